@@ -1,0 +1,86 @@
+// The framework's standard routines: its own printf engine (with the argument record that
+// the scanf engine and the virtual files share), the trace log, the float classifier and the
+// tracked allocator. Everything here may be called from the audio thread except alloc/free
+// (which lock) and %S conversions (which allocate one temporary copy).
+#pragma once
+
+#include <cstdarg>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+class QZ_String;
+
+namespace QZ_STD
+{
+
+// --- argument record ----------------------------------------------------------------------
+// 100 slots of 8 bytes. An int, unsigned or char sits in the low 4 bytes of its slot; a
+// pointer or a double fills the slot. Passed by value: every engine run starts at slot 0.
+struct ArgList
+{
+    static constexpr int kSlots = 100;
+    std::uint64_t slots[kSlots] = {};
+    int readIndex = 0;
+    int count = 0;
+
+    // Readers throw "Error in getNextInt" / "...Double" / "...Ptr" (const char*) when empty.
+    int getNextInt();
+    double getNextDouble();
+    void* getNextPtr();
+
+    // Fillers used by callers that build a record by hand; they ignore slots past 100.
+    void pushInt(int v);
+    void pushDouble(double v);
+    void pushPtr(const void* p);
+};
+
+// Walks the format and copies one variadic argument per conversion into the record.
+// %s, %v take a pointer; %S takes a `const QZ_String*`. In pointer mode (the scanf engine)
+// %f and %.Nf take a pointer instead of a double.
+void collectArgs(ArgList& args, const char* format, va_list list, bool pointerMode);
+
+// --- printf engine --------------------------------------------------------------------------
+// Unbounded forms, as the design has them: the caller provides room for the whole result.
+int sprintvArgs(char* target, const char* format, ArgList args);
+int sprintv(char* target, const char* format, ...);
+int sprintf(char* target, const char* format, ...);
+
+// Bounded forms: write at most capacity - 1 characters, always terminate (capacity > 0),
+// and return the number of characters written. Use these for every fixed-size buffer.
+int snprintvArgs(char* target, int capacity, const char* format, ArgList args);
+int snprintf(char* target, int capacity, const char* format, ...);
+int vsnprintf(char* target, int capacity, const char* format, va_list list);
+
+// --- number formatters (no terminator written; return the count written) -----------------
+int parseSignedInt(const char* text, int* out);
+int ItoA(char* buffer, int value, int minDigits = 0);
+int UtoA(char* buffer, unsigned value, int minDigits = 0);
+int itox(char* buffer, unsigned value);
+int ItoX(char* buffer, unsigned value);
+int noteToText(char* buffer, int note);
+int FtoA(char* buffer, double value, int decimals);
+
+// --- trace log ------------------------------------------------------------------------------
+void trace(const char* format, ...);
+void traceArgs(const char* format, ArgList args);
+void traceString(const char* format, const char* text);
+void setDebugBreak(bool on);
+bool getDebugBreak();
+// 0 ordinary, 1 infinity, 2 NaN, 3 magnitude above 10000; traces unless checkName is null.
+int test_Float(float value, const char* checkName);
+
+// The trace runs this once, at its first call, to choose its log file (null: debugger).
+using TraceLogChooser = std::FILE* (*)();
+void setTraceLogChooser(TraceLogChooser chooser);
+
+// --- tracked allocation -----------------------------------------------------------------------
+// Blocks carry a "<basename>-<line>" tag and are reported at exit when still alive; line -1
+// marks a block meant to live until the end of the process. Locks: not for the audio thread.
+void* alloc(std::size_t size, std::size_t alignment, const char* file, int line);
+void free(void* p, const char* file, int line);
+
+} // namespace QZ_STD
+
+#define QZ_ALLOC(size) QZ_STD::alloc((size), 16, __FILE__, __LINE__)
+#define QZ_FREE(p) QZ_STD::free((p), __FILE__, __LINE__)

@@ -1,0 +1,44 @@
+// Stand-ins for what the operating system gives the framework: the debugger's output and
+// break, the ANSI code page (Windows-1252) and aligned heap blocks. Framework and product
+// code reach the OS only through this layer. Every function here is safe on any thread;
+// debugOutput allocates nothing unless a capturing sink does.
+#pragma once
+
+#include <cstddef>
+
+namespace QZ_Platform
+{
+
+// --- debugger output (OutputDebugStringA) ---------------------------------------------
+// Silent by default, standard error when ZELQUORIN_TRACE=1; tests may install a sink.
+using DebugSink = void (*)(const char* text);
+void debugOutput(const char* text);
+// Installs a sink (null restores the default) and returns the previous one.
+DebugSink setDebugSink(DebugSink sink);
+
+// --- debugger break (DebugBreak) -------------------------------------------------------
+bool isDebuggerAttached();
+// Breaks only when a debugger is attached: without one a break would kill the host.
+void debugBreak();
+
+// --- ANSI code page (MultiByteToWideChar / WideCharToMultiByte with CP_ACP) ------------
+// srcLength -1 converts through the terminator, which is then counted and written.
+// destCapacity 0 asks for the needed size. When the result does not fit, as much as fits is
+// written and 0 is returned.
+int ansiToWide(const char* src, int srcLength, char16_t* dest, int destCapacity);
+int wideToAnsi(const char16_t* src, int srcLength, char* dest, int destCapacity);
+char16_t ansiCharToWide(unsigned char c);
+// Unmappable units become '?', as the Windows default character does.
+char wideCharToAnsi(char16_t c);
+
+// --- C runtime wide helpers -------------------------------------------------------------
+int wideLength(const char16_t* text);
+// Case-insensitive compare (_wcsicmp): <0, 0, >0.
+int wideCompareIgnoreCase(const char16_t* a, const char16_t* b);
+char16_t wideToLower(char16_t c);
+
+// --- aligned heap (_aligned_malloc / _aligned_free) -------------------------------------
+void* alignedAlloc(std::size_t size, std::size_t alignment);
+void alignedFree(void* block);
+
+} // namespace QZ_Platform
