@@ -10,5 +10,16 @@ void registerPlatformSmoke();
 
 inline constexpr UnitRegistration kUnits[] = {
     registerPlatformSmoke,
+    // Test_QZ_STD
+    // Test_QZ_String
+    // Test_QZ_math
+    // Test_QZ_VectorMath
+    // Math main (vector and float routines)
+    // Test_QZ_Dictionary
+    // Test_QZ_FilePath
+    // Test_QZ_Filesystem
+    // Test_QZ_FilesystemFactory
+    // Test_QZ_PlatformFilesystem
+    // Test_QZ_TuneFile
 };
 } // namespace QZ_SelfCheck
