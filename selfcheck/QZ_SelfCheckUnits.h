@@ -6,11 +6,10 @@ namespace QZ_SelfCheck
 {
 using UnitRegistration = void (*)();
 
-void registerPlatformSmoke();
+void registerTest_QZ_STD();
 
 inline constexpr UnitRegistration kUnits[] = {
-    registerPlatformSmoke,
-    // Test_QZ_STD
+    registerTest_QZ_STD,
     // Test_QZ_String
     // Test_QZ_math
     // Test_QZ_VectorMath
