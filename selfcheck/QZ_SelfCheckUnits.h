@@ -6,14 +6,11 @@ namespace QZ_SelfCheck
 {
 using UnitRegistration = void (*)();
 
-void registerPlatformSmoke();
-// The text cases of Test_QZ_STD; registerTest_QZ_STD runs them before its printf cases.
-void registerTest_QZ_STD_text();
+void registerTest_QZ_STD();
 void registerTest_QZ_Dictionary();
 
 inline constexpr UnitRegistration kUnits[] = {
-    registerPlatformSmoke,
-    registerTest_QZ_STD_text, // TEMP until registerTest_QZ_STD
+    registerTest_QZ_STD,
     // Test_QZ_String
     // Test_QZ_math
     // Test_QZ_VectorMath

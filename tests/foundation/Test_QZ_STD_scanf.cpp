@@ -1,5 +1,5 @@
 #include "QZ_STD.h"
-#include "ScopedTraceCapture.h"
+#include "TraceCapture.h"
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
@@ -98,11 +98,11 @@ BOOST_AUTO_TEST_CASE(textFieldWithoutCapacity_storesNothing)
 
 BOOST_AUTO_TEST_CASE(wideField_isRefusedWithTraceAndSkipped)
 {
-    ScopedTraceCapture trace;
+    TraceCapture trace;
     int value = 0;
     BOOST_TEST(QZ_STD::SScanf("name=7", "%S=%d", nullptr, &value) == 1);
     BOOST_TEST(value == 7);
-    BOOST_TEST(trace.contains("percent-S not supported in SScanf!"));
+    BOOST_TEST(TraceCapture::all().find("percent-S not supported in SScanf!") != std::string::npos);
 }
 
 BOOST_AUTO_TEST_CASE(charConversion_doesNotAdvance)

@@ -1,5 +1,5 @@
 #include "QZ_SerializableDictionary.h"
-#include "ScopedTraceCapture.h"
+#include "TraceCapture.h"
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
@@ -83,22 +83,22 @@ BOOST_AUTO_TEST_CASE(leadingColon_belongsToFirstKey)
 
 BOOST_AUTO_TEST_CASE(entryWithoutArrow_isTracedAndSkipped)
 {
-    ScopedTraceCapture trace;
+    TraceCapture trace;
     QZ_SerializableDictionary dict(50);
     dict.deserialize("a>1:bad:>x:c>3");
     BOOST_TEST(dict.size() == 2);
     BOOST_TEST(dict.get("c") == "3");
-    BOOST_TEST(trace.contains("parser error: can't find '>' in string bad"));
-    BOOST_TEST(trace.contains("parser error: can't find '>' in string >x"));
+    BOOST_TEST(TraceCapture::all().find("parser error: can't find '>' in string bad") != std::string::npos);
+    BOOST_TEST(TraceCapture::all().find("parser error: can't find '>' in string >x") != std::string::npos);
 }
 
 BOOST_AUTO_TEST_CASE(fullDictionary_refusesNewKeysOnly)
 {
-    ScopedTraceCapture trace;
+    TraceCapture trace;
     QZ_SerializableDictionary dict(1);
     dict.set("a", "A");
     dict.set("b", "B");
-    BOOST_TEST(trace.contains("can't add new entry. max size of 1 entries reached."));
+    BOOST_TEST(TraceCapture::all().find("can't add new entry. max size of 1 entries reached.") != std::string::npos);
     dict.set("a", "A2");
     BOOST_TEST(dict.size() == 1);
     BOOST_TEST(dict.get("a") == "A2");
@@ -129,12 +129,12 @@ BOOST_AUTO_TEST_CASE(lookups_followKeyOrder)
 
 BOOST_AUTO_TEST_CASE(print_tracesEachEntry)
 {
-    ScopedTraceCapture trace;
+    TraceCapture trace;
     QZ_SerializableDictionary dict(50);
     dict.set("b", "2");
     dict.set("a", "1");
     dict.print();
-    BOOST_TEST(ScopedTraceCapture::text() == "\"a\" -> \"1\"\n\"b\" -> \"2\"\n");
+    BOOST_TEST(TraceCapture::all() == "\"a\" -> \"1\"\n\"b\" -> \"2\"\n");
 }
 
 BOOST_AUTO_TEST_CASE(replaceAll_neverSearchesInsertedText)
