@@ -7,11 +7,12 @@ namespace QZ_SelfCheck
 using UnitRegistration = void (*)();
 
 void registerTest_QZ_STD();
+void registerTest_QZ_String();
 void registerTest_QZ_Dictionary();
 
 inline constexpr UnitRegistration kUnits[] = {
     registerTest_QZ_STD,
-    // Test_QZ_String
+    registerTest_QZ_String,
     // Test_QZ_math
     // Test_QZ_VectorMath
     // Math main (vector and float routines)
