@@ -7,14 +7,16 @@ namespace QZ_SelfCheck
 using UnitRegistration = void (*)();
 
 void registerPlatformSmoke();
+void registerTest_QZ_math();
+void registerTest_MathMain();
 
 inline constexpr UnitRegistration kUnits[] = {
     registerPlatformSmoke,
     // Test_QZ_STD
     // Test_QZ_String
-    // Test_QZ_math
+    registerTest_QZ_math,
     // Test_QZ_VectorMath
-    // Math main (vector and float routines)
+    registerTest_MathMain,
     // Test_QZ_Dictionary
     // Test_QZ_FilePath
     // Test_QZ_Filesystem
