@@ -78,8 +78,8 @@ constexpr int log2Exponent(std::uint32_t bits)
 }
 } // namespace detail
 
-// Approximate base-2 logarithm, never above log2(x) and within 0.0098 of it for positive
-// normal x; 0 for x <= 0. Evaluated in double precision and returned unrounded: stored into a
+// Approximate base-2 logarithm: for positive normal x between log2(x) - 0.0098 (mantissa
+// near 1.207) and log2(x) + 0.0054 (near 1.793); 0 for x <= 0. Evaluated in double precision and returned unrounded: stored into a
 // float it gives the float result, and smart_round_pow2 floors the unrounded value.
 constexpr double fastLog2(float x)
 {
@@ -101,7 +101,7 @@ constexpr float fastLog2f(float x)
     return m * (2.0f - m * detail::kLog2A) - detail::kLog2B + float(detail::log2Exponent(bits));
 }
 
-// Approximate 2^x within a relative 1.5e-4; valid for |x| < 2^22, the exponent unchecked
+// Approximate 2^x within a relative 1.51e-4; valid for |x| < 2^22, the exponent unchecked
 // (keep x within about +-126). Odd whole numbers land on the top of the cubic: fastExp2(1)
 // is 2.0000002. Needs round-to-nearest, the processor's default. // audio thread
 inline float fastExp2(float x)
