@@ -7,17 +7,20 @@ namespace QZ_SelfCheck
 using UnitRegistration = void (*)();
 
 void registerPlatformSmoke();
+// The text cases of Test_QZ_STD; registerTest_QZ_STD runs them before its printf cases.
+void registerTest_QZ_STD_text();
 void registerTest_QZ_math();
 void registerTest_MathMain();
+void registerTest_QZ_Dictionary();
 
 inline constexpr UnitRegistration kUnits[] = {
     registerPlatformSmoke,
-    // Test_QZ_STD
+    registerTest_QZ_STD_text, // TEMP until registerTest_QZ_STD
     // Test_QZ_String
     registerTest_QZ_math,
     // Test_QZ_VectorMath
     registerTest_MathMain,
-    // Test_QZ_Dictionary
+    registerTest_QZ_Dictionary,
     // Test_QZ_FilePath
     // Test_QZ_Filesystem
     // Test_QZ_FilesystemFactory
