@@ -2,6 +2,7 @@
 // the float-part routines.
 #include "QZ_Math.h"
 #include "QZ_SelfCheck.h"
+#include "QZ_STD_text.h"
 #include "QZ_SelfCheckUnits.h"
 #include "QZ_vfloat.h"
 
@@ -162,6 +163,20 @@ void noteToFrequency()
     }
 }
 
+void noteNames()
+{
+    struct Row
+    {
+        const char* name;
+        float note;
+    };
+    static constexpr Row kRows[] = {
+        {"C0", 24.0f}, {"C2", 48.0f}, {"h1", 47.0f}, {"B-1", 23.0f}, {"h#1", 48.0f}, {"Db0", 25.0f},
+    };
+    for (const Row& row : kRows)
+        BOOST_CHECK_EQUAL(QZ_STD::getNote(row.name), row.note);
+}
+
 void floatExponent()
 {
     struct Row
@@ -235,7 +250,7 @@ void QZ_SelfCheck::registerTest_MathMain()
     addCase("nan_tests", &nanTests);
     addCase("VF_LOAD_CONSTANTSTest", &vfLoadConstants);
     addCase("testNoteToFrequency", &noteToFrequency);
-    // "QZ_STD_getNote" registers here once the note-name parser is in the tree.
+    addCase("QZ_STD_getNote", &noteNames);
     addCase("QZ_STD_getFloatExponent", &floatExponent);
     addCase("QZ_STD_getFloatMantissa", &floatMantissa);
     addCase("QZ_STD_getFloat", &floatFromParts);
