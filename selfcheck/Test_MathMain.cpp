@@ -163,79 +163,79 @@ void noteToFrequency()
     }
 }
 
+// One argument, one expected result, compared by value.
+template <typename In, typename Out>
+struct Row1
+{
+    In in;
+    Out out;
+};
+
+// Two arguments, one expected result, compared by value.
+template <typename In1, typename In2, typename Out>
+struct Row2
+{
+    In1 in1;
+    In2 in2;
+    Out out;
+};
+
+template <typename In, typename Out, std::size_t N, typename F>
+void checkRows(const Row1<In, Out> (&rows)[N], F routine)
+{
+    for (const auto& row : rows)
+        BOOST_CHECK_EQUAL(routine(row.in), row.out);
+}
+
+template <typename In1, typename In2, typename Out, std::size_t N, typename F>
+void checkRows(const Row2<In1, In2, Out> (&rows)[N], F routine)
+{
+    for (const auto& row : rows)
+        BOOST_CHECK_EQUAL(routine(row.in1, row.in2), row.out);
+}
+
 void noteNames()
 {
-    struct Row
-    {
-        const char* name;
-        float note;
-    };
-    static constexpr Row kRows[] = {
+    static constexpr Row1<const char*, float> kRows[] = {
         {"C0", 24.0f}, {"C2", 48.0f}, {"h1", 47.0f}, {"B-1", 23.0f}, {"h#1", 48.0f}, {"Db0", 25.0f},
     };
-    for (const Row& row : kRows)
-        BOOST_CHECK_EQUAL(QZ_STD::getNote(row.name), row.note);
+    checkRows(kRows, QZ_STD::getNote);
 }
 
 void floatExponent()
 {
-    struct Row
-    {
-        float x;
-        int exponent;
-    };
-    static constexpr Row kRows[] = {
+    // The signed 8-bit result against an int.
+    static constexpr Row1<float, int> kRows[] = {
         {0.5f, -1}, {-0.5f, -1}, {1.0f, 0}, {-1.0f, 0}, {2.0f, 1}, {-2.0f, 1}, {7.0f, 2}, {-7.0f, 2},
     };
-    for (const Row& row : kRows)
-        BOOST_CHECK_EQUAL(QZ_math::getFloatExponent(row.x), row.exponent);
+    checkRows(kRows, [](float x) { return int(QZ_math::getFloatExponent(x)); });
 }
 
 void floatMantissa()
 {
-    struct Row
-    {
-        float x;
-        float mantissa;
-    };
-    static constexpr Row kRows[] = {
+    static constexpr Row1<float, float> kRows[] = {
         {0.6f, 1.2f}, {-0.7f, -1.4f}, {1.0f, 1.0f},  {-1.0f, -1.0f},
         {2.0f, 1.0f}, {-2.0f, -1.0f}, {7.0f, 1.75f}, {-7.0f, -1.75f},
     };
-    for (const Row& row : kRows)
-        BOOST_CHECK_EQUAL(QZ_math::getFloatMantissa(row.x), row.mantissa);
+    checkRows(kRows, QZ_math::getFloatMantissa);
 }
 
 void floatFromParts()
 {
-    struct Row
-    {
-        int exponent;
-        float mantissa;
-        float x;
-    };
-    static constexpr Row kRows[] = {
+    static constexpr Row2<int, float, float> kRows[] = {
         {-1, 1.2f, 0.6f}, {-1, -1.4f, -0.7f}, {0, 1.0f, 1.0f},  {0, -1.0f, -1.0f},
         {1, 1.0f, 2.0f},  {1, -1.0f, -2.0f},  {2, 1.75f, 7.0f}, {2, -1.75f, -7.0f},
     };
-    for (const Row& row : kRows)
-        BOOST_CHECK_EQUAL(QZ_math::getFloat(row.exponent, row.mantissa), row.x);
+    checkRows(kRows, QZ_math::getFloat);
 }
 
 void copySign()
 {
-    struct Row
-    {
-        float magnitude;
-        float sign;
-        float result;
-    };
-    static constexpr Row kRows[] = {
+    static constexpr Row2<float, float, float> kRows[] = {
         {0.6f, -0.3f, -0.6f}, {0.9f, 0.123f, 0.9f}, {-1.2f, -0.3f, -1.2f},
         {-1.5f, 0.3f, 1.5f},  {0.0f, 0.1f, 0.0f},   {99.0f, 0.0f, 99.0f},
     };
-    for (const Row& row : kRows)
-        BOOST_CHECK_EQUAL(QZ_math::copysignf(row.magnitude, row.sign), row.result);
+    checkRows(kRows, QZ_math::copysignf);
 }
 } // namespace
 
