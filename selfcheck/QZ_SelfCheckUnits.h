@@ -8,6 +8,7 @@ using UnitRegistration = void (*)();
 
 void registerTest_QZ_STD();
 void registerTest_QZ_String();
+void registerTest_QZ_FilePath();
 
 inline constexpr UnitRegistration kUnits[] = {
     registerTest_QZ_STD,
@@ -16,7 +17,7 @@ inline constexpr UnitRegistration kUnits[] = {
     // Test_QZ_VectorMath
     // Math main (vector and float routines)
     // Test_QZ_Dictionary
-    // Test_QZ_FilePath
+    registerTest_QZ_FilePath,
     // Test_QZ_Filesystem
     // Test_QZ_FilesystemFactory
     // Test_QZ_PlatformFilesystem
