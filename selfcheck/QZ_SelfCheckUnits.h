@@ -11,6 +11,7 @@ void registerTest_QZ_String();
 void registerTest_QZ_math();
 void registerTest_MathMain();
 void registerTest_QZ_Dictionary();
+void registerTest_QZ_FilePath();
 
 inline constexpr UnitRegistration kUnits[] = {
     registerTest_QZ_STD,
@@ -19,7 +20,7 @@ inline constexpr UnitRegistration kUnits[] = {
     // Test_QZ_VectorMath
     registerTest_MathMain,
     registerTest_QZ_Dictionary,
-    // Test_QZ_FilePath
+    registerTest_QZ_FilePath,
     // Test_QZ_Filesystem
     // Test_QZ_FilesystemFactory
     // Test_QZ_PlatformFilesystem
