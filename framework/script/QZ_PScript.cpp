@@ -75,7 +75,7 @@ QZ_PScriptVariable* QZ_PScript::createVariable(const char* name, int type, int a
     const int nameLength = static_cast<int>(strnlen(name, kMaxNameLength + 1));
     if (nameLength < 1 || nameLength > kMaxNameLength)
     {
-        QZ_STD::trace("ERROR can't create variable %.31s...: names have 1 to 31 characters", name);
+        QZ_STD::trace("ERROR can't create variable %s: names have 1 to 31 characters", name);
         return nullptr;
     }
     if (arrayLength > 0)
