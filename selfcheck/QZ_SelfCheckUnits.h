@@ -8,14 +8,17 @@ using UnitRegistration = void (*)();
 
 void registerTest_QZ_STD();
 void registerTest_QZ_String();
+void registerTest_QZ_math();
+void registerTest_MathMain();
+void registerTest_QZ_Dictionary();
 
 inline constexpr UnitRegistration kUnits[] = {
     registerTest_QZ_STD,
     registerTest_QZ_String,
-    // Test_QZ_math
+    registerTest_QZ_math,
     // Test_QZ_VectorMath
-    // Math main (vector and float routines)
-    // Test_QZ_Dictionary
+    registerTest_MathMain,
+    registerTest_QZ_Dictionary,
     // Test_QZ_FilePath
     // Test_QZ_Filesystem
     // Test_QZ_FilesystemFactory
