@@ -6,12 +6,11 @@ namespace QZ_SelfCheck
 {
 using UnitRegistration = void (*)();
 
-void registerPlatformSmoke();
+void registerTest_QZ_STD();
 void registerTest_QZ_String();
 
 inline constexpr UnitRegistration kUnits[] = {
-    registerPlatformSmoke,
-    // Test_QZ_STD
+    registerTest_QZ_STD,
     registerTest_QZ_String,
     // Test_QZ_math
     // Test_QZ_VectorMath
