@@ -67,9 +67,9 @@ void* FakeModule::getParameterValuePointer(int port)
     return &values[static_cast<std::size_t>(port)];
 }
 
-void FakeModule::parameterChanged(const int* port, float* value, float* /*rate*/)
+void FakeModule::parameterChanged(const int* port, float* value, float* rate)
 {
-    changes.push_back({*port, *value});
+    changes.push_back({*port, *value, *rate});
 }
 
 void FakeModule::getModOutputInfo(int output, QZ_ModSourceInfo* out)

@@ -77,6 +77,7 @@ public:
     {
         int port;
         float value;
+        float rate;
     };
     std::vector<Change> changes;
 
