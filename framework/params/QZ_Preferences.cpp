@@ -1,0 +1,242 @@
+#include "QZ_Preferences.h"
+
+#include "QZ_Directory.h"
+#include "QZ_File.h"
+#include "QZ_Folders.h"
+#include "QZ_ProcessDescription.h"
+#include "QZ_STD.h"
+#include "QZ_STD_LineReader.h"
+#include "QZ_STD_text.h"
+#include "QZ_ScriptAttributeTable.h"
+#include "QZ_ScriptLine.h"
+#include "QZ_TextFileContent.h"
+#include "SmartEnum.h"
+
+#include <boost/thread/mutex.hpp>
+
+#include <atomic>
+#include <cstring>
+#include <memory>
+
+namespace
+{
+constexpr const char* kMaker = "zavo";
+constexpr int kSupportFolderOption = 2;
+// The reader keeps at most this many characters of a line.
+constexpr int kMaxLineLength = QZ_Preferences::kLineCapacity - 1;
+
+boost::mutex& fileMutex()
+{
+    static boost::mutex mutex;
+    return mutex;
+}
+
+std::atomic<bool> loading{false};
+
+// Formats the line up to the value's closing quote into a kLineCapacity buffer, leaving room
+// for "'\n" so that a long value is cut but the line still reads back.
+int formatLine(char* line, const char* format, QZ_STD::ArgList args)
+{
+    int n = QZ_STD::snprintvArgs(line, QZ_Preferences::kLineCapacity - 2, format, args);
+    line[n++] = '\'';
+    line[n++] = '\n';
+    line[n] = 0;
+    return n;
+}
+
+void writeLine(QZ_File& file, const char* line, int length)
+{
+    int written = 0;
+    file.write(line, length, written);
+}
+
+// A 32-byte field copied to a terminated text.
+void fieldText(char (&out)[32], const char (&field)[32])
+{
+    QZ_STD::Strncpy(out, field, 32);
+}
+} // namespace
+
+bool QZ_Preferences::isLoading()
+{
+    return loading.load();
+}
+
+void QZ_Preferences::getPreferencesFileName(char* out, int capacity, const QZ_ProcessDescription& description)
+{
+    QZ_STD::snprintf(out, capacity, "com.%s.%s.Preferences.txt", description.vendor, description.productName);
+}
+
+void QZ_Preferences::getFallbackFileName(char* out, int capacity, const QZ_ProcessDescription& description)
+{
+    QZ_STD::snprintf(out, capacity, "com.%s.%s.UIprefs.txt", description.vendor, description.productName);
+}
+
+bool QZ_Preferences::setPreferenceFromValue(int id, const char* value, QZ_IPreferencesStorage* storage)
+{
+    char work[256];
+    QZ_STD::Strncpy(work, value, 255);
+    const char* parts[3] = {work, nullptr, nullptr};
+    int numParts = 1;
+    for (int i = 1; work[i] != 0; ++i)
+        if (work[i] == ':' && work[i - 1] != '\\')
+        {
+            work[i] = 0;
+            if (numParts < 3)
+                parts[numParts] = work + i + 1;
+            ++numParts;
+        }
+    if (numParts != 3)
+    {
+        QZ_STD::trace("Detected strange number of strings for prefs property '%s'", value);
+        return false;
+    }
+    const int kind = std::strcmp(parts[0], "AudioPrefs") == 0 ? 3 : 0;
+    storage->setPreference(parts[0], parts[1], parts[2], id, kind, 0);
+    return true;
+}
+
+void QZ_Preferences::setPreferencesFromText(const char* text, int length, QZ_IPreferencesStorage* storage)
+{
+    // One record is about 1.5 KB: too much for the stacks of some host threads.
+    auto line = std::make_unique<QZ_ScriptLine>();
+    std::int32_t position = 0;
+    while (position < length)
+    {
+        QZ_ScriptLine::clear(line.get());
+        QZ_ScriptLine::tokenize(&position, text, length, line.get());
+        if (std::strcmp(line->fields[0], "V_PROPERTY") != 0)
+        {
+            QZ_STD::trace("setPreferencesFromText error: expecting \"V_PROPERTY\" got \"%s\"", line->fields[0]);
+            continue;
+        }
+        std::int32_t count = 0;
+        const char* idText = QZ_ScriptLine::getAttribute(line.get(), kAttribute_V_PROPERTY_id, &count);
+        const int id = idText ? line->intValues[0] : 0;
+        const char* value = QZ_ScriptLine::getAttribute(line.get(), kAttribute_V_PROPERTY_value, &count);
+        const char* name = QZ_ScriptLine::getAttribute(line.get(), kAttribute_V_PROPERTY_name, &count);
+        if (!value || !name)
+            continue;
+        if (std::strcmp(name, "Preference") == 0)
+            setPreferenceFromValue(id, value, storage);
+        else if (std::strcmp(name, "Author") == 0)
+            storage->setAuthor(value);
+    }
+}
+
+bool QZ_Preferences::loadPreferencesFile(const char* fileName, const QZ_ProcessDescription& description,
+                                         QZ_IPreferencesStorage* storage)
+{
+    QZ_Directory folder;
+    if (getFolder(folder, kFolderSupport, kSupportFolderOption, kMaker, description.productName) != 0)
+        return false;
+    const QZ_String name(fileName);
+    if (!folder.exists(name, nullptr))
+        return false;
+    QZ_File file;
+    if (const int e = folder.getFile(name, file, false); e != 0)
+    {
+        QZ_STD::trace("loadDefaults e: %d", e);
+        return false;
+    }
+    const bool exists = file.exists();
+    QZ_STD::trace("DEFAULT FILE %d %X", exists ? 1 : 0, file.getDateModified());
+    if (const int e = file.open(QZ_File::kModeRead); e != 0)
+    {
+        QZ_STD::trace("Can't open UIprefsFile for reading: %d", e);
+        return false;
+    }
+    std::int64_t size = 0;
+    QZ_TextFileContent::Failure failure;
+    int code = 0;
+    char* content = QZ_TextFileContent::read(file, &size, &failure, &code);
+    file.close();
+    if (!content)
+    {
+        if (failure == QZ_TextFileContent::Failure::Size)
+            QZ_STD::trace("Can't get size of UIprefsFile: %d", code);
+        else if (failure == QZ_TextFileContent::Failure::Read || failure == QZ_TextFileContent::Failure::Memory)
+            QZ_STD::trace("Can't read bytes of UIprefsFile: %d", code);
+        return false;
+    }
+
+    QZ_STD::LineReader reader;
+    reader.init(content);
+    char lineText[kMaxLineLength + 1];
+    while (const int length = reader.readLine(lineText, kMaxLineLength))
+        setPreferencesFromText(lineText, length, storage);
+    QZ_FREE(content);
+    return true;
+}
+
+void QZ_Preferences::loadDefaults(const QZ_ProcessDescription& description, QZ_IPreferencesStorage* storage)
+{
+    boost::mutex::scoped_lock lock(fileMutex());
+    loading = true;
+    char name[512];
+    getPreferencesFileName(name, sizeof name, description);
+    if (!loadPreferencesFile(name, description, storage))
+    {
+        getFallbackFileName(name, sizeof name, description);
+        loadPreferencesFile(name, description, storage);
+    }
+    loading = false;
+}
+
+void QZ_Preferences::storePreferences(const char* fileName, const QZ_PreferenceEntry* firstEntry,
+                                      const QZ_ProcessDescription& description, const char* author)
+{
+    boost::mutex::scoped_lock lock(fileMutex());
+    QZ_Directory folder;
+    QZ_File file;
+    if (getFolder(folder, kFolderSupport, kSupportFolderOption, kMaker, description.productName) != 0 ||
+        folder.createFile(QZ_String(fileName), file, true) != 0)
+    {
+        QZ_STD::trace("Can't store UI Preferences");
+        return;
+    }
+    if (file.open(QZ_File::kModeWrite) != 0)
+        return;
+
+    char line[kLineCapacity];
+    QZ_STD::ArgList args;
+    args.pushPtr(author ? author : "");
+    writeLine(file, line, formatLine(line, "V_PROPERTY name='Author' id='0' value='%s", args));
+    if (!firstEntry)
+        QZ_STD::trace("myPrefRec == NULL");
+    for (const QZ_PreferenceEntry* entry = firstEntry; entry; entry = entry->next)
+    {
+        char section[32], key[32], value[32];
+        fieldText(section, entry->section);
+        fieldText(key, entry->key);
+        fieldText(value, entry->value);
+        QZ_STD::ArgList entryArgs;
+        entryArgs.pushInt(entry->id);
+        entryArgs.pushPtr(section);
+        entryArgs.pushPtr(key);
+        entryArgs.pushPtr(value);
+        writeLine(file, line,
+                  formatLine(line, "V_PROPERTY name='Preference' id='%d' value='%s:%s:%s", entryArgs));
+    }
+    file.close();
+}
+
+void AudioPreferenceExtractor::setPreference(const char* /*section*/, const char* key, const char* value, int /*id*/,
+                                             int kind, int /*flag*/)
+{
+    if (kind != 3 || !options)
+        return;
+    for (AudioPrefEnum*& option : *options)
+    {
+        if (option->getKey() != key)
+            continue;
+        if (AudioPrefEnum* found = option->fromString(value))
+        {
+            option = found;
+            return;
+        }
+        QZ_STD::trace("Warning! AudioPreferenceExtractor::setPreference didn't find matching preference value for \"%s\"",
+                      value);
+    }
+    QZ_STD::trace("Warning! AudioPreferenceExtractor::setPreference didn't find matching preference for \"%s\"", key);
+}

@@ -1,0 +1,27 @@
+// Reads the whole of an open text file into a zero-terminated buffer from the tracked
+// allocator, for the preference and parameter-table readers. Text files above kMaxSize are
+// refused as a read failure, so a file's size never decides a large allocation. Runs on the
+// thread that loads the file, never on the audio thread.
+#pragma once
+
+#include <cstdint>
+
+class QZ_File;
+
+namespace QZ_TextFileContent
+{
+inline constexpr std::int64_t kMaxSize = 16 * 1024 * 1024;
+
+enum class Failure
+{
+    None,
+    Size,     // the size could not be read (code set)
+    Empty,    // the size is 0
+    TooLarge, // above kMaxSize
+    Memory,   // the buffer could not be allocated
+    Read,     // reading failed or came short (code set)
+};
+
+// The content (free with QZ_FREE), or null with the failure and the file's error code.
+char* read(QZ_File& file, std::int64_t* size, Failure* failure, int* code);
+} // namespace QZ_TextFileContent
