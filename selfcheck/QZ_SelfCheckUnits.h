@@ -7,6 +7,10 @@ namespace QZ_SelfCheck
 using UnitRegistration = void (*)();
 
 void registerPlatformSmoke();
+void registerTest_QZ_Filesystem();
+void registerTest_QZ_FilesystemFactory();
+void registerTest_QZ_PlatformFilesystem();
+void registerTest_QZ_TuneFile();
 
 inline constexpr UnitRegistration kUnits[] = {
     registerPlatformSmoke,
@@ -17,9 +21,9 @@ inline constexpr UnitRegistration kUnits[] = {
     // Math main (vector and float routines)
     // Test_QZ_Dictionary
     // Test_QZ_FilePath
-    // Test_QZ_Filesystem
-    // Test_QZ_FilesystemFactory
-    // Test_QZ_PlatformFilesystem
-    // Test_QZ_TuneFile
+    registerTest_QZ_Filesystem,
+    registerTest_QZ_FilesystemFactory,
+    registerTest_QZ_PlatformFilesystem,
+    registerTest_QZ_TuneFile,
 };
 } // namespace QZ_SelfCheck
