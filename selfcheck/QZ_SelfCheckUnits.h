@@ -6,15 +6,14 @@ namespace QZ_SelfCheck
 {
 using UnitRegistration = void (*)();
 
-void registerPlatformSmoke();
+void registerTest_QZ_STD();
 void registerTest_QZ_Filesystem();
 void registerTest_QZ_FilesystemFactory();
 void registerTest_QZ_PlatformFilesystem();
 void registerTest_QZ_TuneFile();
 
 inline constexpr UnitRegistration kUnits[] = {
-    registerPlatformSmoke,
-    // Test_QZ_STD
+    registerTest_QZ_STD,
     // Test_QZ_String
     // Test_QZ_math
     // Test_QZ_VectorMath

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <xmmintrin.h>
 
 class QZ_String;
 
@@ -36,11 +37,15 @@ struct ArgList
 };
 
 // Walks the format and copies one variadic argument per conversion into the record.
-// %s, %v take a pointer; %S takes a `const QZ_String*`. In pointer mode (the scanf engine)
-// %f and %.Nf take a pointer instead of a double.
+// %s, %v, %R take a pointer; %S takes a `const QZ_String*`. In pointer mode (the scanf
+// engine) every conversion, %f and %.Nf included, takes a pointer. Conversions past the
+// 100th are not collected.
 void collectArgs(ArgList& args, const char* format, va_list list, bool pointerMode);
 
 // --- printf engine --------------------------------------------------------------------------
+// Conversions: %d %u %x %X %c %M %m %f %.Nf %s %S %%; no width, flags or length modifiers.
+// A "%" before any other character is dropped. All forms return the number of characters
+// written, the terminator not counted; a null target or format traces and returns 0.
 // Unbounded forms, as the design has them: the caller provides room for the whole result.
 int sprintvArgs(char* target, const char* format, ArgList args);
 int sprintv(char* target, const char* format, ...);
@@ -59,9 +64,19 @@ int UtoA(char* buffer, unsigned value, int minDigits = 0);
 int itox(char* buffer, unsigned value);
 int ItoX(char* buffer, unsigned value);
 int noteToText(char* buffer, int note);
+// Fixed-point text; ties round to an even last digit. Decimals are clamped to 0..
+// kFtoAMaxDecimals, so the text never exceeds kFtoAMaxLength characters (any double,
+// infinities print "inf", NaN prints "NaN").
+inline constexpr int kFtoAMaxDecimals = 40;
+inline constexpr int kFtoAMaxLength = 1 + 1 + 309 + 1 + kFtoAMaxDecimals;
 int FtoA(char* buffer, double value, int decimals);
 
 // --- trace log ------------------------------------------------------------------------------
+// One line per call (long texts cut in pieces of 251 characters) to the log file when one is
+// open, else to the debugger's output. Knows %v (pointer to four floats) and %R (pointer to
+// four ints, a rectangle) besides the printf conversions; an unknown conversion drops the
+// character after it too. Lock-free and allocation-free (except %S); after 100001 calls of
+// the process it stays silent.
 void trace(const char* format, ...);
 void traceArgs(const char* format, ArgList args);
 void traceString(const char* format, const char* text);
@@ -69,8 +84,11 @@ void setDebugBreak(bool on);
 bool getDebugBreak();
 // 0 ordinary, 1 infinity, 2 NaN, 3 magnitude above 10000; traces unless checkName is null.
 int test_Float(float value, const char* checkName);
+// A vector whose four lanes all hold lane `lane` (0..3) of v; any other index gives zeros.
+__m128 sseSelectLane(__m128 v, int lane); // audio thread
 
-// The trace runs this once, at its first call, to choose its log file (null: debugger).
+// The trace runs this once, at its first call, to choose its log file (null: debugger). The
+// file then stays open for the life of the process. Install it before the first trace.
 using TraceLogChooser = std::FILE* (*)();
 void setTraceLogChooser(TraceLogChooser chooser);
 

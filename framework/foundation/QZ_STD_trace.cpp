@@ -1,43 +1,314 @@
-// Provisional trace: formats with the C library until the framework's own engine lands.
+// The trace engine, the float classifier, the assertion's failure path and the
+// break-on-assert switch. The process-wide trace state is atomic so that the audio thread,
+// the GUI thread and workers may trace at once without a lock.
 #include "QZ_Assert.h"
 #include "QZ_Platform.h"
+#include "QZ_STD.h"
+#include "QZ_STD_format.h"
+#include "QZ_STD_traceTesting.h"
 
-#include <cstdio>
+#include <atomic>
+#include <cmath>
+#include <cstring>
 
 namespace QZ_STD
 {
 namespace
 {
-bool debugBreakOn = true;
+constexpr int kMaxTraceCalls = 100000; // calls 0..100000 print, later ones are silent
+constexpr int kFlushAbove = 250;
+// Conversions other than %s/%S are appended without the 250 check; a piece that would not
+// fit writes the line out first, so the buffer only has to hold the largest single piece.
+constexpr int kLineCapacity = 512;
+static_assert(kLineCapacity > kFlushAbove && kLineCapacity >= kFtoAMaxLength);
+
+std::atomic<int> callCount{0};
+std::atomic<bool> firstCall{true};
+std::atomic<std::FILE*> logFile{nullptr};
+std::atomic<TraceLogChooser> logChooser{nullptr};
+std::atomic<bool> debugBreakOn{true};
+
+// The line of one trace call, written out in chunks.
+class TraceLine
+{
+public:
+    explicit TraceLine(std::FILE* file) : file(file) {}
+
+    // Literal, %s and %S characters: a line end or more than 250 characters flushes.
+    void putChecked(char c, bool literal)
+    {
+        text[length++] = c;
+        if (c == '\n' || c == '\r' || length > kFlushAbove)
+        {
+            writeOut();
+            if (literal && file)
+                std::fflush(file);
+        }
+    }
+
+    // Output of the other conversions goes in without the check; the line is written out
+    // first when the piece would not fit.
+    void putUnchecked(const char* piece, int n)
+    {
+        if (length + n > kLineCapacity)
+            writeOut();
+        std::memcpy(text + length, piece, size_t(n));
+        length += n;
+    }
+
+    void putUnchecked(const char* piece) { putUnchecked(piece, int(std::strlen(piece))); }
+
+    // Every call ends its line: the file gets "\n" unless the text already ends in one,
+    // the debugger always gets it.
+    void finish()
+    {
+        text[length] = 0;
+        if (file)
+        {
+            std::fputs(text, file);
+            if (length > 0 && text[length - 1] != '\n')
+                std::fputs("\n", file);
+            std::fflush(file);
+        }
+        else
+        {
+            if (length > 0)
+                QZ_Platform::debugOutput(text);
+            QZ_Platform::debugOutput("\n");
+        }
+        length = 0;
+    }
+
+    static void putStringChar(char c, void* self) { static_cast<TraceLine*>(self)->putChecked(c, false); }
+
+private:
+    void writeOut()
+    {
+        text[length] = 0;
+        if (file)
+            std::fputs(text, file);
+        else
+            QZ_Platform::debugOutput(text);
+        length = 0;
+    }
+
+    std::FILE* file;
+    char text[kLineCapacity + 2];
+    int length = 0;
+};
+
+// A double of %f or a lane of %v, classified in single precision first.
+void putFloat(TraceLine& line, double value, int decimals, const char* checkName)
+{
+    switch (test_Float(static_cast<float>(value), checkName))
+    {
+    case 1: line.putUnchecked("inf"); break;
+    case 2: line.putUnchecked("NaN"); break;
+    default:
+    {
+        char number[kFtoAMaxLength + 8];
+        line.putUnchecked(number, FtoA(number, value, decimals));
+        break;
+    }
+    }
 }
+
+void chooseLogFileOnce()
+{
+    if (!firstCall.exchange(false, std::memory_order_acq_rel))
+        return;
+    if (logFile.load(std::memory_order_acquire))
+        return;
+    if (TraceLogChooser chooser = logChooser.load(std::memory_order_acquire))
+        logFile.store(chooser(), std::memory_order_release);
+}
+} // namespace
 
 void trace(const char* format, ...)
 {
-    char line[512];
+    ArgList args;
     va_list list;
     va_start(list, format);
-    std::vsnprintf(line, sizeof line, format, list);
+    collectArgs(args, format, list, false);
     va_end(list);
-    QZ_Platform::debugOutput(line);
-    QZ_Platform::debugOutput("\n");
+    traceArgs(format, args);
+}
+
+void traceArgs(const char* format, ArgList args)
+{
+    if (callCount.load(std::memory_order_relaxed) > kMaxTraceCalls)
+        return;
+    callCount.fetch_add(1, std::memory_order_relaxed);
+    chooseLogFileOnce();
+
+    TraceLine line(logFile.load(std::memory_order_acquire));
+    char number[32];
+    const char* p = format ? format : "NULL";
+    while (*p)
+    {
+        const char c = *p++;
+        if (c != '%')
+        {
+            line.putChecked(c, true);
+            continue;
+        }
+        const char conversion = *p;
+        if (conversion == 0)
+            break;
+        ++p;
+        switch (conversion)
+        {
+        case 'd': line.putUnchecked(number, ItoA(number, args.getNextInt())); break;
+        case 'u': line.putUnchecked(number, UtoA(number, static_cast<unsigned>(args.getNextInt()))); break;
+        case 'x': line.putUnchecked(number, itox(number, static_cast<unsigned>(args.getNextInt()))); break;
+        case 'X': line.putUnchecked(number, ItoX(number, static_cast<unsigned>(args.getNextInt()))); break;
+        case 'c':
+            number[0] = static_cast<char>(args.getNextInt());
+            line.putUnchecked(number, 1);
+            break;
+        case 'M':
+        case 'm': line.putUnchecked(number, noteToText(number, args.getNextInt())); break;
+        case 'f': putFloat(line, args.getNextDouble(), 2, "printfdouble"); break;
+        case '.':
+        {
+            int decimals = 0;
+            if (format::parsePrecision(p, decimals))
+                putFloat(line, args.getNextDouble(), decimals, "printfdouble");
+            break;
+        }
+        case 's':
+        {
+            const char* text = static_cast<const char*>(args.getNextPtr());
+            for (const char* s = text ? text : "NULL"; *s; ++s)
+                line.putChecked(*s, false);
+            break;
+        }
+        case 'S':
+            format::putAnsiString(static_cast<const QZ_String*>(args.getNextPtr()), &TraceLine::putStringChar, &line);
+            break;
+        case 'v':
+        {
+            const float* lanes = static_cast<const float*>(args.getNextPtr());
+            if (!lanes)
+            {
+                line.putUnchecked("NULL");
+                break;
+            }
+            const __m128 vector = _mm_loadu_ps(lanes);
+            for (int lane = 0; lane < 4; ++lane)
+            {
+                if (lane > 0)
+                    line.putUnchecked(" ");
+                putFloat(line, _mm_cvtss_f32(sseSelectLane(vector, lane)), 2, "logging");
+            }
+            break;
+        }
+        case 'R':
+        {
+            // A rectangle: left, top, right, bottom.
+            const int* rect = static_cast<const int*>(args.getNextPtr());
+            if (!rect)
+            {
+                line.putUnchecked("[NULL]");
+                break;
+            }
+            line.putUnchecked("[");
+            for (int i = 0; i < 4; ++i)
+            {
+                if (i > 0)
+                    line.putUnchecked(", ");
+                line.putUnchecked(number, ItoA(number, rect[i]));
+            }
+            line.putUnchecked("]");
+            break;
+        }
+        case '%': line.putUnchecked("%"); break;
+        default:
+            if (*p) // the character after an unknown conversion goes too
+                ++p;
+            break;
+        }
+    }
+    line.finish();
+}
+
+void traceString(const char* format, const char* text)
+{
+    trace(format, text);
+}
+
+void setTraceLogChooser(TraceLogChooser chooser)
+{
+    logChooser.store(chooser, std::memory_order_release);
+}
+
+int test_Float(float value, const char* checkName)
+{
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    const std::uint32_t exponent = (bits >> 23) & 0xFFu;
+    const std::uint32_t mantissa = bits & 0x7FFFFFu;
+    if (exponent == 0xFFu)
+    {
+        if (checkName)
+            traceString(mantissa == 0 ? "test_Float infinity at check %s" : "test_Float NaN at check %s", checkName);
+        return mantissa == 0 ? 1 : 2;
+    }
+    if (exponent == 0 && mantissa != 0)
+        traceString("test_Float denormal at check %s", checkName);
+    if (std::fabs(value) > 10000.0f)
+    {
+        if (checkName)
+        {
+            char text[128];
+            std::snprintf(text, sizeof text, "%f - %s", double(value), checkName);
+            traceString("test_Float BIGZAHL at %s", text);
+        }
+        return 3;
+    }
+    return 0;
+}
+
+__m128 sseSelectLane(__m128 v, int lane)
+{
+    switch (lane)
+    {
+    case 0: return _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 0, 0, 0));
+    case 1: return _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1));
+    case 2: return _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 2, 2, 2));
+    case 3: return _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 3));
+    default: return _mm_setzero_ps();
+    }
 }
 
 void setDebugBreak(bool on)
 {
-    debugBreakOn = on;
+    debugBreakOn.store(on, std::memory_order_relaxed);
 }
 
 bool getDebugBreak()
 {
-    return debugBreakOn;
+    return debugBreakOn.load(std::memory_order_relaxed);
 }
 
 void assertFailed(const char* message)
 {
-    trace(message);
-    if (debugBreakOn)
-        QZ_Platform::debugBreak();
+    // Passed as an argument, not as the format: a condition such as "a % b" must not be
+    // read as conversions without arguments.
+    trace("%s", message);
+    if (getDebugBreak())
+        QZ_Platform::debugBreak(); // only when a debugger is attached
     throw message;
 }
+
+namespace traceTesting
+{
+void resetState()
+{
+    callCount.store(0);
+    firstCall.store(true);
+    logFile.store(nullptr);
+}
+} // namespace traceTesting
 
 } // namespace QZ_STD

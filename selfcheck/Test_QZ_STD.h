@@ -1,0 +1,8 @@
+// Case groups of the self-check unit Test_QZ_STD, one file each; registerTest_QZ_STD adds
+// them in the unit's order.
+#pragma once
+
+namespace QZ_SelfCheck::Test_QZ_STD
+{
+void addPrintfCases(); // "qz_std_sprintv", "qz_std_sprintf_va"
+}
