@@ -7,6 +7,7 @@ namespace QZ_SelfCheck
 using UnitRegistration = void (*)();
 
 void registerTest_QZ_STD();
+void registerTest_QZ_String();
 void registerTest_QZ_Filesystem();
 void registerTest_QZ_FilesystemFactory();
 void registerTest_QZ_PlatformFilesystem();
@@ -14,7 +15,7 @@ void registerTest_QZ_TuneFile();
 
 inline constexpr UnitRegistration kUnits[] = {
     registerTest_QZ_STD,
-    // Test_QZ_String
+    registerTest_QZ_String,
     // Test_QZ_math
     // Test_QZ_VectorMath
     // Math main (vector and float routines)
