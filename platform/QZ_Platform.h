@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace QZ_Platform
 {
@@ -40,5 +41,9 @@ char16_t wideToLower(char16_t c);
 // --- aligned heap (_aligned_malloc / _aligned_free) -------------------------------------
 void* alignedAlloc(std::size_t size, std::size_t alignment);
 void alignedFree(void* block);
+
+// --- timer (GetTickCount) -----------------------------------------------------------------
+// Milliseconds of the monotonic clock, as a wrapping 32-bit count.
+std::uint32_t tickCount();
 
 } // namespace QZ_Platform

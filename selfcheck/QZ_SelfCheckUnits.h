@@ -6,20 +6,24 @@ namespace QZ_SelfCheck
 {
 using UnitRegistration = void (*)();
 
+// The text cases of Test_QZ_STD; they run before its printf cases.
+void registerTest_QZ_STD_text();
 void registerTest_QZ_STD();
 void registerTest_QZ_String();
+void registerTest_QZ_Dictionary();
 void registerTest_QZ_Filesystem();
 void registerTest_QZ_FilesystemFactory();
 void registerTest_QZ_PlatformFilesystem();
 void registerTest_QZ_TuneFile();
 
 inline constexpr UnitRegistration kUnits[] = {
+    registerTest_QZ_STD_text,
     registerTest_QZ_STD,
     registerTest_QZ_String,
     // Test_QZ_math
     // Test_QZ_VectorMath
     // Math main (vector and float routines)
-    // Test_QZ_Dictionary
+    registerTest_QZ_Dictionary,
     // Test_QZ_FilePath
     registerTest_QZ_Filesystem,
     registerTest_QZ_FilesystemFactory,

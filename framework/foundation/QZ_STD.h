@@ -102,3 +102,33 @@ void free(void* p, const char* file, int line);
 
 #define QZ_ALLOC(size) QZ_STD::alloc((size), 16, __FILE__, __LINE__)
 #define QZ_FREE(p) QZ_STD::free((p), __FILE__, __LINE__)
+
+// =============================================================================================
+// Scanf engine and number parsers. Reentrant; used at load and edit time, not on the audio
+// thread. Declared apart from the printf engine above, whose argument record they share.
+// =============================================================================================
+namespace QZ_STD
+{
+
+// Reads values out of a text by a small format (%d %u %x %X %f %c %s %S) and returns the
+// number of values stored. Quirks callers rely on: a literal format character skips one text
+// character without comparing it; %c does not advance; a conversion whose parser consumed
+// nothing still counts; reading stops when the text ends; a null destination uses up its slot
+// and reads nothing.
+// Every %s destination is passed as a char pointer followed by an int capacity (the buffer's
+// size, terminator included): longer fields are cut, terminated, and skipped to their end.
+// Too few destinations throw "Error in getNextPtr" (const char*).
+int SScanf(const char* text, const char* format, ...);
+// The engine over a record of destinations (a %s takes a pointer slot, then an int slot).
+int SScanfArgs(const char* text, const char* format, ArgList args);
+
+// Each returns the number of characters consumed and stores only when that is above zero.
+int parseDecimal(const char* text, int* out);
+int parseHex(const char* text, int* out);
+// Optional "-", digits, then "." or "," and digits; no exponent, no "+", no leading blanks.
+// Always stores (0 when nothing was consumed); returns the characters consumed.
+int atof(const char* text, float* out);
+// x to the integer power n by repeated squaring; a negative n gives the reciprocal.
+double ipow(double x, int n);
+
+} // namespace QZ_STD
