@@ -136,7 +136,9 @@ char* QZ_VirtualFile_QZFile::getContentBuffer()
         return nullptr;
     }
     int read = 0;
-    check(file.read(content, static_cast<int>(bytes), read));
+    check(file.seek(0, kFromStart));
+    if (!error)
+        check(file.read(content, static_cast<int>(bytes), read));
     return content;
 }
 

@@ -14,7 +14,7 @@ const char* const kMaker = "zavo";
 QZ_String folderOf(QZ_FolderKind kind, const char* product, int& code)
 {
     QZ_Directory folder;
-    code = getFolder(folder, kind, 2, QZ_String(kMaker), QZ_String(product));
+    code = getFolder(folder, kind, 2, kMaker, product);
     QZ_String text;
     folder.getPath(text);
     return text;
