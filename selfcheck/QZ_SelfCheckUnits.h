@@ -11,6 +11,7 @@ void registerTest_QZ_STD_text();
 void registerTest_QZ_STD();
 void registerTest_QZ_String();
 void registerTest_QZ_Dictionary();
+void registerTest_QZ_FilePath();
 void registerTest_QZ_Filesystem();
 void registerTest_QZ_FilesystemFactory();
 void registerTest_QZ_PlatformFilesystem();
@@ -24,7 +25,7 @@ inline constexpr UnitRegistration kUnits[] = {
     // Test_QZ_VectorMath
     // Math main (vector and float routines)
     registerTest_QZ_Dictionary,
-    // Test_QZ_FilePath
+    registerTest_QZ_FilePath,
     registerTest_QZ_Filesystem,
     registerTest_QZ_FilesystemFactory,
     registerTest_QZ_PlatformFilesystem,
