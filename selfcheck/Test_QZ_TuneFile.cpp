@@ -8,6 +8,14 @@
 namespace
 {
 
+// Note 0 at -84, note 1 at -81.6, note 2 untouched.
+void checkExactNotes(const QZ_TuneFile& tf)
+{
+    BOOST_CHECK_EQUAL(tf.getTargetNote(0), -84.0f);
+    BOOST_CHECK_EQUAL(tf.getTargetNote(1), -81.6f);
+    BOOST_CHECK_EQUAL(tf.getTargetNote(2), 2);
+}
+
 void tuneFileEmpty()
 {
     QZ_TuneFile tf;
@@ -34,38 +42,47 @@ void tuneFileParseTun()
 
 void tuneFileParseTunSpaces()
 {
-    QZ_TuneFile tf("tun", "; Created by Scala\n"
-                          "[Tuning]\n"
-                          "note 0= -8400\n"
-                          "; AnaMark section\n"
-                          "[Exact Tuning]\n"
-                          "note 0= -8400.000000\n");
-    BOOST_CHECK_EQUAL(tf.getTargetNote(0), -84);
-    BOOST_CHECK_EQUAL(tf.getTargetNote(1), 1);
-
-    tf.parse("tun", "[Tuning]\n"
-                    "note 0 =-8500\n"
-                    "; AnaMark section\n"
-                    "[Exact Tuning]\n"
-                    "note 0 =-8500.000000\n");
-    BOOST_CHECK_EQUAL(tf.getTargetNote(0), -85);
-    BOOST_CHECK_EQUAL(tf.getTargetNote(1), 1);
-
-    tf.parse("tun", "[Tuning]\n"
-                    " note 0 =-8500\n"
-                    "; AnaMark section\n"
-                    "[Exact Tuning]\n"
-                    " note 0 =-8500.000000\n");
-    BOOST_CHECK_EQUAL(tf.getTargetNote(0), -85);
-    BOOST_CHECK_EQUAL(tf.getTargetNote(1), 1);
-
-    tf.parse("tun", "[Tuning]\n"
-                    "  note 0   =    -8600\n"
-                    "; AnaMark section\n"
-                    "[Exact Tuning]\n"
-                    "   note 0   = -8600.000000\n");
-    BOOST_CHECK_EQUAL(tf.getTargetNote(0), -86);
-    BOOST_CHECK_EQUAL(tf.getTargetNote(1), 1);
+    // One object parsed four times: note 1 is never named and keeps its identity value.
+    struct Step
+    {
+        const char* text;
+        int note0;
+    };
+    const Step steps[] = {
+        {"; Created by Scala\n"
+         "[Tuning]\n"
+         "note 0= -8400\n"
+         "; AnaMark section\n"
+         "[Exact Tuning]\n"
+         "note 0= -8400.000000\n",
+         -84},
+        {"[Tuning]\n"
+         "note 0 =-8500\n"
+         "; AnaMark section\n"
+         "[Exact Tuning]\n"
+         "note 0 =-8500.000000\n",
+         -85},
+        {"[Tuning]\n"
+         " note 0 =-8500\n"
+         "; AnaMark section\n"
+         "[Exact Tuning]\n"
+         " note 0 =-8500.000000\n",
+         -85},
+        {"[Tuning]\n"
+         "  note 0   =    -8600\n"
+         "; AnaMark section\n"
+         "[Exact Tuning]\n"
+         "   note 0   = -8600.000000\n",
+         -86},
+    };
+    QZ_TuneFile tf("tun", steps[0].text);
+    for (const Step& step : steps)
+    {
+        if (&step != &steps[0])
+            tf.parse("tun", step.text);
+        BOOST_CHECK_EQUAL(tf.getTargetNote(0), step.note0);
+        BOOST_CHECK_EQUAL(tf.getTargetNote(1), 1);
+    }
 }
 
 void tuneFileParseTunNoExact()
@@ -84,9 +101,7 @@ void tuneFileParseTunNoOrdinary()
     QZ_TuneFile tf("tun", "[Exact Tuning]\n"
                           "note 0=-8400.000000\n"
                           "note 1=-8160.000000\n");
-    BOOST_CHECK_EQUAL(tf.getTargetNote(0), -84.0f);
-    BOOST_CHECK_EQUAL(tf.getTargetNote(1), -81.6f);
-    BOOST_CHECK_EQUAL(tf.getTargetNote(2), 2);
+    checkExactNotes(tf);
 }
 
 void tuneFileParseTunOtherKeys()
@@ -99,9 +114,7 @@ void tuneFileParseTunOtherKeys()
                           ";comment inbetween\n"
                           "note 1=-8160.000000\n"
                           ";note 1=999.00000\n");
-    BOOST_CHECK_EQUAL(tf.getTargetNote(0), -84.0f);
-    BOOST_CHECK_EQUAL(tf.getTargetNote(1), -81.6f);
-    BOOST_CHECK_EQUAL(tf.getTargetNote(2), 2);
+    checkExactNotes(tf);
 }
 
 void tuneFileParseTunNotesInComments()
@@ -111,9 +124,7 @@ void tuneFileParseTunNotesInComments()
                           "note 1=-8160.000000\n"
                           ";note 1=999.00000\n"
                           ";note 2=12.00000\n");
-    BOOST_CHECK_EQUAL(tf.getTargetNote(0), -84.0f);
-    BOOST_CHECK_EQUAL(tf.getTargetNote(1), -81.6f);
-    BOOST_CHECK_EQUAL(tf.getTargetNote(2), 2);
+    checkExactNotes(tf);
 }
 
 void tuneFileParseTunLineEnds()
@@ -125,9 +136,7 @@ void tuneFileParseTunLineEnds()
                           "note 0=-8400.000000\n"
                           "note 1=-8160.000000\n"
                           "\n");
-    BOOST_CHECK_EQUAL(lf.getTargetNote(0), -84.0f);
-    BOOST_CHECK_EQUAL(lf.getTargetNote(1), -81.6f);
-    BOOST_CHECK_EQUAL(lf.getTargetNote(2), 2);
+    checkExactNotes(lf);
 
     QZ_TuneFile crlf("tun", "; Created by \r\n"
                             "Scala\r\n"
@@ -137,9 +146,7 @@ void tuneFileParseTunLineEnds()
                             "note 0=-8400.000000\r\n"
                             "note 1=-8160.000000\r\n"
                             "\r\n");
-    BOOST_CHECK_EQUAL(crlf.getTargetNote(0), -84.0f);
-    BOOST_CHECK_EQUAL(crlf.getTargetNote(1), -81.6f);
-    BOOST_CHECK_EQUAL(crlf.getTargetNote(2), 2);
+    checkExactNotes(crlf);
 }
 
 void tuneFileGetType()

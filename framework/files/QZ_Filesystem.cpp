@@ -76,30 +76,27 @@ QZ_Filesystem::Mount QZ_Filesystem::findMount(path p, path& relative)
     return best;
 }
 
-bool QZ_Filesystem::exists(path p)
+bool QZ_Filesystem::ask(path p, Query query, const char* operation)
 {
-    if (refuse(p, "exists"))
+    if (refuse(p, operation))
         return false;
     path relative;
     const Mount m = findMount(p, relative);
     if (isExcluded(p))
         return false;
     if (!m.filesystem)
-        return doExists(p);
-    return m.filesystem->exists(relative);
+        return query == kExists ? doExists(p) : doIsDirectory(p);
+    return query == kExists ? m.filesystem->exists(relative) : m.filesystem->isDirectory(relative);
+}
+
+bool QZ_Filesystem::exists(path p)
+{
+    return ask(p, kExists, "exists");
 }
 
 bool QZ_Filesystem::isDirectory(path p)
 {
-    if (refuse(p, "isDirectory"))
-        return false;
-    path relative;
-    const Mount m = findMount(p, relative);
-    if (isExcluded(p))
-        return false;
-    if (!m.filesystem)
-        return doIsDirectory(p);
-    return m.filesystem->isDirectory(relative);
+    return ask(p, kIsDirectory, "isDirectory");
 }
 
 boost::shared_ptr<QZ_VirtualFile> QZ_Filesystem::open(path p, int mode)

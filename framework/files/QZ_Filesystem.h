@@ -66,6 +66,12 @@ protected:
     void listMountPoints(path folder, std::vector<path>& result);
 
 private:
+    enum Query
+    {
+        kExists,
+        kIsDirectory,
+    };
+    bool ask(path p, Query query, const char* operation);
     bool refuse(const path& p, const char* operation);
 
     std::vector<Mount> mounts;
