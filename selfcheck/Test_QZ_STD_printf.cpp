@@ -5,6 +5,14 @@
 
 #include <boost/test/unit_test.hpp>
 
+// The formatted text first, then the count returned.
+#define CHECK_RESULT(text, count)                                                                  \
+    do                                                                                             \
+    {                                                                                              \
+        BOOST_CHECK_EQUAL(target, text);                                                           \
+        BOOST_CHECK_EQUAL(len, count);                                                             \
+    } while (0)
+
 namespace
 {
 void qz_std_sprintv()
@@ -13,48 +21,34 @@ void qz_std_sprintv()
     int len;
 
     len = QZ_STD::sprintv(target, "%d", 1234);
-    BOOST_CHECK_EQUAL(target, "1234");
-    BOOST_CHECK_EQUAL(len, 4);
+    CHECK_RESULT("1234", 4);
     len = QZ_STD::sprintv(target, "%x", 1234);
-    BOOST_CHECK_EQUAL(target, "4d2");
-    BOOST_CHECK_EQUAL(len, 3);
+    CHECK_RESULT("4d2", 3);
     len = QZ_STD::sprintv(target, "%X", 1234);
-    BOOST_CHECK_EQUAL(target, "4D2");
-    BOOST_CHECK_EQUAL(len, 3);
+    CHECK_RESULT("4D2", 3);
     const float single = 7.1f;
     len = QZ_STD::sprintv(target, "%f", single);
-    BOOST_CHECK_EQUAL(target, "7.10");
-    BOOST_CHECK_EQUAL(len, 4);
+    CHECK_RESULT("7.10", 4);
     len = QZ_STD::sprintv(target, "%f", 7.1);
-    BOOST_CHECK_EQUAL(target, "7.10");
-    BOOST_CHECK_EQUAL(len, 4);
+    CHECK_RESULT("7.10", 4);
     len = QZ_STD::sprintv(target, "%u", 1234);
-    BOOST_CHECK_EQUAL(target, "1234");
-    BOOST_CHECK_EQUAL(len, 4);
+    CHECK_RESULT("1234", 4);
     len = QZ_STD::sprintv(target, "%c", 361);
-    BOOST_CHECK_EQUAL(target, "i");
-    BOOST_CHECK_EQUAL(len, 1);
+    CHECK_RESULT("i", 1);
     len = QZ_STD::sprintv(target, "%s", "lalofo");
-    BOOST_CHECK_EQUAL(target, "lalofo");
-    BOOST_CHECK_EQUAL(len, 6);
+    CHECK_RESULT("lalofo", 6);
     len = QZ_STD::sprintv(target, "");
-    BOOST_CHECK_EQUAL(target, "");
-    BOOST_CHECK_EQUAL(len, 0);
+    CHECK_RESULT("", 0);
     len = QZ_STD::sprintv(target, "nothing");
-    BOOST_CHECK_EQUAL(target, "nothing");
-    BOOST_CHECK_EQUAL(len, 7);
+    CHECK_RESULT("nothing", 7);
     len = QZ_STD::sprintv(target, "%d %s %f", -7, "equals", -7.0);
-    BOOST_CHECK_EQUAL(target, "-7 equals -7.00");
-    BOOST_CHECK_EQUAL(len, 15);
+    CHECK_RESULT("-7 equals -7.00", 15);
     len = QZ_STD::sprintv(target, "this is");
-    BOOST_CHECK_EQUAL(target, "this is");
-    BOOST_CHECK_EQUAL(len, 7);
+    CHECK_RESULT("this is", 7);
     len = QZ_STD::sprintv(target, "this is%");
-    BOOST_CHECK_EQUAL(target, "this is");
-    BOOST_CHECK_EQUAL(len, 7);
+    CHECK_RESULT("this is", 7);
     len = QZ_STD::sprintv(target, "%s=%.2f\n", "lalalu", 7.0);
-    BOOST_CHECK_EQUAL(target, "lalalu=7.00\n");
-    BOOST_CHECK_EQUAL(len, 12);
+    CHECK_RESULT("lalalu=7.00\n", 12);
 }
 
 void qz_std_sprintf_va()
@@ -76,39 +70,34 @@ void qz_std_sprintf_va()
     r5.pushDouble(-7.0);
     const QZ_STD::ArgList r0;
 
-    len = QZ_STD::sprintvArgs(target, "%d", r1);
-    BOOST_CHECK_EQUAL(target, "1234");
-    BOOST_CHECK_EQUAL(len, 4);
-    len = QZ_STD::sprintvArgs(target, "%x", r1);
-    BOOST_CHECK_EQUAL(target, "4d2");
-    BOOST_CHECK_EQUAL(len, 3);
-    len = QZ_STD::sprintvArgs(target, "%X", r1);
-    BOOST_CHECK_EQUAL(target, "4D2");
-    BOOST_CHECK_EQUAL(len, 3);
-    len = QZ_STD::sprintvArgs(target, "%f", r2);
-    BOOST_CHECK_EQUAL(target, "7.10");
-    BOOST_CHECK_EQUAL(len, 4);
-    len = QZ_STD::sprintvArgs(target, "%u", r1);
-    BOOST_CHECK_EQUAL(target, "1234");
-    BOOST_CHECK_EQUAL(len, 4);
-    len = QZ_STD::sprintvArgs(target, "%c", r3);
-    BOOST_CHECK_EQUAL(target, "i");
-    BOOST_CHECK_EQUAL(len, 1);
-    len = QZ_STD::sprintvArgs(target, "%s", r4);
-    BOOST_CHECK_EQUAL(target, "lalofo");
-    BOOST_CHECK_EQUAL(len, 6);
-    len = QZ_STD::sprintvArgs(target, "", r0);
-    BOOST_CHECK_EQUAL(target, "");
-    BOOST_CHECK_EQUAL(len, 0);
-    len = QZ_STD::sprintvArgs(target, "%d %s %f", r5);
-    BOOST_CHECK_EQUAL(target, "-7 equals -7.00");
-    BOOST_CHECK_EQUAL(len, 15);
-    len = QZ_STD::sprintvArgs(target, "this is", r0);
-    BOOST_CHECK_EQUAL(target, "this is");
-    BOOST_CHECK_EQUAL(len, 7);
-    len = QZ_STD::sprintvArgs(target, "this is%", r0);
-    BOOST_CHECK_EQUAL(target, "this is");
-    BOOST_CHECK_EQUAL(len, 7);
+    // Records go by value: each call reads from slot 0, so one record serves several rows.
+    const struct
+    {
+        const char* format;
+        const QZ_STD::ArgList& record;
+        const char* text;
+        int count;
+    } rows[] = {
+        {"%d", r1, "1234", 4},
+        {"%x", r1, "4d2", 3},
+        {"%X", r1, "4D2", 3},
+        {"%f", r2, "7.10", 4},
+        {"%u", r1, "1234", 4},
+        {"%c", r3, "i", 1},
+        {"%s", r4, "lalofo", 6},
+        {"", r0, "", 0},
+        {"%d %s %f", r5, "-7 equals -7.00", 15},
+        {"this is", r0, "this is", 7},
+        {"this is%", r0, "this is", 7},
+    };
+    for (const auto& row : rows)
+    {
+        BOOST_TEST_CONTEXT("format \"" << row.format << '"')
+        {
+            len = QZ_STD::sprintvArgs(target, row.format, row.record);
+            CHECK_RESULT(row.text, row.count);
+        }
+    }
 }
 } // namespace
 

@@ -4,8 +4,21 @@
 
 class QZ_String;
 
+namespace QZ_STD
+{
+struct ArgList;
+}
+
 namespace QZ_STD::format
 {
+
+// Longest output of formatInteger.
+inline constexpr int kIntegerMaxLength = 16;
+
+// The integer conversions both engines share (%d %u %x %X %c %M %m): reads one int from
+// the record, writes its text into out without a terminator and returns the length; -1
+// (nothing read) for any other conversion character.
+int formatInteger(char conversion, ArgList& args, char* out);
 
 // Parses the "N" of "%.Nf" at p (just after the "."). Returns true with the decimals when
 // an "f" follows a non-negative N, p then just past the "f". Otherwise prints

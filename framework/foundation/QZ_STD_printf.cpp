@@ -131,6 +131,21 @@ bool parsePrecision(const char*& p, int& decimals)
     return false;
 }
 
+int formatInteger(char conversion, ArgList& args, char* out)
+{
+    switch (conversion)
+    {
+    case 'd': return ItoA(out, args.getNextInt());
+    case 'u': return UtoA(out, static_cast<unsigned>(args.getNextInt()));
+    case 'x': return itox(out, static_cast<unsigned>(args.getNextInt()));
+    case 'X': return ItoX(out, static_cast<unsigned>(args.getNextInt()));
+    case 'c': out[0] = static_cast<char>(args.getNextInt()); return 1; // the low byte
+    case 'M':
+    case 'm': return noteToText(out, args.getNextInt());
+    default: return -1;
+    }
+}
+
 void putAnsiString(const QZ_String* text, CharSink put, void* context)
 {
     if (!text)
@@ -387,15 +402,14 @@ int runEngine(char* target, int limit, const char* format, ArgList& args)
         if (conversion == 0)
             break; // a "%" at the very end is dropped
         ++p;
+        const int integerLength = format::formatInteger(conversion, args, number);
+        if (integerLength >= 0)
+        {
+            out.put(number, integerLength);
+            continue;
+        }
         switch (conversion)
         {
-        case 'd': out.put(number, ItoA(number, args.getNextInt())); break;
-        case 'u': out.put(number, UtoA(number, static_cast<unsigned>(args.getNextInt()))); break;
-        case 'x': out.put(number, itox(number, static_cast<unsigned>(args.getNextInt()))); break;
-        case 'X': out.put(number, ItoX(number, static_cast<unsigned>(args.getNextInt()))); break;
-        case 'c': out.put(static_cast<char>(args.getNextInt())); break;
-        case 'M':
-        case 'm': out.put(number, noteToText(number, args.getNextInt())); break;
         case 'f': out.put(number, FtoA(number, args.getNextDouble(), 2)); break;
         case '.':
         {

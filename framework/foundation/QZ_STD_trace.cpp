@@ -142,7 +142,7 @@ void traceArgs(const char* format, ArgList args)
     chooseLogFileOnce();
 
     TraceLine line(logFile.load(std::memory_order_acquire));
-    char number[32];
+    char number[format::kIntegerMaxLength];
     const char* p = format ? format : "NULL";
     while (*p)
     {
@@ -156,18 +156,14 @@ void traceArgs(const char* format, ArgList args)
         if (conversion == 0)
             break;
         ++p;
+        const int integerLength = format::formatInteger(conversion, args, number);
+        if (integerLength >= 0)
+        {
+            line.putUnchecked(number, integerLength);
+            continue;
+        }
         switch (conversion)
         {
-        case 'd': line.putUnchecked(number, ItoA(number, args.getNextInt())); break;
-        case 'u': line.putUnchecked(number, UtoA(number, static_cast<unsigned>(args.getNextInt()))); break;
-        case 'x': line.putUnchecked(number, itox(number, static_cast<unsigned>(args.getNextInt()))); break;
-        case 'X': line.putUnchecked(number, ItoX(number, static_cast<unsigned>(args.getNextInt()))); break;
-        case 'c':
-            number[0] = static_cast<char>(args.getNextInt());
-            line.putUnchecked(number, 1);
-            break;
-        case 'M':
-        case 'm': line.putUnchecked(number, noteToText(number, args.getNextInt())); break;
         case 'f': putFloat(line, args.getNextDouble(), 2, "printfdouble"); break;
         case '.':
         {
