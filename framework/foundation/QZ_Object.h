@@ -2,6 +2,8 @@
 // modules, GUI objects and graphics hang in such trees) and QZ_ObjectHost (the registry that
 // delivers a message from one registered object to the others, filtered by addressee-group
 // bits). No locks: code that shares one host between threads serialises its calls itself.
+// Trees may hold very long sibling or child chains: host propagation, search and deletion
+// walk them iteratively, still calling each node's own virtual operation in pre-order.
 #pragma once
 
 #include <cstdint>
@@ -40,11 +42,15 @@ public:
     QZ_Tree() = default;
     // Deletes the first child and the next sibling, so the whole subtree and every later
     // sibling go too; the parent and previous sibling are not updated (unlink first).
+    // Nodes are deleted in pre-order, each while its own links are still in place.
     ~QZ_Tree() override;
 
+    // Same host: nothing happens (and nothing below is visited). Otherwise registers this
+    // node, then its subtree and its later siblings with theirs.
     void setHost(QZ_ObjectHost* newHost) override;
     const char* typeName() const override { return "Tree Object"; }
 
+    // Append a free node at the end of the sibling / child list; it joins this node's host.
     virtual void addSibling(QZ_Tree* node);
     virtual void addChild(QZ_Tree* node);
     virtual int numChildren() const;
@@ -81,13 +87,16 @@ public:
     explicit QZ_ObjectHost(int initialCapacity, const char* name = "ObjectHost");
     QZ_ObjectHost(const QZ_ObjectHost&) = delete;
     QZ_ObjectHost& operator=(const QZ_ObjectHost&) = delete;
+    // Survivors get a type-0 message (they forget the host) and are named in the trace.
     virtual ~QZ_ObjectHost();
 
-    // Stores {object, object's current mask}; prints a notice on stdout when it must grow.
+    // Stores {object, object's current mask}; prints a notice on stdout when it must grow
+    // (by 10, 100, 1000, 10000 below 100, 1000, 10000, 100000; by 100000 beyond).
     virtual void add(QZ_Object* object);
     // Moves the last entry into the gap; always clears the object's host pointer.
     virtual void remove(QZ_Object* object);
     // Mask 0 reaches everyone but the sender; otherwise objects sharing a bit with mask.
+    // Receivers may add or remove objects meanwhile: the walk re-reads the registry.
     virtual void broadcast(QZ_Object* sender, int mask, int type, int value, void* data);
 
     int getCount() const { return count; }
