@@ -6,8 +6,6 @@ namespace QZ_SelfCheck
 {
 using UnitRegistration = void (*)();
 
-// The text cases of Test_QZ_STD; they run before its printf cases.
-void registerTest_QZ_STD_text();
 void registerTest_QZ_STD();
 void registerTest_QZ_String();
 void registerTest_QZ_Dictionary();
@@ -18,7 +16,6 @@ void registerTest_QZ_PlatformFilesystem();
 void registerTest_QZ_TuneFile();
 
 inline constexpr UnitRegistration kUnits[] = {
-    registerTest_QZ_STD_text,
     registerTest_QZ_STD,
     registerTest_QZ_String,
     // Test_QZ_math

@@ -5,6 +5,6 @@
 
 void QZ_SelfCheck::registerTest_QZ_STD()
 {
-    // The text-routine cases ("qz_std_Find" ... "qz_std_toLower") come first, here.
+    Test_QZ_STD::addTextCases();
     Test_QZ_STD::addPrintfCases();
 }

@@ -4,5 +4,6 @@
 
 namespace QZ_SelfCheck::Test_QZ_STD
 {
+void addTextCases();   // "qz_std_Find" ... "qz_std_toLower"
 void addPrintfCases(); // "qz_std_sprintv", "qz_std_sprintf_va"
 }

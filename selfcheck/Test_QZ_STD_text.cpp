@@ -1,8 +1,7 @@
-// Self-check cases of the text routines of QZ_STD. They run first in the unit Test_QZ_STD,
-// before its printf cases.
+// Self-check cases of the text routines of QZ_STD: the first group of the unit Test_QZ_STD.
 #include "QZ_SelfCheck.h"
-#include "QZ_SelfCheckUnits.h"
 #include "QZ_STD.h"
+#include "Test_QZ_STD.h"
 #include "QZ_STD_text.h"
 
 #include <boost/test/unit_test.hpp>
@@ -141,7 +140,7 @@ void qz_std_toLower()
 }
 } // namespace
 
-void QZ_SelfCheck::registerTest_QZ_STD_text()
+void QZ_SelfCheck::Test_QZ_STD::addTextCases()
 {
     addCase("qz_std_Find", &qz_std_Find);
     addCase("qz_std_find", &qz_std_find);
