@@ -86,10 +86,6 @@ void QZ_AudioMan::addMidiLearnParameter(int index)
         midiLearnParameters[numMidiLearnParameters++] = index;
 }
 
-void QZ_AudioMan::removeMidiAssignment(int /*index*/) {}
-
-void QZ_AudioMan::clearMidiAssignments() {}
-
 void QZ_AudioMan::setSetting(int index, int value)
 {
     if (index < 0 || index >= 6)

@@ -12,9 +12,14 @@
 #include "QZ_Object.h"
 #include "QZ_ProcessDescription.h"
 
+#include <boost/shared_ptr.hpp>
+
 #include <cstdint>
 
+class AudioPrefEnum;
+class QZ_AudioManPreferenceLink;
 class QZ_AudioObject;
+class QZ_Filesystem;
 class QZ_CircuitObject;
 class QZ_ParameterInterface;
 struct QZ_ModuleRecord;
@@ -59,7 +64,6 @@ public:
     virtual void setSetting(int index, int value);
     virtual int getSetting(int index);
     virtual QZ_InstanceRec* getInstanceRecord();
-    virtual void saveMidiSettings() {}
 
     // The first call creates the main circuit "main: Main Loop Circuit"; the object becomes
     // its child. The tree then owns it.
@@ -112,6 +116,28 @@ public:
     bool isRoutingUpdatePending() const { return routingUpdatePending; }
     int getInitState() const { return initState; }
 
+    // --- preferences, InterCom and MIDI learn --------------------------------------------------
+    // The work is done by the parameter layer through the installed link (not owned); without
+    // one these operations do nothing. QZ_AudioMan_preferences.cpp.
+    void setPreferenceLink(QZ_AudioManPreferenceLink* link) { preferenceLink = link; }
+    QZ_AudioManPreferenceLink* getPreferenceLink() const { return preferenceLink; }
+    // The manager's root filesystem; the caller's copy keeps it alive.
+    virtual boost::shared_ptr<QZ_Filesystem> getFilesystem() { return filesystem; }
+    void setFilesystem(boost::shared_ptr<QZ_Filesystem> root) { filesystem = root; }
+    // Type 3: an InterCom message for "AudioMan"; type 163: the MIDI assignments changed.
+    void receiveMessage(QZ_Object* sender, int type, int value, void* data) override;
+    virtual void loadPreferences();
+    virtual AudioPrefEnum* setPreference(const char* key, const char* value);
+    virtual AudioPrefEnum* getPreference(const char* key);
+    virtual void sendInterComMessage(const char* addressees, const char* subject, const char* body); // audio thread
+    // MIDI learn for the waiting learn parameters; a learned table is saved by the idle timer.
+    virtual void handleMidiController(int channel, int controller, int value, int timestamp); // audio thread
+    virtual void saveMidiSettings();
+    // The idle timer's preference work: deferred saves and InterCom hand-over.
+    virtual void idlePreferences();
+    // The record of a module's parameter by both short names; null when none.
+    virtual QZ_ParameterInfo* findParameter(const char* moduleShortName, const char* parameterShortName);
+
 protected:
     static constexpr int kLevelHold = 2000;
 
@@ -152,4 +178,7 @@ protected:
     std::int32_t randomSeedB = 65107134;
     // 0..15 input levels, 16..31 output levels.
     float levels[64] = {};
+
+    QZ_AudioManPreferenceLink* preferenceLink = nullptr;
+    boost::shared_ptr<QZ_Filesystem> filesystem;
 };

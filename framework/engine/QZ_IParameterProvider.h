@@ -24,3 +24,8 @@ public:
     // when it differs from the current one.
     virtual void setParameterValue(int index, float value, bool published) = 0;
 };
+
+// The record of the parameter of that short name in the module of that short name, found
+// through the provider; null when either is missing.
+QZ_ParameterInfo* findParameterByShortNames(QZ_IParameterProvider* provider, const char* moduleShortName,
+                                            const char* parameterShortName);

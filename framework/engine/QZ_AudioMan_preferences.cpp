@@ -1,0 +1,90 @@
+// The audio manager's preference, InterCom and MIDI-learn operations: thin hand-overs to the
+// parameter layer's link, which owns the stores and tables.
+#include "QZ_AudioMan.h"
+
+#include "QZ_AudioManPreferenceLink.h"
+#include "QZ_STD.h"
+
+void QZ_AudioMan::receiveMessage(QZ_Object* sender, int type, int value, void* data)
+{
+    switch (type)
+    {
+    case 3:
+        if (preferenceLink)
+            preferenceLink->receiveInterCom(*this, sender);
+        return;
+    case 163: notifyHost(8, 0); return;
+    default: QZ_Object::receiveMessage(sender, type, value, data);
+    }
+}
+
+void QZ_AudioMan::loadPreferences()
+{
+    if (preferenceLink)
+        preferenceLink->loadPreferences(*this);
+}
+
+AudioPrefEnum* QZ_AudioMan::setPreference(const char* key, const char* value)
+{
+    return preferenceLink ? preferenceLink->setPreference(*this, key, value) : nullptr;
+}
+
+AudioPrefEnum* QZ_AudioMan::getPreference(const char* key)
+{
+    return preferenceLink ? preferenceLink->getPreference(*this, key) : nullptr;
+}
+
+void QZ_AudioMan::sendInterComMessage(const char* addressees, const char* subject, const char* body)
+{
+    if (preferenceLink)
+        preferenceLink->sendInterComMessage(*this, addressees, subject, body);
+}
+
+void QZ_AudioMan::handleMidiController(int channel, int controller, int /*value*/, int /*timestamp*/)
+{
+    // Bank select, sustain and all-notes-off are never learned.
+    if (!preferenceLink || controller == 0 || controller == 64 || controller == 123)
+        return;
+    int waiting = 0;
+    for (int i = 0; i < numMidiLearnParameters; ++i)
+    {
+        const int parameter = midiLearnParameters[i];
+        if (parameter < 0)
+            continue;
+        if (preferenceLink->learnMidiController(*this, channel, controller, parameter))
+            midiLearnParameters[i] = -1;
+        else
+            ++waiting;
+    }
+    if (waiting == 0)
+        numMidiLearnParameters = 0;
+}
+
+void QZ_AudioMan::saveMidiSettings()
+{
+    if (preferenceLink)
+        preferenceLink->saveMidiSettings(*this);
+}
+
+void QZ_AudioMan::removeMidiAssignment(int index)
+{
+    if (preferenceLink)
+        preferenceLink->removeMidiAssignments(*this, index);
+}
+
+void QZ_AudioMan::clearMidiAssignments()
+{
+    if (preferenceLink)
+        preferenceLink->clearMidiAssignments(*this);
+}
+
+void QZ_AudioMan::idlePreferences()
+{
+    if (preferenceLink)
+        preferenceLink->idle(*this);
+}
+
+QZ_ParameterInfo* QZ_AudioMan::findParameter(const char* moduleShortName, const char* parameterShortName)
+{
+    return findParameterByShortNames(this, moduleShortName, parameterShortName);
+}

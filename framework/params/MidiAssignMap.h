@@ -1,0 +1,107 @@
+// The product's table of MIDI controller assignments (which controller on which channel
+// drives which parameter, how its data are read) and its page layout. Two tables exist per
+// product: the audio preference store's, used by the engine for MIDI learn and controller
+// dispatch, and the view-side store's, shown by the MIDI-learn pane and the assignment menu.
+// They meet in the file "/support/com.<vendor>.<product>.midiassign.txt"; every write raises
+// a process-wide write count that the audio side announces over InterCom.
+//
+// Threads: entries and count are guarded by the table's mutex; reads and writes of
+// assignment files by the process-wide file mutex (always taken before the table's). The
+// engine's lookups read without the mutex. Saving is never done on the audio thread: the
+// engine marks the table (requestSave) and the idle timer writes it. The table owns its
+// entry and page arrays, allocated once; adding, editing and lookups never allocate.
+#pragma once
+
+#include <boost/shared_ptr.hpp>
+#include <boost/thread/mutex.hpp>
+
+#include <atomic>
+#include <cstdint>
+
+class QZ_Filesystem;
+class QZ_IParameterProvider;
+class path;
+struct QZ_ParameterInfo;
+
+// One assignment.
+struct QZ_MidiAssign
+{
+    std::uint8_t channel;    // 1..16; 0 matches every channel
+    std::uint8_t controller; // 0..127
+    std::int32_t paramIndex; // ParamID, -1 for none
+    std::uint8_t type;       // index into kMidiAssignTypeNames
+    std::uint8_t value;      // a page number, 0 for none
+    std::uint8_t mode;       // index into kMidiControllerModeNames
+    std::uint8_t fromText;   // 1 read from a line, 0 learned
+    std::uint8_t option;     // 1 "Yes": acts only while page `value` is selected
+};
+
+struct QZ_MidiAssignPage
+{
+    char name[24];
+    std::uint8_t pageId;
+    std::uint8_t left, right, up, down;
+};
+
+class MidiAssignMap
+{
+public:
+    static constexpr int kMaxAssigns = 1024; // slots; at most 1023 in use
+    static constexpr int kMaxPages = 128;    // slots; at most 127 in use
+    // Entry and page lines are cut to this many characters, all the file reader keeps.
+    static constexpr int kMaxLineLength = 127;
+
+    MidiAssignMap();
+    MidiAssignMap(const MidiAssignMap&) = delete;
+    MidiAssignMap& operator=(const MidiAssignMap&) = delete;
+    ~MidiAssignMap();
+
+    boost::mutex& getMutex() { return mutex; }
+    int getNumberOfMIDIassigns() const { return count; }
+    // Values of 1024 and more, or negative, are traced and give 1023.
+    void setNumberOfMIDIassigns(int n);
+    QZ_MidiAssign* getEntries() { return entries; }
+    QZ_MidiAssignPage* getPages() { return pages; }
+    int getNumberOfPages() const { return numPages; }
+
+    // Appends a copy; the caller holds the mutex.
+    void addAssign(const QZ_MidiAssign& entry);
+    // First entry of that channel and controller (or parameter), skipping types 6 and 7.
+    QZ_MidiAssign* findAssign(int channel, int controller);
+    QZ_MidiAssign* findAssignForParameter(int paramIndex);
+    // Both take the mutex; later entries move up and the freed slots are cleared.
+    void removeAssignsOfParameter(int paramIndex);
+    void removeAssign(const QZ_MidiAssign* entry);
+
+    static QZ_ParameterInfo* findParameterByName(QZ_IParameterProvider* provider, const char* module,
+                                                 const char* parameter);
+    // One entry line as in the file (no line end), cut to capacity - 1 characters.
+    static int printAssign(char* out, int capacity, const QZ_MidiAssign* entry, QZ_IParameterProvider* provider);
+    // A line "channel:controller=module:parameter, type, page, mode, option"; false when it
+    // does not hold those 7 fields or names a parameter that does not exist.
+    static bool parseAssignLine(const char* line, QZ_MidiAssign* entry, QZ_IParameterProvider* provider);
+    // Replaces the entries (and, when the text has page lines, the pages); under the mutex.
+    static bool parseText(const char* text, MidiAssignMap* map, QZ_IParameterProvider* provider);
+    static bool readFile(QZ_Filesystem* filesystem, path file, MidiAssignMap* map, QZ_IParameterProvider* provider);
+    static bool writeFile(QZ_Filesystem* filesystem, path file, MidiAssignMap* map, QZ_IParameterProvider* provider);
+    // "/support/com.<vendor>.<product>.midiassign.txt".
+    static void getFilePath(path& out, const char* product, const char* vendor);
+    static int getFileWriteCount();
+
+    // Deferred saving: the engine marks the table, the idle timer takes the mark and writes.
+    void requestSave() { savePending.store(true, std::memory_order_release); } // audio thread
+    bool takeSaveRequest() { return savePending.exchange(false, std::memory_order_acq_rel); }
+
+private:
+    void buildHeader();
+    void removeAt(int index);
+
+    boost::mutex mutex;
+    QZ_MidiAssign* entries;
+    int count = 0;
+    QZ_MidiAssignPage* pages;
+    int numPages = 0;
+    char header[128] = {};
+    int headerLength = 0;
+    std::atomic<bool> savePending{false};
+};

@@ -1,0 +1,83 @@
+// The sound module "iCom" that carries InterCom messages in and out of one audio manager.
+//
+// Into the engine: a sender writes a message text into the complex text parameter "iMSG"
+// through the parameter manager; the object dispatches it at once, in the writer's thread, to
+// the addressed groups (message type 3, subject and body read back with getCurrentSubject and
+// getCurrentBody), to modules of that name (receiveCom) and to "Preferences", the audio
+// preference store of the manager's instance record.
+//
+// Out of the engine: postMessage keeps a text in a ring of maxNumMessages slots counted by
+// the meter "MSGqd"; the GUI's pump, holding the process-wide InterCom mutex (getMutex),
+// takes them one by one through "iMSGt". postMessage may run on the audio thread: it only
+// try-locks the mutex, and when the pump holds it the text waits in a lock-free hand-over
+// slot until the next post, the next take or flushPending (the idle timer) moves it into the
+// ring. Nothing on the post path allocates. The object owns its ring and hand-over slots.
+#pragma once
+
+#include "QZ_AudioObject.h"
+#include "QZ_InterCom.h"
+
+#include <atomic>
+
+namespace boost
+{
+class mutex;
+}
+
+class QZ_InterComObject : public QZ_AudioObject
+{
+public:
+    static constexpr int kHandOverSlots = 16;
+
+    // Asserts that maxMessageLength exceeds 416 bytes (8 names, a subject and 128 more).
+    QZ_InterComObject(QZ_AudioMan* manager, const char* name, int maxNumMessages, int maxMessageLength);
+    ~QZ_InterComObject() override;
+
+    // --- QZ_AudioObject -----------------------------------------------------------------
+    int getVoiceDataSize() override { return 0; }
+    int getGlobalDataSize() override { return 0; }
+    QZ_ParameterInfo* getParameterInfo(int port) override;
+    void* getParameterValuePointer(int port) override;
+    // Port 1 takes the oldest posted text (null when none); the caller holds getMutex() for
+    // as long as it reads the text.
+    void* getParameterData(int port) override;
+    // Port 0 dispatches the text; other ports do nothing.
+    void setComplexParameter(const int* port, const void* data, int length) override;
+
+    // --- own operations ----------------------------------------------------------------------
+    virtual const char* getCurrentSubject() { return currentSubject; }
+    virtual const char* getCurrentBody() { return currentBody; }
+    // Queues a message for the GUI. Refuses (with a trace) parts beyond the InterCom limits.
+    virtual void postMessage(const char* addressees, const char* subject, const char* body); // audio thread (and any)
+
+    // Moves texts waiting in the hand-over slots into the ring; blocks on the mutex. Called by
+    // the idle timer.
+    void flushPending();
+
+    // The one mutex of every InterCom ring in the process.
+    static boost::mutex& getMutex();
+
+    float getNumMessagesQueued() const { return numMessagesQueued; }
+    int getReadIndex() const { return readIndex; }
+    int getWriteIndex() const { return writeIndex; }
+
+private:
+    // Under the mutex: advances the write index (dropping the oldest text when the ring is
+    // full), counts the post and returns the slot to fill.
+    char* nextWriteSlot();
+    void drainHandOver();
+    void dispatch(const char* text);
+
+    float numMessagesQueued = 0.0f;
+    int readIndex = 0;
+    int writeIndex = 0;
+    int maxNumMessages;
+    int maxMessageLength;
+    char* buffer = nullptr;
+    const char* currentSubject = nullptr;
+    const char* currentBody = nullptr;
+
+    // Hand-over slots: 0 free, 1 being written, 2 ready. Their texts sit in handOverTexts.
+    std::atomic<int> handOverState[kHandOverSlots] = {};
+    char* handOverTexts = nullptr;
+};
