@@ -636,8 +636,6 @@ void* QZ_ParaMan::getParameterChunk(int* size)
 
 void QZ_ParaMan::setParameterChunk(const void* /*chunk*/) {}
 
-void QZ_ParaMan::applyCustomParamTable(CustomParamTable* /*table*/) {}
-
 void QZ_ParaMan::collectBinaryChunks() {}
 
 void QZ_ParaMan::createSetting() {}
