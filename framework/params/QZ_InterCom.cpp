@@ -59,6 +59,8 @@ int QZ_InterCom::splitMessage(char (*addressees)[InterCom_ADDRESSEE_LENGTH], cha
     for (int i = 0; i < length; ++i)
     {
         const char c = text[i];
+        if (c == 0)
+            break;
         const char next = i + 1 < length ? text[i + 1] : 0;
         if (c == '\\' && next == '@')
         {
@@ -82,8 +84,6 @@ int QZ_InterCom::splitMessage(char (*addressees)[InterCom_ADDRESSEE_LENGTH], cha
             nextAddressee();
             continue;
         }
-        if (c == 0)
-            break;
         out.append(c);
     }
     return count;

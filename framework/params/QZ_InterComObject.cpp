@@ -85,10 +85,10 @@ void* QZ_InterComObject::getParameterData(int port)
     return buffer + static_cast<std::size_t>(readIndex) * static_cast<std::size_t>(maxMessageLength);
 }
 
-void QZ_InterComObject::setComplexParameter(const int* port, const void* data, int /*length*/)
+void QZ_InterComObject::setComplexParameter(const int* port, const void* data, int length)
 {
     if (port && *port == 0 && data)
-        dispatch(static_cast<const char*>(data));
+        dispatch(static_cast<const char*>(data), length > 0 && length < maxMessageLength ? length : maxMessageLength);
 }
 
 char* QZ_InterComObject::nextWriteSlot()
@@ -147,12 +147,12 @@ void QZ_InterComObject::flushPending()
     drainHandOver();
 }
 
-void QZ_InterComObject::dispatch(const char* text)
+void QZ_InterComObject::dispatch(const char* text, int length)
 {
     char addressees[InterCom_MAX_ADDRESSES][InterCom_ADDRESSEE_LENGTH];
     char subject[InterCom_SUBJECT_LENGTH];
     char body[InterCom_BODY_LENGTH];
-    const int count = QZ_InterCom::splitMessage(addressees, subject, body, text, maxMessageLength);
+    const int count = QZ_InterCom::splitMessage(addressees, subject, body, text, length);
     currentSubject = subject;
     currentBody = body;
 

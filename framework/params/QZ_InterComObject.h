@@ -66,7 +66,8 @@ private:
     // full), counts the post and returns the slot to fill.
     char* nextWriteSlot();
     void drainHandOver();
-    void dispatch(const char* text);
+    // Reads at most length characters of the text (it stops at its terminator).
+    void dispatch(const char* text, int length);
 
     float numMessagesQueued = 0.0f;
     int readIndex = 0;

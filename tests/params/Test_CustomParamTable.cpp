@@ -39,7 +39,7 @@ struct TableFixture
         QZ_String diskPath;
         file.getPath(diskPath);
         char narrow[1024];
-        diskPath.copyToBuffer(narrow, sizeof narrow);
+        diskPath.copyToBuffer(narrow, sizeof narrow - 1);
         std::ofstream(narrow) << content;
     }
     void load()

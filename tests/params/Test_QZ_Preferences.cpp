@@ -52,7 +52,7 @@ struct PreferenceFiles
         QZ_String path;
         folder.getPath(path);
         char narrow[1024];
-        path.copyToBuffer(narrow, sizeof narrow);
+        path.copyToBuffer(narrow, sizeof narrow - 1);
         support = narrow;
     }
     std::string file(const std::string& kind) const

@@ -179,7 +179,7 @@ BOOST_AUTO_TEST_CASE(loadPreferences_appliesThePreferenceFileAndTheAssignments)
     QZ_String diskPath;
     file.getPath(diskPath);
     char narrow[1024];
-    diskPath.copyToBuffer(narrow, sizeof narrow);
+    diskPath.copyToBuffer(narrow, sizeof narrow - 1);
     std::ofstream(narrow) << "V_PROPERTY name='Preference' id='0' value='AudioPrefs:SmoothMidiCtrls:SMOOTH'\n";
     setup.engine.man.loadPreferences();
     BOOST_TEST(setup.store->findPreference("SmoothMidiCtrls") == &MidiControlSmoothing::SMOOTH);
