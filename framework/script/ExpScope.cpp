@@ -1,0 +1,13 @@
+#include "ExpScope.h"
+
+bool ExpScope::enter()
+{
+    ++depth;
+    return true;
+}
+
+bool ExpScope::leave()
+{
+    --depth;
+    return depth > 0;
+}

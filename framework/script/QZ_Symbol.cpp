@@ -1,0 +1,44 @@
+#include "QZ_Symbol.h"
+
+#include <cstring>
+
+QZ_Symbol::QZ_Symbol(const char* name, int value, char returnType) : value(value)
+{
+    std::strncpy(this->name, name, kMaxNameLength);
+    if (returnType != 0)
+    {
+        signature[0] = returnType;
+        length = 1;
+    }
+}
+
+QZ_Symbol::~QZ_Symbol()
+{
+    // Unlink iteratively: a long list must not cost one native frame per symbol.
+    QZ_Symbol* rest = next;
+    while (rest != nullptr)
+    {
+        QZ_Symbol* following = rest->next;
+        rest->next = nullptr;
+        delete rest;
+        rest = following;
+    }
+}
+
+bool QZ_Symbol::addParameter(char letter, QZ_PScriptVariable* variable)
+{
+    if (length < 1 || length > kMaxParameters)
+        return false;
+    signature[length] = letter;
+    parameters[length] = variable;
+    ++length;
+    return true;
+}
+
+QZ_Symbol* QZ_Symbol::find(const char* wanted)
+{
+    for (QZ_Symbol* s = this; s != nullptr; s = s->next)
+        if (std::strncmp(s->name, wanted, kMaxNameLength) == 0)
+            return s;
+    return nullptr;
+}
