@@ -1,5 +1,7 @@
 #include "QZM_ObjectAccessor.h"
 
+#include "QZ_PScriptList.h"
+
 QZM_ObjectAccessor::QZM_ObjectAccessor()
 {
     for (std::int8_t& r : indexRegisters)
@@ -8,14 +10,7 @@ QZM_ObjectAccessor::QZM_ObjectAccessor()
 
 QZM_ObjectAccessor::~QZM_ObjectAccessor()
 {
-    QZM_ObjectAccessor* rest = next;
-    while (rest != nullptr)
-    {
-        QZM_ObjectAccessor* following = rest->next;
-        rest->next = nullptr;
-        delete rest;
-        rest = following;
-    }
+    QZ_PScriptList::deleteFollowing(this);
 }
 
 void QZM_ObjectAccessor::fillIndexValues(const int* intRegisters)

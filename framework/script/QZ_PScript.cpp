@@ -16,19 +16,6 @@ constexpr int kTokensClearedByReset = 32;
 constexpr int kStringType = 18;
 } // namespace
 
-QZ_PScriptVariable::~QZ_PScriptVariable()
-{
-    // Unlink iteratively: a list may hold every variable of a load.
-    QZ_PScriptVariable* rest = next;
-    while (rest != nullptr)
-    {
-        QZ_PScriptVariable* following = rest->next;
-        rest->next = nullptr;
-        delete rest;
-        rest = following;
-    }
-}
-
 QZ_PScript::QZ_PScript() = default;
 
 QZ_PScript::~QZ_PScript()

@@ -1,5 +1,7 @@
 #include "QZ_Symbol.h"
 
+#include "QZ_PScriptList.h"
+
 #include <cstring>
 
 QZ_Symbol::QZ_Symbol(const char* name, int value, char returnType) : value(value)
@@ -14,15 +16,7 @@ QZ_Symbol::QZ_Symbol(const char* name, int value, char returnType) : value(value
 
 QZ_Symbol::~QZ_Symbol()
 {
-    // Unlink iteratively: a long list must not cost one native frame per symbol.
-    QZ_Symbol* rest = next;
-    while (rest != nullptr)
-    {
-        QZ_Symbol* following = rest->next;
-        rest->next = nullptr;
-        delete rest;
-        rest = following;
-    }
+    QZ_PScriptList::deleteFollowing(this);
 }
 
 bool QZ_Symbol::addParameter(char letter, QZ_PScriptVariable* variable)

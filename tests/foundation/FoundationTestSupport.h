@@ -1,8 +1,7 @@
-// Helpers for the foundation suites: the text a failed assertion throws, and a capture of
-// everything the trace sends to the debugger sink while the capture lives.
+// Helpers for the foundation suites: the text a failed assertion throws, and the trace capture.
 #pragma once
 
-#include "QZ_Platform.h"
+#include "TraceCapture.h"
 
 #include <string>
 
@@ -28,25 +27,5 @@ inline bool endsWith(const std::string& text, const std::string& tail)
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-class TraceCapture
-{
-public:
-    TraceCapture() : previous(QZ_Platform::setDebugSink(&collect)) { captured().clear(); }
-    ~TraceCapture() { QZ_Platform::setDebugSink(previous); }
-    TraceCapture(const TraceCapture&) = delete;
-    TraceCapture& operator=(const TraceCapture&) = delete;
-
-    const std::string& text() const { return captured(); }
-    bool contains(const std::string& part) const { return captured().find(part) != std::string::npos; }
-    void clear() { captured().clear(); }
-
-private:
-    static std::string& captured()
-    {
-        static std::string text;
-        return text;
-    }
-    static void collect(const char* text) { captured() += text; }
-    QZ_Platform::DebugSink previous;
-};
+using TraceCapture = ::TraceCapture;
 } // namespace FoundationTest

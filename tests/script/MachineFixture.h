@@ -2,7 +2,7 @@
 // resolvers, trace capture, and helpers that hand-assemble instructions at IP.
 #pragma once
 
-#include "../foundation/TraceCapture.h"
+#include "TraceCapture.h"
 
 #include <boost/test/unit_test.hpp>
 

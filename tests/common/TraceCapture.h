@@ -12,6 +12,9 @@
 
 struct TraceCapture
 {
+    TraceCapture(const TraceCapture&) = delete;
+    TraceCapture& operator=(const TraceCapture&) = delete;
+
     static inline std::vector<std::string> pieces;
     static void record(const char* text) { pieces.emplace_back(text); }
 
@@ -36,6 +39,9 @@ struct TraceCapture
             text += piece;
         return text;
     }
+    std::string text() const { return all(); }
+    bool contains(const std::string& part) const { return all().find(part) != std::string::npos; }
+    void clear() { pieces.clear(); }
 
     QZ_Platform::DebugSink previous;
 };

@@ -1,0 +1,8 @@
+#include "QZ_PScriptVariable.h"
+
+#include "QZ_PScriptList.h"
+
+QZ_PScriptVariable::~QZ_PScriptVariable()
+{
+    QZ_PScriptList::deleteFollowing(this);
+}
