@@ -4,7 +4,7 @@
 // keyword table that resolves a few object paths, with trace capture.
 #pragma once
 
-#include "../foundation/TraceCapture.h"
+#include "TraceCapture.h"
 
 #include <boost/test/unit_test.hpp>
 
