@@ -139,6 +139,14 @@ struct ScriptLoadFixture : TraceCapture
         return code;
     }
     static bool traced(const std::string& line) { return all().find(line + "\n") != std::string::npos; }
+    static int countOf(const std::string& text)
+    {
+        const std::string everything = all();
+        int n = 0;
+        for (std::size_t at = everything.find(text); at != std::string::npos; at = everything.find(text, at + 1))
+            ++n;
+        return n;
+    }
 
     // The opcode names of the listing the last block traced ("eol" for an end of line).
     static std::vector<std::string> lastListing()
