@@ -146,6 +146,17 @@ int QZ_MachineCompiler::skipComment()
     return kGoOn;
 }
 
+bool QZ_MachineCompiler::consumeAfterOneBlank(char c)
+{
+    if (at() == c)
+        ++m.readPosition;
+    else if (at() == ' ' && at(1) == c)
+        m.readPosition += 2;
+    else
+        return false;
+    return true;
+}
+
 int QZ_MachineCompiler::readWord(char* word, int* length)
 {
     int n = 0;
@@ -414,11 +425,7 @@ int QZ_MachineCompiler::handleIf()
 {
     if (const int error = keywordAllowed(); error < 0)
         return error;
-    if (at() == '(')
-        ++m.readPosition;
-    else if (at() == ' ' && at(1) == '(')
-        m.readPosition += 2;
-    else
+    if (!consumeAfterOneBlank('('))
         return err_noParenthesisAfterKeyword;
 
     QZ_PScriptResult condition{1, m.i_ix};
@@ -468,11 +475,7 @@ int QZ_MachineCompiler::handleFor()
 {
     if (const int error = keywordAllowed(); error < 0)
         return error;
-    if (at() == '(')
-        ++m.readPosition;
-    else if (at() == ' ' && at(1) == '(')
-        m.readPosition += 2;
-    else
+    if (!consumeAfterOneBlank('('))
         return err_noParenthesisAfterKeyword;
     if (m.scopeLevel >= QZ_PScript::kMaxNesting)
         return err_nestingTooDeep;
@@ -558,11 +561,7 @@ int QZ_MachineCompiler::handleBreak()
         return err_breakAtTopLevel;
     if (m.inLoop == 0)
         return err_breakOutsideLoop;
-    if (at() == ';')
-        ++m.readPosition;
-    else if (at() == ' ' && at(1) == ';')
-        m.readPosition += 2;
-    else
+    if (!consumeAfterOneBlank(';'))
         return err_breakWithoutSemicolon;
     if (at() == ';')
         return err_breakWithoutSemicolon;

@@ -52,6 +52,8 @@ private:
     int consumed() const;
     void countLineEnd();
     void skipBlanks();
+    // The character c, directly or behind one blank: consumed.
+    bool consumeAfterOneBlank(char c);
     int skipComment();
     int readWord(char* word, int* length);
 

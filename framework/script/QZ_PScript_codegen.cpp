@@ -6,7 +6,6 @@
 #include "QZ_STD.h"
 
 #include <bit>
-#include <climits>
 #include <cstdint>
 
 namespace
@@ -42,17 +41,6 @@ const char* variableName(const QZ_PScriptToken& t)
 int slotOf(const QZ_PScriptToken& t)
 {
     return reinterpret_cast<const QZ_PScriptVariable*>(t.value)->slot;
-}
-
-int saturatingTrunc(float x)
-{
-    if (!(x == x))
-        return 0;
-    if (x >= 2147483648.0f)
-        return INT_MAX;
-    if (x < -2147483648.0f)
-        return INT_MIN;
-    return static_cast<int>(x);
 }
 
 class Generator
@@ -242,7 +230,8 @@ private:
         }
     }
 
-    // A prefix on a constant changes the constant: no instruction.
+    // A prefix on a constant changes the constant: no instruction. ("~" is no token of the
+    // language, so its prefix never reaches here.)
     static void fold(std::intptr_t& value, int prefix, bool isFloat)
     {
         if (isFloat)
@@ -257,8 +246,6 @@ private:
                 x = std::bit_cast<float>(bits ^ 0x80000000u);
             else if (prefix == op_not)
                 x = x != 0.0f ? 1.0f : 0.0f;
-            else if (prefix == op_complement)
-                x = static_cast<float>(~saturatingTrunc(x));
             value = std::bit_cast<std::uint32_t>(x);
             return;
         }
@@ -272,8 +259,6 @@ private:
             r = 0u - n;
         else if (prefix == op_not)
             r = n == 0u ? 1u : 0u;
-        else if (prefix == op_complement)
-            r = ~n;
         value = static_cast<std::int32_t>(r);
     }
 

@@ -4,11 +4,8 @@
 // keyword table that resolves a few object paths, with trace capture.
 #pragma once
 
-#include "TraceCapture.h"
+#include "MachineFixture.h"
 
-#include <boost/test/unit_test.hpp>
-
-#include "KeyWordMan.h"
 #include "QZM_ObjectProperty.h"
 #include "QZ_PScript.h"
 #include "QZ_PScriptVariable.h"
@@ -138,15 +135,8 @@ struct ScriptLoadFixture : TraceCapture
         std::sscanf(text.c_str() + at, "Error in Line %d: Code %d", &lineNumber, &code);
         return code;
     }
-    static bool traced(const std::string& line) { return all().find(line + "\n") != std::string::npos; }
-    static int countOf(const std::string& text)
-    {
-        const std::string everything = all();
-        int n = 0;
-        for (std::size_t at = everything.find(text); at != std::string::npos; at = everything.find(text, at + 1))
-            ++n;
-        return n;
-    }
+    static bool traced(const std::string& line) { return MachineFixture::traced(line); }
+    static int countOf(const std::string& text) { return MachineFixture::countOf(text); }
 
     // The opcode names of the listing the last block traced ("eol" for an end of line).
     static std::vector<std::string> lastListing()
