@@ -7,6 +7,7 @@
 #include "MachineFixture.h"
 
 #include "QZM_ObjectProperty.h"
+#include "QZ_AudioObjectMethod.h"
 #include "QZ_PScript.h"
 #include "QZ_PScriptVariable.h"
 
@@ -35,9 +36,33 @@ struct TestProperty : QZM_ObjectProperty
     void setInt(int v) override { cell() = static_cast<float>(v); }
 };
 
-// Knows "Osc1.Gain" (float), "Osc1.Voices" (int) and "Osc@.Gain" (three cells by index).
+// A method taking a float and an int: answers their product, with the first index added.
+struct ScaleMethod : QZ_AudioObjectMethod
+{
+    ScaleMethod()
+    {
+        signatureLength = 3;
+        resultType = 'F';
+        argumentTypes[0] = 'F';
+        argumentTypes[1] = 'I';
+    }
+    float getFloat(QZ_PScript*) override { return argumentFloat(0) * static_cast<float>(argumentInt(1)) + indexValues[0]; }
+};
+
+// Knows "Osc1.Gain" (float), "Osc1.Voices" (int) and "Osc@.Gain" (three cells by index), and
+// the methods "Osc1.scale" and "Osc@.scale".
 struct PathKeyWords : KeyWordMan
 {
+    QZ_AudioObjectMethod* resolveMethod(const char* path) override
+    {
+        asked.emplace_back(path);
+        if (std::strcmp(path, "Osc1.scale") != 0 && std::strcmp(path, "Osc@.scale") != 0)
+            return nullptr;
+        auto* method = new ScaleMethod;
+        addNode(method);
+        return method;
+    }
+
     float gain = 0.5f;
     float voices = 4.0f;
     float oscGains[3] = {};

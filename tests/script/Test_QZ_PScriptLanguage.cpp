@@ -300,6 +300,23 @@ BOOST_FIXTURE_TEST_CASE(objectPaths_readAndWriteThroughTheKeywordTable, ScriptLo
     BOOST_TEST(keyWords.asked.back() == "Osc@.Gain");
 }
 
+BOOST_FIXTURE_TEST_CASE(objectMethods_takeTheirArgumentsAndIndices, ScriptLoadFixture)
+{
+    run("float y = Osc1.scale(2.5, 3); int k = 2; float z = 1 + Osc[k].scale(y, k);");
+    BOOST_TEST(lastErrorCode() == 0);
+    BOOST_TEST(floatOf("y") == 7.5f);
+    BOOST_TEST(floatOf("z") == 18.0f);  // 1 + 7.5 * 2 + 2
+    BOOST_TEST(keyWords.asked.back() == "Osc@.scale");
+}
+
+BOOST_FIXTURE_TEST_CASE(objectMethod_unknownOrWronglyCalled_stopsTheBlock, ScriptLoadFixture)
+{
+    run("float y = Osc1.missing(1);");
+    BOOST_TEST(lastErrorCode() == err_unresolvedObjectPath);
+    run("float w = Osc1.scale(1);");
+    BOOST_TEST(lastErrorCode() == err_wrongArgumentCount);
+}
+
 BOOST_FIXTURE_TEST_CASE(release_leavesNoUserFunctionsOrAccessorsInTheTable, ScriptLoadFixture)
 {
     run("float dbl(float x) { return x * 2; } Osc1.Gain = 1;");
