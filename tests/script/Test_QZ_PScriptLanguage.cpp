@@ -62,6 +62,7 @@ const ValueRow kValues[] = {
     {"int a = 5; int b = ++a;", "b", 6},
     {"int a = 5; int b = --a * 2;", "b", 8},
     {"float x = -(1 + 2);", "x", -3},
+    {"{ float t = 1; } float t = 2;", "t", 2},  // a name retired with its scope may be declared again
     // arrays
     {"int a[3] = {1, 2, 3}; int s = a[0] + a[1] + a[2];", "s", 6},
     {"float b[2]; b[1] = 2.5; float y = b[1] + b[0];", "y", 2.5},
@@ -92,6 +93,7 @@ const ValueRow kValues[] = {
     {"int arr[3] = {7, 8, 9}; int pick(int k) { if (k > 0) return arr[k]; return 0; } int y = pick(1);", "y", 8},
     {"int fact(int n) { if (n < 2) return 1; return n * fact(n - 1); } int y = fact(5);", "y", 120},
     {"int sum(int n) { int s = 0; for (int i = 1; i <= n; i++) s += i; return s; } int y = sum(4);", "y", 10},
+    {"int find() { for (int i = 0; i < 5; i++) { if (i == 2) return i * 10; } return -1; } int y = find();", "y", 20},
     {"float add(float a, float b) { return a + b; } float y = sqrt(4.0) + add(1.5, 2.25);", "y", 5.75},
     {"float a[2] = {sqrt(16.0), 7.0}; float y = a[0] + a[1];", "y", 11},
     {"int r = 0; if (1) int q[2] = {4, 5}; r = q[0] * 10 + q[1];", "r", 45},
