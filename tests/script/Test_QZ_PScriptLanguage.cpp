@@ -53,6 +53,8 @@ const ValueRow kValues[] = {
     {"int r = 1 << 4 >> 2;", "r", 4},
     {"float a = 1; float b = 2; float c = 3; a = b = c;", "a", 3},
     {"float a = 1; float b = 2; float c = 3; a = b = c;", "b", 2},
+    // a chained assignment stores into the element the left side names, and only there
+    {"int x[3]; int y[3]; x[1] = y[2] = 5; int r = x[1] * 10 + x[2] + y[2] * 100;", "r", 50},
     {"float x = 1; x += 2;", "x", 3},
     {"float x = 5; x -= 2;", "x", 3},
     {"float x = 5; x *= 2;", "x", 10},
