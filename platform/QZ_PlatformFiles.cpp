@@ -66,13 +66,16 @@ int closeFile(FileHandle handle)
     return ::close(handle) == 0 ? 0 : lastError();
 }
 
-int readFile(FileHandle handle, void* buffer, int count, int& bytesRead)
+namespace
 {
-    bytesRead = 0;
-    char* target = static_cast<char*>(buffer);
-    while (bytesRead < count)
+// Repeats a partial read or write until count bytes or, for reads, the end of the file.
+template <typename Byte, typename Transfer>
+int transferAll(FileHandle handle, Byte* bytes, int count, int& done, Transfer transfer)
+{
+    done = 0;
+    while (done < count)
     {
-        const ssize_t n = ::read(handle, target + bytesRead, std::size_t(count - bytesRead));
+        const ssize_t n = transfer(handle, bytes + done, std::size_t(count - done));
         if (n < 0)
         {
             if (errno == EINTR)
@@ -81,27 +84,20 @@ int readFile(FileHandle handle, void* buffer, int count, int& bytesRead)
         }
         if (n == 0)
             break;
-        bytesRead += int(n);
+        done += int(n);
     }
     return 0;
+}
+} // namespace
+
+int readFile(FileHandle handle, void* buffer, int count, int& bytesRead)
+{
+    return transferAll(handle, static_cast<char*>(buffer), count, bytesRead, ::read);
 }
 
 int writeFile(FileHandle handle, const void* buffer, int count, int& bytesWritten)
 {
-    bytesWritten = 0;
-    const char* source = static_cast<const char*>(buffer);
-    while (bytesWritten < count)
-    {
-        const ssize_t n = ::write(handle, source + bytesWritten, std::size_t(count - bytesWritten));
-        if (n < 0)
-        {
-            if (errno == EINTR)
-                continue;
-            return lastError();
-        }
-        bytesWritten += int(n);
-    }
-    return 0;
+    return transferAll(handle, static_cast<const char*>(buffer), count, bytesWritten, ::write);
 }
 
 int seekFile(FileHandle handle, std::int64_t offset, SeekOrigin origin, std::int64_t* newPosition)

@@ -52,9 +52,16 @@ std::string xdgDesktopFolder(const std::string& home)
     return home.empty() ? std::string() : home + "/Desktop";
 }
 
+std::string withoutTrailingSlashes(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
 std::string shellFolder(int folder)
 {
-    const std::string base = environment("ZELQUORIN_BASE");
+    const std::string base = withoutTrailingSlashes(environment("ZELQUORIN_BASE"));
     const std::string home = homeFolder();
     switch (folder)
     {
@@ -100,11 +107,9 @@ bool moduleOverrideSet = false;
 
 int getShellFolderPath(int folder, bool create, char16_t* out, int capacity)
 {
-    std::string path = shellFolder(folder);
+    const std::string path = withoutTrailingSlashes(shellFolder(folder));
     if (path.empty() || path[0] != '/')
         return kErrorPathNotFound; // nothing relative to the working folder
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
     if (create)
     {
         if (const int code = makeFolders(path); code != 0)

@@ -3,6 +3,7 @@
 #include "QZ_FolderKindTable.h"
 #include "QZ_PlatformFiles.h"
 #include "QZ_STD.h"
+#include "QZ_FoldersTesting.h"
 #include "QZ_resolveLink.h"
 
 bool QZ_UseAlternateDir = false;
@@ -195,4 +196,11 @@ int getFolder(QZ_Directory& folder, QZ_FolderKind kind, std::int16_t option, con
         return result;
     }
     return 0;
+}
+
+void QZ_FoldersTesting::forgetAlternateFolder()
+{
+    foundAlternateFolder() = QZ_String();
+    cachedAlternateFolder() = QZ_String();
+    QZ_UseAlternateDir = false;
 }
