@@ -15,12 +15,10 @@ namespace
 {
 constexpr int kChunkFloats = 64;
 
+// Bounded copy: cuts and terminates.
 void copyText(char* target, const char* source, int capacity)
 {
-    int i = 0;
-    for (; i < capacity - 1 && source[i] != 0; ++i)
-        target[i] = source[i];
-    target[i] = 0;
+    QZ_STD::snprintf(target, capacity, "%s", source);
 }
 
 std::size_t align16(std::size_t bytes)

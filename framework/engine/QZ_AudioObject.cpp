@@ -18,12 +18,10 @@ int roundUp16(int bytes)
     return (bytes + 15) & ~15;
 }
 
+// Bounded copy: cuts and terminates.
 void copyText(char* target, const char* source, int capacity)
 {
-    int i = 0;
-    for (; i < capacity - 1 && source[i] != 0; ++i)
-        target[i] = source[i];
-    target[i] = 0;
+    QZ_STD::snprintf(target, capacity, "%s", source);
 }
 } // namespace
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "QZ_Platform.h"
+#include "QZ_PlatformUtf8.h"
 #include "QZ_String.h"
 
 #include <boost/filesystem.hpp>
@@ -29,6 +30,12 @@ struct TempFolder
     }
     // root / relative, as a disk path text; folders end with "/".
     std::string operator()(const std::string& relative = "") const { return (root / relative).string(); }
+    // root / relative, made with its parents.
+    fs::path made(const std::string& relative) const
+    {
+        fs::create_directories(root / relative);
+        return root / relative;
+    }
     fs::path root;
 };
 
@@ -49,6 +56,13 @@ inline std::string narrow(const QZ_String& text)
     for (int i = 0; i < text.length(); ++i)
         out += QZ_Platform::wideCharToAnsi(text.chars()[i]);
     return out;
+}
+
+// A disk path as the framework holds folder texts (UTF-16).
+inline QZ_String toQZString(const fs::path& p)
+{
+    char16_t text[1024];
+    return QZ_Platform::utf8ToUtf16(p.c_str(), text, 1024) ? QZ_String(text) : QZ_String();
 }
 
 } // namespace FilesTest
