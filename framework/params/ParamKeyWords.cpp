@@ -30,25 +30,19 @@ void stripIndexMark(const char* part, char (&out)[32])
 {
     QZ_STD::snprintf(out, sizeof out, "%s", part);
     const std::size_t n = std::strlen(out);
-    if (n > 0 && out[n - 1] == '@')
-        out[n - 1] = 0;
+    if (n > 0 && out[n - 1] == '@') out[n - 1] = 0;
 }
 
 int moduleFieldCode(const char* word)
 {
-    if (std::strcmp(word, "active") == 0)
-        return kModuleField_active;
-    if (std::strcmp(word, "id") == 0)
-        return kModuleField_id;
-    if (std::strcmp(word, "numParameters") == 0)
-        return kModuleField_numParameters;
+    if (std::strcmp(word, "active") == 0) return kModuleField_active;
+    if (std::strcmp(word, "id") == 0) return kModuleField_id;
+    if (std::strcmp(word, "numParameters") == 0) return kModuleField_numParameters;
     return -1;
 }
 } // namespace
 
-ParamKeyWords::ParamKeyWords(QZ_ParaMan* inParaMan) : paraMan(inParaMan)
-{
-}
+ParamKeyWords::ParamKeyWords(QZ_ParaMan* inParaMan) : paraMan(inParaMan) {}
 
 ParamKeyWords::~ParamKeyWords() = default;
 
@@ -65,8 +59,7 @@ void ParamKeyWords::setReadPosition(int position)
 int ParamKeyWords::splitPath(const char* text)
 {
     std::memset(pathParts, 0, sizeof pathParts);
-    if (!text)
-        return -1;
+    if (!text) return -1;
     int part = 0;
     int length = 0;
     for (const char* c = text; *c != 0; ++c)
@@ -96,36 +89,32 @@ int ParamKeyWords::splitPath(const char* text)
 
 int ParamKeyWords::classifyField(const char* word)
 {
-    if (!word || *word == 0)
-        return kParamField_value;
+    if (!word || *word == 0) return kParamField_value;
     static constexpr struct
     {
         const char* word;
         int code;
-    } kFields[] = {{"type", kParamField_type}, {"id", kParamField_id},         {"min", kParamField_min},
-                   {"max", kParamField_max},   {"moduleID", kParamField_moduleID}, {"modSource", kParamField_modSource}};
+    } kFields[] = {{"type", kParamField_type},         {"id", kParamField_id},
+                   {"min", kParamField_min},           {"max", kParamField_max},
+                   {"moduleID", kParamField_moduleID}, {"modSource", kParamField_modSource}};
     for (const auto& f : kFields)
-        if (std::strcmp(word, f.word) == 0)
-            return f.code;
+        if (std::strcmp(word, f.word) == 0) return f.code;
     return kParamField_unknown;
 }
 
 bool ParamKeyWords::parseIndexedName(const char* prefix, const char* name, int* out)
 {
     *out = 0;
-    if (!prefix || !name || std::strlen(name) > 63)
-        return false;
+    if (!prefix || !name || std::strlen(name) > 63) return false;
     const std::size_t n = std::strlen(prefix);
-    if (std::strncmp(name, prefix, n) != 0)
-        return false;
+    if (std::strncmp(name, prefix, n) != 0) return false;
     if (name[n] == 0)
     {
         *out = 1;
         return false;
     }
     int number = 0;
-    if (QZ_STD::parseSignedInt(name + n, &number) <= 0)
-        return false;
+    if (QZ_STD::parseSignedInt(name + n, &number) <= 0) return false;
     *out = number;
     return true;
 }
@@ -146,8 +135,7 @@ bool ParamKeyWords::collectModuleArray(const char* arrayName, QZ_ModuleChoice* m
         char name[kNameCapacity];
         QZ_STD::snprintf(name, sizeof name, "%s%d", base, k);
         const int index = paraMan->findModule(name);
-        if (index <= 0)
-            break;
+        if (index <= 0) break;
         modules->moduleIndices[modules->moduleCount++] = index;
     }
     return modules->moduleCount > 0;
@@ -156,8 +144,7 @@ bool ParamKeyWords::collectModuleArray(const char* arrayName, QZ_ModuleChoice* m
 QZM_ObjectProperty* ParamKeyWords::resolveProperty(const char* path)
 {
     const int n = splitPath(path);
-    if (n < 2)
-        return nullptr;
+    if (n < 2) return nullptr;
     const char* p0 = pathParts[0];
     const char* p1 = pathParts[1];
     const char* p2 = pathParts[2];
@@ -174,8 +161,7 @@ QZM_ObjectProperty* ParamKeyWords::resolveProperty(const char* path)
     else if (isIndexed(p0))
     {
         QZ_STD::trace("found Object Array: %s", p0);
-        if (!collectModuleArray(p0, &modules))
-            return nullptr;
+        if (!collectModuleArray(p0, &modules)) return nullptr;
     }
     else
     {
@@ -189,17 +175,17 @@ QZM_ObjectProperty* ParamKeyWords::resolveProperty(const char* path)
             if (parameterArray)
             {
                 const int field = n == 3 ? classifyField(p2) : kParamField_value;
-                if (field == kParamField_unknown)
-                    return nullptr;
+                if (field == kParamField_unknown) return nullptr;
                 auto* accessor = new QZ_ParamProperty(paraMan, field);
                 accessor->direct = 1;
                 accessor->instanceCount = paraMan->getParameterCount();
-                accessor->valueType = field == kParamField_value || field == kParamField_min || field == kParamField_max ? 0 : 1;
+                accessor->valueType =
+                    field == kParamField_value || field == kParamField_min || field == kParamField_max ? 0
+                                                                                                       : 1;
                 return enter(accessor);
             }
         }
-        if (module < 0)
-            return nullptr;
+        if (module < 0) return nullptr;
         modules.moduleCount = 1;
         modules.moduleIndices[0] = module;
     }
@@ -207,10 +193,8 @@ QZM_ObjectProperty* ParamKeyWords::resolveProperty(const char* path)
     if (n == 2)
     {
         const int code = moduleFieldCode(p1);
-        if (code >= 0)
-            return enter(new QZ_AnyModuleProperty(paraMan, modules, code));
-        if (parameterArray)
-            return enter(new QZ_AnyParamProperty(paraMan, modules, kParamField_value));
+        if (code >= 0) return enter(new QZ_AnyModuleProperty(paraMan, modules, code));
+        if (parameterArray) return enter(new QZ_AnyParamProperty(paraMan, modules, kParamField_value));
         // A parameter name needs a module chosen at compile time.
         return anyModule ? nullptr : resolveParameter(modules, p1, kParamField_value);
     }
@@ -223,16 +207,14 @@ QZM_ObjectProperty* ParamKeyWords::resolveProperty(const char* path)
             return nullptr;
         }
         const int field = classifyField(pathParts[3]);
-        if (field == kParamField_unknown)
-            return nullptr;
+        if (field == kParamField_unknown) return nullptr;
         return resolveSubParameter(modules, anyModule, path, p1, p2, field);
     }
     QZ_STD::trace("woah, numStrings = %d", n);
     const int field = classifyField(p2);
     if (field == kParamField_unknown)
     {
-        if (n != 3 || parameterArray)
-            return nullptr;
+        if (n != 3 || parameterArray) return nullptr;
         return resolveSubParameter(modules, anyModule, path, p1, p2, kParamField_value);
     }
     if (parameterArray)
@@ -244,8 +226,7 @@ QZM_ObjectProperty* ParamKeyWords::resolveProperty(const char* path)
     return anyModule ? nullptr : resolveParameter(modules, p1, field);
 }
 
-template <class NameOf>
-int ParamKeyWords::countInstances(int module, NameOf nameOf, int* stride)
+template <class NameOf> int ParamKeyWords::countInstances(int module, NameOf nameOf, int* stride)
 {
     int count = 0;
     int first = -1;
@@ -255,8 +236,7 @@ int ParamKeyWords::countInstances(int module, NameOf nameOf, int* stride)
         char name[kNameCapacity];
         nameOf(k, name);
         const int id = paraMan->findModuleParameter(module, name);
-        if (id < 0)
-            break;
+        if (id < 0) break;
         if (k == 1)
             first = id;
         else if (k == 2)
@@ -266,13 +246,13 @@ int ParamKeyWords::countInstances(int module, NameOf nameOf, int* stride)
     return count;
 }
 
-QZM_ObjectProperty* ParamKeyWords::resolveParameter(const QZ_ModuleChoice& modules, const char* name, int field)
+QZM_ObjectProperty* ParamKeyWords::resolveParameter(const QZ_ModuleChoice& modules, const char* name,
+                                                    int field)
 {
     const int module = modules.moduleIndices[0];
     if (!isIndexed(name))
     {
-        if (paraMan->findModuleParameter(module, name) < 0)
-            return nullptr;
+        if (paraMan->findModuleParameter(module, name) < 0) return nullptr;
         return makeParamProperty(modules, name, 1, 0, 1, 0, field);
     }
     QZ_STD::trace("found Object Param Array: %s", name);
@@ -281,8 +261,7 @@ QZM_ObjectProperty* ParamKeyWords::resolveParameter(const QZ_ModuleChoice& modul
     int stride = 0;
     const int count = countInstances(
         module, [&](int k, char* out) { QZ_STD::snprintf(out, kNameCapacity, "%s%d", base, k); }, &stride);
-    if (count == 0)
-        return nullptr;
+    if (count == 0) return nullptr;
     char first[kNameCapacity];
     QZ_STD::snprintf(first, sizeof first, "%s1", base);
     return makeParamProperty(modules, first, count, stride, 1, 0, field);
@@ -313,28 +292,26 @@ QZM_ObjectProperty* ParamKeyWords::resolveSubParameter(const QZ_ModuleChoice& mo
     if (groupIndexed)
         instances = countInstances(
             module,
-            [&](int k, char* out) {
-                QZ_STD::snprintf(out, kNameCapacity, nameIndexed ? "%s%d %s1" : "%s%d %s", g, k, q);
-            },
+            [&](int k, char* out)
+            { QZ_STD::snprintf(out, kNameCapacity, nameIndexed ? "%s%d %s1" : "%s%d %s", g, k, q); },
             &firstStride);
     if (nameIndexed)
         secondCount = countInstances(
             module,
-            [&](int k, char* out) {
+            [&](int k, char* out)
+            {
                 if (groupIndexed)
                     QZ_STD::snprintf(out, kNameCapacity, "%s1 %s%d", g, q, k);
                 else
                     QZ_STD::snprintf(out, kNameCapacity, "%s %s%d", g, q, k);
             },
             &secondStride);
-    if (instances == 0 || secondCount == 0)
-        return nullptr;
+    if (instances == 0 || secondCount == 0) return nullptr;
     if (groupIndexed)
         QZ_STD::snprintf(first, sizeof first, nameIndexed ? "%s1 %s1" : "%s1 %s", g, q);
     else
         QZ_STD::snprintf(first, sizeof first, nameIndexed ? "%s %s1" : "%s %s", g, q);
-    if (!groupIndexed && !nameIndexed && paraMan->findModuleParameter(module, first) < 0)
-        return nullptr;
+    if (!groupIndexed && !nameIndexed && paraMan->findModuleParameter(module, first) < 0) return nullptr;
     return makeParamProperty(modules, first, instances, firstStride, secondCount, secondStride, field);
 }
 
@@ -342,8 +319,8 @@ QZM_ObjectProperty* ParamKeyWords::makeParamProperty(const QZ_ModuleChoice& modu
                                                      int instances, int firstStride, int secondCount,
                                                      int secondStride, int field)
 {
-    QZ_STD::trace("found %d x %s, striding %d [%d x %d], in %d * %s", instances, firstName, firstStride, secondCount,
-                  secondStride, modules.moduleCount, pathParts[0]);
+    QZ_STD::trace("found %d x %s, striding %d [%d x %d], in %d * %s", instances, firstName, firstStride,
+                  secondCount, secondStride, modules.moduleCount, pathParts[0]);
     auto* accessor = new QZ_ParamProperty(paraMan, field);
     accessor->moduleCount = modules.moduleCount;
     accessor->instanceCount = instances;
@@ -379,27 +356,23 @@ QZ_ParameterInfo* ParamKeyWords::record(int paramID)
 QZ_AudioObjectMethod* ParamKeyWords::resolveMethod(const char* path)
 {
     const int n = splitPath(path);
-    if (n < 1)
-        return nullptr;
+    if (n < 1) return nullptr;
     QZ_ModuleChoice modules;
     if (isIndexed(pathParts[0]))
     {
         QZ_STD::trace("found Object Array: %s", pathParts[0]);
-        if (!collectModuleArray(pathParts[0], &modules))
-            return nullptr;
+        if (!collectModuleArray(pathParts[0], &modules)) return nullptr;
     }
     else
     {
         const int module = paraMan->findModule(pathParts[0]);
-        if (module < 0)
-            return nullptr;
+        if (module < 0) return nullptr;
         modules.moduleCount = 1;
         modules.moduleIndices[0] = module;
     }
     QZ_AudioMan* manager = paraMan->getManager();
     QZ_AudioObject* first = manager ? manager->getModule(modules.moduleIndices[0]) : nullptr;
-    if (!first)
-        return nullptr;
+    if (!first) return nullptr;
     QZM_ObjectAccessor* made = first->createMethodAccessor(pathParts + 1, n - 1);
     auto* method = dynamic_cast<QZ_AudioObjectMethod*>(made);
     if (!method)
@@ -411,8 +384,7 @@ QZ_AudioObjectMethod* ParamKeyWords::resolveMethod(const char* path)
     for (int k = 0; k < modules.moduleCount && k < QZ_AudioObjectMethod::kMaxModules; ++k)
     {
         QZ_AudioObject* module = manager->getModule(modules.moduleIndices[k]);
-        if (!module)
-            continue;
+        if (!module) continue;
         QZ_STD::trace("Adding to QZ_AudioObjectMethod: '%s'", module->typeName());
         method->modules[method->numModules++] = module;
     }

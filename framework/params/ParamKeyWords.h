@@ -16,7 +16,7 @@ struct QZ_ParameterInfo;
 
 class ParamKeyWords : public KeyWordMan
 {
-public:
+  public:
     static constexpr int kMaxPartLength = 31;
     static constexpr int kMaxInstances = 256;
 
@@ -42,21 +42,22 @@ public:
     // and 1; anything else, or a name longer than 63 characters, false and 0.
     static bool parseIndexedName(const char* prefix, const char* name, int* out);
 
-private:
+  private:
     bool collectModuleArray(const char* arrayName, QZ_ModuleChoice* modules);
     QZM_ObjectProperty* resolveParameter(const QZ_ModuleChoice& modules, const char* name, int field);
     QZM_ObjectProperty* resolveSubParameter(const QZ_ModuleChoice& modules, bool anyModule, const char* path,
                                             const char* group, const char* name, int field);
     // Counts the instances named by name(k, out) for k = 1, 2 ... up to 256 in the module;
     // gives the stride between the first two.
-    template <class NameOf>
-    int countInstances(int module, NameOf nameOf, int* stride);
-    QZM_ObjectProperty* makeParamProperty(const QZ_ModuleChoice& modules, const char* firstName, int instances,
-                                          int firstStride, int secondCount, int secondStride, int field);
+    template <class NameOf> int countInstances(int module, NameOf nameOf, int* stride);
+    QZM_ObjectProperty* makeParamProperty(const QZ_ModuleChoice& modules, const char* firstName,
+                                          int instances, int firstStride, int secondCount, int secondStride,
+                                          int field);
     QZM_ObjectProperty* enter(QZM_ObjectProperty* accessor);
-    // For the direct operations: the ParamID that part 1 names in the module, -1 when none.
-    // "Parameter0" sets refused.
-    int findDirectParameter(int module, bool* refused);
+    // For the direct operations: the ParamID that part 1 names in the module, -1 when none,
+    // kRefusedParameter for "Parameter0".
+    static constexpr int kRefusedParameter = -2;
+    int findDirectParameter(int module);
     QZ_ParameterInfo* record(int paramID);
 
     QZ_ParaMan* paraMan;

@@ -32,17 +32,12 @@ bool isNumeric(int kind)
 }
 } // namespace
 
-int ParamKeyWords::findDirectParameter(int module, bool* refused)
+int ParamKeyWords::findDirectParameter(int module)
 {
-    *refused = false;
     int number = 0;
     if (parseIndexedName("Parameter", pathParts[1], &number))
     {
-        if (number == 0)
-        {
-            *refused = true;
-            return -1;
-        }
+        if (number == 0) return kRefusedParameter;
         return record(number) ? number : -1;
     }
     const int id = paraMan->findModuleParameter(module, pathParts[1]);
@@ -52,8 +47,7 @@ int ParamKeyWords::findDirectParameter(int module, bool* refused)
 bool ParamKeyWords::readProperty(const char* path, float* out)
 {
     const int n = splitPath(path);
-    if (n < 1 || !out)
-        return false;
+    if (n < 1 || !out) return false;
     const int m = paraMan->findModule(pathParts[0]);
     QZ_AudioMan* manager = paraMan->getManager();
     QZ_AudioObject* module = manager ? manager->getModule(m) : nullptr;
@@ -69,10 +63,8 @@ bool ParamKeyWords::readProperty(const char* path, float* out)
             *out = module ? static_cast<float>(module->getNumParametersRecursive(false)) : 0.0f;
             return true;
         }
-        bool refused = false;
-        const int id = findDirectParameter(m, &refused);
-        if (refused)
-            return false;
+        const int id = findDirectParameter(m);
+        if (id == kRefusedParameter) return false;
         if (id < 0)
             printOut("Couldn't find ParameterID\n");
         else
@@ -86,8 +78,7 @@ bool ParamKeyWords::readProperty(const char* path, float* out)
                     *out = paraMan->getParameterValue(id, false);
                 else if (kind == k_complex)
                 {
-                    if (owner)
-                        owner->getComplexField(info.moduleParamIndex, pathParts, n, out);
+                    if (owner) owner->getComplexField(info.moduleParamIndex, pathParts, n, out);
                 }
                 else
                     *out = 0.0f;
@@ -106,8 +97,7 @@ bool ParamKeyWords::readProperty(const char* path, float* out)
             }
             if (kind == k_complex)
             {
-                if (owner && owner->getComplexField(info.moduleParamIndex, pathParts, n, out))
-                    return true;
+                if (owner && owner->getComplexField(info.moduleParamIndex, pathParts, n, out)) return true;
             }
             else if (std::strcmp(field, "min") == 0)
             {
@@ -152,15 +142,11 @@ bool ParamKeyWords::readProperty(const char* path, float* out)
 bool ParamKeyWords::writeProperty(const char* path, float value)
 {
     const int n = splitPath(path);
-    if (n < 1)
-        return false;
+    if (n < 1) return false;
     const int m = paraMan->findModule(pathParts[0]);
-    if (m < 0)
-        return true;
-    bool refused = false;
-    const int id = findDirectParameter(m, &refused);
-    if (refused)
-        return false;
+    if (m < 0) return true;
+    const int id = findDirectParameter(m);
+    if (id == kRefusedParameter) return false;
     if (id < 0)
     {
         printOut("ERROR: Can't find writable Parameter %s in Module %s\n", pathParts[1], pathParts[0]);
@@ -181,8 +167,7 @@ bool ParamKeyWords::writeProperty(const char* path, float value)
             printOut("ERROR: Can't write numerical value to  %s.%s\n", pathParts[0], pathParts[1]);
             return false;
         }
-        if (kind == k_integer)
-            value = std::trunc(value);
+        if (kind == k_integer) value = std::trunc(value);
         info.flags &= ~kWrittenByPreset;
         paraMan->setParameterValue(id, value, 44100.0f, true);
         return true;
@@ -200,11 +185,9 @@ bool ParamKeyWords::writeProperty(const char* path, float value)
 int ParamKeyWords::callMethod(const char* path, int a, int b, int c)
 {
     const int n = splitPath(path);
-    if (n <= 1)
-        return KeyWordMan::callMethod(path, a, b, c);
+    if (n <= 1) return KeyWordMan::callMethod(path, a, b, c);
     const int m = paraMan->findModule(pathParts[0]);
-    if (m < 0 || n < 3)
-        return 0;
+    if (m < 0 || n < 3) return 0;
     const int id = paraMan->findModuleParameter(m, pathParts[1]);
     if (id <= 0)
     {
@@ -214,8 +197,8 @@ int ParamKeyWords::callMethod(const char* path, int a, int b, int c)
     QZ_ParameterInfo& info = *record(id);
     QZ_AudioObject* owner = paraMan->getManager()->getModule(info.moduleIndex);
     if (info.baseType() == k_complex && owner &&
-        owner->callComplexMethod(info.moduleParamIndex, pathParts, n, static_cast<float>(c), static_cast<float>(a),
-                                 static_cast<float>(b)))
+        owner->callComplexMethod(info.moduleParamIndex, pathParts, n, static_cast<float>(c),
+                                 static_cast<float>(a), static_cast<float>(b)))
     {
         info.flags &= ~kWrittenByPreset;
         return 1;

@@ -3,7 +3,8 @@
 #include "QZ_AudioObject.h"
 #include "QZ_STD.h"
 
-QZ_AnyModuleProperty::QZ_AnyModuleProperty(QZ_ParaMan* inParaMan, const QZ_ModuleChoice& inModules, int inField)
+QZ_AnyModuleProperty::QZ_AnyModuleProperty(QZ_ParaMan* inParaMan, const QZ_ModuleChoice& inModules,
+                                           int inField)
     : field(inField), modules(inModules), paraMan(inParaMan)
 {
     valueType = 1;

@@ -17,7 +17,7 @@ enum QZ_ModuleField
 
 class QZ_AnyModuleProperty : public QZM_ObjectProperty
 {
-public:
+  public:
     QZ_AnyModuleProperty(QZ_ParaMan* paraMan, const QZ_ModuleChoice& modules, int field);
 
     // 0 when no module is addressed.

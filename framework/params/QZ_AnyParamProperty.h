@@ -8,7 +8,7 @@
 
 class QZ_AnyParamProperty : public QZ_ParamFieldProperty
 {
-public:
+  public:
     QZ_AnyParamProperty(QZ_ParaMan* paraMan, const QZ_ModuleChoice& modules, int field);
 
     QZ_ParameterInfo* resolve() override;

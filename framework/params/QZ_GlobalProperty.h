@@ -8,7 +8,7 @@ class QZ_IParameterProvider;
 
 class QZ_GlobalProperty : public QZM_ObjectProperty
 {
-public:
+  public:
     static constexpr int kNumModules = 0;
     static constexpr int kNumParameters = 1;
 

@@ -8,7 +8,7 @@ class QZ_IParameterProvider;
 
 class QZ_IFocusControl
 {
-public:
+  public:
     static constexpr int kFineAdjustment = 0x1;
 
     virtual ~QZ_IFocusControl() = default;
@@ -17,7 +17,7 @@ public:
 
 class QZ_IValueFormatterOwner
 {
-public:
+  public:
     virtual ~QZ_IValueFormatterOwner() = default;
     // Null when there is none.
     virtual QZ_IParameterProvider* getParameterProvider() = 0;

@@ -207,6 +207,7 @@ protected:
     // Called by the constructor and the destructor.
     void startServices();
     void stopServices();
+    void releaseMeterLists();
     // Walks the records the chunk holds and returns their byte count; with an output, writes
     // those that fit into capacity bytes and drops the others.
     int walkChunkRecords(char* out, int capacity);

@@ -32,16 +32,14 @@ int QZ_ParaMan::getActivityCount(int source) const
 
 void QZ_ParaMan::setActivityBit(int source)
 {
-    if (source < 1 || source > kMaxSource || !processState)
-        return;
+    if (source < 1 || source > kMaxSource || !processState) return;
     activityCounters[source - 1] = 255;
     changeActivityRef(source, true);
 }
 
 void QZ_ParaMan::changeActivityRef(int source, bool up)
 {
-    if (source < 1 || source > kMaxSource || !processState)
-        return;
+    if (source < 1 || source > kMaxSource || !processState) return;
     std::uint8_t& counter = activityCounters[source - 1];
     const int c = counter;
     int action = 0; // 1 set the bit, -1 clear it
@@ -61,8 +59,7 @@ void QZ_ParaMan::changeActivityRef(int source, bool up)
         counter = static_cast<std::uint8_t>(c - 1);
     int word = 0;
     int bit = 0;
-    if (action == 0 || !sourceBit(source, &word, &bit))
-        return;
+    if (action == 0 || !sourceBit(source, &word, &bit)) return;
     std::uint32_t bits = processState->modBufferUsage[word];
     bits = action > 0 ? (bits | (1u << bit)) : (bits & ~(1u << bit));
     processState->modBufferUsage[word] = (bits & kUsageBits) | kOne;
@@ -70,8 +67,7 @@ void QZ_ParaMan::changeActivityRef(int source, bool up)
 
 void QZ_ParaMan::updateModSourceActivity(bool reset)
 {
-    if (!processState || !params_Info || !block)
-        return;
+    if (!processState || !params_Info || !block) return;
     processState->modBufferUsage[0] = processState->modBufferUsage[1] = kOne;
     for (int n = 1; n <= kMaxSource; ++n)
     {
@@ -89,8 +85,7 @@ void QZ_ParaMan::updateModSourceActivity(bool reset)
     for (int i = 0; i < numParams; ++i)
     {
         QZ_ParameterInfo& info = params_Info[i];
-        if (!info.hasFlag(kPF_modSource))
-            continue;
+        if (!info.hasFlag(kPF_modSource)) continue;
         if (info.moduleIndex != lastModule)
         {
             lastModule = info.moduleIndex;
@@ -98,14 +93,15 @@ void QZ_ParaMan::updateModSourceActivity(bool reset)
             moduleInUse = module ? module->isModulationUsed(info.moduleIndex) : true;
         }
         auto* pointer = static_cast<std::int32_t*>(block->modulePointers[i]);
-        if (!pointer || *pointer == 0)
-            continue;
+        if (!pointer || *pointer == 0) continue;
         const int v = *pointer;
         if (moduleInUse)
         {
             int source = v;
             if (info.hasFlag(kPF_secondList))
-                source = (v > 0 && v < processState->numSecondListSources) ? processState->modSourceSecondList[v] : 0;
+                source = (v > 0 && v < processState->numSecondListSources)
+                             ? processState->modSourceSecondList[v]
+                             : 0;
             changeActivityRef(source, true);
         }
         else if (reset)

@@ -31,25 +31,23 @@ int padded(int length)
 const void* QZ_ParaMan::complexChunkData(const QZ_ParameterInfo& info)
 {
     QZ_AudioObject* module = manager ? manager->getModule(info.moduleIndex) : nullptr;
-    if (!module)
-        return nullptr;
-    if (const void* storage = module->getParameterValuePointer(info.moduleParamIndex))
-        return storage;
+    if (!module) return nullptr;
+    if (const void* storage = module->getParameterValuePointer(info.moduleParamIndex)) return storage;
     return module->getParameterData(info.moduleParamIndex);
 }
 
 int QZ_ParaMan::walkChunkRecords(char* out, int capacity)
 {
     int used = 0;
-    auto append = [&](int index, const void* data, int length) {
+    auto append = [&](int index, const void* data, int length)
+    {
         const int bytes = kEndRecordBytes + padded(length);
         if (!out)
         {
             used += bytes;
             return;
         }
-        if (bytes > capacity - used)
-            return; // a smaller later record may still fit
+        if (bytes > capacity - used) return; // a smaller later record may still fit
         const auto length16 = static_cast<std::uint16_t>(length);
         const auto index16 = static_cast<std::uint16_t>(index);
         std::memcpy(out + used, &length16, 2);
@@ -67,8 +65,7 @@ int QZ_ParaMan::walkChunkRecords(char* out, int capacity)
     {
         const QZ_ParameterInfo& info = params_Info[i];
         const int kind = info.baseType();
-        if (kind == k_meter || info.hasFlag(kNotInChunk))
-            continue;
+        if (kind == k_meter || info.hasFlag(kNotInChunk)) continue;
         if (info.moduleIndex != currentModule)
         {
             currentModule = info.moduleIndex;
@@ -76,8 +73,7 @@ int QZ_ParaMan::walkChunkRecords(char* out, int capacity)
             if (QZ_AudioObject* module = findByIndex(currentModule))
                 moduleActive = module->isModulationUsed(currentModule);
         }
-        if (!moduleActive)
-            continue;
+        if (!moduleActive) continue;
         if (kind == k_integer)
         {
             const float value = block->values[i];
@@ -92,8 +88,7 @@ int QZ_ParaMan::walkChunkRecords(char* out, int capacity)
         {
             const int length = static_cast<int>(info.maxValue);
             const void* data = complexChunkData(info);
-            if (data && length > 0 && length <= 0xFFFF)
-                append(i, data, length);
+            if (data && length > 0 && length <= 0xFFFF) append(i, data, length);
         }
     }
     return used;
@@ -101,24 +96,20 @@ int QZ_ParaMan::walkChunkRecords(char* out, int capacity)
 
 void* QZ_ParaMan::getParameterChunk(int* size)
 {
-    if (size)
-        *size = 0;
-    if (!params_Info || !block)
-        return nullptr;
+    if (size) *size = 0;
+    if (!params_Info || !block) return nullptr;
     // The program store copies the reported size plus the end record: the buffer always
     // holds both, zero-filled behind the records.
     const int needed = walkChunkRecords(nullptr, INT_MAX) + kEndRecordBytes;
     if (!stateBuffer || stateBufferSize < needed)
     {
-        if (stateBuffer)
-            QZ_FREE(stateBuffer);
+        if (stateBuffer) QZ_FREE(stateBuffer);
         stateBufferSize = (needed + 15) & ~15;
         stateBuffer = static_cast<char*>(QZ_ALLOC(static_cast<std::size_t>(stateBufferSize)));
     }
     std::memset(stateBuffer, 0, static_cast<std::size_t>(stateBufferSize));
     const int used = walkChunkRecords(stateBuffer, stateBufferSize - kEndRecordBytes);
-    if (size)
-        *size = used;
+    if (size) *size = used;
     return stateBuffer;
 }
 
@@ -134,16 +125,13 @@ void QZ_ParaMan::applyChunkRecord(int index, const unsigned char* data, int leng
         }
         return;
     }
-    if ((index >= kFirstReserved && index <= kLastReserved) || index >= numParams)
-        return;
+    if ((index >= kFirstReserved && index <= kLastReserved) || index >= numParams) return;
     const QZ_ParameterInfo& info = params_Info[index];
-    if (info.hasFlag(kPF_locked))
-        return;
+    if (info.hasFlag(kPF_locked)) return;
     const int kind = info.baseType();
     if (kind == k_integer || kind == k_float || kind == k_meta || kind == k_reference)
     {
-        if (length < 4)
-            return;
+        if (length < 4) return;
         float value = 0.0f;
         std::memcpy(&value, data, 4);
         setParameterValue(index, value, 44100.0f, true);
@@ -151,8 +139,7 @@ void QZ_ParaMan::applyChunkRecord(int index, const unsigned char* data, int leng
     else if (kind == k_complex)
     {
         const int room = static_cast<int>(info.maxValue);
-        if (room > 0)
-            setParameterValueComplex(index, data, length < room ? length : room);
+        if (room > 0) setParameterValueComplex(index, data, length < room ? length : room);
     }
 }
 
@@ -165,8 +152,7 @@ void QZ_ParaMan::setParameterChunk(const void* chunk, int size)
     {
         for (int j = 0; j < block->queueCount; ++j)
             block->smoothers[block->queue[j]].stepsLeft = 0;
-        if (block->queueCount > 0)
-            block->queueCount = 0;
+        if (block->queueCount > 0) block->queueCount = 0;
     }
     if (chunk && params_Info)
     {
@@ -178,11 +164,11 @@ void QZ_ParaMan::setParameterChunk(const void* chunk, int size)
             std::uint16_t index = 0;
             std::memcpy(&length, bytes + position, 2);
             std::memcpy(&index, bytes + position + 2, 2);
-            if (length == 0)
-                break;
+            if (length == 0) break;
             if (length > size - position - kEndRecordBytes)
             {
-                QZ_STD::trace("ALERT! parameter chunk record %d runs past the chunk end", static_cast<int>(index));
+                QZ_STD::trace("ALERT! parameter chunk record %d runs past the chunk end",
+                              static_cast<int>(index));
                 break;
             }
             applyChunkRecord(index, bytes + position + kEndRecordBytes, length);

@@ -22,37 +22,26 @@ void QZ_ParaMan::stopServices()
 {
     delete keyWords;
     keyWords = nullptr;
-    if (meterIDs)
-        QZ_FREE(meterIDs);
-    if (meterLastValues)
-        QZ_FREE(meterLastValues);
-    meterIDs = nullptr;
-    meterLastValues = nullptr;
-    numMeters = 0;
+    releaseMeterLists();
 }
 
 void QZ_ParaMan::setRevision(int inRevision, bool silent)
 {
     // The process state's copy starts zeroed before the first call; the manager's own copy
     // starts at the build's revision, and afterwards both agree.
-    if (!silent && inRevision != revision)
-        sendMessage(0, kRevisionMessage, inRevision, nullptr);
+    if (!silent && inRevision != revision) sendMessage(0, kRevisionMessage, inRevision, nullptr);
     revision = inRevision;
-    if (processState)
-        processState->revision = inRevision;
+    if (processState) processState->revision = inRevision;
 }
 
 void QZ_ParaMan::receiveCom(const char* subject, const char* body)
 {
-    if (!subject || !body)
-        return;
+    if (!subject || !body) return;
     const bool lock = std::strcmp(subject, "lock Parameter") == 0;
-    if (!lock && std::strcmp(subject, "unlock Parameter") != 0)
-        return;
+    if (!lock && std::strcmp(subject, "unlock Parameter") != 0) return;
     int index = -1;
     QZ_STD::SScanf(body, "%d", &index);
-    if (!params_Info || index < 0 || index >= numParams)
-        return;
+    if (!params_Info || index < 0 || index >= numParams) return;
     QZ_ParameterInfo& info = params_Info[index];
     if (lock)
     {

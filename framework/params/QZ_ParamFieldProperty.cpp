@@ -2,35 +2,18 @@
 
 #include "QZ_ParaMan.h"
 #include "QZ_STD.h"
+#include "QZ_SaturatedInt.h"
 #include "QZ_Types.h"
 
-#include <cmath>
-#include <limits>
-
-namespace
-{
-// Script values may be anything: NaN gives 0, the rest saturates.
-int saturatedInt(float value)
-{
-    if (std::isnan(value))
-        return 0;
-    if (value >= 2147483647.0f)
-        return std::numeric_limits<int>::max();
-    if (value <= -2147483648.0f)
-        return std::numeric_limits<int>::min();
-    return static_cast<int>(value);
-}
-} // namespace
-
-QZ_ParamFieldProperty::QZ_ParamFieldProperty(QZ_ParaMan* inParaMan, int inField) : field(inField), paraMan(inParaMan)
+QZ_ParamFieldProperty::QZ_ParamFieldProperty(QZ_ParaMan* inParaMan, int inField)
+    : field(inField), paraMan(inParaMan)
 {
 }
 
 int QZ_ParamFieldProperty::getInt()
 {
     const QZ_ParameterInfo* record = resolve();
-    if (!record)
-        return 0;
+    if (!record) return 0;
     switch (field)
     {
     case kParamField_type:
@@ -45,15 +28,14 @@ int QZ_ParamFieldProperty::getInt()
                    ? 1
                    : 0;
     default:
-        return saturatedInt(getFloat());
+        return QZ_truncatedValue(getFloat());
     }
 }
 
 float QZ_ParamFieldProperty::getFloat()
 {
     const QZ_ParameterInfo* record = resolve();
-    if (!record)
-        return 0.0f;
+    if (!record) return 0.0f;
     switch (field)
     {
     case kParamField_value:
@@ -74,20 +56,18 @@ void QZ_ParamFieldProperty::setInt(int value)
 
 void QZ_ParamFieldProperty::setFloat(float value)
 {
-    if (field != kParamField_value)
-        return;
+    if (field != kParamField_value) return;
     const QZ_ParameterInfo* record = resolve();
-    if (!record)
-        return;
+    if (!record) return;
     const int kind = record->baseType();
-    if (kind == k_meter || kind == k_complex || record->hasFlag(kPF_hidden | kPF_notSaved))
-        return;
+    if (kind == k_meter || kind == k_complex || record->hasFlag(kPF_hidden | kPF_notSaved)) return;
     // Locked means presets leave the value alone, and a preset's script is part of the preset.
     if (record->hasFlag(kPF_locked))
     {
         QZ_STD::trace("Parameter %d (%s) is locked, not set", record->ParamID, record->name);
         return;
     }
-    QZ_STD::trace("setting Parameter %d (%s) to %.2f", record->ParamID, record->name, static_cast<double>(value));
+    QZ_STD::trace("setting Parameter %d (%s) to %.2f", record->ParamID, record->name,
+                  static_cast<double>(value));
     paraMan->setParameterValue(record->ParamID, value, 44100.0f, true);
 }

@@ -24,7 +24,7 @@ enum QZ_ParamField
 
 class QZ_ParamFieldProperty : public QZM_ObjectProperty
 {
-public:
+  public:
     // Reads give 0 and writes do nothing when no record is addressed.
     int getInt() override;
     float getFloat() override;
@@ -38,6 +38,6 @@ public:
     int field;
     QZ_ParaMan* paraMan;
 
-protected:
+  protected:
     QZ_ParamFieldProperty(QZ_ParaMan* paraMan, int field);
 };

@@ -3,7 +3,8 @@
 #include "QZ_ParaMan.h"
 #include "QZ_STD.h"
 
-QZ_ParamProperty::QZ_ParamProperty(QZ_ParaMan* inParaMan, int inField) : QZ_ParamFieldProperty(inParaMan, inField)
+QZ_ParamProperty::QZ_ParamProperty(QZ_ParaMan* inParaMan, int inField)
+    : QZ_ParamFieldProperty(inParaMan, inField)
 {
 }
 
@@ -11,8 +12,7 @@ QZ_ParameterInfo* QZ_ParamProperty::resolve()
 {
     QZ_ParameterInfo* table = paraMan->getParameterTable();
     const int count = paraMan->getParameterCount();
-    if (!table)
-        return nullptr;
+    if (!table) return nullptr;
     if (direct)
     {
         const int id = indexValues[1];

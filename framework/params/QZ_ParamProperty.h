@@ -9,7 +9,7 @@
 
 class QZ_ParamProperty : public QZ_ParamFieldProperty
 {
-public:
+  public:
     static constexpr int kMaxModules = 8;
 
     QZ_ParamProperty(QZ_ParaMan* paraMan, int field);

@@ -4,40 +4,14 @@
 #include "QZ_IValueFormatterOwner.h"
 #include "QZ_ModuleRecord.h"
 #include "QZ_STD.h"
+#include "QZ_SaturatedInt.h"
 #include "QZ_Types.h"
 
-#include <cmath>
 #include <cstring>
-#include <limits>
-
-namespace
-{
-int saturated(double v)
-{
-    if (std::isnan(v))
-        return 0;
-    if (v >= 2147483647.0)
-        return std::numeric_limits<int>::max();
-    if (v <= -2147483648.0)
-        return std::numeric_limits<int>::min();
-    return static_cast<int>(v);
-}
-} // namespace
-
-int QZ_roundedValue(float v)
-{
-    return saturated(std::floor(static_cast<double>(v) + 0.5));
-}
-
-int QZ_truncatedValue(float v)
-{
-    return saturated(static_cast<double>(v));
-}
 
 QZ_ValueToStringObject::QZ_ValueToStringObject(const char* inName)
 {
-    if (inName)
-        QZ_STD::snprintf(name, sizeof name, "%s", inName);
+    if (inName) QZ_STD::snprintf(name, sizeof name, "%s", inName);
 }
 
 QZ_Tree* QZ_ValueToStringObject::findByName(const char* wanted)
@@ -48,8 +22,7 @@ QZ_Tree* QZ_ValueToStringObject::findByName(const char* wanted)
             if (wanted && std::strncmp(formatter->name, wanted, sizeof formatter->name) == 0)
                 return formatter;
         if (QZ_Tree* child = node->getFirstChild())
-            if (QZ_Tree* found = child->findByName(wanted))
-                return found;
+            if (QZ_Tree* found = child->findByName(wanted)) return found;
     }
     return nullptr;
 }
@@ -63,8 +36,7 @@ bool QZ_ValueToStringObject::isFineAdjusting(QZ_IValueFormatterOwner* owner)
 void QZ_ValueToStringObject::valueToString(QZ_IValueFormatterOwner* owner, const QZ_ParameterInfo* record,
                                            const float* value, char* text, int capacity)
 {
-    if (!record || !value || !text || capacity <= 0)
-        return;
+    if (!record || !value || !text || capacity <= 0) return;
     const float v = *value;
     switch (record->baseType())
     {
@@ -84,12 +56,10 @@ void QZ_ValueToStringObject::valueToString(QZ_IValueFormatterOwner* owner, const
             break;
         }
         QZ_IParameterProvider* provider = owner ? owner->getParameterProvider() : nullptr;
-        if (!provider || target < 0 || target >= provider->getNumParameters(false))
-            break;
+        if (!provider || target < 0 || target >= provider->getNumParameters(false)) break;
         const QZ_ParameterInfo* info = provider->getParameterInfo(target, false);
         const QZ_ModuleRecord* module = info ? provider->getModuleInfo(info->moduleIndex) : nullptr;
-        if (!module)
-            break;
+        if (!module) break;
         // The module's short name fills all 8 bytes when it has 8 characters.
         char shortName[sizeof module->shortName + 1] = {};
         std::memcpy(shortName, module->shortName, sizeof module->shortName);

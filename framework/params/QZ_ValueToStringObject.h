@@ -14,7 +14,7 @@ struct QZ_ParameterInfo;
 
 class QZ_ValueToStringObject : public QZ_Tree
 {
-public:
+  public:
     // A null name keeps "noSetATValueToStringObject"; longer names are cut at 31 characters.
     explicit QZ_ValueToStringObject(const char* name = nullptr);
 
@@ -25,19 +25,14 @@ public:
 
     virtual bool acceptsParameter(const QZ_ParameterInfo* /*record*/) { return true; }
     // Writes nothing without a record. The owner may be null (no provider, no fine adjustment).
-    virtual void valueToString(QZ_IValueFormatterOwner* owner, const QZ_ParameterInfo* record, const float* value,
-                               char* text, int capacity);
+    virtual void valueToString(QZ_IValueFormatterOwner* owner, const QZ_ParameterInfo* record,
+                               const float* value, char* text, int capacity);
 
     const char* getName() const { return name; }
 
-protected:
+  protected:
     // Fine adjustment: the focused control's mouse-modifier bit 0.
     static bool isFineAdjusting(QZ_IValueFormatterOwner* owner);
 
     char name[32] = "noSetATValueToStringObject";
 };
-
-// Rounding of the formatters: floor(v + 0.5) and the integer part toward zero, saturated
-// (NaN gives 0) so that any value from a host or a preset gives a text.
-int QZ_roundedValue(float v);
-int QZ_truncatedValue(float v);

@@ -9,7 +9,8 @@
 #include <cstring>
 #include <vector>
 
-inline FakeParam named(const char* shortName, const char* name, int type, float lo, float hi, float def, int flags = 0)
+inline FakeParam named(const char* shortName, const char* name, int type, float lo, float hi, float def,
+                       int flags = 0)
 {
     FakeParam p;
     QZ_ParameterInfo(shortName, name, type, lo, hi, def, "").withFlags(flags).storeTo(p.info);
@@ -19,7 +20,7 @@ inline FakeParam named(const char* shortName, const char* name, int type, float 
 // Joins the engine's object host and records every message of the given types.
 class MessageRecorder : public FakeModule
 {
-public:
+  public:
     MessageRecorder(QZ_AudioMan* manager, std::vector<int> inTypes)
         : FakeModule(manager, "REC1: Recorder", {}), types(std::move(inTypes))
     {
@@ -27,8 +28,7 @@ public:
     void receiveMessage(QZ_Object* sender, int type, int value, void* data) override
     {
         for (int t : types)
-            if (t == type)
-                messages.push_back({std::to_string(type), value, 0});
+            if (t == type) messages.push_back({std::to_string(type), value, 0});
         FakeModule::receiveMessage(sender, type, value, data);
     }
     std::vector<int> types;
@@ -38,7 +38,7 @@ public:
 // One complex parameter "Blk" of kSize bytes kept in the module.
 class BlockModule : public QZ_AudioObject
 {
-public:
+  public:
     static constexpr int kSize = 5;
     explicit BlockModule(QZ_AudioMan* manager) : QZ_AudioObject(manager, "BLK1: Block1")
     {

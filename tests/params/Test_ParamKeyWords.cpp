@@ -19,7 +19,7 @@ namespace
 // Answers every method path with an accessor of its own.
 class MethodModule : public FakeModule
 {
-public:
+  public:
     MethodModule(QZ_AudioMan* manager, const char* name) : FakeModule(manager, name, {}) {}
     QZM_ObjectAccessor* createMethodAccessor(const char (*)[32], int numParts) override
     {
@@ -37,10 +37,12 @@ struct KeyFixture
     {
         static const char* const kNames[3] = {"OSC1: Osc1", "OSC2: Osc2", "OSC3: Osc3"};
         for (int m = 0; m < 3; ++m)
-            osc[m] = e.addModule(kNames[m], {named("Gain", "Gain", k_float, 0, 2, 0), named("Voices", "Voices", k_integer, 1, 8, 1),
-                                             named("Level", "Level", k_meter, 0, 1, 0), named("Hid", "Hidden", k_float, 0, 1, 0, 0x100),
-                                             named("E1A1", "Env1 Att1", k_float, 0, 9, 1), named("E1A2", "Env1 Att2", k_float, 0, 9, 2),
-                                             named("E2A1", "Env2 Att1", k_float, 0, 9, 3), named("E2A2", "Env2 Att2", k_float, 0, 9, 4)});
+            osc[m] = e.addModule(
+                kNames[m],
+                {named("Gain", "Gain", k_float, 0, 2, 0), named("Voices", "Voices", k_integer, 1, 8, 1),
+                 named("Level", "Level", k_meter, 0, 1, 0), named("Hid", "Hidden", k_float, 0, 1, 0, 0x100),
+                 named("E1A1", "Env1 Att1", k_float, 0, 9, 1), named("E1A2", "Env1 Att2", k_float, 0, 9, 2),
+                 named("E2A1", "Env2 Att1", k_float, 0, 9, 3), named("E2A2", "Env2 Att2", k_float, 0, 9, 4)});
         syn1 = new MethodModule(&e.man, "SYN1: Syn1");
         e.man.addModule(syn1);
         e.man.addModule(new MethodModule(&e.man, "SYN2: Syn2"));
@@ -114,7 +116,9 @@ BOOST_DATA_TEST_CASE(resolveProperty_readsThroughThePath, boost::unit_test::data
     const int osc2 = f.osc[1]->getModuleIndex();
     QZM_ObjectProperty* p = f.keys->resolveProperty(row.path);
     BOOST_REQUIRE(p);
-    p->indexValues[0] = static_cast<std::int16_t>(row.index0 == -2 ? osc2 : row.index0 == -1 ? f.e.man.getNumModules() : row.index0);
+    p->indexValues[0] = static_cast<std::int16_t>(row.index0 == -2   ? osc2
+                                                  : row.index0 == -1 ? f.e.man.getNumModules()
+                                                                     : row.index0);
     p->indexValues[1] = static_cast<std::int16_t>(row.index1 == -1 ? f.gain(0) : row.index1);
     p->indexValues[2] = static_cast<std::int16_t>(row.index2);
     const std::string expect = row.expect;
@@ -138,25 +142,26 @@ BOOST_DATA_TEST_CASE(resolveProperty_readsThroughThePath, boost::unit_test::data
 namespace
 {
 const char* const kUnresolved[] = {
-    "Osc1",                      // nothing addressed
-    "Osc1.Nothing",              // no such parameter
-    "Nowhere.Gain",              // no such module
-    "Nowhere@.Gain",             // no module of the array
-    "Osc@.Nothing@",             // no numbered instance
-    "Module@.Gain",              // a name needs a module chosen when compiling
-    "Module@.Env.Att.max",       // no sub-parameters of Module[]
-    "Osc1.Parameter@.Att.max",   // nor of Parameter[]
-    "Osc1.Env1.Att1.bogus",      // unknown field word
-    "Osc1.Parameter@.bogus",     // unknown field of Parameter[]
-    "Osc1.Env3.Att1",            // no such sub-parameter
-    "Global.Parameter@.bogus",   // unknown field of a direct access
-    "Global.Something",          // "Global" is no module here
-    "a.b.c.d.e.f.g.h.i",         // nine parts
+    "Osc1",                                  // nothing addressed
+    "Osc1.Nothing",                          // no such parameter
+    "Nowhere.Gain",                          // no such module
+    "Nowhere@.Gain",                         // no module of the array
+    "Osc@.Nothing@",                         // no numbered instance
+    "Module@.Gain",                          // a name needs a module chosen when compiling
+    "Module@.Env.Att.max",                   // no sub-parameters of Module[]
+    "Osc1.Parameter@.Att.max",               // nor of Parameter[]
+    "Osc1.Env1.Att1.bogus",                  // unknown field word
+    "Osc1.Parameter@.bogus",                 // unknown field of Parameter[]
+    "Osc1.Env3.Att1",                        // no such sub-parameter
+    "Global.Parameter@.bogus",               // unknown field of a direct access
+    "Global.Something",                      // "Global" is no module here
+    "a.b.c.d.e.f.g.h.i",                     // nine parts
     "Osc1.ABCDEFGHIJKLMNOPQRSTUVWXYZ012345", // a 32-character part
 };
 } // namespace
 
-BOOST_DATA_TEST_CASE(resolveProperty_refusesPathsThatAddressNothing, boost::unit_test::data::make(kUnresolved), path)
+BOOST_DATA_TEST_CASE(resolveProperty_refusesPathsThatAddressNothing,
+                     boost::unit_test::data::make(kUnresolved), path)
 {
     KeyFixture f;
     BOOST_TEST(f.keys->resolveProperty(path) == nullptr);
@@ -171,7 +176,8 @@ BOOST_AUTO_TEST_CASE(splitPath_boundsPartsAndCount)
     BOOST_TEST(std::string(f.keys->part(7)) == "h");
     BOOST_TEST(!trace.contains("Eeeek"));
     BOOST_TEST(f.keys->splitPath("a.b.c.d.e.f.g.h.i.j") == -1);
-    BOOST_TEST(trace.text() == "Eeeek, more than 7 dots in an Object. That doesn't work here/n\n"); // traced once
+    BOOST_TEST(trace.text() ==
+               "Eeeek, more than 7 dots in an Object. That doesn't work here/n\n"); // traced once
     BOOST_TEST(std::string(f.keys->part(7)).empty());
     const std::string longest(31, 'x');
     BOOST_TEST(f.keys->splitPath(("Osc1." + longest).c_str()) == 2);
@@ -289,7 +295,8 @@ const DirectReadRow kDirectReads[] = {
 };
 } // namespace
 
-BOOST_DATA_TEST_CASE(readProperty_answersByPathAndPrintsErrors, boost::unit_test::data::make(kDirectReads), row)
+BOOST_DATA_TEST_CASE(readProperty_answersByPathAndPrintsErrors, boost::unit_test::data::make(kDirectReads),
+                     row)
 {
     KeyFixture f;
     float out = -7.0f;
@@ -335,7 +342,8 @@ const DirectWriteRow kDirectWrites[] = {
 };
 } // namespace
 
-BOOST_DATA_TEST_CASE(writeProperty_writesByPathAndPrintsErrors, boost::unit_test::data::make(kDirectWrites), row)
+BOOST_DATA_TEST_CASE(writeProperty_writesByPathAndPrintsErrors, boost::unit_test::data::make(kDirectWrites),
+                     row)
 {
     KeyFixture f;
     StdoutCapture printed;
@@ -384,7 +392,8 @@ BOOST_AUTO_TEST_CASE(parseIndexedName_readsTheNumberAfterThePrefix)
     BOOST_TEST(out == 1);
     BOOST_TEST(!ParamKeyWords::parseIndexedName("Parameter", "Gain", &out));
     BOOST_TEST(out == 0);
-    BOOST_TEST(!ParamKeyWords::parseIndexedName("Parameter", ("Parameter" + std::string(60, '1')).c_str(), &out));
+    BOOST_TEST(
+        !ParamKeyWords::parseIndexedName("Parameter", ("Parameter" + std::string(60, '1')).c_str(), &out));
     BOOST_TEST(out == 0);
 }
 

@@ -81,7 +81,8 @@ BOOST_AUTO_TEST_CASE(update_rebuildsCountsFromSelectorsAndKeepsMarkedSources)
 {
     FakeEngine e;
     e.addModule("LFO1: Lfo1", {named("Rate", "Rate", k_float, 0, 1, 0)}, 2); // sources 5 and 6
-    e.addModule("FAK1: Fake1", {named("SrcA", "SrcA", k_integer, 0, 0, 0, 0x10), named("SrcB", "SrcB", k_integer, 0, 0, 0, 0x10)});
+    e.addModule("FAK1: Fake1", {named("SrcA", "SrcA", k_integer, 0, 0, 0, 0x10),
+                                named("SrcB", "SrcB", k_integer, 0, 0, 0, 0x10)});
     e.build();
     e.paraMan->setActivityBit(30);
     e.paraMan->changeActivityRef(7, true); // a stale count, no selector behind it

@@ -51,8 +51,7 @@ void keepOnly(FakeEngine& e, std::vector<int> ids)
 {
     QZ_ParameterInfo* table = e.paraMan->getParameterTable();
     for (int i = 0; i < e.paraMan->getParameterCount(); ++i)
-        if (std::find(ids.begin(), ids.end(), i) == ids.end())
-            table[i].flags |= kPF_hidden;
+        if (std::find(ids.begin(), ids.end(), i) == ids.end()) table[i].flags |= kPF_hidden;
 }
 
 struct ChunkEngine
@@ -61,9 +60,11 @@ struct ChunkEngine
     {
         recorder = new MessageRecorder(&e.man, {77, 85});
         e.man.addModule(recorder);
-        fake = e.addModule("FAK1: Fake1", {named("Int", "Int", k_integer, 0, 10, 7), named("Flt", "Flt", k_float, 0, 10, 1.5f),
-                                           named("Met", "Met", k_meter, 0, 10, 0), named("Smo", "Smo", k_float, 0, 10, 0, 0x2)},
-                           1);
+        fake =
+            e.addModule("FAK1: Fake1",
+                        {named("Int", "Int", k_integer, 0, 10, 7), named("Flt", "Flt", k_float, 0, 10, 1.5f),
+                         named("Met", "Met", k_meter, 0, 10, 0), named("Smo", "Smo", k_float, 0, 10, 0, 0x2)},
+                        1);
         block = new BlockModule(&e.man);
         e.man.addModule(block);
         e.build();
@@ -262,7 +263,8 @@ const RevisionRow kRevisions[] = {
 };
 } // namespace
 
-BOOST_DATA_TEST_CASE(setRevision_sendsMessage85OnAnAudibleChange, boost::unit_test::data::make(kRevisions), row)
+BOOST_DATA_TEST_CASE(setRevision_sendsMessage85OnAnAudibleChange, boost::unit_test::data::make(kRevisions),
+                     row)
 {
     ChunkEngine c;
     c.e.paraMan->setRevision(row.revision, row.silent);

@@ -42,12 +42,9 @@ std::ostream& operator<<(std::ostream& os, const PollRow& r)
     return os << r.name;
 }
 const PollRow kPolls[] = {
-    {"nothingBeforeTheInterval", -1, {2047}, false},
-    {"changesAtTheInterval", -1, {2048}, true},
-    {"blocksAddUp", -1, {1000, 1047, 1}, true},
-    {"intervalZeroMeans2048Before", 0, {2047}, false},
-    {"intervalZeroMeans2048At", 0, {2048}, true},
-    {"negativeIntervalPollsEveryBlock", -5, {1}, true},
+    {"nothingBeforeTheInterval", -1, {2047}, false}, {"changesAtTheInterval", -1, {2048}, true},
+    {"blocksAddUp", -1, {1000, 1047, 1}, true},      {"intervalZeroMeans2048Before", 0, {2047}, false},
+    {"intervalZeroMeans2048At", 0, {2048}, true},    {"negativeIntervalPollsEveryBlock", -5, {1}, true},
     {"hugeBlockEndsAtOnce", 1, {1 << 30}, true},
 };
 } // namespace
@@ -59,15 +56,13 @@ BOOST_DATA_TEST_CASE(pollMeters_reportsChangedMetersEveryInterval, boost::unit_t
     Listener listener;
     e.paraMan->setMeterListener(&listener);
     BOOST_TEST(e.paraMan->getMeterPollInterval() == 2048);
-    if (row.interval != -1)
-        e.paraMan->setMeterPollInterval(row.interval);
+    if (row.interval != -1) e.paraMan->setMeterPollInterval(row.interval);
     BOOST_TEST(e.paraMan->getMeterPollInterval() > 0);
     *e.man.getMeterValuePointer(QZ_AudioMan::kInputVU) = -12.0f;
     for (int samples : row.blocks)
         e.paraMan->pollMeters(samples);
     std::vector<Listener::Report> expected;
-    if (row.reported)
-        expected.push_back({e.idOf("PCore", "inVU"), -12.0f});
+    if (row.reported) expected.push_back({e.idOf("PCore", "inVU"), -12.0f});
     BOOST_TEST(listener.reports == expected, boost::test_tools::per_element());
 }
 

@@ -32,7 +32,8 @@ struct Formatters
     {
         return dynamic_cast<QZ_ValueToStringObject*>(chain->findByName(name));
     }
-    std::string format(const char* name, int type, float value, bool fine = false, QZ_IParameterProvider* provider = nullptr)
+    std::string format(const char* name, int type, float value, bool fine = false,
+                       QZ_IParameterProvider* provider = nullptr)
     {
         QZ_ValueToStringObject* formatter = find(name);
         BOOST_REQUIRE(formatter);
@@ -131,7 +132,8 @@ BOOST_AUTO_TEST_CASE(reference_namesTheTargetsModuleAndParameter)
     e.build();
     Formatters f;
     const int gain = e.idOf("OSCILLA", "Gain");
-    BOOST_TEST(f.format("hertz", k_reference, static_cast<float>(gain), false, &e.man) == "OSCILLA: Osc Gain");
+    BOOST_TEST(f.format("hertz", k_reference, static_cast<float>(gain), false, &e.man) ==
+               "OSCILLA: Osc Gain");
     BOOST_TEST(f.format("generic", k_reference, 100000.0f, false, &e.man) == "untouched");
 }
 
@@ -182,8 +184,8 @@ BOOST_AUTO_TEST_CASE(fineAdjustment_needsAFocusedControlWithBit0)
 BOOST_AUTO_TEST_CASE(findByName_searchesTheChainAndChildren)
 {
     Formatters f;
-    const char* const kNames[] = {"generic", "ratio", "hertz", "msec", "percent", "mix", "balance",
-                                  "dbval", "ips", "onoff", "onetwo", "bipolarUnipolar", "empty"};
+    const char* const kNames[] = {"generic", "ratio", "hertz", "msec",   "percent",         "mix",  "balance",
+                                  "dbval",   "ips",   "onoff", "onetwo", "bipolarUnipolar", "empty"};
     for (const char* name : kNames)
     {
         QZ_ValueToStringObject* found = f.find(name);
