@@ -11,6 +11,11 @@ void registerTest_QZ_String();
 void registerTest_QZ_math();
 void registerTest_MathMain();
 void registerTest_QZ_Dictionary();
+void registerTest_QZ_FilePath();
+void registerTest_QZ_Filesystem();
+void registerTest_QZ_FilesystemFactory();
+void registerTest_QZ_PlatformFilesystem();
+void registerTest_QZ_TuneFile();
 
 inline constexpr UnitRegistration kUnits[] = {
     registerTest_QZ_STD,
@@ -19,10 +24,10 @@ inline constexpr UnitRegistration kUnits[] = {
     // Test_QZ_VectorMath
     registerTest_MathMain,
     registerTest_QZ_Dictionary,
-    // Test_QZ_FilePath
-    // Test_QZ_Filesystem
-    // Test_QZ_FilesystemFactory
-    // Test_QZ_PlatformFilesystem
-    // Test_QZ_TuneFile
+    registerTest_QZ_FilePath,
+    registerTest_QZ_Filesystem,
+    registerTest_QZ_FilesystemFactory,
+    registerTest_QZ_PlatformFilesystem,
+    registerTest_QZ_TuneFile,
 };
 } // namespace QZ_SelfCheck

@@ -90,7 +90,8 @@ __m128 sseSelectLane(__m128 v, int lane); // audio thread
 // The trace runs this once, at its first call, to choose its log file (null: debugger). The
 // file then stays open for the life of the process. Install it before the first trace.
 using TraceLogChooser = std::FILE* (*)();
-void setTraceLogChooser(TraceLogChooser chooser);
+// Returns the chooser installed before.
+TraceLogChooser setTraceLogChooser(TraceLogChooser chooser);
 
 // --- tracked allocation -----------------------------------------------------------------------
 // Blocks carry a "<basename>-<line>" tag and are reported at exit when still alive; line -1

@@ -233,9 +233,9 @@ void traceString(const char* format, const char* text)
     trace(format, text);
 }
 
-void setTraceLogChooser(TraceLogChooser chooser)
+TraceLogChooser setTraceLogChooser(TraceLogChooser chooser)
 {
-    logChooser.store(chooser, std::memory_order_release);
+    return logChooser.exchange(chooser, std::memory_order_acq_rel);
 }
 
 int test_Float(float value, const char* checkName)

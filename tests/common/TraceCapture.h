@@ -1,6 +1,6 @@
 // Fixture for tests that look at trace output: records every piece the trace hands to the
 // debugger's output and starts from a fresh trace state (counter 0, destination unchosen,
-// no log-file chooser), restoring the previous sink afterwards.
+// no log-file chooser), restoring the previous sink and chooser afterwards.
 #pragma once
 
 #include "QZ_Platform.h"
@@ -21,14 +21,14 @@ struct TraceCapture
     TraceCapture()
     {
         pieces.clear();
-        QZ_STD::setTraceLogChooser(nullptr);
+        previousChooser = QZ_STD::setTraceLogChooser(nullptr);
         QZ_STD::traceTesting::resetState();
         previous = QZ_Platform::setDebugSink(&record);
     }
     ~TraceCapture()
     {
         QZ_Platform::setDebugSink(previous);
-        QZ_STD::setTraceLogChooser(nullptr);
+        QZ_STD::setTraceLogChooser(previousChooser);
         QZ_STD::traceTesting::resetState();
     }
     // Everything the debugger received, in one text.
@@ -44,4 +44,5 @@ struct TraceCapture
     void clear() { pieces.clear(); }
 
     QZ_Platform::DebugSink previous;
+    QZ_STD::TraceLogChooser previousChooser;
 };

@@ -1,0 +1,493 @@
+#include "QZ_AudioObject.h"
+
+#include "QZ_Assert.h"
+#include "QZ_AudioMan.h"
+#include "QZ_ModSourceInfo.h"
+#include "QZ_ModuleRecord.h"
+#include "QZ_ProcessState.h"
+#include "QZ_STD.h"
+#include "QZ_Types.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+int roundUp16(int bytes)
+{
+    return (bytes + 15) & ~15;
+}
+
+// Bounded copy: cuts and terminates.
+void copyText(char* target, const char* source, int capacity)
+{
+    QZ_STD::snprintf(target, capacity, "%s", source);
+}
+} // namespace
+
+QZ_AudioObject::QZ_AudioObject(QZ_AudioMan* inManager, const char* inName) : manager(inManager)
+{
+    copyText(name, inName ? inName : "untitled", 32);
+    int i = 0;
+    for (; i < 7 && name[i] != 0 && name[i] != ':'; ++i)
+        type[i] = name[i];
+    type[i] = 0;
+    messageMask = kModule;
+}
+
+QZ_AudioObject::~QZ_AudioObject() = default;
+
+void QZ_AudioObject::update(int flags, int inNumParameters, int inNumChannels, int inNumModOutputs,
+                            int inNumModBuffers)
+{
+    messageMask |= flags;
+    numParameters = inNumParameters;
+    numChannels = inNumChannels;
+    numModOutputs = inNumModOutputs;
+    numModBuffers = inNumModBuffers;
+}
+
+QZ_AudioObject* QZ_AudioObject::firstChildObject() const
+{
+    return dynamic_cast<QZ_AudioObject*>(firstChild);
+}
+
+QZ_AudioObject* QZ_AudioObject::nextObject() const
+{
+    return dynamic_cast<QZ_AudioObject*>(next);
+}
+
+QZ_AudioObject* QZ_AudioObject::findByIndex(int index)
+{
+    if (moduleIndex == index)
+        return this;
+    if (QZ_AudioObject* child = firstChildObject())
+        if (QZ_AudioObject* hit = child->findByIndex(index))
+            return hit;
+    if (QZ_AudioObject* sibling = nextObject())
+        return sibling->findByIndex(index);
+    return nullptr;
+}
+
+QZ_AudioObject* QZ_AudioObject::findByLongName(const char* fullName)
+{
+    if (std::strcmp(name, fullName) == 0)
+        return this;
+    if (QZ_AudioObject* child = firstChildObject())
+        if (QZ_AudioObject* hit = child->findByLongName(fullName))
+            return hit;
+    if (QZ_AudioObject* sibling = nextObject())
+        return sibling->findByLongName(fullName);
+    return nullptr;
+}
+
+void QZ_AudioObject::addChild(QZ_Tree* child)
+{
+    QZ_Tree::addChild(child);
+    if (auto* object = dynamic_cast<QZ_AudioObject*>(child))
+        object->setVoiceGroup(voiceGroup);
+}
+
+void QZ_AudioObject::receiveMessage(QZ_Object* sender, int msgType, int value, void* data)
+{
+    switch (msgType)
+    {
+    case 5:
+    {
+        QZ_ModuleRecord& record = static_cast<QZ_ModuleRecord*>(data)[moduleIndex];
+        std::memset(&record, 0, sizeof record);
+        const char* colon = nullptr;
+        for (int i = 0; i < 8 && name[i] != 0; ++i)
+            if (name[i] == ':')
+            {
+                colon = name + i;
+                break;
+            }
+        int n = 0;
+        for (; n < 8 && name[n] != 0 && name[n] != ':'; ++n)
+            record.shortName[n] = name[n];
+        const char* longName = name;
+        if (colon)
+            longName = colon[1] != 0 ? colon + 2 : colon + 1;
+        copyText(record.longName, longName, 24);
+        record.index = moduleIndex;
+        record.voiceGroup = voiceGroup;
+        break;
+    }
+    case 6:
+        if (numModOutputs > 0)
+        {
+            int* counter = static_cast<int*>(data);
+            firstModOutput = *counter;
+            *counter += numModOutputs;
+        }
+        break;
+    case 7:
+        if (numModBuffers > 0)
+        {
+            int* counter = static_cast<int*>(data);
+            firstModBuffer = *counter;
+            *counter += numModBuffers;
+        }
+        break;
+    case 8:
+    {
+        auto* table = static_cast<QZ_ModSourceInfo*>(data);
+        for (int i = 0; i < numModOutputs; ++i)
+            getModOutputInfo(i, &table[firstModOutput + i]);
+        break;
+    }
+    case 9:
+    {
+        int* counter = static_cast<int*>(data);
+        moduleIndex = *counter;
+        *counter += 1;
+        break;
+    }
+    case 10:
+        static_cast<QZ_AudioObject**>(data)[moduleIndex] = this;
+        break;
+    case 20:
+        if (messageMask & kContainer)
+        {
+            int* counter = static_cast<int*>(data);
+            circuitIndex = *counter;
+            *counter += 1;
+        }
+        break;
+    case 21:
+        if (circuitIndex >= 0)
+            static_cast<int*>(data)[circuitIndex] = moduleIndex;
+        break;
+    default:
+        break;
+    }
+    QZ_Tree::receiveMessage(sender, msgType, value, data);
+}
+
+void QZ_AudioObject::setParamIDBase(int base)
+{
+    paramIDBase = base;
+    if (QZ_AudioObject* child = firstChildObject())
+        child->setParamIDBase(base);
+}
+
+bool QZ_AudioObject::hasType(const char* text)
+{
+    int n = static_cast<int>(std::strlen(text));
+    int typeLength = static_cast<int>(std::strlen(type));
+    if (n > typeLength)
+        return false;
+    if (n == typeLength)
+        n -= 1;
+    return std::strncmp(text, type, static_cast<std::size_t>(n)) == 0;
+}
+
+float QZ_AudioObject::getParameterValue(int port)
+{
+    void* pointer = getParameterValuePointer(port);
+    if (!pointer)
+        return 0.0f;
+    QZ_ParameterInfo* info = getParameterInfo(port);
+    if (info && info->type == k_integer)
+        return static_cast<float>(*static_cast<std::int32_t*>(pointer));
+    return *static_cast<float*>(pointer);
+}
+
+void QZ_AudioObject::defaultProcess(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state)
+{
+    slot->object->processBlock(start, count, slot, state);
+}
+
+QZ_ProcessFunction QZ_AudioObject::getProcessFunction(QZ_ProcessState* /*state*/)
+{
+    return &QZ_AudioObject::defaultProcess;
+}
+
+void QZ_AudioObject::getModOutputInfo(int output, QZ_ModSourceInfo* out)
+{
+    const char* displayName = name;
+    if (const char* colon = std::strchr(name, ':'))
+        displayName = colon[1] != 0 ? colon + 2 : colon + 1;
+    if (numModOutputs > 1)
+        QZ_STD::snprintf(out->name, sizeof out->name, "%s %d", displayName, output);
+    else
+        QZ_STD::snprintf(out->name, sizeof out->name, "%s", displayName);
+    out->flags = 0xa0000;
+    out->count = 1;
+}
+
+bool QZ_AudioObject::isActive()
+{
+    if (!(messageMask & kContainer))
+    {
+        for (QZ_AudioObject* child = firstChildObject(); child; child = child->nextObject())
+            if (child->isActive())
+                return true;
+    }
+    return activity != 0;
+}
+
+void QZ_AudioObject::randomize(float amount)
+{
+    if (!manager)
+        return;
+    QZ_IParameterProvider* provider = manager->getParameterProvider();
+    for (int port = 0; port < numParameters; ++port)
+    {
+        int global = manager->findParameterByModulePort(moduleIndex, port);
+        if (global < 0)
+            continue;
+        const QZ_ParameterInfo* info = provider->getParameterInfo(global, false);
+        if (!info || info->hasFlag(kPF_hidden | kPF_notSaved))
+            continue;
+        float current = manager->getParameterValue(global);
+        float value = current;
+        if (info->type == k_float)
+        {
+            float r = manager->nextRandom(info->minValue, info->maxValue);
+            value = current + (r - current) * amount * 0.01f;
+        }
+        else if (info->type == k_integer)
+        {
+            float d = manager->nextRandom(0.0f, 150.0f);
+            if (d > 100.0f)
+                value = info->defaultValue;
+            else if (amount > d)
+                value = std::floor(manager->nextRandom(info->minValue, info->maxValue) + 0.5f);
+        }
+        else
+            continue;
+        provider->setParameterValue(global, value, false);
+    }
+}
+
+void QZ_AudioObject::collectMidiReceivers(QZ_MidiEventChain*** cursor)
+{
+    if (messageMask & kMidiReceiver)
+    {
+        **cursor = this;
+        *cursor = &nextMidiReceiver;
+    }
+    if (QZ_AudioObject* child = firstChildObject())
+        child->collectMidiReceivers(cursor);
+    if (QZ_AudioObject* sibling = nextObject())
+        sibling->collectMidiReceivers(cursor);
+}
+
+void QZ_AudioObject::collectVoiceEventReceivers(QZ_AudioObject*** cursor)
+{
+    if (messageMask & kVoiceEventReceiver)
+    {
+        **cursor = this;
+        *cursor = &nextVoiceEventReceiver;
+    }
+    if (QZ_AudioObject* child = firstChildObject())
+        child->collectVoiceEventReceivers(cursor);
+    if (QZ_AudioObject* sibling = nextObject())
+        sibling->collectVoiceEventReceivers(cursor);
+}
+
+int QZ_AudioObject::computeVoiceDataSize()
+{
+    int a = roundUp16(getVoiceDataSize());
+    voiceStride = a * voiceMultiplier / 4;
+    int total = a * voiceMultiplier;
+    if (QZ_AudioObject* child = firstChildObject())
+        total += child->computeVoiceDataSize() * voiceCount;
+    if (QZ_AudioObject* sibling = nextObject())
+        total += sibling->computeVoiceDataSize();
+    return total;
+}
+
+int QZ_AudioObject::computeGlobalDataSize()
+{
+    int g = roundUp16(getGlobalDataSize());
+    globalStride = g / 4;
+    int total = g;
+    if (QZ_AudioObject* child = firstChildObject())
+        total += child->computeGlobalDataSize();
+    if (QZ_AudioObject* sibling = nextObject())
+        total += sibling->computeGlobalDataSize();
+    return total;
+}
+
+void QZ_AudioObject::assignMemory(char** voiceCursor, char** globalCursor, QZ_ProcessState* state)
+{
+    voiceData = *voiceCursor;
+    globalData = *globalCursor;
+    *voiceCursor += voiceStride * 4;
+    *globalCursor += globalStride * 4;
+    if (QZ_AudioObject* child = firstChildObject())
+    {
+        child->assignMemory(voiceCursor, globalCursor, state);
+        if (voiceCount > 1)
+        {
+            int c = child->computeVoiceDataSize();
+            child->setVoiceCount(voiceCount, c);
+            *voiceCursor += ((voiceCount - 1) * c) & ~3;
+        }
+    }
+    if (QZ_AudioObject* sibling = nextObject())
+        sibling->assignMemory(voiceCursor, globalCursor, state);
+    memoryAssigned(state);
+}
+
+void QZ_AudioObject::setVoiceCount(int inVoices, int strideBytes)
+{
+    voiceBytes = strideBytes;
+    voices = inVoices;
+    if (voiceData && inVoices > 1)
+    {
+        const int stride = strideBytes & ~3;
+        for (int v = 1; v < inVoices; ++v)
+            std::memcpy(static_cast<char*>(voiceData) + v * stride, voiceData, static_cast<std::size_t>(voiceStride) * 4);
+    }
+    if (QZ_AudioObject* child = firstChildObject())
+        child->setVoiceCount(inVoices, strideBytes);
+    if (QZ_AudioObject* sibling = nextObject())
+        sibling->setVoiceCount(inVoices, strideBytes);
+    voiceCountChanged();
+}
+
+void* QZ_AudioObject::getVoiceData(int copy)
+{
+    return static_cast<char*>(voiceData) + 4 * ((copy * voiceStride) / voiceMultiplier);
+}
+
+void QZ_AudioObject::dispatchVoiceEvent(int voice, int code, float velocity, float pitch, QZ_ProcessState* state)
+{
+    handleVoiceEvent(voice, code, velocity, pitch, state);
+    if (nextVoiceEventReceiver)
+        nextVoiceEventReceiver->dispatchVoiceEvent(voice, code, velocity, pitch, state);
+}
+
+void QZ_AudioObject::initAll()
+{
+    if (QZ_AudioObject* child = firstChildObject())
+        child->initAll();
+    if (QZ_AudioObject* sibling = nextObject())
+        sibling->initAll();
+    init();
+}
+
+void QZ_AudioObject::prepareAll()
+{
+    if (QZ_AudioObject* child = firstChildObject())
+        if (isModulationUsed(0))
+            child->prepareAll();
+    if (QZ_AudioObject* sibling = nextObject())
+        sibling->prepareAll();
+    prepare();
+}
+
+void QZ_AudioObject::randomizeAll(float amount)
+{
+    if (QZ_AudioObject* child = firstChildObject())
+        child->randomizeAll(amount);
+    if (QZ_AudioObject* sibling = nextObject())
+        sibling->randomizeAll(amount);
+    randomize(amount);
+}
+
+int QZ_AudioObject::getNumParametersRecursive(bool recursive)
+{
+    if (!recursive)
+        return numParameters;
+    int total = numParameters;
+    if (QZ_AudioObject* child = firstChildObject())
+        total += child->getNumParametersRecursive(true);
+    if (QZ_AudioObject* sibling = nextObject())
+        total += sibling->getNumParametersRecursive(true);
+    return total;
+}
+
+QZ_AudioObject* QZ_AudioObject::findParameterOwner(int index, int* port)
+{
+    if (index < 0)
+        return nullptr;
+    if (index < numParameters)
+    {
+        *port = index;
+        return this;
+    }
+    index -= numParameters;
+    if (QZ_AudioObject* child = firstChildObject())
+    {
+        // The first child's recursive count covers all of this object's children.
+        const int inChildren = child->getNumParametersRecursive(true);
+        if (index < inChildren)
+            return child->findParameterOwner(index, port);
+        index -= inChildren;
+    }
+    if (QZ_AudioObject* sibling = nextObject())
+        return sibling->findParameterOwner(index, port);
+    return nullptr;
+}
+
+QZ_ParameterInfo* QZ_AudioObject::getParameterInfoRecursive(int index)
+{
+    int port = 0;
+    QZ_AudioObject* owner = findParameterOwner(index, &port);
+    if (!owner)
+        return nullptr;
+    QZ_ParameterInfo* info = owner->getParameterInfo(port);
+    if (!info)
+    {
+        QZ_STD::trace("getParameterInfo ( %d ) is NULL in %s", port, owner->name);
+        QZ_ASSERT_AT(false, "Object does not return ParameterInfo for declared numer of parameters",
+                     "QZ_AudioObject", 995);
+    }
+    return info;
+}
+
+void QZ_AudioObject::copyParameterInfo(int index, QZ_ParameterInfo* out)
+{
+    int port = 0;
+    QZ_AudioObject* owner = findParameterOwner(index, &port);
+    if (!owner)
+        return;
+    if (const QZ_ParameterInfo* info = owner->getParameterInfo(port))
+        std::memcpy(out, info, sizeof(QZ_ParameterInfo));
+    out->moduleIndex = owner->moduleIndex;
+    out->moduleParamIndex = port;
+}
+
+void* QZ_AudioObject::getParameterValuePointerRecursive(int index)
+{
+    int port = 0;
+    QZ_AudioObject* owner = findParameterOwner(index, &port);
+    return owner ? owner->getParameterValuePointer(port) : nullptr;
+}
+
+bool QZ_AudioObject::isModulationUsed(int /*moduleIndex*/)
+{
+    if (messageMask & kAlwaysActive)
+        return true;
+    if (auto* parentObject = dynamic_cast<QZ_AudioObject*>(parent))
+    {
+        if (!parentObject->isModulationUsed(moduleIndex))
+            return false;
+    }
+    if (!(messageMask & kChecksModBuffers) || numModBuffers <= 0)
+        return true;
+    const QZ_ProcessState* state = manager ? manager->getProcessState() : nullptr;
+    if (!state)
+        return true;
+    for (int b = firstModBuffer; b < firstModBuffer + numModBuffers; ++b)
+    {
+        QZ_ASSERT_AT(b > 0, "ModBuffer > 0", "QZ_AudioObject", 1157);
+        const std::uint32_t bit = b <= 23 ? (state->modBufferUsage[0] >> (b - 1)) : (state->modBufferUsage[1] >> (b - 24));
+        if (bit & 1u)
+            return true;
+    }
+    return false;
+}
+
+void QZ_AudioObject::setAlwaysActive(bool on)
+{
+    if (on)
+        messageMask |= kAlwaysActive;
+    else
+        messageMask &= ~kAlwaysActive;
+}

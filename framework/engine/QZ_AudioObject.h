@@ -1,0 +1,160 @@
+// Base of every module of the engine: circuits, the parameter manager's core module, the
+// InterCom object and the sound modules. A subclass declares its shape once with update()
+// and overrides what it needs; the base answers everything else neutrally. Modules keep no
+// audio state in the object: their per-voice and global data live in the audio manager's
+// process block, handed out by assignMemory. Objects are created and wired on the
+// initialising thread; process functions run on the audio thread. A module owns its first
+// child and its next sibling (deleting the main circuit deletes the tree).
+#pragma once
+
+#include "QZ_MidiEventChain.h"
+#include "QZ_Object.h"
+#include "QZ_ProcessSlot.h"
+
+#include <cstdint>
+
+class QZ_AudioMan;
+class QZM_ObjectAccessor;
+struct QZ_ModSourceInfo;
+struct QZ_ParameterInfo;
+struct QZ_ProcessState;
+struct QZ_ModuleRecord;
+
+class QZ_AudioObject : public QZ_Tree, public QZ_MidiEventChain
+{
+public:
+    enum Flags : std::int32_t
+    {
+        kModule = 0x2,
+        kContainer = 0x4,
+        kMetaProcess = 0x8, // addressee group AudioMetaProcess
+        kChannelSplitChild = 0x10,
+        kChecksModBuffers = 0x20,
+        kMidiReceiver = 0x20000,
+        kVoiceEventReceiver = 0x40000,
+        kSwitchable = 0x1000000,
+        kAlwaysActive = 0x2000000,
+    };
+
+    // Keeps the manager; the name is "type: name", at most 31 characters (null: "untitled").
+    QZ_AudioObject(QZ_AudioMan* manager, const char* name);
+    ~QZ_AudioObject() override;
+
+    void update(int flags, int numParameters, int numChannels, int numModOutputs, int numModBuffers);
+    void setVoiceMultiplier(int multiplier) { voiceMultiplier = multiplier; }
+    QZ_AudioObject* findByIndex(int index);
+    QZ_AudioObject* findByLongName(const char* fullName);
+    int computeVoiceDataSize();
+    int computeGlobalDataSize();
+    QZ_AudioMan* getManager() const { return manager; }
+    const char* getType() const { return type; }
+    int getNumParameters() const { return numParameters; }
+    int getModBufferCount() const { return numModBuffers; }
+    int getFirstModBuffer() const { return firstModBuffer; }
+    int getVoiceCount() const { return voiceCount; }
+    void setVoiceCountOfCircuit(int count) { voiceCount = count; }
+    void* getVoiceDataBlock() const { return voiceData; }
+    static void defaultProcess(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state);
+
+    // --- QZ_Object / QZ_Tree -------------------------------------------------------------
+    void receiveMessage(QZ_Object* sender, int type, int value, void* data) override;
+    const char* typeName() const override { return name; }
+    void addChild(QZ_Tree* child) override;
+
+    // --- module interface --------------------------------------------------------------
+    virtual void checkpoint(const char* /*port*/) {} // audio thread
+    virtual int getVoiceDataSize() = 0;
+    virtual int getGlobalDataSize() = 0;
+    virtual void init() {}
+    virtual void setParamIDBase(int base);
+    virtual int getParamIDBase() { return paramIDBase; }
+    virtual void voiceCountChanged() {}
+    virtual bool hasType(const char* text);
+    virtual QZ_ParameterInfo* getParameterInfo(int /*port*/) { return nullptr; }
+    virtual int getValueStrings(int /*port*/, const char (**/*names*/)[32]) { return 0; }
+    virtual void* getParameterValuePointer(int /*port*/) { return nullptr; }
+    virtual float getParameterValue(int port);
+    virtual void* getParameterData(int /*port*/) { return nullptr; }
+    // The module's reaction after the parameter manager set a value; it may change *value.
+    virtual void parameterChanged(const int* /*port*/, float* /*value*/, float* /*rate*/) {}
+    virtual void setComplexParameter(const int* /*port*/, const void* /*data*/, int /*length*/) {}
+    virtual QZM_ObjectAccessor* createMethodAccessor(const char (*/*parts*/)[32], int /*numParts*/) { return nullptr; }
+    virtual bool setComplexField(int /*port*/, const char (*/*parts*/)[32], int /*numParts*/, float /*value*/) { return false; }
+    virtual bool getComplexField(int /*port*/, const char (*/*parts*/)[32], int /*numParts*/, float* /*out*/) { return false; }
+    virtual bool callComplexMethod(int /*port*/, const char (*/*parts*/)[32], int /*numParts*/, float /*a*/, float /*b*/,
+                                   float /*c*/)
+    {
+        return false;
+    }
+    virtual int getParameterOffset() { return parameterOffset; }
+    virtual void handleVoiceEvent(int /*voice*/, int /*code*/, float /*velocity*/, float /*pitch*/, QZ_ProcessState*) {}
+    virtual QZ_ProcessFunction getProcessFunction(QZ_ProcessState* state);
+    virtual void processBlock(int* /*start*/, int* /*count*/, QZ_ProcessSlot*, QZ_ProcessState*) {} // audio thread
+    virtual void prepare() {}
+    virtual int getNumModOutputs() { return numModOutputs; }
+    virtual int getFirstModOutput() { return firstModOutput; }
+    virtual void getModOutputInfo(int output, QZ_ModSourceInfo* out);
+    virtual void setVoiceGroup(int group) { voiceGroup = group; }
+    virtual int getVoiceGroup() { return voiceGroup; }
+    virtual void addActivity(bool up) { activity += up ? 1 : -1; }
+    virtual bool isActive();
+    virtual void randomize(float amount);
+    virtual void collectMidiReceivers(QZ_MidiEventChain*** cursor);
+    virtual void collectVoiceEventReceivers(QZ_AudioObject*** cursor);
+    virtual void assignMemory(char** voiceCursor, char** globalCursor, QZ_ProcessState* state);
+    virtual void memoryAssigned(QZ_ProcessState* /*state*/) {}
+    virtual void initAll();
+    virtual void setVoiceCount(int voices, int strideBytes);
+    virtual int getNumParametersRecursive(bool recursive);
+    virtual QZ_ParameterInfo* getParameterInfoRecursive(int index);
+    virtual void copyParameterInfo(int index, QZ_ParameterInfo* out);
+    virtual void* getParameterValuePointerRecursive(int index);
+    virtual void setParameterOffset(int offset) { parameterOffset = offset; }
+    virtual void* getVoiceData(int copy);
+    virtual void* getGlobalData() { return globalData; }
+    virtual void dispatchVoiceEvent(int voice, int code, float velocity, float pitch, QZ_ProcessState* state);
+    virtual int getNumChannels() { return numChannels; }
+    virtual int getChannelOffset() { return channelOffset; }
+    virtual void setChannelOffset(int offset) { channelOffset = offset; }
+    virtual void prepareAll();
+    virtual void randomizeAll(float amount);
+    virtual int getModuleIndex() { return moduleIndex; }
+    virtual bool isModulationUsed(int moduleIndex);
+    virtual void setAlwaysActive(bool on);
+    virtual void receiveCom(const char* /*subject*/, const char* /*body*/) {}
+
+protected:
+    // The object owning global index (relative to this object) and its local port; null
+    // when no object of this subtree or of the later siblings owns it.
+    QZ_AudioObject* findParameterOwner(int index, int* port);
+    QZ_AudioObject* firstChildObject() const;
+    QZ_AudioObject* nextObject() const;
+
+    float* testValue = nullptr;
+    QZ_AudioMan* manager;
+    char name[32] = {};
+    char type[8] = {};
+    int voiceStride = 0;
+    int globalStride = 0;
+    int intProperty = 0;
+    int voiceCount = 1;
+    int voiceBytes = 0;
+    int voices = 1;
+    int numParameters = 0;
+    int numChannels = 1;
+    int voiceMultiplier = 1;
+    int numModOutputs = 0;
+    int firstModOutput = 0;
+    int numModBuffers = 0;
+    int firstModBuffer = 0;
+    int parameterOffset = 0;
+    int channelOffset = 0;
+    int moduleIndex = 0;
+    int voiceGroup = -1;
+    int circuitIndex = -1;
+    int activity = 0;
+    int paramIDBase = 0;
+    void* voiceData = nullptr;
+    void* globalData = nullptr;
+    QZ_AudioObject* nextVoiceEventReceiver = nullptr;
+};

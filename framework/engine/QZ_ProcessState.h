@@ -1,0 +1,102 @@
+// The per-instance block record: the adapters write rate, block length, channel pointers and
+// transport into it; the audio manager keeps the swing clock and the work-area addresses in
+// it; every process function receives it. It starts the engine's zeroed, 16-byte-aligned
+// process block and is owned by the audio manager. Written on the audio thread while
+// processing; set up by the initialising thread before.
+#pragma once
+
+#include <cstdint>
+
+class QZ_AudioObject;
+class QZ_MidiEventChain;
+
+struct QZ_ModMatrixSlot
+{
+    std::int32_t source;
+    std::int32_t target; // negative: slot empty
+    float amount;
+    std::int32_t viaSource;
+    float viaAmount;
+    float* targetValue;
+    float savedValue;
+    float appliedValue;
+    std::int32_t applied;
+    float scale;
+    float minimum;
+    float maximum;
+};
+
+struct QZ_ProcessState
+{
+    float sampleRate;
+    float sampleTime;
+    double sampleRateD;
+    double secondsPerSample;
+    std::int64_t sampleRateInt;
+    double tempo;
+    double songPosition;
+    double lastHostQuarter;
+    double nextPosition;
+    double swungAdvance;
+    std::int32_t swingBase;    // "SBase"
+    float swingAmount;         // "Swing"
+    double swungTempo;
+    double swungPosition;
+    float swingGate;           // "SLite"
+    std::int32_t swingResync;  // "STrig"
+    double swingOrigin;
+    double swingPhase;
+    double swingShaped;
+    float QuartersPerBar;
+    double UpBeatQuarter;
+    std::int32_t barInBlock;
+    std::int32_t hostPositionMoving;
+    std::uint64_t unitCounter; // "Slice" reads its low 32 bits
+    std::int32_t unitsLeft;
+    std::int32_t pluginVersion;
+    float* outputs[16];
+    float* inputs[16];
+    float* sidechains[16];
+    float* workArea;
+    float* rowArea;
+    float* channelPositions;
+    float* modBuffers;
+    float modValues[64];
+    QZ_AudioObject** moduleTable;
+    QZ_MidiEventChain* firstMidiReceiver;
+    QZ_AudioObject* firstVoiceEventReceiver;
+    std::int32_t numModBuffers;
+    std::int32_t numInternalChannels;
+    std::int32_t numModules;
+    std::int32_t numModSources;
+    std::int32_t* modBufferTable;
+    // "ModU1" / "ModU2": buffer b <= 23 is bit b - 1 of the first, b >= 24 bit b - 24 of the second.
+    std::uint32_t modBufferUsage[2];
+    std::int32_t blockLength;
+    std::int32_t simdLevel;
+    std::int32_t currentVoice;
+    std::int32_t currentKey;
+    std::int32_t currentVelocity;
+    std::int32_t smoothingMode;
+    std::int32_t numMatrixSlots;
+    std::int32_t numCircuits;
+    QZ_ModMatrixSlot* matrixSlots;
+    std::int32_t* circuitModules;
+    std::int32_t* applyCounts;
+    std::int32_t* applyLists;
+    std::int32_t* restoreCounts;
+    std::int32_t* restoreLists;
+    std::int32_t channelLayout;  // "ChLay"
+    std::int32_t surroundOption; // "SurrO"
+
+    // Set by the parameter manager's table build.
+    float* parameterValues;
+    std::int32_t* modSourceFirstOutput;
+    std::int32_t* modSourceOutputCount;
+    std::int32_t* modSourceSecondList;
+    std::int32_t numSecondListSources;
+    // Sources whose flag bit 0 is set: source i < 23 is bit i of the first mask, else bit i - 23.
+    std::uint32_t modSourceMask[2];
+    // Revision of the last loaded chunk or preset (the parameter manager's setRevision).
+    std::int32_t revision;
+};

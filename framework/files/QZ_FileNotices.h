@@ -1,0 +1,17 @@
+// The two file notices (the original's message boxes): shown at most once per process each,
+// whatever the number of plug-in instances. Called by QZ_Directory::createFile and
+// QZ_File::open on failure. Texts are cut to 511 characters.
+#pragma once
+
+class QZ_String;
+
+namespace QZ_FileNotices
+{
+// Address of the maker's FAQ page that both notices point to.
+inline constexpr const char* kFaqAddress = "https://zavo.example/faq";
+
+void showCreateFailure(const QZ_String& fullPath);
+void showOpenFailure(const QZ_String& filePath, bool writeAccess);
+// Arms both notices again, as at load. For tests only.
+void rearm();
+} // namespace QZ_FileNotices

@@ -1,0 +1,94 @@
+#include "QZ_FilesystemFactory.h"
+
+#include "QZ_Directory.h"
+#include "QZ_Folders.h"
+#include "QZ_PlatformFilesystem.h"
+
+#include <boost/filesystem.hpp>
+#include <boost/make_shared.hpp>
+
+namespace
+{
+const char* const kMaker = "zavo";
+
+QZ_String folderOf(QZ_FolderKind kind, const char* product, int& code)
+{
+    QZ_Directory folder;
+    code = getFolder(folder, kind, 2, kMaker, product);
+    QZ_String text;
+    folder.getPath(text);
+    return text;
+}
+
+// An unavailable folder is an empty filesystem: nothing exists in it, opens give the error
+// file, and nothing is ever written relative to the working folder.
+boost::shared_ptr<QZ_Filesystem> filesystemOver(const QZ_String& folder)
+{
+    if (folder.isEmpty())
+        return boost::make_shared<QZ_Filesystem>();
+    return boost::make_shared<QZ_PlatformFilesystem>(folder.chars());
+}
+} // namespace
+
+bool svnFilter(const path& p)
+{
+    return p.filename() == path(".svn");
+}
+
+QZ_String QZ_FilesystemFactory::getPatchesPath(const char*, const char* product)
+{
+    int code = 0;
+    QZ_String folder = folderOf(kFolderPresets, product, code);
+    return code == 0 ? folder : QZ_String();
+}
+
+QZ_String QZ_FilesystemFactory::getSupportPath(const char* name)
+{
+    int code = 0;
+    QZ_String folder = folderOf(kFolderSupport, name, code);
+    if (code != 0)
+        QZ_STD::trace("File Error in file %s line %d", "QZ_FilesystemFactory.cpp", 161);
+    return folder;
+}
+
+QZ_String QZ_FilesystemFactory::getDataPath(const char* product)
+{
+    int code = 0;
+    QZ_String folder = folderOf(kFolderData, product, code);
+    return code == 0 ? folder : QZ_String();
+}
+
+boost::shared_ptr<QZ_Filesystem> QZ_FilesystemFactory::createFilesystem(const char* name, const char* product)
+{
+    boost::shared_ptr<QZ_Filesystem> root = boost::make_shared<QZ_Filesystem>();
+    root->addFilter(&svnFilter);
+
+    root->mount("/module-patches", filesystemOver(getSupportPath(name)));
+
+    boost::shared_ptr<QZ_Filesystem> patches;
+    try
+    {
+        const QZ_String folder = getPatchesPath(name, product);
+        if (!folder.isEmpty())
+        {
+            boost::shared_ptr<QZ_PlatformFilesystem> presets = boost::make_shared<QZ_PlatformFilesystem>(folder.chars());
+            if (presets->exists(path()))
+            {
+                if (!presets->exists(path("MIDI Programs")))
+                    boost::filesystem::create_directory(presets->nativePath(path("MIDI Programs")));
+                patches = presets;
+            }
+        }
+    }
+    catch (const boost::filesystem::filesystem_error&)
+    {
+        patches.reset();
+    }
+    if (!patches)
+        patches = boost::make_shared<QZ_Filesystem>();
+    root->mount("/patches", patches);
+
+    root->mount("/support", filesystemOver(getSupportPath(product)));
+    root->mount("/data", filesystemOver(getDataPath(product)));
+    return root;
+}

@@ -1,0 +1,206 @@
+#include "QZ_Folders.h"
+#include "QZ_Directory.h"
+#include "QZ_FolderKindTable.h"
+#include "QZ_PlatformFiles.h"
+#include "QZ_STD.h"
+#include "QZ_FoldersTesting.h"
+#include "QZ_resolveLink.h"
+
+bool QZ_UseAlternateDir = false;
+
+namespace
+{
+constexpr int kModulePathUnits = 512;
+constexpr int kShellPathUnits = 1024;
+constexpr int kTracedPathCapacity = 256;
+
+// Set by a probe that finds an alternate folder, otherwise kept from an earlier probe.
+QZ_String& foundAlternateFolder()
+{
+    static QZ_String folder;
+    return folder;
+}
+
+// Filled by SApplicationDir, then kept for the life of the process.
+QZ_String& cachedAlternateFolder()
+{
+    static QZ_String folder;
+    return folder;
+}
+
+const QZ_String& dataFolderName()
+{
+    static const QZ_String name = [] {
+        QZ_String text(QZ_ProductName);
+        text.appendMultiByte(".data");
+        return text;
+    }();
+    return name;
+}
+
+void traceLine(const QZ_String& text, int capacity)
+{
+    char line[kLinkBufferSize];
+    text.copyToBuffer(line, capacity - 1, 0);
+    QZ_STD::trace("%s", line);
+}
+
+// Step 4 of the probe: a shortcut "Zelquorin.data.lnk" in the library's folder.
+bool useShortcut(QZ_Directory& libraryFolder)
+{
+    QZ_String linkName(dataFolderName());
+    linkName.appendMultiByte(".lnk");
+    if (!libraryFolder.exists(linkName, nullptr))
+        return false;
+    QZ_String linkPath;
+    libraryFolder.getPath(linkPath);
+    linkPath.append(linkName);
+    char link[kLinkBufferSize];
+    linkPath.copyToBuffer(link, kLinkBufferSize - 1, 0);
+    QZ_STD::trace("Link found, HERE WE GO:");
+    QZ_STD::trace("%s", link);
+    if (!QZ_resolveLink(link))
+    {
+        QZ_STD::trace("WRONG Link");
+        traceLine(linkPath, kLinkBufferSize);
+        return false;
+    }
+    QZ_String target(link);
+    target.appendChar(u'/');
+    libraryFolder.setPath(target);
+    foundAlternateFolder() = target;
+    QZ_STD::trace("%s", link);
+    QZ_UseAlternateDir = true;
+    return true;
+}
+
+// Step 5: any entry "Zelquorin.data" in the library's folder (a folder or a symbolic link).
+void useDataEntry(QZ_Directory& libraryFolder)
+{
+    if (!libraryFolder.exists(dataFolderName(), nullptr))
+        return;
+    QZ_String folder;
+    libraryFolder.getPath(folder);
+    folder.append(dataFolderName());
+    folder.appendChar(u'/');
+    libraryFolder.setPath(folder);
+    foundAlternateFolder() = folder;
+    QZ_STD::trace("ALTERNATE_DIRECTORY, HERE WE GO:");
+    traceLine(folder, kTracedPathCapacity);
+    QZ_UseAlternateDir = true;
+    QZ_STD::trace("using ALTERNATE_DIRECTORY");
+}
+
+int enterLevel(QZ_Directory& folder, const char* name, bool create)
+{
+    return folder.enter(QZ_String(name), create);
+}
+} // namespace
+
+QZ_String getAltDirString()
+{
+    QZ_STD::trace("TRYING TO RETRIEVE");
+    QZ_UseAlternateDir = false;
+    char16_t modulePath[kModulePathUnits] = {};
+    if (QZ_Platform::getModuleFilePath(modulePath, kModulePathUnits) != 0)
+        return foundAlternateFolder();
+    QZ_Directory libraryFolder{QZ_String(modulePath)};
+    libraryFolder.toParent();
+    if (!useShortcut(libraryFolder))
+        useDataEntry(libraryFolder);
+    if (!QZ_UseAlternateDir)
+        QZ_STD::trace("DOESN'T USE ALT LINK");
+    return foundAlternateFolder();
+}
+
+int setToShellFolder(QZ_Directory& folder, int shellFolder)
+{
+    char16_t text[kShellPathUnits] = {};
+    const int code = QZ_Platform::getShellFolderPath(shellFolder, true, text, kShellPathUnits);
+    if (code != 0)
+        return code; // a failure is never reported as 0
+    QZ_String folderPath(text);
+    if (folderPath.isEmpty() || folderPath.chars()[folderPath.length() - 1] != u'/')
+        folderPath.appendChar(u'/');
+    folder.setPath(folderPath);
+    return 0;
+}
+
+int SApplicationDir(QZ_Directory& folder)
+{
+    const QZ_String found = getAltDirString();
+    char name[kTracedPathCapacity];
+    dataFolderName().copyToBuffer(name, kTracedPathCapacity - 1, 0);
+    QZ_STD::trace("SApplicationDir(%s) QZ_UseAlternateDir %d getAltDirString() %S", name, int(QZ_UseAlternateDir), &found);
+    if (QZ_UseAlternateDir)
+    {
+        if (cachedAlternateFolder().length() < 5)
+            cachedAlternateFolder() = getAltDirString();
+        if (QZ_UseAlternateDir)
+        {
+            folder.setPath(cachedAlternateFolder());
+            return 0;
+        }
+    }
+    return setToShellFolder(folder, QZ_Platform::kShellFolderProgramFiles);
+}
+
+int getMakerDir(QZ_Directory& folder, const char* maker)
+{
+    int result = SApplicationDir(folder);
+    if (result == 0 && !QZ_UseAlternateDir)
+        result = enterLevel(folder, maker, true);
+    return result;
+}
+
+int getProductDir(QZ_Directory& folder, const char* maker, const char* product)
+{
+    int result = SApplicationDir(folder);
+    if (result != 0)
+        return result;
+    if (QZ_UseAlternateDir)
+    {
+        QZ_STD::trace("going back from ProductApp Support");
+        return 0;
+    }
+    result = enterLevel(folder, maker, true);
+    if (result == 0)
+        result = enterLevel(folder, product, true);
+    return result;
+}
+
+int getFolder(QZ_Directory& folder, QZ_FolderKind kind, std::int16_t option, const char* maker, const char* product)
+{
+    using namespace QZ_FolderKinds;
+    for (const Row& row : kRows)
+    {
+        if (row.kind != kind)
+            continue;
+        int result = 0;
+        switch (row.root)
+        {
+        case Root::Product: result = getProductDir(folder, maker, product); break;
+        case Root::Maker: result = getMakerDir(folder, maker); break;
+        case Root::Application: result = SApplicationDir(folder); break;
+        case Root::Shell:
+        {
+            const bool personal = kind == kFolderDocuments && option == kDocumentsOptionPersonal;
+            result = setToShellFolder(folder, personal ? int(QZ_Platform::kShellFolderPersonal) : row.shellFolder);
+            break;
+        }
+        }
+        if (result == 0 && row.level)
+            result = enterLevel(folder, row.level, row.createLevel);
+        if (result == 0 && row.productLevel)
+            result = enterLevel(folder, product, row.createProduct);
+        return result;
+    }
+    return 0;
+}
+
+void QZ_FoldersTesting::forgetAlternateFolder()
+{
+    foundAlternateFolder() = QZ_String();
+    cachedAlternateFolder() = QZ_String();
+    QZ_UseAlternateDir = false;
+}

@@ -1,0 +1,11 @@
+// The trace's one-time choice of its log file: "Zelquorin.log" on the user's desktop, used
+// only when the user has created it, and emptied then. The files library installs this
+// choice into the trace when it is loaded (a static registrar that every binary linking
+// zq_files keeps; see CMakeLists.txt), so the first trace call of the process makes it.
+#pragma once
+
+#include <cstdio>
+
+// Opens <desktop>/Zelquorin.log for writing (emptying it) when exactly that file exists and
+// returns the stream, else null. Reports the path and the outcome on standard error.
+std::FILE* QZ_chooseTraceLogFile();

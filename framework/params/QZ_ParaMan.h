@@ -1,0 +1,224 @@
+// The parameter manager of one plug-in instance, which is also the core module
+// "PCore: Core", the first module of the main circuit. It holds params_Info (every module's
+// parameter records, indexed by ParamID), the value block with the current values, smoothers
+// and XY assignments, the published numbering for hosts and the modulation-source lists.
+// Every parameter change of the host, the GUI, MIDI, scripts and presets ends in setParam.
+//
+// Threads: construction, getVoiceDataSize and buildParameterTable run on the initialising
+// thread before processing. The core process function runs on the audio thread and owns the
+// smoothing queue; setParam may be called from any thread: a smoothed change from a thread
+// other than the audio thread is handed over lock-free and applied at the start of the next
+// process call (preset and chunk loads, which run under the engine's process lock, apply at
+// once). Lookups by name keep unguarded round-robin cursors. The manager owns params_Info,
+// the source lists, the text and preset buffers; the value block belongs to the engine.
+#pragma once
+
+#include "QZ_ModSourceInfo.h"
+#include "QZ_ParameterInterface.h"
+#include "QZ_ParameterValueBlock.h"
+#include "QZ_Types.h"
+
+#include <atomic>
+#include <cstdint>
+#include <thread>
+
+class QZ_AudioMan;
+class QZ_MeterListener;
+class CustomParamTable;
+class ParamKeyWords;
+
+class QZ_ParaMan : public QZ_ParameterInterface
+{
+public:
+    static constexpr int kSmoothingSteps = 50;
+    static constexpr int kNumTextBuffers = 6;
+    static constexpr int kComplexQueueSlots = 32;
+
+    // Asserts numXYAxes <= 8 and numXYAxes * numXYSlots <= 64: only that many axis values
+    // and XY-touched slots exist.
+    QZ_ParaMan(QZ_AudioMan* manager, int numXYAxes, int numXYSlots, int numMatrixSlots);
+    ~QZ_ParaMan() override;
+
+    // --- QZ_AudioObject ---------------------------------------------------------------------
+    int getVoiceDataSize() override;
+    int getGlobalDataSize() override { return 0; }
+    // Valid until the next call (the XY, matrix and fixed records are named in one scratch
+    // record); not thread-safe.
+    QZ_ParameterInfo* getParameterInfo(int localIndex) override;
+    // Value names of a ParamID (not a local index).
+    int getValueStrings(int paramID, const char (**names)[32]) override;
+    void* getParameterValuePointer(int localIndex) override;
+    void* getParameterData(int localIndex) override;
+    void parameterChanged(const int* localIndex, float* value, float* rate) override;
+    QZ_ProcessFunction getProcessFunction(QZ_ProcessState* state) override;
+    void receiveCom(const char* subject, const char* body) override;
+
+    // --- QZ_ParameterInterface ----------------------------------------------------------------
+    // Forwards unchanged to setParam.
+    void setParameterValue(int index, float value, float sampleRate, bool immediate) override;
+    void setParameterValueComplex(int index, const void* data, int length) override;
+    const char* getStateInfo(int* size) override;
+    int setStateInfo(const char* data, int size, int flag) override;
+    void* getParameterChunk(int* size) override;
+    void setParameterChunk(const void* chunk, int size) override; // audio thread
+
+    // --- own operations -----------------------------------------------------------------------
+    virtual void setParam(int index, float value, float sampleRate, bool immediate); // audio thread (and any)
+    virtual void scheduleComplexParamNotification(int index);
+    float getParameterValue(int index, bool published) override; // audio thread (and any)
+    virtual void* getModuleValuePointer(int index);
+    virtual void setReservedValue(int value) { reservedValue = value; }
+    virtual void buildParameterTable(QZ_ProcessState* state);
+    virtual void resetPresetName();
+    virtual void clearXYAssignments();
+    virtual void setModuleValuePointer(int index, float* pointer);
+    virtual void assignXY(int axis, int slot, int target);
+    virtual QZ_XYAssignment* getXYAssignment(int axis, int slot);
+    virtual int* getPublishedIndexMap();
+    virtual void applyCustomParamTable(CustomParamTable* table);
+    virtual void collectBinaryChunks();
+    virtual void createSetting();
+    virtual void setActivityBit(int source);
+    virtual void changeActivityRef(int source, bool up);
+    virtual void updateModSourceActivity(bool reset);
+    virtual void setRevision(int revision, bool silent);
+    virtual int findModule(const char* name);
+    virtual int findModuleParameter(int moduleIndex, const char* name);
+    virtual int getPresetReadPosition() { return presetReadPosition; }
+    virtual void setPresetReadPosition(int position) { presetReadPosition = position; }
+    virtual void reserveTextBuffers(const int* sizes);
+    virtual void setLoadOption(std::uint8_t option) { loadOption = option; }
+    virtual void initMeterPolling();
+    virtual void pollMeters(int samples); // audio thread
+    virtual void setMeterPollInterval(int samples);
+    virtual void setCpuLoad(float percent) { cpuLoad = percent; } // audio thread
+
+    void checkParameterTable();
+    void setMeterListener(QZ_MeterListener* listener) { meterListener = listener; }
+
+    // State the preset writer and loader share with setParam: while either is raised every
+    // change is applied at once (they run under the engine's process lock).
+    void setBulkLoad(bool on) { bulkLoad = on; }
+    void enterStateInfo() { ++stateInfoLevel; }
+    void leaveStateInfo() { --stateInfoLevel; }
+    // Drops every queued ramp: changes are immediate until the next process call.
+    void dropSmoothingQueue();
+    void setCurrentModule(int module) { currentModule = module; }
+    int getCurrentModule() const { return currentModule; }
+
+    QZ_ParameterValueBlock* getValueBlock() const { return block; }
+    const QZ_ModSourceInfo* getModSources() const { return modSources; }
+    const QZ_ModSourceInfo* getSecondModSources() const { return secondModSources; }
+    int getNumSecondModSources() const { return numSecondSources; }
+    int getNumXYAxes() const { return numXYAxes; }
+    int getNumXYSlots() const { return numXYSlots; }
+    int getNumMatrixSlots() const { return numMatrixSlots; }
+
+protected:
+    // Local index layout of the core records.
+    int xySlotBase() const { return numXYAxes; }
+    int modUsageBase() const { return numXYAxes + 3 * numXYAxes * numXYSlots; }
+    int matrixBase() const { return modUsageBase() + 2; }
+    int fixedBase() const { return matrixBase() + 5 * numMatrixSlots; }
+    int fixedIndexOf(int paramID) const;
+
+    // audio thread
+    static void processCore(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state);
+    void processParameters();
+    void drainHandoff();
+    void applyChange(int index, float value, float sampleRate, bool immediate);
+    bool isQueued(int smoother) const;
+    void appendToQueue(int smoother);
+    // any thread
+    bool mustHandOver() const;
+    void handOver(int smoother, float value, float sampleRate, bool immediate);
+    bool pushRing(int smoother);
+    bool popRing(int* smoother);
+    float smootherTarget(int smoother) const;
+    void setSmootherTarget(int smoother, float value);
+    float xyOffset(const QZ_XYAssignment& record, float x) const;
+    float currentSampleRate() const;
+
+    int numXYAxes;
+    int numXYSlots;
+    int numMatrixSlots;
+    int numSmoothed = 0;    // K
+    int numAssignable = 0;  // E
+    int numModSources = 0;  // D
+    QZ_ParameterValueBlock* block = nullptr;
+    QZ_ProcessState* processState = nullptr;
+    QZ_ModSourceInfo* modSources = nullptr;
+    QZ_ModSourceInfo* secondModSources = nullptr;
+    int numSecondSources = 0;
+    int secondListDefault = 0;
+    int pastLastAxis = 0;
+    int selectedModule = 0;
+    int currentModule = -1;
+    int findModuleCursor = 0;
+    int findParameterCursor = 0;
+    QZ_ParameterInfo scratch = {};
+    std::atomic<std::thread::id> audioThread{};
+
+    // Preset machinery shared with the preset writer and loader.
+    bool bulkLoad = false;
+    int stateInfoLevel = 0;
+    int presetReadPosition = 0;
+    std::uint8_t loadOption = 0;
+    int presetBufferSizes[8] = {};
+    char* presetBuffers[8] = {};
+    int stateBufferSize = 0;
+    char* stateBuffer = nullptr;
+    int revision = 4598;
+
+    // Storage of the core parameters that live in the manager.
+    std::int32_t selMod = 0, patchFormat = 0, patchCompression = 0, patchNamed = 0, patchSong = 0, guiScale = 0;
+    std::int32_t page = 0, midiLearnType = 0, midiLearnMode = 0, pagesOn = 0, guiOpens = 0, doNotSaveInstance = 0;
+    float ledColour = 0.0f;
+    float cpuLoad = 0.0f;
+    std::int32_t midiCommand[2] = {};
+    char patchFolder[256] = {};
+    char patchFile[64] = {};
+    char guiFile[64] = {};
+    char midiAParam[256] = {};
+    char midiPParam[128] = {};
+    char coreN[64] = {};
+    int textBufferSizes[kNumTextBuffers] = {};
+    char* textBuffers[kNumTextBuffers] = {};
+    float axisValues[8] = {};
+    std::uint8_t activityCounters[64] = {};
+    std::int32_t complexQueue[kComplexQueueSlots] = {};
+    std::int32_t complexResult = 0;
+    std::uint8_t levelData[16] = {};
+    QZ_MeterListener* meterListener = nullptr;
+    int meterPollInterval = 0;
+    int reservedValue = 0;
+
+    // === Services: source activity, meters, parameter chunk, locking, script keywords =====
+public:
+    // The keyword table the script machine of every preset load borrows; owned.
+    ParamKeyWords* getKeyWords() const { return keyWords; }
+    // 0..255 (255: used for good); 0 outside 1..64.
+    int getActivityCount(int source) const;
+    int getMeterPollInterval() const { return meterPollInterval; }
+    int getNumMeters() const { return numMeters; }
+    int getRevision() const { return revision; }
+
+protected:
+    // Called by the constructor and the destructor.
+    void startServices();
+    void stopServices();
+    void releaseMeterLists();
+    // Walks the records the chunk holds and returns their byte count; with an output, writes
+    // those that fit into capacity bytes and drops the others.
+    int walkChunkRecords(char* out, int capacity);
+    void applyChunkRecord(int index, const unsigned char* data, int length); // audio thread
+    // Where the chunk's bytes of a complex parameter come from: the module's storage, or its
+    // computed data when it keeps none.
+    const void* complexChunkData(const QZ_ParameterInfo& info);
+
+    ParamKeyWords* keyWords = nullptr;
+    std::int32_t* meterIDs = nullptr;
+    float* meterLastValues = nullptr;
+    int numMeters = 0;
+    int meterSampleCounter = 0;
+};

@@ -1,0 +1,250 @@
+#include "QZ_PlatformFiles.h"
+#include "QZ_PlatformErrorTable.h"
+#include "QZ_PlatformUtf8.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace QZ_Platform
+{
+
+int win32ErrorFromErrno(int err, int existsCode)
+{
+    if (err == EEXIST)
+        return existsCode;
+    for (const ErrnoMapping& m : kErrnoToWin32)
+        if (m.err == err)
+            return m.win32;
+    return kErrorGenFailure;
+}
+
+namespace
+{
+int lastError(int existsCode = kErrorFileExists)
+{
+    return win32ErrorFromErrno(errno, existsCode);
+}
+} // namespace
+
+int createFile(const char16_t* path, int access, FileCreation creation, FileHandle& handle)
+{
+    handle = kInvalidFileHandle;
+    const std::string name = utf16ToUtf8(path);
+    int flags = O_CLOEXEC;
+    switch (access & kAccessReadWrite)
+    {
+    case kAccessReadWrite: flags |= O_RDWR; break;
+    case kAccessWrite: flags |= O_WRONLY; break;
+    case kAccessRead: flags |= O_RDONLY; break;
+    default: flags |= creation == FileCreation::OpenExisting ? O_RDONLY : O_WRONLY; break;
+    }
+    if (creation == FileCreation::CreateNew)
+        flags |= O_CREAT | O_EXCL;
+    else if (creation == FileCreation::CreateAlways)
+        flags |= O_CREAT | O_TRUNC;
+    const int fd = ::open(name.c_str(), flags, 0644);
+    if (fd < 0)
+        return lastError();
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode))
+    {
+        ::close(fd);
+        return kErrorAccessDenied;
+    }
+    handle = fd;
+    return 0;
+}
+
+int closeFile(FileHandle handle)
+{
+    return ::close(handle) == 0 ? 0 : lastError();
+}
+
+namespace
+{
+// Repeats a partial read or write until count bytes or, for reads, the end of the file.
+template <typename Byte, typename Transfer>
+int transferAll(FileHandle handle, Byte* bytes, int count, int& done, Transfer transfer)
+{
+    done = 0;
+    while (done < count)
+    {
+        const ssize_t n = transfer(handle, bytes + done, std::size_t(count - done));
+        if (n < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            return lastError();
+        }
+        if (n == 0)
+            break;
+        done += int(n);
+    }
+    return 0;
+}
+} // namespace
+
+int readFile(FileHandle handle, void* buffer, int count, int& bytesRead)
+{
+    return transferAll(handle, static_cast<char*>(buffer), count, bytesRead, ::read);
+}
+
+int writeFile(FileHandle handle, const void* buffer, int count, int& bytesWritten)
+{
+    return transferAll(handle, static_cast<const char*>(buffer), count, bytesWritten, ::write);
+}
+
+int seekFile(FileHandle handle, std::int64_t offset, SeekOrigin origin, std::int64_t* newPosition)
+{
+    const int whence = origin == SeekOrigin::End ? SEEK_END : origin == SeekOrigin::Current ? SEEK_CUR : SEEK_SET;
+    const off_t result = ::lseek(handle, off_t(offset), whence);
+    if (result < 0)
+        return errno == EINVAL ? kErrorNegativeSeek : lastError();
+    if (newPosition)
+        *newPosition = result;
+    return 0;
+}
+
+int getFileSize(FileHandle handle, std::int64_t& size)
+{
+    struct stat st;
+    if (::fstat(handle, &st) != 0)
+        return lastError();
+    size = st.st_size;
+    return 0;
+}
+
+int getFileAttributes(const char16_t* path, bool& isDirectory)
+{
+    const std::string name = utf16ToUtf8(path);
+    struct stat st;
+    if (::stat(name.c_str(), &st) == 0)
+    {
+        isDirectory = S_ISDIR(st.st_mode);
+        return 0;
+    }
+    const int code = lastError();
+    if (::lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+    {
+        isDirectory = false;
+        return 0;
+    }
+    return code;
+}
+
+int getLastWriteDate(const char16_t* path, int& year, int& month, int& day)
+{
+    const std::string name = utf16ToUtf8(path);
+    // Opened like the original's date query, so an unreadable entry fails the same way.
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return lastError();
+    struct stat st;
+    const int statResult = ::fstat(fd, &st);
+    const int code = statResult == 0 ? 0 : lastError();
+    ::close(fd);
+    if (code != 0)
+        return code;
+    std::tm utc{};
+    const std::time_t seconds = st.st_mtim.tv_sec;
+    if (!::gmtime_r(&seconds, &utc))
+        return kErrorInvalidParameter;
+    year = utc.tm_year + 1900;
+    month = utc.tm_mon + 1;
+    day = utc.tm_mday;
+    return 0;
+}
+
+int createDirectory(const char16_t* path)
+{
+    return ::mkdir(utf16ToUtf8(path).c_str(), 0755) == 0 ? 0 : lastError(kErrorAlreadyExists);
+}
+
+int deleteFile(const char16_t* path)
+{
+    return ::unlink(utf16ToUtf8(path).c_str()) == 0 ? 0 : lastError();
+}
+
+int removeDirectory(const char16_t* path)
+{
+    return ::rmdir(utf16ToUtf8(path).c_str()) == 0 ? 0 : lastError();
+}
+
+struct FindContext
+{
+    DIR* dir;
+    std::string folder;
+};
+
+namespace
+{
+bool readEntry(FindContext& context, FindData& data)
+{
+    for (;;)
+    {
+        const dirent* entry = ::readdir(context.dir);
+        if (!entry)
+            return false;
+        // A name that does not fit the record cannot be named by the caller either.
+        if (!utf8ToUtf16(entry->d_name, data.name, kMaxNameUnits))
+            continue;
+        if (entry->d_type == DT_DIR)
+            data.isDirectory = true;
+        else if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN)
+        {
+            struct stat st;
+            const std::string full = context.folder + "/" + entry->d_name;
+            data.isDirectory = ::stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        }
+        else
+            data.isDirectory = false;
+        return true;
+    }
+}
+} // namespace
+
+FindHandle findFirstFile(const char16_t* folderPath, FindData& data)
+{
+    std::string folder = utf16ToUtf8(folderPath);
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return nullptr;
+    FindContext* context = new FindContext{dir, std::move(folder)};
+    if (!readEntry(*context, data))
+    {
+        findClose(context);
+        return nullptr;
+    }
+    return context;
+}
+
+bool findNextFile(FindHandle handle, FindData& data)
+{
+    return handle && readEntry(*handle, data);
+}
+
+void findClose(FindHandle handle)
+{
+    if (!handle)
+        return;
+    ::closedir(handle->dir);
+    delete handle;
+}
+
+std::FILE* openStream(const char16_t* path, const char* mode)
+{
+    return std::fopen(utf16ToUtf8(path).c_str(), mode);
+}
+
+void showNotice(const char* title, const char* text)
+{
+    std::fprintf(stderr, "%s: %s\n", title ? title : "", text ? text : "");
+}
+
+} // namespace QZ_Platform

@@ -1,0 +1,122 @@
+// Stand-ins for the Win32 file, folder and shell calls of the file layer, over POSIX. Paths
+// are UTF-16 with "/" separators; they become UTF-8 only here, at the OS boundary. Every
+// call returns a Win32 error code (0 success) as the file objects report it. Not for the
+// audio thread: every call may block on the disk.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+namespace QZ_Platform
+{
+
+// --- Win32 error codes ------------------------------------------------------------------
+constexpr int kErrorFileNotFound = 2;
+constexpr int kErrorPathNotFound = 3;
+constexpr int kErrorAccessDenied = 5;
+constexpr int kErrorInvalidHandle = 6;
+constexpr int kErrorGenFailure = 31;
+constexpr int kErrorFileExists = 80;
+constexpr int kErrorInvalidParameter = 87;
+constexpr int kErrorDiskFull = 112;
+constexpr int kErrorNegativeSeek = 131;
+constexpr int kErrorDirNotEmpty = 145;
+constexpr int kErrorAlreadyExists = 183;
+constexpr int kErrorFilenameTooLong = 206;
+
+// The code an errno value stands for; EEXIST becomes existsCode (80 for files, 183 for
+// folders), an errno of 0 becomes kErrorGenFailure so that a failure never reads as success.
+int win32ErrorFromErrno(int err, int existsCode = kErrorFileExists);
+
+// --- files (CreateFileW, ReadFile, WriteFile, SetFilePointerEx, GetFileSizeEx) ----------
+using FileHandle = int;
+constexpr FileHandle kInvalidFileHandle = -1;
+
+enum FileAccess : int
+{
+    kAccessNone = 0,
+    kAccessRead = 1,
+    kAccessWrite = 2,
+    kAccessReadWrite = 3,
+};
+
+enum class FileCreation
+{
+    OpenExisting,
+    CreateNew,    // fails with 80 when the entry exists
+    CreateAlways, // empties an existing file
+};
+
+enum class SeekOrigin
+{
+    Begin,
+    Current,
+    End,
+};
+
+// Opening a folder as a file fails with 5, as on Windows.
+int createFile(const char16_t* path, int access, FileCreation creation, FileHandle& handle);
+int closeFile(FileHandle handle);
+// Reads or writes until count bytes or the end of the file; the counts are set on failure too.
+int readFile(FileHandle handle, void* buffer, int count, int& bytesRead);
+int writeFile(FileHandle handle, const void* buffer, int count, int& bytesWritten);
+int seekFile(FileHandle handle, std::int64_t offset, SeekOrigin origin, std::int64_t* newPosition);
+int getFileSize(FileHandle handle, std::int64_t& size);
+
+// --- entries (GetFileAttributesW, the date query, CreateDirectoryW, DeleteFileW, ...) ----
+// A symbolic link counts as what it points to; a dangling one exists as a plain file, as a
+// Windows shortcut file would.
+int getFileAttributes(const char16_t* path, bool& isDirectory);
+// Last-write date in UTC (FileTimeToSystemTime without local-time conversion).
+int getLastWriteDate(const char16_t* path, int& year, int& month, int& day);
+int createDirectory(const char16_t* path); // mode 0755; an existing entry gives 183
+int deleteFile(const char16_t* path);
+int removeDirectory(const char16_t* path);
+
+// --- listings (FindFirstFileW, FindNextFileW, FindClose) ---------------------------------
+// Entries come in the order the file system gives them, "." and ".." included.
+constexpr int kMaxNameUnits = 512;
+struct FindData
+{
+    char16_t name[kMaxNameUnits];
+    bool isDirectory;
+};
+struct FindContext;
+using FindHandle = FindContext*;
+// Null when the folder cannot be listed or is empty.
+FindHandle findFirstFile(const char16_t* folderPath, FindData& data);
+bool findNextFile(FindHandle handle, FindData& data);
+void findClose(FindHandle handle);
+
+// --- shell folders (SHGetFolderPathW) ------------------------------------------------------
+enum ShellFolder : int
+{
+    kShellFolderPersonal = 5,         // the user's documents
+    kShellFolderDesktop = 16,
+    kShellFolderProgramFiles = 38,    // the product's base folder
+    kShellFolderCommonDocuments = 46, // shared documents: the user's documents here
+};
+// Writes the folder's path without a trailing "/" and makes the folder when create is set.
+// ZELQUORIN_BASE, when set, holds every one of them: base, base/Desktop, base/Documents.
+int getShellFolderPath(int folder, bool create, char16_t* out, int capacity);
+
+// --- module path (GetModuleFileNameW) ----------------------------------------------------
+// Full path of the binary that holds this code (dladdr), or the override when one is set.
+int getModuleFilePath(char16_t* out, int capacity);
+// Tests stand in another library path; null removes the override.
+void setModuleFilePathOverride(const char16_t* path);
+
+// --- shortcuts (the shell link object) --------------------------------------------------------
+// A shortcut here is a symbolic link: true with its resolved target when linkPath is a
+// symbolic link whose target exists and fits; false otherwise.
+bool resolveSymbolicLink(const char16_t* linkPath, char16_t* target, int capacity);
+
+// --- C runtime streams --------------------------------------------------------------------
+std::FILE* openStream(const char16_t* path, const char* mode);
+
+// --- notices (MessageBoxA) -------------------------------------------------------------------
+// There is no desktop session to show a box in: the notice goes to standard error and never
+// blocks.
+void showNotice(const char* title, const char* text);
+
+} // namespace QZ_Platform

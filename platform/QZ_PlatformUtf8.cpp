@@ -1,0 +1,116 @@
+#include "QZ_PlatformUtf8.h"
+
+#include <cstdint>
+
+namespace QZ_Platform
+{
+namespace
+{
+constexpr char32_t kReplacement = 0xFFFD;
+
+void appendUtf8(std::string& out, char32_t c)
+{
+    if (c < 0x80)
+        out += char(c);
+    else if (c < 0x800)
+    {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+    }
+    else if (c < 0x10000)
+    {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+    else
+    {
+        out += char(0xF0 | (c >> 18));
+        out += char(0x80 | ((c >> 12) & 0x3F));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+}
+
+// Decodes one code point and advances text; invalid sequences give U+FFFD and skip one byte.
+char32_t decodeUtf8(const unsigned char*& text)
+{
+    const unsigned char lead = *text++;
+    if (lead < 0x80)
+        return lead;
+    int more = 0;
+    char32_t c = 0;
+    char32_t minimum = 0;
+    if ((lead & 0xE0) == 0xC0)
+        more = 1, c = lead & 0x1F, minimum = 0x80;
+    else if ((lead & 0xF0) == 0xE0)
+        more = 2, c = lead & 0x0F, minimum = 0x800;
+    else if ((lead & 0xF8) == 0xF0)
+        more = 3, c = lead & 0x07, minimum = 0x10000;
+    else
+        return kReplacement;
+    const unsigned char* p = text;
+    for (int i = 0; i < more; ++i, ++p)
+    {
+        if ((*p & 0xC0) != 0x80)
+            return kReplacement;
+        c = (c << 6) | (*p & 0x3F);
+    }
+    if (c < minimum || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+        return kReplacement;
+    text = p;
+    return c;
+}
+} // namespace
+
+std::string utf16ToUtf8(const char16_t* text)
+{
+    std::string out;
+    if (!text)
+        return out;
+    for (const char16_t* p = text; *p; ++p)
+    {
+        char32_t c = *p;
+        if (c >= 0xD800 && c <= 0xDBFF && p[1] >= 0xDC00 && p[1] <= 0xDFFF)
+        {
+            c = 0x10000 + ((c - 0xD800) << 10) + (p[1] - 0xDC00);
+            ++p;
+        }
+        else if (c >= 0xD800 && c <= 0xDFFF)
+            c = kReplacement;
+        appendUtf8(out, c);
+    }
+    return out;
+}
+
+bool utf8ToUtf16(const char* text, char16_t* out, int capacity)
+{
+    if (capacity <= 0)
+        return false;
+    out[0] = 0;
+    if (!text)
+        return true;
+    int n = 0;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+    while (*p)
+    {
+        const char32_t c = decodeUtf8(p);
+        const int units = c >= 0x10000 ? 2 : 1;
+        if (n + units >= capacity)
+        {
+            out[0] = 0;
+            return false;
+        }
+        if (units == 2)
+        {
+            out[n++] = char16_t(0xD800 + ((c - 0x10000) >> 10));
+            out[n++] = char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
+        }
+        else
+            out[n++] = char16_t(c);
+    }
+    out[n] = 0;
+    return true;
+}
+
+} // namespace QZ_Platform

@@ -1,0 +1,187 @@
+#include "QZ_AudioMan.h"
+#include "QZ_AudioObject.h"
+#include "QZ_CircuitObject.h"
+#include "QZ_ModSourceInfo.h"
+#include "QZ_ModuleRecord.h"
+#include "QZ_ProcessState.h"
+#include "QZ_Types.h"
+
+#include <boost/test/data/test_case.hpp>
+#include <boost/test/unit_test.hpp>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+BOOST_AUTO_TEST_SUITE(audioObject)
+
+namespace
+{
+class Module : public QZ_AudioObject
+{
+public:
+    Module(QZ_AudioMan* manager, const char* name, int ports = 0, int outputs = 0, int flags = 0)
+        : QZ_AudioObject(manager, name), records(static_cast<std::size_t>(ports))
+    {
+        update(flags, ports, 1, outputs, outputs);
+        for (int p = 0; p < ports; ++p)
+            QZ_ParameterInfo("P", "Port", k_float, 0, 1, 0, "").storeTo(records[static_cast<std::size_t>(p)]);
+    }
+    int getVoiceDataSize() override { return 20; }
+    int getGlobalDataSize() override { return 0; }
+    QZ_ParameterInfo* getParameterInfo(int port) override { return &records[static_cast<std::size_t>(port)]; }
+    void init() override { order().push_back(typeName()); }
+    static std::vector<std::string>& order()
+    {
+        static std::vector<std::string> names;
+        return names;
+    }
+
+private:
+    std::vector<QZ_ParameterInfo> records;
+};
+} // namespace
+
+struct NameRow
+{
+    const char* name;
+    const char* type;
+    const char* shortName;
+    const char* longName;
+};
+std::ostream& operator<<(std::ostream& os, const NameRow& r)
+{
+    return os << (r.name ? r.name : "(null)");
+}
+const NameRow kNames[] = {
+    {"CSO1: CombSynOsc1", "CSO1", "CSO1", "CombSynOsc1"},
+    {nullptr, "untitle", "untitled", "untitled"},
+    {"Tenletters: Word", "Tenlett", "Tenlette", "Tenletters: Word"},
+};
+
+BOOST_DATA_TEST_CASE(naming_givesTypeAndModuleRecord, boost::unit_test::data::make(kNames), r)
+{
+    QZ_AudioMan man(nullptr, 2, 0);
+    Module module(&man, r.name);
+    BOOST_TEST(std::string(module.getType()) == r.type);
+    QZ_ModuleRecord records[1] = {};
+    module.receiveMessage(nullptr, 5, 0, records);
+    BOOST_TEST(std::string(records[0].shortName, strnlen(records[0].shortName, 8)) == r.shortName);
+    BOOST_TEST(std::string(records[0].longName) == r.longName);
+}
+
+BOOST_AUTO_TEST_CASE(hasType_matchesPrefixesAndAllButTheLastCharacter)
+{
+    QZ_AudioMan man(nullptr, 2, 0);
+    Module module(&man, "CSO1: CombSynOsc1");
+    BOOST_TEST(module.hasType("CSO"));
+    BOOST_TEST(module.hasType("CSO2"));
+    BOOST_TEST(!module.hasType("CSO12"));
+    BOOST_TEST(!module.hasType("LFO"));
+}
+
+BOOST_AUTO_TEST_CASE(modOutputNames_numberOnlySeveralOutputs)
+{
+    QZ_AudioMan man(nullptr, 2, 0);
+    Module one(&man, "CSO1: CombSynOsc1", 0, 1);
+    Module three(&man, "CSO1: CombSynOsc1", 0, 3);
+    QZ_ModSourceInfo info{};
+    one.getModOutputInfo(0, &info);
+    BOOST_TEST(std::string(info.name) == "CombSynOsc1");
+    three.getModOutputInfo(2, &info);
+    BOOST_TEST(std::string(info.name) == "CombSynOsc1 2");
+    BOOST_TEST(info.flags == 0xa0000);
+}
+
+BOOST_AUTO_TEST_CASE(parameterNumbering_coversSubtreeThenSiblings)
+{
+    QZ_AudioMan man(nullptr, 2, 0);
+    auto* root = new Module(&man, "R: Root", 3);
+    auto* a = new Module(&man, "A: A", 2);
+    auto* b = new Module(&man, "B: B", 4);
+    root->addChild(a);
+    root->addChild(b);
+    BOOST_TEST(root->getNumParametersRecursive(true) == 9);
+    QZ_ParameterInfo out{};
+    root->copyParameterInfo(4, &out);
+    BOOST_TEST(out.moduleParamIndex == 1);
+    root->copyParameterInfo(8, &out);
+    BOOST_TEST(out.moduleParamIndex == 3);
+    BOOST_TEST(root->getParameterInfoRecursive(9) == nullptr);
+    BOOST_TEST(root->getParameterValuePointerRecursive(-1) == nullptr);
+    delete root;
+}
+
+BOOST_AUTO_TEST_CASE(layout_numbersModulesAndCountsFromOne)
+{
+    Module::order().clear();
+    QZ_AudioMan man(nullptr, 2, 0);
+    auto* first = new Module(&man, "A: A", 0, 2);
+    auto* second = new Module(&man, "B: B", 0, 1);
+    man.addModule(first);
+    man.addModule(second);
+    man.layoutModules();
+    // The main circuit's four controller outputs come first.
+    BOOST_TEST(first->getFirstModBuffer() == 5);
+    BOOST_TEST(second->getFirstModBuffer() == 7);
+    BOOST_TEST(man.getNumModSources() == 8);
+    BOOST_TEST(man.getModule(0) == man.getMainCircuit());
+    BOOST_TEST(man.getModule(2) == second);
+    BOOST_TEST(man.findModule("B") == second);
+    BOOST_TEST(man.getModuleInfo("A")->index == 1);
+    BOOST_TEST(man.getModuleInfo(3) == nullptr);
+    // Voice data: 20 bytes round up to 32.
+    BOOST_TEST(static_cast<char*>(second->getVoiceDataBlock()) - static_cast<char*>(first->getVoiceDataBlock()) == 32);
+}
+
+BOOST_AUTO_TEST_CASE(initAll_runsSubtreeAndSiblingsFirst)
+{
+    Module::order().clear();
+    QZ_AudioMan man(nullptr, 2, 0);
+    auto* root = new Module(&man, "root");
+    auto* a = new Module(&man, "A");
+    auto* b = new Module(&man, "B");
+    auto* c = new Module(&man, "C");
+    root->addChild(a);
+    root->addChild(b);
+    a->addChild(c);
+    root->initAll();
+    BOOST_TEST(Module::order() == (std::vector<std::string>{"C", "B", "A", "root"}), boost::test_tools::per_element());
+    delete root;
+}
+
+BOOST_AUTO_TEST_CASE(circuit_refusesChildWithMoreChannels)
+{
+    QZ_AudioMan man(nullptr, 2, 0);
+    QZ_CircuitObject circuit(&man, "sub: Sub", 2, 0);
+    auto* wide = new Module(&man, "W: Wide");
+    wide->update(0, 0, 4, 0, 0);
+    BOOST_TEST(!circuit.addChildChecked(wide));
+    BOOST_TEST(circuit.getFirstChild() == nullptr);
+    delete wide;
+}
+
+BOOST_AUTO_TEST_CASE(modulationInUse_followsTheUsageWords)
+{
+    QZ_AudioMan man(nullptr, 2, 0);
+    auto* lfo = new Module(&man, "LFO1: Lfo1", 0, 1, QZ_AudioObject::kChecksModBuffers);
+    man.addModule(lfo);
+    man.layoutModules();
+    BOOST_TEST(!lfo->isModulationUsed(-1));
+    man.getProcessState()->modBufferUsage[0] |= 1u << (lfo->getFirstModBuffer() - 1);
+    BOOST_TEST(lfo->isModulationUsed(-1));
+    man.getProcessState()->modBufferUsage[0] = 0;
+    lfo->setAlwaysActive(true);
+    BOOST_TEST(lfo->isModulationUsed(-1));
+}
+
+BOOST_AUTO_TEST_CASE(notifyHost_waitsForInitialisation)
+{
+    static int received = 0;
+    QZ_AudioMan man(nullptr, 2, 0);
+    man.setHostCallback([](int, int, void*) { return ++received; }, nullptr);
+    BOOST_TEST(man.notifyHost(2, 0) == 0);
+    BOOST_TEST(received == 0);
+}
+
+BOOST_AUTO_TEST_SUITE_END()

@@ -1,0 +1,66 @@
+#include "QZ_FilePath.h"
+
+#include <boost/test/data/test_case.hpp>
+#include <boost/test/unit_test.hpp>
+#include <string>
+
+BOOST_AUTO_TEST_SUITE(FilePath)
+
+struct ExtensionRow
+{
+    const char* text;
+    const char* extension;
+};
+std::ostream& operator<<(std::ostream& out, const ExtensionRow& row)
+{
+    return out << row.text;
+}
+const ExtensionRow kExtensionRows[] = {
+    {"Test.zqp", "zqp"}, {"/a/b.tar.gz", "gz"}, {"noext", ""}, {"ends.", ""}, {"a.b/c", "b\\c"}, {"", ""},
+};
+BOOST_DATA_TEST_CASE(extension_isTextAfterLastDot, boost::unit_test::data::make(kExtensionRows), row)
+{
+    BOOST_TEST(std::string(path(row.text).extension().c_str()) == row.extension);
+}
+
+// Every narrow copy is sized from its converted text, so no name is cut.
+BOOST_AUTO_TEST_CASE(c_str_keepsWholeTextOfNonAsciiNames)
+{
+    path p(u"/Pr\u00e9sets/\u20ac \u4e2d.zqp");
+    BOOST_TEST(std::string(p.c_str('/')) == "/Pr\xe9sets/\x80 ?.zqp");
+    BOOST_TEST(std::string(p.c_str()) == "\\Pr\xe9sets\\\x80 ?.zqp");
+}
+
+BOOST_AUTO_TEST_CASE(joiningAPathWithItself_doublesIt)
+{
+    path p("a/b");
+    p /= p;
+    BOOST_TEST(std::string(p.c_str('/')) == "a/b/a/b");
+}
+
+BOOST_AUTO_TEST_CASE(leadingDoubleSeparator_givesOneRoot)
+{
+    const path p("//server/share");
+    BOOST_TEST(p.getNumSegments() == 3);
+    BOOST_TEST(std::string(p.parent_path().c_str('/')) == "/server");
+    BOOST_TEST(p.hasPrefix(path("/server")));
+}
+
+BOOST_AUTO_TEST_CASE(relativePath_hasOnlyEmptyAndItselfAsPrefix)
+{
+    const path p("a/b");
+    BOOST_TEST(p.hasPrefix(path("")));
+    BOOST_TEST(p.hasPrefix(path("a/b/")));
+    BOOST_TEST(!p.hasPrefix(path("a")));
+    BOOST_TEST(!path("/path/x").hasPrefix(path("/pa")));
+}
+
+BOOST_AUTO_TEST_CASE(iteratorsOfEqualPaths_neverCompareEqual)
+{
+    const path a("/x");
+    const path b("/x");
+    BOOST_CHECK(a == b);
+    BOOST_TEST((a.begin() != b.begin()));
+}
+
+BOOST_AUTO_TEST_SUITE_END()

@@ -1,0 +1,104 @@
+#include "DescriptorCapture.h"
+#include "FilesTestSupport.h"
+#include "QZ_STD.h"
+#include "QZ_STD_traceTesting.h"
+#include "QZ_TraceLogFile.h"
+#include "ScopedEnv.h"
+
+#include <boost/test/unit_test.hpp>
+
+using namespace FilesTest;
+
+namespace
+{
+// ZELQUORIN_BASE at <test folder>/<baseName>, so the desktop is <baseName>/Desktop.
+struct Desktop : TempFolder
+{
+    explicit Desktop(const std::string& baseName = "base")
+        : baseFolder((*this)(baseName)), base("ZELQUORIN_BASE", baseFolder.c_str())
+    {
+    }
+    std::string logFile() const { return baseFolder + "/Desktop/Zelquorin.log"; }
+    void createLog(const std::string& content)
+    {
+        fs::create_directories(fs::path(logFile()).parent_path());
+        writeFile(logFile(), content);
+    }
+    std::string baseFolder;
+    ScopedEnv base;
+};
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(TraceLogFile)
+
+BOOST_AUTO_TEST_CASE(withoutLogFile_reportsPathAndNoFile)
+{
+    Desktop desktop;
+    DescriptorCapture stderrCapture(2);
+    BOOST_TEST(!QZ_chooseTraceLogFile());
+    BOOST_TEST(stderrCapture.text() == desktop.logFile() + " \nno deskTopFile found \n");
+    BOOST_TEST(!fs::exists(desktop.logFile()));
+}
+
+BOOST_AUTO_TEST_CASE(withLogFile_emptiesAndReturnsIt)
+{
+    Desktop desktop;
+    desktop.createLog("old session\n");
+    DescriptorCapture stderrCapture(2);
+    std::FILE* log = QZ_chooseTraceLogFile();
+    BOOST_REQUIRE(log);
+    BOOST_TEST(stderrCapture.text() == desktop.logFile() + " \ndeskTopFile found \n");
+    BOOST_TEST(readFile(desktop.logFile()).empty());
+    std::fputs("line\n", log);
+    std::fclose(log);
+    BOOST_TEST(readFile(desktop.logFile()) == "line\n");
+}
+
+// A dot in the desktop's own path must not shorten the name to another, existing file.
+BOOST_AUTO_TEST_CASE(dotInDesktopPath_leavesOtherFilesAlone)
+{
+    Desktop desktop("first.last");
+    writeFile(desktop("first.log"), "keep");
+    fs::create_directories(desktop.root / "first.last/Desktop");
+    writeFile(desktop("first.last/Desktop/Zelquorin.data.log"), "keep");
+    DescriptorCapture stderrCapture(2);
+    BOOST_TEST(!QZ_chooseTraceLogFile());
+    BOOST_TEST(stderrCapture.text().find(desktop.logFile() + " \n") == 0u);
+    BOOST_TEST(readFile(desktop("first.log")) == "keep");
+    BOOST_TEST(readFile(desktop("first.last/Desktop/Zelquorin.data.log")) == "keep");
+}
+
+BOOST_AUTO_TEST_CASE(longDesktopPath_isFoundAndShownCut)
+{
+    const std::string level(200, 'd');
+    Desktop desktop(level + "/" + level + "/" + level);
+    desktop.createLog("old");
+    DescriptorCapture stderrCapture(2);
+    std::FILE* log = QZ_chooseTraceLogFile();
+    BOOST_REQUIRE(log);
+    std::fclose(log);
+    BOOST_TEST(readFile(desktop.logFile()).empty());
+    const std::string text = stderrCapture.text();
+    BOOST_TEST(text == desktop.logFile().substr(0, 511) + " \ndeskTopFile found \n");
+}
+
+// The files library installs the choice: the first trace of the process empties the file
+// and sends it every line.
+BOOST_AUTO_TEST_CASE(firstTrace_usesDesktopLogFile)
+{
+    Desktop desktop;
+    desktop.createLog("old session\n");
+    QZ_STD::traceTesting::resetState();
+    {
+        DescriptorCapture stderrCapture(2);
+        QZ_STD::trace("first %d", 1);
+        QZ_STD::trace("second");
+    }
+    BOOST_TEST(readFile(desktop.logFile()) == "first 1\nsecond\n");
+    fs::remove(desktop.logFile());
+    QZ_STD::traceTesting::resetState();
+    DescriptorCapture stderrCapture(2);
+    QZ_STD::trace("back to the debugger");
+}
+
+BOOST_AUTO_TEST_SUITE_END()
