@@ -1,5 +1,6 @@
-// UTF-16 <-> UTF-8 for the OS boundary inside platform/ (file names, environment). Unpaired
-// surrogates and invalid UTF-8 become U+FFFD. Internal to the platform layer.
+// UTF-16 <-> UTF-8 for the OS boundary: file names and environment inside platform/, and the
+// names the platform filesystem hands to Boost.Filesystem. Unpaired surrogates and invalid
+// UTF-8 become U+FFFD.
 #pragma once
 
 #include <string>

@@ -17,8 +17,11 @@ public:
     virtual void setParameterValueComplex(int index, const void* data, int length) = 0;
     virtual const char* getStateInfo(int* size) = 0;
     virtual int setStateInfo(const char* data, int size, int flag) = 0;
+    // The chunk stays valid until the state buffer is written again; size gets the byte
+    // count of its records (the 4-byte end record after them not counted).
     virtual void* getParameterChunk(int* size) = 0;
-    virtual void setParameterChunk(const void* chunk) = 0;
+    // Reads records up to the end record or the size, whichever comes first.
+    virtual void setParameterChunk(const void* chunk, int size) = 0; // audio thread
     // audio thread (also any other thread)
     virtual float getParameterValue(int index, bool published) = 0;
 

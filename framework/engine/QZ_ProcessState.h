@@ -97,4 +97,6 @@ struct QZ_ProcessState
     std::int32_t numSecondListSources;
     // Sources whose flag bit 0 is set: source i < 23 is bit i of the first mask, else bit i - 23.
     std::uint32_t modSourceMask[2];
+    // Revision of the last loaded chunk or preset (the parameter manager's setRevision).
+    std::int32_t revision;
 };

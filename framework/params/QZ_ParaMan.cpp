@@ -111,10 +111,12 @@ QZ_ParaMan::QZ_ParaMan(QZ_AudioMan* inManager, int inNumXYAxes, int inNumXYSlots
     update(kMetaProcess, (3 * numXYSlots + 1) * numXYAxes + 5 * numMatrixSlots + 45, 0, 0, 0);
     const int sizes[kNumTextBuffers] = {128, 512, 512, 512, 512, 512};
     reserveTextBuffers(sizes);
+    startServices();
 }
 
 QZ_ParaMan::~QZ_ParaMan()
 {
+    stopServices();
     for (char*& buffer : presetBuffers)
         if (buffer)
             QZ_FREE(buffer);
@@ -611,10 +613,8 @@ int QZ_ParaMan::findModuleParameter(int module, const char* name)
     return -1;
 }
 
-void QZ_ParaMan::receiveCom(const char* /*subject*/, const char* /*body*/) {}
-
-// The preset text, the binary chunk, activity and meter services are completed by the
-// preset and chunk code; these keep the table consistent until then.
+// The preset text machinery is completed by the preset code; these keep the table
+// consistent until then.
 const char* QZ_ParaMan::getStateInfo(int* size)
 {
     if (size)
@@ -627,76 +627,6 @@ int QZ_ParaMan::setStateInfo(const char* /*data*/, int /*size*/, int /*flag*/)
     return 0;
 }
 
-void* QZ_ParaMan::getParameterChunk(int* size)
-{
-    if (size)
-        *size = 0;
-    return stateBuffer;
-}
-
-void QZ_ParaMan::setParameterChunk(const void* /*chunk*/) {}
-
 void QZ_ParaMan::collectBinaryChunks() {}
 
 void QZ_ParaMan::createSetting() {}
-
-void QZ_ParaMan::setActivityBit(int source)
-{
-    if (source < 1 || source > 64 || !processState)
-        return;
-    activityCounters[source - 1] = 255;
-    changeActivityRef(source, true);
-}
-
-void QZ_ParaMan::changeActivityRef(int source, bool up)
-{
-    if (source < 1 || source > 64 || !processState)
-        return;
-    std::uint8_t& counter = activityCounters[source - 1];
-    const int c = counter;
-    int action = 0; // 1 set the bit, -1 clear it
-    if (c == 255)
-        action = 1;
-    else if (up)
-    {
-        counter = static_cast<std::uint8_t>(c + 1);
-        action = c == 0 ? 1 : 0;
-    }
-    else if (c <= 1)
-    {
-        counter = 0;
-        action = -1;
-    }
-    else
-        counter = static_cast<std::uint8_t>(c - 1);
-    const int word = source <= 23 ? 0 : 1;
-    const int bit = source <= 23 ? source - 1 : source - 24;
-    if (action == 0 || bit >= 23)
-        return;
-    std::uint32_t bits = processState->modBufferUsage[word];
-    bits = action > 0 ? (bits | (1u << bit)) : (bits & ~(1u << bit));
-    processState->modBufferUsage[word] = (bits & 0x7FFFFFu) | 0x3F800000u;
-}
-
-void QZ_ParaMan::updateModSourceActivity(bool /*reset*/) {}
-
-void QZ_ParaMan::setRevision(int inRevision, bool silent)
-{
-    const bool changed = inRevision != revision;
-    revision = inRevision;
-    if (!silent && changed)
-        sendMessage(0, 85, inRevision, nullptr);
-}
-
-void QZ_ParaMan::initMeterPolling()
-{
-    if (meterPollInterval == 0)
-        meterPollInterval = 2048;
-}
-
-void QZ_ParaMan::pollMeters(int /*samples*/) {}
-
-void QZ_ParaMan::setMeterPollInterval(int samples)
-{
-    meterPollInterval = samples;
-}

@@ -25,6 +25,7 @@
 class QZ_AudioMan;
 class QZ_MeterListener;
 class CustomParamTable;
+class ParamKeyWords;
 
 class QZ_ParaMan : public QZ_ParameterInterface
 {
@@ -59,7 +60,7 @@ public:
     const char* getStateInfo(int* size) override;
     int setStateInfo(const char* data, int size, int flag) override;
     void* getParameterChunk(int* size) override;
-    void setParameterChunk(const void* chunk) override;
+    void setParameterChunk(const void* chunk, int size) override; // audio thread
 
     // --- own operations -----------------------------------------------------------------------
     virtual void setParam(int index, float value, float sampleRate, bool immediate); // audio thread (and any)
@@ -88,9 +89,9 @@ public:
     virtual void reserveTextBuffers(const int* sizes);
     virtual void setLoadOption(std::uint8_t option) { loadOption = option; }
     virtual void initMeterPolling();
-    virtual void pollMeters(int samples);
+    virtual void pollMeters(int samples); // audio thread
     virtual void setMeterPollInterval(int samples);
-    virtual void setCpuLoad(float percent) { cpuLoad = percent; }
+    virtual void setCpuLoad(float percent) { cpuLoad = percent; } // audio thread
 
     void checkParameterTable();
     void setMeterListener(QZ_MeterListener* listener) { meterListener = listener; }
@@ -191,4 +192,33 @@ protected:
     QZ_MeterListener* meterListener = nullptr;
     int meterPollInterval = 0;
     int reservedValue = 0;
+
+    // === Services: source activity, meters, parameter chunk, locking, script keywords =====
+public:
+    // The keyword table the script machine of every preset load borrows; owned.
+    ParamKeyWords* getKeyWords() const { return keyWords; }
+    // 0..255 (255: used for good); 0 outside 1..64.
+    int getActivityCount(int source) const;
+    int getMeterPollInterval() const { return meterPollInterval; }
+    int getNumMeters() const { return numMeters; }
+    int getRevision() const { return revision; }
+
+protected:
+    // Called by the constructor and the destructor.
+    void startServices();
+    void stopServices();
+    void releaseMeterLists();
+    // Walks the records the chunk holds and returns their byte count; with an output, writes
+    // those that fit into capacity bytes and drops the others.
+    int walkChunkRecords(char* out, int capacity);
+    void applyChunkRecord(int index, const unsigned char* data, int length); // audio thread
+    // Where the chunk's bytes of a complex parameter come from: the module's storage, or its
+    // computed data when it keeps none.
+    const void* complexChunkData(const QZ_ParameterInfo& info);
+
+    ParamKeyWords* keyWords = nullptr;
+    std::int32_t* meterIDs = nullptr;
+    float* meterLastValues = nullptr;
+    int numMeters = 0;
+    int meterSampleCounter = 0;
 };

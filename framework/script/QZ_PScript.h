@@ -13,6 +13,7 @@
 class ExpScope;
 class KeyWordMan;
 class QZ_PScriptVariable;
+class QZ_Symbol;
 
 class QZ_PScript
 {
@@ -116,6 +117,43 @@ public:
     std::uint8_t inFunction = 0;
     std::uint8_t inLoop = 0;
     int NumArguments = 0;
+
+    // --- compiler: QZ_PScript_compile.cpp (block entry, scanning helpers), QZ_MachineCompiler.cpp
+    // (front end), QZ_PScript_codegen.cpp (code generator) ---------------------------------------
+    // Nested constructs and open scopes one block may stack up: bounds the compiler's recursion.
+    static constexpr int kMaxNesting = 64;
+
+    // Compiles one script block and runs the code it added. The text runs up to "?>", its end,
+    // or endPosition when that is above 0. Returns the characters consumed (the "?" of "?>"
+    // included, its ">" not), on success and on error alike. A compile error traces
+    // "Error in Line %d: Code %d" and runs nothing of the block; the next block starts afresh.
+    int runLine(const char* text, int lineNumber, int endPosition);
+    // Compiles from the read position on (mode 0 block, 1 statement, 2 parameter list,
+    // 3 index, 4 parentheses, 6 initialiser list, 7 call arguments). Returns the characters
+    // consumed or a negative QZ_PScriptError.
+    int Compile_Scope(const char* text, int mode, QZ_PScriptResult* results);
+    // Generates the tokens from first to PrePointer and places their results as the
+    // descriptors ask; returns 0 or a negative QZ_PScriptError (registers or code exhausted).
+    int writeLine(int first, QZ_PScriptResult* results);
+    // Appends one instruction (the opcode table's handler unless one is given); its index,
+    // or -1 once the code buffer is full, which also sets codeOverflow.
+    int emitInstruction(int byteCodeType, int opcode, int b, int a, std::intptr_t value,
+                        QZ_PScriptHandler handler = nullptr);
+    static bool isTypeKeyword(const char* word);
+    // Whether a "." follows at text[position], possibly behind bracketed parts.
+    bool isObjectPath(const char* text, int position) const;
+    // Reads "[ digits ]" at the read position into length; 0 or a negative QZ_PScriptError.
+    int parseArraySize(const char* text, int* length);
+    // text[position], or NUL at and behind the end of the block.
+    char charAt(const char* text, int position) const;
+
+    int textLimit = 0;
+    int compileDepth = 0;
+    QZ_Symbol* currentFunction = nullptr;
+    int returnType = 0;                         // of the function being defined: 0 float, 1 int
+    QZ_PScriptResult* returnResult = nullptr;   // a return statement's descriptor: register 0
+    bool codeOverflow = false;
+    bool lastStatementEmpty = false;            // the last ";" ended a statement without tokens
 
     // Function calls: nesting depth and the stack of saved registers and parameter values.
     static constexpr int kSaveStackSize = 16384;

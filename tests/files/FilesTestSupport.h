@@ -1,5 +1,5 @@
 // Helpers for the files suite: a fresh folder per test under ZELQUORIN_BASE (which the suite
-// runner sets), scratch folders of the file-layer suites and small file-system helpers.
+// runner sets) and small file-system helpers.
 #pragma once
 
 #include "QZ_Platform.h"
@@ -7,10 +7,6 @@
 #include "QZ_String.h"
 
 #include <boost/filesystem.hpp>
-#include <boost/filesystem/fstream.hpp>
-
-#include <cstdlib>
-#include <iterator>
 #include <fstream>
 #include <string>
 
@@ -34,6 +30,12 @@ struct TempFolder
     }
     // root / relative, as a disk path text; folders end with "/".
     std::string operator()(const std::string& relative = "") const { return (root / relative).string(); }
+    // root / relative, made with its parents.
+    fs::path made(const std::string& relative) const
+    {
+        fs::create_directories(root / relative);
+        return root / relative;
+    }
     fs::path root;
 };
 
@@ -56,32 +58,11 @@ inline std::string narrow(const QZ_String& text)
     return out;
 }
 
-namespace bfs = boost::filesystem;
-
-// An empty folder of that name, made afresh.
-inline bfs::path scratchFolder(const std::string& name)
-{
-    const char* base = std::getenv("ZELQUORIN_BASE");
-    const bfs::path folder = bfs::absolute(bfs::path(base != nullptr && *base ? base : bfs::temp_directory_path().string()) / "files-tests" / name);
-    bfs::remove_all(folder);
-    bfs::create_directories(folder);
-    return folder;
-}
-
-inline QZ_String toQZString(const bfs::path& p)
+// A disk path as the framework holds folder texts (UTF-16).
+inline QZ_String toQZString(const fs::path& p)
 {
     char16_t text[1024];
     return QZ_Platform::utf8ToUtf16(p.c_str(), text, 1024) ? QZ_String(text) : QZ_String();
 }
 
-inline void writeText(const bfs::path& p, const std::string& text)
-{
-    bfs::ofstream(p, std::ios::binary) << text;
-}
-
-inline std::string readText(const bfs::path& p)
-{
-    bfs::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 } // namespace FilesTest

@@ -100,16 +100,16 @@ BOOST_DATA_TEST_CASE(errorFile_usedAsAFile_failsItsAssertion, boost::unit_test::
 }
 
 // A disk file through the platform filesystem, in a fresh folder per test.
-struct DiskFile
+struct DiskFile : FilesTest::TempFolder
 {
-    bfs::path folder = FilesTest::scratchFolder("virtual_files");
+    bfs::path folder = root;
     boost::shared_ptr<QZ_PlatformFilesystem> fs =
         boost::make_shared<QZ_PlatformFilesystem>(FilesTest::toQZString(folder).chars());
 };
 
 BOOST_FIXTURE_TEST_CASE(fileOpenedForWriting_isEmpty_flushesTrue_andExists, DiskFile)
 {
-    FilesTest::writeText(folder / "old.txt", "old content");
+    FilesTest::writeFile((folder / "old.txt").string(), "old content");
     for (const char* name : {"new.txt", "old.txt"})
     {
         boost::shared_ptr<QZ_VirtualFile> f = fs->open(name, QZ_Filesystem::kWrite);
@@ -132,20 +132,20 @@ BOOST_FIXTURE_TEST_CASE(writeDropsTheCache_andFlushStoresAnEditedBuffer, DiskFil
     f->seek(3, 0);
     BOOST_TEST(f->flush());
     BOOST_TEST(f->tell() == 3);
-    BOOST_TEST(FilesTest::readText(folder / "w.txt") == "Jello world");
+    BOOST_TEST(FilesTest::readFile((folder / "w.txt").string()) == "Jello world");
     BOOST_TEST(f->size() == 11);
 }
 
 BOOST_FIXTURE_TEST_CASE(fileOpenedForReading_loadsButNeverFlushes, DiskFile)
 {
-    FilesTest::writeText(folder / "r.txt", "abc");
+    FilesTest::writeFile((folder / "r.txt").string(), "abc");
     boost::shared_ptr<QZ_VirtualFile> f = fs->open("r.txt", QZ_Filesystem::kRead);
     BOOST_TEST(f->load());
     BOOST_TEST(std::string(f->getContentBuffer()) == "abc");
     BOOST_TEST(f->getContentBuffer()[3] == 0);
     BOOST_TEST(f->charAt(-1) == 'c');
     BOOST_TEST(!f->flush());
-    BOOST_TEST(FilesTest::readText(folder / "r.txt") == "abc");
+    BOOST_TEST(FilesTest::readFile((folder / "r.txt").string()) == "abc");
     BOOST_TEST(f->getDateModified(0) > 2000 * 65536);
     BOOST_TEST(f->getDateModified(1) == 0);
 }
@@ -167,7 +167,7 @@ BOOST_FIXTURE_TEST_CASE(oversizeFile_isAReadFailure, DiskFile)
 {
     TraceCapture trace;
     {
-        FilesTest::writeText(folder / "big.txt", "x");
+        FilesTest::writeFile((folder / "big.txt").string(), "x");
         bfs::resize_file(folder / "big.txt", QZ_VirtualFile_QZFile::kMaxContentSize + 1);
     }
     boost::shared_ptr<QZ_VirtualFile> f = fs->open("big.txt", QZ_Filesystem::kRead);
@@ -183,10 +183,10 @@ BOOST_FIXTURE_TEST_CASE(fprint_writesTheFormattedText_andCutsWhatExceedsMaxLen, 
     TraceCapture trace;
     boost::shared_ptr<QZ_VirtualFile> f = fs->open("p.txt", QZ_Filesystem::kWrite);
     f->fprint(64, "%d", 5);
-    BOOST_TEST(FilesTest::readText(folder / "p.txt") == "5");
+    BOOST_TEST(FilesTest::readFile((folder / "p.txt").string()) == "5");
     BOOST_TEST(!trace.contains("exceeded"));
     f->fprint(4, "%s", "abcdefgh");
-    BOOST_TEST(FilesTest::readText(folder / "p.txt").size() <= 5u);
+    BOOST_TEST(FilesTest::readFile((folder / "p.txt").string()).size() <= 5u);
     BOOST_TEST(trace.contains("fprintv: length exceeded maxLen!: 4 >= 4"));
 }
 

@@ -50,13 +50,13 @@ private:
 
 BOOST_AUTO_TEST_SUITE(platform_filesystem)
 
-BOOST_AUTO_TEST_CASE(listing_givesPathsBelowTheRoot_withTheFolderPart)
+BOOST_FIXTURE_TEST_CASE(listing_givesPathsBelowTheRoot_withTheFolderPart, FilesTest::TempFolder)
 {
-    const bfs::path root = FilesTest::scratchFolder("listing");
-    bfs::create_directories(root / "sub" / "deeper");
-    FilesTest::writeText(root / "a.txt", "a");
-    FilesTest::writeText(root / "sub" / "b.txt", "b");
-    boost::shared_ptr<QZ_PlatformFilesystem> fs = over(root);
+    const bfs::path top = made("listing");
+    bfs::create_directories(top / "sub" / "deeper");
+    FilesTest::writeFile((top / "a.txt").string(), "a");
+    FilesTest::writeFile((top / "sub" / "b.txt").string(), "b");
+    boost::shared_ptr<QZ_PlatformFilesystem> fs = over(top);
     BOOST_TEST(sortedTexts(fs->list("/")) == std::vector<std::string>({"a.txt", "sub"}));
     BOOST_TEST(sortedTexts(fs->list("")) == std::vector<std::string>({"a.txt", "sub"}));
     BOOST_TEST(sortedTexts(fs->list("sub")) == std::vector<std::string>({"sub/b.txt", "sub/deeper"}));
@@ -64,13 +64,13 @@ BOOST_AUTO_TEST_CASE(listing_givesPathsBelowTheRoot_withTheFolderPart)
     BOOST_TEST(!fs->isDirectory("missing"));
 }
 
-BOOST_AUTO_TEST_CASE(listingAFolderThatVanished_isEmptyAndTraced)
+BOOST_FIXTURE_TEST_CASE(listingAFolderThatVanished_isEmptyAndTraced, FilesTest::TempFolder)
 {
     TraceCapture trace;
-    const bfs::path root = FilesTest::scratchFolder("vanished");
-    boost::shared_ptr<QZ_PlatformFilesystem> fs = over(root);
-    FilesTest::writeText(root / "file.txt", "x");
-    bfs::remove_all(root);
+    const bfs::path top = made("vanished");
+    boost::shared_ptr<QZ_PlatformFilesystem> fs = over(top);
+    FilesTest::writeFile((top / "file.txt").string(), "x");
+    bfs::remove_all(top);
     std::vector<path> entries;
     BOOST_CHECK_NO_THROW(entries = fs->list("/"));
     BOOST_TEST(entries.empty());
@@ -78,44 +78,44 @@ BOOST_AUTO_TEST_CASE(listingAFolderThatVanished_isEmptyAndTraced)
     BOOST_TEST(trace.contains("cannot list folder"));
 }
 
-BOOST_AUTO_TEST_CASE(openingAMissingFileForReading_tracesAndGivesTheErrorFile)
+BOOST_FIXTURE_TEST_CASE(openingAMissingFileForReading_tracesAndGivesTheErrorFile, FilesTest::TempFolder)
 {
     TraceCapture trace;
-    const bfs::path root = FilesTest::scratchFolder("missing");
-    bfs::create_directories(root / "folder");
-    boost::shared_ptr<QZ_PlatformFilesystem> fs = over(root);
+    const bfs::path top = made("missing");
+    bfs::create_directories(top / "folder");
+    boost::shared_ptr<QZ_PlatformFilesystem> fs = over(top);
     BOOST_TEST(fs->open("nothing.txt", QZ_Filesystem::kRead)->hasError());
-    BOOST_TEST(trace.contains("Failed to open file " + (root / "nothing.txt").string()));
+    BOOST_TEST(trace.contains("Failed to open file " + (top / "nothing.txt").string()));
     BOOST_TEST(fs->open("folder", QZ_Filesystem::kRead)->hasError());
 }
 
-BOOST_AUTO_TEST_CASE(writtenFile_readsBackThroughANewHandle)
+BOOST_FIXTURE_TEST_CASE(writtenFile_readsBackThroughANewHandle, FilesTest::TempFolder)
 {
-    const bfs::path root = FilesTest::scratchFolder("readback");
-    boost::shared_ptr<QZ_PlatformFilesystem> fs = over(root);
+    const bfs::path top = made("readback");
+    boost::shared_ptr<QZ_PlatformFilesystem> fs = over(top);
     fs->open("sub-less.txt", QZ_Filesystem::kWrite)->write("line one\n", 9);
     boost::shared_ptr<QZ_VirtualFile> f = fs->open("sub-less.txt", QZ_Filesystem::kRead);
     BOOST_TEST(f->load());
     BOOST_TEST(std::string(f->getContentBuffer()) == "line one\n");
 }
 
-BOOST_AUTO_TEST_CASE(pathsOutsideTheRoot_areNeverReached)
+BOOST_FIXTURE_TEST_CASE(pathsOutsideTheRoot_areNeverReached, FilesTest::TempFolder)
 {
-    const bfs::path base = FilesTest::scratchFolder("confined");
+    const bfs::path base = made("confined");
     bfs::create_directories(base / "root");
-    FilesTest::writeText(base / "outside.txt", "keep me");
+    FilesTest::writeFile((base / "outside.txt").string(), "keep me");
     boost::shared_ptr<QZ_PlatformFilesystem> fs = over(base / "root");
     BOOST_TEST(!fs->exists("../outside.txt"));
     BOOST_TEST(fs->open("../outside.txt", QZ_Filesystem::kWrite)->hasError());
     BOOST_TEST(fs->open("/../outside.txt", QZ_Filesystem::kRead)->hasError());
     BOOST_TEST(fs->list("..").empty());
-    BOOST_TEST(FilesTest::readText(base / "outside.txt") == "keep me");
+    BOOST_TEST(FilesTest::readFile((base / "outside.txt").string()) == "keep me");
     BOOST_TEST(fs->nativePath("../outside.txt").empty());
 }
 
-BOOST_AUTO_TEST_CASE(rootThatIsEmptyOrRelative_isAnEmptyFilesystem_nothingLandsInTheWorkingFolder)
+BOOST_FIXTURE_TEST_CASE(rootThatIsEmptyOrRelative_isAnEmptyFilesystem_nothingLandsInTheWorkingFolder, FilesTest::TempFolder)
 {
-    const bfs::path work = FilesTest::scratchFolder("working-folder");
+    const bfs::path work = made("working-folder");
     const bfs::path previous = bfs::current_path();
     bfs::current_path(work);
     for (const char16_t* root : {u"", u"relative", u"./here", u"/abs/../x"})
@@ -151,13 +151,13 @@ BOOST_AUTO_TEST_CASE(productRoot_mountsFourFolders_andMakesMidiPrograms)
     BOOST_TEST(fs->exists("/module-patches/com.zavo.Zelquorin.midiassign.txt"));
 }
 
-BOOST_AUTO_TEST_CASE(svnEntries_areHidden_butWhatLiesBelowIsNot)
+BOOST_FIXTURE_TEST_CASE(svnEntries_areHidden_butWhatLiesBelowIsNot, FilesTest::TempFolder)
 {
-    const bfs::path base = FilesTest::scratchFolder("svn");
+    const bfs::path base = made("svn");
     for (const char* folder : {"support", "patches", "data/.svn"})
         bfs::create_directories(base / folder);
-    FilesTest::writeText(base / "data" / ".svn" / "entries", "x");
-    FilesTest::writeText(base / "data" / "kept.txt", "x");
+    FilesTest::writeFile((base / "data" / ".svn" / "entries").string(), "x");
+    FilesTest::writeFile((base / "data" / "kept.txt").string(), "x");
     FixedFoldersFactory factory(FilesTest::toQZString(base / "support"), FilesTest::toQZString(base / "patches"),
                                 FilesTest::toQZString(base / "data"));
     boost::shared_ptr<QZ_Filesystem> fs = factory.createFilesystem("Zelquorin", "Zelquorin");
@@ -168,10 +168,10 @@ BOOST_AUTO_TEST_CASE(svnEntries_areHidden_butWhatLiesBelowIsNot)
     BOOST_TEST(text.find("\"!isExcluded(p)\"") != std::string::npos, text);
 }
 
-BOOST_AUTO_TEST_CASE(unavailableFolders_areMountedEmpty_andNothingIsMadeInTheWorkingFolder)
+BOOST_FIXTURE_TEST_CASE(unavailableFolders_areMountedEmpty_andNothingIsMadeInTheWorkingFolder, FilesTest::TempFolder)
 {
-    const bfs::path work = FilesTest::scratchFolder("factory-working-folder");
-    const bfs::path support = FilesTest::scratchFolder("factory-support");
+    const bfs::path work = made("factory-working-folder");
+    const bfs::path support = made("factory-support");
     const bfs::path previous = bfs::current_path();
     bfs::current_path(work);
     {
@@ -189,9 +189,9 @@ BOOST_AUTO_TEST_CASE(unavailableFolders_areMountedEmpty_andNothingIsMadeInTheWor
     BOOST_TEST(bfs::is_empty(work));
 }
 
-BOOST_AUTO_TEST_CASE(missingPresetsFolder_isMountedEmpty_andNotMade)
+BOOST_FIXTURE_TEST_CASE(missingPresetsFolder_isMountedEmpty_andNotMade, FilesTest::TempFolder)
 {
-    const bfs::path base = FilesTest::scratchFolder("no-presets");
+    const bfs::path base = made("no-presets");
     FixedFoldersFactory factory(FilesTest::toQZString(base), FilesTest::toQZString(base / "gone"),
                                 FilesTest::toQZString(base));
     boost::shared_ptr<QZ_Filesystem> fs = factory.createFilesystem("Zelquorin", "Zelquorin");

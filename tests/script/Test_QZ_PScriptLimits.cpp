@@ -1,0 +1,161 @@
+// Scripts come from downloaded presets: every limit of the compiler is refused with a code at
+// compile time, the block runs nothing, and the machine stays usable for the next block.
+#include "ScriptLoadFixture.h"
+
+#include "QZ_PScriptErrors.h"
+
+#include <boost/test/data/test_case.hpp>
+
+#include <ostream>
+
+namespace bdata = boost::unit_test::data;
+
+namespace
+{
+
+std::string repeat(const std::string& piece, int times)
+{
+    std::string text;
+    for (int k = 0; k < times; ++k)
+        text += piece;
+    return text;
+}
+
+std::string list(const std::string& value, int count)
+{
+    std::string text = value;
+    for (int k = 1; k < count; ++k)
+        text += ", " + value;
+    return text;
+}
+
+struct LimitRow
+{
+    std::string name;
+    std::string script;
+    int code;
+};
+std::ostream& operator<<(std::ostream& os, const LimitRow& r)
+{
+    return os << r.name;
+}
+
+const LimitRow kLimits[] = {
+    {"word of 127 characters", repeat("w", 127) + " = 1;", err_wordTooLong},
+    {"number of 127 digits", "int a = " + repeat("1", 127) + ";", err_wordTooLong},
+    {"object path of 127 characters", "Osc1." + repeat("g", 122) + " = 1;", err_wordTooLong},
+    {"129 tokens", "float a = 1" + repeat(" + 1", 128) + ";", err_tooManyTokens},
+    {"129 float registers", "float q[100] = {" + list("1.0", 100) + "};", err_tooManyFloatRegisters},
+    {"129 int registers", "int q[100] = {" + list("1", 100) + "};", err_tooManyIntRegisters},
+    {"unmatched closing brace", "}", err_unmatchedClosingBrace},
+    {"one closing brace too many", "float a; { a = 1; } }", err_unmatchedClosingBrace},
+    {"closing brace of a scope outside the statement", "int r; { if (1) } }", err_unmatchedClosingBrace},
+    {"deep parentheses", "float a = " + repeat("(", 70) + "1" + repeat(")", 70) + ";", err_nestingTooDeep},
+    {"deep ifs", "int r; " + repeat("if(1) ", 70) + "r = 1;", err_nestingTooDeep},
+    {"deep braces", repeat("{", 70) + repeat("}", 70), err_nestingTooDeep},
+    {"deep calls", "float a = " + repeat("abs(", 70) + "1.0" + repeat(")", 70) + ";", err_nestingTooDeep},
+    {"array above 65536 elements", "float big[65537];", err_arrayTooLong},
+    {"array size of 9 digits", "float big[100000000];", err_arraySizeNotClosed},
+    {"eight parameters",
+     "float f(float a, float b, float c, float d, float e, float g, float h, float k) { return a; }",
+     err_tooManyParameters},
+};
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(script_limits)
+
+BOOST_DATA_TEST_CASE_F(ScriptLoadFixture, limit_isRefusedWithItsCode_andTheNextBlockRuns, bdata::make(kLimits), row)
+{
+    load("<? " + row.script + " ?><? float after = 2.5; ?>");
+    BOOST_TEST(traced("Error in Line 1: Code " + std::to_string(row.code)));
+    BOOST_TEST(floatOf("after") == 2.5f);
+}
+
+struct WithinRow
+{
+    std::string name;
+    std::string script;
+    float expected;  // of y
+};
+std::ostream& operator<<(std::ostream& os, const WithinRow& r)
+{
+    return os << r.name;
+}
+
+const WithinRow kWithin[] = {
+    {"word of 126 characters", "float y = 1; " + repeat("w", 126) + " y = 2;", 2.0f},
+    {"30 nested parentheses", "float y = " + repeat("(", 30) + "3" + repeat(")", 30) + ";", 3.0f},
+    {"array of 65536 elements", "float big[65536]; big[65535] = 4; float y = big[65535];", 4.0f},
+    {"seven parameters",
+     "float f(float a, float b, float c, float d, float e, float g, float h) { return a + b + c + d + e + g + h; }"
+     " float y = f(1, 2, 3, 4, 5, 6, 7);",
+     28.0f},
+    {"128 tokens", "float y = 1" + repeat(" + 1", 126) + ";", 127.0f},
+};
+
+BOOST_DATA_TEST_CASE_F(ScriptLoadFixture, justWithinALimit_compilesAndRuns, bdata::make(kWithin), row)
+{
+    run(row.script);
+    BOOST_TEST(lastErrorCode() == 0);
+    BOOST_TEST(floatOf("y") == row.expected);
+}
+
+BOOST_FIXTURE_TEST_CASE(fullCodeBuffer_refusesEveryFurtherBlock, ScriptLoadFixture)
+{
+    const std::string statement = "a = 1" + repeat(" + 1", 100) + ";\n";
+    load("<? float a = 0; ?><? " + repeat(statement, 170) + "?><? a = 7; ?>");
+    BOOST_TEST(countOf("Code " + std::to_string(err_codeBufferFull)) == 2);
+    BOOST_TEST(floatOf("a") == 0.0f);
+    BOOST_TEST(machine->IP == QZ_PScript::kMaxInstructions);
+}
+
+// A function whose body failed to compile would run half-made code.
+BOOST_FIXTURE_TEST_CASE(functionWhoseBodyFailed_isNeverCallable, ScriptLoadFixture)
+{
+    load("<? float bad(float x) { return x +* 2; } ?><? float y = bad(1); ?>");
+    BOOST_TEST(lastErrorCode() == err_unknownFunction);
+}
+
+// Scopes the broken block opened would keep its loop variable visible to later blocks.
+BOOST_FIXTURE_TEST_CASE(brokenBlock_leavesNoScopeOpen, ScriptLoadFixture)
+{
+    load("<? for (int i = 0; i < 2; i++) { i +* 1; } ?><? for (int i = 0; i < 2; i++) { } float y = 1; ?>");
+    BOOST_TEST(countOf("Error in Line") == 1);
+    BOOST_TEST(floatOf("y") == 1.0f);
+    BOOST_TEST(machine->scopeLevel == 0);
+}
+
+struct RunTimeRow
+{
+    const char* script;
+    int expected;  // of k
+};
+std::ostream& operator<<(std::ostream& os, const RunTimeRow& r)
+{
+    return os << r.script;
+}
+const RunTimeRow kRunTime[] = {
+    {"int a = 1; int b = 0; int k = a / b;", 0},
+    {"int m = -2147483647 - 1; int k = m / -1;", 0},
+    {"int k = 7; k = k / 0;", 0},
+    {"float big = 3000000000.0; int k = big;", 2147483647},
+    {"float z = 0.0; float n = z / z; int k = n;", 0},
+};
+
+BOOST_DATA_TEST_CASE_F(ScriptLoadFixture, runTimeIntegerFaults_giveDefinedValues, bdata::make(kRunTime), row)
+{
+    run(row.script);
+    BOOST_TEST(lastErrorCode() == 0);
+    BOOST_TEST(intOf("k") == row.expected);
+}
+
+BOOST_FIXTURE_TEST_CASE(endlessRecursionAndLoops_stopWithoutCrashing, ScriptLoadFixture)
+{
+    load("<? int down(int n) { return down(n + 1); } int y = down(0); ?><? int s = 0; for (;;) s += 1; ?>");
+    BOOST_TEST(lastErrorCode() == 0);
+    BOOST_TEST(intOf("s") > 0);
+    BOOST_TEST(traced("stopped machine after 100000 instruction chains"));
+}
+
+BOOST_AUTO_TEST_SUITE_END()
