@@ -17,12 +17,19 @@ struct Tokenized
     int consumed;
 };
 
-Tokenized tokenizeFirst(const std::string& text)
+std::unique_ptr<QZ_ScriptLine> firstLine(const std::string& text, std::int32_t* position)
 {
     auto line = std::make_unique<QZ_ScriptLine>();
     QZ_ScriptLine::clear(line.get());
+    *position = 0;
+    QZ_ScriptLine::tokenize(position, text.c_str(), static_cast<int>(text.size()), line.get());
+    return line;
+}
+
+Tokenized tokenizeFirst(const std::string& text)
+{
     std::int32_t position = 0;
-    QZ_ScriptLine::tokenize(&position, text.c_str(), static_cast<int>(text.size()), line.get());
+    auto line = firstLine(text, &position);
     Tokenized out{{}, position};
     for (int k = 0; k <= line->fieldCount; ++k)
         out.fields.emplace_back(line->fields[k]);
@@ -92,10 +99,8 @@ BOOST_AUTO_TEST_CASE(tokenize_longLinesAreCutAndManyFieldsStayInBounds)
 BOOST_AUTO_TEST_CASE(getAttribute_readsTextAndNumbersByTableRow)
 {
     const std::string text = "V_PROPERTY name='Preference' id='12' value='a:b:c'";
-    auto line = std::make_unique<QZ_ScriptLine>();
-    QZ_ScriptLine::clear(line.get());
     std::int32_t position = 0;
-    QZ_ScriptLine::tokenize(&position, text.c_str(), static_cast<int>(text.size()), line.get());
+    auto line = firstLine(text, &position);
     std::int32_t count = -1;
     BOOST_TEST(std::string(QZ_ScriptLine::getAttribute(line.get(), kAttribute_V_PROPERTY_name, &count)) == "Preference");
     BOOST_TEST(count == 1);
@@ -109,10 +114,8 @@ BOOST_AUTO_TEST_CASE(getAttribute_readsTextAndNumbersByTableRow)
 BOOST_AUTO_TEST_CASE(getAttribute_parsesEveryNumberOfAValue)
 {
     const std::string text = "CONTROL bounds='1 2.5 3 4' layerMask='ff'";
-    auto line = std::make_unique<QZ_ScriptLine>();
-    QZ_ScriptLine::clear(line.get());
     std::int32_t position = 0;
-    QZ_ScriptLine::tokenize(&position, text.c_str(), static_cast<int>(text.size()), line.get());
+    auto line = firstLine(text, &position);
     std::int32_t count = 0;
     QZ_ScriptLine::getAttribute(line.get(), 2, &count);
     BOOST_TEST(count == 4);
