@@ -69,6 +69,7 @@ void QZ_VirtualFile_QZFile::dropContent()
 {
     std::free(content);
     content = nullptr;
+    contentSize = 0;
 }
 
 std::int64_t QZ_VirtualFile_QZFile::size()
@@ -135,11 +136,20 @@ char* QZ_VirtualFile_QZFile::getContentBuffer()
         error = true;
         return nullptr;
     }
+    contentSize = bytes;
     int read = 0;
     check(file.seek(0, kFromStart));
     if (!error)
         check(file.read(content, static_cast<int>(bytes), read));
     return content;
+}
+
+char QZ_VirtualFile_QZFile::charAt(std::int64_t index)
+{
+    const char* buffer = getContentBuffer();
+    if (buffer == nullptr || index < -contentSize || index > contentSize)
+        return 0;
+    return buffer[index < 0 ? contentSize + index : index];
 }
 
 bool QZ_VirtualFile_QZFile::load()
@@ -158,7 +168,8 @@ bool QZ_VirtualFile_QZFile::flush()
     char* buffer = getContentBuffer();
     if (error || buffer == nullptr)
         return false;
-    const std::int64_t bytes = size();
+    // What the buffer holds: the file may have grown on disk since it was read.
+    const std::int64_t bytes = contentSize;
     seek(0, kFromStart);
     // write() frees the buffer it is handed; keep the bytes alive until it returns.
     content = nullptr;

@@ -65,6 +65,8 @@ public:
     int write(const void* data, std::int64_t length) override;
     // Read once and cached; null when the file is in error or over kMaxContentSize.
     char* getContentBuffer() override;
+    // Bounded by the content as it was read: the file may have changed on disk since.
+    char charAt(std::int64_t index) override;
 
 private:
     void check(int code)
@@ -77,6 +79,7 @@ private:
     QZ_File file;
     int mode;
     char* content = nullptr;
+    std::int64_t contentSize = 0; // bytes the content buffer holds before its zero byte
     bool error = false;
 };
 

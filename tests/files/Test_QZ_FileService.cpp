@@ -150,6 +150,30 @@ BOOST_FIXTURE_TEST_CASE(fileOpenedForReading_loadsButNeverFlushes, DiskFile)
     BOOST_TEST(f->getDateModified(1) == 0);
 }
 
+// Another instance or program may rewrite a file while its content is cached here.
+BOOST_FIXTURE_TEST_CASE(fileGrownOnDiskAfterReading_charAtStaysInsideTheReadContent, DiskFile)
+{
+    FilesTest::writeFile((folder / "g.txt").string(), "abc");
+    boost::shared_ptr<QZ_VirtualFile> f = fs->open("g.txt", QZ_Filesystem::kRead);
+    BOOST_TEST(f->load());
+    FilesTest::writeFile((folder / "g.txt").string(), std::string(5000, 'x'));
+    BOOST_TEST(int(f->charAt(4000)) == 0);
+    BOOST_TEST(int(f->charAt(3)) == 0);
+    BOOST_TEST(f->charAt(-1) == 'c');
+    BOOST_TEST(int(f->charAt(-4)) == 0);
+}
+
+BOOST_FIXTURE_TEST_CASE(fileGrownOnDiskAfterReading_flushWritesOnlyTheReadContentAndFails, DiskFile)
+{
+    boost::shared_ptr<QZ_VirtualFile> f = fs->open("h.txt", QZ_Filesystem::kWrite);
+    f->write("abc", 3);
+    BOOST_TEST(std::string(f->getContentBuffer()) == "abc");
+    std::ofstream((folder / "h.txt").string(), std::ios::app) << std::string(5000, 'y');
+    BOOST_TEST(!f->flush());
+    BOOST_TEST(f->hasError());
+    BOOST_TEST(FilesTest::readFile((folder / "h.txt").string()) == "abc" + std::string(5000, 'y'));
+}
+
 BOOST_FIXTURE_TEST_CASE(failedOpen_setsAStickyErrorFlag, DiskFile)
 {
     QZ_VirtualFile_QZFile f(QZ_File(FilesTest::toQZString(folder / "missing.txt")), 0);
