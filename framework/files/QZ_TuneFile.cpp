@@ -36,10 +36,15 @@ void QZ_TuneFile::parse(const char* extension, const char* content)
     QZ_ASSERT(isExtensionSupported(extension));
 
     // The exact section is read last so that its values win.
-    if (const char* section = QZ_STD::Find(content, "[Tuning]", true))
-        parseSection(section);
-    if (const char* section = QZ_STD::Find(content, "[Exact Tuning]", true))
-        parseSection(section);
+    const char* tuning = QZ_STD::Find(content, "[Tuning]", true);
+    if (tuning)
+        parseSection(tuning);
+    const char* exact = QZ_STD::Find(content, "[Exact Tuning]", true);
+    if (exact)
+        parseSection(exact);
+    // Otherwise the loader would report a file that changed nothing as a tuning set.
+    if (!tuning && !exact)
+        QZ_STD::trace("Error! no [Tuning] or [Exact Tuning] section in the tuning file");
 }
 
 void QZ_TuneFile::parseSection(const char* content)

@@ -128,4 +128,17 @@ BOOST_AUTO_TEST_CASE(textWithoutSections_leavesIdentity)
     BOOST_TEST(tf.getTargetNote(0) == 0.0f);
 }
 
+BOOST_AUTO_TEST_CASE(textWithoutSections_isTraced_fileWithASectionIsNot)
+{
+    {
+        TraceCapture trace;
+        QZ_TuneFile withoutSections("tun", "note 0=-8400\n[tuning]\nnote 1=100\n");
+        BOOST_TEST(withoutSections.getTargetNote(1) == 1.0f);
+        BOOST_TEST(trace.contains("no [Tuning] or [Exact Tuning] section"));
+    }
+    TraceCapture trace;
+    QZ_TuneFile exactOnly("tun", "[Exact Tuning]\nnote 1=100\n");
+    BOOST_TEST(!trace.contains("section"));
+}
+
 BOOST_AUTO_TEST_SUITE_END()
