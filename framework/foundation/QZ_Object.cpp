@@ -17,12 +17,34 @@ namespace
 thread_local QZ_Tree* hostVisit = nullptr;
 thread_local QZ_Tree* findVisit = nullptr;
 
+// A node waiting for deletion, with which of its back links point at nodes the walk has
+// already freed. Those links are cleared before the node is deleted: its destructor must
+// not reach freed memory through them (recursion would still have had them allocated).
+struct PendingDelete
+{
+    QZ_Tree* node;
+    bool parentGone;
+    bool prevGone;
+};
+
 struct DeleteWalk
 {
-    std::vector<QZ_Tree*> pending;
+    std::vector<PendingDelete> pending;
     QZ_Tree* deleting = nullptr;
+    bool deletingParentGone = false;
 };
 thread_local DeleteWalk* activeDelete = nullptr;
+
+// First child on top, so it is taken before the later siblings. ownerGone: the node whose
+// links these are is freed once its destructor ends (every node but the one deleted first).
+void pushDeleteLinks(std::vector<PendingDelete>& pending, QZ_Tree* next, QZ_Tree* firstChild, bool ownerGone,
+                     bool ownerParentGone)
+{
+    if (next)
+        pending.push_back({next, ownerParentGone, ownerGone});
+    if (firstChild)
+        pending.push_back({firstChild, ownerGone, false});
+}
 
 // First child on top, so it is taken before the later siblings.
 void pushLinks(std::vector<QZ_Tree*>& pending, QZ_Tree* next, QZ_Tree* firstChild)
@@ -110,21 +132,27 @@ QZ_Tree::~QZ_Tree()
 {
     if (activeDelete && takeMark(activeDelete->deleting, this))
     {
-        pushLinks(activeDelete->pending, next, firstChild);
+        pushDeleteLinks(activeDelete->pending, next, firstChild, true, activeDelete->deletingParentGone);
         firstChild = next = nullptr;
         return;
     }
     DeleteWalk walk;
     DeleteWalk* outer = activeDelete;
     activeDelete = &walk;
-    pushLinks(walk.pending, next, firstChild);
+    // This node stays allocated until the walk is over, and so does its parent.
+    pushDeleteLinks(walk.pending, next, firstChild, false, false);
     firstChild = next = nullptr;
     while (!walk.pending.empty())
     {
-        QZ_Tree* node = walk.pending.back();
+        const PendingDelete item = walk.pending.back();
         walk.pending.pop_back();
-        walk.deleting = node;
-        delete node;
+        if (item.parentGone)
+            item.node->parent = nullptr;
+        if (item.prevGone)
+            item.node->prev = nullptr;
+        walk.deleting = item.node;
+        walk.deletingParentGone = item.parentGone;
+        delete item.node;
     }
     activeDelete = outer;
 }

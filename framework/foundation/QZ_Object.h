@@ -42,7 +42,8 @@ public:
     QZ_Tree() = default;
     // Deletes the first child and the next sibling, so the whole subtree and every later
     // sibling go too; the parent and previous sibling are not updated (unlink first).
-    // Nodes are deleted in pre-order, each while its own links are still in place.
+    // Nodes are deleted in pre-order, each while its own links are still in place; a parent
+    // or previous-sibling link to a node already deleted reads null in its destructor.
     ~QZ_Tree() override;
 
     // Same host: nothing happens (and nothing below is visited). Otherwise registers this

@@ -4,6 +4,7 @@
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -474,6 +475,61 @@ BOOST_AUTO_TEST_CASE(derivedDestructor_stillSeesItsChildren)
     middle->addChild(new QZ_Tree);
     delete root;
     BOOST_TEST(seen == 2);
+}
+
+BOOST_AUTO_TEST_CASE(destructors_seeNoLinkToAnAlreadyDeletedNode)
+{
+    // Links as addresses: the test compares them after the nodes are gone.
+    using Address = std::uintptr_t;
+    struct Seen
+    {
+        std::string label;
+        Address parent;
+        Address prev;
+    };
+    struct Recording : QZ_Tree
+    {
+        std::vector<Seen>* seen;
+        std::string label;
+        Recording(std::vector<Seen>* s, std::string l) : seen(s), label(std::move(l)) {}
+        ~Recording() override
+        {
+            seen->push_back({label, reinterpret_cast<Address>(getParent()), reinterpret_cast<Address>(getPrev())});
+        }
+        void forgetDeletedNext() { next = nullptr; }
+    };
+    std::vector<Seen> seen;
+    auto* root = new Recording(&seen, "R");
+    auto* s = new Recording(&seen, "S");
+    auto* t = new Recording(&seen, "T");
+    auto* a = new Recording(&seen, "a");
+    root->addChild(s);
+    root->addChild(t);
+    root->addChild(new Recording(&seen, "U"));
+    t->addChild(a);
+    t->addChild(new Recording(&seen, "b"));
+    a->addChild(new Recording(&seen, "a1"));
+    const auto address = [](const QZ_Tree* node) { return reinterpret_cast<Address>(node); };
+    // T is deleted first and stays allocated until the others are gone; a is freed before
+    // a1 and b are deleted, so their links to it read null.
+    const std::vector<Seen> expected = {
+        {"T", address(root), address(s)}, {"a", address(t), 0}, {"a1", 0, 0}, {"b", address(t), 0},
+        {"U", address(root), address(t)},
+    };
+
+    delete t; // without unlinking: T, its subtree and U go; R and S stay
+    BOOST_TEST_REQUIRE(seen.size() == expected.size());
+    for (std::size_t i = 0; i < seen.size(); ++i)
+    {
+        BOOST_TEST_CONTEXT(expected[i].label)
+        {
+            BOOST_TEST(seen[i].label == expected[i].label);
+            BOOST_TEST(seen[i].parent == expected[i].parent);
+            BOOST_TEST(seen[i].prev == expected[i].prev);
+        }
+    }
+    s->forgetDeletedNext(); // its sibling link still points at T
+    delete root;
 }
 
 struct ShapeRow
