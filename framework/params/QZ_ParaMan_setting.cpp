@@ -106,6 +106,8 @@ void QZ_ParaMan::setParam(int i, float v, float rate, bool immediate)
         handOver(k, v, rate, immediate);
         return;
     }
+    if (k >= 0)
+        supersedeHandOver(k, v, rate, immediate);
     applyChange(i, v, rate, immediate);
 }
 
@@ -249,6 +251,18 @@ void QZ_ParaMan::handOver(int smoother, float value, float sampleRate, bool imme
         shared(h.pending).store(0, std::memory_order_release);
         QZ_STD::trace("ALERT! QZ_ParaMan hand-over ring full, change of %d lost", block->smoothers[smoother].paramIndex);
     }
+}
+
+void QZ_ParaMan::supersedeHandOver(int smoother, float value, float sampleRate, bool immediate)
+{
+    // A change posted earlier must not land after this one: the drain applies this value
+    // again instead, which changes nothing.
+    QZ_ParameterHandoff& h = block->handoff[smoother];
+    if (shared(h.pending).load(std::memory_order_acquire) == 0)
+        return;
+    shared(h.value).store(value, std::memory_order_relaxed);
+    shared(h.rate).store(sampleRate, std::memory_order_relaxed);
+    shared(h.immediate).store(immediate ? 1 : 0, std::memory_order_relaxed);
 }
 
 bool QZ_ParaMan::pushRing(int smoother)

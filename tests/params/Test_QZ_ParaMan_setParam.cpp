@@ -284,6 +284,45 @@ BOOST_FIXTURE_TEST_CASE(repeatedChangesFromOtherThread_coalesceToTheNewest, SetP
     BOOST_TEST(queueCount() == 0);
 }
 
+BOOST_DATA_TEST_CASE(loadAfterAPostedChange_keepsTheLoadedValue, boost::unit_test::data::make(kForced), r)
+{
+    SetParamFixture f;
+    f.e.process(1);
+    QZ_ParaMan* paraMan = f.e.paraMan;
+    const int id = f.smoothed;
+    std::thread gui([paraMan, id] { paraMan->setParam(id, 0.25f, 44100, false); });
+    gui.join();
+    if (r.mode == 0)
+        f.e.paraMan->setBulkLoad(true);
+    else if (r.mode == 1)
+        f.e.paraMan->enterStateInfo();
+    else
+        f.e.paraMan->dropSmoothingQueue();
+    f.e.paraMan->setParam(f.smoothed, 0.75f, 44100, false);
+    if (r.mode == 0)
+        f.e.paraMan->setBulkLoad(false);
+    else if (r.mode == 1)
+        f.e.paraMan->leaveStateInfo();
+    BOOST_TEST(f.e.paraMan->getParameterValue(f.smoothed, false) == 0.75f);
+    f.e.process(1);
+    BOOST_TEST(f.value(f.smoothed) == 0.75f);
+    BOOST_TEST(f.fake->floatValue(0) == 0.75f);
+    BOOST_TEST(f.queueCount() == 0);
+}
+
+BOOST_FIXTURE_TEST_CASE(audioThreadChangeAfterAPostedOne_keepsItsRamp, SetParamFixture)
+{
+    e.process(1);
+    std::thread gui([&] { e.paraMan->setParam(smoothed, 0.25f, 44100, true); });
+    gui.join();
+    e.paraMan->setParam(smoothed, 1.0f, 44100, false); // host automation, later
+    BOOST_TEST(e.paraMan->getParameterValue(smoothed, false) == 1.0f);
+    e.process(1);
+    BOOST_TEST(std::fabs(value(smoothed) - 0.02f) < 1e-6f);
+    e.process(49);
+    BOOST_TEST(value(smoothed) == 1.0f);
+}
+
 BOOST_FIXTURE_TEST_CASE(concurrentChanges_neverLoseOrDuplicateQueueEntries, SetParamFixture)
 {
     e.process(1);
