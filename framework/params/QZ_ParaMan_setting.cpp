@@ -305,8 +305,10 @@ bool QZ_ParaMan::popRing(int* smoother)
 
 void QZ_ParaMan::drainHandoff()
 {
+    // At most one ring's worth per call: threads that keep posting while the drain runs
+    // must not hold the audio thread here; what they post later waits for the next call.
     int smoother = 0;
-    while (popRing(&smoother))
+    for (std::uint32_t taken = 0; taken <= block->ringMask && popRing(&smoother); ++taken)
     {
         QZ_ParameterHandoff& h = block->handoff[smoother];
         shared(h.pending).exchange(0, std::memory_order_acq_rel);

@@ -323,6 +323,50 @@ BOOST_FIXTURE_TEST_CASE(audioThreadChangeAfterAPostedOne_keepsItsRamp, SetParamF
     BOOST_TEST(value(smoothed) == 1.0f);
 }
 
+namespace
+{
+// Posts a new change from another thread each time it hears of one, as a busy GUI would
+// while the audio thread drains.
+class Reposter : public FakeModule
+{
+public:
+    using FakeModule::FakeModule;
+    void parameterChanged(const int* port, float* value, float* rate) override
+    {
+        FakeModule::parameterChanged(port, value, rate);
+        if (reposts <= 0)
+            return;
+        --reposts;
+        const float next = *value > 0.5f ? 0.25f : 0.75f;
+        std::thread gui([this, next] { paraMan->setParam(id, next, 44100, false); });
+        gui.join();
+    }
+    QZ_ParaMan* paraMan = nullptr;
+    int id = 0;
+    int reposts = 0;
+};
+} // namespace
+
+BOOST_AUTO_TEST_CASE(drainingPostedChanges_endsWhileOthersKeepPosting)
+{
+    FakeEngine e;
+    auto* module = new Reposter(&e.man, "REP1: Reposter", {{makeRecord("Sm", k_float, 0, 1, 0, 0x2 | 0x80), true}});
+    e.man.addModule(module);
+    e.build();
+    module->paraMan = e.paraMan;
+    module->id = e.idOf("REP1", "Sm");
+    e.process(1);
+    module->changes.clear();
+    module->reposts = 1000;
+    std::thread gui([&] { e.paraMan->setParam(module->id, 0.75f, 44100, false); });
+    gui.join();
+    e.process(1);
+    BOOST_TEST(module->changes.size() <= e.paraMan->getValueBlock()->ringMask + 1u); // one ring's worth
+    for (int b = 0; b < 2000 && module->reposts > 0; ++b)
+        e.process(1);
+    BOOST_TEST(module->reposts == 0);
+}
+
 BOOST_FIXTURE_TEST_CASE(concurrentChanges_neverLoseOrDuplicateQueueEntries, SetParamFixture)
 {
     e.process(1);
