@@ -225,15 +225,20 @@ std::ostream& operator<<(std::ostream& os, const ForcedRow& r)
 }
 const ForcedRow kForced[] = {{"bulk load", 0}, {"state info", 1}, {"dropped queue", 2}};
 
+void enterForcedMode(QZ_ParaMan* paraMan, int mode)
+{
+    if (mode == 0)
+        paraMan->setBulkLoad(true);
+    else if (mode == 1)
+        paraMan->enterStateInfo();
+    else
+        paraMan->dropSmoothingQueue();
+}
+
 BOOST_DATA_TEST_CASE(setParam_forcedImmediateDuringLoads, boost::unit_test::data::make(kForced), r)
 {
     SetParamFixture f;
-    if (r.mode == 0)
-        f.e.paraMan->setBulkLoad(true);
-    else if (r.mode == 1)
-        f.e.paraMan->enterStateInfo();
-    else
-        f.e.paraMan->dropSmoothingQueue();
+    enterForcedMode(f.e.paraMan, r.mode);
     f.e.paraMan->setParam(f.smoothed, 0.75f, 44100, false);
     BOOST_TEST(f.value(f.smoothed) == 0.75f);
     BOOST_TEST(f.fake->floatValue(0) == 0.75f);
@@ -292,13 +297,8 @@ BOOST_DATA_TEST_CASE(loadAfterAPostedChange_keepsTheLoadedValue, boost::unit_tes
     const int id = f.smoothed;
     std::thread gui([paraMan, id] { paraMan->setParam(id, 0.25f, 44100, false); });
     gui.join();
-    if (r.mode == 0)
-        f.e.paraMan->setBulkLoad(true);
-    else if (r.mode == 1)
-        f.e.paraMan->enterStateInfo();
-    else
-        f.e.paraMan->dropSmoothingQueue();
-    f.e.paraMan->setParam(f.smoothed, 0.75f, 44100, false);
+    enterForcedMode(paraMan, r.mode);
+    paraMan->setParam(id, 0.75f, 44100, false);
     if (r.mode == 0)
         f.e.paraMan->setBulkLoad(false);
     else if (r.mode == 1)
