@@ -477,6 +477,9 @@ bool QZ_AudioObject::isModulationUsed(int /*moduleIndex*/)
     for (int b = firstModBuffer; b < firstModBuffer + numModBuffers; ++b)
     {
         QZ_ASSERT_AT(b > 0, "ModBuffer > 0", "QZ_AudioObject", 1157);
+        // Each word marks 23 buffers below its float exponent bits; later buffers have no mark.
+        if (b > 46)
+            continue;
         const std::uint32_t bit = b <= 23 ? (state->modBufferUsage[0] >> (b - 1)) : (state->modBufferUsage[1] >> (b - 24));
         if (bit & 1u)
             return true;

@@ -132,6 +132,9 @@ protected:
     // any thread
     bool mustHandOver() const;
     void handOver(int smoother, float value, float sampleRate, bool immediate);
+    // A change applied directly (by the audio thread or a load) replaces one still waiting
+    // in the hand-over, which would otherwise land after it.
+    void supersedeHandOver(int smoother, float value, float sampleRate, bool immediate);
     bool pushRing(int smoother);
     bool popRing(int* smoother);
     float smootherTarget(int smoother) const;

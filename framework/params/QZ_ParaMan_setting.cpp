@@ -106,6 +106,8 @@ void QZ_ParaMan::setParam(int i, float v, float rate, bool immediate)
         handOver(k, v, rate, immediate);
         return;
     }
+    if (k >= 0)
+        supersedeHandOver(k, v, rate, immediate);
     applyChange(i, v, rate, immediate);
 }
 
@@ -251,6 +253,18 @@ void QZ_ParaMan::handOver(int smoother, float value, float sampleRate, bool imme
     }
 }
 
+void QZ_ParaMan::supersedeHandOver(int smoother, float value, float sampleRate, bool immediate)
+{
+    // A change posted earlier must not land after this one: the drain applies this value
+    // again instead, which changes nothing.
+    QZ_ParameterHandoff& h = block->handoff[smoother];
+    if (shared(h.pending).load(std::memory_order_acquire) == 0)
+        return;
+    shared(h.value).store(value, std::memory_order_relaxed);
+    shared(h.rate).store(sampleRate, std::memory_order_relaxed);
+    shared(h.immediate).store(immediate ? 1 : 0, std::memory_order_relaxed);
+}
+
 bool QZ_ParaMan::pushRing(int smoother)
 {
     auto head = shared(block->ringHead);
@@ -291,8 +305,10 @@ bool QZ_ParaMan::popRing(int* smoother)
 
 void QZ_ParaMan::drainHandoff()
 {
+    // At most one ring's worth per call: threads that keep posting while the drain runs
+    // must not hold the audio thread here; what they post later waits for the next call.
     int smoother = 0;
-    while (popRing(&smoother))
+    for (std::uint32_t taken = 0; taken <= block->ringMask && popRing(&smoother); ++taken)
     {
         QZ_ParameterHandoff& h = block->handoff[smoother];
         shared(h.pending).exchange(0, std::memory_order_acq_rel);

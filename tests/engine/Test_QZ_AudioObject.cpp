@@ -175,6 +175,39 @@ BOOST_AUTO_TEST_CASE(modulationInUse_followsTheUsageWords)
     BOOST_TEST(lfo->isModulationUsed(-1));
 }
 
+struct UsageRow
+{
+    const char* why;
+    int buffer; // the tested module's only modulation buffer
+    std::uint32_t words[2];
+    bool used;
+};
+std::ostream& operator<<(std::ostream& os, const UsageRow& r)
+{
+    return os << r.why;
+}
+const UsageRow kUsage[] = {
+    {"buffer23IsTheLastBitOfTheFirstWord", 23, {0x3F800000u | (1u << 22), 0x3F800000u}, true},
+    {"buffer24IsBit0OfTheSecondWord", 24, {0x3F800000u, 0x3F800000u | 1u}, true},
+    {"buffer46IsTheLastMarkedBuffer", 46, {0x3F800000u, 0x3F800000u | (1u << 22)}, true},
+    {"exponentBitsMarkNoBuffer", 47, {0x3F800000u, 0x3F800000u}, false},
+    {"buffersPastTheWordHaveNoMark", 60, {0xFFFFFFFFu, 0xFFFFFFFFu}, false},
+};
+
+BOOST_DATA_TEST_CASE(modulationInUse_readsOnly23MarksPerWord, boost::unit_test::data::make(kUsage), r)
+{
+    QZ_AudioMan man(nullptr, 2, 0);
+    // The main circuit's four controller outputs take buffers 1 to 4.
+    man.addModule(new Module(&man, "FILL: Filler", 0, r.buffer - 5));
+    auto* lfo = new Module(&man, "LFO1: Lfo1", 0, 1, QZ_AudioObject::kChecksModBuffers);
+    man.addModule(lfo);
+    man.layoutModules();
+    BOOST_REQUIRE(lfo->getFirstModBuffer() == r.buffer);
+    man.getProcessState()->modBufferUsage[0] = r.words[0];
+    man.getProcessState()->modBufferUsage[1] = r.words[1];
+    BOOST_TEST(lfo->isModulationUsed(-1) == r.used);
+}
+
 BOOST_AUTO_TEST_CASE(notifyHost_waitsForInitialisation)
 {
     static int received = 0;

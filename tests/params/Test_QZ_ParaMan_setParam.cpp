@@ -225,15 +225,20 @@ std::ostream& operator<<(std::ostream& os, const ForcedRow& r)
 }
 const ForcedRow kForced[] = {{"bulk load", 0}, {"state info", 1}, {"dropped queue", 2}};
 
+void enterForcedMode(QZ_ParaMan* paraMan, int mode)
+{
+    if (mode == 0)
+        paraMan->setBulkLoad(true);
+    else if (mode == 1)
+        paraMan->enterStateInfo();
+    else
+        paraMan->dropSmoothingQueue();
+}
+
 BOOST_DATA_TEST_CASE(setParam_forcedImmediateDuringLoads, boost::unit_test::data::make(kForced), r)
 {
     SetParamFixture f;
-    if (r.mode == 0)
-        f.e.paraMan->setBulkLoad(true);
-    else if (r.mode == 1)
-        f.e.paraMan->enterStateInfo();
-    else
-        f.e.paraMan->dropSmoothingQueue();
+    enterForcedMode(f.e.paraMan, r.mode);
     f.e.paraMan->setParam(f.smoothed, 0.75f, 44100, false);
     BOOST_TEST(f.value(f.smoothed) == 0.75f);
     BOOST_TEST(f.fake->floatValue(0) == 0.75f);
@@ -282,6 +287,84 @@ BOOST_FIXTURE_TEST_CASE(repeatedChangesFromOtherThread_coalesceToTheNewest, SetP
     e.process(50);
     BOOST_TEST(value(smoothed) == 1.0f);
     BOOST_TEST(queueCount() == 0);
+}
+
+BOOST_DATA_TEST_CASE(loadAfterAPostedChange_keepsTheLoadedValue, boost::unit_test::data::make(kForced), r)
+{
+    SetParamFixture f;
+    f.e.process(1);
+    QZ_ParaMan* paraMan = f.e.paraMan;
+    const int id = f.smoothed;
+    std::thread gui([paraMan, id] { paraMan->setParam(id, 0.25f, 44100, false); });
+    gui.join();
+    enterForcedMode(paraMan, r.mode);
+    paraMan->setParam(id, 0.75f, 44100, false);
+    if (r.mode == 0)
+        f.e.paraMan->setBulkLoad(false);
+    else if (r.mode == 1)
+        f.e.paraMan->leaveStateInfo();
+    BOOST_TEST(f.e.paraMan->getParameterValue(f.smoothed, false) == 0.75f);
+    f.e.process(1);
+    BOOST_TEST(f.value(f.smoothed) == 0.75f);
+    BOOST_TEST(f.fake->floatValue(0) == 0.75f);
+    BOOST_TEST(f.queueCount() == 0);
+}
+
+BOOST_FIXTURE_TEST_CASE(audioThreadChangeAfterAPostedOne_keepsItsRamp, SetParamFixture)
+{
+    e.process(1);
+    std::thread gui([&] { e.paraMan->setParam(smoothed, 0.25f, 44100, true); });
+    gui.join();
+    e.paraMan->setParam(smoothed, 1.0f, 44100, false); // host automation, later
+    BOOST_TEST(e.paraMan->getParameterValue(smoothed, false) == 1.0f);
+    e.process(1);
+    BOOST_TEST(std::fabs(value(smoothed) - 0.02f) < 1e-6f);
+    e.process(49);
+    BOOST_TEST(value(smoothed) == 1.0f);
+}
+
+namespace
+{
+// Posts a new change from another thread each time it hears of one, as a busy GUI would
+// while the audio thread drains.
+class Reposter : public FakeModule
+{
+public:
+    using FakeModule::FakeModule;
+    void parameterChanged(const int* port, float* value, float* rate) override
+    {
+        FakeModule::parameterChanged(port, value, rate);
+        if (reposts <= 0)
+            return;
+        --reposts;
+        const float next = *value > 0.5f ? 0.25f : 0.75f;
+        std::thread gui([this, next] { paraMan->setParam(id, next, 44100, false); });
+        gui.join();
+    }
+    QZ_ParaMan* paraMan = nullptr;
+    int id = 0;
+    int reposts = 0;
+};
+} // namespace
+
+BOOST_AUTO_TEST_CASE(drainingPostedChanges_endsWhileOthersKeepPosting)
+{
+    FakeEngine e;
+    auto* module = new Reposter(&e.man, "REP1: Reposter", {{makeRecord("Sm", k_float, 0, 1, 0, 0x2 | 0x80), true}});
+    e.man.addModule(module);
+    e.build();
+    module->paraMan = e.paraMan;
+    module->id = e.idOf("REP1", "Sm");
+    e.process(1);
+    module->changes.clear();
+    module->reposts = 1000;
+    std::thread gui([&] { e.paraMan->setParam(module->id, 0.75f, 44100, false); });
+    gui.join();
+    e.process(1);
+    BOOST_TEST(module->changes.size() <= e.paraMan->getValueBlock()->ringMask + 1u); // one ring's worth
+    for (int b = 0; b < 2000 && module->reposts > 0; ++b)
+        e.process(1);
+    BOOST_TEST(module->reposts == 0);
 }
 
 BOOST_FIXTURE_TEST_CASE(concurrentChanges_neverLoseOrDuplicateQueueEntries, SetParamFixture)

@@ -85,6 +85,30 @@ BOOST_AUTO_TEST_CASE(publishing_sortsStablyByOrder)
     BOOST_TEST(e.man.getNumParameters(true) == 4);
 }
 
+BOOST_AUTO_TEST_CASE(publishing_ofThreeAutomatableRecordsAt10To12)
+{
+    FakeEngine e;
+    e.build();
+    QZ_ParameterInfo* table = e.paraMan->getParameterTable();
+    for (int i = 0; i < e.paraMan->getParameterCount(); ++i)
+        table[i].flags &= ~0x4;
+    const int orders[3] = {5, 0, 5};
+    for (int k = 0; k < 3; ++k)
+    {
+        table[10 + k].flags |= 0x4;
+        table[10 + k].publishOrder = orders[k];
+    }
+    e.paraMan->checkParameterTable();
+    const int* map = e.paraMan->getPublishedIndexMap();
+    BOOST_TEST(e.paraMan->getPublishedCount() == 3);
+    BOOST_TEST(map[0] == 11);
+    BOOST_TEST(map[1] == 10);
+    BOOST_TEST(map[2] == 12);
+    BOOST_TEST(map[3] == -1);
+    BOOST_TEST(table[10].publishedIndex == 1);
+    BOOST_TEST(table[0].publishedIndex == -1);
+}
+
 BOOST_AUTO_TEST_CASE(publishing_comparesOrdersUnsigned)
 {
     FakeEngine e;
