@@ -158,4 +158,18 @@ BOOST_FIXTURE_TEST_CASE(endlessRecursionAndLoops_stopWithoutCrashing, ScriptLoad
     BOOST_TEST(traced("stopped machine after 100000 instruction chains"));
 }
 
+// Two calls of itself in one statement: without the chain limit reaching into the calls the
+// levels below the depth limit would make 2^256 calls.
+BOOST_FIXTURE_TEST_CASE(recursionBranchingTwicePerStatement_stopsAtTheChainLimit, ScriptLoadFixture)
+{
+    load("<? float f(float n) { return f(n) + f(n); } float y = f(1); ?>");
+    BOOST_TEST(lastErrorCode() == 0);
+    BOOST_TEST(floatOf("y") == 0.0f);
+    BOOST_TEST(machine->chainCount > QZ_PScript::kMaxChains);  // the trace has gone quiet by then
+    BOOST_TEST(machine->callDepth == 0);
+    BOOST_TEST(machine->savedFloatTop == 0);
+    load("<? float after = 2; ?>");
+    BOOST_TEST(floatOf("after") == 2.0f);
+}
+
 BOOST_AUTO_TEST_SUITE_END()
