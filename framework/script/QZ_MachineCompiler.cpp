@@ -605,7 +605,11 @@ int QZ_MachineCompiler::compileCall(const char* name, const char* signature, int
     if (resultLetter != 'F' && resultLetter != 'I')
         return err_badSignatureType;
     const int numArguments = length - 1;
+    // Every entry behind the last argument ends the list: placing the values of a call with
+    // too many arguments must not walk past it, also for a function without parameters.
     QZ_PScriptResult arguments[kMaxLetters];
+    for (QZ_PScriptResult& argument : arguments)
+        argument = {-2, 0};
     for (int k = 0; k < numArguments; ++k)
     {
         const char letter = signature[k + 1];
@@ -622,7 +626,6 @@ int QZ_MachineCompiler::compileCall(const char* name, const char* signature, int
             return err_badSignatureType;
         arguments[k] = {type, type == 0 ? m.f_ix : m.i_ix};
     }
-    arguments[numArguments] = {-2, 0};
 
     const int first = m.PrePointer;
     const int n = m.Compile_Scope(text, kArguments, arguments);
