@@ -61,6 +61,10 @@ QZ_MachineCompiler::QZ_MachineCompiler(QZ_PScript& machine, const char* text, in
 
 char QZ_MachineCompiler::at(int offset) const
 {
+    // Look-ahead stops at the end of the text: its terminator may be the last byte there is.
+    for (int k = 0; k < offset; ++k)
+        if (m.charAt(text, m.readPosition + k) == 0)
+            return 0;
     return m.charAt(text, m.readPosition + offset);
 }
 
@@ -305,12 +309,12 @@ int QZ_MachineCompiler::useVariable(QZ_PScriptVariable* variable)
     const bool isArray = variable->type == QZ_PScriptVariable::kFloatArray || variable->type == QZ_PScriptVariable::kIntArray;
     if (isArray)
     {
-        int probe = 0;
-        while (at(probe) == ' ' || at(probe) == '\t')
+        int probe = m.readPosition;
+        while (m.charAt(text, probe) == ' ' || m.charAt(text, probe) == '\t')
             ++probe;
-        if (at(probe) == '[')
+        if (m.charAt(text, probe) == '[')
         {
-            m.readPosition += probe + 1;
+            m.readPosition = probe + 1;
             int index = 0;
             if (const int error = compileIndex(&index); error < 0)
                 return error;

@@ -158,6 +158,32 @@ BOOST_FIXTURE_TEST_CASE(endlessRecursionAndLoops_stopWithoutCrashing, ScriptLoad
     BOOST_TEST(traced("stopped machine after 100000 instruction chains"));
 }
 
+// A block may end with the loader's text, at its terminator: no look-ahead may read past it.
+// The text sits in a buffer of exactly its size, where a sanitizer build sees every byte
+// read behind it.
+const char* const kTextsEndingEarly[] = {
+    "float y = sqrt(4.0)",
+    "float y = sqrt(4.0",
+    "int a[2] = {1, 2}",
+    "float f(float x",
+    "float a[2]; a",
+    "Osc1.Gain",
+    "float a = 1 /",
+};
+
+BOOST_DATA_TEST_CASE_F(ScriptLoadFixture, textEndingInsideAStatement_isReadNoFurtherThanItsEnd,
+                       bdata::make(kTextsEndingEarly), script)
+{
+    const std::size_t size = std::strlen(script) + 1;
+    const std::unique_ptr<char[]> exact(new char[size]);
+    std::memcpy(exact.get(), script, size);
+    machine = std::make_unique<QZ_PScript>();
+    machine->reset(&keyWords);
+    const int consumed = machine->runLine(exact.get(), 1, 0);
+    BOOST_TEST(consumed >= 0);
+    BOOST_TEST(consumed <= static_cast<int>(size - 1));
+}
+
 // Two calls of itself in one statement: without the chain limit reaching into the calls the
 // levels below the depth limit would make 2^256 calls.
 BOOST_FIXTURE_TEST_CASE(recursionBranchingTwicePerStatement_stopsAtTheChainLimit, ScriptLoadFixture)
