@@ -6,6 +6,7 @@
 
 #include <boost/test/data/test_case.hpp>
 
+#include <climits>
 #include <ostream>
 
 namespace bdata = boost::unit_test::data;
@@ -182,6 +183,40 @@ BOOST_DATA_TEST_CASE_F(ScriptLoadFixture, textEndingInsideAStatement_isReadNoFur
     const int consumed = machine->runLine(exact.get(), 1, 0);
     BOOST_TEST(consumed >= 0);
     BOOST_TEST(consumed <= static_cast<int>(size - 1));
+}
+
+struct PathRow
+{
+    const char* text;  // from the character behind the word on
+    bool isPath;
+};
+std::ostream& operator<<(std::ostream& os, const PathRow& r)
+{
+    return os << r.text;
+}
+const PathRow kPathLookAheads[] = {
+    {".Gain = 1;", true},
+    {"[2].Gain = 1;", true},
+    {"[k[1]][2].Gain = 1;", true},
+    {"[2] = 1;", false},
+    {"[2 ?> ].Gain", false},     // brackets do not run across the block's end
+    {"[2 <? x[1].y", false},     // nor into the next block
+    {"[2", false},
+};
+
+// Text with an unclosed "[" in every block was scanned to its very end once per block.
+BOOST_DATA_TEST_CASE_F(ScriptLoadFixture, objectPathLookAhead_staysInsideItsBlock, bdata::make(kPathLookAheads), row)
+{
+    machine = std::make_unique<QZ_PScript>();
+    machine->textLimit = INT_MAX;  // no end position, as the loader compiles
+    BOOST_TEST(machine->isObjectPath(row.text, 0) == row.isPath);
+}
+
+BOOST_FIXTURE_TEST_CASE(unclosedBracketInEveryBlock_failsEachBlockOnItsOwn, ScriptLoadFixture)
+{
+    load(repeat("<? x[ ", 200) + "<? float after = 2; ?>");
+    BOOST_TEST(countOf("Code " + std::to_string(err_bracketWithoutArray)) == 200);
+    BOOST_TEST(floatOf("after") == 2.0f);
 }
 
 // Two calls of itself in one statement: without the chain limit reaching into the calls the
