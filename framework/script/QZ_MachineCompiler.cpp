@@ -61,6 +61,10 @@ QZ_MachineCompiler::QZ_MachineCompiler(QZ_PScript& machine, const char* text, in
 
 char QZ_MachineCompiler::at(int offset) const
 {
+    // Look-ahead stops at the end of the text: its terminator may be the last byte there is.
+    for (int k = 0; k < offset; ++k)
+        if (m.charAt(text, m.readPosition + k) == 0)
+            return 0;
     return m.charAt(text, m.readPosition + offset);
 }
 
@@ -305,12 +309,12 @@ int QZ_MachineCompiler::useVariable(QZ_PScriptVariable* variable)
     const bool isArray = variable->type == QZ_PScriptVariable::kFloatArray || variable->type == QZ_PScriptVariable::kIntArray;
     if (isArray)
     {
-        int probe = 0;
-        while (at(probe) == ' ' || at(probe) == '\t')
+        int probe = m.readPosition;
+        while (m.charAt(text, probe) == ' ' || m.charAt(text, probe) == '\t')
             ++probe;
-        if (at(probe) == '[')
+        if (m.charAt(text, probe) == '[')
         {
-            m.readPosition += probe + 1;
+            m.readPosition = probe + 1;
             int index = 0;
             if (const int error = compileIndex(&index); error < 0)
                 return error;
@@ -605,7 +609,11 @@ int QZ_MachineCompiler::compileCall(const char* name, const char* signature, int
     if (resultLetter != 'F' && resultLetter != 'I')
         return err_badSignatureType;
     const int numArguments = length - 1;
+    // Every entry behind the last argument ends the list: placing the values of a call with
+    // too many arguments must not walk past it, also for a function without parameters.
     QZ_PScriptResult arguments[kMaxLetters];
+    for (QZ_PScriptResult& argument : arguments)
+        argument = {-2, 0};
     for (int k = 0; k < numArguments; ++k)
     {
         const char letter = signature[k + 1];
@@ -622,7 +630,6 @@ int QZ_MachineCompiler::compileCall(const char* name, const char* signature, int
             return err_badSignatureType;
         arguments[k] = {type, type == 0 ? m.f_ix : m.i_ix};
     }
-    arguments[numArguments] = {-2, 0};
 
     const int first = m.PrePointer;
     const int n = m.Compile_Scope(text, kArguments, arguments);

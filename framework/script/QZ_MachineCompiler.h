@@ -42,6 +42,7 @@ private:
     static constexpr int kGoOn = 0;
     static constexpr int kFinished = 1;
 
+    // The character offset places ahead of the read position; NUL at and behind the text's end.
     char at(int offset = 0) const;
     QZ_PScriptToken& current();
     bool currentIsEmpty();

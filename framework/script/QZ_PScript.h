@@ -140,7 +140,8 @@ public:
     int emitInstruction(int byteCodeType, int opcode, int b, int a, std::intptr_t value,
                         QZ_PScriptHandler handler = nullptr);
     static bool isTypeKeyword(const char* word);
-    // Whether a "." follows at text[position], possibly behind bracketed parts.
+    // Whether a "." follows at text[position], possibly behind bracketed parts (which end
+    // at the block's end).
     bool isObjectPath(const char* text, int position) const;
     // Reads "[ digits ]" at the read position into length; 0 or a negative QZ_PScriptError.
     int parseArraySize(const char* text, int* length);

@@ -75,12 +75,19 @@ bool inst_JSR(QZ_PScript* m)
                                                          : symbol->length);
     const char returnType = symbol->signature[0];
 
+    // Once the run has used up its chains nothing more is called: a body that calls itself
+    // twice per chain would otherwise go on for 2^depth calls, each level ending only the
+    // chain it is in.
+    const bool runStopped = m->chainCount > QZ_PScript::kMaxChains;
     // Live registers and parameter values go onto the machine's save stack; a recursion that
     // does not end meets the depth limit long before the stack runs out.
-    if (m->callDepth >= QZ_PScript::kMaxCallDepth || m->savedFloatTop + b + QZ_Symbol::kMaxParameters > QZ_PScript::kSaveStackSize
-        || m->savedIntTop + a + QZ_Symbol::kMaxParameters > QZ_PScript::kSaveStackSize)
+    const bool tooDeep = m->callDepth >= QZ_PScript::kMaxCallDepth
+                         || m->savedFloatTop + b + QZ_Symbol::kMaxParameters > QZ_PScript::kSaveStackSize
+                         || m->savedIntTop + a + QZ_Symbol::kMaxParameters > QZ_PScript::kSaveStackSize;
+    if (runStopped || tooDeep)
     {
-        QZ_STD::trace("ERROR: calls of '%s' nested deeper than %d, result 0", symbol->name, QZ_PScript::kMaxCallDepth);
+        if (!runStopped)
+            QZ_STD::trace("ERROR: calls of '%s' nested deeper than %d, result 0", symbol->name, QZ_PScript::kMaxCallDepth);
         if (returnType == 'F')
             m->F[b] = 0.0f;
         else if (returnType == 'I')

@@ -96,7 +96,10 @@ bool QZ_PScript::isObjectPath(const char* text, int position) const
         for (int depth = 0;;)
         {
             const char c = charAt(text, position++);
-            if (c == 0)
+            // A "?" means nothing inside an index but the block's end: stopping there keeps the
+            // scan inside its block. Text with an unclosed "[" in block after block would
+            // otherwise be scanned to its end once per block.
+            if (c == 0 || c == '?')
                 return false;
             if (c == '[')
                 ++depth;

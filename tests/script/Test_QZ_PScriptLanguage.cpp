@@ -275,6 +275,10 @@ const ErrorRow kErrors[] = {
     {"string s() { return 1; } float y = s();", err_badSignatureType},
     {"float y = sqrt((1));", err_doubleParenthesisAfterFunction},
     {"float y = sqrt(1, 2);", err_wrongArgumentCount},
+    // more arguments than the list of wanted values holds
+    {"float one() { return 1.5; } float y = one(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20);",
+     err_wrongArgumentCount},
+    {"float y = sqrt(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20);", err_wrongArgumentCount},
     {"Osc9.Gain = 1;", err_unresolvedObjectPath},
     {"float f(float x) { float g() { return 1; } return x; }", err_nestedFunctionDefinition},
     {"float f(float x[2]) { return 1; }", err_parameterList},

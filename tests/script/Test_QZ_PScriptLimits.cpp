@@ -6,6 +6,7 @@
 
 #include <boost/test/data/test_case.hpp>
 
+#include <climits>
 #include <ostream>
 
 namespace bdata = boost::unit_test::data;
@@ -156,6 +157,80 @@ BOOST_FIXTURE_TEST_CASE(endlessRecursionAndLoops_stopWithoutCrashing, ScriptLoad
     BOOST_TEST(lastErrorCode() == 0);
     BOOST_TEST(intOf("s") > 0);
     BOOST_TEST(traced("stopped machine after 100000 instruction chains"));
+}
+
+// A block may end with the loader's text, at its terminator: no look-ahead may read past it.
+// The text sits in a buffer of exactly its size, where a sanitizer build sees every byte
+// read behind it.
+const char* const kTextsEndingEarly[] = {
+    "float y = sqrt(4.0)",
+    "float y = sqrt(4.0",
+    "int a[2] = {1, 2}",
+    "float f(float x",
+    "float a[2]; a",
+    "Osc1.Gain",
+    "float a = 1 /",
+};
+
+BOOST_DATA_TEST_CASE_F(ScriptLoadFixture, textEndingInsideAStatement_isReadNoFurtherThanItsEnd,
+                       bdata::make(kTextsEndingEarly), script)
+{
+    const std::size_t size = std::strlen(script) + 1;
+    const std::unique_ptr<char[]> exact(new char[size]);
+    std::memcpy(exact.get(), script, size);
+    machine = std::make_unique<QZ_PScript>();
+    machine->reset(&keyWords);
+    const int consumed = machine->runLine(exact.get(), 1, 0);
+    BOOST_TEST(consumed >= 0);
+    BOOST_TEST(consumed <= static_cast<int>(size - 1));
+}
+
+struct PathRow
+{
+    const char* text;  // from the character behind the word on
+    bool isPath;
+};
+std::ostream& operator<<(std::ostream& os, const PathRow& r)
+{
+    return os << r.text;
+}
+const PathRow kPathLookAheads[] = {
+    {".Gain = 1;", true},
+    {"[2].Gain = 1;", true},
+    {"[k[1]][2].Gain = 1;", true},
+    {"[2] = 1;", false},
+    {"[2 ?> ].Gain", false},     // brackets do not run across the block's end
+    {"[2 <? x[1].y", false},     // nor into the next block
+    {"[2", false},
+};
+
+// Text with an unclosed "[" in every block was scanned to its very end once per block.
+BOOST_DATA_TEST_CASE_F(ScriptLoadFixture, objectPathLookAhead_staysInsideItsBlock, bdata::make(kPathLookAheads), row)
+{
+    machine = std::make_unique<QZ_PScript>();
+    machine->textLimit = INT_MAX;  // no end position, as the loader compiles
+    BOOST_TEST(machine->isObjectPath(row.text, 0) == row.isPath);
+}
+
+BOOST_FIXTURE_TEST_CASE(unclosedBracketInEveryBlock_failsEachBlockOnItsOwn, ScriptLoadFixture)
+{
+    load(repeat("<? x[ ", 200) + "<? float after = 2; ?>");
+    BOOST_TEST(countOf("Code " + std::to_string(err_bracketWithoutArray)) == 200);
+    BOOST_TEST(floatOf("after") == 2.0f);
+}
+
+// Two calls of itself in one statement: without the chain limit reaching into the calls the
+// levels below the depth limit would make 2^256 calls.
+BOOST_FIXTURE_TEST_CASE(recursionBranchingTwicePerStatement_stopsAtTheChainLimit, ScriptLoadFixture)
+{
+    load("<? float f(float n) { return f(n) + f(n); } float y = f(1); ?>");
+    BOOST_TEST(lastErrorCode() == 0);
+    BOOST_TEST(floatOf("y") == 0.0f);
+    BOOST_TEST(machine->chainCount > QZ_PScript::kMaxChains);  // the trace has gone quiet by then
+    BOOST_TEST(machine->callDepth == 0);
+    BOOST_TEST(machine->savedFloatTop == 0);
+    load("<? float after = 2; ?>");
+    BOOST_TEST(floatOf("after") == 2.0f);
 }
 
 BOOST_AUTO_TEST_SUITE_END()
