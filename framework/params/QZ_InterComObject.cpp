@@ -49,6 +49,8 @@ QZ_InterComObject::QZ_InterComObject(QZ_AudioMan* inManager, const char* inName,
     const std::size_t handOverBytes = static_cast<std::size_t>(kHandOverSlots) * static_cast<std::size_t>(maxMessageLength);
     handOverTexts = static_cast<char*>(QZ_ALLOC(handOverBytes));
     std::memset(handOverTexts, 0, handOverBytes);
+    for (int k = 0; k < kHandOverSlots; ++k)
+        handOverSequence[k].store(static_cast<unsigned>(k), std::memory_order_relaxed);
 }
 
 QZ_InterComObject::~QZ_InterComObject()
@@ -106,13 +108,15 @@ char* QZ_InterComObject::nextWriteSlot()
 
 void QZ_InterComObject::drainHandOver()
 {
-    for (int k = 0; k < kHandOverSlots; ++k)
+    for (;;)
     {
-        if (handOverState[k].load(std::memory_order_acquire) != 2)
-            continue;
+        const int k = static_cast<int>(handOverTail % kHandOverSlots);
+        if (handOverSequence[k].load(std::memory_order_acquire) != handOverTail + 1)
+            return;
         QZ_STD::Strncpy(nextWriteSlot(), handOverTexts + static_cast<std::size_t>(k) * static_cast<std::size_t>(maxMessageLength),
                         maxMessageLength);
-        handOverState[k].store(0, std::memory_order_release);
+        handOverSequence[k].store(handOverTail + kHandOverSlots, std::memory_order_release);
+        ++handOverTail;
     }
 }
 
@@ -128,15 +132,23 @@ void QZ_InterComObject::postMessage(const char* addressees, const char* subject,
         mutex.unlock();
         return;
     }
-    for (int k = 0; k < kHandOverSlots; ++k)
+    unsigned ticket = handOverHead.load(std::memory_order_relaxed);
+    for (;;)
     {
-        int expected = 0;
-        if (!handOverState[k].compare_exchange_strong(expected, 1, std::memory_order_acquire))
-            continue;
-        QZ_InterCom::formatMessage(handOverTexts + static_cast<std::size_t>(k) * static_cast<std::size_t>(maxMessageLength),
-                                   maxMessageLength, addressees, subject, body);
-        handOverState[k].store(2, std::memory_order_release);
-        return;
+        const int k = static_cast<int>(ticket % kHandOverSlots);
+        const int lag = static_cast<int>(handOverSequence[k].load(std::memory_order_acquire) - ticket);
+        if (lag == 0)
+        {
+            if (!handOverHead.compare_exchange_weak(ticket, ticket + 1, std::memory_order_relaxed))
+                continue;
+            QZ_InterCom::formatMessage(handOverTexts + static_cast<std::size_t>(k) * static_cast<std::size_t>(maxMessageLength),
+                                       maxMessageLength, addressees, subject, body);
+            handOverSequence[k].store(ticket + 1, std::memory_order_release);
+            return;
+        }
+        if (lag < 0)
+            break; // the slot still holds a text that was not drained: the queue is full
+        ticket = handOverHead.load(std::memory_order_relaxed);
     }
     QZ_STD::trace("error: InterCom hand-over full, message '%s' dropped", subject);
 }

@@ -10,8 +10,9 @@
 // the meter "MSGqd"; the GUI's pump, holding the process-wide InterCom mutex (getMutex),
 // takes them one by one through "iMSGt". postMessage may run on the audio thread: it only
 // try-locks the mutex, and when the pump holds it the text waits in a lock-free hand-over
-// slot until the next post, the next take or flushPending (the idle timer) moves it into the
-// ring. Nothing on the post path allocates. The object owns its ring and hand-over slots.
+// queue until the next post, the next take or flushPending (the idle timer) moves it into the
+// ring, in the order posted. Nothing on the post path allocates. The object owns its ring and
+// hand-over slots.
 #pragma once
 
 #include "QZ_AudioObject.h"
@@ -27,7 +28,7 @@ class mutex;
 class QZ_InterComObject : public QZ_AudioObject
 {
 public:
-    static constexpr int kHandOverSlots = 16;
+    static constexpr int kHandOverSlots = 16; // a power of two: tickets wrap around
 
     // Asserts that maxMessageLength exceeds 416 bytes (8 names, a subject and 128 more).
     QZ_InterComObject(QZ_AudioMan* manager, const char* name, int maxNumMessages, int maxMessageLength);
@@ -78,7 +79,13 @@ private:
     const char* currentSubject = nullptr;
     const char* currentBody = nullptr;
 
-    // Hand-over slots: 0 free, 1 being written, 2 ready. Their texts sit in handOverTexts.
-    std::atomic<int> handOverState[kHandOverSlots] = {};
+    // Hand-over queue of kHandOverSlots texts (in handOverTexts), filled by any thread, drained
+    // under the mutex. Posts take tickets from handOverHead; slot k's sequence is the ticket it
+    // waits for (free), that ticket + 1 once its text is written (ready). The drain takes
+    // tickets from handOverTail in order and stops at one not yet written, so a text never
+    // overtakes one posted before it.
+    std::atomic<unsigned> handOverSequence[kHandOverSlots];
+    std::atomic<unsigned> handOverHead{0};
+    unsigned handOverTail = 0;
     char* handOverTexts = nullptr;
 };

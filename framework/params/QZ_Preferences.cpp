@@ -78,7 +78,8 @@ bool QZ_Preferences::setPreferenceFromValue(int id, const char* value, QZ_IPrefe
     QZ_STD::Strncpy(work, value, 255);
     const char* parts[3] = {work, nullptr, nullptr};
     int numParts = 1;
-    for (int i = 1; work[i] != 0; ++i)
+    // The scan starts at the second character, which an empty value does not have.
+    for (int i = 1; work[0] != 0 && work[i] != 0; ++i)
         if (work[i] == ':' && work[i - 1] != '\\')
         {
             work[i] = 0;

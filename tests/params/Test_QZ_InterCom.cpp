@@ -7,8 +7,12 @@
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 using PreferenceTest::PreferenceEngine;
@@ -132,6 +136,48 @@ BOOST_AUTO_TEST_CASE(post_whileThePumpHoldsTheMutex_waitsInTheHandOverUntilFlush
     boost::mutex::scoped_lock pump(QZ_InterComObject::getMutex());
     BOOST_TEST(std::string(static_cast<const char*>(intercom.getParameterData(1))) ==
                "\\@ViewMan\\#COM_LATENCY_EMERGENCY\\+reset");
+}
+
+// The pump takes texts while another thread posts, so posts go through the hand-over while
+// the pump drains it; dropped texts are allowed, reordered ones are not.
+BOOST_AUTO_TEST_CASE(post_whileThePumpTakes_keepsThePostingOrder)
+{
+    // Both threads trace (full ring, full hand-over): a sink that keeps nothing is safe for both.
+    TraceCapture restoreAfterwards;
+    QZ_Platform::setDebugSink([](const char*) {});
+    FakeAudioMan man;
+    QZ_InterComObject intercom(&man, "iCom", 64, 512);
+    constexpr int kPosts = 50000;
+    std::atomic<bool> done{false};
+    std::thread poster([&] {
+        char body[16];
+        for (int i = 0; i < kPosts; ++i)
+        {
+            std::snprintf(body, sizeof body, "%d", i);
+            intercom.postMessage("ViewMan", "SEQ", body);
+        }
+        done = true;
+    });
+    int last = -1;
+    int outOfOrder = 0;
+    auto takeAll = [&] {
+        boost::mutex::scoped_lock pump(QZ_InterComObject::getMutex());
+        while (const char* text = static_cast<const char*>(intercom.getParameterData(1)))
+        {
+            const int value = std::atoi(std::strstr(text, "\\+") + 2);
+            if (value <= last)
+                ++outOfOrder;
+            last = value;
+        }
+    };
+    while (!done)
+        takeAll();
+    poster.join();
+    // With nobody holding the mutex this one goes straight into the ring, after everything else.
+    intercom.postMessage("ViewMan", "SEQ", std::to_string(kPosts).c_str());
+    takeAll();
+    BOOST_TEST(outOfOrder == 0);
+    BOOST_TEST(last == kPosts);
 }
 
 BOOST_AUTO_TEST_CASE(dispatch_reachesTheAudioManagerThenTheNamedModule)

@@ -95,6 +95,7 @@ const SplitRow kSplitRows[] = {
     {":All:v", false, {}},
     {"AudioPrefs:SmoothMidiCtrls", false, {}},
     {"a:b:c:d", false, {}},
+    {"", false, {}},
 };
 } // namespace
 
