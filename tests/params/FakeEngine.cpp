@@ -140,26 +140,3 @@ QZ_ParameterInfo makeRecord(const char* shortName, int type, float lo, float hi,
     return record;
 }
 
-namespace
-{
-void collect(const char* piece)
-{
-    TraceLog::text += piece;
-}
-} // namespace
-
-TraceLog::TraceLog()
-{
-    text.clear();
-    previous = QZ_Platform::setDebugSink(&collect);
-}
-
-TraceLog::~TraceLog()
-{
-    QZ_Platform::setDebugSink(previous);
-}
-
-bool TraceLog::contains(const std::string& needle) const
-{
-    return text.find(needle) != std::string::npos;
-}

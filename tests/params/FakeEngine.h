@@ -3,6 +3,8 @@
 // small module tree, lays it out and builds the parameter table as the initialisation does.
 #pragma once
 
+#include "TraceCapture.h"
+
 #include "QZ_AudioMan.h"
 #include "QZ_AudioObject.h"
 #include "QZ_ParaMan.h"
@@ -114,11 +116,4 @@ QZ_ParameterInfo makeRecord(const char* shortName, int type, float lo, float hi,
                             int publishOrder = 0);
 
 // Collects trace output while alive.
-struct TraceLog
-{
-    TraceLog();
-    ~TraceLog();
-    bool contains(const std::string& text) const;
-    static inline std::string text;
-    void (*previous)(const char*);
-};
+using TraceLog = TraceCapture;
