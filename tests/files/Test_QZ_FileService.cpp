@@ -2,7 +2,7 @@
 #include "QZ_FileService.h"
 #include "QZ_PlatformFilesystem.h"
 
-#include "../foundation/FoundationTestSupport.h"
+#include "TestSupport.h"
 
 #include <boost/make_shared.hpp>
 #include <boost/test/data/test_case.hpp>
@@ -11,8 +11,8 @@
 #include <functional>
 #include <string>
 
-using FoundationTest::thrownText;
-using FoundationTest::TraceCapture;
+using TestSupport::thrownText;
+using TestSupport::TraceCapture;
 namespace bfs = boost::filesystem;
 
 BOOST_AUTO_TEST_SUITE(virtual_files)

@@ -1,6 +1,6 @@
 #include "QZ_Filesystem.h"
 
-#include "../foundation/FoundationTestSupport.h"
+#include "TestSupport.h"
 
 #include <boost/make_shared.hpp>
 #include <boost/test/data/test_case.hpp>
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-using FoundationTest::thrownText;
+using TestSupport::thrownText;
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "../foundation/FoundationTestSupport.h"
+#include "TestSupport.h"
 #include "FilesTestSupport.h"
 #include "QZ_Directory.h"
 #include "QZ_Folders.h"
@@ -72,7 +72,7 @@ BOOST_AUTO_TEST_SUITE(Folders)
 BOOST_DATA_TEST_CASE(getFolder_makesEachKindBelowTheBase, boost::unit_test::data::make(kKindRows), row)
 {
     Base base;
-    FoundationTest::TraceCapture trace;
+    TestSupport::TraceCapture trace;
     const auto [code, folder] = base.folderOf(row.kind, row.option);
     BOOST_TEST(code == 0);
     BOOST_TEST(folder == base(row.relative));
@@ -156,7 +156,7 @@ BOOST_AUTO_TEST_CASE(dataFolderSymlink_besideLibrary_isTheBase)
     Base base;
     fs::create_directories(base.root / "elsewhere");
     fs::create_directory_symlink(base.root / "elsewhere", base.root / "lib/Zelquorin.data");
-    FoundationTest::TraceCapture trace;
+    TestSupport::TraceCapture trace;
     BOOST_TEST(base.folderOf(kFolderPresets).second == base("lib/Zelquorin.data/Presets/Zelquorin/"));
     BOOST_TEST(base.folderOf(kFolderData).second == base("lib/Zelquorin.data/Data/"));
     BOOST_TEST(fs::is_directory(base.root / "elsewhere/Presets/Zelquorin"));
@@ -173,7 +173,7 @@ BOOST_AUTO_TEST_CASE(shortcutBesideLibrary_winsOverDataFolder)
     fs::create_directories(base.root / "target");
     fs::create_directories(base.root / "lib/Zelquorin.data");
     fs::create_symlink(base.root / "target", base.root / "lib/Zelquorin.data.lnk");
-    FoundationTest::TraceCapture trace;
+    TestSupport::TraceCapture trace;
     BOOST_TEST(base.folderOf(kFolderPresets).second == base("target/Presets/Zelquorin/"));
     BOOST_TEST(trace.contains("Link found, HERE WE GO:"));
     BOOST_TEST(!trace.contains("ALTERNATE_DIRECTORY, HERE WE GO:"));
@@ -184,7 +184,7 @@ BOOST_AUTO_TEST_CASE(brokenShortcut_fallsBackToDataFolder)
     Base base;
     fs::create_directories(base.root / "lib/Zelquorin.data");
     fs::create_symlink(base.root / "gone", base.root / "lib/Zelquorin.data.lnk");
-    FoundationTest::TraceCapture trace;
+    TestSupport::TraceCapture trace;
     BOOST_TEST(base.folderOf(kFolderData).second == base("lib/Zelquorin.data/Data/"));
     const std::size_t wrong = trace.text().find("WRONG Link");
     BOOST_TEST(wrong != std::string::npos);

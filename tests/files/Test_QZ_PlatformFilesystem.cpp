@@ -2,7 +2,7 @@
 #include "QZ_FilesystemFactory.h"
 #include "QZ_PlatformFilesystem.h"
 
-#include "../foundation/FoundationTestSupport.h"
+#include "TestSupport.h"
 
 #include <boost/make_shared.hpp>
 #include <boost/test/unit_test.hpp>
@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-using FoundationTest::thrownText;
-using FoundationTest::TraceCapture;
+using TestSupport::thrownText;
+using TestSupport::TraceCapture;
 namespace bfs = boost::filesystem;
 
 namespace

@@ -1,13 +1,13 @@
 #include "QZ_TuneFile.h"
 
-#include "../foundation/FoundationTestSupport.h"
+#include "TestSupport.h"
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
 #include <string>
 
-using FoundationTest::TraceCapture;
+using TestSupport::TraceCapture;
 
 BOOST_AUTO_TEST_SUITE(tune_file)
 

@@ -1,4 +1,4 @@
-#include "FoundationTestSupport.h"
+#include "TestSupport.h"
 #include "QZ_MemoryRecord.h"
 #include "QZ_STD.h"
 
@@ -13,7 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
-using FoundationTest::TraceCapture;
+using TestSupport::TraceCapture;
 
 namespace
 {

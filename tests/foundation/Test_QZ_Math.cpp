@@ -1,4 +1,4 @@
-#include "FoundationTestSupport.h"
+#include "TestSupport.h"
 #include "QZ_Math.h"
 #include "QZ_vfloat.h"
 
@@ -170,7 +170,7 @@ BOOST_DATA_TEST_CASE(smart_round_snapsToThirdsWithinTheTolerance, kThirdsRows, r
 
 BOOST_AUTO_TEST_CASE(windowCheck_passesEveryWindowAndTracesNothing)
 {
-    FoundationTest::TraceCapture capture;
+    TestSupport::TraceCapture capture;
     BOOST_TEST(QZ_math::checkWindows());
     BOOST_TEST(QZ_math::checkWindow(nullptr));
     BOOST_TEST(capture.text().empty());
@@ -189,14 +189,14 @@ BOOST_DATA_TEST_CASE(windows_areOneAtTheCentre, kWindows, window)
 
 BOOST_AUTO_TEST_CASE(windowCheck_tracesAFlatCentre)
 {
-    FoundationTest::TraceCapture capture;
+    TestSupport::TraceCapture capture;
     BOOST_TEST(!QZ_math::checkWindow(&flatCentreWindow));
     BOOST_TEST(capture.text() == "Window center not 1, but 0.9998999834 instead\n");
 }
 
 BOOST_AUTO_TEST_CASE(windowCheck_tracesTheFirstAsymmetricPosition)
 {
-    FoundationTest::TraceCapture capture;
+    TestSupport::TraceCapture capture;
     BOOST_TEST(!QZ_math::checkWindow(&lopsidedWindow));
     BOOST_TEST(capture.text() == "Window not symmetric - pos 0 is 0.0010000 vs 0.0000000\n");
 }

@@ -1,4 +1,4 @@
-#include "FoundationTestSupport.h"
+#include "TestSupport.h"
 #include "QZ_Object.h"
 
 #include <boost/test/data/test_case.hpp>
@@ -12,7 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
-using FoundationTest::TraceCapture;
+using TestSupport::TraceCapture;
 
 namespace
 {

@@ -1,3 +1,4 @@
+#include "TestSupport.h"
 #include "QZ_STD.h"
 #include "StdoutCapture.h"
 #include "TraceCapture.h"
@@ -151,16 +152,8 @@ const MissingRow kMissingRows[] = {
 BOOST_DATA_TEST_CASE(recordWithTooFewArguments_throwsReaderError, boost::unit_test::data::make(kMissingRows), row)
 {
     char target[100];
-    std::string thrown;
-    try
-    {
-        QZ_STD::sprintvArgs(target, row.format, QZ_STD::ArgList{});
-    }
-    catch (const char* text)
-    {
-        thrown = text;
-    }
-    BOOST_TEST(thrown == row.error);
+    BOOST_TEST(TestSupport::thrownText([&] { QZ_STD::sprintvArgs(target, row.format, QZ_STD::ArgList{}); }) ==
+               row.error);
 }
 
 BOOST_FIXTURE_TEST_CASE(nullTargetOrFormat_tracesAndWritesNothing, TraceCapture)

@@ -1,3 +1,4 @@
+#include "TestSupport.h"
 #include "QZ_STD.h"
 #include "TraceCapture.h"
 
@@ -131,16 +132,8 @@ BOOST_AUTO_TEST_CASE(nullDestination_usesItsSlotAndReadsNothing)
 
 BOOST_AUTO_TEST_CASE(tooFewDestinations_throw)
 {
-    std::string message;
-    try
-    {
-        QZ_STD::SScanfArgs("1", "%d", QZ_STD::ArgList());
-    }
-    catch (const char* thrown)
-    {
-        message = thrown;
-    }
-    BOOST_TEST(message == "Error in getNextPtr");
+    BOOST_TEST(TestSupport::thrownText([] { QZ_STD::SScanfArgs("1", "%d", QZ_STD::ArgList()); }) ==
+               "Error in getNextPtr");
 }
 
 BOOST_AUTO_TEST_CASE(handBuiltRecord_takesTextCapacityAfterItsPointer)

@@ -1,5 +1,5 @@
 // %S: a QZ_String argument, converted to the ANSI code page by both engines.
-#include "FoundationTestSupport.h"
+#include "TestSupport.h"
 #include "QZ_STD.h"
 #include "QZ_String.h"
 #include "TraceCapture.h"
@@ -43,9 +43,9 @@ BOOST_FIXTURE_TEST_CASE(notValidString_raisesStringNotValid, TraceCapture)
     QZ_String invalid;
     invalid.clear();
     char target[16];
-    const std::string printfError = FoundationTest::thrownText([&] { QZ_STD::sprintv(target, "%S", &invalid); });
-    BOOST_TEST(FoundationTest::endsWith(printfError, ": \"string not valid\""));
-    const std::string traceError = FoundationTest::thrownText([&] { QZ_STD::trace("%S", &invalid); });
+    const std::string printfError = TestSupport::thrownText([&] { QZ_STD::sprintv(target, "%S", &invalid); });
+    BOOST_TEST(TestSupport::endsWith(printfError, ": \"string not valid\""));
+    const std::string traceError = TestSupport::thrownText([&] { QZ_STD::trace("%S", &invalid); });
     BOOST_TEST(traceError == printfError);
 }
 

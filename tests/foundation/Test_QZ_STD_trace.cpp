@@ -1,4 +1,4 @@
-#include "FoundationTestSupport.h"
+#include "TestSupport.h"
 #include "QZ_Assert.h"
 #include "QZ_STD.h"
 #include "StdoutCapture.h"
@@ -245,7 +245,7 @@ void failExpression()
 BOOST_FIXTURE_TEST_CASE(failedAssertion_tracesAndThrowsSameText, TraceCapture)
 {
     QZ_STD::setDebugBreak(false);
-    const std::string thrown = FoundationTest::thrownText(&failIllegalPosition);
+    const std::string thrown = TestSupport::thrownText(&failIllegalPosition);
     const std::string expected =
         std::string("Assert failed at ") + __FILE__ + " line " + std::to_string(assertLine) + ": \"illegal Position\"";
     BOOST_TEST(thrown == expected);
@@ -255,7 +255,7 @@ BOOST_FIXTURE_TEST_CASE(failedAssertion_tracesAndThrowsSameText, TraceCapture)
 BOOST_FIXTURE_TEST_CASE(assertionCondition_isPrintedLiterally, TraceCapture)
 {
     QZ_STD::setDebugBreak(false);
-    const std::string thrown = FoundationTest::thrownText(&failExpression);
+    const std::string thrown = TestSupport::thrownText(&failExpression);
     BOOST_TEST(thrown.ends_with("line " + std::to_string(assertLine) + ": \"a % 2 == 0\""));
     BOOST_TEST(all() == thrown + "\n"); // a "%" in the condition reads no argument
 }
@@ -265,7 +265,7 @@ BOOST_FIXTURE_TEST_CASE(breakSwitchOn_withoutDebugger_stillThrows, TraceCapture)
     QZ_STD::setDebugBreak(true);
     BOOST_TEST(QZ_STD::getDebugBreak());
     // No debugger is attached to the test run: the break is skipped instead of killing us.
-    const std::string thrown = FoundationTest::thrownText(&failIllegalPosition);
+    const std::string thrown = TestSupport::thrownText(&failIllegalPosition);
     BOOST_TEST(thrown.find("illegal Position") != std::string::npos);
     QZ_STD::setDebugBreak(false);
     BOOST_TEST(!QZ_STD::getDebugBreak());

@@ -1,4 +1,4 @@
-#include "FoundationTestSupport.h"
+#include "TestSupport.h"
 #include "QZ_MidiEvent.h"
 #include "QZ_Serialization.h"
 
@@ -33,7 +33,7 @@ bool sameFields(const QZ_MidiEvent& a, const QZ_MidiEvent& b)
 
 bool isGoodAssertion(const std::string& thrown)
 {
-    return thrown.rfind("Assert failed at ", 0) == 0 && FoundationTest::endsWith(thrown, ": \"s.good()\"");
+    return thrown.rfind("Assert failed at ", 0) == 0 && TestSupport::endsWith(thrown, ": \"s.good()\"");
 }
 
 // A stream of events whose reads this fixture checks against a sentinel event.
@@ -81,7 +81,7 @@ BOOST_FIXTURE_TEST_CASE(midiEvent_skipsARecordWithAForeignTag, Reader)
 BOOST_FIXTURE_TEST_CASE(midiEvent_truncatedRecordThrowsAndKeepsUnreadFields, Reader)
 {
     std::istringstream in(bytes(kNoteBytes, 10));
-    const std::string thrown = FoundationTest::thrownText([&] { event.deserialize(in); });
+    const std::string thrown = TestSupport::thrownText([&] { event.deserialize(in); });
     BOOST_TEST(isGoodAssertion(thrown), thrown);
     BOOST_TEST(event.type == 0); // read before the stream ran out
     BOOST_TEST(event.id == sentinel.id);
@@ -92,7 +92,7 @@ BOOST_FIXTURE_TEST_CASE(midiEvent_truncatedRecordThrowsAndKeepsUnreadFields, Rea
 BOOST_FIXTURE_TEST_CASE(midiEvent_emptyStreamThrowsBeforeTouchingTheEvent, Reader)
 {
     std::istringstream in;
-    const std::string thrown = FoundationTest::thrownText([&] { event.deserialize(in); });
+    const std::string thrown = TestSupport::thrownText([&] { event.deserialize(in); });
     BOOST_TEST(isGoodAssertion(thrown), thrown);
     BOOST_TEST(sameFields(event, sentinel));
 }
@@ -101,7 +101,7 @@ BOOST_AUTO_TEST_CASE(write_toABadStreamThrowsAndWritesNothing)
 {
     std::ostringstream out;
     out.setstate(std::ios::failbit);
-    const std::string thrown = FoundationTest::thrownText([&] { QZ_Serialization::writeUInt(out, 5u); });
+    const std::string thrown = TestSupport::thrownText([&] { QZ_Serialization::writeUInt(out, 5u); });
     BOOST_TEST(isGoodAssertion(thrown), thrown);
     BOOST_TEST(out.str().empty());
 }

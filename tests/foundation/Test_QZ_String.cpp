@@ -1,4 +1,4 @@
-#include "FoundationTestSupport.h"
+#include "TestSupport.h"
 #include "QZ_String.h"
 
 #include <boost/test/data/test_case.hpp>
@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-using FoundationTest::endsWith;
-using FoundationTest::thrownText;
+using TestSupport::endsWith;
+using TestSupport::thrownText;
 
 std::ostream& operator<<(std::ostream& os, const QZ_String& s)
 {

@@ -1,3 +1,4 @@
+#include "TestSupport.h"
 #include "PreferenceTestSupport.h"
 #include "QZ_InterCom.h"
 #include "QZ_Types.h"
@@ -79,15 +80,8 @@ BOOST_AUTO_TEST_CASE(checkMessage_refusesSubjectsOf32Characters)
 BOOST_AUTO_TEST_CASE(constructor_assertsRoomForTheLongestHeader)
 {
     FakeAudioMan man;
-    try
-    {
-        QZ_InterComObject tooSmall(&man, "iCom", 4, 416);
-        BOOST_FAIL("no assertion");
-    }
-    catch (const char* text)
-    {
-        BOOST_TEST(std::string(text).find("QZ_InterCom line 36") != std::string::npos);
-    }
+    const std::string thrown = TestSupport::thrownText([&] { QZ_InterComObject tooSmall(&man, "iCom", 4, 416); });
+    BOOST_TEST(thrown.find("QZ_InterCom line 36") != std::string::npos);
 }
 
 BOOST_AUTO_TEST_CASE(parameterInfo_reportsTheRingShape)

@@ -1,3 +1,4 @@
+#include "TestSupport.h"
 #include "FakeEngine.h"
 #include "QZ_Types.h"
 
@@ -56,15 +57,8 @@ const BuilderFailure kBuilderFailures[] = {
 BOOST_DATA_TEST_CASE(builder_refusesOversizeTextsWithItsAssertion, boost::unit_test::data::make(kBuilderFailures), f)
 {
     TraceLog log;
-    std::string thrown;
-    try
-    {
-        QZ_ParameterInfo info(f.shortName, f.name, k_float, 0, 1, 0, f.unit);
-    }
-    catch (const char* message)
-    {
-        thrown = message;
-    }
+    const std::string thrown =
+        TestSupport::thrownText([&] { QZ_ParameterInfo info(f.shortName, f.name, k_float, 0, 1, 0, f.unit); });
     BOOST_TEST(thrown == f.assertion);
     BOOST_TEST(log.contains(f.trace));
 }
@@ -82,15 +76,7 @@ BOOST_AUTO_TEST_CASE(storeTo_refusesFloatSelectorButWithFlagsDoesNot)
 {
     QZ_ParameterInfo slot{};
     QZ_ParameterInfo selector = QZ_ParameterInfo("Src", "Source", k_float, 0, 1, 0, "").withFlags(0x10);
-    std::string thrown;
-    try
-    {
-        selector.storeTo(slot);
-    }
-    catch (const char* message)
-    {
-        thrown = message;
-    }
+    const std::string thrown = TestSupport::thrownText([&] { selector.storeTo(slot); });
     BOOST_TEST(thrown == "Assert failed at QZ_Types line 127: \"ModSources must be integers!\"");
     BOOST_TEST(slot.shortName[0] == 0);
 }

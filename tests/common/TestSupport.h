@@ -1,11 +1,11 @@
-// Helpers for the foundation suites: the text a failed assertion throws, and the trace capture.
+// Helpers for every suite: the text a failed assertion throws, and the trace capture.
 #pragma once
 
 #include "TraceCapture.h"
 
 #include <string>
 
-namespace FoundationTest
+namespace TestSupport
 {
 // Runs f and returns the message text it threw as const char*, or "" when it did not throw.
 template <typename F>
@@ -28,4 +28,4 @@ inline bool endsWith(const std::string& text, const std::string& tail)
 }
 
 using TraceCapture = ::TraceCapture;
-} // namespace FoundationTest
+} // namespace TestSupport
