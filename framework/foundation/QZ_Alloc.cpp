@@ -48,25 +48,6 @@ const char* baseName(const char* file)
     return file;
 }
 
-int decimal(char* out, int value)
-{
-    char digits[12];
-    int n = 0;
-    unsigned magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
-    do
-    {
-        digits[n++] = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude);
-    int written = 0;
-    if (value < 0)
-        out[written++] = '-';
-    while (n)
-        out[written++] = digits[--n];
-    out[written] = 0;
-    return written;
-}
-
 // %X shows the low 32 bits of an address, as the report always has.
 unsigned addressWord(const void* p)
 {
@@ -155,7 +136,8 @@ void* alloc(std::size_t size, std::size_t alignment, const char* file, int line)
     using Header = QZ_MemoryRecord::BlockHeader;
     const char* base = baseName(file);
     char lineText[12];
-    const std::size_t lineLength = decimal(lineText, line);
+    const std::size_t lineLength = QZ_STD::ItoA(lineText, line);
+    lineText[lineLength] = 0;
     const std::size_t baseLength = std::strlen(base);
     const std::size_t tagBytes = baseLength + 1 + lineLength + 1;
     const std::size_t align = std::max<std::size_t>(alignment, alignof(Header));
