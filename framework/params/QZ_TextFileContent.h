@@ -4,13 +4,14 @@
 // thread that loads the file, never on the audio thread.
 #pragma once
 
-#include <cstdint>
+#include "QZ_FileService.h"
 
-class QZ_File;
+#include <cstdint>
 
 namespace QZ_TextFileContent
 {
-inline constexpr std::int64_t kMaxSize = 16 * 1024 * 1024;
+// The same cap as the virtual files, so every text reader refuses the same sizes.
+inline constexpr std::int64_t kMaxSize = QZ_VirtualFile_QZFile::kMaxContentSize;
 
 enum class Failure
 {
