@@ -16,6 +16,8 @@ void registerTest_QZ_Filesystem();
 void registerTest_QZ_FilesystemFactory();
 void registerTest_QZ_PlatformFilesystem();
 void registerTest_QZ_TuneFile();
+void registerTest_NKS_MsgPackChunk();
+void registerTest_NKS_File();
 
 inline constexpr UnitRegistration kUnits[] = {
     registerTest_QZ_STD,
@@ -29,5 +31,7 @@ inline constexpr UnitRegistration kUnits[] = {
     registerTest_QZ_FilesystemFactory,
     registerTest_QZ_PlatformFilesystem,
     registerTest_QZ_TuneFile,
+    registerTest_NKS_MsgPackChunk,
+    registerTest_NKS_File,
 };
 } // namespace QZ_SelfCheck
