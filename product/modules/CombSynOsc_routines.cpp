@@ -148,17 +148,19 @@ void CombSynOsc::processPluck(int* start, int* count, QZ_ProcessSlot* slot, QZ_P
     const float aa = a * a;
     const float k = 1.0f - 1.0f / state->sampleRate;
     CombSynOscGains g = startCombSynOscGains(b);
+    CombLine line = v.line1; // a local copy stays in registers across the buffer writes
     for (int i = 0; i < b.n; ++i)
     {
         const float inL = b.inL[i];
         const float inR = b.inR[i];
         g.advance();
-        const float y = readCombLine(v.line1, tap, b.invN);
+        const float y = readCombLine(line, tap, b.invN);
         s = lowpass(s, y, aa);
-        writeCombLine(v.line1, tap, dcBlock(v.line1, s, k));
+        writeCombLine(line, tap, dcBlock(line, s, k));
         b.outL[i] = s * g.left + inL;
         b.outR[i] = s * g.right + inR;
     }
+    v.line1 = line;
     commitCombLine(v.line1, tap, b.invN);
     v.stateA = s;
     finishCombSynOscBlock(b);
@@ -184,19 +186,21 @@ void CombSynOsc::processBowed(int* start, int* count, QZ_ProcessSlot* slot, QZ_P
     const float a = dampingCoefficient(b.pitch, b.damp, state);
     const float k = 1.0f - 300.0f / state->sampleRate;
     CombSynOscGains g = startCombSynOscGains(b);
+    CombLine line = v.line1; // a local copy stays in registers across the buffer writes
     for (int i = 0; i < b.n; ++i)
     {
         const float inL = b.inL[i];
         const float inR = b.inR[i];
         g.advance();
         svfTwice(low, band, noise.white(), t);
-        const float y = readCombLine(v.line1, tap, b.invN);
+        const float y = readCombLine(line, tap, b.invN);
         const float s1 = y + (s - y) * a + 0.5f * band;
         s = y + (s1 - y) * a + 0.5f * band;
-        writeCombLine(v.line1, tap, dcBlock(v.line1, s, k));
+        writeCombLine(line, tap, dcBlock(line, s, k));
         b.outL[i] = s * g.left + inL;
         b.outR[i] = s * g.right + inR;
     }
+    v.line1 = line;
     commitCombLine(v.line1, tap, b.invN);
     v.stateA = s;
     v.svfLow = low;
@@ -225,20 +229,22 @@ void CombSynOsc::processBlown(int* start, int* count, QZ_ProcessSlot* slot, QZ_P
     }();
     const float k = 1.0f - 300.0f / state->sampleRate;
     CombSynOscGains g = startCombSynOscGains(b);
+    CombLine line = v.line1; // a local copy stays in registers across the buffer writes
     for (int i = 0; i < b.n; ++i)
     {
         const float inL = b.inL[i];
         const float inR = b.inR[i];
         g.advance();
         const float u = noise.next();
-        const float y = readCombLine(v.line1, tap, b.invN);
+        const float y = readCombLine(line, tap, b.invN);
         svfTwice(low, band, y + (u - 1.5f), t);
-        writeCombLine(v.line1, tap, dcBlock(v.line1, saturate(band), k));
+        writeCombLine(line, tap, dcBlock(line, saturate(band), k));
         // The damping shapes only the output here, not the loop.
         s = lowpass(s, band, aa);
         b.outL[i] = s * g.left + inL;
         b.outR[i] = s * g.right + inR;
     }
+    v.line1 = line;
     commitCombLine(v.line1, tap, b.invN);
     v.stateA = s;
     v.svfLow = low;
@@ -335,8 +341,8 @@ void CombSynOsc::processDamp(int* start, int* count, QZ_ProcessSlot* slot, QZ_Pr
     // A tiny offset of alternating sign keeps the filter states out of the subnormal range.
     float epsilon = std::bit_cast<float>(0x2B8CBCCCu);
     CombSynOscGains g = startCombSynOscGains(b);
-    BiquadRamp& lp = v.biquad1;
-    BiquadRamp& hp = v.biquad2;
+    BiquadRamp lp = v.biquad1;
+    BiquadRamp hp = v.biquad2;
     for (int i = 0; i < b.n; ++i)
     {
         const float xL = b.inL[i] + epsilon;
@@ -350,6 +356,8 @@ void CombSynOsc::processDamp(int* start, int* count, QZ_ProcessSlot* slot, QZ_Pr
         b.outL[i] = yL * g.left;
         b.outR[i] = yR * g.right;
     }
+    v.biquad1 = lp;
+    v.biquad2 = hp;
     finishCombSynOscBlock(b);
 }
 
@@ -374,20 +382,24 @@ void CombSynOsc::processResonator(int* start, int* count, QZ_ProcessSlot* slot, 
     const float inputGain = b.tone;
     const float k = 1.0f - 1.0f / state->sampleRate;
     CombSynOscGains g = startCombSynOscGains(b);
+    CombLine line1 = v.line1; // local copies stay in registers across the buffer writes
+    CombLine line2 = v.line2;
     for (int i = 0; i < b.n; ++i)
     {
         const float inL = b.inL[i];
         const float inR = b.inR[i];
         g.advance();
-        const float yL = -readCombLine(v.line1, tapL, b.invN);
+        const float yL = -readCombLine(line1, tapL, b.invN);
         sL = lowpass(sL, yL, aa);
-        writeCombLine(v.line1, tapL, dcBlock(v.line1, inL * inputGain + sL, k));
-        const float yR = -readCombLine(v.line2, tapR, b.invN);
+        writeCombLine(line1, tapL, dcBlock(line1, inL * inputGain + sL, k));
+        const float yR = -readCombLine(line2, tapR, b.invN);
         sR = lowpass(sR, yR, aa);
-        writeCombLine(v.line2, tapR, dcBlock(v.line2, inR * inputGain + sR, k));
+        writeCombLine(line2, tapR, dcBlock(line2, inR * inputGain + sR, k));
         b.outL[i] = sL * g.left;
         b.outR[i] = sR * g.right;
     }
+    v.line1 = line1;
+    v.line2 = line2;
     commitCombLine(v.line1, tapL, b.invN);
     commitCombLine(v.line2, tapR, b.invN);
     v.stateA = sL;
@@ -419,18 +431,26 @@ void CombSynOsc::processStressor(int* start, int* count, QZ_ProcessSlot* slot, Q
     const float drive = 8.0f * b.tone;
     const float k = 1.0f - 1.0f / state->sampleRate;
     CombSynOscGains g = startCombSynOscGains(b);
+    CombLine line1 = v.line1; // local copies stay in registers across the buffer writes
+    CombLine line2 = v.line2;
+    CombSynOscOversampler overL = v.oversampler[0];
+    CombSynOscOversampler overR = v.oversampler[1];
     for (int i = 0; i < b.n; ++i)
     {
         const float inL = b.inL[i];
         const float inR = b.inR[i];
         g.advance();
-        sL = lowpass(sL, readCombLine(v.line1, tapL, b.invN) + inL, aa);
-        writeCombLine(v.line1, tapL, dcBlock(v.line1, oversampledSaturate(v.oversampler[0], drive * sL), k));
+        sL = lowpass(sL, readCombLine(line1, tapL, b.invN) + inL, aa);
+        writeCombLine(line1, tapL, dcBlock(line1, oversampledSaturate(overL, drive * sL), k));
         b.outL[i] = sL * g.left + inL;
-        sR = lowpass(sR, readCombLine(v.line2, tapR, b.invN) + inR, aa);
-        writeCombLine(v.line2, tapR, dcBlock(v.line2, oversampledSaturate(v.oversampler[1], drive * sR), k));
+        sR = lowpass(sR, readCombLine(line2, tapR, b.invN) + inR, aa);
+        writeCombLine(line2, tapR, dcBlock(line2, oversampledSaturate(overR, drive * sR), k));
         b.outR[i] = sR * g.right + inR;
     }
+    v.line1 = line1;
+    v.line2 = line2;
+    v.oversampler[0] = overL;
+    v.oversampler[1] = overR;
     commitCombLine(v.line1, tapL, b.invN);
     commitCombLine(v.line2, tapR, b.invN);
     v.stateA = sL;
