@@ -33,6 +33,7 @@ void flushTap(CombTap& tap)
 void retune(CombLine& line, CombTap& tap, float period, const QZ_ProcessState* state, bool excite, int back)
 {
     std::uint32_t n = 0;
+    tap.rms = 0.0f;
     if (period == line.lastPeriod && !excite)
     {
         tap.apIn = line.apIn;

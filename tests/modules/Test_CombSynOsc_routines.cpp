@@ -83,6 +83,34 @@ BOOST_DATA_TEST_CASE(pluck_ringsPeriodicallyAtTheFundamentalAndDecays, boost::un
     BOOST_TEST(rms(out, 10000, 12800) < r.decay * rms(out, 0, 2000));
 }
 
+struct SustainRow
+{
+    int wave;
+    float tone; // blown: the band sits on the pitch at tone 0 (higher tones overblow)
+};
+std::ostream& operator<<(std::ostream& os, const SustainRow& r)
+{
+    return os << r.wave << "/" << r.tone;
+}
+const SustainRow kSustained[] = {{3, 50.0f}, {4, 0.0f}};
+BOOST_DATA_TEST_CASE(bowedAndBlown_sustainAtTheFundamental, boost::unit_test::data::make(kSustained), r)
+{
+    CombSynOscRig rig;
+    playA220(rig);
+    rig.setIndex(kOscWave, r.wave);
+    rig.set(kOscTne, r.tone);
+    rig.set(kOscDamp, 40.0f);
+    std::vector<float> out;
+    rig.render(out, 400);
+    const double early = rms(out, 2000, 6000);
+    const double late = rms(out, 21600, 25600);
+    BOOST_TEST(late > 0.01);
+    BOOST_TEST(late > 0.5 * early); // continuously excited: no decay
+    double score = 0.0;
+    const int lag = bestLag(out, 20000, 25600, 120, 300, &score);
+    BOOST_TEST(std::abs(lag - 200.45) <= 2.0);
+}
+
 BOOST_AUTO_TEST_CASE(sawPluck_toneZeroFillsOnePeriodWithASineOfAmplitudeSqrt2)
 {
     CombSynOscRig rig;
