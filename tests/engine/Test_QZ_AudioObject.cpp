@@ -55,8 +55,9 @@ std::ostream& operator<<(std::ostream& os, const NameRow& r)
 }
 const NameRow kNames[] = {
     {"CSO1: CombSynOsc1", "CSO1", "CSO1", "CombSynOsc1"},
-    {nullptr, "untitle", "untitled", "untitled"},
-    {"Tenletters: Word", "Tenlett", "Tenlette", "Tenletters: Word"},
+    {nullptr, "untitle", "untitle", "untitled"},
+    {"Tenletters: Word", "Tenlett", "Tenlett", "Tenletters: Word"},
+    {"ABCDEFGH: x", "ABCDEFG", "ABCDEFG", "ABCDEFGH: x"},
 };
 
 BOOST_DATA_TEST_CASE(naming_givesTypeAndModuleRecord, boost::unit_test::data::make(kNames), r)
@@ -66,7 +67,10 @@ BOOST_DATA_TEST_CASE(naming_givesTypeAndModuleRecord, boost::unit_test::data::ma
     BOOST_TEST(std::string(module.getType()) == r.type);
     QZ_ModuleRecord records[1] = {};
     module.receiveMessage(nullptr, 5, 0, records);
-    BOOST_TEST(std::string(records[0].shortName, strnlen(records[0].shortName, 8)) == r.shortName);
+    // Lookups read the short name as a C string: it ends inside its 8 bytes.
+    BOOST_REQUIRE(strnlen(records[0].shortName, sizeof records[0].shortName) < sizeof records[0].shortName);
+    BOOST_TEST(std::string(records[0].shortName) == r.shortName);
+    BOOST_TEST(std::string(records[0].shortName) == module.getType());
     BOOST_TEST(std::string(records[0].longName) == r.longName);
 }
 
