@@ -77,6 +77,8 @@ public:
         auto* self = static_cast<Module*>(slot->object);
         self->runs += 1;
         self->seenTarget = self->watched ? *self->watched : 0.0f;
+        if (self->watched && self->overwrite)
+            *self->watched = self->overwriteValue;
         for (int c = 0; c < self->numChannels; ++c)
         {
             float* y = state->workArea + 64 * (slot->outputChannel + c) + 16 * *start;
@@ -100,6 +102,8 @@ public:
     float output = 1.0f;
     float* watched = nullptr;
     float seenTarget = 0.0f;
+    bool overwrite = false;
+    float overwriteValue = 0.0f;
     std::string lastCom;
 };
 
