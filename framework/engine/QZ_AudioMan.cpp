@@ -305,6 +305,10 @@ void QZ_AudioMan::layoutModules()
     bytes += align16(sizeof(float) * 16 * static_cast<std::size_t>(numModBuffers + 1));
     const std::size_t workOffset = bytes;
     bytes += sizeof(float) * kChunkFloats * static_cast<std::size_t>(workChannels);
+    // Four rows per bus channel; circuits keep a fading child's dry signal there.
+    const int busChannels = description.channelsPerBus * (description.inputBusses + description.outputBusses);
+    const std::size_t rowOffset = bytes;
+    bytes += sizeof(float) * kChunkFloats * 4 * static_cast<std::size_t>(busChannels > 0 ? busChannels : 1);
     const std::size_t matrixOffset = bytes;
     bytes += align16(sizeof(QZ_ModMatrixSlot) * static_cast<std::size_t>(numMatrixSlots));
     const std::size_t circuitOffset = bytes;
@@ -325,6 +329,7 @@ void QZ_AudioMan::layoutModules()
     state.sampleRate = 44100.0f;
     state.modBuffers = reinterpret_cast<float*>(base + modBufferOffset);
     state.workArea = reinterpret_cast<float*>(base + workOffset);
+    state.rowArea = reinterpret_cast<float*>(base + rowOffset);
     state.matrixSlots = reinterpret_cast<QZ_ModMatrixSlot*>(base + matrixOffset);
     auto* circuitTables = reinterpret_cast<std::int32_t*>(base + circuitOffset);
     state.circuitModules = circuitTables;

@@ -87,6 +87,8 @@ public:
     // First module whose long or short name equals the name; null when none.
     virtual QZ_AudioObject* findModule(const char* name);
     virtual QZ_AudioObject* getModule(int moduleIndex);
+    // A circuit's routing selector changed; nothing in the base.
+    virtual void circuitRoutingChanged(QZ_CircuitObject* /*circuit*/, int /*routing*/) {}
 
     // --- QZ_IParameterProvider --------------------------------------------------------------
     int getNumParameters(bool published) override;
