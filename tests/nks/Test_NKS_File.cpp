@@ -275,6 +275,20 @@ BOOST_AUTO_TEST_CASE(bodyClaimingMoreThanTheFile_isNotLoaded)
     BOOST_TEST(data.pluginChunkData == nullptr);
 }
 
+BOOST_AUTO_TEST_CASE(riffSizeBeyondTheFile_isRefusedBeforeTheChunksAreWalked)
+{
+    ScratchFolder scratch;
+    std::string bytes = riffFile({{"NISI", u32le(1) + kSoundInfo}});
+    bytes.replace(4, 4, u32le(0xFFFFFFFFu));
+    writeBytes(scratch.path("a.nksf"), bytes);
+    RIFF::File riff(scratch.path("a.nksf"));
+    NKS_Data data;
+    BOOST_TEST(messageOf<FormatException>([&] { NKS_File(&riff, &data); }) ==
+               "Broken NKS file (RIFF size beyond the end of the file)");
+    BOOST_TEST(messageOf<FormatException>([&] { NKS_File::createChunks(&riff); }) ==
+               "Broken NKS file (RIFF size beyond the end of the file)");
+}
+
 BOOST_AUTO_TEST_CASE(payloadErrors_passThroughRead)
 {
     ScratchFolder scratch;

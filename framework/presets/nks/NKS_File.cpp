@@ -28,6 +28,10 @@ void checkContainer(RIFF::File* riff)
         throw NullPointerException("NULL pointer reference to RIFF::File object");
     if (riff->GetListType() != NKS_File::kFormType)
         throw FormatException("Not a NKS file");
+    // The RIFF layer walks its chunk list by the header's size and does not stop at the end
+    // of the file: a file that claims more than it holds is refused before any walk.
+    if (!riff->IsNew() && riff->GetSize() + 8 > riff->GetCurrentFileSize())
+        throw FormatException("Broken NKS file (RIFF size beyond the end of the file)");
 }
 
 FormatException brokenFile(int slot, const char* what)
