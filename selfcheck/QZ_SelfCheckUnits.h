@@ -16,6 +16,7 @@ void registerTest_QZ_Filesystem();
 void registerTest_QZ_FilesystemFactory();
 void registerTest_QZ_PlatformFilesystem();
 void registerTest_QZ_TuneFile();
+void registerTest_QZ_FFT();
 
 inline constexpr UnitRegistration kUnits[] = {
     registerTest_QZ_STD,
@@ -29,5 +30,6 @@ inline constexpr UnitRegistration kUnits[] = {
     registerTest_QZ_FilesystemFactory,
     registerTest_QZ_PlatformFilesystem,
     registerTest_QZ_TuneFile,
+    registerTest_QZ_FFT,
 };
 } // namespace QZ_SelfCheck
