@@ -487,8 +487,9 @@ int QZ_AudioMan::findModSource(const char* name)
         if (!with)
             continue;
         char swapped[64];
-        const int at = static_cast<int>(found1 - text);
-        QZ_STD::snprintf(swapped, sizeof swapped, "%.*s%s%s", at, text, with, found1 + std::strlen(from));
+        const std::size_t at = static_cast<std::size_t>(found1 - text);
+        std::memcpy(swapped, text, at);
+        QZ_STD::snprintf(swapped + at, static_cast<int>(sizeof swapped - at), "%s%s", with, found1 + std::strlen(from));
         copyText(text, swapped, sizeof text);
     }
     found = lookup(text);

@@ -33,6 +33,7 @@ void QZ_ProcessState::setCurrentQuarter(double inQuarter, double barStart)
         std::printf("UpBeatQuarter %f\n", UpBeatQuarter);
         std::printf("inQuarter %f\n", inQuarter);
         std::printf("QuartersPerBar %f\n", bar);
+        std::fflush(stdout);
         return;
     }
     UpBeatQuarter = upBeat;
