@@ -191,6 +191,8 @@ public:
     // First module whose long or short name equals the name; null when none.
     virtual QZ_AudioObject* findModule(const char* name);
     virtual QZ_AudioObject* getModule(int moduleIndex);
+    // A circuit's routing selector changed; nothing in the base.
+    virtual void circuitRoutingChanged(QZ_CircuitObject* /*circuit*/, int /*routing*/) {}
     // Optional hooks of a product, reached by messages 25 and 56 (data or null) and 48.
     virtual void optionalHook(void* /*data*/) {}
     virtual void optionalHook2(int /*value*/, void* /*data*/) {}
