@@ -73,6 +73,7 @@ public:
     QZ_ParameterInfo* getParameterInfo(int port) override;
     int getValueStrings(int port, const char (**names)[32]) override;
     void* getParameterValuePointer(int port) override;
+    // Start (code 1) marks the voice for a new excitation; other codes change nothing. // audio thread
     void handleVoiceEvent(int voice, int code, float velocity, float pitch, QZ_ProcessState* state) override;
     QZ_ProcessFunction getProcessFunction(QZ_ProcessState* state) override;
     // Marks every voice for a new excitation; allocates only when init has not. // audio thread

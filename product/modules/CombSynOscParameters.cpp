@@ -6,16 +6,7 @@ QZ_ParameterInfo gRecords[kOscParameterCount];
 
 struct Builder
 {
-    Builder()
-    {
-        for (int i = 0; i < kOscParameterCount; ++i)
-        {
-            const CombSynOscParameterRow& r = kCombSynOscParameterRows[i];
-            QZ_ParameterInfo(r.shortName, r.name, r.type, r.minValue, r.maxValue, r.defaultValue, "")
-                .withFlags(r.flags)
-                .storeTo(gRecords[i]);
-        }
-    }
+    Builder() { buildRecords(kCombSynOscParameterRows, gRecords); }
 } const gBuilder;
 } // namespace
 

@@ -2,20 +2,7 @@
 // The records are built from these rows when the library loads.
 #pragma once
 
-#include "QZ_Types.h"
-
-#include <cstdint>
-
-struct CombSynOscParameterRow
-{
-    const char* shortName;
-    const char* name;
-    std::int32_t type;
-    float minValue;
-    float maxValue;
-    float defaultValue;
-    std::int32_t flags;
-};
+#include "QZ_ParamRow.h"
 
 // Ports of CombSynOsc, in table order.
 enum CombSynOscPort : int
@@ -41,7 +28,7 @@ enum CombSynOscPort : int
     kOscParameterCount
 };
 
-inline constexpr CombSynOscParameterRow kCombSynOscParameterRows[kOscParameterCount] = {
+inline constexpr QZ_ParamRow kCombSynOscParameterRows[kOscParameterCount] = {
     {"Tune", "Tune", k_float, -24, 24, 0, 0xF},
     {"KeySrc", "key source", k_integer, 0, 0, 0, 0x20110},
     {"Detn", "Detune", k_float, -100, 100, 0, 0xF},
@@ -63,7 +50,7 @@ inline constexpr CombSynOscParameterRow kCombSynOscParameterRows[kOscParameterCo
 };
 
 // Wave value names: [0] for oscillator index 0, [1] for indexes 1 and 2.
-inline constexpr char kCombSynOscWaveNames[2][8][32] = {
+inline constexpr QZ_ValueName kCombSynOscWaveNames[2][8] = {
     {"Pluck", "SawPluck", "SquarePluck", "Bowed", "Blown", "Noise", "DC", "Crackle"},
     {"Pluck", "SawPluck", "SquarePluck", "Bowed", "Blown", "Resonator", "Damp", "Stressor"},
 };

@@ -31,7 +31,7 @@ BOOST_AUTO_TEST_CASE(parameters_recordsFollowTheTable)
     CombSynOsc osc(nullptr, "CSO1: CombSynOsc1", 0);
     for (int port = 0; port < kOscParameterCount; ++port)
     {
-        const CombSynOscParameterRow& row = kCombSynOscParameterRows[port];
+        const QZ_ParamRow& row = kCombSynOscParameterRows[port];
         const QZ_ParameterInfo* info = osc.getParameterInfo(port);
         BOOST_TEST_REQUIRE(info != nullptr);
         BOOST_TEST(std::string(info->shortName) == row.shortName);
@@ -200,7 +200,7 @@ BOOST_AUTO_TEST_CASE(decode_readsModulationAtTheSegmentsLastControlPosition)
     CombSynOscRig rig;
     rig.setIndex(kOscKeySrc, 1);
     for (int p = 0; p < 16; ++p)
-        rig.modulation[16 + p] = static_cast<float>(p) / 64.0f;
+        rig.engine.buffer(1)[p] = static_cast<float>(p) / 64.0f;
     // Units 1 and 2: samples 16..47, control positions 4..11.
     const CombSynOscBlock b = decodeCombSynOscBlock(1, 2, &rig.slot, &rig.state);
     BOOST_TEST(b.pitch == 76.0f + 11.0f);
