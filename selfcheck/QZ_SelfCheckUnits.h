@@ -17,6 +17,7 @@ void registerTest_QZ_FilesystemFactory();
 void registerTest_QZ_PlatformFilesystem();
 void registerTest_QZ_TuneFile();
 void registerTest_QZ_ProcessDescription();
+void registerTest_QZ_FFT();
 void registerTest_NKS_MsgPackChunk();
 void registerTest_NKS_File();
 
@@ -33,6 +34,7 @@ inline constexpr UnitRegistration kUnits[] = {
     registerTest_QZ_PlatformFilesystem,
     registerTest_QZ_TuneFile,
     registerTest_QZ_ProcessDescription,
+    registerTest_QZ_FFT,
     registerTest_NKS_MsgPackChunk,
     registerTest_NKS_File,
 };
