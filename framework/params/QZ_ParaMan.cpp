@@ -613,20 +613,8 @@ int QZ_ParaMan::findModuleParameter(int module, const char* name)
     return -1;
 }
 
-// The preset text machinery is completed by the preset code; these keep the table
-// consistent until then.
-const char* QZ_ParaMan::getStateInfo(int* size)
-{
-    if (size)
-        *size = 0;
-    return stateBuffer ? stateBuffer : "";
-}
-
+// The preset loader is completed by the preset code; this keeps the table consistent until then.
 int QZ_ParaMan::setStateInfo(const char* /*data*/, int /*size*/, int /*flag*/)
 {
     return 0;
 }
-
-void QZ_ParaMan::collectBinaryChunks() {}
-
-void QZ_ParaMan::createSetting() {}
