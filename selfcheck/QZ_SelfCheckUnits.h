@@ -20,6 +20,7 @@ void registerTest_QZ_ProcessDescription();
 void registerTest_QZ_FFT();
 void registerTest_NKS_MsgPackChunk();
 void registerTest_NKS_File();
+void registerTest_NKS_PresetConverter();
 
 inline constexpr UnitRegistration kUnits[] = {
     registerTest_QZ_STD,
@@ -37,5 +38,6 @@ inline constexpr UnitRegistration kUnits[] = {
     registerTest_QZ_FFT,
     registerTest_NKS_MsgPackChunk,
     registerTest_NKS_File,
+    registerTest_NKS_PresetConverter,
 };
 } // namespace QZ_SelfCheck
