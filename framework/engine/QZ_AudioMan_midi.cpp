@@ -14,7 +14,8 @@ void QZ_AudioMan::handleMidiEvent(int type, int id, float field1, float field2, 
         return;
     if (type == 7)
     {
-        if (paraMan)
+        // The id comes from outside: only a parameter of the table.
+        if (paraMan && getParameterInfo(id, false))
             paraMan->setParameterValue(id, field1, processState ? processState->sampleRate : 44100.0f, false);
     }
     else if (nextMidiReceiver)
