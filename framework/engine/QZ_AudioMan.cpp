@@ -115,6 +115,8 @@ QZ_AudioMan::~QZ_AudioMan()
         delete ownObjectHost;
     }
     filesystem.reset();
+    if (stateInfoCache)
+        QZ_FREE(stateInfoCache);
     delete processLock;
 }
 
@@ -134,12 +136,12 @@ int QZ_AudioMan::notifyHost(int type, int value)
 void QZ_AudioMan::setMidiLearnParameter(int index)
 {
     midiLearnParameters[0] = index;
-    numMidiLearnParameters = 1;
+    numMidiLearnParameters = index >= 0 ? 1 : 0;
 }
 
 void QZ_AudioMan::addMidiLearnParameter(int index)
 {
-    if (numMidiLearnParameters < 8)
+    if (index >= 0 && numMidiLearnParameters < 8)
         midiLearnParameters[numMidiLearnParameters++] = index;
 }
 

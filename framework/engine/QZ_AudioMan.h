@@ -43,6 +43,8 @@ class QZ_Filesystem;
 class QZ_CircuitObject;
 class QZ_ParameterInterface;
 class QZ_StopWatch;
+class path;
+struct QZ_MidiAssignPage;
 struct QZ_ModuleRecord;
 struct QZ_ProcessSlot;
 struct QZ_ProcessState;
@@ -218,6 +220,27 @@ public:
     void carryOverMidiEvents(unsigned processed);         // audio thread
     const QZ_MidiEventQueue& getEventQueue() const { return eventQueue; }
 
+    // --- MIDI input, learn and controller assignments (QZ_AudioMan_midi.cpp) -----------------
+    // Division of MIDI data bytes by 127.
+    static constexpr float kMidiValueScale = 0.007874016f;
+    // One short message; the bytes it consumed: 3, 2 (program change, channel pressure) or 0
+    // (data bytes, system messages).
+    virtual int receiveMidiBytes(const unsigned char* bytes, int timestamp); // audio thread
+    // Bank select, sustain and all-notes-off become their events; every other controller its
+    // controller event, then MIDI learn for the waiting parameters (the learned table is saved
+    // by the idle timer), then the controller assignments.
+    virtual void handleMidiController(int channel, int controller, int value, int timestamp); // audio thread
+    // A prepared program of the current bank; false when there is none.
+    virtual bool setMidiProgram(int program, char* outText); // audio thread
+    // The page record with that id; null (traced) when none.
+    virtual QZ_MidiAssignPage* getMidiAssignPage(int page); // audio thread
+    // Also sets the core parameter "PAGE" and tells the host.
+    virtual void setCurrentPage(int page); // audio thread
+    void setLastTouchedParameter(int index) { lastTouchedParameter = index; }
+    bool hasHostCallback() const { return hostCallback != nullptr; }
+    int getCurrentMidiBank() const { return currentMidiBank; }
+    int getNumMidiLearnParameters() const { return numMidiLearnParameters; }
+
     // --- block processing (QZ_AudioMan_process.cpp, QZ_AudioMan_aligned.cpp) ------------------
     // One host block: everything comes through the process state. Holds the process lock.
     virtual void process(); // audio thread
@@ -235,6 +258,30 @@ public:
     const int* getOutputMap() const { return outputMap; }
     const int* getChannelOff() const { return channelOff; }
     const float* getChannelPositions() const { return channelPositions; }
+
+    // --- state and presets (QZ_AudioMan_state.cpp) ---------------------------------------------
+    // The parameter manager's state text; the buffer is its own, overwritten by the next
+    // export. Size 0 and null without a parameter manager.
+    virtual const char* getStateInfo(int* sizeOut, bool flag, const char* prefixLine);
+    // Two-step export for hosts that ask for the size first: prepare caches a terminated copy
+    // and returns its size, fetch hands out that copy (owned by the manager). Same thread,
+    // one after the other.
+    virtual int prepareStateInfo(const char* prefixLine);
+    virtual const char* fetchStateInfo(int* sizeOut);
+    // Applies a state under the process lock (the audio thread waits for the whole parse),
+    // then resets. Reads a terminated copy of exactly size bytes. Mode 0 a preset, 1 the
+    // current state again; host adapters pass their own.
+    virtual void setStateInfo(const void* data, int size, std::uint8_t mode);
+    // Applies the current state again; the product applies its built-in default preset.
+    virtual void loadDefaultState();
+    // The "PFile" text without a known preset extension, cut to size - 1 characters;
+    // "initialize" for an empty or dot name. out is left alone without "PFile".
+    virtual void getPresetName(char* out, int size);
+    virtual void setPresetName(const char* name);
+    virtual void importStateInfo(const void* data, int size, int mode);
+    // Applies a ".zqp" file (or the program chunk of an ".fxp") of the plug-in's filesystem;
+    // an unreadable file is ignored.
+    virtual void loadPreset(const path& file);
 
     // --- QZ_IParameterProvider and parameter access (QZ_AudioMan_parameters.cpp) -------------
     // Indices outside the table are refused: hosts hand them in unchecked.
@@ -336,8 +383,6 @@ public:
     virtual AudioPrefEnum* setPreference(const char* key, const char* value);
     virtual AudioPrefEnum* getPreference(const char* key);
     virtual void sendInterComMessage(const char* addressees, const char* subject, const char* body); // audio thread
-    // MIDI learn for the waiting learn parameters; a learned table is saved by the idle timer.
-    virtual void handleMidiController(int channel, int controller, int value, int timestamp); // audio thread
     virtual void saveMidiSettings();
     // The idle timer's preference work: deferred saves and InterCom hand-over.
     virtual void idlePreferences();
@@ -423,6 +468,10 @@ protected:
     bool bypassed = false;
     int resetRequests = 0;
     bool resetting = false;
+    bool inSetStateInfo = false;
+    char* stateInfoCache = nullptr;
+    int stateInfoCacheSize = 0;
+    int stateInfoCachePhase = 0;
 
     int inputMap[16] = {};
     int outputMap[16] = {};

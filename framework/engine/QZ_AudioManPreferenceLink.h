@@ -9,6 +9,7 @@
 class AudioPrefEnum;
 class QZ_AudioMan;
 class QZ_Object;
+struct QZ_MidiAssignPage;
 
 class QZ_AudioManPreferenceLink
 {
@@ -26,6 +27,10 @@ public:
     // Appends an assignment for a waiting learn parameter; false when the table was busy
     // and the learn has to wait for the next controller.
     virtual bool learnMidiController(QZ_AudioMan& manager, int channel, int controller, int parameter) = 0; // audio thread
+    // Steers the assigned parameters from one controller value; skipped while another thread
+    // edits the table.
+    virtual void applyMidiAssignments(QZ_AudioMan& /*manager*/, int /*channel*/, int /*controller*/, int /*value*/) {} // audio thread
+    virtual QZ_MidiAssignPage* getMidiAssignPage(QZ_AudioMan& /*manager*/, int /*page*/) { return nullptr; } // audio thread
     virtual void saveMidiSettings(QZ_AudioMan& manager) = 0;
     virtual void removeMidiAssignments(QZ_AudioMan& manager, int parameter) = 0;
     virtual void clearMidiAssignments(QZ_AudioMan& manager) = 0;

@@ -1,6 +1,10 @@
 // The audio manager's MIDI event entry, queue and dispatch.
 #include "QZ_AudioMan.h"
 
+#include "QZ_AudioManPreferenceLink.h"
+#include "QZ_STD.h"
+#include "QZ_Types.h"
+
 #include "QZ_ParameterInterface.h"
 #include "QZ_ProcessState.h"
 
@@ -61,5 +65,97 @@ void QZ_AudioMan::carryOverMidiEvents(unsigned processed)
         const QZ_MidiEvent& event = eventQueue.at(i);
         if (event.timestamp >= processed)
             queueMidiEvent(event.type, event.id, event.field1, event.field2, event.timestamp - processed);
+    }
+}
+
+int QZ_AudioMan::receiveMidiBytes(const unsigned char* bytes, int timestamp)
+{
+    if (!bytes)
+        return 0;
+    const int status = bytes[0] & 0xF0;
+    const int channel = bytes[0] & 0x0F;
+    const auto stamp = static_cast<unsigned>(timestamp);
+    switch (status)
+    {
+    case 0x80: handleMidiEvent(0, channel, bytes[1], 0.0f, stamp); return 3;
+    case 0x90: handleMidiEvent(0, channel, bytes[1], bytes[2], stamp); return 3;
+    case 0xA0: handleMidiEvent(4, channel, bytes[1], bytes[2] * kMidiValueScale, stamp); return 3;
+    case 0xB0: handleMidiController(channel, bytes[1], bytes[2], timestamp); return 3;
+    case 0xC0:
+        if (setMidiProgram(bytes[1], nullptr))
+            notifyHost(2, 0);
+        return 2;
+    case 0xD0: handleMidiEvent(4, channel, -1.0f, bytes[1] * kMidiValueScale, stamp); return 2;
+    case 0xE0:
+    {
+        const int bend = bytes[2] * 128 + bytes[1] - 8192;
+        handleMidiEvent(2, channel, 0.0f, static_cast<float>(bend) * (1.0f / 8192.0f), stamp);
+        return 3;
+    }
+    default: return 0; // data bytes and system messages
+    }
+}
+
+void QZ_AudioMan::handleMidiController(int channel, int controller, int value, int timestamp)
+{
+    const auto stamp = static_cast<unsigned>(timestamp);
+    switch (controller)
+    {
+    case 0:
+        currentMidiBank = value;
+        QZ_STD::trace("MidiBankSelect %d", value);
+        return;
+    case 64: handleMidiEvent(8, channel, 64.0f, static_cast<float>(value), stamp); return;
+    case 123: handleMidiEvent(6, channel, 123.0f, static_cast<float>(value), stamp); return;
+    case 1: handleMidiEvent(3, channel, 1.0f, value * kMidiValueScale, stamp); break;
+    default: break;
+    }
+    handleMidiEvent(1, channel, static_cast<float>(controller), value * kMidiValueScale, stamp);
+    if (!preferenceLink)
+        return;
+
+    // MIDI learn. A table busy on another thread keeps the slot waiting for the next controller.
+    int waiting = 0;
+    for (int i = 0; i < numMidiLearnParameters; ++i)
+    {
+        const int parameter = midiLearnParameters[i];
+        if (parameter < 0)
+            continue;
+        if (preferenceLink->learnMidiController(*this, channel, controller, parameter))
+            midiLearnParameters[i] = -1;
+        else
+            ++waiting;
+    }
+    if (waiting == 0)
+        numMidiLearnParameters = 0;
+
+    preferenceLink->applyMidiAssignments(*this, channel, controller, value);
+}
+
+bool QZ_AudioMan::setMidiProgram(int /*program*/, char* /*outText*/)
+{
+    // No program list in the base.
+    return false;
+}
+
+QZ_MidiAssignPage* QZ_AudioMan::getMidiAssignPage(int page)
+{
+    return preferenceLink ? preferenceLink->getMidiAssignPage(*this, page) : nullptr;
+}
+
+void QZ_AudioMan::setCurrentPage(int page)
+{
+    if (page == currentPage)
+        return;
+    currentPage = page;
+    if (const QZ_ParameterInfo* info = findParameter("PCore", "PAGE"))
+    {
+        const int index = info->ParamID;
+        setParameterValue(index, static_cast<float>(page), false);
+        if (hostCallback)
+        {
+            notifyHost(1, index);
+            notifyHost(0, page);
+        }
     }
 }

@@ -65,26 +65,6 @@ void QZ_AudioMan::sendInterComMessage(const char* addressees, const char* subjec
         preferenceLink->sendInterComMessage(*this, addressees, subject, body);
 }
 
-void QZ_AudioMan::handleMidiController(int channel, int controller, int /*value*/, int /*timestamp*/)
-{
-    // Bank select, sustain and all-notes-off are never learned.
-    if (!preferenceLink || controller == 0 || controller == 64 || controller == 123)
-        return;
-    int waiting = 0;
-    for (int i = 0; i < numMidiLearnParameters; ++i)
-    {
-        const int parameter = midiLearnParameters[i];
-        if (parameter < 0)
-            continue;
-        if (preferenceLink->learnMidiController(*this, channel, controller, parameter))
-            midiLearnParameters[i] = -1;
-        else
-            ++waiting;
-    }
-    if (waiting == 0)
-        numMidiLearnParameters = 0;
-}
-
 void QZ_AudioMan::saveMidiSettings()
 {
     if (preferenceLink)

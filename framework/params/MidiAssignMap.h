@@ -34,6 +34,7 @@ struct QZ_MidiAssign
     std::uint8_t mode;       // index into kMidiControllerModeNames
     std::uint8_t fromText;   // 1 read from a line, 0 learned
     std::uint8_t option;     // 1 "Yes": acts only while page `value` is selected
+    std::int32_t remainder;  // encoder steps not yet applied (integer stepping)
 };
 
 struct QZ_MidiAssignPage

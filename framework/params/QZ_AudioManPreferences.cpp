@@ -3,6 +3,7 @@
 #include "CustomParamTable.h"
 #include "MidiAssignMap.h"
 #include "QZ_AudioMan.h"
+#include "QZ_Assert.h"
 #include "QZ_FilePath.h"
 #include "QZ_Filesystem.h"
 #include "QZ_InstanceRecs.h"
@@ -42,20 +43,27 @@ void QZ_AudioManPreferences::getMidiAssignPath(QZ_AudioMan& manager, path& out)
 void QZ_AudioManPreferences::loadPreferences(QZ_AudioMan& manager)
 {
     QZ_InstanceRec* record = manager.getInstanceRecord();
-    if (record && !record->customParams)
-    {
-        record->customParams = new CustomParamTable();
-        record->customParams->init(manager.getParameterProvider());
-        record->customParams->load(&manager);
-    }
     QZ_PreferencesAudio* store = getStore(manager);
+    // The tables are the product's: only its first instance in the process builds them.
+    if (manager.getNumInstances() == 1)
+    {
+        if (record && !record->customParams)
+        {
+            record->customParams = new CustomParamTable();
+            record->customParams->init(manager.getParameterProvider());
+            record->customParams->load(&manager);
+        }
+        if (store)
+        {
+            path file;
+            getMidiAssignPath(manager, file);
+            QZ_STD::trace("getMidiAssignPath(): %s", file.c_str('/'));
+            boost::shared_ptr<QZ_Filesystem> filesystem = manager.getFilesystem();
+            store->loadMidiAssignMap(filesystem.get(), file, manager.getParameterProvider());
+        }
+    }
     if (store)
     {
-        path file;
-        getMidiAssignPath(manager, file);
-        QZ_STD::trace("getMidiAssignPath(): %s", file.c_str('/'));
-        boost::shared_ptr<QZ_Filesystem> filesystem = manager.getFilesystem();
-        store->loadMidiAssignMap(filesystem.get(), file, manager.getParameterProvider());
         AudioPreferenceExtractor extractor(&store->getOptions());
         QZ_Preferences::loadDefaults(*manager.getProcessDescription(), &extractor);
         // A copy: setting a preference replaces the vector's entries.
@@ -63,13 +71,26 @@ void QZ_AudioManPreferences::loadPreferences(QZ_AudioMan& manager)
         for (AudioPrefEnum* option : options)
             manager.setPreference(option->getKey().c_str(), option->getName().c_str());
     }
+    auto* paraMan = dynamic_cast<QZ_ParaMan*>(manager.getParaMan());
     if (record && record->customParams)
     {
-        if (auto* paraMan = dynamic_cast<QZ_ParaMan*>(manager.getParaMan()))
+        if (paraMan)
             paraMan->applyCustomParamTable(record->customParams);
     }
     else
         QZ_STD::trace("NO CParamTable in INSTANCE REC");
+
+    manager.loadDefaultState();
+    boost::shared_ptr<QZ_Filesystem> filesystem = manager.getFilesystem();
+    if (filesystem && filesystem->exists("/patches/default.zqp"))
+    {
+        // The user's default preset may carry "!" switch lines.
+        if (paraMan)
+            paraMan->setLoadOption(1);
+        manager.loadPreset(path("/patches/default.zqp"));
+        if (paraMan)
+            paraMan->setLoadOption(0);
+    }
 }
 
 AudioPrefEnum* QZ_AudioManPreferences::setPreference(QZ_AudioMan& manager, const char* key, const char* value)
@@ -140,7 +161,11 @@ bool QZ_AudioManPreferences::learnMidiController(QZ_AudioMan& manager, int chann
     const int mode = learnMode ? static_cast<int>(manager.getParameterValue(learnMode->ParamID)) : 0;
     QZ_STD::trace("mode %d", type);
     if (!learnType || type == 0 || !learnMode)
+    {
+        // Nothing learned, but the slot is used up and the table saved as after any learn.
+        map->requestSave();
         return true;
+    }
     int page = manager.getCurrentPage();
     if (page < 0 || map->getNumberOfPages() == 0)
         page = 0;
@@ -162,7 +187,10 @@ bool QZ_AudioManPreferences::learnMidiController(QZ_AudioMan& manager, int chann
         if (e.paramIndex == entry.paramIndex && e.value == entry.value && e.channel == entry.channel &&
             e.type == entry.type && e.controller == entry.controller && e.option == entry.option && e.fromText == 0 &&
             e.mode == entry.mode)
+        {
+            map->requestSave();
             return true;
+        }
     }
     map->addAssign(entry);
     map->setNumberOfMIDIassigns(map->getNumberOfMIDIassigns());
@@ -172,13 +200,17 @@ bool QZ_AudioManPreferences::learnMidiController(QZ_AudioMan& manager, int chann
 
 void QZ_AudioManPreferences::saveMidiSettings(QZ_AudioMan& manager)
 {
+    if (std::strcmp(manager.getProcessDescription()->productName, "QZ_Plugin") == 0)
+        return;
+    boost::shared_ptr<QZ_Filesystem> filesystem = manager.getFilesystem();
+    QZ_ASSERT_MSG(filesystem, "Plugin must call createFilesystem() in it's constructor!");
     QZ_PreferencesAudio* store = getStore(manager);
     if (!store)
         return;
     path file;
     getMidiAssignPath(manager, file);
-    boost::shared_ptr<QZ_Filesystem> filesystem = manager.getFilesystem();
     MidiAssignMap::writeFile(filesystem.get(), file, store->getMidiAssignMap(), manager.getParameterProvider());
+    QZ_PreferencesAudio::sendMidiAssignMapChanged(getInterCom(manager));
 }
 
 void QZ_AudioManPreferences::removeMidiAssignments(QZ_AudioMan& manager, int parameter)

@@ -25,6 +25,9 @@ public:
                              const char* body) override; // audio thread (and any)
     // Try-locks the table: false when another thread holds it.
     bool learnMidiController(QZ_AudioMan& manager, int channel, int controller, int parameter) override; // audio thread
+    // Try-locks the table: a controller value that arrives while the GUI edits it steers nothing.
+    void applyMidiAssignments(QZ_AudioMan& manager, int channel, int controller, int value) override; // audio thread
+    QZ_MidiAssignPage* getMidiAssignPage(QZ_AudioMan& manager, int page) override; // audio thread
     void saveMidiSettings(QZ_AudioMan& manager) override;
     void removeMidiAssignments(QZ_AudioMan& manager, int parameter) override;
     void clearMidiAssignments(QZ_AudioMan& manager) override;

@@ -3,6 +3,7 @@
 #include "CombSynFX.h"
 #include "CombSynOsc.h"
 #include "QZ_AudioManCore.h"
+#include "Zelquorin_DefaultPreset.h"
 #include "QZ_Envelope.h"
 #include "QZ_Lfo.h"
 #include "QZ_ProcessDescription.h"
@@ -96,4 +97,9 @@ void Zelquorin_AudioMan::customizeParameters()
     voicing->defaultValue = 1.0f;
     for (const HiddenParameter& h : kHidden)
         hideParameter(h.module, h.parameter);
+}
+
+void Zelquorin_AudioMan::loadDefaultState()
+{
+    setStateInfo(Zelquorin_DefaultPreset::kText, Zelquorin_DefaultPreset::kSize, 0);
 }

@@ -25,6 +25,9 @@ public:
     // VCC "Voicing" pinned at 1; eight parameters neither automatable nor saved.
     void customizeParameters() override;
 
+    // Applies the built-in default preset (any plug-in ID).
+    void loadDefaultState() override;
+
     // "1.2.1"
     static const char* versionText();
 };
