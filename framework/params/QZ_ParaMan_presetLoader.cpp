@@ -215,6 +215,7 @@ private:
     }
 
     void copyState(const char* data, int size);
+    int parseMetaBlock(int* offsets, int* lengths);
     void readMeta();
     void preScanForeignHeader();
     void findDataSection();
@@ -278,14 +279,67 @@ void QZ_PresetTextLoader::copyState(const char* data, int inSize)
     text = copy;
 }
 
+// The meta comment is read entry by entry ("Key:", blanks, a quoted value), so a value that
+// holds another key's name cannot be taken for that key.
+int QZ_PresetTextLoader::parseMetaBlock(int* offsets, int* lengths)
+{
+    const char* meta = std::strstr(copy, "@meta");
+    if (!meta)
+        return 0;
+    const char* p = meta + 5;
+    for (;;)
+    {
+        while (*p != '\0' && static_cast<unsigned char>(*p) < '!')
+            ++p;
+        const char* key = p;
+        while (*p != '\0' && *p != ':' && *p != '\'' && static_cast<unsigned char>(*p) >= '!' && p - key < 16)
+            ++p;
+        if (*p != ':')
+        {
+            p = key;
+            break;
+        }
+        const int keyLength = static_cast<int>(p - key) + 1;
+        ++p;
+        while (*p != '\0' && static_cast<unsigned char>(*p) < '!')
+            ++p;
+        if (*p != '\'')
+        {
+            p = key;
+            break;
+        }
+        const char* start = ++p;
+        int backslashes = 0;
+        while (*p != '\0' && !(*p == '\'' && backslashes % 2 == 0))
+        {
+            backslashes = *p == '\\' ? backslashes + 1 : 0;
+            ++p;
+        }
+        if (*p == '\0')
+        {
+            p = key;
+            break;
+        }
+        for (int m = 0; m < QZ_ParaMan::kNumTextBuffers; ++m)
+            if (lengths[m] == 0 && static_cast<int>(std::strlen(kMetaKeys[m])) == keyLength &&
+                std::strncmp(key, kMetaKeys[m], static_cast<std::size_t>(keyLength)) == 0)
+            {
+                offsets[m] = static_cast<int>(start - copy);
+                lengths[m] = static_cast<int>(p - start);
+            }
+        ++p;
+    }
+    return static_cast<int>(p - copy);
+}
+
 void QZ_PresetTextLoader::readMeta()
 {
     int offsets[QZ_ParaMan::kNumTextBuffers] = {};
     int lengths[QZ_ParaMan::kNumTextBuffers] = {};
+    const int blockEnd = parseMetaBlock(offsets, lengths);
     bool any = false;
     for (int m = 0; m < QZ_ParaMan::kNumTextBuffers; ++m)
     {
-        lengths[m] = QZ_ParaMan::extractMetaField(kMetaKeys[m], copy, &offsets[m]);
         metaFound[m] = lengths[m] > 0;
         any = any || metaFound[m];
     }
@@ -310,7 +364,7 @@ void QZ_PresetTextLoader::readMeta()
     }
     if (any)
     {
-        const int from = lengths[kAuthor] + lengths[kDescription] + lengths[kUsage];
+        const int from = std::max(lengths[kAuthor] + lengths[kDescription] + lengths[kUsage], blockEnd);
         const char* end = from <= size ? std::strstr(copy + from, "*/") : nullptr;
         text = end ? end + 2 : copy + size;
     }

@@ -1,8 +1,10 @@
 #include "FakeEngine.h"
+#include "PreferenceTestSupport.h"
 #include "ServicesTestSupport.h"
 #include "StdoutCapture.h"
 
 #include "QZ_ParaMan.h"
+#include "QZ_PresetAdapter.h"
 #include "QZ_ProcessState.h"
 #include "QZ_STD_text.h"
 
@@ -10,6 +12,8 @@
 #include <boost/test/unit_test.hpp>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -414,6 +418,84 @@ BOOST_FIXTURE_TEST_CASE(nestedLevels_traceAndClamp, LoaderEngine)
     BOOST_TEST(log.contains("stateInfoLevel exceeds limit"));
     BOOST_TEST(log.contains("stateInfoLevel level back to 7"));
     BOOST_TEST(value("OSC1", "Gain") == 4.0f);
+}
+
+
+namespace
+{
+// Translates "Vol" of module "OSC1" into "Gain" and halves its value.
+struct HalfAdapter : PresetAdapter
+{
+    HalfAdapter() : PresetAdapter("Sibling") {}
+    bool acceptsModule(const char* module) override
+    {
+        calls.push_back(std::string("accepts ") + module);
+        return std::strcmp(module, "OSC1") == 0;
+    }
+    const char* translateLine(char* line) override
+    {
+        calls.push_back(std::string("line ") + line);
+        if (std::strcmp(line, "Vol") != 0)
+            return line;
+        char* value = line + std::strlen(line) + 1;
+        const std::string half = std::to_string(std::atoi(value) / 2);
+        std::memcpy(value, half.c_str(), half.size() + 1);
+        return "Gain";
+    }
+    void finish() override { calls.push_back(paraMan && paraMan->isAdapterFinishing() ? "finish (flag up)" : "finish"); }
+    bool hasDefaults() override { return false; }
+    void begin() override { calls.push_back("begin"); }
+    void setVersion(int version) override { calls.push_back("version " + std::to_string(version)); }
+
+    std::vector<std::string> calls;
+    QZ_ParaMan* paraMan = nullptr;
+};
+} // namespace
+
+BOOST_AUTO_TEST_CASE(foreignText_goesThroughItsAdapter)
+{
+    LoaderEngine w;
+    auto* adapter = new HalfAdapter;
+    BOOST_TEST(w.e.man.addPresetAdapter(adapter) == 0);
+    adapter->paraMan = w.e.paraMan;
+    w.set("OSC2", "Gain", 60);
+    w.load("#QZ=Sibling\n#Vers=20\n#cm=OSC1\nVol=40\nMode=0\n#cm=OSC2\nVol=10\n");
+    BOOST_TEST(w.value("OSC1", "Gain") == 20.0f);
+    BOOST_TEST(w.value("OSC1", "Mode") == 0.0f);
+    BOOST_TEST(w.value("OSC2", "Gain") == 60.0f); // no defaults: unnamed parameters kept
+    const std::vector<std::string> expected = {"begin", "begin",      "version 32", "accepts OSC1", "line Vol",
+                                               "line Mode", "accepts OSC2", "finish (flag up)"};
+    BOOST_TEST(adapter->calls == expected, boost::test_tools::per_element());
+    BOOST_TEST(!w.e.paraMan->isAdapterFinishing());
+}
+
+BOOST_AUTO_TEST_CASE(adapterRegistry_sixteenSlots)
+{
+    FakeEngine e;
+    for (int i = 0; i < 16; ++i)
+        BOOST_TEST(e.man.addPresetAdapter(new HalfAdapter) == i);
+    auto* extra = new HalfAdapter;
+    BOOST_TEST(e.man.addPresetAdapter(extra) == 16);
+    delete extra;
+    BOOST_TEST(e.man.findPresetAdapter("Sibling") != nullptr);
+    BOOST_TEST(e.man.findPresetAdapter("sibling") == nullptr);
+}
+
+BOOST_AUTO_TEST_CASE(autoTagFeatures_notRegisteredInThisProduct)
+{
+    // The product's preference store has no "Auto Tag Features" option: loads never tag.
+    PreferenceTest::PreferenceEngine p("AutoTagLoader", 0x41544C44);
+    p.engine.man.autoFeatures = "Mono,Bright";
+    BOOST_TEST(p.store->findPreference("Auto Tag Features") == nullptr);
+    auto features = [&p] {
+        return std::string(static_cast<const char*>(p.engine.paraMan->getModuleValuePointer(p.engine.idOf("PCore", "MetaF"))));
+    };
+    auto load = [&p](const std::string& text) { p.engine.paraMan->setStateInfo(text.c_str(), static_cast<int>(text.size()) + 1, 0); };
+    const std::string plain = "#QZ=AutoTagLoader\n#cm=Osc\nCut=0.5\n";
+    load("/*@meta\n\nFeatures:\n'Poly'\n\n*/\n\n" + plain);
+    BOOST_TEST(features() == "Poly");
+    load(plain);
+    BOOST_TEST(features() == "");
 }
 
 BOOST_AUTO_TEST_SUITE_END()
