@@ -17,6 +17,9 @@ void registerTest_QZ_FilesystemFactory();
 void registerTest_QZ_PlatformFilesystem();
 void registerTest_QZ_TuneFile();
 void registerTest_QZ_ProcessDescription();
+void registerTest_QZ_FFT();
+void registerTest_NKS_MsgPackChunk();
+void registerTest_NKS_File();
 
 inline constexpr UnitRegistration kUnits[] = {
     registerTest_QZ_STD,
@@ -31,5 +34,8 @@ inline constexpr UnitRegistration kUnits[] = {
     registerTest_QZ_PlatformFilesystem,
     registerTest_QZ_TuneFile,
     registerTest_QZ_ProcessDescription,
+    registerTest_QZ_FFT,
+    registerTest_NKS_MsgPackChunk,
+    registerTest_NKS_File,
 };
 } // namespace QZ_SelfCheck

@@ -15,7 +15,9 @@ public:
     virtual void setParameterValue(int index, float value, float sampleRate, bool immediate) = 0;
     // length 0 means the record's full size.
     virtual void setParameterValueComplex(int index, const void* data, int length) = 0;
-    virtual const char* getStateInfo(int* size) = 0;
+    // The state text: an optional prefix line, the preset text and its data section. The
+    // buffer belongs to the implementer and stays valid until the next call.
+    virtual const char* getStateInfo(int* sizeOut, bool flag = false, const char* prefixLine = nullptr) = 0;
     virtual int setStateInfo(const char* data, int size, int flag) = 0;
     // The chunk stays valid until the state buffer is written again; size gets the byte
     // count of its records (the 4-byte end record after them not counted).
@@ -24,6 +26,18 @@ public:
     virtual void setParameterChunk(const void* chunk, int size) = 0; // audio thread
     // audio thread (also any other thread)
     virtual float getParameterValue(int index, bool published) = 0;
+    // Builds the table once the module tree has its memory (initialising thread).
+    virtual void buildParameterTable(QZ_ProcessState* state) = 0;
+    virtual void resetPresetName() = 0;
+    virtual void pollMeters(int samples) = 0;       // audio thread
+    virtual void setCpuLoad(float percent) = 0;     // audio thread
+    // The first modulation-source list (32-byte records, "none" first); null before the
+    // table is built.
+    virtual const QZ_ModSourceInfo* getModSources() const = 0;
+    // Published index to ParamID, one entry per parameter.
+    virtual int* getPublishedIndexMap() = 0;
+    // The value pointer of a parameter inside its module, or null.
+    virtual void* getModuleValuePointer(int index) = 0;
 
     QZ_ParameterInfo* getParameterTable() const { return params_Info; }
     int getParameterCount() const { return numParams; }

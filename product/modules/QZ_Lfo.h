@@ -82,7 +82,7 @@ public:
     void* getParameterValuePointer(int port) override;
     void handleVoiceEvent(int voice, int code, float velocity, float pitch, QZ_ProcessState* state) override; // audio thread
     QZ_ProcessFunction getProcessFunction(QZ_ProcessState* state) override;
-    bool needsReferenceVoiceRun();
+    bool needsReferenceVoiceRun() override;
     void prepare() override;
     void getModOutputInfo(int output, QZ_ModSourceInfo* out) override;
     void memoryAssigned(QZ_ProcessState* state) override;
