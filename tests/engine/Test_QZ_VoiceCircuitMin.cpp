@@ -435,4 +435,163 @@ BOOST_AUTO_TEST_CASE(workers_renderAPostedJobAndStopWithTheCircuit)
     BOOST_TEST(rig.man.getProcessState()->currentKey == 0);
 }
 
+BOOST_AUTO_TEST_CASE(polyMapping_firstSchedulerVoiceFillsTheFirstGroup)
+{
+    VoiceRig rig;
+    rig.g->voices = 1;
+    rig.set(1, 2); // 8 voices in stacks of two: 4 scheduler voices
+    rig.vcc->applyPendingVoiceMode();
+    BOOST_REQUIRE(rig.vcc->getScheduler()->voiceCount == 4);
+    rig.note(60, 100, 40);
+    rig.note(64, 80, 0);
+    QZ_ScheduleFlags flags;
+    flags.stack = 2;
+    rig.vcc->schedulePolyNotes(&flags, 4);
+    // The earlier note comes first and takes scheduler voice 3: slots 0 and 1.
+    BOOST_TEST(rig.voices[0].nextKey == 64);
+    BOOST_TEST(rig.voices[1].nextKey == 64);
+    BOOST_TEST(rig.voices[1].stackIndex == 1);
+    BOOST_TEST(rig.voices[0].nextVelocity == 80);
+    BOOST_TEST(rig.voices[0].chunksTillNextEvent == 0);
+    BOOST_TEST(rig.voices[2].nextKey == 60);
+    BOOST_TEST(rig.voices[3].nextVelocity == 100);
+    BOOST_TEST(rig.voices[3].chunksTillNextEvent == 2);
+    BOOST_TEST(rig.voices[4].nextVelocity == 0);
+    BOOST_TEST(rig.vcc->getScheduler()->timeOffset == 0); // the drain ended with nothing due
+}
+
+BOOST_AUTO_TEST_CASE(poly2Mapping_reusesTheReleasedSlotNearestTheKey)
+{
+    VoiceRig rig(Section::Default);
+    rig.set(2, QZ_VoiceCircuitMin::kPoly2);
+    rig.vcc->applyPendingVoiceMode();
+    QZ_ScheduleFlags flags;
+    flags.mode = QZ_VoiceCircuitMin::kPoly2;
+    rig.note(60, 100);
+    rig.vcc->schedulePolyNotes(&flags, 4);
+    BOOST_TEST(rig.voices[0].nextKey == 60);
+    // Slot 0 sounded and was released; its start was taken up.
+    rig.voices[0].state = 1;
+    rig.voices[0].chunksSinceGateOff = 5;
+    rig.voices[0].chunksTillNextEvent = INT_MAX;
+    rig.note(62, 90);
+    rig.vcc->schedulePolyNotes(&flags, 4);
+    BOOST_TEST(rig.voices[0].nextKey == 62);
+    BOOST_TEST(rig.voices[0].nextVelocity == 90);
+    rig.voices[0].chunksTillNextEvent = INT_MAX;
+    TestSupport::TraceCapture trace;
+    rig.note(62, 70);
+    rig.vcc->schedulePolyNotes(&flags, 4);
+    BOOST_TEST(trace.contains("found same note!"));
+    BOOST_TEST(rig.voices[0].nextVelocity == 70);
+}
+
+BOOST_AUTO_TEST_CASE(monoMapping_newNoteMovesToTheNextGroup)
+{
+    VoiceRig rig;
+    rig.set(2, QZ_VoiceCircuitMin::kMono);
+    rig.vcc->applyPendingVoiceMode();
+    QZ_ScheduleFlags flags;
+    flags.mode = QZ_VoiceCircuitMin::kMono;
+    flags.referenceVoice = 3;
+    rig.note(60, 100, 32);
+    rig.vcc->scheduleMonoNotes(&flags, 4);
+    BOOST_TEST(rig.voices[4].nextKey == 60);
+    BOOST_TEST(rig.voices[4].nextVelocity == 100);
+    BOOST_TEST(rig.voices[4].chunksTillNextEvent == 2);
+    BOOST_TEST(rig.vcc->voiceBlock()->heldNoteCount == 1);
+    // The release goes to the note's group once it leads.
+    flags.referenceVoice = 4;
+    rig.voices[4].chunksTillNextEvent = INT_MAX;
+    rig.note(60, 0, 0);
+    rig.vcc->scheduleMonoNotes(&flags, 16);
+    BOOST_TEST(rig.voices[4].nextVelocity == 0);
+    BOOST_TEST(flags.noteOffSeen);
+    BOOST_TEST(rig.vcc->voiceBlock()->heldNoteCount == 0);
+}
+
+BOOST_AUTO_TEST_CASE(legatoMapping_tiesANewNoteToTheSoundingGroup)
+{
+    VoiceRig rig;
+    rig.set(2, QZ_VoiceCircuitMin::kLegato);
+    rig.vcc->applyPendingVoiceMode();
+    rig.voices[2].nextVelocity = 100; // the sounding note's start
+    rig.voices[2].velocity = 0.5f;
+    QZ_ScheduleFlags flags;
+    flags.mode = QZ_VoiceCircuitMin::kLegato;
+    flags.referenceVoice = 2;
+    rig.note(67, 110);
+    rig.vcc->scheduleMonoNotes(&flags, 4);
+    BOOST_TEST(flags.tie);
+    BOOST_TEST(rig.voices[2].nextKey == 67);
+    BOOST_TEST(rig.voices[2].nextVelocity == 63);
+    BOOST_TEST(rig.voices[3].nextVelocity == 0);
+}
+
+BOOST_AUTO_TEST_CASE(hangingNote_isReleasedUnlessThePedalHoldsIt)
+{
+    VoiceRig rig;
+    rig.voices[2].gate = 1;
+    rig.voices[2].nextKey = 60;
+    rig.vcc->getScheduler()->setSustain(1);
+    rig.vcc->releaseHangingNote(2);
+    BOOST_TEST(rig.voices[2].gate == 1);
+    rig.vcc->getScheduler()->setSustain(0);
+    TestSupport::TraceCapture trace;
+    rig.vcc->releaseHangingNote(2);
+    BOOST_TEST(trace.contains("releasing hanging note"));
+    BOOST_TEST(rig.voices[2].gate == 0);
+    BOOST_TEST(rig.voices[2].fadeCountdown == 111);
+    BOOST_TEST(rig.voices[2].fadeStep == 1.0f / 448.0f);
+    BOOST_TEST(rig.voices[2].chunksSinceGateOff == 1);
+    BOOST_TEST(EngineTest::callLog() == (std::vector<std::string>{"ENV1: Env 2/0"}), boost::test_tools::per_element());
+}
+
+BOOST_AUTO_TEST_CASE(hangingNotes_pendingStartsOfReleasedKeysAreReleased)
+{
+    VoiceRig rig;
+    for (int v : {1, 5})
+    {
+        rig.voices[v].state = 1;
+        rig.voices[v].nextVelocity = 100;
+        rig.voices[v].chunksTillNextEvent = INT_MAX;
+    }
+    rig.voices[1].nextKey = 60;
+    rig.voices[5].nextKey = 62;
+    rig.vcc->voiceBlock()->heldKeys[62] = 1;
+    TestSupport::TraceCapture trace;
+    rig.vcc->releaseHangingNotes(nullptr);
+    BOOST_TEST(trace.contains("Found a hanging note. Releasing it!"));
+    BOOST_TEST(rig.voices[1].nextVelocity == 0);
+    BOOST_TEST(rig.voices[1].chunksTillNextEvent == 0);
+    BOOST_TEST(rig.voices[5].nextVelocity == 100);
+}
+
+struct ReferenceRow
+{
+    int priority;
+    int expected;
+};
+std::ostream& operator<<(std::ostream& os, const ReferenceRow& r)
+{
+    return os << r.priority;
+}
+const ReferenceRow kReferences[] = {{0, 3}, {1, 1}, {2, 3}, {7, 1}};
+
+BOOST_DATA_TEST_CASE(referenceVoice_leadsByNotePriority, boost::unit_test::data::make(kReferences), r)
+{
+    QZ_VoiceRecord voices[5] = {};
+    const int states[5] = {0, 1, 2, 1, 1};
+    const int keys[5] = {10, 50, 90, 70, 60};
+    const int stack[5] = {0, 0, 0, 2, 1};
+    for (int v = 0; v < 5; ++v)
+    {
+        voices[v].state = states[v];
+        voices[v].nextKey = keys[v];
+        voices[v].stackIndex = stack[v];
+    }
+    BOOST_TEST(QZ_VoiceCircuitMin::pickReferenceVoice(voices, 5, r.priority) == r.expected);
+    BOOST_TEST(QZ_VoiceCircuitMin::pickReferenceVoice(voices, 1, r.priority) == -1);
+}
+
 BOOST_AUTO_TEST_SUITE_END()
