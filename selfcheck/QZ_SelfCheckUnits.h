@@ -20,6 +20,8 @@ void registerTest_QZ_ProcessDescription();
 void registerTest_QZ_FFT();
 void registerTest_NKS_MsgPackChunk();
 void registerTest_NKS_File();
+void registerTest_NKS_PresetConverter();
+void registerTest_NKS_DefaultMapping();
 
 inline constexpr UnitRegistration kUnits[] = {
     registerTest_QZ_STD,
@@ -37,5 +39,7 @@ inline constexpr UnitRegistration kUnits[] = {
     registerTest_QZ_FFT,
     registerTest_NKS_MsgPackChunk,
     registerTest_NKS_File,
+    registerTest_NKS_PresetConverter,
+    registerTest_NKS_DefaultMapping,
 };
 } // namespace QZ_SelfCheck
