@@ -126,7 +126,8 @@ public:
 
 struct RenderRig
 {
-    explicit RenderRig(int switchFlags = 0)
+    // secondTone: a switchable second tone after the first, whose fades mix over the first's output.
+    explicit RenderRig(int switchFlags = 0, bool secondTone = false)
     {
         vcc = new QZ_VoiceCircuitMin(&man, "VCC: VoiceCircuit", 16, 1, 2, 2);
         vcc->useFullVoiceSection();
@@ -134,6 +135,8 @@ struct RenderRig
         vcc->addChild(log);
         tone = new ToneChild(&man, "CSO1: Tone", vcc, switchFlags);
         vcc->addChild(tone);
+        if (secondTone)
+            vcc->addChild(new ToneChild(&man, "CSO2: Tone", vcc, kSwitchable));
         mix = new MixChild(&man, vcc);
         vcc->addChild(mix);
         man.addModule(vcc);
@@ -600,7 +603,7 @@ namespace
 {
 std::vector<float> playSixteen(bool multiCore, bool switchOff, std::vector<std::thread::id>* threads = nullptr)
 {
-    RenderRig rig(kSwitchable);
+    RenderRig rig(kSwitchable, true);
     rig.g->multiCore = multiCore ? 1 : 0;
     rig.mix->finishWhenSilent = false;
     std::vector<float> all;
@@ -610,7 +613,8 @@ std::vector<float> playSixteen(bool multiCore, bool switchOff, std::vector<std::
     {
         if (switchOff && call == 3)
         {
-            int port = rig.switchPort();
+            // The second tone fades out over the first one's voice signal, on every worker at once.
+            int port = rig.switchPort() + 1;
             *static_cast<std::int32_t*>(rig.vcc->getParameterValuePointer(port)) = 0;
             float off = 0.0f;
             rig.vcc->parameterChanged(&port, &off, nullptr);

@@ -48,7 +48,7 @@ void ZqHost::noteOff(int key, int offset)
 
 void ZqHost::render(float* left, float* right, int frames)
 {
-    // Hosts process with flush-to-zero, so decaying tails end in exact zeros.
+    // Hosts render with flush-to-zero and denormals-are-zero, so decaying tails end in exact zeros.
     const QZ_Platform::DenormalGuard guard;
     QZ_ProcessState* state = audioMan->getProcessState();
     state->blockLength = frames;
