@@ -1,5 +1,6 @@
 #include "Renderer.h"
 
+#include "QZ_DenormalGuard.h"
 #include "QZ_ProcessState.h"
 #include "Zelquorin_AudioMan.h"
 
@@ -43,6 +44,8 @@ void ZqHost::noteOff(int key, int offset)
 
 void ZqHost::render(float* left, float* right, int frames)
 {
+    // Hosts render with flush-to-zero and denormals-are-zero; so does this one.
+    QZ_Platform::DenormalGuard flushDenormals;
     QZ_ProcessState* state = audioMan->getProcessState();
     state->blockLength = frames;
     state->outputs[0] = left;
