@@ -2,6 +2,7 @@
 #include "Renderer.h"
 #include "Zelquorin_AudioMan.h"
 
+#include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
 #include <cmath>
@@ -122,6 +123,39 @@ BOOST_AUTO_TEST_CASE(aNote_soundsAtItsPitch_andTheVoiceEndsInExactZeros)
         BOOST_REQUIRE(t.left[i] == 0.0f);
         BOOST_REQUIRE(t.right[i] == 0.0f);
     }
+}
+
+const int kKeys[] = {45, 57, 64, 81};
+
+BOOST_DATA_TEST_CASE(notes_soundAtTheProductsScale, boost::unit_test::data::make(kKeys), key)
+{
+    ZqHost host(kRate, kBlock);
+    switchEffectOff(host);
+    const Take t = play(host, key, 0.3, 0.9, 1.0);
+    std::vector<float> mono(t.left.size());
+    for (std::size_t i = 0; i < mono.size(); ++i)
+        mono[i] = t.left[i] + t.right[i];
+    const double expected = 220.0 * std::pow(2.0, (key - 69) / 12.0);
+    const double f = pitchOf(mono, static_cast<std::size_t>(0.45 * kRate), 8192);
+    BOOST_TEST(std::fabs(cents(f, expected)) < 5.0, "measured " << f << " Hz, expected " << expected);
+}
+
+// Each render thread draws its own noise, so the samples differ; the sound does not.
+BOOST_AUTO_TEST_CASE(multiCore_rendersTheSameSound)
+{
+    RenderSettings settings;
+    settings.tailSeconds = 0.3;
+    const std::vector<NoteEvent> notes = {{0.0, 57, 100, 0.3}, {0.05, 60, 90, 0.3}, {0.1, 64, 80, 0.3}};
+    const RenderResult single = renderNotes(notes, settings);
+    settings.multiCore = true;
+    const RenderResult workers = renderNotes(notes, settings);
+    BOOST_REQUIRE(single.left.size() == workers.left.size());
+    const Levels a = measureLevels(single.left, single.right);
+    const Levels b = measureLevels(workers.left, workers.right);
+    BOOST_TEST(b.rms > 0.01f);
+    BOOST_TEST(b.rms == a.rms, boost::test_tools::tolerance(0.15f));
+    for (std::size_t i = 0; i < workers.left.size(); ++i)
+        BOOST_REQUIRE(std::isfinite(workers.left[i]));
 }
 
 BOOST_AUTO_TEST_CASE(theEffectTail_decaysToExactZeroInBoundedTime)
