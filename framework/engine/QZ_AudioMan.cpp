@@ -115,8 +115,6 @@ QZ_AudioMan::~QZ_AudioMan()
         delete ownObjectHost;
     }
     filesystem.reset();
-    if (stateInfoCache)
-        QZ_FREE(stateInfoCache);
     delete processLock;
 }
 

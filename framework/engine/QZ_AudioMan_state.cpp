@@ -1,6 +1,5 @@
-// The audio manager's state entry points: export (also through the two-step cache some hosts
-// use), loading a state under the process lock, the preset name kept in "PFile", and
-// applying preset files from the plug-in's filesystem.
+// State export and import around the parameter manager's preset text, the preset name kept
+// in the core module's "PFile" text, and the deprecated import entry.
 #include "QZ_AudioMan.h"
 
 #include "QZ_Assert.h"
@@ -8,6 +7,7 @@
 #include "QZ_FileService.h"
 #include "QZ_Filesystem.h"
 #include "QZ_ParameterInterface.h"
+#include "QZ_PresetName.h"
 #include "QZ_ProcessState.h"
 #include "QZ_STD.h"
 #include "QZ_STD_text.h"
@@ -15,40 +15,21 @@
 
 #include <boost/thread/recursive_mutex.hpp>
 
+#include <algorithm>
 #include <cstring>
-#include <memory>
 #include <string>
 
 namespace
 {
-constexpr const char* kPresetExtensions = "zqp,aupreset,vstpreset,fxp,fxb,nksf";
+constexpr char kPresetExtensions[] = "zqp,aupreset,vstpreset,fxp,fxb,nksf";
 constexpr int kNameBuffer = 256;
-
-void copyBounded(char* target, const char* source, int capacity)
-{
-    QZ_STD::snprintf(target, capacity, "%s", source);
-}
-
-// Counts the state as applied again when the load leaves early (an assertion thrown by the
-// loader), so resetRequests is even and inSetStateInfo false whenever no load runs.
-struct StateLoadScope
-{
-    int& resetRequests;
-    bool& inSetStateInfo;
-    StateLoadScope(int& requests, bool& busy) : resetRequests(requests), inSetStateInfo(busy)
-    {
-        resetRequests += 1;
-        inSetStateInfo = true;
-    }
-    ~StateLoadScope()
-    {
-        resetRequests += 1;
-        inSetStateInfo = false;
-    }
-    StateLoadScope(const StateLoadScope&) = delete;
-    StateLoadScope& operator=(const StateLoadScope&) = delete;
-};
 } // namespace
+
+QZ_AudioMan::StateCache::~StateCache()
+{
+    if (bytes)
+        QZ_FREE(bytes);
+}
 
 const char* QZ_AudioMan::getStateInfo(int* sizeOut, bool flag, const char* prefixLine)
 {
@@ -63,35 +44,35 @@ const char* QZ_AudioMan::getStateInfo(int* sizeOut, bool flag, const char* prefi
 
 int QZ_AudioMan::prepareStateInfo(const char* prefixLine)
 {
-    if (stateInfoCachePhase != 0)
+    if (stateInfoCache.phase != 0)
         QZ_STD::trace("stateInfoCachePhase not 0 during prepare");
-    if (stateInfoCache)
-    {
-        QZ_FREE(stateInfoCache);
-        stateInfoCache = nullptr;
-    }
-    stateInfoCacheSize = 0;
-    const char* state = getStateInfo(&stateInfoCacheSize, true, prefixLine);
-    if (!state || stateInfoCacheSize < 0)
-        stateInfoCacheSize = 0;
-    stateInfoCache = static_cast<char*>(QZ_ALLOC(stateInfoCacheSize + 1));
-    if (stateInfoCacheSize > 0)
-        std::memcpy(stateInfoCache, state, stateInfoCacheSize);
-    stateInfoCache[stateInfoCacheSize] = 0;
-    stateInfoCachePhase = 1;
-    return stateInfoCacheSize;
+    if (stateInfoCache.bytes)
+        QZ_FREE(stateInfoCache.bytes);
+    stateInfoCache.bytes = nullptr;
+    stateInfoCache.size = 0;
+    int size = 0;
+    const char* state = getStateInfo(&size, true, prefixLine);
+    if (!state || size < 0)
+        size = 0;
+    stateInfoCache.bytes = static_cast<char*>(QZ_ALLOC(static_cast<std::size_t>(size) + 1));
+    if (size > 0)
+        std::memcpy(stateInfoCache.bytes, state, static_cast<std::size_t>(size));
+    stateInfoCache.bytes[size] = '\0';
+    stateInfoCache.size = size;
+    stateInfoCache.phase = 1;
+    return size;
 }
 
 const char* QZ_AudioMan::fetchStateInfo(int* sizeOut)
 {
-    if (stateInfoCachePhase != 1)
+    if (stateInfoCache.phase != 1)
         QZ_STD::trace("stateInfoCachePhase not 1 during fetch");
-    if (stateInfoCache && stateInfoCacheSize != 0)
+    if (stateInfoCache.bytes && stateInfoCache.size != 0)
     {
         if (sizeOut)
-            *sizeOut = stateInfoCacheSize;
-        stateInfoCachePhase = 0;
-        return stateInfoCache;
+            *sizeOut = stateInfoCache.size;
+        stateInfoCache.phase = 0;
+        return stateInfoCache.bytes;
     }
     QZ_STD::trace("stateInfoCache was empty during fetchStateInfo");
     if (sizeOut)
@@ -101,22 +82,28 @@ const char* QZ_AudioMan::fetchStateInfo(int* sizeOut)
 
 void QZ_AudioMan::setStateInfo(const void* data, int size, std::uint8_t mode)
 {
-    // Host chunks need not end in a zero byte: the loader reads a terminated copy of exactly
-    // the bytes given. Copied before the lock so the audio thread waits only for the parse.
-    if (!data || size < 0)
-        size = 0;
-    std::unique_ptr<char[]> copy(new char[static_cast<std::size_t>(size) + 1]);
-    if (size > 0)
-        std::memcpy(copy.get(), data, static_cast<std::size_t>(size));
-    copy[size] = 0;
-
     boost::recursive_mutex::scoped_lock lock(*processLock);
     if (inSetStateInfo)
         QZ_STD::trace("ALERT: setStateInfo interrupts setStateInfo");
+    const bool outer = !inSetStateInfo;
+    // Odd while a state is applied; the block path reads it. Restored even when the load throws.
+    struct Applying
     {
-        StateLoadScope scope(resetRequests, inSetStateInfo);
+        QZ_AudioMan& man;
+        bool outer;
+        ~Applying()
+        {
+            man.resetRequests += 1;
+            if (outer)
+                man.inSetStateInfo = false;
+        }
+    };
+    resetRequests += 1;
+    inSetStateInfo = true;
+    {
+        Applying applying{*this, outer};
         if (paraMan)
-            paraMan->setStateInfo(copy.get(), size, mode);
+            paraMan->setStateInfo(static_cast<const char*>(data), size, mode);
         if (processState && processState->workArea)
             std::memset(processState->workArea, 0, sizeof(float) * 64 * static_cast<std::size_t>(numInternalChannels));
     }
@@ -127,12 +114,8 @@ void QZ_AudioMan::loadDefaultState()
 {
     int size = 0;
     const char* state = getStateInfo(&size, false, nullptr);
-    setStateInfo(state, state ? size : 0, 1);
-}
-
-void QZ_AudioMan::importStateInfo(const void* /*data*/, int /*size*/, int /*mode*/)
-{
-    QZ_STD::trace("Call to deprecated method QZ_AudioMan::importStateInfo()");
+    if (state)
+        setStateInfo(state, size, 1);
 }
 
 void QZ_AudioMan::getPresetName(char* out, int size)
@@ -142,25 +125,36 @@ void QZ_AudioMan::getPresetName(char* out, int size)
         return;
     char name[kNameBuffer] = {};
     if (const char* text = static_cast<const char*>(getComplexParameterModuleData(info->ParamID)))
-        copyBounded(name, text, kNameBuffer);
+        QZ_STD::Strncpy(name, text, static_cast<int>(std::min<std::size_t>(kNameBuffer, static_cast<std::size_t>(info->maxValue) + 1)));
     QZ_STD::removeExtensions(name, kPresetExtensions);
     const int length = static_cast<int>(std::strlen(name));
     if (length >= size - 1)
-        name[size - 1] = 0;
-    const bool placeholder = length == 0 || (name[0] == '.' && (length < 3 || name[1] == '.'));
-    copyBounded(out, placeholder ? "initialize" : name, size);
+        name[size - 1] = '\0';
+    const bool dotsOnly = name[0] == '.' && (length < 3 || name[1] == '.');
+    // The name may come from a loaded state: no control characters leave here.
+    QZ_PresetName::clean(out, size, (length == 0 || dotsOnly) ? "initialize" : name);
 }
 
 void QZ_AudioMan::setPresetName(const char* name)
 {
     const QZ_ParameterInfo* info = findParameter("PCore", "PFile");
-    if (!info)
+    if (!info || !name)
         return;
     char text[kNameBuffer] = {};
-    if (name)
-        copyBounded(text, name, kNameBuffer);
+    QZ_PresetName::clean(text, kNameBuffer, name);
     QZ_STD::removeExtensions(text, kPresetExtensions);
-    setComplexParameter(info->ParamID, text, static_cast<int>(info->maxValue));
+    // The parameter's capacity, and never more than the text buffer.
+    int length = static_cast<int>(info->maxValue);
+    if (length > kNameBuffer)
+        length = kNameBuffer;
+    if (static_cast<int>(std::strlen(text)) >= length)
+        text[length > 0 ? length - 1 : 0] = '\0';
+    setComplexParameter(info->ParamID, text, length);
+}
+
+void QZ_AudioMan::importStateInfo(const void*, int, int)
+{
+    QZ_STD::trace("Call to deprecated method QZ_AudioMan::importStateInfo()");
 }
 
 void QZ_AudioMan::loadPreset(const path& file)

@@ -72,7 +72,9 @@ QZ_VoiceCircuitMin::QZ_VoiceCircuitMin(QZ_AudioMan* inManager, const char* inNam
     Records::buildDefault(defaultRecords);
     Records::buildStep(0, 1, stepScratch);
 
-    renderStride = ((channels + extraChannels) * 64 + kRenderExtraFloats + 255) & ~255;
+    // Work channels, buffers and table, then the job's own crossfade rows (one per channel a
+    // child may have); 1024 floats for the product.
+    renderStride = ((channels + extraChannels) * 64 + kRenderExtraFloats + channels * 64 + 255) & ~255;
     const std::size_t bytes = static_cast<std::size_t>(voiceSlots) * static_cast<std::size_t>(renderStride) * 4 + 256;
     renderAllocation = QZ_ALLOC(bytes);
     std::memset(renderAllocation, 0, bytes);

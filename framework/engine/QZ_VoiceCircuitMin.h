@@ -214,6 +214,18 @@ public:
     // Renders the voice named by slot's voice byte; also run by the workers.
     void renderVoices(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state);
     void releaseHangingNotes(QZ_ProcessSlot* slot); // audio thread
+    // Runs the children that keep per-voice state for the reference voice alone (a "single"
+    // LFO) before the voices go to the workers. audio thread
+    void renderVoiceBlock(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state);
+    // Whether this call may render its voices on the workers: no routings or modulators write
+    // shared values per voice, and the modulation buffers fit the render areas. audio thread
+    bool canRenderOnWorkers(const QZ_ProcessState* state) const;
+    void resetJobs(); // audio thread
+    // Waits until no job is posted or running, adds the jobs' channels into the state's, keeps
+    // their modulation values and, from the reference voice's job, the global buffers. audio thread
+    void collectVoiceJobs(QZ_ProcessState* state, int referenceVoice);
+    // Moves the switch fades of the children on by count chunks, once per call. audio thread
+    void advanceChildFades(int count);
     // The sounding voice (state 1) that leads by note priority; -1 when none sounds.
     static int pickReferenceVoice(const QZ_VoiceRecord* voices, int count, int notePriority);
     int countPlayingVoices(const QZ_VoiceRecord* voices, int slots);

@@ -4,10 +4,14 @@
 // mutex and reports it done.
 #include "QZ_VoiceCircuitMin.h"
 
+#include "QZ_DenormalGuard.h"
+#include "QZ_ProcessState.h"
+
 #include <boost/thread/condition_variable.hpp>
 #include <boost/thread/mutex.hpp>
 #include <boost/thread/thread.hpp>
 
+#include <algorithm>
 #include <cstring>
 
 struct QZ_VoiceCircuitMin::Workers
@@ -69,7 +73,10 @@ void QZ_VoiceCircuitMin::voiceWorker(QZ_VoiceCircuitMin* circuit, VoiceAsyncData
             condition.wait(lock);
         }
         job->jobState = 3;
-        circuit->renderVoices(&job->start, &job->count, &job->slot, &job->state);
+        {
+            QZ_Platform::DenormalGuard flushDenormals;
+            circuit->renderVoices(&job->start, &job->count, &job->slot, &job->state);
+        }
         job->jobState = 4;
     }
 }
@@ -102,8 +109,77 @@ void QZ_VoiceCircuitMin::renderVoiceJob(int* start, int* count, QZ_ProcessSlot* 
         job.state.workArea = area;
         job.state.modBuffers = modBuffers;
         job.state.modBufferTable = table;
+        // Switch fades of voice children keep their dry signal here, one set of rows per job.
+        job.state.rowArea = reinterpret_cast<float*>(table + 32);
         for (int c = 0; c < channels; ++c)
             std::memset(area + c * 64 + 16 * *start, 0, sizeof(float) * 16 * static_cast<std::size_t>(*count));
     }
     workers->conditions[v].notify_one();
+}
+
+bool QZ_VoiceCircuitMin::canRenderOnWorkers(const QZ_ProcessState* state) const
+{
+    if (!workers || state->numModBuffers > 32 || modulatorHead)
+        return false;
+    // Routings write the shared parameter values for each voice in turn; voices that apply
+    // them stay on the audio thread.
+    const int index = getCircuitIndex();
+    return state->numMatrixSlots == 0 || index < 0 || !state->applyCounts || state->applyCounts[index] == 0;
+}
+
+void QZ_VoiceCircuitMin::resetJobs()
+{
+    for (int v = 0; v < voiceSlots; ++v)
+    {
+        boost::mutex::scoped_lock lock(workers->mutexes[v]);
+        jobs[v].jobState = 1;
+    }
+}
+
+void QZ_VoiceCircuitMin::collectVoiceJobs(QZ_ProcessState* state, int referenceVoice)
+{
+    // The workers render while holding their mutex, so each lock also waits for a render.
+    for (bool busy = true; busy;)
+    {
+        busy = false;
+        for (int v = 0; v < voiceSlots; ++v)
+        {
+            boost::mutex::scoped_lock lock(workers->mutexes[v]);
+            busy = busy || jobs[v].jobState == 2 || jobs[v].jobState == 3;
+        }
+        // Leave the cores to the workers while they finish.
+        if (busy)
+            boost::this_thread::yield();
+    }
+
+    QZ_VoiceRecord* voices = voiceRecords();
+    const int channels = std::min(state->numInternalChannels, numChannels + channelOffset);
+    const int sources = std::min(state->numModSources, 32);
+    const int firstVoiceBuffer = firstModBuffer + getNumModOutputs();
+    for (int v = 0; v < voiceSlots; ++v)
+    {
+        VoiceAsyncData& job = jobs[v];
+        if (job.jobState != 4)
+            continue;
+        const int from = 16 * job.start;
+        const int samples = 16 * job.count;
+        for (int c = 0; c < channels; ++c)
+        {
+            float* y = state->workArea + 64 * c + from;
+            const float* x = job.state.workArea + 64 * c + from;
+            for (int k = 0; k < samples; ++k)
+                y[k] += x[k];
+        }
+        const int last = 4 * (job.start + job.count) - 1;
+        for (int b = std::max(0, firstVoiceBuffer); b < sources; ++b)
+            voices[v].modValues[b] = job.state.modBuffers[16 * b + last];
+        if (v == referenceVoice)
+        {
+            std::memcpy(state->modBuffers, job.state.modBuffers, sizeof(float) * 16 * static_cast<std::size_t>(sources));
+            if (state->modBufferTable)
+                std::memcpy(state->modBufferTable, job.state.modBufferTable,
+                            sizeof(std::int32_t) * static_cast<std::size_t>(std::min(state->numModBuffers, 32)));
+        }
+        job.jobState = 1;
+    }
 }

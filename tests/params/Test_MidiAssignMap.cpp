@@ -119,7 +119,7 @@ BOOST_AUTO_TEST_CASE(longNames_areCutInTheCommentSoTheDataReadsBack)
     engine.addModule("Mod: ModuleWithAVeryLongNam", {{record}});
     engine.build();
     MidiAssignMap map;
-    QZ_MidiAssign entry = {16, 127, engine.idOf("Mod", "Pa"), 10, 255, 3, 1, 1};
+    QZ_MidiAssign entry = {16, 127, engine.idOf("Mod", "Pa"), 10, 255, 3, 1, 1, 0};
     map.addAssign(entry);
     char line[128];
     const int n = MidiAssignMap::printAssign(line, sizeof line, &entry, engine.man.getParameterProvider());
@@ -146,9 +146,9 @@ BOOST_AUTO_TEST_CASE(the1024thEntry_isTracedAndDropped)
 BOOST_AUTO_TEST_CASE(removeAssignsOfParameter_removesEveryEntryOfIt)
 {
     MidiAssignMap map;
-    map.addAssign({1, 1, 5, 1, 0, 2, 0, 0});
-    map.addAssign({1, 2, 5, 1, 0, 2, 0, 0});
-    map.addAssign({1, 3, 6, 1, 0, 2, 0, 0});
+    map.addAssign({1, 1, 5, 1, 0, 2, 0, 0, 0});
+    map.addAssign({1, 2, 5, 1, 0, 2, 0, 0, 0});
+    map.addAssign({1, 3, 6, 1, 0, 2, 0, 0, 0});
     map.removeAssignsOfParameter(5);
     BOOST_TEST_REQUIRE(map.getNumberOfMIDIassigns() == 1);
     BOOST_TEST(map.getEntries()[0].controller == 3);
