@@ -23,6 +23,7 @@
 #include "QZ_MidiEventChain.h"
 #include "QZ_MidiEventQueue.h"
 #include "QZ_Object.h"
+#include "QZ_PresetAdapter.h"
 #include "QZ_ProcessDescription.h"
 
 #include <boost/shared_ptr.hpp>
@@ -343,6 +344,14 @@ public:
     // The record of a module's parameter by both short names; null when none.
     virtual QZ_ParameterInfo* findParameter(const char* moduleShortName, const char* parameterShortName);
 
+    // --- preset adapters and the loader's services -------------------------------------------
+    // The registry owns what it keeps; 16 when full (the adapter is then not kept).
+    virtual int addPresetAdapter(PresetAdapter* adapter) { return presetAdapters.add(adapter); }
+    virtual PresetAdapter* findPresetAdapter(const char* name) { return presetAdapters.find(name); }
+    // The feature tags the product derives from the current sound, as a text from QZ_ALLOC that
+    // the caller frees; null when it derives none (the base).
+    virtual char* createAutoFeatureText() { return nullptr; }
+
 protected:
     static constexpr int kLevelHold = 2000;
 
@@ -431,5 +440,6 @@ protected:
 
     QZ_AudioManCoreLink* coreLink = nullptr;
     QZ_AudioManPreferenceLink* preferenceLink = nullptr;
+    QZ_PresetAdapterRegistry presetAdapters;
     boost::shared_ptr<QZ_Filesystem> filesystem;
 };
