@@ -16,6 +16,8 @@ void registerTest_QZ_Filesystem();
 void registerTest_QZ_FilesystemFactory();
 void registerTest_QZ_PlatformFilesystem();
 void registerTest_QZ_TuneFile();
+void registerTest_QZ_ProcessDescription();
+void registerTest_QZ_FFT();
 
 inline constexpr UnitRegistration kUnits[] = {
     registerTest_QZ_STD,
@@ -29,5 +31,7 @@ inline constexpr UnitRegistration kUnits[] = {
     registerTest_QZ_FilesystemFactory,
     registerTest_QZ_PlatformFilesystem,
     registerTest_QZ_TuneFile,
+    registerTest_QZ_ProcessDescription,
+    registerTest_QZ_FFT,
 };
 } // namespace QZ_SelfCheck

@@ -1,46 +1,93 @@
 #include "QZ_AudioMan.h"
 
+#include "QZ_AudioManCoreLink.h"
+#include "QZ_AudioManPreferenceLink.h"
 #include "QZ_CircuitObject.h"
+#include "QZ_FFT.h"
+#include "QZ_FilesystemFactory.h"
 #include "QZ_ModSourceInfo.h"
 #include "QZ_ModuleRecord.h"
 #include "QZ_ParameterInterface.h"
+#include "QZ_PlatformCpu.h"
+#include "QZ_PlatformTimers.h"
+#include "QZ_PluginDefinitions.h"
 #include "QZ_ProcessState.h"
 #include "QZ_STD.h"
+#include "QZ_StopWatch.h"
 #include "QZ_Types.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <map>
+#include <mutex>
 
 namespace
 {
-constexpr int kChunkFloats = 64;
-
 // Bounded copy: cuts and terminates.
 void copyText(char* target, const char* source, int capacity)
 {
     QZ_STD::snprintf(target, capacity, "%s", source);
 }
 
-std::size_t align16(std::size_t bytes)
+QZ_AudioManCoreLink* defaultCoreLink = nullptr;
+QZ_AudioManPreferenceLink* defaultPreferenceLink = nullptr;
+
+// Timer identifier to manager. The lock is also held while a manager's idle tick runs, so a
+// manager destroyed on another thread waits for its tick to end.
+struct TimerMap
 {
-    return (bytes + 15) & ~std::size_t{15};
+    std::recursive_mutex mutex;
+    std::map<unsigned, QZ_AudioMan*> managers;
+};
+
+TimerMap& timerMap()
+{
+    static TimerMap instance;
+    return instance;
 }
+
+// Process-wide: the render watchdog warns once.
+bool renderWatchdog = true;
+
+constexpr int kFFTLengths[QZ_AudioMan::kNumFFTTables] = {256, 512, 1024, 2048, 4096, 8192, 16384, 2048};
 } // namespace
 
+void QZ_AudioMan::setDefaultLinks(QZ_AudioManCoreLink* core, QZ_AudioManPreferenceLink* preferences)
+{
+    defaultCoreLink = core;
+    defaultPreferenceLink = preferences;
+}
+
 QZ_AudioMan::QZ_AudioMan(QZ_ObjectHost* host, int inNumInternalChannels, int inNumMatrixSlots)
-    : QZ_Object(host), numInternalChannels(inNumInternalChannels), numMatrixSlots(inNumMatrixSlots)
+    : QZ_Object(host), numInternalChannels(inNumInternalChannels), numMatrixSlots(inNumMatrixSlots),
+      coreLink(defaultCoreLink), preferenceLink(defaultPreferenceLink)
 {
     messageMask = 1;
+    renderer.setMode(0);
+    renderer.resetChannelMatrix();
     QZ_STD::trace("Win32");
+    lastIdleTime = QZ_StopWatch::nowNanoseconds();
     if (!host)
     {
         ownObjectHost = new QZ_ObjectHost(100, "AudioHost");
         setHost(ownObjectHost);
     }
+    for (int i = 0; i < kNumFFTTables; ++i)
+        fftTables[i] = new QZ_FFT(kFFTLengths[i]);
 }
 
 QZ_AudioMan::~QZ_AudioMan()
 {
+    if (timerId != 0)
+    {
+        TimerMap& map = timerMap();
+        std::lock_guard<std::recursive_mutex> lock(map.mutex);
+        QZ_Platform::killThreadTimer(timerId);
+        map.managers.erase(timerId);
+        timerId = 0;
+    }
+    delete stopWatch;
     delete mainCircuit;
     if (moduleRecords)
         QZ_FREE(moduleRecords);
@@ -48,6 +95,11 @@ QZ_AudioMan::~QZ_AudioMan()
         QZ_FREE(moduleTable);
     if (processBlock)
         QZ_FREE(processBlock);
+    for (QZ_FFT*& table : fftTables)
+    {
+        delete table;
+        table = nullptr;
+    }
     if (QZ_InstanceRec* record = getInstanceRecord())
     {
         record->instanceCount -= 1;
@@ -59,6 +111,7 @@ QZ_AudioMan::~QZ_AudioMan()
         setHost(nullptr);
         delete ownObjectHost;
     }
+    filesystem.reset();
 }
 
 void QZ_AudioMan::setHostCallback(HostCallback callback, void* userData)
@@ -86,15 +139,46 @@ void QZ_AudioMan::addMidiLearnParameter(int index)
         midiLearnParameters[numMidiLearnParameters++] = index;
 }
 
+void QZ_AudioMan::createModules()
+{
+    QZ_STD::trace("void QZ_AudioMan::createModules()");
+}
+
 void QZ_AudioMan::setSetting(int index, int value)
 {
     if (index < 0 || index >= 6)
         return;
     settings[index] = value;
-    if (index == 0 && value == 1)
-        description.editorFlag = 1;
-    if (index == 4 && processState)
-        processState->smoothingMode = value;
+    switch (index)
+    {
+    case 0:
+        if (value == 1)
+            description.editorFlag = 1;
+        break;
+    case 1: setLatency(latencySamples); break;
+    case 2:
+    {
+        const int count = getNumParameters(false);
+        for (int i = 0; i < count; ++i)
+        {
+            const QZ_ParameterInfo* info = getParameterInfo(i, false);
+            if (!info)
+                continue;
+            if (info->publishedIndex != i)
+                std::printf("WRONG! %d != %d", info->publishedIndex, i);
+            const QZ_ModuleRecord* module = getModuleInfo(info->moduleIndex);
+            std::printf("%d: %s:%s:\"%s\"\t\t//%s->%s\n", i, module ? module->shortName : "", info->shortName,
+                        info->name, module ? module->longName : "", info->name);
+        }
+        std::fflush(stdout);
+        break;
+    }
+    case 4:
+        if (processState)
+            processState->smoothingMode = value;
+        break;
+    default: break;
+    }
 }
 
 int QZ_AudioMan::getSetting(int index)
@@ -113,23 +197,82 @@ QZ_InstanceRec* QZ_AudioMan::getInstanceRecord()
     return nullptr;
 }
 
+int QZ_AudioMan::getNumInstances()
+{
+    const QZ_InstanceRec* record = getInstanceRecord();
+    return record ? record->instanceCount : 0;
+}
+
 void QZ_AudioMan::setPluginID(std::uint32_t id)
 {
     pluginID = id;
     QZ_InstanceRec* records = QZ_InstanceRecs::table();
-    for (int i = 0; i < QZ_InstanceRecs::kCount; ++i)
+    bool recorded = false;
+    for (int i = 0; i < QZ_InstanceRecs::kCount && !recorded; ++i)
         if (records[i].pluginID == id)
         {
             records[i].instanceCount += 1;
-            return;
+            recorded = true;
         }
-    for (int i = 0; i < QZ_InstanceRecs::kCount; ++i)
+    for (int i = 0; i < QZ_InstanceRecs::kCount && !recorded; ++i)
         if (records[i].pluginID == 0)
         {
             records[i].pluginID = id;
             records[i].instanceCount = 1;
-            return;
+            recorded = true;
         }
+    const QZ_PluginDefinition* definition = findPluginDefinition(id);
+    if (!definition)
+    {
+        QZ_STD::trace("ALERT! No plug-in definition for Plug-In ID %X", id);
+        return;
+    }
+    description.inputBusses = definition->inputBusses;
+    description.outputBusses = definition->outputBusses;
+    description.channelsPerBus = definition->channelsPerBus;
+}
+
+const QZ_PluginDefinition* QZ_AudioMan::findPluginDefinition(std::uint32_t id, int* index)
+{
+    for (int i = 0; i < kNumPluginDefinitions && kPluginDefinitions[i].pluginID != 0; ++i)
+        if (kPluginDefinitions[i].pluginID == id)
+        {
+            if (index)
+                *index = i;
+            return &kPluginDefinitions[i];
+        }
+    if (index)
+        *index = -1;
+    return nullptr;
+}
+
+const QZ_PluginDefinition* QZ_AudioMan::findPluginDefinitionByName(const char* name)
+{
+    if (!name)
+        return nullptr;
+    for (int i = 0; i < kNumPluginDefinitions && kPluginDefinitions[i].pluginID != 0; ++i)
+        if (std::strcmp(kPluginDefinitions[i].productName, name) == 0)
+            return &kPluginDefinitions[i];
+    return nullptr;
+}
+
+const char* QZ_AudioMan::getPluginTags(const char* name, const char* kind)
+{
+    const QZ_PluginDefinition* definition = findPluginDefinitionByName(name);
+    if (!definition || !kind)
+        return nullptr;
+    if (std::strcmp(kind, "Categories") == 0)
+        return definition->categories;
+    if (std::strcmp(kind, "Features") == 0)
+        return definition->features;
+    if (std::strcmp(kind, "Characters") == 0)
+        return definition->characters;
+    return nullptr;
+}
+
+int QZ_AudioMan::simdLevelFor(int osSupport)
+{
+    return (osSupport & QZ_Platform::kCpuSSE2) ? 3 : 1;
 }
 
 void QZ_AudioMan::addModule(QZ_AudioObject* object)
@@ -147,14 +290,90 @@ void QZ_AudioMan::addModule(QZ_AudioObject* object)
             paraMan = parameterTarget = parameters;
 }
 
+void QZ_AudioMan::initialize()
+{
+    if (initState != 0)
+        return;
+    initState = 1;
+    if (coreLink)
+    {
+        if (QZ_ParameterInterface* parameters =
+                coreLink->createParameterManager(*this, numXYPads, numXYSlots, numMatrixSlots))
+        {
+            addModule(parameters);
+            paraMan = parameterTarget = parameters;
+            interCom = coreLink->createInterCom(*this, 64, 512);
+            if (interCom)
+            {
+                paraMan->addChild(interCom);
+                interCom->setHost(getHost());
+            }
+        }
+        coreLink->attachPreferenceStore(*this);
+    }
+    else
+        QZ_STD::trace("ALERT! QZ_AudioMan::initialize without core link: no parameter manager");
+    createModules();
+    layoutModules();
+    if (paraMan)
+        paraMan->buildParameterTable(processState);
+    if (mainCircuit)
+    {
+        mainCircuit->initAll();
+        prepareModules();
+    }
+    postInitialize();
+    loadPreferences();
+    if (const QZ_PluginDefinition* definition = findPluginDefinitionByName(description.productName))
+        description.noLatencyCompensation = definition->definitionKind == 0 ? 1 : 0;
+    if (paraMan)
+        paraMan->resetPresetName();
+    if (processState)
+        for (int i = 0; i < 16; ++i)
+        {
+            processState->outputs[i] = nullptr;
+            processState->inputs[i] = nullptr;
+            processState->sidechains[i] = nullptr;
+        }
+    stopWatch = new QZ_StopWatch(this, "watch: watch", 0, nullptr);
+    {
+        TimerMap& map = timerMap();
+        std::lock_guard<std::recursive_mutex> lock(map.mutex);
+        timerId = QZ_Platform::setThreadTimer(kIdleMilliseconds, &QZ_AudioMan::timerProc);
+        if (timerId != 0)
+            map.managers[timerId] = this;
+    }
+    lastIdleTime = QZ_StopWatch::nowNanoseconds();
+    // Loading the default state may have reset inside the initialisation: the first real
+    // reset must work.
+    resetNesting = 0;
+    initState = 2;
+}
+
+void QZ_AudioMan::prepareModules()
+{
+    mainCircuit->prepareAll();
+    if (processState)
+        preparedSampleRate = processState->sampleRate;
+}
+
 void QZ_AudioMan::setHostName(const char* name)
 {
+    if (!name)
+        name = "";
     QZ_STD::trace("HOST '%s'", name);
     copyText(hostName, name, 128);
+    if (std::strncmp(hostName, "Cuba", 4) == 0 || std::strncmp(hostName, "Nuen", 4) == 0)
+    {
+        QZ_STD::trace("Cubase/Nuendo safe reporting activated");
+        latencyReportMode = kReportAfterReset;
+    }
 }
 
 void QZ_AudioMan::setHostAPI(const char* name)
 {
+    if (!name)
+        name = "";
     QZ_STD::trace("API '%s'", name);
     copyText(hostAPI, name, 128);
 }
@@ -163,6 +382,124 @@ void QZ_AudioMan::setXYDimensions(int pads, int slots)
 {
     numXYPads = pads;
     numXYSlots = slots;
+}
+
+int QZ_AudioMan::setLatency(int samples)
+{
+    latencySamples = samples;
+    const int latency = samples + (settings[1] ? 16 : 0);
+    description.latency = latency;
+    latencyChanged = true;
+    return latency;
+}
+
+void QZ_AudioMan::reportLatency()
+{
+    if (latencyReportMode == kReportNever || !latencyChanged)
+        return;
+    latencyChanged = false;
+    notifyHost(3, description.latency);
+}
+
+void QZ_AudioMan::timerProc(unsigned id)
+{
+    TimerMap& map = timerMap();
+    std::lock_guard<std::recursive_mutex> lock(map.mutex);
+    const auto it = map.managers.find(id);
+    if (it != map.managers.end())
+        it->second->onIdleTimer();
+}
+
+void QZ_AudioMan::onIdleTimer()
+{
+    if (latencyReportMode == kReportEveryTick)
+        reportLatency();
+    if (--latencyCountdown <= 0)
+    {
+        latencyCountdown = 20;
+        if (latencyReportMode == kReportPeriodic)
+            reportLatency();
+    }
+    if (latencyReportRequested)
+    {
+        latencyReportRequested = 0;
+        if (latencyReportMode == kReportAfterReset)
+            reportLatency();
+    }
+    if (stopWatch && renderWatchdog && stopWatch->isRunning() && stopWatch->getElapsed() > 2000000000ull)
+    {
+        QZ_STD::trace("ALERT: Render longer than 2 sec. Crash?");
+        renderWatchdog = false;
+    }
+    const std::uint64_t now = QZ_StopWatch::nowNanoseconds();
+    const std::uint64_t elapsed = now - lastIdleTime;
+    lastIdleTime = now;
+    onIdle(static_cast<float>(static_cast<double>(elapsed) * 1e-6));
+    idlePreferences();
+}
+
+void QZ_AudioMan::setRenderMode(int mode)
+{
+    if (mode == renderMode)
+        return;
+    renderMode = mode;
+    QZ_STD::trace("QZ_Message_RenderModeChanged! %d", mode);
+    sendMessage(0, 97, mode, nullptr);
+}
+
+int QZ_AudioMan::findModSource(const char* name)
+{
+    const QZ_ModSourceInfo* sources = paraMan ? paraMan->getModSources() : nullptr;
+    if (!sources)
+    {
+        QZ_STD::trace("can't not find modSource %s yet", name ? name : "");
+        return 0;
+    }
+    if (!name)
+        return 0;
+    auto lookup = [&](const char* text) {
+        for (int i = 0; i < numModSources; ++i)
+            if (std::strncmp(sources[i].name, text, sizeof sources[i].name) == 0)
+                return i;
+        return -1;
+    };
+    int found = lookup(name);
+    if (found >= 0)
+        return found;
+    static constexpr const char* kAliases[][2] = {
+        {"ArpModulator", "ArpMod"}, {"Pressure", "ATouch"}, {"KeyFollow", "KeyFol"}, {"StackVoice", "Voice"},
+        {"ADSR1", "Env1"},          {"ADSR2", "Env2"},      {"ADSR3", "Env3"},      {"ADSR4", "Env4"},
+    };
+    char text[32];
+    copyText(text, name, sizeof text);
+    for (const auto& pair : kAliases)
+    {
+        const char* with = nullptr;
+        const char* found1 = std::strstr(text, pair[0]);
+        const char* from = pair[0];
+        if (found1)
+            with = pair[1];
+        else if ((found1 = std::strstr(text, pair[1])) != nullptr)
+        {
+            from = pair[1];
+            with = pair[0];
+        }
+        if (!with)
+            continue;
+        char swapped[64];
+        const std::size_t at = static_cast<std::size_t>(found1 - text);
+        std::memcpy(swapped, text, at);
+        QZ_STD::snprintf(swapped + at, static_cast<int>(sizeof swapped - at), "%s%s", with, found1 + std::strlen(from));
+        copyText(text, swapped, sizeof text);
+    }
+    found = lookup(text);
+    return found >= 0 ? found : 0;
+}
+
+void QZ_AudioMan::createFilesystem()
+{
+    QZ_FilesystemFactory factory;
+    filesystem = factory.createFilesystem(description.componentName, description.productName);
 }
 
 const char* QZ_AudioMan::getModuleName(int moduleIndex)
@@ -270,17 +607,49 @@ float QZ_AudioMan::nextRandom(float lo, float hi)
     return lo + (hi - lo) * (unit - 1.0f);
 }
 
-float QZ_AudioMan::getInputLevel(int channel)
+void QZ_AudioMan::reset()
 {
-    levelHold = kLevelHold;
-    return (channel >= 0 && channel < 16) ? levels[channel] : 0.0f;
+    latencyReportRequested = 1;
+    QZ_STD::trace("QZ_AudioMan::reset()");
+    // A changed sample rate must reach the modules even when a reset already ran.
+    const bool rateChanged = processState && processState->sampleRate != preparedSampleRate;
+    if (resetNesting != 0 && !rateChanged)
+    {
+        ++resetNesting;
+        return;
+    }
+    resetNesting = 1;
+    if (latencyFifo)
+        std::memset(latencyFifo, 0, sizeof(float) * 64 * 4);
+    if (processState && processState->rowArea)
+        std::memset(processState->rowArea, 0, sizeof(float) * 64 * 2);
+    outputOverhang = 0;
+    inputFifoFill = 16;
+    renderer.setMode(description.channelsPerBus == 1 ? 4 : 0);
+    renderer.resetChannelMatrix();
+    if (mainCircuit)
+    {
+        prepareModules();
+        if (const QZ_CircuitGlobalHeader* header = mainCircuit->globalHeader())
+            outputGain = header->output * 0.01f;
+    }
+    if (latencyReportMode == kReportOnReset)
+        reportLatency();
 }
 
-float QZ_AudioMan::getOutputLevel(int channel)
+void QZ_AudioMan::updateSongPosition(int samples)
 {
-    levelHold = kLevelHold;
-    return (channel >= 0 && channel < 16) ? levels[16 + channel] : 0.0f;
+    if (processState)
+        processState->advanceTransport(samples, nullptr);
 }
+
+namespace
+{
+std::size_t align16(std::size_t bytes)
+{
+    return (bytes + 15) & ~std::size_t{15};
+}
+} // namespace
 
 void QZ_AudioMan::layoutModules()
 {
@@ -296,15 +665,20 @@ void QZ_AudioMan::layoutModules()
     sendMessage(0, 20, 0, &counter);
     numCircuits = counter;
 
-    const int workChannels = description.channelsPerBus * (description.inputBusses + description.outputBusses) +
-                             numInternalChannels;
+    // The stereo path needs its six FIFO rows and four work channels whatever the bus.
+    const int busChannels = description.channelsPerBus > 2 ? description.channelsPerBus : 2;
+    const int workChannels = 2 * busChannels + numInternalChannels;
     const int voiceBytes = mainCircuit->computeVoiceDataSize();
     const int globalBytes = mainCircuit->computeGlobalDataSize();
     std::size_t bytes = align16(sizeof(QZ_ProcessState));
     const std::size_t modBufferOffset = bytes;
     bytes += align16(sizeof(float) * 16 * static_cast<std::size_t>(numModBuffers + 1));
+    const std::size_t fifoOffset = bytes;
+    bytes += sizeof(float) * 64 * 3 * static_cast<std::size_t>(busChannels);
     const std::size_t workOffset = bytes;
-    bytes += sizeof(float) * kChunkFloats * static_cast<std::size_t>(workChannels);
+    bytes += sizeof(float) * 64 * static_cast<std::size_t>(workChannels);
+    const std::size_t rowOffset = bytes;
+    bytes += sizeof(float) * 64 * 4 * static_cast<std::size_t>(busChannels);
     const std::size_t matrixOffset = bytes;
     bytes += align16(sizeof(QZ_ModMatrixSlot) * static_cast<std::size_t>(numMatrixSlots));
     const std::size_t circuitOffset = bytes;
@@ -322,9 +696,16 @@ void QZ_AudioMan::layoutModules()
     char* base = reinterpret_cast<char*>(align16(reinterpret_cast<std::size_t>(processBlock)));
     processState = reinterpret_cast<QZ_ProcessState*>(base);
     QZ_ProcessState& state = *processState;
+    // Modules are prepared with a real rate before any adapter has written one.
     state.sampleRate = 44100.0f;
+    state.sampleTime = 1.0f / 44100.0f;
+    state.sampleRateD = 44100.0;
+    state.secondsPerSample = 1.0 / 44100.0;
+    state.sampleRateInt = 44100;
     state.modBuffers = reinterpret_cast<float*>(base + modBufferOffset);
+    latencyFifo = reinterpret_cast<float*>(base + fifoOffset);
     state.workArea = reinterpret_cast<float*>(base + workOffset);
+    state.rowArea = reinterpret_cast<float*>(base + rowOffset);
     state.matrixSlots = reinterpret_cast<QZ_ModMatrixSlot*>(base + matrixOffset);
     auto* circuitTables = reinterpret_cast<std::int32_t*>(base + circuitOffset);
     state.circuitModules = circuitTables;
@@ -340,6 +721,9 @@ void QZ_AudioMan::layoutModules()
     state.numCircuits = numCircuits;
     state.pluginVersion = description.pluginVersion;
     state.smoothingMode = 2;
+    QZ_Platform::QZ_CpuInfo cpu{};
+    QZ_Platform::getCpuFeatures(cpu);
+    state.simdLevel = simdLevelFor(cpu.osSupport);
     for (int m = 0; m < numMatrixSlots; ++m)
         state.matrixSlots[m].target = -1;
 
@@ -361,11 +745,18 @@ void QZ_AudioMan::layoutModules()
     mainCircuit->collectVoiceEventReceivers(&voiceEventCursor);
     state.firstVoiceEventReceiver = voiceEventReceivers;
 
-    numModuleRecords = state.numModules;
-    moduleRecords = static_cast<QZ_ModuleRecord*>(QZ_ALLOC(sizeof(QZ_ModuleRecord) * static_cast<std::size_t>(numModuleRecords)));
-    std::memset(moduleRecords, 0, sizeof(QZ_ModuleRecord) * static_cast<std::size_t>(numModuleRecords));
+    // Every record holder answers with message 19.
+    numModuleRecords = 0;
+    sendMessage(2, 26, 19, nullptr);
+    // Records are filled by module index: never fewer than modules.
+    const int records = numModuleRecords > state.numModules ? numModuleRecords : state.numModules;
+    moduleRecords = static_cast<QZ_ModuleRecord*>(QZ_ALLOC(sizeof(QZ_ModuleRecord) * static_cast<std::size_t>(records)));
+    std::memset(moduleRecords, 0, sizeof(QZ_ModuleRecord) * static_cast<std::size_t>(records));
     sendMessage(2, 5, 0, moduleRecords);
 
+    state.songPosition = 0.0;
+    state.lastHostQuarter = 0.0;
+    state.UpBeatQuarter = 0.0;
     state.QuartersPerBar = 4.0f;
     state.tempo = 120.0;
     sendMessage(2, 21, 0, state.circuitModules);

@@ -1,14 +1,27 @@
 // The per-instance engine object. Host adapters create one per plug-in instance (through the
-// product's subclass) and drive it through its virtual operations; the parameter manager,
-// the modules and the GUI's view interface call back into it. It owns the module tree (its
-// main circuit), the process block with the process state, the module records and table,
-// and its object host when none was given. Construction, module layout and destruction run
-// on the host's main thread; the level and meter reads run on any thread.
+// product's subclass), set its plug-in ID, host name and API, call initialize and then drive
+// it through its virtual operations; the parameter manager, the modules and the GUI's view
+// interface call back into it. It owns the module tree (its main circuit), the process block
+// with the process state, the module records and table, the MIDI event queue, the stopwatch,
+// the FFT tables and its object host when none was given.
+//
+// The parameter manager "PCore: Core" and the InterCom object "iCom" belong to the parameter
+// layer above the engine: initialize obtains them through the installed core link
+// (QZ_AudioManCoreLink), and the preference work goes through the preference link
+// (QZ_AudioManPreferenceLink). The parameter layer installs both, per manager or as the
+// default for every manager constructed afterwards (setDefaultLinks). Without a core link
+// initialize builds no parameter manager and traces so.
+//
+// Threads: construction, initialize, the 50 ms idle timer and destruction run on the thread
+// that initialised the manager (the timer fires when that thread calls
+// QZ_Platform::pumpTimers). Any thread queues MIDI events; the block paths run on the audio
+// thread.
 #pragma once
 
 #include "QZ_IParameterProvider.h"
 #include "QZ_InstanceRecs.h"
 #include "QZ_MidiEventChain.h"
+#include "QZ_MidiEventQueue.h"
 #include "QZ_Object.h"
 #include "QZ_ProcessDescription.h"
 
@@ -17,13 +30,60 @@
 #include <cstdint>
 
 class AudioPrefEnum;
+class QZ_AudioManCoreLink;
 class QZ_AudioManPreferenceLink;
 class QZ_AudioObject;
+class QZ_FFT;
 class QZ_Filesystem;
 class QZ_CircuitObject;
 class QZ_ParameterInterface;
+class QZ_StopWatch;
 struct QZ_ModuleRecord;
 struct QZ_ProcessState;
+
+// One row of the plug-in definition table; the first row with plug-in ID 0 ends it.
+struct QZ_PluginDefinition
+{
+    std::int32_t definitionKind;
+    std::uint32_t pluginID;
+    std::int32_t reserved1;
+    const char* productName;
+    std::uint32_t vendorCode;
+    const char* vendorName;
+    std::int32_t inputBusses;
+    std::int32_t channelsPerBus;
+    std::int32_t outputBusses;
+    std::int32_t editorWidth;
+    std::int32_t editorHeight;
+    std::int32_t reserved2;
+    const char* categories;
+    const char* features;
+    const char* characters;
+};
+
+// The multichannel renderer's state that the block paths reset; its render path belongs to
+// the multi-bus layouts.
+class QZ_MultiChannelRenderer
+{
+public:
+    QZ_MultiChannelRenderer() { resetChannelMatrix(); }
+    // 0 one group of 2, 1 two groups of 2, 2 one group of 8, 3 a pair then 15 singles,
+    // 4 sixteen singles.
+    void setMode(int mode);
+    int getMode() const { return mode; }
+    void resetChannelMatrix();
+    int getGroupSize(int group) const { return groupSizes[group]; }
+
+private:
+    int mode = 0;
+    float inLatency[16][16] = {};
+    float outLatency[16][16] = {};
+    int groupSizes[16] = {};
+    int channelMap[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+    int inLatencyCounter = 0;
+    int outLatencyCounter = 16;
+    float gain = -1.0f;
+};
 
 class QZ_AudioMan : public QZ_Object, public QZ_MidiEventChain, public QZ_IParameterProvider
 {
@@ -42,8 +102,28 @@ public:
         kNumMeters
     };
 
+    // Latency report modes: 0 every idle tick, 1 every 20th, 2 at once from reset, 3 at the
+    // first idle tick after a reset, 4 never.
+    enum ReportMode
+    {
+        kReportEveryTick,
+        kReportPeriodic,
+        kReportOnReset,
+        kReportAfterReset,
+        kReportNever
+    };
+
+    static constexpr int kNumFFTTables = 8;
+    static constexpr int kIdleMilliseconds = 50;
+
     QZ_AudioMan(QZ_ObjectHost* host, int numInternalChannels, int numMatrixSlots);
     ~QZ_AudioMan() override;
+
+    // --- links to the parameter layer ---------------------------------------------------------
+    // Taken by every manager constructed afterwards; null clears. Not owned.
+    static void setDefaultLinks(QZ_AudioManCoreLink* core, QZ_AudioManPreferenceLink* preferences);
+    void setCoreLink(QZ_AudioManCoreLink* link) { coreLink = link; }
+    QZ_AudioManCoreLink* getCoreLink() const { return coreLink; }
 
     const char* typeName() const override { return "AudioMan"; }
 
@@ -59,8 +139,12 @@ public:
     virtual void addMidiLearnParameter(int index);
     virtual void clearMidiAssignments();
 
+    // The product builds its module graph here; the base only traces.
+    virtual void createModules();
     // Called by the parameter table build after every record is copied; nothing in the base.
     virtual void customizeParameters() {}
+    virtual void postInitialize() {}
+    virtual int postInitializeHook() { return 0; }
     virtual void setSetting(int index, int value);
     virtual int getSetting(int index);
     virtual QZ_InstanceRec* getInstanceRecord();
@@ -68,8 +152,16 @@ public:
     // The first call creates the main circuit "main: Main Loop Circuit"; the object becomes
     // its child. The tree then owns it.
     virtual void addModule(QZ_AudioObject* object);
+    // Builds the parameter manager, the module graph and its memory, the stopwatch and the
+    // idle timer, and loads the preferences. Once.
+    virtual void initialize();
+    virtual void initializeHook(int /*a*/, void* /*b*/) {}
     virtual QZ_ProcessState* getProcessState() { return processState; }
     virtual QZ_ProcessDescription* getProcessDescription() { return &description; }
+    // Stores the latency (plus 16 with the base-latency buffer on) in the description and
+    // returns it; the next report tells the host.
+    virtual int setLatency(int samples);
+    virtual int getNumInstances();
     virtual void setPluginID(std::uint32_t id);
     virtual std::uint32_t getPluginID() { return pluginID; }
     virtual void setHostName(const char* name);
@@ -77,16 +169,48 @@ public:
     virtual void setHostAPI(const char* name);
     virtual const char* getHostAPI() { return hostAPI; }
     virtual void setXYDimensions(int pads, int slots);
+    // Clears the audio paths and prepares the module tree again; only the first reset after
+    // a block start works unless the sample rate changed.
+    virtual void reset();
+    virtual bool isResetting() { return resetting; }
+    virtual void setRenderMode(int mode);
+    virtual int getRenderMode() { return renderMode; }
+    // The song position step of one chunk, not committed (nextPosition, swungAdvance).
+    virtual void updateSongPosition(int samples); // audio thread
+    virtual QZ_MultiChannelRenderer* getRenderer() { return &renderer; }
     // Makes the next block rebuild the voice routing.
     virtual void requestRoutingUpdate() { routingUpdatePending = true; }
     virtual void setParaMan(QZ_ParameterInterface* target) { parameterTarget = target; }
     virtual QZ_ParameterInterface* getParaMan() { return paraMan; }
+    // Index in the first modulation-source list, with the older names tried too; 0 ("none")
+    // when not found.
+    virtual int findModSource(const char* name);
     // Source 0 ("none") included.
     virtual int getNumModSources() { return numModSources; }
     virtual const char* getModuleName(int moduleIndex);
     // First module whose long or short name equals the name; null when none.
     virtual QZ_AudioObject* findModule(const char* name);
     virtual QZ_AudioObject* getModule(int moduleIndex);
+    // A circuit's routing selector changed; nothing in the base.
+    virtual void circuitRoutingChanged(QZ_CircuitObject* /*circuit*/, int /*routing*/) {}
+    // Optional hooks of a product, reached by messages 25 and 56 (data or null) and 48.
+    virtual void optionalHook(void* /*data*/) {}
+    virtual void optionalHook2(int /*value*/, void* /*data*/) {}
+    // Idle work of the product; milliseconds since the previous idle tick.
+    virtual void onIdle(float /*milliseconds*/) {}
+    virtual void reportLatency();
+    // Mounts the product's folders (componentName, productName); replaces the previous root.
+    virtual void createFilesystem();
+
+    // --- MIDI events (QZ_AudioMan_midi.cpp) -----------------------------------------------------
+    // The entry of every note and MIDI event; parameter changes (type 7) apply at once.
+    virtual void handleMidiEvent(int type, int id, float field1, float field2, unsigned timestamp); // any thread
+    bool queueMidiEvent(int type, int id, float field1, float field2, unsigned timestamp); // any thread
+    void swapMidiEventBuffers(); // audio thread
+    void sortMidiEvents();       // audio thread
+    void dispatchMidiEvents(unsigned from, unsigned to); // audio thread
+    void carryOverMidiEvents(unsigned processed);         // audio thread
+    const QZ_MidiEventQueue& getEventQueue() const { return eventQueue; }
 
     // --- QZ_IParameterProvider --------------------------------------------------------------
     int getNumParameters(bool published) override;
@@ -98,11 +222,15 @@ public:
 
     // Steps of the initialisation that lay the module tree out: counts modulation buffers,
     // sources and circuits, sizes and assigns the process block, numbers the modules, fills
-    // the module table and records and links the event lists. The tree must be complete.
+    // the module table and records, links the event lists and sets the transport defaults.
+    // The tree must be complete.
     void layoutModules();
-    // Levels of channel 0..15; each read restarts the level hold counter.
-    float getInputLevel(int channel);
-    float getOutputLevel(int channel);
+    // 0..15 RMS, 16..31 peak; each read restarts the level hold counter.
+    float getInputLevel(int index);
+    float getOutputLevel(int index);
+    // Measures the state's inputs (which 0) or outputs (1): smoothed RMS, decaying peak and
+    // the block's loudest channel in dB. An empty block leaves the levels as they are.
+    void measureLevels(int which, int channels, int samples); // audio thread
     float* getMeterValuePointer(Meter meter) { return &meters[meter]; }
     QZ_IParameterProvider* getParameterProvider() { return this; }
     // ParamID of a module's port, -1 when the table has none.
@@ -110,11 +238,29 @@ public:
     float getParameterValue(int index);
     float nextRandom(float lo, float hi);
     QZ_CircuitObject* getMainCircuit() const { return mainCircuit; }
+    QZ_StopWatch* getStopWatch() const { return stopWatch; }
+    QZ_AudioObject* getInterCom() const { return interCom; }
+    const QZ_FFT* getFFT(int i) const { return (i >= 0 && i < kNumFFTTables) ? fftTables[i] : nullptr; }
     int getNumXYPads() const { return numXYPads; }
     int getNumXYSlots() const { return numXYSlots; }
     int getNumMatrixSlots() const { return numMatrixSlots; }
+    int getNumModBuffers() const { return numModBuffers; }
+    int getNumCircuits() const { return numCircuits; }
     bool isRoutingUpdatePending() const { return routingUpdatePending; }
     int getInitState() const { return initState; }
+    int getLatencyReportMode() const { return latencyReportMode; }
+    unsigned getTimerId() const { return timerId; }
+    // The idle tick: latency reports, the render watchdog, the product's onIdle and the
+    // deferred preference work.
+    void onIdleTimer();
+
+    // Plug-in definitions (process-wide constants).
+    static const QZ_PluginDefinition* findPluginDefinition(std::uint32_t id, int* index = nullptr);
+    static const QZ_PluginDefinition* findPluginDefinitionByName(const char* name);
+    // "Categories", "Features" or "Characters"; null otherwise or without a record.
+    static const char* getPluginTags(const char* name, const char* kind);
+    // SIMD level for a processor's OS-support word: 3 with SSE2, else 1.
+    static int simdLevelFor(int osSupport);
 
     // --- preferences, InterCom and MIDI learn --------------------------------------------------
     // The work is done by the parameter layer through the installed link (not owned); without
@@ -124,7 +270,8 @@ public:
     // The manager's root filesystem; the caller's copy keeps it alive.
     virtual boost::shared_ptr<QZ_Filesystem> getFilesystem() { return filesystem; }
     void setFilesystem(boost::shared_ptr<QZ_Filesystem> root) { filesystem = root; }
-    // Type 3: an InterCom message for "AudioMan"; type 163: the MIDI assignments changed.
+    // 3: InterCom for "AudioMan"; 19: a module-record reply; 70: swing restart; 163: the
+    // MIDI assignments changed. Everything goes on to the base afterwards.
     void receiveMessage(QZ_Object* sender, int type, int value, void* data) override;
     virtual void loadPreferences();
     virtual AudioPrefEnum* setPreference(const char* key, const char* value);
@@ -141,6 +288,9 @@ public:
 protected:
     static constexpr int kLevelHold = 2000;
 
+    static void timerProc(unsigned id);
+    void prepareModules();
+
     QZ_CircuitObject* mainCircuit = nullptr;
     QZ_ModuleRecord* moduleRecords = nullptr;
     QZ_ParameterInterface* paraMan = nullptr;
@@ -148,9 +298,16 @@ protected:
     QZ_AudioObject* voiceEventReceivers = nullptr;
     QZ_ProcessState* processState = nullptr;
     void* processBlock = nullptr;
+    unsigned timerId = 0;
     int initState = 0;
+    int latencyCountdown = 0;
+    int latencyReportRequested = 0;
+    std::uint64_t lastIdleTime = 0;
     HostCallback hostCallback = nullptr;
     void* hostCallbackData = nullptr;
+    bool latencyChanged = false;
+    int latencySamples = 0;
+    int latencyReportMode = kReportEveryTick;
     int currentPage = -1;
     int lastTouchedParameter = -1;
     int midiLearnParameters[8] = {};
@@ -164,21 +321,41 @@ protected:
     int numModBuffers = 1;
     int numModSources = 1;
     int blockBytes = 0;
+    // Six rows of 64 floats: output, input and sidechain pairs.
+    float* latencyFifo = nullptr;
+    int outputOverhang = 0;
+    int inputFifoFill = 0;
     bool routingUpdatePending = false;
+    int renderMode = -1;
     QZ_ObjectHost* ownObjectHost = nullptr;
+    QZ_FFT* fftTables[kNumFFTTables] = {};
+    int resetNesting = 0;
+    // The sample rate the module tree was last prepared with.
+    float preparedSampleRate = 0.0f;
+    float outputGain = 0.0f;
     QZ_ProcessDescription description;
     std::uint32_t pluginID = 0;
+    int currentMidiBank = 0;
     char hostName[128] = "unknown";
     char hostAPI[128] = "unknown";
     float meters[kNumMeters] = {};
     int levelHold = 0;
     int settings[6] = {};
+    QZ_MidiEventQueue eventQueue;
+    QZ_AudioObject* interCom = nullptr;
+    QZ_StopWatch* stopWatch = nullptr;
+    QZ_MultiChannelRenderer renderer;
     QZ_AudioObject** moduleTable = nullptr;
     std::int32_t randomSeedA = 5687865;
     std::int32_t randomSeedB = 65107134;
-    // 0..15 input levels, 16..31 output levels.
+    // 0..15 input RMS, 16..31 input peak, 32..47 output RMS, 48..63 output peak.
     float levels[64] = {};
+    bool bypassRequested = false;
+    bool bypassed = false;
+    int resetRequests = 0;
+    bool resetting = false;
 
+    QZ_AudioManCoreLink* coreLink = nullptr;
     QZ_AudioManPreferenceLink* preferenceLink = nullptr;
     boost::shared_ptr<QZ_Filesystem> filesystem;
 };

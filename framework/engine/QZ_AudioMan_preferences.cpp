@@ -3,7 +3,11 @@
 #include "QZ_AudioMan.h"
 
 #include "QZ_AudioManPreferenceLink.h"
+#include "QZ_ProcessState.h"
+#include "QZ_Assert.h"
 #include "QZ_STD.h"
+
+#include <cstring>
 
 void QZ_AudioMan::receiveMessage(QZ_Object* sender, int type, int value, void* data)
 {
@@ -13,13 +17,34 @@ void QZ_AudioMan::receiveMessage(QZ_Object* sender, int type, int value, void* d
         if (preferenceLink)
             preferenceLink->receiveInterCom(*this, sender);
         return;
-    case 163: notifyHost(8, 0); return;
-    default: QZ_Object::receiveMessage(sender, type, value, data);
+    case 19: numModuleRecords += 1; break;
+    case 25: optionalHook(data); break;
+    case 48: optionalHook2(value, data); break;
+    case 56: optionalHook(nullptr); break;
+    case 70:
+        if (processState && processState->swingResync)
+        {
+            processState->swingOrigin = processState->songPosition;
+            processState->swungPosition = 0.0;
+        }
+        break;
+    case 163:
+        // Also before the initialisation has finished.
+        if (hostCallback)
+            hostCallback(8, 0, hostCallbackData);
+        break;
+    default: break;
     }
+    QZ_Object::receiveMessage(sender, type, value, data);
 }
 
 void QZ_AudioMan::loadPreferences()
 {
+    // The bare framework name marks a manager that is no product (the GUI's own).
+    if (std::strcmp(description.productName, "QZ_Plugin") == 0)
+        return;
+    QZ_STD::trace("loadPreferences() - %s", description.productName);
+    QZ_ASSERT_MSG(filesystem, "Plugin must call createFilesystem() in it's constructor!");
     if (preferenceLink)
         preferenceLink->loadPreferences(*this);
 }

@@ -2,13 +2,16 @@
 
 #include "QZ_Assert.h"
 #include "QZ_AudioMan.h"
+#include "QZ_InterComSource.h"
 #include "QZ_ModSourceInfo.h"
 #include "QZ_ModuleRecord.h"
 #include "QZ_ProcessState.h"
 #include "QZ_STD.h"
+#include "QZ_SharedMemoryRecord.h"
 #include "QZ_Types.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace
@@ -23,6 +26,26 @@ void copyText(char* target, const char* source, int capacity)
 {
     QZ_STD::snprintf(target, capacity, "%s", source);
 }
+
+constexpr int kTextBytes = 128;
+
+// Messages 12 and 41: a 128-byte text made on first use, cut at 127 characters.
+void storeText(char*& buffer, const void* text)
+{
+    if (!buffer)
+    {
+        buffer = static_cast<char*>(QZ_ALLOC(kTextBytes));
+        buffer[0] = 0;
+    }
+    copyText(buffer, text ? static_cast<const char*>(text) : "", kTextBytes);
+}
+
+void printRule()
+{
+    for (int i = 0; i < 68; ++i)
+        std::putchar('-');
+    std::putchar('\n');
+}
 } // namespace
 
 QZ_AudioObject::QZ_AudioObject(QZ_AudioMan* inManager, const char* inName) : manager(inManager)
@@ -35,7 +58,25 @@ QZ_AudioObject::QZ_AudioObject(QZ_AudioMan* inManager, const char* inName) : man
     messageMask = kModule;
 }
 
-QZ_AudioObject::~QZ_AudioObject() = default;
+QZ_AudioObject::~QZ_AudioObject()
+{
+    if (textB)
+        QZ_FREE(textB);
+    if (textA)
+        QZ_FREE(textA);
+    if (sharedMemory)
+    {
+        sharedMemory->refCount -= 1;
+        if (sharedMemory->refCount <= 0)
+        {
+            QZ_STD::trace("%s deletes sharedMemoryRec of size %d", name, sharedMemory->size);
+            if (sharedMemory->data)
+                QZ_FREE(sharedMemory->data);
+            delete sharedMemory;
+        }
+        sharedMemory = nullptr;
+    }
+}
 
 void QZ_AudioObject::update(int flags, int inNumParameters, int inNumChannels, int inNumModOutputs,
                             int inNumModBuffers)
@@ -92,6 +133,10 @@ void QZ_AudioObject::receiveMessage(QZ_Object* sender, int msgType, int value, v
 {
     switch (msgType)
     {
+    case 3:
+        if (auto* intercom = dynamic_cast<QZ_InterComSource*>(sender))
+            receiveCom(intercom->getCurrentSubject(), intercom->getCurrentBody());
+        break;
     case 5:
     {
         QZ_ModuleRecord& record = static_cast<QZ_ModuleRecord*>(data)[moduleIndex];
@@ -103,9 +148,9 @@ void QZ_AudioObject::receiveMessage(QZ_Object* sender, int msgType, int value, v
                 colon = name + i;
                 break;
             }
-        int n = 0;
-        for (; n < 8 && name[n] != 0 && name[n] != ':'; ++n)
-            record.shortName[n] = name[n];
+        // Lookups and "#cm=" lines read the short name as a C string: it is the type,
+        // terminated inside its 8 bytes.
+        copyText(record.shortName, type, sizeof record.shortName);
         const char* longName = name;
         if (colon)
             longName = colon[1] != 0 ? colon + 2 : colon + 1;
@@ -147,6 +192,9 @@ void QZ_AudioObject::receiveMessage(QZ_Object* sender, int msgType, int value, v
     case 10:
         static_cast<QZ_AudioObject**>(data)[moduleIndex] = this;
         break;
+    case 12:
+        storeText(textA, data);
+        break;
     case 20:
         if (messageMask & kContainer)
         {
@@ -159,6 +207,12 @@ void QZ_AudioObject::receiveMessage(QZ_Object* sender, int msgType, int value, v
         if (circuitIndex >= 0)
             static_cast<int*>(data)[circuitIndex] = moduleIndex;
         break;
+    case 25:
+        dumpDiagnostics(data);
+        break;
+    case 41:
+        storeText(textB, data);
+        break;
     default:
         break;
     }
@@ -170,6 +224,35 @@ void QZ_AudioObject::setParamIDBase(int base)
     paramIDBase = base;
     if (QZ_AudioObject* child = firstChildObject())
         child->setParamIDBase(base);
+}
+
+void* QZ_AudioObject::allocateSharedMemory(int bytes)
+{
+    if (!sharedMemory)
+        sharedMemory = new QZ_SharedMemoryRecord{nullptr, 0, this, 1};
+    if (sharedMemory->size >= bytes)
+        return sharedMemory->data;
+    if (sharedMemory->data)
+        QZ_FREE(sharedMemory->data);
+    sharedMemory->data = QZ_ALLOC(static_cast<std::size_t>(bytes));
+    if (sharedMemory->data)
+        std::memset(sharedMemory->data, 0, static_cast<std::size_t>(bytes));
+    sharedMemory->size = sharedMemory->data ? bytes : 0;
+    QZ_STD::trace("size: %d %s", bytes, name);
+    return sharedMemory->data;
+}
+
+void QZ_AudioObject::shareMemory(QZ_SharedMemoryRecord* record)
+{
+    if (!sharedMemory)
+    {
+        sharedMemory = record;
+        if (record)
+            record->refCount += 1;
+        return;
+    }
+    if (record)
+        QZ_STD::trace("Duplicate Shared Memory Pointer ERROR in %s", name);
 }
 
 bool QZ_AudioObject::hasType(const char* text)
@@ -192,6 +275,43 @@ float QZ_AudioObject::getParameterValue(int port)
     if (info && info->type == k_integer)
         return static_cast<float>(*static_cast<std::int32_t*>(pointer));
     return *static_cast<float*>(pointer);
+}
+
+void QZ_AudioObject::setOwnParameter(int port, float value, bool notify)
+{
+    if (!manager)
+        return;
+    const int global = parameterOffset + port;
+    manager->getParameterProvider()->setParameterValue(global, value, false);
+    if (notify)
+        manager->notifyHost(1, global);
+}
+
+float QZ_AudioObject::getOwnParameter(int port)
+{
+    return manager ? manager->getParameterValue(parameterOffset + port) : 0.0f;
+}
+
+void QZ_AudioObject::printSideChain(int value)
+{
+    std::printf("%s SideChain: %d\n", name, value);
+}
+
+void QZ_AudioObject::dumpDiagnostics(void* /*data*/)
+{
+    std::putchar('\n');
+    printRule();
+    std::printf("DataDiagnostics Object %s:\n", name);
+    printRule();
+    std::putchar('\n');
+}
+
+void QZ_AudioObject::printTestValue(const char* label)
+{
+    if (!testValue)
+        std::printf("#TEST# NULL @ %s - (%s)\n", label, name);
+    else if (*testValue != 0.0f)
+        std::printf("#TEST# %f @ %s - (%s)\n", static_cast<double>(*testValue), label, name);
 }
 
 void QZ_AudioObject::defaultProcess(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state)
@@ -469,7 +589,7 @@ bool QZ_AudioObject::isModulationUsed(int /*moduleIndex*/)
         if (!parentObject->isModulationUsed(moduleIndex))
             return false;
     }
-    if (!(messageMask & kChecksModBuffers) || numModBuffers <= 0)
+    if (!(messageMask & kChecksModBuffers))
         return true;
     const QZ_ProcessState* state = manager ? manager->getProcessState() : nullptr;
     if (!state)

@@ -19,6 +19,7 @@ struct QZ_ModSourceInfo;
 struct QZ_ParameterInfo;
 struct QZ_ProcessState;
 struct QZ_ModuleRecord;
+struct QZ_SharedMemoryRecord;
 
 class QZ_AudioObject : public QZ_Tree, public QZ_MidiEventChain
 {
@@ -54,6 +55,16 @@ public:
     int getVoiceCount() const { return voiceCount; }
     void setVoiceCountOfCircuit(int count) { voiceCount = count; }
     void* getVoiceDataBlock() const { return voiceData; }
+    int getVoiceStride() const { return voiceStride; }
+    int getGlobalStride() const { return globalStride; }
+    int getVoiceMultiplier() const { return voiceMultiplier; }
+    // Per-voice stride in bytes and voice count handed down by setVoiceCount.
+    int getVoiceBytes() const { return voiceBytes; }
+    int getVoices() const { return voices; }
+    int getCircuitIndex() const { return circuitIndex; }
+    const char* getTextA() const { return textA; }
+    const char* getTextB() const { return textB; }
+    QZ_SharedMemoryRecord* getSharedMemory() const { return sharedMemory; }
     static void defaultProcess(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state);
 
     // --- QZ_Object / QZ_Tree -------------------------------------------------------------
@@ -69,6 +80,11 @@ public:
     virtual void setParamIDBase(int base);
     virtual int getParamIDBase() { return paramIDBase; }
     virtual void voiceCountChanged() {}
+    // Grows the shared block (created on first use, owned by this object) to at least bytes
+    // and returns it zeroed when it had to grow.
+    virtual void* allocateSharedMemory(int bytes);
+    // Adopts another module's block; an object that already holds one keeps it (traced).
+    virtual void shareMemory(QZ_SharedMemoryRecord* record);
     virtual bool hasType(const char* text);
     virtual QZ_ParameterInfo* getParameterInfo(int /*port*/) { return nullptr; }
     virtual int getValueStrings(int /*port*/, const char (**/*names*/)[32]) { return 0; }
@@ -86,10 +102,17 @@ public:
     {
         return false;
     }
+    // Sets global parameter parameterOffset + port through the manager; notify: tell the host.
+    virtual void setOwnParameter(int port, float value, bool notify);
+    virtual float getOwnParameter(int port);
     virtual int getParameterOffset() { return parameterOffset; }
+    // Per-voice event from the voice circuit (start, release, stop, restart).
     virtual void handleVoiceEvent(int /*voice*/, int /*code*/, float /*velocity*/, float /*pitch*/, QZ_ProcessState*) {}
+    virtual void printSideChain(int value);
     virtual QZ_ProcessFunction getProcessFunction(QZ_ProcessState* state);
     virtual void processBlock(int* /*start*/, int* /*count*/, QZ_ProcessSlot*, QZ_ProcessState*) {} // audio thread
+    virtual bool needsReferenceVoiceRun() { return false; }
+    // Sample-rate dependent preparation (prepareAll, reset, a switched child turned on).
     virtual void prepare() {}
     virtual int getNumModOutputs() { return numModOutputs; }
     virtual int getFirstModOutput() { return firstModOutput; }
@@ -98,7 +121,17 @@ public:
     virtual int getVoiceGroup() { return voiceGroup; }
     virtual void addActivity(bool up) { activity += up ? 1 : -1; }
     virtual bool isActive();
+    // Writes the object's data diagnostics to standard output; subclasses add theirs after.
+    virtual void dumpDiagnostics(void* data);
+    virtual void setTestValue(float* value) { testValue = value; }
+    virtual void printTestValue(const char* label);
     virtual void randomize(float amount);
+    // Modules that follow this module's on/off switch; sets *list and returns their count.
+    virtual int getLinkedModules(QZ_AudioObject*** list)
+    {
+        *list = nullptr;
+        return 0;
+    }
     virtual void collectMidiReceivers(QZ_MidiEventChain*** cursor);
     virtual void collectVoiceEventReceivers(QZ_AudioObject*** cursor);
     virtual void assignMemory(char** voiceCursor, char** globalCursor, QZ_ProcessState* state);
@@ -113,6 +146,8 @@ public:
     virtual void* getVoiceData(int copy);
     virtual void* getGlobalData() { return globalData; }
     virtual void dispatchVoiceEvent(int voice, int code, float velocity, float pitch, QZ_ProcessState* state);
+    virtual int getIntProperty() { return intProperty; }
+    virtual void setIntProperty(int value) { intProperty = value; }
     virtual int getNumChannels() { return numChannels; }
     virtual int getChannelOffset() { return channelOffset; }
     virtual void setChannelOffset(int offset) { channelOffset = offset; }
@@ -134,12 +169,14 @@ protected:
     QZ_AudioMan* manager;
     char name[32] = {};
     char type[8] = {};
+    char* textA = nullptr; // message 12, 128 bytes
     int voiceStride = 0;
     int globalStride = 0;
     int intProperty = 0;
     int voiceCount = 1;
     int voiceBytes = 0;
     int voices = 1;
+    char* textB = nullptr; // message 41, 128 bytes
     int numParameters = 0;
     int numChannels = 1;
     int voiceMultiplier = 1;
@@ -157,4 +194,5 @@ protected:
     void* voiceData = nullptr;
     void* globalData = nullptr;
     QZ_AudioObject* nextVoiceEventReceiver = nullptr;
+    QZ_SharedMemoryRecord* sharedMemory = nullptr;
 };

@@ -3,8 +3,11 @@
 #include "QZ_AudioMan.h"
 #include "QZ_CircuitObject_records.h"
 #include "QZ_ModSourceInfo.h"
+#include "QZ_Modulator.h"
+#include "QZ_ProcessState.h"
 #include "QZ_STD.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -13,9 +16,23 @@ namespace
 constexpr int kFadeShift = 16;
 constexpr int kFadeUnits = 511;
 
+
 int alignUp(int bytes, int alignment)
 {
     return (bytes + alignment - 1) & ~(alignment - 1);
+}
+
+// A switch change: a fade in progress reverses from where it stands, a settled slot starts
+// a full fade.
+void switchSlot(QZ_ProcessSlot& slot, int on)
+{
+    const int remaining = (slot.flags >> kFadeShift) & 0xFFF;
+    slot.flags = ((kFadeUnits - remaining) << kFadeShift) | (slot.flags & static_cast<std::int32_t>(0xf000fffe)) | on;
+}
+
+int selectorPorts(int selectorCount)
+{
+    return selectorCount != 0 ? 1 : 0;
 }
 } // namespace
 
@@ -101,16 +118,26 @@ void QZ_CircuitObject::addSelectorParameter(int valueCount)
 
 void QZ_CircuitObject::setProcessOrderCount(int count)
 {
-    if (QZ_CircuitGlobalHeader* header = globalHeader())
-        header->orderCount = count;
+    QZ_CircuitGlobalHeader* header = globalHeader();
+    if (!header)
+        return;
+    // The order array holds numSlots entries.
+    if (count < 0)
+        count = 0;
+    if (count > header->numSlots)
+        count = header->numSlots;
+    header->orderCount = count;
 }
 
 void QZ_CircuitObject::memoryAssigned(QZ_ProcessState* inState)
 {
-    const int selector = selectorCount != 0 ? 1 : 0;
+    const int selector = selectorPorts(selectorCount);
     const int count = ownParameters + selector + numSwitches + (extraParameter ? 1 : 0);
     if (count != 0 && !records)
+    {
         records = static_cast<QZ_ParameterInfo*>(QZ_ALLOC(sizeof(QZ_ParameterInfo) * static_cast<std::size_t>(count)));
+        numRecords = count;
+    }
     for (int p = 0; p < ownParameters; ++p)
         records[p] = QZ_CircuitRecords::base()[p];
     if (selector)
@@ -122,8 +149,8 @@ void QZ_CircuitObject::memoryAssigned(QZ_ProcessState* inState)
         records[ownParameters + selector + s] = QZ_CircuitRecords::switchTemplate();
     if (extraParameter)
     {
-        extraIndex = count - 1;
-        records[extraIndex] = QZ_CircuitRecords::syncTrigger();
+        extraIndex = firstSwitchPort() + numSwitches;
+        records[count - 1] = QZ_CircuitRecords::syncTrigger();
     }
 
     state = inState;
@@ -145,9 +172,9 @@ void QZ_CircuitObject::memoryAssigned(QZ_ProcessState* inState)
 
     int built = 0;
     int switches = 0;
+    const bool split = channelSplit != 0;
     for (QZ_AudioObject* child = firstChildObject(); child && built < numSlots; child = dynamic_cast<QZ_AudioObject*>(child->getNext()))
     {
-        const bool split = channelSplit != 0;
         const int width = (split && (child->getMessageMask() & kChannelSplitChild)) ? child->getNumChannels() : numChannels;
         int copy = 0;
         for (int offset = split ? 0 : channelOffset; built < numSlots; offset += width, ++copy)
@@ -179,7 +206,7 @@ void QZ_CircuitObject::memoryAssigned(QZ_ProcessState* inState)
                 ++switches;
             }
             ++built;
-            if (!split)
+            if (!split || width <= 0)
                 break;
         }
     }
@@ -188,10 +215,26 @@ void QZ_CircuitObject::memoryAssigned(QZ_ProcessState* inState)
     header->numSwitches = switches;
 }
 
+int QZ_CircuitObject::recordIndexOfPort(int port)
+{
+    const int selector = selectorPorts(selectorCount);
+    const int firstSwitch = firstSwitchPort();
+    if (port >= 0 && port < ownParameters + selector && port < firstSwitch)
+        return port;
+    if (port >= firstSwitch && port < firstSwitch + numSwitches)
+        return ownParameters + selector + (port - firstSwitch);
+    if (extraParameter && port == extraIndex)
+        return numRecords - 1;
+    return -1;
+}
+
 QZ_ParameterInfo* QZ_CircuitObject::getParameterInfo(int port)
 {
     if (records)
-        return &records[port];
+    {
+        const int index = recordIndexOfPort(port);
+        return index >= 0 && index < numRecords ? &records[index] : nullptr;
+    }
     if (port < ownParameters)
         return const_cast<QZ_ParameterInfo*>(&QZ_CircuitRecords::base()[port]);
     if (selectorCount != 0 && port == ownParameters)
@@ -214,17 +257,16 @@ void* QZ_CircuitObject::getParameterValuePointer(int port)
     QZ_CircuitGlobalHeader* header = globalHeader();
     if (!header)
         return nullptr;
-    if (ownParameters != 0 && port < 3)
+    if (ownParameters != 0 && port >= 0 && port < 3)
     {
         void* pointers[3] = {&header->output, &header->random, &header->randomize};
         return pointers[port];
     }
-    if (port == extraIndex)
+    if (extraParameter && port == extraIndex)
         return &header->syncTrigger;
-    const int selector = selectorCount != 0 ? 1 : 0;
-    if (selector && port == ownParameters)
+    if (selectorCount != 0 && port == ownParameters)
         return &header->routing;
-    const int s = port - ownParameters - selector;
+    const int s = port - firstSwitchPort();
     if (s >= 0 && s < header->numSwitches)
         return &header->switches[s].value;
     return nullptr;
@@ -244,12 +286,15 @@ void QZ_CircuitObject::parameterChanged(const int* port, float* /*value*/, float
         }
         return;
     }
-    const int selector = selectorCount != 0 ? 1 : 0;
-    if (selector && *port == ownParameters)
-        return; // the manager's routing hook comes with the routing code
-    if (*port == extraIndex)
+    if (selectorCount != 0 && *port == ownParameters)
+    {
+        if (manager)
+            manager->circuitRoutingChanged(this, header->routing);
         return;
-    const int s = *port - ownParameters - selector;
+    }
+    if (extraParameter && *port == extraIndex)
+        return;
+    const int s = *port - firstSwitchPort();
     if (s < 0)
         return;
     if (s >= header->numSwitches)
@@ -257,33 +302,28 @@ void QZ_CircuitObject::parameterChanged(const int* port, float* /*value*/, float
         std::printf("FATAL ERROR: QZ_CircuitObject got bypass info for non-existing Module\n");
         return;
     }
-    const int b = header->switches[s].value;
+    const int b = header->switches[s].value != 0 ? 1 : 0;
     QZ_ProcessSlot& slot = header->slots[header->switches[s].slot];
     if (b == (slot.flags & 1))
         return;
     if (b == 1)
         slot.object->prepare();
-    const int remaining = (slot.flags >> kFadeShift) & 0xFFF;
-    slot.flags = ((kFadeUnits - remaining) << kFadeShift) | (slot.flags & static_cast<std::int32_t>(0xf000fffe)) | b;
-}
+    switchSlot(slot, b);
 
-void QZ_CircuitObject::processChildren(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* processState)
-{
-    auto* self = static_cast<QZ_CircuitObject*>(slot->object);
-    QZ_CircuitGlobalHeader* header = self->globalHeader();
-    for (int i = 0; i < header->orderCount; ++i)
-    {
-        QZ_ProcessSlot& child = header->slots[header->order[i]];
-        if (!(child.flags & 1))
-            continue;
-        child.voice = slot->voice;
-        child.process(start, count, &child, processState);
-    }
+    QZ_AudioObject** linked = nullptr;
+    const int numLinked = slot.object->getLinkedModules(&linked);
+    for (int l = 0; l < numLinked && linked; ++l)
+        for (int i = 0; i < header->numSlots; ++i)
+            if (header->slots[i].object == linked[l] && &header->slots[i] != &slot)
+            {
+                switchSlot(header->slots[i], b);
+                break;
+            }
 }
 
 QZ_ProcessFunction QZ_CircuitObject::getProcessFunction(QZ_ProcessState* /*state*/)
 {
-    return &QZ_CircuitObject::processChildren;
+    return rampMode != 0 ? &QZ_CircuitObject::processRamped : &QZ_CircuitObject::processPlain;
 }
 
 void QZ_CircuitObject::getModOutputInfo(int output, QZ_ModSourceInfo* out)
@@ -355,7 +395,7 @@ void QZ_CircuitObject::setModule(const char* fullName, std::uint8_t inputChannel
 {
     QZ_CircuitGlobalHeader* header = globalHeader();
     QZ_AudioObject* child = firstChildObject();
-    QZ_AudioObject* target = child ? child->findByLongName(fullName) : nullptr;
+    QZ_AudioObject* target = child && fullName ? child->findByLongName(fullName) : nullptr;
     int slotIndex = -1;
     if (target && header)
         for (int i = 0; i < header->numSlots; ++i)
@@ -364,9 +404,11 @@ void QZ_CircuitObject::setModule(const char* fullName, std::uint8_t inputChannel
                 slotIndex = i;
                 break;
             }
-    if (slotIndex < 0 || header->orderCount >= header->numSlots)
+    // The order array has numSlots entries: a builder that did not start with
+    // setProcessOrderCount(0) is refused rather than written past it.
+    if (slotIndex < 0 || header->orderCount < 0 || header->orderCount >= header->numSlots)
     {
-        QZ_STD::trace("QZ_CircuitObject::setModule( '%s' ) failed\n", fullName);
+        QZ_STD::trace("QZ_CircuitObject::setModule( '%s' ) failed\n", fullName ? fullName : "");
         return;
     }
     header->order[header->orderCount++] = slotIndex;
@@ -388,8 +430,9 @@ void QZ_CircuitObject::receiveMessage(QZ_Object* sender, int msgType, int value,
             }
         break;
     case 22:
-        if (!modulatorHead)
-            modulatorHead = dynamic_cast<QZ_AudioObject*>(sender);
+        if (auto* modulator = dynamic_cast<QZ_Modulator*>(sender))
+            if (!modulator->previousModulator)
+                modulatorHead = modulator;
         break;
     case 48:
         if (value == 1)

@@ -10,6 +10,8 @@
 #include "QZ_AudioObject.h"
 #include "QZ_Types.h"
 
+class QZ_Modulator;
+
 struct QZ_CircuitSwitch
 {
     std::int32_t value;
@@ -50,6 +52,7 @@ public:
     QZ_CircuitObject(QZ_AudioMan* manager, const char* name, int channels, int channelOffset);
     ~QZ_CircuitObject() override;
 
+    // 11: refetch process functions; 22: a modulator registers; 48: passed on to the manager.
     void receiveMessage(QZ_Object* sender, int type, int value, void* data) override;
     // Refuses (traces, adds nothing) a child that needs more channels than the circuit has.
     void addChild(QZ_Tree* child) override;
@@ -58,12 +61,16 @@ public:
     QZ_ParameterInfo* getParameterInfo(int port) override;
     int getValueStrings(int port, const char (**names)[32]) override;
     void* getParameterValuePointer(int port) override;
+    // Randomize button, routing hook, and the on/off switches with their crossfade.
     void parameterChanged(const int* port, float* value, float* rate) override;
     QZ_ProcessFunction getProcessFunction(QZ_ProcessState* state) override;
     void getModOutputInfo(int output, QZ_ModSourceInfo* out) override;
     void randomize(float amount) override;
+    // Builds the records, the global header, the process slots and the processing order.
     void memoryAssigned(QZ_ProcessState* state) override;
     bool isModulationUsed(int moduleIndex) override;
+    // Mod wheel, pitch bend, breath (controller 2) and expression (controller 11) set the
+    // targets of the four controller lanes.
     void handleEvent(int type, int id, float value1, float value2, unsigned timestamp) override; // audio thread
 
     virtual void setChannelSplit(int split) { channelSplit = split; }
@@ -71,28 +78,53 @@ public:
     virtual int removeOwnParameters();
     virtual void addSelectorParameter(int valueCount);
     virtual void setSelectorValueNames(const char (*names)[32]) { selectorNames = names; }
+    // Clamped to 0..numSlots; only after memoryAssigned.
     virtual void setProcessOrderCount(int count);
+    // Appends the slot of the named descendant to the processing order (refused, traced,
+    // once the order holds numSlots entries) and sets its channels.
     virtual void setModule(const char* name, std::uint8_t inputChannel, std::uint8_t outputChannel);
+    // The last modulator when one changed something for the child, else null. audio thread
+    virtual QZ_Modulator* runModulators(QZ_AudioObject* child);
+    virtual void finishModulators(QZ_AudioObject* child, QZ_Modulator* last); // audio thread
+    // Runs one child: modulators, crossfade or process function, its modulation outputs.
+    virtual void processChild(int start, int count, QZ_ProcessSlot* slot, QZ_ProcessState* state); // audio thread
     virtual void setRampMode(int mode) { rampMode = mode; }
 
+    // The circuit's two process functions: controller lanes (with or without the smoothing
+    // modes), matrix modulation, the children in order. slot is the circuit's own slot.
+    static void processRamped(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state); // audio thread
+    static void processPlain(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state);  // audio thread
+    // Runs a child whose slot has a fade in progress and mixes its output with its input.
+    // The dry signal is kept in the given state's row area, so a job with its own state
+    // can fade concurrently with others. audio thread
+    static void crossfadeChild(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state);
+
     bool addChildChecked(QZ_Tree* child);
+    int getNumSlots() const { return numSlots; }
+    int getNumSwitches() const { return numSwitches; }
+    int getOwnParameterCount() const { return ownParameters; }
+    QZ_Modulator* getModulatorHead() const { return modulatorHead; }
     QZ_CircuitGlobalHeader* globalHeader() const { return static_cast<QZ_CircuitGlobalHeader*>(globalData); }
     QZ_CircuitVoiceHeader* voiceHeader() const { return static_cast<QZ_CircuitVoiceHeader*>(voiceData); }
 
 protected:
-    // audio thread: runs the switched-on children in processing order.
-    static void processChildren(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state);
+    // Port of the first on/off switch: after the base parameters and the selector. A
+    // subclass with a parameter section of its own puts its switches after that section.
+    virtual int firstSwitchPort() { return ownParameters + (selectorCount != 0 ? 1 : 0); }
+    // Index into records of a port of the circuit's own parameters; -1 when none.
+    int recordIndexOfPort(int port);
 
     int numSlots = 0;
     int numSwitches = 0;
     int selectorCount = 0;
     const char (*selectorNames)[32] = nullptr;
     QZ_ParameterInfo* records = nullptr;
+    int numRecords = 0;
     int channelSplit = 0;
     QZ_ProcessState* state = nullptr;
     bool extraParameter = false;
     int extraIndex = -1;
     int ownParameters = 3;
     int rampMode = 1;
-    QZ_AudioObject* modulatorHead = nullptr;
+    QZ_Modulator* modulatorHead = nullptr;
 };

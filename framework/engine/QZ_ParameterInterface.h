@@ -24,6 +24,18 @@ public:
     virtual void setParameterChunk(const void* chunk, int size) = 0; // audio thread
     // audio thread (also any other thread)
     virtual float getParameterValue(int index, bool published) = 0;
+    // Builds the table once the module tree has its memory (initialising thread).
+    virtual void buildParameterTable(QZ_ProcessState* state) = 0;
+    virtual void resetPresetName() = 0;
+    virtual void pollMeters(int samples) = 0;       // audio thread
+    virtual void setCpuLoad(float percent) = 0;     // audio thread
+    // The first modulation-source list (32-byte records, "none" first); null before the
+    // table is built.
+    virtual const QZ_ModSourceInfo* getModSources() const = 0;
+    // Published index to ParamID, one entry per parameter.
+    virtual int* getPublishedIndexMap() = 0;
+    // The value pointer of a parameter inside its module, or null.
+    virtual void* getModuleValuePointer(int index) = 0;
 
     QZ_ParameterInfo* getParameterTable() const { return params_Info; }
     int getParameterCount() const { return numParams; }

@@ -99,4 +99,31 @@ struct QZ_ProcessState
     std::uint32_t modSourceMask[2];
     // Revision of the last loaded chunk or preset (the parameter manager's setRevision).
     std::int32_t revision;
+
+    // --- transport clock (QZ_ProcessState_transport.cpp) --------------------------------------
+    // The host's song position and the start of its current bar, in quarters; the adapters
+    // call it before every block.
+    void setCurrentQuarter(double inQuarter, double barStart); // audio thread
+    // The clock's step over a chunk of n samples into nextPosition, swungAdvance, barInBlock
+    // and the swing fields, without committing it. With nextBar (the block paths keep it over
+    // the block) the bar line is tested against it and it moves on by a bar; without, the bar
+    // line is the host's next bar while the host moves, else 16 quarters ahead.
+    void advanceTransport(int n, double* nextBar); // audio thread
+    // After the chunk has been rendered.
+    void commitTransport() // audio thread
+    {
+        songPosition = nextPosition;
+        swungPosition += swungAdvance;
+    }
+    // The first bar line a block tests against.
+    double firstBarLine() const
+    {
+        const double bar = static_cast<double>(QuartersPerBar) + UpBeatQuarter;
+        return songPosition > bar ? songPosition + 16.0 : bar;
+    }
 };
+
+// Notes of the swing base per quarter, by swingBase ("1/64" ... "8/1").
+inline constexpr double kSwingRates[24] = {16.0, 8.0, 4.0, 2.0, 1.0, 0.5, 0.25, 16.0 / 3.0, 8.0 / 3.0, 4.0 / 3.0,
+                                           2.0 / 3.0, 1.0 / 3.0, 6.0, 3.0, 1.5, 0.75, 0.375, 1.0 / 8.0, 1.0 / 12.0,
+                                           1.0 / 16.0, 1.0 / 20.0, 1.0 / 24.0, 1.0 / 28.0, 1.0 / 32.0};

@@ -124,6 +124,19 @@ inline float NoteToFrequency(float note)
     return fastExp2(x) * 110.0f;
 }
 
+// Decibels by a second-degree base-2 logarithm (the meters' and curve views' scale; the
+// factor is 6.0377364, not 20 log10 2); -120 below 1e-5. // audio thread
+inline float ampToDb(float x)
+{
+    if (!(x >= 1e-5f))
+        return -120.0f;
+    const std::uint32_t bits = std::bit_cast<std::uint32_t>(x);
+    const int exponent = static_cast<int>((bits >> 23) & 0xFF);
+    const std::uint32_t mantissaBits = (bits & 0x7FFFFFu) | 0x3F800000u;
+    const float m = std::bit_cast<float>(mantissaBits);
+    return 6.0377364f * (static_cast<float>(exponent - 128) + ((2.0f - m * 0.33333334f) * m - 0.6666667f));
+}
+
 // --- window functions -------------------------------------------------------------------------
 // Value at position x in [0, 1], 1 at x = 0.5.
 using WindowFunction = double (*)(double x);

@@ -17,6 +17,7 @@
 
 #include "QZ_AudioObject.h"
 #include "QZ_InterCom.h"
+#include "QZ_InterComSource.h"
 
 #include <atomic>
 
@@ -25,7 +26,7 @@ namespace boost
 class mutex;
 }
 
-class QZ_InterComObject : public QZ_AudioObject
+class QZ_InterComObject : public QZ_AudioObject, public QZ_InterComSource
 {
 public:
     static constexpr int kHandOverSlots = 16; // a power of two: tickets wrap around
@@ -46,8 +47,8 @@ public:
     void setComplexParameter(const int* port, const void* data, int length) override;
 
     // --- own operations ----------------------------------------------------------------------
-    virtual const char* getCurrentSubject() { return currentSubject; }
-    virtual const char* getCurrentBody() { return currentBody; }
+    const char* getCurrentSubject() override { return currentSubject; }
+    const char* getCurrentBody() override { return currentBody; }
     // Queues a message for the GUI. Refuses (with a trace) parts beyond the InterCom limits.
     virtual void postMessage(const char* addressees, const char* subject, const char* body); // audio thread (and any)
 

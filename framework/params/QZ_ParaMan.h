@@ -66,15 +66,15 @@ public:
     virtual void setParam(int index, float value, float sampleRate, bool immediate); // audio thread (and any)
     virtual void scheduleComplexParamNotification(int index);
     float getParameterValue(int index, bool published) override; // audio thread (and any)
-    virtual void* getModuleValuePointer(int index);
+    void* getModuleValuePointer(int index) override;
     virtual void setReservedValue(int value) { reservedValue = value; }
-    virtual void buildParameterTable(QZ_ProcessState* state);
-    virtual void resetPresetName();
+    void buildParameterTable(QZ_ProcessState* state) override;
+    void resetPresetName() override;
     virtual void clearXYAssignments();
     virtual void setModuleValuePointer(int index, float* pointer);
     virtual void assignXY(int axis, int slot, int target);
     virtual QZ_XYAssignment* getXYAssignment(int axis, int slot);
-    virtual int* getPublishedIndexMap();
+    int* getPublishedIndexMap() override;
     virtual void applyCustomParamTable(CustomParamTable* table);
     virtual void collectBinaryChunks();
     virtual void createSetting();
@@ -89,9 +89,9 @@ public:
     virtual void reserveTextBuffers(const int* sizes);
     virtual void setLoadOption(std::uint8_t option) { loadOption = option; }
     virtual void initMeterPolling();
-    virtual void pollMeters(int samples); // audio thread
+    void pollMeters(int samples) override; // audio thread
     virtual void setMeterPollInterval(int samples);
-    virtual void setCpuLoad(float percent) { cpuLoad = percent; } // audio thread
+    void setCpuLoad(float percent) override { cpuLoad = percent; } // audio thread
 
     void checkParameterTable();
     void setMeterListener(QZ_MeterListener* listener) { meterListener = listener; }
@@ -107,7 +107,7 @@ public:
     int getCurrentModule() const { return currentModule; }
 
     QZ_ParameterValueBlock* getValueBlock() const { return block; }
-    const QZ_ModSourceInfo* getModSources() const { return modSources; }
+    const QZ_ModSourceInfo* getModSources() const override { return modSources; }
     const QZ_ModSourceInfo* getSecondModSources() const { return secondModSources; }
     int getNumSecondModSources() const { return numSecondSources; }
     int getNumXYAxes() const { return numXYAxes; }

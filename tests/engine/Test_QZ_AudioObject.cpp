@@ -1,4 +1,10 @@
+#include "EngineTestSupport.h"
+#include "StdoutCapture.h"
+#include "TestSupport.h"
+
 #include "QZ_AudioMan.h"
+#include "QZ_InterComSource.h"
+#include "QZ_SharedMemoryRecord.h"
 #include "QZ_AudioObject.h"
 #include "QZ_CircuitObject.h"
 #include "QZ_ModSourceInfo.h"
@@ -55,8 +61,9 @@ std::ostream& operator<<(std::ostream& os, const NameRow& r)
 }
 const NameRow kNames[] = {
     {"CSO1: CombSynOsc1", "CSO1", "CSO1", "CombSynOsc1"},
-    {nullptr, "untitle", "untitled", "untitled"},
-    {"Tenletters: Word", "Tenlett", "Tenlette", "Tenletters: Word"},
+    {nullptr, "untitle", "untitle", "untitled"},
+    {"Tenletters: Word", "Tenlett", "Tenlett", "Tenletters: Word"},
+    {"ABCDEFGH: x", "ABCDEFG", "ABCDEFG", "ABCDEFGH: x"},
 };
 
 BOOST_DATA_TEST_CASE(naming_givesTypeAndModuleRecord, boost::unit_test::data::make(kNames), r)
@@ -66,7 +73,10 @@ BOOST_DATA_TEST_CASE(naming_givesTypeAndModuleRecord, boost::unit_test::data::ma
     BOOST_TEST(std::string(module.getType()) == r.type);
     QZ_ModuleRecord records[1] = {};
     module.receiveMessage(nullptr, 5, 0, records);
-    BOOST_TEST(std::string(records[0].shortName, strnlen(records[0].shortName, 8)) == r.shortName);
+    // Lookups read the short name as a C string: it ends inside its 8 bytes.
+    BOOST_REQUIRE(strnlen(records[0].shortName, sizeof records[0].shortName) < sizeof records[0].shortName);
+    BOOST_TEST(std::string(records[0].shortName) == r.shortName);
+    BOOST_TEST(std::string(records[0].shortName) == module.getType());
     BOOST_TEST(std::string(records[0].longName) == r.longName);
 }
 
@@ -215,6 +225,120 @@ BOOST_AUTO_TEST_CASE(notifyHost_waitsForInitialisation)
     man.setHostCallback([](int, int, void*) { return ++received; }, nullptr);
     BOOST_TEST(man.notifyHost(2, 0) == 0);
     BOOST_TEST(received == 0);
+}
+
+BOOST_AUTO_TEST_CASE(parameterInfo_declaredPortWithoutRecordTracesAndAsserts)
+{
+    auto* root = new EngineTest::Module(nullptr, "R: Root", EngineTest::Shape{0, 1});
+    auto* child = new EngineTest::Module(nullptr, "CH: Child", EngineTest::Shape{0, 2});
+    root->addChild(child);
+    child->missingRecord = true;
+    TestSupport::TraceCapture trace;
+    const std::string thrown = TestSupport::thrownText([&] { root->getParameterInfoRecursive(2); });
+    BOOST_TEST(trace.contains("getParameterInfo ( 1 ) is NULL in CH: Child"));
+    BOOST_TEST(thrown.find("Object does not return ParameterInfo for declared numer of parameters") != std::string::npos);
+    delete root;
+}
+
+BOOST_AUTO_TEST_CASE(parameterNumbering_laterSiblingsFollowTheSubtree)
+{
+    auto* a = new EngineTest::Module(nullptr, "A: A", EngineTest::Shape{0, 2});
+    auto* a1 = new EngineTest::Module(nullptr, "A1: A1", EngineTest::Shape{0, 1});
+    auto* b = new EngineTest::Module(nullptr, "B: B", EngineTest::Shape{0, 3});
+    a->addChild(a1);
+    a->addSibling(b);
+    BOOST_TEST(a->getNumParametersRecursive(false) == 2);
+    BOOST_TEST(a->getNumParametersRecursive(true) == 6);
+    BOOST_TEST(a->getParameterValuePointerRecursive(2) == a1->getParameterValuePointer(0));
+    BOOST_TEST(a->getParameterValuePointerRecursive(5) == b->getParameterValuePointer(2));
+    BOOST_TEST(a->getParameterValuePointerRecursive(6) == nullptr);
+    delete a;
+}
+
+BOOST_AUTO_TEST_CASE(textMessages_keepAtMost127Characters)
+{
+    EngineTest::Module module(nullptr, "M: M");
+    const std::string longText(200, 'x');
+    module.receiveMessage(nullptr, 12, 0, const_cast<char*>("first"));
+    module.receiveMessage(nullptr, 41, 0, const_cast<char*>(longText.c_str()));
+    BOOST_TEST(std::string(module.getTextA()) == "first");
+    BOOST_TEST(std::string(module.getTextB()) == longText.substr(0, 127));
+    module.receiveMessage(nullptr, 12, 0, const_cast<char*>("second"));
+    BOOST_TEST(std::string(module.getTextA()) == "second");
+}
+
+BOOST_AUTO_TEST_CASE(sharedMemory_growsZeroedAndIsFreedByTheLastHolder)
+{
+    auto* owner = new EngineTest::Module(nullptr, "O: Owner");
+    auto* user = new EngineTest::Module(nullptr, "U: User");
+    TestSupport::TraceCapture trace;
+    auto* block = static_cast<unsigned char*>(owner->allocateSharedMemory(64));
+    BOOST_REQUIRE(block);
+    BOOST_TEST(trace.contains("size: 64 O: Owner"));
+    BOOST_TEST(block[63] == 0);
+    BOOST_TEST(owner->allocateSharedMemory(32) == block);
+    user->shareMemory(owner->getSharedMemory());
+    BOOST_TEST(owner->getSharedMemory()->refCount == 2);
+    QZ_SharedMemoryRecord other{nullptr, 0, nullptr, 1};
+    user->shareMemory(&other);
+    BOOST_TEST(trace.contains("Duplicate Shared Memory Pointer ERROR in U: User"));
+    BOOST_TEST(other.refCount == 1);
+    delete owner;
+    BOOST_TEST(!trace.contains("deletes sharedMemoryRec"));
+    BOOST_TEST(user->getSharedMemory()->refCount == 1);
+    delete user;
+    BOOST_TEST(trace.contains("U: User deletes sharedMemoryRec of size 64"));
+}
+
+BOOST_AUTO_TEST_CASE(testValue_printsOnlyNonZeroValues)
+{
+    EngineTest::Module module(nullptr, "M: M");
+    StdoutCapture printed;
+    module.printTestValue("a");
+    float value = 0.0f;
+    module.setTestValue(&value);
+    module.printTestValue("b");
+    value = 1.5f;
+    module.printTestValue("c");
+    BOOST_TEST(printed.text() == "#TEST# NULL @ a - (M: M)\n#TEST# 1.500000 @ c - (M: M)\n");
+}
+
+BOOST_AUTO_TEST_CASE(message25_dumpsTheDiagnosticsHeader)
+{
+    EngineTest::Module module(nullptr, "M: M");
+    StdoutCapture printed;
+    module.receiveMessage(nullptr, 25, 0, nullptr);
+    const std::string rule(68, '-');
+    BOOST_TEST(printed.text() == "\n" + rule + "\nDataDiagnostics Object M: M:\n" + rule + "\n\n");
+}
+
+BOOST_AUTO_TEST_CASE(message3_handsTheSendersMessageToReceiveCom)
+{
+    struct Sender : QZ_Object, QZ_InterComSource
+    {
+        const char* getCurrentSubject() override { return "SUBJ"; }
+        const char* getCurrentBody() override { return "body"; }
+    } sender;
+    EngineTest::Module module(nullptr, "M: M");
+    module.receiveMessage(&sender, 3, 0, nullptr);
+    BOOST_TEST(module.lastCom == "SUBJ|body");
+    QZ_Object stranger;
+    module.lastCom.clear();
+    module.receiveMessage(&stranger, 3, 0, nullptr);
+    BOOST_TEST(module.lastCom.empty());
+}
+
+BOOST_AUTO_TEST_CASE(activity_ofALeafFollowsItsCounterAndOfAParentItsChildren)
+{
+    auto* parent = new EngineTest::Module(nullptr, "P: P");
+    auto* child = new EngineTest::Module(nullptr, "C: C");
+    parent->addChild(child);
+    BOOST_TEST(!parent->isActive());
+    child->addActivity(true);
+    BOOST_TEST(parent->isActive());
+    child->addActivity(false);
+    BOOST_TEST(!parent->isActive());
+    delete parent;
 }
 
 BOOST_AUTO_TEST_SUITE_END()

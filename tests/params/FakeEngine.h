@@ -42,7 +42,7 @@ public:
     void setLevels(int channel, float input, float output)
     {
         levels[channel] = input;
-        levels[16 + channel] = output;
+        levels[32 + channel] = output;
     }
     void markInitialised() { initState = 2; }
 

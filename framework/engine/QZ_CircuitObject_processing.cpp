@@ -1,0 +1,310 @@
+// Circuit processing on the audio thread: the four controller lanes, matrix modulation, the
+// children in processing order, their on/off crossfades and the modulator hooks.
+#include "QZ_CircuitObject.h"
+
+#include "QZ_Modulator.h"
+#include "QZ_ProcessState.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+constexpr int kFadeUnits = 511;
+constexpr int kFadeMask = 0xfff0000;
+constexpr int kChunkFloats = 64;
+constexpr int kBufferFloats = 16;
+constexpr int kMaxModValues = 64;
+
+// About 6.1039e-05: lanes closer than this to their target snap to it.
+float laneEpsilon()
+{
+    const std::uint32_t bits = 0x38800200u;
+    float eps;
+    std::memcpy(&eps, &bits, sizeof eps);
+    return eps;
+}
+
+float* modBuffer(QZ_ProcessState* state, int buffer)
+{
+    return state->modBuffers + kBufferFloats * buffer;
+}
+
+// Writes the lane's 4n control positions of the chunk, each one step further.
+float writeLane(float* buffer, int first, int positions, float level, float slope)
+{
+    if (slope != 0.0f)
+        for (int p = 0; p < positions; ++p)
+        {
+            level = level + slope;
+            buffer[first + p] = level;
+        }
+    else
+        for (int p = 0; p < positions; ++p)
+            buffer[first + p] = level;
+    return level;
+}
+
+double smoothSlope(float distance, float sampleTime)
+{
+    const double q = (1.05 - std::fabs(static_cast<double>(distance))) * 0.5;
+    return static_cast<double>(distance) * 12.0 * static_cast<double>(sampleTime) / (q * q);
+}
+
+bool passesTarget(float distance, float projected, float target)
+{
+    return (distance > 0.0f && projected > target) || (distance <= 0.0f && target > projected);
+}
+
+void applyMatrix(QZ_ProcessState* state, int circuitIndex, int lastPosition)
+{
+    const int slots = state->numMatrixSlots;
+    if (slots == 0 || circuitIndex < 0)
+        return;
+    const int* list = state->applyLists + circuitIndex * slots;
+    for (int e = 0; e < state->applyCounts[circuitIndex]; ++e)
+    {
+        QZ_ModMatrixSlot& r = state->matrixSlots[list[e]];
+        if (!r.targetValue)
+            continue;
+        r.savedValue = *r.targetValue;
+        float via = 1.0f;
+        if (r.viaSource != 0)
+            via = (1.0f - r.viaAmount * 0.01f) + r.viaAmount * 0.01f * modBuffer(state, r.viaSource)[lastPosition];
+        float x = r.savedValue + r.scale * r.amount * via * modBuffer(state, r.source)[lastPosition];
+        if (x > r.maximum)
+            x = r.maximum;
+        if (x < r.minimum)
+            x = r.minimum;
+        *r.targetValue = x;
+        r.appliedValue = x;
+        r.applied = 1;
+    }
+}
+
+void restoreMatrix(QZ_ProcessState* state, int circuitIndex)
+{
+    const int slots = state->numMatrixSlots;
+    if (slots == 0 || circuitIndex < 0)
+        return;
+    const int* list = state->restoreLists + circuitIndex * slots;
+    for (int e = state->restoreCounts[circuitIndex] - 1; e >= 0; --e)
+    {
+        QZ_ModMatrixSlot& r = state->matrixSlots[list[e]];
+        // A value set anew while the chunk ran stays.
+        if (r.targetValue && r.applied == 1 && *r.targetValue == r.appliedValue)
+            *r.targetValue = r.savedValue;
+        r.applied = 0;
+    }
+}
+
+void runChildren(QZ_CircuitObject* circuit, QZ_CircuitGlobalHeader* header, int start, int count,
+                 std::uint8_t voice, QZ_ProcessState* state)
+{
+    for (int i = 0; i < header->orderCount; ++i)
+    {
+        QZ_ProcessSlot& child = header->slots[header->order[i]];
+        child.voice = voice;
+        circuit->processChild(start, count, &child, state);
+    }
+}
+} // namespace
+
+void QZ_CircuitObject::processRamped(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state)
+{
+    auto* circuit = static_cast<QZ_CircuitObject*>(slot->object);
+    auto* lanes = static_cast<QZ_CircuitVoiceHeader*>(slot->voiceData);
+    auto* header = static_cast<QZ_CircuitGlobalHeader*>(slot->globalData);
+    const int s = *start;
+    const int n = *count;
+    lanes->chunkStart = s;
+    lanes->chunkCount = n;
+    const std::uint8_t voice = slot->voice;
+    const float eps = laneEpsilon();
+    const int positions = 4 * n;
+
+    for (int j = 0; j < 4; ++j)
+    {
+        const float h = lanes->target[j];
+        float l = lanes->current[j];
+        float a = lanes->slope[j];
+        const float m = h - l;
+        if (m == 0.0f || std::fabs(m) < eps)
+        {
+            lanes->current[j] = h;
+            a = 0.0f;
+            l = h;
+        }
+        else if (state->smoothingMode == 2)
+        {
+            const float faster = static_cast<float>(smoothSlope(m, state->sampleTime));
+            // A running ramp only ever speeds up.
+            if (std::fabs(faster) > std::fabs(a))
+                a = faster;
+            const float projected = a * 4.0f * static_cast<float>(n) + l;
+            if (passesTarget(m, projected, h))
+            {
+                a = 0.0f;
+                l = h;
+                lanes->current[j] = h;
+            }
+        }
+        else if (state->smoothingMode == 1)
+            a = static_cast<float>(0.3 * static_cast<double>(m) / (4.0 * n));
+        else
+            a = m / static_cast<float>(4 * n);
+
+        const int b = header->firstModBuffer + j;
+        l = writeLane(modBuffer(state, b), 4 * s, positions, l, a);
+        if (a != 0.0f && std::fabs(h - l) < eps)
+        {
+            l = h;
+            a = 0.0f;
+        }
+        lanes->current[j] = l;
+        if (b >= 0 && b < kMaxModValues)
+            state->modValues[b] = l;
+        lanes->slope[j] = a;
+    }
+
+    const int lastPosition = 4 * (s + n) - 1;
+    applyMatrix(state, header->circuitIndex, lastPosition);
+    runChildren(circuit, header, s, n, voice, state);
+    restoreMatrix(state, header->circuitIndex);
+}
+
+void QZ_CircuitObject::processPlain(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state)
+{
+    auto* circuit = static_cast<QZ_CircuitObject*>(slot->object);
+    auto* lanes = static_cast<QZ_CircuitVoiceHeader*>(slot->voiceData);
+    auto* header = static_cast<QZ_CircuitGlobalHeader*>(slot->globalData);
+    circuit->checkpoint("in");
+    const int s = *start;
+    const int n = *count;
+    lanes->chunkStart = s;
+    lanes->chunkCount = n;
+    const std::uint8_t voice = slot->voice;
+
+    for (int j = 0; j < 4; ++j)
+    {
+        const float h = lanes->target[j];
+        float l = lanes->current[j];
+        float a = lanes->slope[j];
+        const float m = h - l;
+        if (m == 0.0f)
+            continue;
+        if (a == 0.0f)
+        {
+            // One slope per ramp.
+            a = static_cast<float>(smoothSlope(m, state->sampleTime));
+            lanes->slope[j] = a;
+        }
+        const float projected = a * 4.0f * static_cast<float>(n) + l;
+        if (passesTarget(m, projected, h))
+        {
+            lanes->slope[j] = 0.0f;
+            a = 0.0f;
+            l = h;
+        }
+        lanes->current[j] = writeLane(modBuffer(state, header->firstModBuffer + j), 4 * s, 4 * n, l, a);
+    }
+
+    const int lastPosition = 4 * (s + n) - 1;
+    applyMatrix(state, header->circuitIndex, lastPosition);
+    runChildren(circuit, header, s, n, voice, state);
+    restoreMatrix(state, header->circuitIndex);
+    circuit->checkpoint("out");
+}
+
+void QZ_CircuitObject::processChild(int start, int count, QZ_ProcessSlot* slot, QZ_ProcessState* processState)
+{
+    const bool on = (slot->flags & 1) != 0;
+    QZ_Modulator* mods = on ? runModulators(slot->object) : nullptr;
+    if (slot->flags & kFadeMask)
+        crossfadeChild(&start, &count, slot, processState);
+    else if (on && slot->process)
+        slot->process(&start, &count, slot, processState);
+
+    // A child that did not run still publishes its buffers' last values.
+    QZ_AudioObject* object = slot->object;
+    const int outputs = object->getNumModOutputs();
+    const int first = object->getFirstModOutput();
+    const int lastPosition = 4 * (start + count) - 1;
+    for (int i = 0; i < outputs; ++i)
+    {
+        const int o = first + i;
+        if (o >= 0 && o < kMaxModValues)
+            processState->modValues[o] = modBuffer(processState, o)[lastPosition];
+    }
+    if (mods)
+        finishModulators(object, mods);
+}
+
+void QZ_CircuitObject::crossfadeChild(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state)
+{
+    const int s = *start;
+    const int n = *count;
+    const int remaining = (slot->flags >> 16) & 0xfff;
+    const bool up = (slot->flags & 1) != 0;
+    const int channels = slot->object->getNumChannels();
+    const int samples = 16 * n;
+
+    for (int i = 0; i < channels; ++i)
+        std::memcpy(state->rowArea + kChunkFloats * i,
+                    state->workArea + kChunkFloats * (slot->inputChannel + i) + 16 * s,
+                    sizeof(float) * static_cast<std::size_t>(samples));
+
+    if (slot->process)
+        slot->process(start, count, slot, state);
+
+    int rem = remaining - n;
+    if (rem < 0)
+        rem = 0;
+    const float w = 1.0f / static_cast<float>(kFadeUnits);
+    const float t = 1.0f / static_cast<float>(samples);
+    const float e = static_cast<float>(remaining) * w;
+    float step = (static_cast<float>(rem) * w - e) * t;
+    float gain0 = e;
+    if (up)
+    {
+        step = -step;
+        gain0 = 1.0f - e;
+    }
+    for (int i = 0; i < channels; ++i)
+    {
+        const float* dry = state->rowArea + kChunkFloats * i;
+        float* y = state->workArea + kChunkFloats * (slot->outputChannel + i) + 16 * s;
+        float gain = gain0;
+        for (int k = 0; k < samples; ++k)
+        {
+            y[k] = (y[k] - dry[k]) * gain + dry[k];
+            gain += step;
+        }
+    }
+    slot->flags = (slot->flags & ~kFadeMask) | (rem << 16);
+}
+
+QZ_Modulator* QZ_CircuitObject::runModulators(QZ_AudioObject* child)
+{
+    if (!modulatorHead || !child->isActive() || (child->getMessageMask() & kContainer))
+        return nullptr;
+    const QZ_CircuitVoiceHeader* lanes = voiceHeader();
+    const int controlIndex = 4 * (lanes->chunkStart + lanes->chunkCount) - 1;
+    bool changed = false;
+    QZ_Modulator* last = modulatorHead;
+    for (QZ_Modulator* m = modulatorHead; m; m = m->nextModulator)
+    {
+        if (m->applyModulation(child, controlIndex, state))
+            changed = true;
+        last = m;
+    }
+    return changed ? last : nullptr;
+}
+
+void QZ_CircuitObject::finishModulators(QZ_AudioObject* child, QZ_Modulator* last)
+{
+    if (!last || !child->isActive() || (child->getMessageMask() & kContainer))
+        return;
+    for (QZ_Modulator* m = last; m; m = m->previousModulator)
+        m->restoreModulation(child);
+}

@@ -1,0 +1,62 @@
+// Times the rendering of blocks and turns it into a CPU load in percent of real time,
+// averaged over the last 1000 slots (about 64000 samples). The audio manager owns the root
+// watch "watch: watch" and starts and stops it around every block on the audio thread; a
+// watch inside a circuit passes start or stop to its parent at its place in the processing
+// order. The idle tick reads running and getElapsed from another thread without a lock
+// (plain words; a torn read only affects the render watchdog). A free watch (no manager)
+// serves the GUI's timing.
+#pragma once
+
+#include "QZ_AudioObject.h"
+
+#include <cstdint>
+
+class QZ_StopWatch : public QZ_AudioObject
+{
+public:
+    static constexpr int kHistory = 1000;
+
+    QZ_StopWatch(QZ_AudioMan* manager, const char* name, int mode, QZ_StopWatch* parent);
+    // "StopWatch", no manager, mode 0, no parent; running from construction.
+    QZ_StopWatch();
+    ~QZ_StopWatch() override;
+
+    // action 0 starts, 1 stops; others do nothing. Works on the root watch.
+    void startStop(int action, int samples, float sampleRate); // audio thread
+    std::uint64_t getElapsed();
+    // Monotonic clock in nanoseconds, whole microseconds.
+    static std::uint64_t nowNanoseconds();
+
+    int getVoiceDataSize() override { return 0; }
+    int getGlobalDataSize() override { return 0; }
+    // As a module: starts or stops (its mode) for the chunk's units.
+    void processBlock(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state) override; // audio thread
+
+    bool isRunning() const { return root()->running; }
+    double getLoad() const { return root()->load; }
+    double getMaxLoad() const { return root()->maxLoad; }
+    int getRingPos() const { return root()->ringPos; }
+    std::uint64_t getSampleSum() const { return root()->sampleSum; }
+    std::uint64_t getTimeSum() const { return root()->timeSum; }
+
+protected:
+    // The clock the watch reads; tests replace it.
+    virtual std::uint64_t now() const { return nowNanoseconds(); }
+
+private:
+    QZ_StopWatch* root();
+    const QZ_StopWatch* root() const;
+
+    int mode = 0;
+    QZ_StopWatch* parent = nullptr;
+    bool running = false;
+    std::uint64_t startTime = 0;
+    std::uint64_t stopTime = 0;
+    int ringPos = 0;
+    std::uint64_t timeSum = 0;
+    std::uint64_t ringTime[kHistory] = {};
+    std::uint64_t sampleSum = 0;
+    std::uint64_t ringSamples[kHistory] = {};
+    double load = 0.0;
+    double maxLoad = 0.0;
+};

@@ -1,0 +1,77 @@
+#include "BiquadRamp.h"
+
+#include "CombPrimitives.h"
+#include "QZ_ProcessState.h"
+
+using CombPrimitives::flush;
+
+namespace
+{
+void design(BiquadRamp& q, float cutoffPitch, float resonance, const QZ_ProcessState* state, bool excite, float invN,
+            bool highpass)
+{
+    const float old[5] = {q.b0, q.b1, q.b2, q.a1, q.a2};
+    for (int i = 0; i < 5; ++i)
+        q.step[i] = old[i];
+
+    constexpr float kTwoPi = 6.28318531f;
+    const float w = kTwoPi * CombPrimitives::pitchToFrequency(cutoffPitch) / state->sampleRate;
+    const float cosw = CombPrimitives::polyCos(w);
+    const float sinw = CombPrimitives::polySin(w);
+    const float alpha = sinw / (resonance + 0.707f);
+    const float h = 1.0f / (1.0f + alpha);
+    float coef[5];
+    if (highpass)
+    {
+        coef[0] = (1.0f + cosw) / 2.0f * h;
+        coef[1] = -(1.0f + cosw) * h;
+    }
+    else
+    {
+        coef[0] = (1.0f - cosw) / 2.0f * h;
+        coef[1] = (1.0f - cosw) * h;
+    }
+    coef[2] = coef[0];
+    coef[3] = -2.0f * cosw * h;
+    coef[4] = (1.0f - alpha) * h;
+
+    if (excite)
+    {
+        q.s1L = q.s2L = q.s1R = q.s2R = 0.0f;
+    }
+    if (excite || invN <= 1e-5f)
+    {
+        for (int i = 0; i < 5; ++i)
+            q.step[i] = 0.0f;
+        q.b0 = coef[0];
+        q.b1 = coef[1];
+        q.b2 = coef[2];
+        q.a1 = coef[3];
+        q.a2 = coef[4];
+    }
+    else
+    {
+        // The coefficients in use stay the old ones; each sample subtracts its step.
+        for (int i = 0; i < 5; ++i)
+            q.step[i] = (old[i] - coef[i]) * invN;
+    }
+    q.s1L = flush(q.s1L);
+    q.s2L = flush(q.s2L);
+    q.s1R = flush(q.s1R);
+    q.s2R = flush(q.s2R);
+    for (float& s : q.step)
+        s = flush(s);
+}
+} // namespace
+
+void setBiquadLowpass(BiquadRamp& biquad, float cutoffPitch, float resonance, const QZ_ProcessState* state,
+                      bool excite, float invN)
+{
+    design(biquad, cutoffPitch, resonance, state, excite, invN, false);
+}
+
+void setBiquadHighpass(BiquadRamp& biquad, float cutoffPitch, float resonance, const QZ_ProcessState* state,
+                       bool excite, float invN)
+{
+    design(biquad, cutoffPitch, resonance, state, excite, invN, true);
+}

@@ -1,0 +1,152 @@
+#include "CombLine.h"
+
+#include "CombPrimitives.h"
+#include "QZ_ProcessState.h"
+
+#include <cmath>
+
+using CombPrimitives::flush;
+
+namespace
+{
+// The ten float fields from apIn to maxLength.
+void flushLine(CombLine& line)
+{
+    float* fields[] = {&line.apIn,   &line.apOut,  &line.dcIn,   &line.dcOut,      &line.apCoef,
+                       &line.loopGain, &line.level, &line.length, &line.lastPeriod, &line.maxLength};
+    for (float* f : fields)
+        *f = flush(*f);
+}
+
+void flushTap(CombTap& tap)
+{
+    tap.apIn = flush(tap.apIn);
+    tap.apOut = flush(tap.apOut);
+    tap.apCoef = flush(tap.apCoef);
+    tap.crossfade = flush(tap.crossfade);
+    tap.energy = flush(tap.energy);
+    tap.rms = flush(tap.rms);
+}
+
+// period in seconds; back is how far the read sits behind the write position relative to the
+// integer part n of the length: 0 for pitchToDelay, 1 for msToSamples.
+void retune(CombLine& line, CombTap& tap, float period, const QZ_ProcessState* state, bool excite, int back)
+{
+    std::uint32_t n = 0;
+    tap.rms = 0.0f;
+    if (period == line.lastPeriod && !excite)
+    {
+        tap.apIn = line.apIn;
+        tap.apOut = line.apOut;
+        tap.readIndex = line.readIndex;
+        tap.apCoef = line.apCoef;
+    }
+    else
+    {
+        line.lastPeriod = period;
+        const float length = CombPrimitives::clamp(state->sampleRate * period, line.minLength, line.maxLength) - 0.3f;
+        line.length = length;
+        const auto whole = static_cast<std::int32_t>(length);
+        n = static_cast<std::uint32_t>(whole - back);
+        const float d = back == 0 ? length - static_cast<float>(whole) + 0.3f
+                                  : length - static_cast<float>(whole - back) - 0.7f;
+        tap.apCoef = (1.0f - d) / (1.0f + d);
+        tap.readIndex = (line.writeIndex - n) & line.mask;
+        tap.apIn = 0.0f;
+        tap.apOut = 0.0f;
+        if (!excite)
+        {
+            // Warm the allpass on the ten samples before the new read position.
+            const std::uint32_t r = tap.readIndex;
+            const std::uint32_t m = line.mask;
+            float apIn = line.buffer[(r - 9u) & m];
+            float apOut = line.buffer[(r - 10u) & m];
+            for (std::uint32_t i = r - 8u; i != r; ++i)
+            {
+                const float x = line.buffer[i & m];
+                apOut = (x - apOut) * tap.apCoef + apIn;
+                apIn = x;
+            }
+            tap.apIn = apIn;
+            tap.apOut = apOut;
+        }
+    }
+    tap.crossfade = 0.0f;
+    tap.energy = 0.0f;
+    if (excite)
+    {
+        line.writeIndex = n;
+        tap.readIndex = 0;
+        line.readIndex = 0;
+        line.apCoef = tap.apCoef;
+        line.dcIn = 0.0f;
+        line.dcOut = 0.0f;
+        line.apIn = 0.0f;
+        line.apOut = 0.0f;
+        line.loopGain = 1.0f;
+        line.level = 1.0f;
+        std::uint32_t cleared = (3u * n) / 2u;
+        if (cleared > line.mask - 1u)
+            cleared = line.mask - 1u;
+        for (std::uint32_t i = 0; i < cleared; ++i)
+            line.buffer[i] = 0.0f;
+    }
+    tap.newLoopGain = line.level > 1.0f ? 1.0f / line.level : 1.0f;
+    flushLine(line);
+    flushTap(tap);
+}
+} // namespace
+
+void setupCombLine(CombLine& line, float* buffer, std::uint32_t mask, float maxLength, float minLength)
+{
+    line = CombLine{};
+    line.maxLength = maxLength;
+    line.minLength = minLength;
+    line.mask = mask;
+    line.buffer = buffer;
+}
+
+void pitchToDelay(CombLine& line, CombTap& tap, float pitch, float scale, const QZ_ProcessState* state, bool excite)
+{
+    const float period = scale / CombPrimitives::pitchToFrequency(pitch);
+    retune(line, tap, period, state, excite, 0);
+}
+
+void msToSamples(CombLine& line, CombTap& tap, float milliseconds, float scale, const QZ_ProcessState* state,
+                 bool excite)
+{
+    float time = milliseconds * 0.001f * scale;
+    if (time < 0.0001f)
+        time = 0.0001f;
+    retune(line, tap, time, state, excite, 1);
+}
+
+void commitCombLine(CombLine& line, CombTap& tap, float invN)
+{
+    flushLine(line);
+    line.loopGain = tap.newLoopGain;
+    line.readIndex = tap.readIndex;
+    line.apIn = tap.apIn;
+    line.apOut = tap.apOut;
+    line.apCoef = tap.apCoef;
+    float meanSquare = tap.energy * invN;
+    if (meanSquare < 0.0f)
+        meanSquare = 0.0f;
+    tap.rms = std::sqrt(meanSquare);
+    line.level = (line.level + 0.01f * (tap.rms - line.level)) * 0.999f;
+    flushLine(line);
+}
+
+float dampingCoefficient(float pitch, float damp, const QZ_ProcessState* state)
+{
+    constexpr float kPi = 3.14159265f;
+    const float p = (std::fabs(pitch - 24.0f) + 184.0f - std::fabs(pitch - 160.0f)) / 2.0f;
+    float w = 2.0f * kPi * CombPrimitives::pitchToFrequency(p) * state->sampleTime * 10.0f * (1.35f - damp);
+    if (w > kPi)
+        w = kPi;
+    const float b = 2.0f - std::cos(w);
+    float a = b - std::sqrt(b * b - 1.0f);
+    if (damp < 0.25f)
+        a = a * (4.0f * damp);
+    return a;
+}

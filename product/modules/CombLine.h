@@ -1,0 +1,99 @@
+// The tuned delay line of the comb oscillator and the effect unit: a power-of-two ring buffer
+// read through a first-order allpass for the fractional delay, with a loop gain that holds a
+// growing loop back. A process routine retunes a line once per block (pitchToDelay or
+// msToSamples fill a CombTap on its stack), reads and writes it once per sample, and commits
+// it after the block: the read moves from the old position to the tap's by a crossfade over
+// the block. The records live in the modules' voice data; the buffer belongs to the module.
+// Nothing here allocates; all of it runs on the audio thread (or a voice worker).
+#pragma once
+
+#include <cstdint>
+
+struct QZ_ProcessState;
+
+struct CombLine
+{
+    float apIn;       // previous input of the fractional-delay allpass
+    float apOut;      // previous output of the allpass
+    float dcIn;       // previous input of the loop's DC blocker
+    float dcOut;      // previous output of the DC blocker
+    float apCoef;     // allpass coefficient in use
+    float loopGain;   // gain of what is written back, in use
+    float level;      // smoothed RMS of the loop signal, 1 after an excitation
+    float length;     // last delay length in samples, less 0.3
+    float lastPeriod; // period (or time) of the last retune, for change detection
+    float maxLength;
+    float minLength;
+    std::uint32_t writeIndex; // masked before use
+    std::uint32_t readIndex;  // masked before use
+    std::uint32_t mask;       // buffer size - 1
+    float* buffer;
+};
+
+// The new read position of a block, on the stack of the routine.
+struct CombTap
+{
+    float apIn;
+    float apOut;
+    float apCoef;
+    float crossfade; // 0 at block start, 1 at its end
+    float energy;    // sum of the squares written during the block
+    float rms;       // the block's RMS, set by commitCombLine
+    float newLoopGain;
+    std::uint32_t readIndex;
+};
+
+// All fields 0, then the bounds, the mask (size - 1, a power of two less one) and the buffer.
+void setupCombLine(CombLine& line, float* buffer, std::uint32_t mask, float maxLength, float minLength);
+
+// Retune for a period of scale / f(pitch) seconds. With excite the line restarts: the write
+// position lands one period after 0, 1.5 periods of the buffer are cleared, loop gain and
+// level become 1, and the caller writes one period of excitation at 0 .. n. // audio thread
+void pitchToDelay(CombLine& line, CombTap& tap, float pitch, float scale, const QZ_ProcessState* state, bool excite);
+// Retune for a time of milliseconds x 0.001 x scale seconds (at least 0.1 ms); the read sits
+// one sample closer than pitchToDelay would place it. // audio thread
+void msToSamples(CombLine& line, CombTap& tap, float milliseconds, float scale, const QZ_ProcessState* state,
+                 bool excite);
+// After a block of N samples: the tap's position becomes current, level and loop gain follow
+// the block's RMS. // audio thread
+void commitCombLine(CombLine& line, CombTap& tap, float invN);
+
+// One-pole coefficient a of the strings' loop lowpass for pitch p and damping g in [0, 1];
+// the routines apply it squared: s <- x + (s - x) * a^2. // audio thread
+float dampingCoefficient(float pitch, float damp, const QZ_ProcessState* state);
+
+// The delayed sample: main and tap read, crossfaded, then the crossfade advances by invN.
+// audio thread
+inline float readCombLine(CombLine& line, CombTap& tap, float invN)
+{
+    const float x = line.buffer[line.readIndex & line.mask];
+    const float y = (x - line.apOut) * line.apCoef + line.apIn;
+    line.apIn = x;
+    line.apOut = y;
+    line.readIndex += 1;
+    const float xt = line.buffer[tap.readIndex & line.mask];
+    const float yt = (xt - tap.apOut) * tap.apCoef + tap.apIn;
+    tap.apIn = xt;
+    tap.apOut = yt;
+    tap.readIndex = (tap.readIndex & line.mask) + 1;
+    const float delayed = y + (yt - y) * tap.crossfade;
+    tap.crossfade += invN;
+    return delayed;
+}
+
+// Feeds v back, its gain crossfaded towards the tap's loop gain; counts its energy.
+// audio thread
+inline void writeCombLine(CombLine& line, CombTap& tap, float v)
+{
+    line.buffer[line.writeIndex & line.mask] = (line.loopGain + (tap.newLoopGain - line.loopGain) * tap.crossfade) * v;
+    line.writeIndex += 1;
+    tap.energy += v * v;
+}
+
+// The loop's DC blocker: dcOut <- (x - dcIn) + k * dcOut, dcIn <- x. // audio thread
+inline float dcBlock(CombLine& line, float x, float k)
+{
+    line.dcOut = (x - line.dcIn) + k * line.dcOut;
+    line.dcIn = x;
+    return line.dcOut;
+}

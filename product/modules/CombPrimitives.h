@@ -1,0 +1,46 @@
+// Small float routines shared by the comb oscillator and the effect unit: the pitch scale of
+// the sound modules, the flush of unusable floats, and the polynomial sine and cosine of the
+// filter designs. Header-only and branch-light; everything here may run on the audio thread.
+#pragma once
+
+#include "QZ_Math.h"
+
+#include <bit>
+#include <cstdint>
+
+namespace CombPrimitives
+{
+// Frequency in hertz of pitch p in semitones: 110 at 69, the power of two by the framework's
+// cubic approximation, so odd octaves land on its top (f(81) is 220.00003). // audio thread
+inline float pitchToFrequency(float pitch)
+{
+    return 110.0f * QZ_math::fastExp2((pitch - 69.0f) / 12.0f);
+}
+
+// Zero, subnormals, infinities and NaNs (exponent field 0 or 255) become +0. // audio thread
+inline float flush(float x)
+{
+    const std::uint32_t exponent = (std::bit_cast<std::uint32_t>(x) >> 23) & 0xFFu;
+    return (exponent == 0u || exponent == 0xFFu) ? 0.0f : x;
+}
+
+// Taylor sine up to w^9 with the float coefficients of the designs. // audio thread
+inline float polySin(float w)
+{
+    const float w2 = w * w;
+    return w * (1.0f + w2 * (-0.16666667f + w2 * (0.008333334f + w2 * (-0.0001984127f + w2 * 2.7557319e-6f))));
+}
+
+// Minimax cosine polynomial up to w^10. // audio thread
+inline float polyCos(float w)
+{
+    const float w2 = w * w;
+    return 1.0f +
+           w2 * (-0.4999999963f + w2 * (0.0416666418f + w2 * (-0.0013888397f + w2 * (2.47609e-5f + w2 * -2.605e-7f))));
+}
+
+inline float clamp(float x, float lo, float hi)
+{
+    return x < lo ? lo : (x > hi ? hi : x);
+}
+} // namespace CombPrimitives

@@ -1,0 +1,456 @@
+#include "CombSynFX.h"
+
+#include "CombPrimitives.h"
+#include "CombSynFXParams.h"
+#include "QZ_AudioMan.h"
+#include "QZ_ModuleRate.h"
+#include "QZ_ProcessState.h"
+#include "QZ_STD.h"
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <numbers>
+
+namespace
+{
+using namespace CombSynFXParams;
+
+QZ_ParameterInfo gRecords[kNumPorts];
+
+struct Builder
+{
+    Builder() { buildRecords(kRows, gRecords); }
+} const gBuilder;
+
+constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
+
+// Flags that another thread may raise while the audio thread reads them.
+std::int32_t loadFlag(std::int32_t& flag)
+{
+    return std::atomic_ref<std::int32_t>(flag).load(std::memory_order_acquire);
+}
+void storeFlag(std::int32_t& flag, std::int32_t value)
+{
+    std::atomic_ref<std::int32_t>(flag).store(value, std::memory_order_release);
+}
+
+float wrapPhase(float phi)
+{
+    return phi - std::floor(phi);
+}
+
+// The LFO's triangle |2 phi - 1| at a phase wrapped into [0, 1).
+float tri(float phi)
+{
+    return std::fabs(2.0f * wrapPhase(phi) - 1.0f);
+}
+
+// What every routine shares: channels, block length, the LFO and the output stage.
+struct Frame
+{
+    CombSynFXGlobals& g;
+    CombSynFXVoice& v;
+    float* inL;
+    float* inR;
+    float* outL;
+    float* outR;
+    int samples;
+    float invN;
+    float sampleRate;
+    float dcCoefficient; // 1 - 126 / rate
+    float mix;
+    bool excite;
+
+    // Dry/wet mix, then the output DC blocker. // audio thread
+    void output(int i, float wetL, float wetR)
+    {
+        const float oL = inL[i] + (wetL - inL[i]) * mix;
+        const float oR = inR[i] + (wetR - inR[i]) * mix;
+        const float yL = (oL - v.outDcInL) + dcCoefficient * v.outDcOutL;
+        const float yR = (oR - v.outDcInR) + dcCoefficient * v.outDcOutR;
+        v.outDcInL = oL;
+        v.outDcOutL = yL;
+        v.outDcInR = oR;
+        v.outDcOutR = yR;
+        outL[i] = yL;
+        outR[i] = yR;
+    }
+};
+
+// Common start: false when the block is skipped (no memory, no rate, or long silence).
+bool beginBlock(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state, Frame& f)
+{
+    CombSynFXVoice& v = f.v;
+    if (!v.delayBlock)
+    {
+        if (!v.reported)
+        {
+            std::printf("myData->WaveTables is NULL\n");
+            v.reported = 1;
+        }
+        return false;
+    }
+    if (state->sampleRate <= 0.0f)
+        return false;
+    const int u = *count;
+    f.samples = 16 * u;
+    f.invN = 1.0f / static_cast<float>(f.samples);
+    f.sampleRate = state->sampleRate;
+    f.dcCoefficient = 1.0f - 126.0f / f.sampleRate;
+    f.mix = f.g.mix / 100.0f;
+    f.inL = state->workArea + 64 * slot->inputChannel + 16 * *start;
+    f.inR = f.inL + 64;
+    f.outL = state->workArea + 64 * slot->outputChannel + 16 * *start;
+    f.outR = f.outL + 64;
+
+    if (loadFlag(v.clearPending))
+    {
+        std::memset(v.delayBlock, 0, sizeof(float) * 4 * v.size);
+        storeFlag(v.clearPending, 0);
+    }
+
+    v.lfoPhase += (0.16f * f.g.speed + 1.6f) * static_cast<float>(u) / f.sampleRate;
+    if (v.lfoPhase >= 1.0f)
+        v.lfoPhase -= 1.0f;
+
+    if (v.silentBlocks > f.g.silenceThreshold)
+    {
+        float sum = 0.0f;
+        for (int i = 0; i < 4 * u; i += 4)
+            sum += f.inL[i] + f.inR[i];
+        if (std::fabs(sum) < 1e-5f)
+        {
+            if (f.outL != f.inL)
+                for (int i = 0; i < f.samples; ++i)
+                    f.outL[i] = f.outR[i] = 0.0f;
+            return false;
+        }
+        v.silentBlocks = 0;
+    }
+
+    f.excite = loadFlag(v.excite) != 0;
+    if (f.excite)
+        v.outDcInL = v.outDcOutL = v.outDcInR = v.outDcOutR = 0.0f;
+    return true;
+}
+
+void endBlock(Frame& f)
+{
+    const int last = f.samples - 1;
+    if (std::fabs(f.outL[last]) + std::fabs(f.outR[last]) >= 1e-5f)
+        f.v.silentBlocks = 0;
+    else
+        f.v.silentBlocks += 1;
+    storeFlag(f.v.excite, 0);
+}
+
+float quarterMs(const QZ_ProcessState* state, float kind)
+{
+    const float quarter = static_cast<float>(60000.0 / state->tempo);
+    if (kind == kEighth)
+        return quarter / 2.0f;
+    if (kind == kDottedEighth)
+        return 0.75f * quarter;
+    return quarter;
+}
+
+float baseTime(const QZ_ProcessState* state, float value, int mode)
+{
+    return (mode >= kDelay1 && mode <= kDelay3) ? quarterMs(state, value) : value;
+}
+
+float cutoffPitch(const CombSynFXGlobals& g)
+{
+    return 150.0f - 50.0f * g.damp / 100.0f;
+}
+
+Frame makeFrame(QZ_ProcessSlot* slot)
+{
+    return Frame{*static_cast<CombSynFXGlobals*>(slot->globalData), *static_cast<CombSynFXVoice*>(slot->voiceData),
+                 nullptr, nullptr, nullptr, nullptr, 0, 0.0f, 0.0f, 0.0f, 0.0f, false};
+}
+} // namespace
+
+CombSynFX::CombSynFX(QZ_AudioMan* inManager, const char* inName) : QZ_AudioObject(inManager, inName)
+{
+    update(kSwitchable | kChannelSplitChild, kNumPorts, 1, 0, 0);
+}
+
+CombSynFX::~CombSynFX()
+{
+    for (int i = 0; i < voices; ++i)
+        if (CombSynFXVoice* v = instance(i); v && v->delayBlock)
+        {
+            QZ_FREE(v->delayBlock);
+            v->delayBlock = nullptr;
+        }
+}
+
+QZ_ParameterInfo* CombSynFX::getParameterInfo(int port)
+{
+    return port >= 0 && port < kNumPorts ? &gRecords[port] : nullptr;
+}
+
+int CombSynFX::getValueStrings(int port, const char (**names)[32])
+{
+    if (port != kMode)
+        return 0;
+    *names = kModeNames;
+    return 8;
+}
+
+void* CombSynFX::getParameterValuePointer(int port)
+{
+    auto* g = static_cast<CombSynFXGlobals*>(globalData);
+    if (!g)
+        return nullptr;
+    switch (port)
+    {
+    case kMode:
+        return &g->mode;
+    case kSped:
+        return &g->speed;
+    case kDpth:
+        return &g->depth;
+    case kFeeB:
+        return &g->feedback;
+    case kLCut:
+        return &g->damp;
+    case kMix:
+        return &g->mix;
+    default:
+        return nullptr;
+    }
+}
+
+CombSynFXVoice* CombSynFX::instance(int index)
+{
+    if (!voiceData || index < 0 || index >= voices)
+        return nullptr;
+    return reinterpret_cast<CombSynFXVoice*>(static_cast<char*>(voiceData) + index * (voiceBytes & ~3));
+}
+
+void CombSynFX::handleVoiceEvent(int voice, int code, float /*velocity*/, float /*pitch*/, QZ_ProcessState* /*state*/)
+{
+    if (code != 1)
+        return;
+    if (CombSynFXVoice* v = instance(voice))
+        storeFlag(v->excite, 1);
+}
+
+std::uint32_t CombSynFX::sizeForRate(float sampleRate)
+{
+    std::uint32_t n = kMinimumSize;
+    while (static_cast<float>(n) < sampleRate && n < (1u << 30))
+        n *= 2;
+    return n;
+}
+
+void CombSynFX::rearm(bool mayAllocate)
+{
+    const float sampleRate = moduleSampleRate(manager ? manager->getProcessState() : nullptr);
+    for (int i = 0; i < voices; ++i)
+    {
+        CombSynFXVoice* v = instance(i);
+        if (!v)
+            continue;
+        v->silentBlocks = 0;
+        const std::uint32_t n = sizeForRate(sampleRate);
+        bool fresh = false;
+        if (mayAllocate && (!v->delayBlock || v->capacity < 4 * n))
+        {
+            // Off the audio thread: initialisation, or a reset to a higher rate.
+            if (v->delayBlock)
+                QZ_FREE(v->delayBlock);
+            v->delayBlock = static_cast<float*>(QZ_ALLOC(sizeof(float) * 4 * n));
+            v->capacity = 4 * n;
+            std::memset(v->delayBlock, 0, sizeof(float) * 4 * n);
+            v->size = 0;
+            v->reported = 0;
+            fresh = true;
+        }
+        if (v->delayBlock && v->size != n && v->capacity >= 4 * n)
+        {
+            v->size = n;
+            for (std::uint32_t k = 0; k < 4; ++k)
+                setupCombLine(v->line[k], v->delayBlock + k * n, n - 1, static_cast<float>(n - 3), 2.0f);
+            storeFlag(v->clearPending, 1);
+        }
+        // The clear itself waits for the next block, on the audio thread.
+        if (loadFlag(v->excite) == 0 && !fresh)
+            storeFlag(v->clearPending, 1);
+        if (fresh)
+            storeFlag(v->clearPending, 0);
+        storeFlag(v->excite, 1);
+    }
+}
+
+void CombSynFX::prepare()
+{
+    rearm(true);
+}
+
+QZ_ProcessFunction CombSynFX::getProcessFunction(QZ_ProcessState* /*state*/)
+{
+    rearm(false);
+    const auto* g = static_cast<CombSynFXGlobals*>(globalData);
+    const int mode = g ? g->mode : 0;
+    if (mode == kPhaser)
+        return &CombSynFX::processPhaser;
+    if (mode == kReverb)
+        return &CombSynFX::processReverb;
+    return &CombSynFX::processCommon;
+}
+
+void CombSynFX::memoryAssigned(QZ_ProcessState* /*state*/)
+{
+    for (int i = 0; i < voices; ++i)
+        if (CombSynFXVoice* v = instance(i))
+        {
+            v->excite = 0;
+            v->lfoPhase = 0.0f;
+            v->delayBlock = nullptr;
+            v->size = 0;
+            v->capacity = 0;
+        }
+    if (auto* g = static_cast<CombSynFXGlobals*>(globalData))
+        g->silenceThreshold = kSilenceThreshold;
+}
+
+void CombSynFX::processCommon(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state)
+{
+    Frame f = makeFrame(slot);
+    if (!beginBlock(start, count, slot, state, f))
+        return;
+    CombSynFXVoice& v = f.v;
+    const int mode = f.g.mode >= 0 && f.g.mode < 8 ? f.g.mode : 0;
+    const DelayModeRow& row = kDelayModes[mode];
+    const float depth = f.g.depth / 100.0f;
+    const float timeL = tri(v.lfoPhase + row.lfoOffset) * depth * row.swing + baseTime(state, row.baseLeft, mode);
+    const float timeR = tri(v.lfoPhase - row.lfoOffset) * depth * row.swing + baseTime(state, row.baseRight, mode);
+    CombTap tapL{};
+    CombTap tapR{};
+    msToSamples(v.line[0], tapL, timeL, 1.0f, state, f.excite);
+    msToSamples(v.line[1], tapR, timeR, 1.0f, state, f.excite);
+    setBiquadLowpass(v.lowpassA, cutoffPitch(f.g), 0.0f, state, f.excite, f.invN);
+
+    const float fb = f.g.feedback / 100.0f;
+    BiquadRamp& q = v.lowpassA;
+    for (int i = 0; i < f.samples; ++i)
+    {
+        const float yL = readCombLine(v.line[0], tapL, f.invN);
+        const float yR = readCombLine(v.line[1], tapR, f.invN);
+        stepBiquadCoefficients(q);
+        const float fL = biquadStep(q, q.s1L, q.s2L, yL);
+        const float fR = biquadStep(q, q.s1R, q.s2R, yR);
+        const float xL = fb * (row.cross * fR + row.straight * fL) + f.inL[i];
+        const float xR = fb * (row.cross * fL + row.straight * fR) + f.inR[i];
+        writeCombLine(v.line[0], tapL, dcBlock(v.line[0], xL, f.dcCoefficient));
+        writeCombLine(v.line[1], tapR, dcBlock(v.line[1], xR, f.dcCoefficient));
+        f.output(i, fL, fR);
+    }
+    commitCombLine(v.line[0], tapL, f.invN);
+    commitCombLine(v.line[1], tapR, f.invN);
+    endBlock(f);
+}
+
+void CombSynFX::processPhaser(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state)
+{
+    Frame f = makeFrame(slot);
+    if (!beginBlock(start, count, slot, state, f))
+        return;
+    CombSynFXVoice& v = f.v;
+    const float g = std::fmin(f.g.feedback * 0.009f, 0.9f);
+    const float depth = f.g.depth / 100.0f;
+    float coefficient[2];
+    for (int c = 0; c < 2; ++c)
+    {
+        const float pitch = 80.0f + 60.0f * depth * tri(v.lfoPhase + (c == 0 ? 0.25f : -0.25f));
+        const float w = std::fmin(kTwoPi * CombPrimitives::pitchToFrequency(pitch) / f.sampleRate, 0.999f);
+        coefficient[c] = std::tan(w) - 1.0f;
+    }
+    if (f.excite)
+        std::memset(v.phaser, 0, sizeof v.phaser);
+
+    for (int i = 0; i < f.samples; ++i)
+    {
+        float wet[2];
+        const float in[2] = {f.inL[i], f.inR[i]};
+        for (int c = 0; c < 2; ++c)
+        {
+            float* s = v.phaser + 16 * c; // s[0] fed-back output, then input/output per stage
+            float x = in[c] + g * s[0];
+            for (int k = 0; k < 4; ++k)
+            {
+                float& previousIn = s[1 + 2 * k];
+                float& previousOut = s[2 + 2 * k];
+                const float y = coefficient[c] * (x - previousOut) + previousIn;
+                previousIn = x;
+                previousOut = y;
+                x = y;
+            }
+            s[0] = CombPrimitives::flush(x);
+            wet[c] = x;
+        }
+        f.output(i, wet[0], wet[1]);
+    }
+    for (float& s : v.phaser)
+        s = CombPrimitives::flush(s);
+    endBlock(f);
+}
+
+void CombSynFX::processReverb(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state)
+{
+    Frame f = makeFrame(slot);
+    if (!beginBlock(start, count, slot, state, f))
+        return;
+    CombSynFXVoice& v = f.v;
+    const float d5 = f.g.depth / 100.0f * 5.0f;
+    const float phi = v.lfoPhase;
+    const float times[4] = {tri(phi + 0.25f) * d5 + 50.27f, tri(phi - 0.25f) * d5 + 46.14f,
+                            tri(phi + 0.5f) * d5 + 18.37f, tri(phi - 0.5f) * d5 + 72.49f};
+    CombTap taps[4] = {};
+    for (int k = 0; k < 4; ++k)
+        msToSamples(v.line[k], taps[k], times[k], 1.0f, state, f.excite);
+    setBiquadLowpass(v.lowpassA, cutoffPitch(f.g), 0.0f, state, f.excite, f.invN);
+    // The second filter pair follows the first's design and ramp.
+    BiquadRamp& a = v.lowpassA;
+    BiquadRamp& b = v.lowpassB;
+    std::memcpy(b.step, a.step, sizeof b.step);
+    b.b0 = a.b0;
+    b.b1 = a.b1;
+    b.b2 = a.b2;
+    b.a1 = a.a1;
+    b.a2 = a.a2;
+    if (f.excite)
+        b.s1L = b.s2L = b.s1R = b.s2R = 0.0f;
+
+    const float fb = f.g.feedback / 100.0f;
+    for (int i = 0; i < f.samples; ++i)
+    {
+        float y[4];
+        for (int k = 0; k < 4; ++k)
+            y[k] = readCombLine(v.line[k], taps[k], f.invN);
+        stepBiquadCoefficients(a);
+        const float f0 = biquadStep(a, a.s1L, a.s2L, y[0]);
+        const float f1 = biquadStep(a, a.s1R, a.s2R, y[1]);
+        stepBiquadCoefficients(b);
+        const float f2 = biquadStep(b, b.s1L, b.s2L, y[2]);
+        const float f3 = biquadStep(b, b.s1R, b.s2R, y[3]);
+        const float m = (f0 + f1 + f2 + f3) / 2.0f;
+        const float x[4] = {(f0 - m) * fb + f.inL[i], (f1 - m) * fb + f.inR[i], (f2 - m) * fb + f.inL[i],
+                            (f3 - m) * fb + f.inR[i]};
+        for (int k = 0; k < 4; ++k)
+            writeCombLine(v.line[k], taps[k], dcBlock(v.line[k], x[k], f.dcCoefficient));
+        f.output(i, f0 + f3, f1 + f2);
+    }
+    for (int k = 0; k < 4; ++k)
+        commitCombLine(v.line[k], taps[k], f.invN);
+    b.s1L = CombPrimitives::flush(b.s1L);
+    b.s2L = CombPrimitives::flush(b.s2L);
+    b.s1R = CombPrimitives::flush(b.s1R);
+    b.s2R = CombPrimitives::flush(b.s2R);
+    endBlock(f);
+}

@@ -1,0 +1,126 @@
+#include "CombSynOsc.h"
+
+#include "QZ_STD.h"
+
+#include <cstring>
+
+CombSynOsc::CombSynOsc(QZ_AudioMan* inManager, const char* inName, int inOscillatorIndex)
+    : QZ_AudioObject(inManager, inName), oscillatorIndex(inOscillatorIndex)
+{
+    update(kSwitchable | kVoiceEventReceiver | kChannelSplitChild, kOscParameterCount, 2, 0, 0);
+}
+
+CombSynOsc::~CombSynOsc()
+{
+    forEachVoiceRecord([](CombSynOscVoice& voice) {
+        if (voice.delayBlock)
+            QZ_FREE(voice.delayBlock);
+        voice.delayBlock = nullptr;
+    });
+}
+
+template <typename F>
+void CombSynOsc::forEachVoiceRecord(F&& f)
+{
+    if (!voiceData)
+        return;
+    const int stride = voiceBytes & ~3;
+    const int count = voices < 1 ? 1 : voices;
+    for (int v = 0; v < count; ++v)
+        for (int copy = 0; copy < voiceMultiplier; ++copy)
+            f(*reinterpret_cast<CombSynOscVoice*>(static_cast<char*>(getVoiceData(copy)) + v * stride));
+}
+
+CombSynOscVoice* CombSynOsc::getVoiceRecord(int voice)
+{
+    if (!voiceData || voice < 0 || voice >= (voices < 1 ? 1 : voices))
+        return nullptr;
+    return reinterpret_cast<CombSynOscVoice*>(static_cast<char*>(voiceData) + voice * (voiceBytes & ~3));
+}
+
+void CombSynOsc::allocateDelayBlocks()
+{
+    forEachVoiceRecord([](CombSynOscVoice& voice) {
+        if (voice.delayBlock)
+            return;
+        auto* block = static_cast<float*>(QZ_ALLOC(sizeof(float) * kDelayFloats));
+        // Zeroed: an excitation clears only 1.5 periods, and a longer read may come soon after.
+        std::memset(block, 0, sizeof(float) * kDelayFloats);
+        voice.delayBlock = block;
+        setupCombLine(voice.line1, block, kLineFloats - 1, 4093.0f, 2.0f);
+        setupCombLine(voice.line2, block + kLineFloats, kLineFloats - 1, 4093.0f, 2.0f);
+    });
+}
+
+void CombSynOsc::init()
+{
+    // After memory assignment and voice replication: every slot gets its own block here, so
+    // prepare (which reset runs on the audio thread) finds them in place.
+    allocateDelayBlocks();
+}
+
+void CombSynOsc::memoryAssigned(QZ_ProcessState* /*state*/)
+{
+    forEachVoiceRecord([](CombSynOscVoice& voice) {
+        voice.excite = 1;
+        voice.delayBlock = nullptr;
+    });
+}
+
+void CombSynOsc::prepare()
+{
+    allocateDelayBlocks();
+    forEachVoiceRecord([](CombSynOscVoice& voice) { voice.excite = 1; });
+}
+
+QZ_ParameterInfo* CombSynOsc::getParameterInfo(int port)
+{
+    if (port < 0 || port >= kOscParameterCount)
+        return nullptr;
+    return &combSynOscParameterRecords()[port];
+}
+
+int CombSynOsc::getValueStrings(int port, const char (**names)[32])
+{
+    if (port != kOscWave)
+        return 0;
+    *names = kCombSynOscWaveNames[oscillatorIndex == 0 ? 0 : 1];
+    return 8;
+}
+
+void* CombSynOsc::getParameterValuePointer(int port)
+{
+    if (!globalData || port < 0 || port >= kOscParameterCount)
+        return nullptr;
+    return &static_cast<CombSynOscGlobals*>(globalData)->cells[port];
+}
+
+void CombSynOsc::handleVoiceEvent(int voice, int code, float /*velocity*/, float /*pitch*/, QZ_ProcessState* /*state*/)
+{
+    if (code != 1 || !voiceData || voice < 0 || voice >= (voices < 1 ? 1 : voices))
+        return;
+    const int stride = voiceBytes & ~3;
+    for (int copy = 0; copy < voiceMultiplier; ++copy)
+        reinterpret_cast<CombSynOscVoice*>(static_cast<char*>(getVoiceData(copy)) + voice * stride)->excite = 1;
+}
+
+QZ_ProcessFunction CombSynOsc::getProcessFunction(QZ_ProcessState* /*state*/)
+{
+    const int wave = globalData ? static_cast<CombSynOscGlobals*>(globalData)->cells[kOscWave].i : 0;
+    const bool first = oscillatorIndex == 0;
+    switch (wave)
+    {
+    case 3:
+        return &processBowed;
+    case 4:
+        return &processBlown;
+    case 5:
+        return first ? &processNoise : &processResonator;
+    case 6:
+        return first ? &processDC : &processDamp;
+    case 7:
+        return first ? &processCrackle : &processStressor;
+    default:
+        return &processPluck;
+    }
+}

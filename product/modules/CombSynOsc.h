@@ -1,0 +1,100 @@
+// The product's sound source: a per-voice comb (delay-line) model of a plucked, bowed or blown
+// string, or one of a few noise, filter and resonator kinds, chosen by the Wave parameter and
+// the oscillator index (0 offers Noise, DC and Crackle; 1 and 2 Resonator, Damp and Stressor).
+// The voice circuit runs three of them on each voice's channel pair; most kinds add to what
+// is there, Damp and Resonator replace it. The module is built and wired on the initialising
+// thread; its process routines run on the audio thread or a voice worker, one voice's record
+// only ever on one thread. Each voice owns 8192 floats of delay memory (two lines of 4096),
+// allocated and zeroed once by init and freed by the destructor.
+#pragma once
+
+#include "BiquadRamp.h"
+#include "CombLine.h"
+#include "CombSynOscParameters.h"
+#include "QZ_AudioObject.h"
+
+#include <cstdint>
+
+// Half-band allpass states of one Stressor channel (twenty floats, eleven in use).
+struct CombSynOscOversampler
+{
+    float a1, a2, b1, b2, uPrev; // up-sampling chains and their shared previous input
+    float c1, c2, d1, d2;        // down-sampling chains
+    float qAPrev, qBPrev;        // previous saturated sub-samples
+    float reserved[9];
+};
+
+// One voice slot's state.
+struct CombSynOscVoice
+{
+    float stateA;         // loop filter of the one-line kinds; left loop of Resonator, Stressor
+    float stateB;         // held crackle value; right loop of Resonator, Stressor
+    std::int32_t excite;  // 1: the next block starts a note
+    float* delayBlock;    // 8192 floats: line 1's buffer, then line 2's
+    CombLine line1;
+    CombLine line2;
+    float lastGainL;
+    float lastGainR;
+    float svfLow;
+    float svfBand;
+    CombSynOscOversampler oversampler[2];
+    BiquadRamp biquad1; // Damp: lowpass
+    BiquadRamp biquad2; // Damp: highpass
+};
+
+// The global data: one 32-bit cell per parameter, integers for the integer parameters.
+union CombSynOscCell
+{
+    float f;
+    std::int32_t i;
+};
+struct CombSynOscGlobals
+{
+    CombSynOscCell cells[kOscParameterCount];
+};
+
+class CombSynOsc : public QZ_AudioObject
+{
+public:
+    static constexpr int kLineFloats = 4096;
+    static constexpr int kDelayFloats = 2 * kLineFloats;
+
+    // oscillatorIndex 0, 1 or 2 selects the kinds of Wave 5 to 7.
+    CombSynOsc(QZ_AudioMan* manager, const char* name, int oscillatorIndex);
+    ~CombSynOsc() override;
+
+    int getOscillatorIndex() const { return oscillatorIndex; }
+    // Copy 0 of the record of a voice slot; null before memory is assigned or out of range.
+    CombSynOscVoice* getVoiceRecord(int voice);
+
+    int getVoiceDataSize() override { return static_cast<int>(sizeof(CombSynOscVoice)); }
+    int getGlobalDataSize() override { return static_cast<int>(sizeof(CombSynOscGlobals)); }
+    void init() override;
+    QZ_ParameterInfo* getParameterInfo(int port) override;
+    int getValueStrings(int port, const char (**names)[32]) override;
+    void* getParameterValuePointer(int port) override;
+    // Start (code 1) marks the voice for a new excitation; other codes change nothing. // audio thread
+    void handleVoiceEvent(int voice, int code, float velocity, float pitch, QZ_ProcessState* state) override;
+    QZ_ProcessFunction getProcessFunction(QZ_ProcessState* state) override;
+    // Marks every voice for a new excitation; allocates only when init has not. // audio thread
+    void prepare() override;
+    void memoryAssigned(QZ_ProcessState* state) override;
+
+    // The process routines, one per kind. // audio thread
+    static void processPluck(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state);
+    static void processBowed(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state);
+    static void processBlown(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state);
+    static void processNoise(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state);
+    static void processDC(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state);
+    static void processCrackle(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state);
+    static void processDamp(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state);
+    static void processResonator(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state);
+    static void processStressor(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state);
+
+private:
+    template <typename F>
+    void forEachVoiceRecord(F&& f);
+    void allocateDelayBlocks();
+
+    int oscillatorIndex;
+};

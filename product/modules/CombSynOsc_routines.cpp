@@ -1,0 +1,459 @@
+// The per-sample work of each Wave kind. Every routine decodes its block, checks the voice's
+// delay memory, runs its segment and stores its states; the line-based kinds commit their
+// lines at the end.
+#include "CombNoise.h"
+#include "CombPrimitives.h"
+#include "CombSynOsc_block.h"
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+
+using CombPrimitives::clamp;
+
+namespace
+{
+// sqrt 2 x sin(2 pi j / 2048): one period with an RMS of 1.
+struct SineTable
+{
+    float values[2048];
+    SineTable()
+    {
+        for (int j = 0; j < 2048; ++j)
+            values[j] = static_cast<float>(std::sqrt(2.0) * std::sin(2.0 * 3.14159265358979323846 * j / 2048.0));
+    }
+} const gSine;
+
+// The soft clip of the blown loop and the Stressor: odd, flat from 1.2471 on.
+inline float saturate(float x)
+{
+    const float b = std::fmin(std::fabs(x), 1.2471f);
+    const float w = b * (1.0f - 0.24f * b + 0.18f * (b * b) - 0.16f * (b * b * b));
+    return std::copysign(w, x);
+}
+
+// The loop lowpass with the squared coefficient. // audio thread
+inline float lowpass(float s, float x, float aa)
+{
+    return x + (s - x) * aa;
+}
+
+// One period of excitation at positions 0 .. n after the retune has restarted the line.
+void excitePluck(CombLine& line, int wave, float tone, CombNoise& noise)
+{
+    const std::uint32_t n = line.writeIndex;
+    float* y = line.buffer;
+    if (wave == 0)
+    {
+        float previous = 0.0f;
+        float sum = 0.0f;
+        float absSum = 0.0f;
+        for (std::uint32_t i = 0; i <= n; ++i)
+        {
+            const float e = noise.white();
+            previous = e + (previous - e) * (1.01f - tone);
+            y[i] = previous;
+            sum += previous;
+            absSum += std::fabs(previous);
+        }
+        // Remove the mean, bring the mean absolute value near 1; a zero burst stays zero.
+        if (absSum > 0.0f)
+        {
+            const float L = line.length;
+            for (std::uint32_t i = 0; i <= n; ++i)
+                y[i] = (y[i] - sum / L) * (L / absSum);
+        }
+        return;
+    }
+    const float step = 2048.0f / static_cast<float>(n);
+    float phase = 0.0f;
+    float previous = 0.0f;
+    for (std::uint32_t i = 0; i <= n; ++i)
+    {
+        const float modulation = wave == 1 ? tone * 512.0f * previous : tone * 512.0f * (previous * previous);
+        const auto k = static_cast<std::int32_t>(modulation + phase);
+        previous = gSine.values[k & 2047];
+        y[i] = previous;
+        phase += step;
+    }
+}
+
+// State-variable band of the bowed and blown kinds: F and q for a centre frequency.
+struct SvfTuning
+{
+    float F;
+    float q;
+};
+SvfTuning svfTuning(float centrePitch, float qLimit, const QZ_ProcessState* state)
+{
+    const float fc = CombPrimitives::pitchToFrequency(centrePitch);
+    float F = 2.0f * CombPrimitives::polySin(3.14159265f * fc / state->sampleRate);
+    if (F > 0.499999f)
+        F = 0.499999f;
+    const float q = std::fmin(qLimit, 2.0f / F - F / 2.0f);
+    return {F, q};
+}
+
+// Two passes of the state-variable filter on x, then the band's soft cubic limit.
+inline void svfTwice(float& low, float& band, float x, SvfTuning t)
+{
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        low = low + t.F * band;
+        band = band + t.F * (x - t.q * band - low);
+    }
+    band = band - 0.0001f * (band * band * band);
+}
+
+// Stressor: two-times oversampled saturation of u through the half-band allpass chains.
+inline float oversampledSaturate(CombSynOscOversampler& o, float u)
+{
+    const float a1Old = o.a1;
+    o.a1 = 0.12073212f * (u - o.a1) + o.uPrev;
+    o.a2 = 0.66320205f * (o.a1 - o.a2) + a1Old;
+    const float b1Old = o.b1;
+    o.b1 = 0.39036217f * (u - o.b1) + o.uPrev;
+    o.b2 = 0.8907868f * (o.b1 - o.b2) + b1Old;
+    o.uPrev = u;
+    const float qA = saturate(0.5f * o.a2);
+    const float qB = saturate(0.5f * o.b2);
+    const float c1Old = o.c1;
+    o.c1 = 0.12073212f * (qB - o.c1) + o.qBPrev;
+    o.c2 = 0.66320205f * (o.c1 - o.c2) + c1Old;
+    const float d1Old = o.d1;
+    o.d1 = 0.39036217f * (qA - o.d1) + o.qAPrev;
+    o.d2 = 0.8907868f * (o.d1 - o.d2) + d1Old;
+    o.qAPrev = qA;
+    o.qBPrev = qB;
+    return 0.5f * (o.c2 + o.d2);
+}
+} // namespace
+
+void CombSynOsc::processPluck(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state)
+{
+    if (!combSynOscHasDelayBlock(static_cast<CombSynOscVoice*>(slot->voiceData)))
+        return;
+    CombSynOscBlock b = decodeCombSynOscBlock(*start, *count, slot, state);
+    CombSynOscVoice& v = *b.voice;
+    CombNoise& noise = CombNoise::forThisThread();
+    CombTap tap;
+    pitchToDelay(v.line1, tap, b.pitch, 1.0f, state, b.excite);
+    float s = v.stateA;
+    if (b.excite)
+    {
+        excitePluck(v.line1, b.index(kOscWave), b.tone, noise);
+        s = 0.0f;
+    }
+    const float a = dampingCoefficient(b.pitch, b.damp, state);
+    const float aa = a * a;
+    const float k = 1.0f - 1.0f / state->sampleRate;
+    CombSynOscGains g = startCombSynOscGains(b);
+    CombLine line = v.line1; // a local copy stays in registers across the buffer writes
+    for (int i = 0; i < b.n; ++i)
+    {
+        const float inL = b.inL[i];
+        const float inR = b.inR[i];
+        g.advance();
+        const float y = readCombLine(line, tap, b.invN);
+        s = lowpass(s, y, aa);
+        writeCombLine(line, tap, dcBlock(line, s, k));
+        b.outL[i] = s * g.left + inL;
+        b.outR[i] = s * g.right + inR;
+    }
+    v.line1 = line;
+    commitCombLine(v.line1, tap, b.invN);
+    v.stateA = s;
+    finishCombSynOscBlock(b);
+}
+
+void CombSynOsc::processBowed(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state)
+{
+    if (!combSynOscHasDelayBlock(static_cast<CombSynOscVoice*>(slot->voiceData)))
+        return;
+    CombSynOscBlock b = decodeCombSynOscBlock(*start, *count, slot, state);
+    CombSynOscVoice& v = *b.voice;
+    CombNoise& noise = CombNoise::forThisThread();
+    CombTap tap;
+    pitchToDelay(v.line1, tap, b.pitch, 1.0f, state, b.excite);
+    // The tone's modulation is counted a second time in the bow band.
+    const float t2 = clamp(b.tone + b.toneMod, 0.0f, 1.0f);
+    const SvfTuning t = svfTuning(b.pitch - 36.0f + 84.0f * t2, 1.0f - std::pow(0.001f, 0.25f), state);
+    float s = v.stateA;
+    float low = v.svfLow;
+    float band = v.svfBand;
+    if (b.excite)
+        s = low = band = 0.0f;
+    const float a = dampingCoefficient(b.pitch, b.damp, state);
+    const float k = 1.0f - 300.0f / state->sampleRate;
+    CombSynOscGains g = startCombSynOscGains(b);
+    CombLine line = v.line1; // a local copy stays in registers across the buffer writes
+    for (int i = 0; i < b.n; ++i)
+    {
+        const float inL = b.inL[i];
+        const float inR = b.inR[i];
+        g.advance();
+        svfTwice(low, band, noise.white(), t);
+        const float y = readCombLine(line, tap, b.invN);
+        const float s1 = y + (s - y) * a + 0.5f * band;
+        s = y + (s1 - y) * a + 0.5f * band;
+        writeCombLine(line, tap, dcBlock(line, s, k));
+        b.outL[i] = s * g.left + inL;
+        b.outR[i] = s * g.right + inR;
+    }
+    v.line1 = line;
+    commitCombLine(v.line1, tap, b.invN);
+    v.stateA = s;
+    v.svfLow = low;
+    v.svfBand = band;
+    finishCombSynOscBlock(b);
+}
+
+void CombSynOsc::processBlown(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state)
+{
+    if (!combSynOscHasDelayBlock(static_cast<CombSynOscVoice*>(slot->voiceData)))
+        return;
+    CombSynOscBlock b = decodeCombSynOscBlock(*start, *count, slot, state);
+    CombSynOscVoice& v = *b.voice;
+    CombNoise& noise = CombNoise::forThisThread();
+    CombTap tap;
+    pitchToDelay(v.line1, tap, b.pitch, 1.0f, state, b.excite);
+    const SvfTuning t = svfTuning(b.pitch + 24.0f * b.tone, 1.0f - std::pow(0.3f, 0.25f), state);
+    float s = v.stateA;
+    float low = v.svfLow;
+    float band = v.svfBand;
+    if (b.excite)
+        s = low = band = 0.0f;
+    const float aa = [&] {
+        const float a = dampingCoefficient(b.pitch, b.damp, state);
+        return a * a;
+    }();
+    const float k = 1.0f - 300.0f / state->sampleRate;
+    CombSynOscGains g = startCombSynOscGains(b);
+    CombLine line = v.line1; // a local copy stays in registers across the buffer writes
+    for (int i = 0; i < b.n; ++i)
+    {
+        const float inL = b.inL[i];
+        const float inR = b.inR[i];
+        g.advance();
+        const float u = noise.next();
+        const float y = readCombLine(line, tap, b.invN);
+        svfTwice(low, band, y + (u - 1.5f), t);
+        writeCombLine(line, tap, dcBlock(line, saturate(band), k));
+        // The damping shapes only the output here, not the loop.
+        s = lowpass(s, band, aa);
+        b.outL[i] = s * g.left + inL;
+        b.outR[i] = s * g.right + inR;
+    }
+    v.line1 = line;
+    commitCombLine(v.line1, tap, b.invN);
+    v.stateA = s;
+    v.svfLow = low;
+    v.svfBand = band;
+    finishCombSynOscBlock(b);
+}
+
+void CombSynOsc::processNoise(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state)
+{
+    if (!combSynOscHasDelayBlock(static_cast<CombSynOscVoice*>(slot->voiceData)))
+        return;
+    CombSynOscBlock b = decodeCombSynOscBlock(*start, *count, slot, state);
+    CombSynOscVoice& v = *b.voice;
+    CombNoise& noise = CombNoise::forThisThread();
+    float s = b.excite ? 0.0f : v.stateA;
+    const float a = dampingCoefficient(b.pitch, b.damp, state);
+    const float aa = a * a;
+    CombSynOscGains g = startCombSynOscGains(b);
+    for (int i = 0; i < b.n; ++i)
+    {
+        const float inL = b.inL[i];
+        const float inR = b.inR[i];
+        g.advance();
+        s = lowpass(s, noise.white(), aa);
+        b.outL[i] = s * g.left + inL;
+        b.outR[i] = s * g.right + inR;
+    }
+    v.stateA = s;
+    finishCombSynOscBlock(b);
+}
+
+void CombSynOsc::processDC(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state)
+{
+    if (!combSynOscHasDelayBlock(static_cast<CombSynOscVoice*>(slot->voiceData)))
+        return;
+    CombSynOscBlock b = decodeCombSynOscBlock(*start, *count, slot, state);
+    CombSynOscGains g = startCombSynOscGains(b);
+    for (int i = 0; i < b.n; ++i)
+    {
+        const float inL = b.inL[i];
+        const float inR = b.inR[i];
+        g.advance();
+        b.outL[i] = inL + g.left;
+        b.outR[i] = inR + g.right;
+    }
+    finishCombSynOscBlock(b);
+}
+
+void CombSynOsc::processCrackle(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state)
+{
+    if (!combSynOscHasDelayBlock(static_cast<CombSynOscVoice*>(slot->voiceData)))
+        return;
+    CombSynOscBlock b = decodeCombSynOscBlock(*start, *count, slot, state);
+    CombSynOscVoice& v = *b.voice;
+    CombNoise& noise = CombNoise::forThisThread();
+    float s = v.stateA;
+    float held = v.stateB;
+    if (b.excite)
+        s = held = 0.0f;
+    const float a = dampingCoefficient(b.pitch, b.damp, state);
+    const float aa = a * a;
+    const float threshold = b.tone;
+    CombSynOscGains g = startCombSynOscGains(b);
+    for (int i = 0; i < b.n; ++i)
+    {
+        const float inL = b.inL[i];
+        const float inR = b.inR[i];
+        g.advance();
+        const float e = noise.white();
+        const float r = e * e * e * e * e;
+        if (std::fabs(r) > threshold)
+            held = ((std::fabs(r) - threshold) / (1.0f - threshold)) * r;
+        s = lowpass(s, held, aa);
+        b.outL[i] = s * g.left + inL;
+        b.outR[i] = s * g.right + inR;
+        held = 0.75f * held;
+    }
+    v.stateA = s;
+    v.stateB = held;
+    finishCombSynOscBlock(b);
+}
+
+void CombSynOsc::processDamp(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state)
+{
+    if (!combSynOscHasDelayBlock(static_cast<CombSynOscVoice*>(slot->voiceData)))
+        return;
+    CombSynOscBlock b = decodeCombSynOscBlock(*start, *count, slot, state);
+    CombSynOscVoice& v = *b.voice;
+    // The vibrato is read at the chunk's first control position here.
+    const float base = b.value(kOscVtoD) * 0.36f * modValue(state, b.index(kOscVtoS), 0) + b.value(kOscTune) + 76.0f +
+                       b.key;
+    setBiquadLowpass(v.biquad1, clamp(base + 100.0f * b.tone, 24.0f, 150.0f), 0.0f, state, b.excite, b.invN);
+    setBiquadHighpass(v.biquad2, clamp(base + 100.0f * b.damp, 24.0f, 150.0f), 0.0f, state, b.excite, b.invN);
+    // A tiny offset of alternating sign keeps the filter states out of the subnormal range.
+    float epsilon = std::bit_cast<float>(0x2B8CBCCCu);
+    CombSynOscGains g = startCombSynOscGains(b);
+    BiquadRamp lp = v.biquad1;
+    BiquadRamp hp = v.biquad2;
+    for (int i = 0; i < b.n; ++i)
+    {
+        const float xL = b.inL[i] + epsilon;
+        const float xR = b.inR[i] + epsilon;
+        epsilon = -epsilon;
+        g.advance();
+        stepBiquadCoefficients(lp);
+        stepBiquadCoefficients(hp);
+        const float yL = biquadStep(hp, hp.s1L, hp.s2L, biquadStep(lp, lp.s1L, lp.s2L, xL));
+        const float yR = biquadStep(hp, hp.s1R, hp.s2R, biquadStep(lp, lp.s1R, lp.s2R, xR));
+        b.outL[i] = yL * g.left;
+        b.outR[i] = yR * g.right;
+    }
+    v.biquad1 = lp;
+    v.biquad2 = hp;
+    finishCombSynOscBlock(b);
+}
+
+void CombSynOsc::processResonator(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state)
+{
+    if (!combSynOscHasDelayBlock(static_cast<CombSynOscVoice*>(slot->voiceData)))
+        return;
+    CombSynOscBlock b = decodeCombSynOscBlock(*start, *count, slot, state);
+    CombSynOscVoice& v = *b.voice;
+    // Negated feedback rings at half the delay's frequency: the 12 semitones restore the pitch.
+    const float base = b.vib + b.value(kOscTune) + 76.0f + 12.0f + b.key + b.dampComp;
+    CombTap tapL;
+    CombTap tapR;
+    pitchToDelay(v.line1, tapL, base + b.detune, 1.0f, state, b.excite);
+    pitchToDelay(v.line2, tapR, base - b.detune, 1.0f, state, b.excite);
+    float sL = v.stateA;
+    float sR = v.stateB;
+    if (b.excite)
+        sL = sR = 0.0f;
+    const float a = dampingCoefficient(base, b.damp, state);
+    const float aa = a * a;
+    const float inputGain = b.tone;
+    const float k = 1.0f - 1.0f / state->sampleRate;
+    CombSynOscGains g = startCombSynOscGains(b);
+    CombLine line1 = v.line1; // local copies stay in registers across the buffer writes
+    CombLine line2 = v.line2;
+    for (int i = 0; i < b.n; ++i)
+    {
+        const float inL = b.inL[i];
+        const float inR = b.inR[i];
+        g.advance();
+        const float yL = -readCombLine(line1, tapL, b.invN);
+        sL = lowpass(sL, yL, aa);
+        writeCombLine(line1, tapL, dcBlock(line1, inL * inputGain + sL, k));
+        const float yR = -readCombLine(line2, tapR, b.invN);
+        sR = lowpass(sR, yR, aa);
+        writeCombLine(line2, tapR, dcBlock(line2, inR * inputGain + sR, k));
+        b.outL[i] = sL * g.left;
+        b.outR[i] = sR * g.right;
+    }
+    v.line1 = line1;
+    v.line2 = line2;
+    commitCombLine(v.line1, tapL, b.invN);
+    commitCombLine(v.line2, tapR, b.invN);
+    v.stateA = sL;
+    v.stateB = sR;
+    finishCombSynOscBlock(b);
+}
+
+void CombSynOsc::processStressor(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state)
+{
+    if (!combSynOscHasDelayBlock(static_cast<CombSynOscVoice*>(slot->voiceData)))
+        return;
+    CombSynOscBlock b = decodeCombSynOscBlock(*start, *count, slot, state);
+    CombSynOscVoice& v = *b.voice;
+    const float base = b.vib + b.value(kOscTune) + 76.0f + b.key + b.dampComp;
+    CombTap tapL;
+    CombTap tapR;
+    pitchToDelay(v.line1, tapL, base + b.detune, 1.0f, state, b.excite);
+    pitchToDelay(v.line2, tapR, base - b.detune, 1.0f, state, b.excite);
+    float sL = v.stateA;
+    float sR = v.stateB;
+    if (b.excite)
+    {
+        sL = sR = 0.0f;
+        v.oversampler[0] = CombSynOscOversampler{};
+        v.oversampler[1] = CombSynOscOversampler{};
+    }
+    const float a = dampingCoefficient(base, b.damp, state);
+    const float aa = a * a;
+    const float drive = 8.0f * b.tone;
+    const float k = 1.0f - 1.0f / state->sampleRate;
+    CombSynOscGains g = startCombSynOscGains(b);
+    CombLine line1 = v.line1; // local copies stay in registers across the buffer writes
+    CombLine line2 = v.line2;
+    CombSynOscOversampler overL = v.oversampler[0];
+    CombSynOscOversampler overR = v.oversampler[1];
+    for (int i = 0; i < b.n; ++i)
+    {
+        const float inL = b.inL[i];
+        const float inR = b.inR[i];
+        g.advance();
+        sL = lowpass(sL, readCombLine(line1, tapL, b.invN) + inL, aa);
+        writeCombLine(line1, tapL, dcBlock(line1, oversampledSaturate(overL, drive * sL), k));
+        b.outL[i] = sL * g.left + inL;
+        sR = lowpass(sR, readCombLine(line2, tapR, b.invN) + inR, aa);
+        writeCombLine(line2, tapR, dcBlock(line2, oversampledSaturate(overR, drive * sR), k));
+        b.outR[i] = sR * g.right + inR;
+    }
+    v.line1 = line1;
+    v.line2 = line2;
+    v.oversampler[0] = overL;
+    v.oversampler[1] = overR;
+    commitCombLine(v.line1, tapL, b.invN);
+    commitCombLine(v.line2, tapR, b.invN);
+    v.stateA = sL;
+    v.stateB = sR;
+    finishCombSynOscBlock(b);
+}

@@ -1,0 +1,112 @@
+// Low-frequency oscillator, a modulation source with one output: the global "LFOG: LFO" of
+// the main circuit and the per-voice "VBR: Vibrator" of the voice circuit. It runs free or
+// in tempo, restarts on notes (per voice) or bar lines (global), fades in after a note start
+// and writes one smoothed value per four samples into its modulation buffer. A cycle start
+// is announced with message 68 (value: the voice, or -1). Built on the initialising thread;
+// events and the process routine run on the audio thread.
+#pragma once
+
+#include "QZ_AudioObject.h"
+#include "QZ_Types.h"
+
+#include <cstdint>
+
+struct QZ_LfoGlobals
+{
+    std::int32_t sync;
+    std::int32_t trig;
+    std::int32_t wave;
+    float sym;
+    float phaseOffset; // Phse
+    std::int32_t modBuffer;
+    float meter; // VMet
+    std::int32_t polar;
+    float smoothing; // 2 sin(2 pi 40 / rate)
+    std::int32_t perVoice;
+    std::int32_t threeOutputs;
+    float dly;
+    float dmd1;
+    std::int32_t dms1;
+    float rate;
+    float fmd1;
+    std::int32_t fms1;
+    float dmd2; // no parameter sets the second depth modulation
+    std::int32_t dms2;
+    std::uint32_t lastBlock;
+    std::int32_t restartRequest;
+    std::int32_t fadeCurve;
+    float fadeTimeScale;
+    float fadeDelay;
+    std::int32_t fadeShape;
+};
+
+struct QZ_LfoVoice
+{
+    double phase; // cycles in [0, 1)
+    float fade;
+    std::int32_t elapsedUnits;
+    std::int32_t barCount;
+    float target;
+    float velocity;
+    float smoothed;
+    float previousRandom;
+    float nextRandom;
+    std::int32_t halfCycle;
+    std::int32_t syncRequest;
+    double tickPhase;
+    float tickOutputs[3];
+    float sharedValues[16];
+    std::uint64_t lastCycleSample;
+    std::uint64_t lastHalfSample;
+};
+
+class QZ_Lfo : public QZ_AudioObject
+{
+public:
+    enum Trig
+    {
+        kSync = 0,
+        kGate = 1,
+        kSingle = 2,
+        kRandom = 3
+    };
+
+    QZ_Lfo(QZ_AudioMan* manager, const char* name, bool perVoice, bool threeOutputs);
+
+    // 70: restart request of the shared "single" voice; 71: accepted, nothing to do.
+    void receiveMessage(QZ_Object* sender, int type, int value, void* data) override;
+    int getVoiceDataSize() override { return sizeof(QZ_LfoVoice); }
+    int getGlobalDataSize() override { return sizeof(QZ_LfoGlobals); }
+    QZ_ParameterInfo* getParameterInfo(int port) override;
+    int getValueStrings(int port, const char (**names)[32]) override;
+    void* getParameterValuePointer(int port) override;
+    void handleVoiceEvent(int voice, int code, float velocity, float pitch, QZ_ProcessState* state) override; // audio thread
+    QZ_ProcessFunction getProcessFunction(QZ_ProcessState* state) override;
+    bool needsReferenceVoiceRun() override;
+    void prepare() override;
+    void getModOutputInfo(int output, QZ_ModSourceInfo* out) override;
+    void memoryAssigned(QZ_ProcessState* state) override;
+
+    virtual void setTickMode(int selector) { routineSelector = selector; }
+    virtual void setFadeCurve(int curve) { fadeCurve = curve; }
+    virtual void setFadeTimeScale(float scale) { fadeTimeScale = scale; }
+    virtual void setFadeDelay(float factor) { fadeDelay = factor; }
+    virtual void setFadeShape(int shape) { fadeShape = shape; }
+
+    // Cycles per block of u 16-sample units before the rate factor (sync, tempo, rate).
+    static double baseIncrement(int sync, int units, double sampleRate, double tempo);
+
+    static void processOneOutput(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state); // audio thread
+
+private:
+    QZ_LfoVoice* voiceRecord(int voice);
+
+    bool perVoice;
+    bool threeOutputs;
+    int routineSelector = 0;
+    int fadeCurve = 0;
+    float fadeTimeScale = 1.0f;
+    float fadeDelay = 0.0f;
+    int fadeShape = 0;
+    QZ_ParameterInfo records[12];
+};

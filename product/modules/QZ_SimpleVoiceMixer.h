@@ -1,0 +1,77 @@
+// The last module of the voice circuit ("VCA1: VoiceMix"). Per voice it scales what the
+// oscillators left in the voice's channel pair by an amplitude source (an envelope or the
+// gate), an optional modulation, volume and pan, adds it into the circuit's output pair and
+// clears the voice's pair. It shapes a voice's start (64-sample fade-in) and forced stop
+// (448-sample fade-out) and reports a voice finished (slot flag 0x20) once it is silent.
+// Built on the initialising thread; events and process routines run on the audio thread.
+#pragma once
+
+#include "QZ_AudioObject.h"
+
+#include <cstdint>
+
+struct QZ_VoiceMixerGlobals
+{
+    float pan;
+    float vol;
+    std::int32_t gate;
+    std::int32_t vca;
+    std::int32_t modSrc;
+    float modDpt;
+    std::int32_t panSrc;
+    float panDpt;
+    std::int32_t spare[3];
+    std::int32_t attackSmooth;
+    std::int32_t outputChannel;
+    std::int32_t channels;
+    std::int32_t voiceSource;
+    std::int32_t panFromDepth;
+};
+
+struct QZ_VoiceMixerVoice
+{
+    std::int32_t noteStart;
+    float gainL, gainR;
+    float amp;
+    std::int32_t stopCountdown; // 16-sample units
+    float stopGain;
+    float attackRamp;
+    float fadeValues[16]; // the block's amplitude values during a stop fade
+};
+
+class QZ_SimpleVoiceMixer : public QZ_AudioObject
+{
+public:
+    static constexpr int kStopUnits = 28;
+    static constexpr std::int32_t kVoiceFinished = 0x20;
+
+    QZ_SimpleVoiceMixer(QZ_AudioMan* manager, const char* name, int channels, int outputChannel);
+
+    int getVoiceDataSize() override { return sizeof(QZ_VoiceMixerVoice); }
+    int getGlobalDataSize() override { return sizeof(QZ_VoiceMixerGlobals); }
+    QZ_ParameterInfo* getParameterInfo(int port) override;
+    int getValueStrings(int port, const char (**names)[32]) override;
+    void* getParameterValuePointer(int port) override;
+    void parameterChanged(const int* port, float* value, float* rate) override;
+    void handleVoiceEvent(int voice, int code, float velocity, float pitch, QZ_ProcessState* state) override; // audio thread
+    QZ_ProcessFunction getProcessFunction(QZ_ProcessState* state) override;
+    void prepare() override;
+    void memoryAssigned(QZ_ProcessState* state) override;
+
+    virtual void setVoiceSource(int index, QZ_SimpleVoiceMixer* object);
+    virtual bool hasOwnVoices() { return voiceSourceObject == nullptr; }
+    virtual QZ_VoiceMixerGlobals* getSourceGlobals();
+    virtual int getAttackSmooth();
+    virtual void setPanFromDepth(bool on) { panFromDepth = on ? 1 : 0; }
+
+    static void processStereo(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state); // audio thread
+    static void processMono(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state);   // audio thread
+
+private:
+    QZ_VoiceMixerVoice* voiceRecord(int voice);
+
+    int outputChannel;
+    int voiceSourceIndex = 0;
+    QZ_SimpleVoiceMixer* voiceSourceObject = nullptr;
+    int panFromDepth = 0;
+};

@@ -1,0 +1,52 @@
+#include "QZ_FFT.h"
+
+#include <boost/test/unit_test.hpp>
+
+#include <cmath>
+
+BOOST_AUTO_TEST_SUITE(fftTables)
+
+BOOST_AUTO_TEST_CASE(length256_tables)
+{
+    QZ_FFT fft(256);
+    BOOST_TEST(fft.getBits() == 8);
+    const int* reversal = fft.getBitReversal();
+    BOOST_TEST(reversal[0] == 0);
+    BOOST_TEST(reversal[1] == 128);
+    BOOST_TEST(reversal[2] == 64);
+    BOOST_TEST(reversal[3] == 192);
+    BOOST_TEST(reversal[255] == 255);
+    // A permutation that is its own inverse.
+    for (int i = 0; i < 256; ++i)
+        BOOST_TEST(reversal[reversal[i]] == i);
+    BOOST_TEST(fft.getCosTableSize() == 124);
+    const float pi = 4.0f * std::atan(1.0f);
+    const float* cosines = fft.getCosTable();
+    for (int i = 0; i < 4; ++i)
+        BOOST_TEST(cosines[i] == std::cos(static_cast<float>(i) * pi / 8.0f));
+    // Level 4 follows at offset 4: cos(i pi / 16).
+    BOOST_TEST(cosines[5] == std::cos(pi / 16.0f));
+    BOOST_TEST(fft.getSqrtHalf() == 0.70710677f);
+    BOOST_TEST(fft.getBuffer() != nullptr);
+}
+
+BOOST_AUTO_TEST_CASE(length8_hasNoCosines_length4_noBuffer)
+{
+    QZ_FFT eight(8);
+    BOOST_TEST(eight.getBits() == 3);
+    BOOST_TEST(!eight.getCosTable());
+    BOOST_REQUIRE(eight.getBuffer());
+    for (int i = 0; i < 8; ++i)
+        eight.getBuffer()[i] = 1.0f; // room for 8 floats
+    QZ_FFT four(4);
+    BOOST_TEST(!four.getBuffer());
+}
+
+BOOST_AUTO_TEST_CASE(bitsRoundToNearest)
+{
+    QZ_FFT near(300); // log2 300 = 8.2
+    BOOST_TEST(near.getBits() == 8);
+    BOOST_TEST(near.getLength() == 300);
+}
+
+BOOST_AUTO_TEST_SUITE_END()

@@ -1,0 +1,237 @@
+#include "AudioManTestSupport.h"
+
+#include "QZ_Math.h"
+#include "StdoutCapture.h"
+
+#include <boost/test/data/test_case.hpp>
+#include <boost/test/unit_test.hpp>
+
+#include <cmath>
+#include <cstring>
+
+using namespace AudioManTest;
+
+BOOST_AUTO_TEST_SUITE(transport)
+
+namespace
+{
+QZ_ProcessState freshState()
+{
+    QZ_ProcessState state;
+    std::memset(&state, 0, sizeof state);
+    state.sampleRate = 44100.0f;
+    state.secondsPerSample = 1.0 / 44100.0;
+    state.tempo = 120.0;
+    state.QuartersPerBar = 4.0f;
+    return state;
+}
+} // namespace
+
+BOOST_AUTO_TEST_CASE(chunk_advancesByTempo)
+{
+    QZ_ProcessState state = freshState();
+    double nextBar = state.firstBarLine();
+    state.advanceTransport(64, &nextBar);
+    const double advance = 1.0 / 44100.0 * 64 * 120.0 * (1.0 / 60.0);
+    BOOST_TEST(state.nextPosition == advance);
+    BOOST_TEST(state.songPosition == 0.0); // not committed yet
+    state.commitTransport();
+    BOOST_TEST(state.songPosition == advance);
+    BOOST_TEST(state.swingGate == 1.0f);
+    BOOST_TEST(state.swungTempo == 120.0);
+    BOOST_TEST(state.swungPosition == advance);
+}
+
+BOOST_AUTO_TEST_CASE(barLine_flaggedInTheChunkThatCrossesIt)
+{
+    QZ_ProcessState state = freshState();
+    state.songPosition = 3.999;
+    double nextBar = state.firstBarLine();
+    BOOST_TEST(nextBar == 4.0);
+    state.advanceTransport(64, &nextBar);
+    BOOST_TEST(state.barInBlock == 1);
+    BOOST_TEST(nextBar == 8.0);
+    state.commitTransport();
+    state.advanceTransport(64, &nextBar);
+    BOOST_TEST(state.barInBlock == 0);
+}
+
+BOOST_AUTO_TEST_CASE(setCurrentQuarter_movesBarStartBack)
+{
+    QZ_ProcessState state = freshState();
+    state.setCurrentQuarter(3.5, 4.0);
+    BOOST_TEST(state.UpBeatQuarter == 0.0);
+    BOOST_TEST(state.hostPositionMoving == 1);
+    BOOST_TEST(state.songPosition == 3.5);
+}
+
+BOOST_AUTO_TEST_CASE(setCurrentQuarter_standingHost_barFollowsEngine)
+{
+    QZ_ProcessState state = freshState();
+    state.setCurrentQuarter(2.0, 0.0);
+    state.songPosition = 9.3; // the engine ran on
+    state.setCurrentQuarter(2.0, 0.0);
+    BOOST_TEST(state.hostPositionMoving == 0);
+    BOOST_TEST(state.UpBeatQuarter == 8.0);
+}
+
+// Fault E3: a host without time signature sends 0 quarters per bar.
+BOOST_AUTO_TEST_CASE(setCurrentQuarter_zeroBarLengthIsRepairedFirst)
+{
+    QZ_ProcessState state = freshState();
+    state.setCurrentQuarter(2.0, 0.0);
+    state.songPosition = 9.3;
+    state.QuartersPerBar = 0.0f;
+    state.setCurrentQuarter(2.0, 0.0);
+    BOOST_TEST(state.QuartersPerBar == 4.0f);
+    BOOST_TEST(state.UpBeatQuarter == 8.0);
+    state.QuartersPerBar = -3.0f;
+    state.setCurrentQuarter(5.0, 0.0);
+    BOOST_TEST(std::isfinite(state.UpBeatQuarter));
+    BOOST_TEST(state.QuartersPerBar == 4.0f);
+}
+
+BOOST_AUTO_TEST_CASE(setCurrentQuarter_endlessSearchIsCut)
+{
+    QZ_ProcessState state = freshState();
+    state.QuartersPerBar = 1e-30f;
+    StdoutCapture out;
+    state.setCurrentQuarter(0.5, 1.0);
+    const std::string text = out.text();
+    BOOST_TEST(text.find("setCurrentQuarter - this must be endless") != std::string::npos);
+    BOOST_TEST(text.find("UpBeatQuarter 1.000000") != std::string::npos);
+    BOOST_TEST(text.find("inQuarter 0.500000") != std::string::npos);
+    BOOST_TEST(text.find("QuartersPerBar 0.000000") != std::string::npos);
+    BOOST_TEST(state.UpBeatQuarter == 1.0);
+}
+
+BOOST_AUTO_TEST_CASE(swing100_onEighths_gateFlipsAt0707)
+{
+    QZ_ProcessState state = freshState();
+    state.swingBase = 3; // "1/8": a cycle of one quarter
+    state.swingAmount = 100.0f;
+    // Chunks of 16 samples: 0.000725 quarters each.
+    double nextBar = state.firstBarLine();
+    double flip = -1.0;
+    float previousGate = 0.0f;
+    for (int i = 0; i < 1400 && flip < 0.0; ++i)
+    {
+        state.advanceTransport(16, &nextBar);
+        if (state.swingGate == 1.0f && previousGate == 0.0f)
+            flip = state.swingPhase;
+        previousGate = state.swingGate;
+        state.commitTransport();
+    }
+    BOOST_TEST(flip > 0.7071);
+    BOOST_TEST(flip < 0.7071 + 0.001);
+}
+
+BOOST_AUTO_TEST_CASE(lowTempoTracedEveryChunk)
+{
+    TraceCapture log;
+    QZ_ProcessState state = freshState();
+    state.tempo = 5.0;
+    state.advanceTransport(64, nullptr);
+    BOOST_TEST(log.contains("bpm < 10.0 - 5.00"));
+}
+
+BOOST_AUTO_TEST_CASE(updateSongPosition_usesHostBarWhileMoving)
+{
+    TraceCapture log;
+    TestAudioMan man;
+    man.initialize();
+    QZ_ProcessState& state = *man.getProcessState();
+    state.setCurrentQuarter(3.999, 0.0);
+    man.updateSongPosition(64);
+    BOOST_TEST(state.barInBlock == 1);
+    state.commitTransport();
+    state.setCurrentQuarter(3.999, 0.0); // standing: next bar 16 ahead
+    man.updateSongPosition(64);
+    BOOST_TEST(state.barInBlock == 0);
+}
+
+BOOST_AUTO_TEST_SUITE_END()
+
+BOOST_AUTO_TEST_SUITE(levelMeters)
+
+struct AmpRow
+{
+    float amplitude;
+    float decibels;
+};
+std::ostream& operator<<(std::ostream& os, const AmpRow& r)
+{
+    return os << r.amplitude;
+}
+const AmpRow kAmps[] = { {2.0f, 6.0377364f}, {0.000001f, -120.0f}, {0.0f, -120.0f}, {0.5f, -6.0377364f}};
+
+BOOST_DATA_TEST_CASE(ampToDb_values, kAmps, row)
+{
+    BOOST_TEST(QZ_math::ampToDb(row.amplitude) == row.decibels, boost::test_tools::tolerance(1e-6f));
+}
+
+BOOST_AUTO_TEST_CASE(ampToDb_unityIsZeroWithinRounding)
+{
+    BOOST_TEST(std::fabs(QZ_math::ampToDb(1.0f)) < 1e-6f);
+}
+
+struct Metered
+{
+    Metered()
+    {
+        man.initialize();
+        state = man.getProcessState();
+    }
+    TraceCapture log;
+    TestAudioMan man;
+    QZ_ProcessState* state;
+    float left[64] = {};
+    float right[64] = {};
+};
+
+BOOST_FIXTURE_TEST_CASE(fullScale_peakAtOnce_rmsGrowsBySqrt003, Metered)
+{
+    for (float& x : left)
+        x = 1.0f;
+    state->inputs[0] = left;
+    man.measureLevels(0, 2, 64);
+    BOOST_TEST(man.getInputLevel(16) == 1.0f);
+    BOOST_TEST(man.getInputLevel(0) == std::sqrt(0.03f), boost::test_tools::tolerance(1e-6f));
+    man.measureLevels(0, 2, 64);
+    BOOST_TEST(man.getInputLevel(0) == std::sqrt(0.03f) * 1.93f, boost::test_tools::tolerance(1e-6f));
+    BOOST_TEST(std::fabs(*man.getMeterValuePointer(QZ_AudioMan::kInputPeak)) < 1e-6f);
+    // The second input is missing.
+    BOOST_TEST(man.getInputLevel(1) == -1.0f);
+    BOOST_TEST(man.getInputLevel(17) == 0.0f);
+}
+
+BOOST_FIXTURE_TEST_CASE(silenceAfterPeak_decays, Metered)
+{
+    left[0] = 1.0f;
+    state->outputs[0] = left;
+    man.measureLevels(1, 2, 1);
+    BOOST_TEST(man.getOutputLevel(16) == 1.0f);
+    left[0] = 0.0f;
+    man.measureLevels(1, 2, 64);
+    BOOST_TEST(man.getOutputLevel(16) == std::pow(0.999f, 64.0f), boost::test_tools::tolerance(1e-5f));
+    BOOST_TEST(man.getOutputLevel(1) == -1.0f);
+    BOOST_TEST(man.getOutputLevel(17) == 0.0f);
+    BOOST_TEST(man.getOutputLevel(15) == -1.0f);
+}
+
+// Fault E4: an empty block leaves the meters as they were instead of NaN.
+BOOST_FIXTURE_TEST_CASE(emptyBlock_keepsLevelsFinite, Metered)
+{
+    left[0] = 0.5f;
+    state->outputs[0] = left;
+    state->outputs[1] = right;
+    man.measureLevels(1, 2, 64);
+    const float rms = man.getOutputLevel(0);
+    man.measureLevels(1, 2, 0);
+    BOOST_TEST(man.getOutputLevel(0) == rms);
+    man.measureLevels(1, 2, 64);
+    BOOST_TEST(std::isfinite(man.getOutputLevel(0)));
+    BOOST_TEST(std::isfinite(*man.getMeterValuePointer(QZ_AudioMan::kOutputVU)));
+}
+
+BOOST_AUTO_TEST_SUITE_END()

@@ -1,0 +1,132 @@
+#include "BiquadRamp.h"
+#include "QZ_ProcessState.h"
+
+#include <boost/test/data/test_case.hpp>
+#include <boost/test/unit_test.hpp>
+
+#include <cmath>
+
+BOOST_AUTO_TEST_SUITE(biquadRamp)
+
+namespace
+{
+QZ_ProcessState makeState(float rate = 44100.0f)
+{
+    QZ_ProcessState state{};
+    state.sampleRate = rate;
+    state.sampleTime = 1.0f / rate;
+    return state;
+}
+
+// Peak output of the left channel for a sine of the given frequency, after settling.
+float sineGain(BiquadRamp q, float hertz, float rate)
+{
+    float peak = 0.0f;
+    for (int i = 0; i < 8000; ++i)
+    {
+        const float x = std::sin(6.2831853f * hertz * i / rate);
+        const float y = biquadStep(q, q.s1L, q.s2L, x);
+        if (i > 4000)
+            peak = std::max(peak, std::abs(y));
+    }
+    return peak;
+}
+
+bool sameCoefficients(const BiquadRamp& a, const BiquadRamp& b)
+{
+    return a.b0 == b.b0 && a.b1 == b.b1 && a.b2 == b.b2 && a.a1 == b.a1 && a.a2 == b.a2;
+}
+} // namespace
+
+struct ResponseRow
+{
+    bool highpass;
+    float hertz;
+    float minGain;
+    float maxGain;
+};
+std::ostream& operator<<(std::ostream& os, const ResponseRow& r)
+{
+    return os << (r.highpass ? "HP " : "LP ") << r.hertz;
+}
+// Cutoff pitch 93: 440 Hz. Resonance 0 divides the sine by 0.707, a Q of 0.354: the gain at
+// the cutoff is 0.354 and the slope is gentle.
+const ResponseRow kResponses[] = {
+    {false, 50.0f, 0.95f, 0.975f}, {false, 440.0f, 0.34f, 0.37f}, {false, 8000.0f, 0.0f, 0.01f},
+    {true, 50.0f, 0.0f, 0.02f},    {true, 440.0f, 0.34f, 0.37f},  {true, 8000.0f, 0.98f, 1.01f},
+};
+BOOST_DATA_TEST_CASE(design_givesLowAndHighpassResponses, boost::unit_test::data::make(kResponses), r)
+{
+    QZ_ProcessState state = makeState();
+    BiquadRamp q{};
+    if (r.highpass)
+        setBiquadHighpass(q, 93.0f, 0.0f, &state, true, 1.0f / 64);
+    else
+        setBiquadLowpass(q, 93.0f, 0.0f, &state, true, 1.0f / 64);
+    const float gain = sineGain(q, r.hertz, state.sampleRate);
+    BOOST_TEST(gain >= r.minGain);
+    BOOST_TEST(gain <= r.maxGain);
+}
+
+BOOST_AUTO_TEST_CASE(ramp_reachesTheNewDesignAtTheEndOfTheBlock)
+{
+    QZ_ProcessState state = makeState();
+    BiquadRamp q{};
+    setBiquadLowpass(q, 80.0f, 0.0f, &state, true, 1.0f / 64);
+    const BiquadRamp old = q;
+    BiquadRamp target{};
+    setBiquadLowpass(target, 100.0f, 0.0f, &state, true, 1.0f / 64);
+
+    setBiquadLowpass(q, 100.0f, 0.0f, &state, false, 1.0f / 64);
+    BOOST_TEST(sameCoefficients(q, old)); // the block starts on the old set
+    for (int i = 0; i < 64; ++i)
+        stepBiquadCoefficients(q);
+    BOOST_TEST(q.b0 == target.b0, boost::test_tools::tolerance(1e-5f));
+    BOOST_TEST(q.a1 == target.a1, boost::test_tools::tolerance(1e-5f));
+    BOOST_TEST(q.a2 == target.a2, boost::test_tools::tolerance(1e-5f));
+}
+
+const float kJumpSizes[] = {1e-5f, 1e-6f};
+BOOST_DATA_TEST_CASE(ramp_jumpsForBlocksOfMoreThanAHundredThousandSamples, boost::unit_test::data::make(kJumpSizes),
+                     invN)
+{
+    QZ_ProcessState state = makeState();
+    BiquadRamp q{};
+    setBiquadLowpass(q, 80.0f, 0.0f, &state, true, invN);
+    BiquadRamp target{};
+    setBiquadLowpass(target, 100.0f, 0.0f, &state, true, invN);
+    q.s1L = 0.5f;
+    setBiquadLowpass(q, 100.0f, 0.0f, &state, false, invN);
+    BOOST_TEST(sameCoefficients(q, target));
+    for (float s : q.step)
+        BOOST_TEST(s == 0.0f);
+    BOOST_TEST(q.s1L == 0.5f); // no excitation: the states stay
+}
+
+BOOST_AUTO_TEST_CASE(excitation_clearsTheStatesAndJumps)
+{
+    QZ_ProcessState state = makeState();
+    BiquadRamp q{};
+    setBiquadHighpass(q, 60.0f, 0.0f, &state, true, 1.0f / 64);
+    q.s1L = q.s2L = q.s1R = q.s2R = 1.0f;
+    BiquadRamp target{};
+    setBiquadHighpass(target, 90.0f, 0.0f, &state, true, 1.0f / 64);
+    setBiquadHighpass(q, 90.0f, 0.0f, &state, true, 1.0f / 64);
+    BOOST_TEST(sameCoefficients(q, target));
+    BOOST_TEST(q.s1L == 0.0f);
+    BOOST_TEST(q.s2R == 0.0f);
+}
+
+BOOST_AUTO_TEST_CASE(design_flushesUnusableStates)
+{
+    QZ_ProcessState state = makeState();
+    BiquadRamp q{};
+    setBiquadLowpass(q, 60.0f, 0.0f, &state, true, 1.0f / 64);
+    q.s1L = std::numeric_limits<float>::quiet_NaN();
+    q.s2R = 1e-40f;
+    setBiquadLowpass(q, 60.0f, 0.0f, &state, false, 1.0f / 64);
+    BOOST_TEST(q.s1L == 0.0f);
+    BOOST_TEST(q.s2R == 0.0f);
+}
+
+BOOST_AUTO_TEST_SUITE_END()

@@ -1,0 +1,264 @@
+#include "CombLine.h"
+#include "QZ_ProcessState.h"
+
+#include <boost/test/data/test_case.hpp>
+#include <boost/test/unit_test.hpp>
+
+#include <cmath>
+#include <vector>
+
+BOOST_AUTO_TEST_SUITE(combLine)
+
+namespace
+{
+struct LineFixture
+{
+    explicit LineFixture(float rate = 44100.0f) : buffer(4096, 0.0f)
+    {
+        state.sampleRate = rate;
+        state.sampleTime = 1.0f / rate;
+        setupCombLine(line, buffer.data(), 4095, 4093.0f, 2.0f);
+    }
+    QZ_ProcessState state{};
+    std::vector<float> buffer;
+    CombLine line{};
+    CombTap tap{};
+};
+} // namespace
+
+BOOST_AUTO_TEST_CASE(setup_clearsTheFieldsAndSetsBoundsMaskAndBuffer)
+{
+    LineFixture f;
+    f.line.level = 3.0f;
+    setupCombLine(f.line, f.buffer.data(), 4095, 4093.0f, 2.0f);
+    BOOST_TEST(f.line.level == 0.0f);
+    BOOST_TEST(f.line.maxLength == 4093.0f);
+    BOOST_TEST(f.line.minLength == 2.0f);
+    BOOST_TEST(f.line.mask == 4095u);
+    BOOST_TEST(f.line.buffer == f.buffer.data());
+}
+
+BOOST_AUTO_TEST_CASE(pitchToDelay_pitch69At44100GivesADelayOf400Point909)
+{
+    LineFixture f;
+    f.line.writeIndex = 1000;
+    pitchToDelay(f.line, f.tap, 69.0f, 1.0f, &f.state, false);
+    BOOST_TEST(f.line.length == 400.609f, boost::test_tools::tolerance(1e-5f));
+    BOOST_TEST(f.tap.readIndex == 600u); // n = 400 behind the write position
+    const float d = f.line.length - 400.0f + 0.3f;
+    BOOST_TEST(d == 0.909f, boost::test_tools::tolerance(1e-3f));
+    BOOST_TEST(f.tap.apCoef == (1.0f - d) / (1.0f + d));
+}
+
+BOOST_AUTO_TEST_CASE(pitchToDelay_impulseResponseCentresOnTheTotalDelay)
+{
+    LineFixture f;
+    pitchToDelay(f.line, f.tap, 69.0f, 1.0f, &f.state, true);
+    BOOST_TEST(f.line.writeIndex == 400u);
+    BOOST_TEST(f.line.readIndex == 0u);
+    // The first moment of an allpass's impulse response is its group delay at DC.
+    double moment = 0.0;
+    double sum = 0.0;
+    for (int t = 0; t < 600; ++t)
+    {
+        const float y = readCombLine(f.line, f.tap, 0.0f);
+        writeCombLine(f.line, f.tap, t == 0 ? 1.0f : 0.0f);
+        moment += t * double(y);
+        sum += y;
+    }
+    BOOST_TEST(sum == 1.0, boost::test_tools::tolerance(1e-4));
+    BOOST_TEST(moment == 400.909, boost::test_tools::tolerance(1e-5));
+}
+
+struct ClampRow
+{
+    float pitch;
+    float length;
+};
+std::ostream& operator<<(std::ostream& os, const ClampRow& r)
+{
+    return os << r.pitch;
+}
+const ClampRow kClamps[] = {
+    {200.0f, 2.0f - 0.3f},    // far above: raised to the minimum
+    {0.0f, 4093.0f - 0.3f},   // far below: lowered to the maximum
+    {-50.0f, 4093.0f - 0.3f},
+};
+BOOST_DATA_TEST_CASE(pitchToDelay_clampsTheLengthToTheLineBounds, boost::unit_test::data::make(kClamps), r)
+{
+    LineFixture f;
+    pitchToDelay(f.line, f.tap, r.pitch, 1.0f, &f.state, true);
+    BOOST_TEST(f.line.length == r.length);
+}
+
+BOOST_AUTO_TEST_CASE(pitchToDelay_excitationClearsOneAndAHalfPeriodsAndResetsTheLoop)
+{
+    LineFixture f;
+    std::fill(f.buffer.begin(), f.buffer.end(), 1.0f);
+    f.line.level = 3.0f;
+    f.line.loopGain = 0.25f;
+    f.line.dcIn = 0.5f;
+    pitchToDelay(f.line, f.tap, 69.0f, 1.0f, &f.state, true);
+    for (int i = 0; i < 600; ++i)
+        BOOST_TEST_REQUIRE(f.buffer[i] == 0.0f);
+    BOOST_TEST(f.buffer[600] == 1.0f);
+    BOOST_TEST(f.line.level == 1.0f);
+    BOOST_TEST(f.line.loopGain == 1.0f);
+    BOOST_TEST(f.tap.newLoopGain == 1.0f);
+    BOOST_TEST(f.line.dcIn == 0.0f);
+    BOOST_TEST(f.line.apCoef == f.tap.apCoef);
+}
+
+BOOST_AUTO_TEST_CASE(pitchToDelay_unchangedPeriodKeepsTheReadPositionAndTheOutput)
+{
+    LineFixture f;
+    for (int i = 0; i < 4096; ++i)
+        f.buffer[i] = std::sin(0.05f * i);
+    f.line.writeIndex = 2000;
+    pitchToDelay(f.line, f.tap, 60.0f, 1.0f, &f.state, false);
+    commitCombLine(f.line, f.tap, 1.0f / 64);
+
+    pitchToDelay(f.line, f.tap, 60.0f, 1.0f, &f.state, false);
+    BOOST_TEST(f.tap.readIndex == f.line.readIndex);
+    BOOST_TEST(f.tap.apIn == f.line.apIn);
+    BOOST_TEST(f.tap.apOut == f.line.apOut);
+    BOOST_TEST(f.tap.apCoef == f.line.apCoef);
+
+    // The same block with the crossfade held at 0 reads the line alone.
+    CombLine plain = f.line;
+    CombTap plainTap = f.tap;
+    for (int i = 0; i < 64; ++i)
+        BOOST_TEST_REQUIRE(readCombLine(f.line, f.tap, 1.0f / 64) == readCombLine(plain, plainTap, 0.0f));
+}
+
+BOOST_AUTO_TEST_CASE(pitchToDelay_warmsTheNewTapOnTheSamplesBeforeIt)
+{
+    LineFixture f;
+    std::fill(f.buffer.begin(), f.buffer.end(), 1.0f);
+    f.line.writeIndex = 3000;
+    pitchToDelay(f.line, f.tap, 62.3f, 1.0f, &f.state, false);
+    // A settled allpass passes a constant unchanged from its first output on.
+    f.tap.crossfade = 1.0f;
+    BOOST_TEST(readCombLine(f.line, f.tap, 0.0f) == 1.0f);
+}
+
+BOOST_AUTO_TEST_CASE(commit_levelMovesOnePercentTowardsTheBlockRmsAndTheLoopGainFollows)
+{
+    LineFixture f;
+    pitchToDelay(f.line, f.tap, 69.0f, 1.0f, &f.state, true);
+    float level = 1.0f;
+    for (int block = 0; block < 200; ++block)
+    {
+        for (int i = 0; i < 64; ++i)
+        {
+            readCombLine(f.line, f.tap, 1.0f / 64);
+            writeCombLine(f.line, f.tap, 2.0f);
+        }
+        commitCombLine(f.line, f.tap, 1.0f / 64);
+        BOOST_TEST_REQUIRE(f.tap.rms == 2.0f);
+        level = (level + 0.01f * (2.0f - level)) * 0.999f;
+        BOOST_TEST_REQUIRE(f.line.level == level);
+        pitchToDelay(f.line, f.tap, 69.0f, 1.0f, &f.state, false);
+        BOOST_TEST_REQUIRE(f.tap.newLoopGain == (level > 1.0f ? 1.0f / level : 1.0f));
+    }
+    BOOST_TEST(level > 1.5f);
+}
+
+BOOST_AUTO_TEST_CASE(commit_writeGainCrossfadesToTheNewLoopGainAcrossTheBlock)
+{
+    LineFixture f;
+    pitchToDelay(f.line, f.tap, 69.0f, 1.0f, &f.state, true);
+    f.line.level = 2.0f;
+    pitchToDelay(f.line, f.tap, 69.0f, 1.0f, &f.state, false);
+    BOOST_TEST(f.tap.newLoopGain == 0.5f);
+    const std::uint32_t first = f.line.writeIndex;
+    for (int i = 0; i < 4; ++i)
+    {
+        readCombLine(f.line, f.tap, 0.25f);
+        writeCombLine(f.line, f.tap, 1.0f);
+    }
+    // Gain after each increment of the crossfade: 1 - 0.5 x 0.25 k.
+    BOOST_TEST(f.buffer[first] == 0.875f);
+    BOOST_TEST(f.buffer[first + 3] == 0.5f);
+    commitCombLine(f.line, f.tap, 0.25f);
+    BOOST_TEST(f.line.loopGain == 0.5f);
+}
+
+BOOST_AUTO_TEST_CASE(commit_silentLoopDecaysItsLevel)
+{
+    LineFixture f;
+    pitchToDelay(f.line, f.tap, 69.0f, 1.0f, &f.state, true);
+    commitCombLine(f.line, f.tap, 1.0f / 64);
+    BOOST_TEST(f.line.level == (1.0f + 0.01f * (0.0f - 1.0f)) * 0.999f);
+}
+
+BOOST_AUTO_TEST_CASE(commit_flushesANonFiniteLoop)
+{
+    LineFixture f;
+    pitchToDelay(f.line, f.tap, 69.0f, 1.0f, &f.state, true);
+    f.line.dcOut = std::numeric_limits<float>::infinity();
+    f.tap.apOut = std::numeric_limits<float>::quiet_NaN();
+    pitchToDelay(f.line, f.tap, 69.0f, 1.0f, &f.state, false);
+    BOOST_TEST(f.line.dcOut == 0.0f);
+    commitCombLine(f.line, f.tap, 1.0f / 64);
+    BOOST_TEST(std::isfinite(f.line.apOut));
+}
+
+BOOST_AUTO_TEST_CASE(msToSamples_placesTheReadOneSampleCloser)
+{
+    LineFixture f;
+    f.line.writeIndex = 1000;
+    msToSamples(f.line, f.tap, 10.0f, 1.0f, &f.state, false);
+    BOOST_TEST(f.line.length == 440.7f, boost::test_tools::tolerance(1e-5f));
+    BOOST_TEST(f.tap.readIndex == 1000u - 439u);
+    BOOST_TEST(std::abs(f.tap.apCoef) < 1e-3f); // d = 1.0
+
+    std::fill(f.buffer.begin(), f.buffer.end(), 1.0f);
+    msToSamples(f.line, f.tap, 10.0f, 1.0f, &f.state, true);
+    BOOST_TEST(f.line.writeIndex == 439u);
+    BOOST_TEST(f.buffer[657] == 0.0f);
+    BOOST_TEST(f.buffer[658] == 1.0f);
+}
+
+BOOST_AUTO_TEST_CASE(msToSamples_timeIsAtLeastATenthOfAMillisecond)
+{
+    LineFixture f;
+    msToSamples(f.line, f.tap, 0.0f, 1.0f, &f.state, true);
+    BOOST_TEST(f.line.lastPeriod == 0.0001f);
+    BOOST_TEST(f.line.length == 44100.0f * 0.0001f - 0.3f);
+}
+
+struct DampRow
+{
+    float pitch;
+    float damp;
+    float a;
+};
+std::ostream& operator<<(std::ostream& os, const DampRow& r)
+{
+    return os << r.pitch << "/" << r.damp;
+}
+const DampRow kDamps[] = {
+    {60.0f, 0.0f, 0.0f},                 // no damping at 0
+    {160.0f, 0.5f, 0.17157288f},         // w capped at pi: 3 - sqrt 8
+    {200.0f, 0.5f, 0.17157288f},         // pitch clamped to 160
+};
+BOOST_DATA_TEST_CASE(dampingCoefficient_rows, boost::unit_test::data::make(kDamps), r)
+{
+    LineFixture f;
+    BOOST_TEST(dampingCoefficient(r.pitch, r.damp, &f.state) == r.a, boost::test_tools::tolerance(1e-6f));
+}
+
+BOOST_AUTO_TEST_CASE(dampingCoefficient_clampsLowPitchesAndFadesInBelowAQuarter)
+{
+    LineFixture f;
+    BOOST_TEST(dampingCoefficient(10.0f, 0.6f, &f.state) == dampingCoefficient(24.0f, 0.6f, &f.state));
+    // The fade-in meets the undamped formula at a quarter.
+    BOOST_TEST(dampingCoefficient(50.0f, 0.2499999f, &f.state) ==
+               dampingCoefficient(50.0f, 0.25f, &f.state), boost::test_tools::tolerance(1e-4f));
+    BOOST_TEST(dampingCoefficient(50.0f, 0.01f, &f.state) < 0.05f);
+    // More damping, a heavier lowpass.
+    BOOST_TEST(dampingCoefficient(50.0f, 0.9f, &f.state) > dampingCoefficient(50.0f, 0.3f, &f.state));
+}
+
+BOOST_AUTO_TEST_SUITE_END()

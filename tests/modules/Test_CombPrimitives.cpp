@@ -1,0 +1,100 @@
+#include "CombNoise.h"
+#include "CombPrimitives.h"
+
+#include <boost/test/data/test_case.hpp>
+#include <boost/test/unit_test.hpp>
+
+#include <bit>
+#include <cstdint>
+#include <limits>
+#include <thread>
+
+BOOST_AUTO_TEST_SUITE(combPrimitives)
+
+struct PitchRow
+{
+    float pitch;
+    float hertz;
+};
+std::ostream& operator<<(std::ostream& os, const PitchRow& r)
+{
+    return os << r.pitch;
+}
+const PitchRow kPitches[] = {
+    {69.0f, 110.0f},
+    {81.0f, 220.00003f}, // 2.0000002 x 110: odd octaves land on the top of the cubic
+    {93.0f, 440.0f},
+};
+
+BOOST_DATA_TEST_CASE(pitchToFrequency_followsTheCubicPowerOfTwo, boost::unit_test::data::make(kPitches), r)
+{
+    BOOST_TEST(CombPrimitives::pitchToFrequency(r.pitch) == r.hertz);
+}
+
+BOOST_AUTO_TEST_CASE(pitchToFrequency_staysWithinTheApproximationAcrossTheRange)
+{
+    for (float p = 0.0f; p <= 160.0f; p += 0.37f)
+    {
+        const double exact = 110.0 * std::exp2((p - 69.0) / 12.0);
+        BOOST_TEST(std::abs(CombPrimitives::pitchToFrequency(p) / exact - 1.0) < 2e-4);
+    }
+}
+
+const std::uint32_t kFlushedBits[] = {0x00000000u, 0x80000000u, 0x00000001u, 0x807FFFFFu,
+                                      0x7F800000u, 0xFF800000u, 0x7FC00000u, 0xFFFFFFFFu};
+BOOST_DATA_TEST_CASE(flush_replacesZeroSubnormalInfinityAndNaNByPlusZero, boost::unit_test::data::make(kFlushedBits),
+                     bits)
+{
+    BOOST_TEST(std::bit_cast<std::uint32_t>(CombPrimitives::flush(std::bit_cast<float>(bits))) == 0u);
+}
+
+const float kKept[] = {1.0f, -2.5f, std::numeric_limits<float>::min(), -std::numeric_limits<float>::max(), 1e-30f};
+BOOST_DATA_TEST_CASE(flush_keepsNormalNumbers, boost::unit_test::data::make(kKept), x)
+{
+    BOOST_TEST(CombPrimitives::flush(x) == x);
+}
+
+BOOST_AUTO_TEST_CASE(polynomials_matchSineAndCosineOverTheFilterRange)
+{
+    for (float w = 0.0f; w < 1.6f; w += 0.01f)
+    {
+        BOOST_TEST(std::abs(CombPrimitives::polySin(w) - std::sin(w)) < 1e-5f);
+        BOOST_TEST(std::abs(CombPrimitives::polyCos(w) - std::cos(w)) < 1e-5f);
+    }
+}
+
+BOOST_AUTO_TEST_CASE(noise_startsWithTheGivenSequenceFromZero)
+{
+    CombNoise noise;
+    const std::uint32_t expected[] = {0x3FBF69F2u, 0x3FA4F663u, 0x3FD02195u};
+    for (std::uint32_t bits : expected)
+        BOOST_TEST(std::bit_cast<std::uint32_t>(noise.next()) == bits);
+}
+
+BOOST_AUTO_TEST_CASE(noise_whiteLiesInMinusOneToOne)
+{
+    CombNoise noise;
+    float lo = 1.0f;
+    float hi = -1.0f;
+    for (int i = 0; i < 100000; ++i)
+    {
+        const float w = noise.white();
+        lo = std::min(lo, w);
+        hi = std::max(hi, w);
+    }
+    BOOST_TEST(lo >= -1.0f);
+    BOOST_TEST(hi < 1.0f);
+    BOOST_TEST(lo < -0.999f);
+    BOOST_TEST(hi > 0.999f);
+}
+
+BOOST_AUTO_TEST_CASE(noise_eachThreadHasItsOwnSequenceFromZero)
+{
+    CombNoise::forThisThread().next(); // this thread's state moves on
+    float first = 0.0f;
+    std::thread worker([&first] { first = CombNoise::forThisThread().next(); });
+    worker.join();
+    BOOST_TEST(std::bit_cast<std::uint32_t>(first) == 0x3FBF69F2u);
+}
+
+BOOST_AUTO_TEST_SUITE_END()

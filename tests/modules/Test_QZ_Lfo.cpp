@@ -1,0 +1,313 @@
+#include "ModuleRig.h"
+#include "QZ_Lfo.h"
+#include "QZ_LfoParams.h"
+#include "QZ_ModSourceInfo.h"
+
+#include <boost/test/data/test_case.hpp>
+#include <boost/test/unit_test.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+BOOST_AUTO_TEST_SUITE(lfo)
+
+namespace
+{
+using namespace QZ_LfoParams;
+
+class Listener : public QZ_Object
+{
+public:
+    void receiveMessage(QZ_Object* sender, int type, int value, void* data) override
+    {
+        if (type == 68)
+            values.push_back(value);
+        QZ_Object::receiveMessage(sender, type, value, data);
+    }
+    std::vector<int> values;
+};
+
+struct LfoRig : ModuleRig
+{
+    QZ_Lfo lfo;
+    QZ_ProcessSlot s;
+    QZ_ObjectHost host{8};
+    Listener listener;
+
+    LfoRig(bool perVoice, const char* name, int voices = 1) : lfo(&manager, name, perVoice, false)
+    {
+        attach(lfo, voices);
+        lfo.setHost(&host);
+        host.add(&listener);
+        set(lfo, kSync, 4);
+        set(lfo, kWave, 0);
+        lfo.prepare();
+        s = slot(lfo);
+    }
+    QZ_LfoVoice& voice(int v = 0) { return *static_cast<QZ_LfoVoice*>(slot(lfo, v).voiceData); }
+    QZ_LfoGlobals& globals() { return *static_cast<QZ_LfoGlobals*>(lfo.getGlobalData()); }
+    float* out() { return buffer(1); }
+};
+} // namespace
+
+BOOST_AUTO_TEST_CASE(sync4At120Bpm_isTwoCyclesPerSecond)
+{
+    BOOST_TEST(QZ_Lfo::baseIncrement(4, 4, 44100.0, 120.0) == 2.0 * 64.0 / 44100.0, boost::test_tools::tolerance(1e-12));
+    BOOST_TEST(QZ_Lfo::baseIncrement(-1, 4, 44100.0, 120.0) == 0.1 * 64.0 / 44100.0, boost::test_tools::tolerance(1e-12));
+    BOOST_TEST(QZ_Lfo::baseIncrement(-3, 4, 44100.0, 60.0) == 10.0 * 64.0 / 44100.0, boost::test_tools::tolerance(1e-12));
+
+    LfoRig rig(false, "LFOG: LFO");
+    rig.run(rig.s);
+    BOOST_TEST(rig.voice().phase == 2.0 * 64.0 / 44100.0, boost::test_tools::tolerance(1e-6));
+}
+
+BOOST_AUTO_TEST_CASE(increment_isCappedAtATenthOfACyclePerBlock)
+{
+    LfoRig rig(true, "VBR: Vibrator");
+    rig.set(rig.lfo, kSync, -3); // 10 Hz
+    rig.set(rig.lfo, kRate, 5.0f); // x 32
+    rig.lfo.handleVoiceEvent(0, 1, 1.0f, 60.0f, &rig.state);
+    rig.set(rig.lfo, kTrig, 1);
+    rig.run(rig.s);
+    BOOST_TEST(rig.voice().phase == 0.1, boost::test_tools::tolerance(1e-6));
+}
+
+BOOST_AUTO_TEST_CASE(rate1DoublesTheSpeed_rateMinus1HalvesIt)
+{
+    for (const float rate : {1.0f, -1.0f})
+    {
+        LfoRig rig(true, "VBR: Vibrator");
+        rig.set(rig.lfo, kTrig, 1);
+        rig.set(rig.lfo, kRate, rate);
+        rig.lfo.handleVoiceEvent(0, 1, 1.0f, 60.0f, &rig.state);
+        rig.run(rig.s);
+        const double expected = QZ_Lfo::baseIncrement(4, 4, 44100.0, 120.0) * (rate > 0 ? 2.0 : 0.5);
+        BOOST_TEST(rig.voice().phase == expected, boost::test_tools::tolerance(1e-3));
+    }
+}
+
+// The smoothing is linear and starts at rest, so equal wave values give equal outputs.
+BOOST_AUTO_TEST_CASE(phase50_shiftsTheWaveByHalfACycle)
+{
+    LfoRig hiLo(false, "LFOG: LFO");
+    LfoRig loHi(false, "LFOG: LFO");
+    hiLo.set(hiLo.lfo, kWave, 4);
+    loHi.set(loHi.lfo, kWave, 5);
+    loHi.set(loHi.lfo, kPhse, 50.0f);
+    for (int block = 0; block < 400; ++block)
+    {
+        hiLo.run(hiLo.s);
+        loHi.run(loHi.s);
+        BOOST_TEST(hiLo.out()[15] == loHi.out()[15]);
+    }
+}
+
+BOOST_AUTO_TEST_CASE(positivePolarity_mapsTheSineIntoZeroToOne)
+{
+    LfoRig rig(false, "LFOG: LFO");
+    rig.set(rig.lfo, kPolar, 1);
+    float lo = 10.0f;
+    float hi = -10.0f;
+    for (int block = 0; block < 2000; ++block)
+    {
+        rig.run(rig.s);
+        if (block > 700) // past the smoothing's start-up
+        {
+            lo = std::min(lo, rig.out()[15]);
+            hi = std::max(hi, rig.out()[15]);
+        }
+    }
+    BOOST_TEST(lo > -0.02f);
+    BOOST_TEST(lo < 0.05f);
+    BOOST_TEST(hi < 1.02f);
+    BOOST_TEST(hi > 0.95f);
+}
+
+BOOST_AUTO_TEST_CASE(defaultsAndValueNames_dependOnTheShape)
+{
+    ModuleRig rig;
+    QZ_Lfo vibrato(&rig.manager, "VBR: Vibrator", true, false);
+    QZ_Lfo global(&rig.manager, "LFOG: LFO", false, false);
+    QZ_Lfo numbered(&rig.manager, "VBR: Vibrator1", true, false);
+    BOOST_TEST(vibrato.getNumParameters() == 12);
+    BOOST_TEST(global.getNumParameters() == 6);
+    BOOST_TEST(vibrato.getParameterInfo(kSync)->defaultValue == 6.0f);
+    BOOST_TEST(global.getParameterInfo(kSync)->defaultValue == 2.0f);
+    BOOST_TEST(numbered.getParameterInfo(kSync)->defaultValue == 2.0f);
+    BOOST_TEST(numbered.getParameterInfo(kDMD1)->defaultValue == 100.0f);
+    BOOST_TEST(vibrato.getParameterInfo(kDMD1)->defaultValue == 0.0f);
+    BOOST_TEST(vibrato.getParameterInfo(kWave)->publishOrder == kPublishOrder);
+
+    const char(*names)[32] = nullptr;
+    BOOST_TEST(vibrato.getValueStrings(kSync, &names) == 27);
+    BOOST_TEST(std::string(names[9]) == "1/1");
+    BOOST_TEST(std::string(names[7]) == "1/4");
+    BOOST_TEST(vibrato.getValueStrings(kTrig, &names) == 4);
+    BOOST_TEST(std::string(names[0]) == "sync");
+    BOOST_TEST(std::string(names[3]) == "random");
+    BOOST_TEST(global.getValueStrings(kTrig, &names) == 33);
+    BOOST_TEST(std::string(names[0]) == "off");
+    BOOST_TEST(std::string(names[1]) == "each bar");
+    BOOST_TEST(std::string(names[2]) == "2 bars");
+    BOOST_TEST(std::string(names[32]) == "32 bars");
+    BOOST_TEST(global.getValueStrings(kWave, &names) == 8);
+    BOOST_TEST(std::string(names[7]) == "rand glide");
+
+    QZ_ModSourceInfo info{};
+    vibrato.getModOutputInfo(0, &info);
+    BOOST_TEST(std::string(info.name) == "Vibrator");
+    BOOST_TEST(info.flags == (0xa0001 | 0x800000));
+    global.getModOutputInfo(0, &info);
+    BOOST_TEST(std::string(info.name) == "LFO");
+    BOOST_TEST(info.flags == 0xa0001);
+}
+
+BOOST_AUTO_TEST_CASE(eachBar_restartsAtBarLinesAndAnnouncesTheCycle)
+{
+    LfoRig rig(false, "LFOG: LFO");
+    rig.set(rig.lfo, kTrig, 1);
+    for (int i = 0; i < 10; ++i)
+        rig.run(rig.s);
+    BOOST_TEST(rig.listener.values.empty());
+    rig.state.barInBlock = 1;
+    rig.run(rig.s);
+    BOOST_TEST(rig.voice().phase == QZ_Lfo::baseIncrement(4, 4, 44100.0, 120.0), boost::test_tools::tolerance(1e-9));
+    BOOST_REQUIRE(rig.listener.values.size() == 1u);
+    BOOST_TEST(rig.listener.values[0] == -1);
+}
+
+BOOST_AUTO_TEST_CASE(twoBars_restartsAtEverySecondBarLine)
+{
+    LfoRig rig(false, "LFOG: LFO");
+    rig.set(rig.lfo, kTrig, 2);
+    for (int i = 0; i < 10; ++i)
+        rig.run(rig.s);
+    rig.state.barInBlock = 1;
+    rig.run(rig.s);
+    BOOST_TEST(rig.voice().phase > 0.01);
+    rig.run(rig.s);
+    BOOST_TEST(rig.voice().phase < 0.01);
+}
+
+BOOST_AUTO_TEST_CASE(wrapOfAPerVoiceLfo_announcesItsVoice)
+{
+    LfoRig rig(true, "VBR: Vibrator", 4);
+    rig.set(rig.lfo, kTrig, 1);
+    rig.set(rig.lfo, kSync, -3); // 10 Hz: a cycle in about 69 blocks
+    rig.lfo.handleVoiceEvent(3, 1, 1.0f, 60.0f, &rig.state);
+    auto s3 = rig.slot(rig.lfo, 3);
+    for (int i = 0; i < 80; ++i)
+        rig.run(s3);
+    BOOST_REQUIRE(rig.listener.values.size() == 1u);
+    BOOST_TEST(rig.listener.values[0] == 3);
+}
+
+BOOST_AUTO_TEST_CASE(delay0_reachesFullDepthInTheFirstBlock)
+{
+    LfoRig rig(true, "VBR: Vibrator");
+    rig.set(rig.lfo, kTrig, 1);
+    rig.lfo.handleVoiceEvent(0, 1, 1.0f, 60.0f, &rig.state);
+    BOOST_TEST(rig.voice().fade == 0.0f);
+    rig.run(rig.s);
+    BOOST_TEST(rig.voice().fade == 1.0f);
+}
+
+BOOST_AUTO_TEST_CASE(delay100_fadesInOverAboutSixteenSeconds)
+{
+    LfoRig rig(true, "VBR: Vibrator");
+    rig.set(rig.lfo, kTrig, 1);
+    rig.set(rig.lfo, kDly, 100.0f);
+    rig.lfo.handleVoiceEvent(0, 1, 1.0f, 60.0f, &rig.state);
+    const int blocksIn8s = static_cast<int>(8.0 * 44100.0 / 64.0);
+    for (int i = 0; i < blocksIn8s; ++i)
+        rig.run(rig.s);
+    BOOST_TEST(rig.voice().fade == 0.5f, boost::test_tools::tolerance(0.01f));
+}
+
+BOOST_AUTO_TEST_CASE(syncTrigger_takesThePhaseOfTheSongPosition)
+{
+    LfoRig rig(true, "VBR: Vibrator");
+    rig.set(rig.lfo, kTrig, 0);
+    rig.set(rig.lfo, kSync, 5); // half a cycle per quarter
+    rig.state.songPosition = 3.5; // 1.75 cycles
+    rig.lfo.handleVoiceEvent(0, 1, 1.0f, 60.0f, &rig.state);
+    rig.run(rig.s);
+    const double increment = QZ_Lfo::baseIncrement(5, 4, 44100.0, 120.0);
+    BOOST_TEST(rig.voice().phase == 0.75 + increment, boost::test_tools::tolerance(1e-6));
+}
+
+BOOST_AUTO_TEST_CASE(gateTrigger_restartsPhaseAndSmoothing)
+{
+    LfoRig rig(true, "VBR: Vibrator");
+    rig.set(rig.lfo, kTrig, 1);
+    rig.lfo.handleVoiceEvent(0, 1, 1.0f, 60.0f, &rig.state);
+    for (int i = 0; i < 100; ++i)
+        rig.run(rig.s);
+    rig.lfo.handleVoiceEvent(0, 3, 1.0f, 60.0f, &rig.state);
+    BOOST_TEST(rig.voice().phase == 0.0);
+    BOOST_TEST(rig.voice().smoothed == 0.0f);
+    BOOST_TEST(rig.voice().elapsedUnits == 0);
+    rig.lfo.handleVoiceEvent(0, 0, 0.0f, 60.0f, &rig.state); // release: no effect
+    BOOST_TEST(rig.voice().phase == 0.0);
+}
+
+BOOST_AUTO_TEST_CASE(singleMode_runsTheSharedRecordOncePerBlock)
+{
+    LfoRig rig(true, "VBR: Vibrator", 3);
+    rig.set(rig.lfo, kTrig, 2);
+    BOOST_TEST(rig.lfo.needsReferenceVoiceRun());
+    auto s1 = rig.slot(rig.lfo, 1);
+    auto s2 = rig.slot(rig.lfo, 2);
+    for (int block = 1; block <= 5; ++block)
+    {
+        rig.state.unitCounter = static_cast<std::uint64_t>(block) * 4;
+        rig.run(s1);
+        rig.run(s2);
+    }
+    BOOST_TEST(rig.voice(0).phase == 5 * QZ_Lfo::baseIncrement(4, 4, 44100.0, 120.0), boost::test_tools::tolerance(1e-9));
+    BOOST_TEST(rig.voice(1).phase == 0.0);
+    // A restart request resets the shared record at the next note.
+    rig.lfo.receiveMessage(nullptr, 70, 0, nullptr);
+    rig.lfo.handleVoiceEvent(2, 1, 1.0f, 60.0f, &rig.state);
+    BOOST_TEST(rig.voice(0).phase == 0.0);
+    BOOST_TEST(rig.globals().restartRequest == 0);
+}
+
+BOOST_AUTO_TEST_CASE(depthModulation_scalesTheVibrato)
+{
+    LfoRig full(true, "VBR: Vibrator");
+    LfoRig half(true, "VBR: Vibrator");
+    for (LfoRig* rig : {&full, &half})
+    {
+        rig->set(rig->lfo, kTrig, 1);
+        rig->set(rig->lfo, kWave, 4); // square: constant 1 in the first half
+        rig->lfo.handleVoiceEvent(0, 1, 1.0f, 60.0f, &rig->state);
+    }
+    half.set(half.lfo, kDMD1, 100.0f);
+    half.set(half.lfo, kDMS1, 5);
+    for (int i = 0; i < 16; ++i)
+        half.buffer(5)[i] = 0.5f;
+    for (int i = 0; i < 100; ++i)
+    {
+        full.run(full.s);
+        half.run(half.s);
+    }
+    BOOST_TEST(half.out()[15] == 0.5f * full.out()[15], boost::test_tools::tolerance(1e-5f));
+}
+
+BOOST_AUTO_TEST_CASE(prepareWithoutARate_usesTheDefaultRate)
+{
+    LfoRig rig(false, "LFOG: LFO");
+    rig.setSampleRate(0.0f);
+    rig.manager.getProcessState(); // no layout: the module reads its manager's state, absent here
+    rig.lfo.prepare();
+    BOOST_TEST(std::isfinite(rig.globals().smoothing));
+    BOOST_TEST(rig.globals().smoothing == 2.0 * std::sin(2.0 * 3.14159265358979 * 40.0 / 44100.0),
+               boost::test_tools::tolerance(1e-6));
+    rig.run(rig.s);
+    BOOST_TEST(std::isfinite(rig.out()[15]));
+}
+
+BOOST_AUTO_TEST_SUITE_END()

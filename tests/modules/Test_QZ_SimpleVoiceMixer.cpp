@@ -1,0 +1,225 @@
+#include "ModuleRig.h"
+#include "QZ_SimpleVoiceMixer.h"
+#include "QZ_SimpleVoiceMixerParams.h"
+
+#include <boost/test/data/test_case.hpp>
+#include <boost/test/unit_test.hpp>
+
+#include <cmath>
+#include <string>
+
+BOOST_AUTO_TEST_SUITE(voiceMixer)
+
+namespace
+{
+using namespace QZ_SimpleVoiceMixerParams;
+
+// The mixer reads its amplitude from buffer 1 (list entry 1) and its modulation from buffer 2;
+// the voice pair is channels 2 and 3, the output pair 0 and 1.
+struct MixerRig : ModuleRig
+{
+    static constexpr int kAmp = 1;
+    static constexpr int kMod = 2;
+    QZ_SimpleVoiceMixer mixer{&manager, "VCA1: VoiceMix", 2, 0};
+    QZ_ProcessSlot s;
+
+    explicit MixerRig(int attackSmooth = 0)
+    {
+        nextBuffer = 3;
+        attach(mixer);
+        setSecondList(1, kAmp);
+        set(mixer, kVol, 30.0f);
+        set(mixer, kVCA, 1);
+        set(mixer, kAttS, attackSmooth);
+        s = slot(mixer);
+        setAmplitude(1.0f);
+        mixer.handleVoiceEvent(0, 1, 1.0f, 60.0f, &state);
+    }
+    void setAmplitude(float a)
+    {
+        for (int i = 0; i < 16; ++i)
+            buffer(kAmp)[i] = a;
+        state.modBufferTable[kAmp] = 1;
+    }
+    void fillVoice(float x)
+    {
+        for (int i = 0; i < 64; ++i)
+            channel(2)[i] = channel(3)[i] = x;
+    }
+    void clearOutput()
+    {
+        for (int i = 0; i < 64; ++i)
+            channel(0)[i] = channel(1)[i] = 0.0f;
+    }
+    QZ_VoiceMixerVoice& voice() { return *static_cast<QZ_VoiceMixerVoice*>(s.voiceData); }
+    bool finished() const { return (s.flags & QZ_SimpleVoiceMixer::kVoiceFinished) != 0; }
+};
+} // namespace
+
+BOOST_AUTO_TEST_CASE(defaultVolumeCentred_givesEqualPowerGains)
+{
+    MixerRig rig;
+    rig.fillVoice(1.0f);
+    rig.run(rig.s);
+    const float gain = std::sqrt(0.5f) * 0.3f;
+    BOOST_TEST(rig.voice().gainL == gain, boost::test_tools::tolerance(1e-6f));
+    BOOST_TEST(rig.voice().gainR == gain, boost::test_tools::tolerance(1e-6f));
+    BOOST_TEST(rig.channel(0)[0] == gain, boost::test_tools::tolerance(1e-6f));
+    BOOST_TEST(rig.channel(1)[63] == gain, boost::test_tools::tolerance(1e-6f));
+}
+
+BOOST_AUTO_TEST_CASE(panHardLeft_silencesTheRightChannel)
+{
+    MixerRig rig;
+    rig.set(rig.mixer, kPan, -100.0f);
+    rig.fillVoice(1.0f);
+    rig.run(rig.s);
+    BOOST_TEST(rig.channel(0)[10] == 0.3f, boost::test_tools::tolerance(1e-6f));
+    BOOST_TEST(rig.channel(1)[10] == 0.0f);
+}
+
+BOOST_AUTO_TEST_CASE(voicePair_isZeroAfterMixing_andVoicesAddUp)
+{
+    MixerRig rig;
+    rig.fillVoice(0.5f);
+    rig.run(rig.s);
+    for (int i = 0; i < 64; ++i)
+    {
+        BOOST_TEST(rig.channel(2)[i] == 0.0f);
+        BOOST_TEST(rig.channel(3)[i] == 0.0f);
+    }
+    const float first = rig.channel(0)[40];
+    rig.fillVoice(0.5f);
+    rig.run(rig.s);
+    BOOST_TEST(rig.channel(0)[40] == 2.0f * first, boost::test_tools::tolerance(1e-6f));
+}
+
+BOOST_AUTO_TEST_CASE(attackSmoothOn_fadesInOver64Samples)
+{
+    MixerRig rig(1);
+    rig.fillVoice(1.0f);
+    rig.run(rig.s);
+    const float gain = std::sqrt(0.5f) * 0.3f;
+    // The gains ramp from 0 across the block as well: compare the ramp alone.
+    BOOST_TEST(rig.voice().attackRamp == 1.0f);
+    const float g10 = gain * 11.0f / 64.0f;
+    BOOST_TEST(rig.channel(0)[10] == g10 * 1.0f * (11.0f / 64.0f), boost::test_tools::tolerance(1e-5f));
+    BOOST_TEST(rig.channel(0)[0] < 1e-4f);
+}
+
+BOOST_AUTO_TEST_CASE(attackSmoothOff_firstSampleHasFullAmplitude)
+{
+    MixerRig rig(0);
+    rig.fillVoice(1.0f);
+    rig.run(rig.s);
+    BOOST_TEST(rig.channel(0)[0] == std::sqrt(0.5f) * 0.3f, boost::test_tools::tolerance(1e-6f));
+}
+
+BOOST_AUTO_TEST_CASE(amplitude_reachesEachValueOnItsFourthSample)
+{
+    MixerRig rig(0);
+    rig.fillVoice(1.0f);
+    rig.run(rig.s); // settles at amplitude 1
+    rig.clearOutput();
+    rig.setAmplitude(0.5f);
+    rig.fillVoice(1.0f);
+    rig.run(rig.s);
+    const float gain = std::sqrt(0.5f) * 0.3f;
+    BOOST_TEST(rig.channel(0)[0] == gain * 0.875f, boost::test_tools::tolerance(1e-5f));
+    BOOST_TEST(rig.channel(0)[3] == gain * 0.5f, boost::test_tools::tolerance(1e-5f));
+}
+
+struct DepthRow
+{
+    float depth;
+    float factor;
+};
+std::ostream& operator<<(std::ostream& os, const DepthRow& r)
+{
+    return os << r.depth;
+}
+const DepthRow kDepths[] = {{-100.0f, 0.0f}, {100.0f, 2.0f}, {50.0f, 1.5f}, {0.0f, 1.0f}};
+
+BOOST_DATA_TEST_CASE(modulationDepth_scalesTheAmplitude, boost::unit_test::data::make(kDepths), r)
+{
+    MixerRig rig(0);
+    rig.set(rig.mixer, kModSrc, MixerRig::kMod);
+    rig.set(rig.mixer, kModDpt, r.depth);
+    for (int i = 0; i < 16; ++i)
+        rig.buffer(MixerRig::kMod)[i] = 1.0f;
+    rig.fillVoice(1.0f);
+    rig.run(rig.s);
+    BOOST_TEST(rig.channel(0)[63] == std::sqrt(0.5f) * 0.3f * r.factor, boost::test_tools::tolerance(1e-5f));
+}
+
+BOOST_AUTO_TEST_CASE(stopEvent_fadesWithTheSquareOfARampOver448Samples_thenFinishes)
+{
+    MixerRig rig(0);
+    rig.fillVoice(1.0f);
+    rig.run(rig.s);
+    rig.mixer.handleVoiceEvent(0, 2, 0.0f, 0.0f, &rig.state);
+    const float gain = std::sqrt(0.5f) * 0.3f;
+    for (int block = 0; block < 7; ++block)
+    {
+        BOOST_TEST(!rig.finished());
+        rig.clearOutput();
+        rig.fillVoice(1.0f);
+        rig.run(rig.s);
+        // The value of the block's last position, reached on its fourth sample.
+        const float ramp = 1.0f - static_cast<float>(block + 1) / 7.0f;
+        BOOST_TEST(rig.channel(0)[63] == gain * ramp * ramp, boost::test_tools::tolerance(1e-4f));
+    }
+    BOOST_TEST(rig.finished());
+    BOOST_TEST(rig.channel(0)[63] == 0.0f, boost::test_tools::tolerance(1e-7f));
+}
+
+BOOST_AUTO_TEST_CASE(inactiveAmplitudeSource_reportsTheVoiceFinished)
+{
+    MixerRig rig;
+    rig.fillVoice(1.0f);
+    rig.run(rig.s);
+    BOOST_TEST(!rig.finished());
+    rig.state.modBufferTable[MixerRig::kAmp] = 0;
+    rig.run(rig.s);
+    BOOST_TEST(rig.finished());
+    // A new note clears the flag.
+    rig.state.modBufferTable[MixerRig::kAmp] = 1;
+    rig.mixer.handleVoiceEvent(0, 1, 1.0f, 60.0f, &rig.state);
+    rig.run(rig.s);
+    BOOST_TEST(!rig.finished());
+}
+
+BOOST_AUTO_TEST_CASE(monoMixer_sendsItsChannelToBothOutputs)
+{
+    ModuleRig rig;
+    QZ_SimpleVoiceMixer mixer(&rig.manager, "VCA1: VoiceMix", 1, 0);
+    rig.attach(mixer);
+    rig.setSecondList(1, 1);
+    rig.set(mixer, kVol, 100.0f);
+    rig.set(mixer, kVCA, 1);
+    rig.set(mixer, kAttS, 0);
+    for (int i = 0; i < 16; ++i)
+        rig.buffer(1)[i] = 1.0f;
+    rig.state.modBufferTable[1] = 1;
+    for (int i = 0; i < 64; ++i)
+        rig.channel(2)[i] = 1.0f;
+    auto s = rig.slot(mixer);
+    BOOST_TEST((mixer.getProcessFunction(&rig.state) == &QZ_SimpleVoiceMixer::processMono));
+    rig.run(s);
+    BOOST_TEST(rig.channel(0)[5] == std::sqrt(0.5f), boost::test_tools::tolerance(1e-6f));
+    BOOST_TEST(rig.channel(1)[5] == std::sqrt(0.5f), boost::test_tools::tolerance(1e-6f));
+    BOOST_TEST(rig.channel(2)[5] == 0.0f);
+}
+
+BOOST_AUTO_TEST_CASE(recordsAndValueNames)
+{
+    MixerRig rig;
+    const char(*names)[32] = nullptr;
+    BOOST_TEST(rig.mixer.getValueStrings(kAttS, &names) == 2);
+    BOOST_TEST(std::string(names[1]) == "on");
+    BOOST_TEST(rig.mixer.getParameterInfo(kVCA)->flags == 0x500010);
+    BOOST_TEST(rig.mixer.getParameterInfo(kVol)->defaultValue == 30.0f);
+    BOOST_TEST(rig.mixer.getParameterInfo(9) == nullptr);
+}
+
+BOOST_AUTO_TEST_SUITE_END()

@@ -1,0 +1,99 @@
+#include "QZ_PlatformCpu.h"
+#include "QZ_PlatformTimers.h"
+
+#include <boost/test/unit_test.hpp>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+BOOST_AUTO_TEST_SUITE(threadTimers)
+
+namespace
+{
+std::vector<unsigned> fired;
+void record(unsigned id)
+{
+    fired.push_back(id);
+}
+} // namespace
+
+BOOST_AUTO_TEST_CASE(timer_firesWhenDueOnItsThread)
+{
+    fired.clear();
+    const std::uint64_t start = QZ_Platform::monotonicMilliseconds();
+    const unsigned id = QZ_Platform::setThreadTimer(50, &record);
+    BOOST_TEST(id != 0u);
+    QZ_Platform::pumpTimers(start); // not due yet
+    BOOST_TEST(fired.empty());
+    BOOST_TEST(QZ_Platform::pumpTimers(start + 1000) == 1);
+    BOOST_TEST(fired.size() == 1u);
+    // Fires once per pump, then one interval later.
+    BOOST_TEST(QZ_Platform::pumpTimers(start + 1010) == 0);
+    BOOST_TEST(QZ_Platform::pumpTimers(start + 1050) == 1);
+    // Another thread's pump does not fire it.
+    std::thread other([&] { QZ_Platform::pumpTimers(start + 100000); });
+    other.join();
+    BOOST_TEST(fired.size() == 2u);
+    // Killed from another thread.
+    bool killed = false;
+    std::thread killer([&] { killed = QZ_Platform::killThreadTimer(id); });
+    killer.join();
+    BOOST_TEST(killed);
+    BOOST_TEST(QZ_Platform::pumpTimers(start + 200000) == 0);
+    BOOST_TEST(!QZ_Platform::killThreadTimer(id));
+    BOOST_TEST(QZ_Platform::setThreadTimer(50, nullptr) == 0u);
+}
+
+BOOST_AUTO_TEST_CASE(monotonicClock_advances)
+{
+    const std::uint64_t a = QZ_Platform::monotonicMicroseconds();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    BOOST_TEST(QZ_Platform::monotonicMicroseconds() >= a + 2000u);
+}
+
+BOOST_AUTO_TEST_SUITE_END()
+
+BOOST_AUTO_TEST_SUITE(cpuFeatures)
+
+BOOST_AUTO_TEST_CASE(decode_intelPentium4)
+{
+    const unsigned vendor[3] = {0x756E6547u, 0x49656E69u, 0x6C65746Eu}; // "GenuineIntel"
+    QZ_Platform::QZ_CpuInfo info{};
+    // Family 15, model 2, stepping 9; MMX, SSE, SSE2.
+    const int features = QZ_Platform::decodeCpuFeatures(info, vendor, 0x00000F29u, (1u << 23) | (1u << 25) | (1u << 26), 0);
+    BOOST_TEST(features == 7);
+    BOOST_TEST(info.osSupport == 7);
+    BOOST_TEST(std::string(info.vendorName) == "GenuineIntel");
+    BOOST_TEST(std::string(info.modelName) == "INTEL Pentium-4");
+    BOOST_TEST(info.family == 15);
+    BOOST_TEST(info.model == 2);
+    BOOST_TEST(info.stepping == 9);
+    BOOST_TEST(info.checks == 15);
+}
+
+BOOST_AUTO_TEST_CASE(decode_3dnowIsReportedButNeverUsable)
+{
+    const unsigned vendor[3] = {0x68747541u, 0x69746E65u, 0x444D4163u}; // "AuthenticAMD"
+    QZ_Platform::QZ_CpuInfo info{};
+    const int features = QZ_Platform::decodeCpuFeatures(info, vendor, 0x00000582u, 1u << 23, 1u << 31);
+    BOOST_TEST(features == (QZ_Platform::kCpuMMX | QZ_Platform::kCpu3DNow));
+    BOOST_TEST(info.osSupport == QZ_Platform::kCpuMMX);
+    BOOST_TEST(std::string(info.modelName) == "AMD K6-2");
+}
+
+BOOST_AUTO_TEST_CASE(thisMachine_hasUsableSSE2)
+{
+    QZ_Platform::QZ_CpuInfo info{};
+    const int features = QZ_Platform::getCpuFeatures(info);
+#if defined(__x86_64__)
+    BOOST_TEST((features & QZ_Platform::kCpuSSE2) != 0);
+    BOOST_TEST((info.osSupport & QZ_Platform::kCpuSSE2) != 0);
+    BOOST_TEST(std::strlen(info.vendorName) == 12u);
+#else
+    BOOST_TEST(features == 0);
+#endif
+}
+
+BOOST_AUTO_TEST_SUITE_END()

@@ -1,0 +1,106 @@
+// Per-voice cost of the comb oscillator: one voice, one 64-sample chunk per iteration, for
+// each process routine. Run by hand (not a ctest entry): build/tools/zq_bench_comb_osc
+#include "CombSynOsc.h"
+#include "QZ_ProcessSlot.h"
+#include "QZ_ProcessState.h"
+
+#include <benchmark/benchmark.h>
+#include <xmmintrin.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace
+{
+constexpr int kBlock = 64;
+
+// One oscillator with its data blocks and a process state, initialised as the engine would.
+struct Voice
+{
+    Voice(int oscillatorIndex, int wave)
+        : voiceMemory(4096), globalMemory(64), work(64 * 2, 0.0f), modulation(16 * 2, 0.0f),
+          osc(nullptr, "CSO1: CombSynOsc1", oscillatorIndex)
+    {
+        voiceMemory.assign(static_cast<std::size_t>(osc.computeVoiceDataSize()) / 4 + 16, 0.0f);
+        osc.computeGlobalDataSize();
+        char* voiceCursor = aligned(voiceMemory.data());
+        char* globalCursor = aligned(globalMemory.data());
+        state.sampleRate = 44100.0f;
+        state.sampleTime = 1.0f / 44100.0f;
+        state.workArea = work.data();
+        state.modBuffers = modulation.data();
+        osc.assignMemory(&voiceCursor, &globalCursor, &state);
+        for (int port = 0; port < kOscParameterCount; ++port)
+        {
+            const QZ_ParameterInfo* info = osc.getParameterInfo(port);
+            void* cell = osc.getParameterValuePointer(port);
+            if (info->type == k_integer)
+                *static_cast<std::int32_t*>(cell) = static_cast<std::int32_t>(info->defaultValue);
+            else
+                *static_cast<float*>(cell) = info->defaultValue;
+        }
+        *static_cast<std::int32_t*>(osc.getParameterValuePointer(kOscWave)) = wave;
+        *static_cast<float*>(osc.getParameterValuePointer(kOscDamp)) = 30.0f;
+        osc.init();
+        osc.prepare();
+        slot.voiceData = osc.getVoiceRecord(0);
+        slot.globalData = osc.getGlobalData();
+        slot.object = &osc;
+        process = osc.getProcessFunction(&state);
+    }
+
+    static char* aligned(float* p)
+    {
+        return reinterpret_cast<char*>((reinterpret_cast<std::uintptr_t>(p) + 15) & ~std::uintptr_t{15});
+    }
+
+    std::vector<float> voiceMemory;
+    std::vector<float> globalMemory;
+    std::vector<float> work;
+    std::vector<float> modulation;
+    QZ_ProcessState state{};
+    QZ_ProcessSlot slot{};
+    CombSynOsc osc;
+    QZ_ProcessFunction process = nullptr;
+};
+
+// The engine renders with flush-to-zero and denormals-are-zero on; so does the measurement.
+struct FlushToZero
+{
+    FlushToZero() : saved(_mm_getcsr()) { _mm_setcsr(saved | 0x8040u); }
+    ~FlushToZero() { _mm_setcsr(saved); }
+    unsigned saved;
+};
+
+// range(0): oscillator index, range(1): Wave.
+void BM_combSynOscVoiceChunk(benchmark::State& bench)
+{
+    FlushToZero ftz;
+    Voice v(static_cast<int>(bench.range(0)), static_cast<int>(bench.range(1)));
+    int start = 0;
+    int units = kBlock / 16;
+    for (auto _ : bench)
+    {
+        v.process(&start, &units, &v.slot, &v.state);
+        benchmark::DoNotOptimize(v.work.data());
+        // Keep the input quiet so that the adding kinds do not grow without bound.
+        for (int i = 0; i < 2 * kBlock; ++i)
+            v.work[static_cast<std::size_t>(i)] *= 0.5f;
+    }
+    bench.SetItemsProcessed(bench.iterations() * kBlock);
+}
+BENCHMARK(BM_combSynOscVoiceChunk)
+    ->ArgNames({"osc", "wave"})
+    ->Args({0, 0})  // Pluck
+    ->Args({0, 1})  // SawPluck
+    ->Args({0, 3})  // Bowed
+    ->Args({0, 4})  // Blown
+    ->Args({0, 5})  // Noise
+    ->Args({0, 6})  // DC
+    ->Args({0, 7})  // Crackle
+    ->Args({1, 5})  // Resonator
+    ->Args({1, 6})  // Damp
+    ->Args({1, 7}); // Stressor
+} // namespace
+
+BENCHMARK_MAIN();
