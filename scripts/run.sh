@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the plug-in's built-in self-check suite
-# through the library's exported UnitTestMain.
+# Installs what is missing, builds, and runs the product's main job: renders a short phrase
+# through Zelquorin's audio manager into build/zelquorin-demo.wav and prints its summary.
+# Arguments go to the renderer (e.g. -n notes.txt, -r 48000, -b 512, -m); see zq_render -h.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup.sh"
 "$root/scripts/build.sh"
 build="${ZQ_BUILD_DIR:-$root/build}"
-exec "$root/tools/run_isolated.sh" "$build/tools/zq_selfcheck" "$build/product/libZelquorin.so" "$@"
+exec "$root/tools/run_isolated.sh" "$build/tools/zq_render" -o "$build/zelquorin-demo.wav" "$@"

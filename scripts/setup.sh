@@ -2,7 +2,8 @@
 # Installs the Debian packages the build needs, only when one is missing.
 set -euo pipefail
 packages=(g++ cmake ninja-build libboost-test-dev libboost-thread-dev libboost-system-dev
-          libboost-filesystem-dev libboost-date-time-dev libbenchmark-dev libsndfile1-dev)
+          libboost-filesystem-dev libboost-date-time-dev libbenchmark-dev libsndfile1-dev
+          libmsgpack-cxx-dev libgig-dev)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -18,6 +18,10 @@ void registerTest_QZ_PlatformFilesystem();
 void registerTest_QZ_TuneFile();
 void registerTest_QZ_ProcessDescription();
 void registerTest_QZ_FFT();
+void registerTest_NKS_MsgPackChunk();
+void registerTest_NKS_File();
+void registerTest_NKS_PresetConverter();
+void registerTest_NKS_DefaultMapping();
 
 inline constexpr UnitRegistration kUnits[] = {
     registerTest_QZ_STD,
@@ -33,5 +37,9 @@ inline constexpr UnitRegistration kUnits[] = {
     registerTest_QZ_TuneFile,
     registerTest_QZ_ProcessDescription,
     registerTest_QZ_FFT,
+    registerTest_NKS_MsgPackChunk,
+    registerTest_NKS_File,
+    registerTest_NKS_PresetConverter,
+    registerTest_NKS_DefaultMapping,
 };
 } // namespace QZ_SelfCheck

@@ -1,11 +1,11 @@
 // Per-voice cost of the comb oscillator: one voice, one 64-sample chunk per iteration, for
 // each process routine. Run by hand (not a ctest entry): build/tools/zq_bench_comb_osc
 #include "CombSynOsc.h"
+#include "QZ_DenormalGuard.h"
 #include "QZ_ProcessSlot.h"
 #include "QZ_ProcessState.h"
 
 #include <benchmark/benchmark.h>
-#include <xmmintrin.h>
 
 #include <cstdint>
 #include <vector>
@@ -64,18 +64,11 @@ struct Voice
     QZ_ProcessFunction process = nullptr;
 };
 
-// The engine renders with flush-to-zero and denormals-are-zero on; so does the measurement.
-struct FlushToZero
-{
-    FlushToZero() : saved(_mm_getcsr()) { _mm_setcsr(saved | 0x8040u); }
-    ~FlushToZero() { _mm_setcsr(saved); }
-    unsigned saved;
-};
-
 // range(0): oscillator index, range(1): Wave.
 void BM_combSynOscVoiceChunk(benchmark::State& bench)
 {
-    FlushToZero ftz;
+    // The engine renders with flush-to-zero and denormals-are-zero on; so does the measurement.
+    QZ_Platform::DenormalGuard flushDenormals;
     Voice v(static_cast<int>(bench.range(0)), static_cast<int>(bench.range(1)));
     int start = 0;
     int units = kBlock / 16;

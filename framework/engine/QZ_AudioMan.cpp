@@ -16,6 +16,8 @@
 #include "QZ_StopWatch.h"
 #include "QZ_Types.h"
 
+#include <boost/thread/recursive_mutex.hpp>
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -64,6 +66,7 @@ QZ_AudioMan::QZ_AudioMan(QZ_ObjectHost* host, int inNumInternalChannels, int inN
       coreLink(defaultCoreLink), preferenceLink(defaultPreferenceLink)
 {
     messageMask = 1;
+    processLock = new boost::recursive_mutex;
     renderer.setMode(0);
     renderer.resetChannelMatrix();
     QZ_STD::trace("Win32");
@@ -112,6 +115,7 @@ QZ_AudioMan::~QZ_AudioMan()
         delete ownObjectHost;
     }
     filesystem.reset();
+    delete processLock;
 }
 
 void QZ_AudioMan::setHostCallback(HostCallback callback, void* userData)
@@ -502,94 +506,6 @@ void QZ_AudioMan::createFilesystem()
     filesystem = factory.createFilesystem(description.componentName, description.productName);
 }
 
-const char* QZ_AudioMan::getModuleName(int moduleIndex)
-{
-    QZ_AudioObject* module = getModule(moduleIndex);
-    return module ? module->typeName() : nullptr;
-}
-
-QZ_AudioObject* QZ_AudioMan::findModule(const char* name)
-{
-    for (int i = 0; i < numModuleRecords; ++i)
-        if (std::strcmp(moduleRecords[i].longName, name) == 0 || std::strcmp(moduleRecords[i].shortName, name) == 0)
-            return getModule(moduleRecords[i].index);
-    return nullptr;
-}
-
-QZ_AudioObject* QZ_AudioMan::getModule(int moduleIndex)
-{
-    if (!moduleTable || !processState || moduleIndex < 0 || moduleIndex >= processState->numModules)
-        return nullptr;
-    return moduleTable[moduleIndex];
-}
-
-int QZ_AudioMan::getNumParameters(bool published)
-{
-    if (!paraMan)
-        return 0;
-    return published ? paraMan->getPublishedCount() : paraMan->getParameterCount();
-}
-
-QZ_ParameterInfo* QZ_AudioMan::getParameterInfo(int index, bool published)
-{
-    if (!paraMan || !paraMan->getParameterTable())
-        return nullptr;
-    if (published)
-        index = paraMan->mapPublishedIndex(index);
-    if (index < 0 || index >= paraMan->getParameterCount())
-        return nullptr;
-    return &paraMan->getParameterTable()[index];
-}
-
-QZ_ModuleRecord* QZ_AudioMan::getModuleInfo(int moduleIndex)
-{
-    if (moduleIndex < 0 || moduleIndex >= numModuleRecords)
-        return nullptr;
-    return &moduleRecords[moduleIndex];
-}
-
-QZ_ModuleRecord* QZ_AudioMan::getModuleInfo(const char* shortName)
-{
-    for (int i = 0; i < numModuleRecords; ++i)
-        if (std::strncmp(moduleRecords[i].shortName, shortName, sizeof moduleRecords[i].shortName) == 0)
-            return &moduleRecords[i];
-    return nullptr;
-}
-
-void QZ_AudioMan::setParameterValue(int index, float value, bool published)
-{
-    if (!parameterTarget)
-        return;
-    if (published)
-        index = parameterTarget->mapPublishedIndex(index);
-    const QZ_ParameterInfo* info = getParameterInfo(index, false);
-    if (!info)
-        return;
-    const int kind = info->baseType();
-    if (kind == k_integer || kind == k_reference)
-        value = std::floor(value + 0.5f);
-    if (kind == k_meter)
-    {
-        QZ_STD::trace("type = k_meter!");
-        return;
-    }
-    if (value != parameterTarget->getParameterValue(index, false))
-        parameterTarget->setParameterValue(index, value, processState ? processState->sampleRate : 44100.0f, false);
-}
-
-int QZ_AudioMan::findParameterByModulePort(int moduleIndex, int port)
-{
-    QZ_AudioObject* module = getModule(moduleIndex);
-    if (!module || port < 0 || port >= module->getNumParameters())
-        return -1;
-    return module->getParameterOffset() + port;
-}
-
-float QZ_AudioMan::getParameterValue(int index)
-{
-    return parameterTarget ? parameterTarget->getParameterValue(index, false) : 0.0f;
-}
-
 float QZ_AudioMan::nextRandom(float lo, float hi)
 {
     // Signed seeds with arithmetic shifts, done in unsigned arithmetic to keep the sequence.
@@ -605,36 +521,6 @@ float QZ_AudioMan::nextRandom(float lo, float hi)
     const std::uint32_t pattern = bits | 0x3F800000u;
     std::memcpy(&unit, &pattern, sizeof unit);
     return lo + (hi - lo) * (unit - 1.0f);
-}
-
-void QZ_AudioMan::reset()
-{
-    latencyReportRequested = 1;
-    QZ_STD::trace("QZ_AudioMan::reset()");
-    // A changed sample rate must reach the modules even when a reset already ran.
-    const bool rateChanged = processState && processState->sampleRate != preparedSampleRate;
-    if (resetNesting != 0 && !rateChanged)
-    {
-        ++resetNesting;
-        return;
-    }
-    resetNesting = 1;
-    if (latencyFifo)
-        std::memset(latencyFifo, 0, sizeof(float) * 64 * 4);
-    if (processState && processState->rowArea)
-        std::memset(processState->rowArea, 0, sizeof(float) * 64 * 2);
-    outputOverhang = 0;
-    inputFifoFill = 16;
-    renderer.setMode(description.channelsPerBus == 1 ? 4 : 0);
-    renderer.resetChannelMatrix();
-    if (mainCircuit)
-    {
-        prepareModules();
-        if (const QZ_CircuitGlobalHeader* header = mainCircuit->globalHeader())
-            outputGain = header->output * 0.01f;
-    }
-    if (latencyReportMode == kReportOnReset)
-        reportLatency();
 }
 
 void QZ_AudioMan::updateSongPosition(int samples)
@@ -668,6 +554,7 @@ void QZ_AudioMan::layoutModules()
     // The stereo path needs its six FIFO rows and four work channels whatever the bus.
     const int busChannels = description.channelsPerBus > 2 ? description.channelsPerBus : 2;
     const int workChannels = 2 * busChannels + numInternalChannels;
+    numWorkChannels = workChannels;
     const int voiceBytes = mainCircuit->computeVoiceDataSize();
     const int globalBytes = mainCircuit->computeGlobalDataSize();
     std::size_t bytes = align16(sizeof(QZ_ProcessState));

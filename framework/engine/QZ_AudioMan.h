@@ -29,6 +29,11 @@
 
 #include <cstdint>
 
+namespace boost
+{
+class recursive_mutex;
+}
+
 class AudioPrefEnum;
 class QZ_AudioManCoreLink;
 class QZ_AudioManPreferenceLink;
@@ -39,6 +44,7 @@ class QZ_CircuitObject;
 class QZ_ParameterInterface;
 class QZ_StopWatch;
 struct QZ_ModuleRecord;
+struct QZ_ProcessSlot;
 struct QZ_ProcessState;
 
 // One row of the plug-in definition table; the first row with plug-in ID 0 ends it.
@@ -212,13 +218,66 @@ public:
     void carryOverMidiEvents(unsigned processed);         // audio thread
     const QZ_MidiEventQueue& getEventQueue() const { return eventQueue; }
 
-    // --- QZ_IParameterProvider --------------------------------------------------------------
+    // --- block processing (QZ_AudioMan_process.cpp, QZ_AudioMan_aligned.cpp) ------------------
+    // One host block: everything comes through the process state. Holds the process lock.
+    virtual void process(); // audio thread
+    // Blocks that are multiples of 16 while the base-latency buffer is off: no latency.
+    virtual void processBlockAligned(); // audio thread
+    // Buses of more than two channels, and two or more output buses. The base renders the
+    // first pair through the stereo path.
+    virtual void processMultiChannel(); // audio thread
+    virtual void renderBlock();         // audio thread
+    // The process lock, also taken by state loads.
+    boost::recursive_mutex& getProcessLock() { return *processLock; }
+    // Host channel routing of the aligned and multichannel paths, rebuilt every block.
+    void updateChannelRouting(); // audio thread
+    const int* getInputMap() const { return inputMap; }
+    const int* getOutputMap() const { return outputMap; }
+    const int* getChannelOff() const { return channelOff; }
+    const float* getChannelPositions() const { return channelPositions; }
+
+    // --- QZ_IParameterProvider and parameter access (QZ_AudioMan_parameters.cpp) -------------
+    // Indices outside the table are refused: hosts hand them in unchecked.
+    using QZ_IParameterProvider::getNumParameters;
     int getNumParameters(bool published) override;
     QZ_ParameterInfo* getParameterInfo(int index, bool published) override;
     int getNumModules() override { return numModuleRecords; }
     QZ_ModuleRecord* getModuleInfo(int moduleIndex) override;
     QZ_ModuleRecord* getModuleInfo(const char* shortName) override;
+    // Rounds integers and references (halves upward), refuses meters, records the last
+    // touched parameter and sets the value when it differs.
     void setParameterValue(int index, float value, bool published) override;
+    bool hasBypassParameter() override { return false; }
+    float getParameterValue(int index, bool published) override;
+
+    // Record reshaping, before the table is in use.
+    virtual void hideParameter(const char* module, const char* parameter);
+    virtual void hideModuleParameters(const char* module);
+    virtual void setParameterRange(const char* module, const char* parameter, float min, float max, float def);
+    virtual void publishParameter(const char* module, const char* parameter, int order);
+    virtual void setParameterDefaultModSource(const char* module, const char* parameter, const char* sourceName);
+    virtual void extendParameterMax(const char* module, const char* parameter, int amount);
+    virtual void setParameterDefault(const char* module, const char* parameter, float value);
+    // min + x (max - min), then setParameterValue.
+    virtual void setParameterNormalized(int index, float x, bool published);
+    // The value name of the current value, "n/a" without one.
+    virtual const char* getParameterValueString(int index, bool published);
+    virtual void* getComplexParameterModuleData(int index);
+    virtual void setComplexParameter(int index, const void* data, int length);
+    virtual int getNumValueStrings(int index, const char (**names)[32], bool published);
+    virtual int getValueForValueString(int index, const char* name, bool published);
+    // The record's published index, -1 without one.
+    virtual int getParameterID(int index);
+    virtual int mapPublishedIndex(int publishedIndex);
+    virtual QZ_ParameterInfo* findParameterByShortName(const char* shortName);
+    // The ParamID, or -1 (traced).
+    virtual int findParameterIndex(const char* module, const char* parameter);
+    virtual int findModuleIndex(const char* module);
+    // Routes the modulation matrix slots to the circuits that apply and restore them.
+    virtual void updateVoiceRouting(); // audio thread
+    void setBypass(bool on);
+    bool isBypassed() const { return bypassed; }
+    int getLastTouchedParameter() const { return lastTouchedParameter; }
 
     // Steps of the initialisation that lay the module tree out: counts modulation buffers,
     // sources and circuits, sizes and assigns the process block, numbers the modules, fills
@@ -290,6 +349,15 @@ protected:
 
     static void timerProc(unsigned id);
     void prepareModules();
+    // The stereo path behind the 16-sample base latency.
+    void processStereo(); // audio thread
+    // Host outputs of a bypassed block: never left unwritten.
+    void renderBypassOutputs(); // audio thread
+    // The main circuit's output level (its "CcOp", in percent) as a gain.
+    float mainOutputLevel() const;
+    void fillMainSlot(QZ_ProcessSlot& slot);
+    // After a block: the reset a state load asked for.
+    void finishBlockReset(int resetSeen, int samples); // audio thread
 
     QZ_CircuitObject* mainCircuit = nullptr;
     QZ_ModuleRecord* moduleRecords = nullptr;
@@ -327,6 +395,7 @@ protected:
     int inputFifoFill = 0;
     bool routingUpdatePending = false;
     int renderMode = -1;
+    int numWorkChannels = 0;
     QZ_ObjectHost* ownObjectHost = nullptr;
     QZ_FFT* fftTables[kNumFFTTables] = {};
     int resetNesting = 0;
@@ -354,6 +423,12 @@ protected:
     bool bypassed = false;
     int resetRequests = 0;
     bool resetting = false;
+
+    int inputMap[16] = {};
+    int outputMap[16] = {};
+    int channelOff[16] = {};
+    float channelPositions[16] = {};
+    boost::recursive_mutex* processLock = nullptr;
 
     QZ_AudioManCoreLink* coreLink = nullptr;
     QZ_AudioManPreferenceLink* preferenceLink = nullptr;

@@ -14,10 +14,12 @@ void QZ_AudioMan::handleMidiEvent(int type, int id, float field1, float field2, 
         return;
     if (type == 7)
     {
-        if (paraMan)
+        // The id comes from outside: only a parameter of the table.
+        if (paraMan && getParameterInfo(id, false))
             paraMan->setParameterValue(id, field1, processState ? processState->sampleRate : 44100.0f, false);
+        return;
     }
-    else if (nextMidiReceiver)
+    if (nextMidiReceiver)
         queueMidiEvent(type, id, field1, field2, timestamp);
     meters[kMidiActivity] = 1.0f;
 }

@@ -94,6 +94,10 @@ public:
     // modes), matrix modulation, the children in order. slot is the circuit's own slot.
     static void processRamped(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state); // audio thread
     static void processPlain(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state);  // audio thread
+    // The matrix routings of circuit circuitIndex: applied with their sources read at
+    // lastPosition, and undone where the target still holds the routed value. audio thread
+    static void applyRoutings(QZ_ProcessState* state, int circuitIndex, int lastPosition);
+    static void undoRoutings(QZ_ProcessState* state, int circuitIndex);
     // Runs a child whose slot has a fade in progress and mixes its output with its input.
     // The dry signal is kept in the given state's row area, so a job with its own state
     // can fade concurrently with others. audio thread

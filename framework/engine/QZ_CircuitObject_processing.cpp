@@ -56,7 +56,19 @@ bool passesTarget(float distance, float projected, float target)
     return (distance > 0.0f && projected > target) || (distance <= 0.0f && target > projected);
 }
 
-void applyMatrix(QZ_ProcessState* state, int circuitIndex, int lastPosition)
+void runChildren(QZ_CircuitObject* circuit, QZ_CircuitGlobalHeader* header, int start, int count,
+                 std::uint8_t voice, QZ_ProcessState* state)
+{
+    for (int i = 0; i < header->orderCount; ++i)
+    {
+        QZ_ProcessSlot& child = header->slots[header->order[i]];
+        child.voice = voice;
+        circuit->processChild(start, count, &child, state);
+    }
+}
+} // namespace
+
+void QZ_CircuitObject::applyRoutings(QZ_ProcessState* state, int circuitIndex, int lastPosition)
 {
     const int slots = state->numMatrixSlots;
     if (slots == 0 || circuitIndex < 0)
@@ -82,7 +94,7 @@ void applyMatrix(QZ_ProcessState* state, int circuitIndex, int lastPosition)
     }
 }
 
-void restoreMatrix(QZ_ProcessState* state, int circuitIndex)
+void QZ_CircuitObject::undoRoutings(QZ_ProcessState* state, int circuitIndex)
 {
     const int slots = state->numMatrixSlots;
     if (slots == 0 || circuitIndex < 0)
@@ -97,18 +109,6 @@ void restoreMatrix(QZ_ProcessState* state, int circuitIndex)
         r.applied = 0;
     }
 }
-
-void runChildren(QZ_CircuitObject* circuit, QZ_CircuitGlobalHeader* header, int start, int count,
-                 std::uint8_t voice, QZ_ProcessState* state)
-{
-    for (int i = 0; i < header->orderCount; ++i)
-    {
-        QZ_ProcessSlot& child = header->slots[header->order[i]];
-        child.voice = voice;
-        circuit->processChild(start, count, &child, state);
-    }
-}
-} // namespace
 
 void QZ_CircuitObject::processRamped(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state)
 {
@@ -168,9 +168,9 @@ void QZ_CircuitObject::processRamped(int* start, int* count, QZ_ProcessSlot* slo
     }
 
     const int lastPosition = 4 * (s + n) - 1;
-    applyMatrix(state, header->circuitIndex, lastPosition);
+    applyRoutings(state, header->circuitIndex, lastPosition);
     runChildren(circuit, header, s, n, voice, state);
-    restoreMatrix(state, header->circuitIndex);
+    undoRoutings(state, header->circuitIndex);
 }
 
 void QZ_CircuitObject::processPlain(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state)
@@ -210,9 +210,9 @@ void QZ_CircuitObject::processPlain(int* start, int* count, QZ_ProcessSlot* slot
     }
 
     const int lastPosition = 4 * (s + n) - 1;
-    applyMatrix(state, header->circuitIndex, lastPosition);
+    applyRoutings(state, header->circuitIndex, lastPosition);
     runChildren(circuit, header, s, n, voice, state);
-    restoreMatrix(state, header->circuitIndex);
+    undoRoutings(state, header->circuitIndex);
     circuit->checkpoint("out");
 }
 

@@ -14,8 +14,10 @@ public:
     virtual ~QZ_IParameterProvider() = default;
 
     virtual int getNumParameters(bool published) = 0;
-    // The index must be valid.
+    // Null for an index outside the table (hosts hand indices in unchecked).
     virtual QZ_ParameterInfo* getParameterInfo(int index, bool published) = 0;
+    // All parameters.
+    virtual int getNumParameters() { return getNumParameters(false); }
     virtual int getNumModules() = 0;
     // Null outside 0..count - 1, or for a short name no module has.
     virtual QZ_ModuleRecord* getModuleInfo(int moduleIndex) = 0;
@@ -23,6 +25,10 @@ public:
     // Rounds integer and reference values, refuses meters, and sets the value (not immediate)
     // when it differs from the current one.
     virtual void setParameterValue(int index, float value, bool published) = 0;
+    // Whether a bypass parameter is linked to the plug-in's bypass.
+    virtual bool hasBypassParameter() { return false; }
+    // 0 for an index outside the table.
+    virtual float getParameterValue(int index, bool published) = 0;
 };
 
 // The record of the parameter of that short name in the module of that short name, found

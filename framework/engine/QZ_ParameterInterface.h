@@ -15,7 +15,9 @@ public:
     virtual void setParameterValue(int index, float value, float sampleRate, bool immediate) = 0;
     // length 0 means the record's full size.
     virtual void setParameterValueComplex(int index, const void* data, int length) = 0;
-    virtual const char* getStateInfo(int* size) = 0;
+    // The state text: an optional prefix line, the preset text and its data section. The
+    // buffer belongs to the implementer and stays valid until the next call.
+    virtual const char* getStateInfo(int* sizeOut, bool flag = false, const char* prefixLine = nullptr) = 0;
     virtual int setStateInfo(const char* data, int size, int flag) = 0;
     // The chunk stays valid until the state buffer is written again; size gets the byte
     // count of its records (the 4-byte end record after them not counted).

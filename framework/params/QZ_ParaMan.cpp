@@ -149,6 +149,18 @@ void QZ_ParaMan::reserveTextBuffers(const int* sizes)
         textBuffers[i] = grown;
         textBufferSizes[i] = sizes[i];
     }
+    // The table keeps the buffers' addresses: point it at the grown ones.
+    if (!params_Info || !block)
+        return;
+    static constexpr int kMetaParams[kNumTextBuffers] = {kCore_MetaA, kCore_MetaD, kCore_MetaH,
+                                                         kCore_MetaCat, kCore_MetaF, kCore_MetaCha};
+    for (int i = 0; i < numParams; ++i)
+    {
+        const int f = fixedIndexOf(i);
+        for (int t = 0; t < kNumTextBuffers; ++t)
+            if (f == kMetaParams[t])
+                block->modulePointers[i] = textBuffers[t];
+    }
 }
 
 void QZ_ParaMan::resetPresetName()
@@ -613,20 +625,8 @@ int QZ_ParaMan::findModuleParameter(int module, const char* name)
     return -1;
 }
 
-// The preset text machinery is completed by the preset code; these keep the table
-// consistent until then.
-const char* QZ_ParaMan::getStateInfo(int* size)
-{
-    if (size)
-        *size = 0;
-    return stateBuffer ? stateBuffer : "";
-}
-
+// The preset loader is completed by the preset code; this keeps the table consistent until then.
 int QZ_ParaMan::setStateInfo(const char* /*data*/, int /*size*/, int /*flag*/)
 {
     return 0;
 }
-
-void QZ_ParaMan::collectBinaryChunks() {}
-
-void QZ_ParaMan::createSetting() {}

@@ -27,6 +27,10 @@ class QZ_MeterListener;
 class CustomParamTable;
 class ParamKeyWords;
 
+class QZ_ParaMan;
+// Receives the preset text one NUL-terminated fragment at a time.
+using QZ_ParaManReportProc = void (*)(QZ_ParaMan* manager, const char* fragment, void* user);
+
 class QZ_ParaMan : public QZ_ParameterInterface
 {
 public:
@@ -57,7 +61,8 @@ public:
     // Forwards unchanged to setParam.
     void setParameterValue(int index, float value, float sampleRate, bool immediate) override;
     void setParameterValueComplex(int index, const void* data, int length) override;
-    const char* getStateInfo(int* size) override;
+    // The state text (see "preset text and state" below); flag has no effect on the text.
+    const char* getStateInfo(int* sizeOut, bool flag = false, const char* prefixLine = nullptr) override;
     int setStateInfo(const char* data, int size, int flag) override;
     void* getParameterChunk(int* size) override;
     void setParameterChunk(const void* chunk, int size) override; // audio thread
@@ -76,8 +81,10 @@ public:
     virtual QZ_XYAssignment* getXYAssignment(int axis, int slot);
     int* getPublishedIndexMap() override;
     virtual void applyCustomParamTable(CustomParamTable* table);
-    virtual void collectBinaryChunks();
-    virtual void createSetting();
+    // Writes the data records of the complex parameters the last createSetting marked into
+    // target and clears their marks; returns the bytes written.
+    virtual int collectBinaryChunks(char* target);
+    virtual void createSetting(QZ_ParaManReportProc report, void* user);
     virtual void setActivityBit(int source);
     virtual void changeActivityRef(int source, bool up);
     virtual void updateModSourceActivity(bool reset);
@@ -199,6 +206,34 @@ protected:
     QZ_MeterListener* meterListener = nullptr;
     int meterPollInterval = 0;
     int reservedValue = 0;
+
+    // === Preset text and state (QZ_ParaMan_presetWriter.cpp, QZ_ParaMan_stateText.cpp) ======
+    // Host or GUI thread, never the audio thread; the caller serialises state requests.
+public:
+    // Report procedures of createSetting. countText: user is an int that grows by the
+    // fragment's length. appendText: user is a NUL-terminated text the fragment is appended to.
+    static void countText(QZ_ParaMan* manager, const char* fragment, void* user);
+    static void appendText(QZ_ParaMan* manager, const char* fragment, void* user);
+    // Bytes the data records of the last createSetting need.
+    int getDataTotal() const { return dataTotal; }
+    // The data of record index among the records in the first recordBytes bytes, and its
+    // length; a record of the other byte order is swapped in place (its data words too unless
+    // keepDataOrder). Null (size 0) when the records end or a record is damaged.
+    static char* findBinaryChunk(char* records, int recordBytes, int index, int* size, bool keepDataOrder);
+    // Reverses the byte order of each whole 32-bit word; a remainder stays as it is.
+    static void swapWords(void* data, int byteCount);
+
+    static constexpr std::int32_t kBinaryChunkMagic = 0x515A6263; // "QZbc" read big-endian
+    static constexpr int kBinaryChunkHeader = 16;
+
+protected:
+    void writeMetaBlock(QZ_ParaManReportProc report, void* user);
+    void writeParameter(QZ_ParaManReportProc report, void* user, int index, int* dataIndex);
+    void writeStateDump(const char* state, int size);
+    // Makes the level's preset buffer hold at least bytes; its old content is dropped.
+    char* reservePresetBuffer(int level, int bytes);
+
+    int dataTotal = 0;
 
     // === Services: source activity, meters, parameter chunk, locking, script keywords =====
 public:

@@ -1,4 +1,5 @@
 #include "AudioManTestSupport.h"
+#include "StdoutCapture.h"
 
 #include "QZ_AudioManPreferenceLink.h"
 #include "QZ_CircuitObject.h"
@@ -399,6 +400,20 @@ BOOST_AUTO_TEST_CASE(loadPreferences_productWithoutFilesystemAsserts)
     man.createFilesystem();
     BOOST_TEST(man.getFilesystem() != nullptr);
     BOOST_CHECK_NO_THROW(man.loadPreferences());
+}
+
+BOOST_AUTO_TEST_CASE(setting2_printsThePublicParameterList)
+{
+    TraceCapture log;
+    TestAudioMan man;
+    man.initialize();
+    StdoutCapture out;
+    man.setSetting(2, 1);
+    const std::string text = out.text();
+    BOOST_TEST(text.find("0: PCore:") != std::string::npos);
+    BOOST_TEST(text.find("\t\t//Core->") != std::string::npos);
+    BOOST_TEST(man.getSetting(2) == 1);
+    BOOST_TEST(man.getSetting(6) == 0);
 }
 
 BOOST_AUTO_TEST_CASE(simdLevel_needsUsableSSE2)

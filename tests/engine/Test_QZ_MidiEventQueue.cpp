@@ -112,9 +112,13 @@ BOOST_FIXTURE_TEST_CASE(droppedTypesAndParameterChanges, Initialised)
         }
     }
     BOOST_REQUIRE(target >= 0);
+    man.handleMidiEvent(7, -1, 0.25f, 0.0f, 30); // no such parameter: ignored
+    man.handleMidiEvent(7, 1 << 20, 0.25f, 0.0f, 30);
     man.handleMidiEvent(7, target, 0.25f, 0.0f, 30);
     BOOST_TEST(man.getEventQueue().pending() == 0);
     BOOST_TEST(man.getParaMan()->getParameterValue(target, false) == 0.25f);
+    BOOST_TEST(*man.getMeterValuePointer(QZ_AudioMan::kMidiActivity) == 0.0f);
+    man.handleMidiEvent(0, 0, 60.0f, 1.0f, 0);
     BOOST_TEST(*man.getMeterValuePointer(QZ_AudioMan::kMidiActivity) == 1.0f);
 }
 

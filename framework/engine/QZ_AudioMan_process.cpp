@@ -1,0 +1,411 @@
+// Block processing: the render entry, the stereo path behind the 16-sample base latency,
+// bypass and reset.
+#include "QZ_AudioMan.h"
+
+#include "QZ_CircuitObject.h"
+#include "QZ_ParameterInterface.h"
+#include "QZ_ProcessSlot.h"
+#include "QZ_ProcessState.h"
+#include "QZ_STD.h"
+#include "QZ_StopWatch.h"
+#include "QZ_vfloat.h"
+
+#include <boost/thread/recursive_mutex.hpp>
+
+#include <cstring>
+
+namespace
+{
+constexpr int kRow = 64;
+
+void copyFloats(float* to, const float* from, int count)
+{
+    if (count > 0)
+        std::memcpy(to, from, sizeof(float) * static_cast<std::size_t>(count));
+}
+
+void zeroFloats(float* to, int count)
+{
+    if (count > 0)
+        std::memset(to, 0, sizeof(float) * static_cast<std::size_t>(count));
+}
+} // namespace
+
+float QZ_AudioMan::mainOutputLevel() const
+{
+    const QZ_CircuitGlobalHeader* header = mainCircuit ? mainCircuit->globalHeader() : nullptr;
+    return header ? header->output * 0.01f : 1.0f;
+}
+
+void QZ_AudioMan::fillMainSlot(QZ_ProcessSlot& slot)
+{
+    std::memset(&slot, 0, sizeof slot);
+    slot.voiceData = mainCircuit->getVoiceData(0);
+    slot.globalData = mainCircuit->getGlobalData();
+    slot.object = mainCircuit;
+    slot.process = mainCircuit->getProcessFunction(processState);
+    slot.inputChannel = 0;
+    slot.outputChannel = 0;
+    slot.voice = 2;
+    slot.flags = 3;
+}
+
+void QZ_AudioMan::process()
+{
+    boost::recursive_mutex::scoped_lock lock(*processLock);
+    if (!processState || !mainCircuit)
+    {
+        renderBypassOutputs();
+        return;
+    }
+    if (description.outputBusses >= 2)
+    {
+        renderBlock();
+        return;
+    }
+    swapMidiEventBuffers();
+    sortMidiEvents();
+    if (bypassed)
+    {
+        // The block's events are dropped with it.
+        renderBypassOutputs();
+        return;
+    }
+    resetNesting = 0;
+    if (routingUpdatePending)
+        updateVoiceRouting();
+    if (settings[1] == 0)
+    {
+        if (processState->blockLength % 16 == 0)
+        {
+            processBlockAligned();
+            return;
+        }
+        // Switched on for good: the preference is stored and sets the latency.
+        if (!setPreference("BaseLatencyBuffer16", "YES"))
+            setSetting(1, 1);
+        QZ_STD::trace("resetting base latency pref because num samples = %d", processState->blockLength);
+        sendInterComMessage("ViewMan", "COM_LATENCY_EMERGENCY", "reset");
+    }
+    if (description.channelsPerBus > 2)
+    {
+        processMultiChannel();
+        return;
+    }
+    processStereo();
+}
+
+void QZ_AudioMan::processMultiChannel()
+{
+    processStereo();
+}
+
+void QZ_AudioMan::renderBlock()
+{
+    swapMidiEventBuffers();
+    sortMidiEvents();
+    if (bypassed)
+    {
+        renderBypassOutputs();
+        return;
+    }
+    resetNesting = 0;
+    if (routingUpdatePending)
+        updateVoiceRouting();
+    processStereo();
+}
+
+void QZ_AudioMan::renderBypassOutputs()
+{
+    // No bypass delay lines: silence rather than whatever the host buffers held.
+    if (!processState)
+        return;
+    const int n = processState->blockLength;
+    for (float* out : processState->outputs)
+        if (out)
+            zeroFloats(out, n);
+}
+
+void QZ_AudioMan::processStereo()
+{
+    QZ_ProcessState& state = *processState;
+    const int N = state.blockLength > 0 ? state.blockLength : 0;
+
+    // 1
+    int resetSeen = resetRequests;
+    if (stopWatch)
+        stopWatch->startStop(0, N, state.sampleRate);
+    measureLevels(0, 2, N);
+
+    // 2
+    const float* in0 = state.inputs[0];
+    const float* in1 = state.inputs[1] ? state.inputs[1] : in0;
+    const float* sc0 = state.sidechains[0];
+    const float* sc1 = state.sidechains[1] ? state.sidechains[1] : sc0;
+    float* out0 = state.outputs[0];
+    float* out1 = state.outputs[1] ? state.outputs[1] : out0;
+    const bool mono = out0 == out1;
+    const bool sidechain = in0 && sc0;
+    const int firstClear = in0 ? (sidechain ? 4 : 2) : 0;
+
+    float* outRowL = latencyFifo;
+    float* outRowR = latencyFifo + kRow;
+    float* inRowL = latencyFifo + 2 * kRow;
+    float* inRowR = latencyFifo + 3 * kRow;
+    float* scRowL = latencyFifo + 4 * kRow;
+    float* scRowR = latencyFifo + 5 * kRow;
+    float* work = state.workArea;
+
+    // 3
+    QZ_ProcessSlot slot;
+    fillMainSlot(slot);
+
+    // 4
+    float target = mainOutputLevel();
+    if (mono)
+        target *= 0.5f;
+    float gain = outputGain;
+    const float step = N > 0 ? (target - outputGain) / static_cast<float>(N) : 0.0f;
+
+    // 5, 6, 7
+    double nextBar = state.firstBarLine();
+    if (outputOverhang + inputFifoFill != 16)
+        inputFifoFill = 16 - outputOverhang;
+    int remaining = N - outputOverhang;
+    int inLeft = N;
+    int outLeft = N;
+    int fifoOut = outputOverhang;
+    int processed = 0;
+
+    // Writes n samples of the pair from (left, right) to the host at N - outLeft, with the
+    // gain already applied (rows) or applied now (work).
+    auto emit = [&](const float* left, const float* right, int n, bool applyGain) {
+        if (!out0)
+        {
+            if (applyGain)
+                gain += step * static_cast<float>(n);
+            return;
+        }
+        const int at = N - outLeft;
+        for (int k = 0; k < n; ++k)
+        {
+            float l = left[k];
+            float r = right[k];
+            if (applyGain)
+            {
+                l *= gain;
+                r *= gain;
+                gain += step;
+            }
+            if (mono)
+                out0[at + k] = l + r;
+            else
+            {
+                out0[at + k] = l;
+                out1[at + k] = r;
+            }
+        }
+    };
+
+    if (remaining <= 0)
+        outputOverhang -= N; // 8: the whole block comes from the output rows
+    else
+        while (remaining > 0)
+        {
+            // 9.1, 9.2
+            resetSeen |= resetRequests;
+            int chunk = 64;
+            if (remaining < 64)
+            {
+                chunk = (remaining + 15) & ~15;
+                outputOverhang = chunk - remaining;
+            }
+            processed += chunk;
+            remaining -= chunk;
+
+            // 9.3, 9.4
+            state.advanceTransport(chunk, &nextBar);
+
+            // 9.5
+            float* work0 = work;
+            float* work1 = work + kRow;
+            if (in0)
+            {
+                const int fresh = chunk - inputFifoFill;
+                const int inPos = N - inLeft;
+                const int available = fresh < inLeft ? fresh : inLeft;
+                const int after = inLeft - available;
+                const int refill = after <= 16 ? after : inputFifoFill;
+                if (sidechain)
+                {
+                    float* work2 = work + 2 * kRow;
+                    float* work3 = work + 3 * kRow;
+                    copyFloats(work2, scRowL, inputFifoFill);
+                    copyFloats(work3, scRowR, inputFifoFill);
+                    copyFloats(work2 + inputFifoFill, sc0 + inPos, available);
+                    copyFloats(work3 + inputFifoFill, sc1 + inPos, available);
+                    zeroFloats(work2 + inputFifoFill + available, fresh - available);
+                    zeroFloats(work3 + inputFifoFill + available, fresh - available);
+                    copyFloats(scRowL, sc0 + inPos + available, refill);
+                    copyFloats(scRowR, sc1 + inPos + available, refill);
+                }
+                copyFloats(work0, inRowL, inputFifoFill);
+                copyFloats(work1, inRowR, inputFifoFill);
+                copyFloats(work0 + inputFifoFill, in0 + inPos, available);
+                copyFloats(work1 + inputFifoFill, in1 + inPos, available);
+                zeroFloats(work0 + inputFifoFill + available, fresh - available);
+                zeroFloats(work1 + inputFifoFill + available, fresh - available);
+                inLeft -= available;
+                if (inLeft <= 16)
+                    inputFifoFill = inLeft;
+                copyFloats(inRowL, in0 + inPos + available, inputFifoFill);
+                copyFloats(inRowR, in1 + inPos + available, inputFifoFill);
+                inLeft -= inputFifoFill;
+            }
+            else
+            {
+                zeroFloats(work0, kRow);
+                zeroFloats(work1, kRow);
+                const int t = inLeft + inputFifoFill - chunk;
+                if (t <= 16)
+                    inputFifoFill = t;
+                inLeft = t - inputFifoFill;
+            }
+
+            // 9.6
+            for (int c = firstClear; c < numInternalChannels && c < numWorkChannels; ++c)
+                zeroFloats(work + c * kRow, kRow);
+
+            // 9.7, 9.8
+            dispatchMidiEvents(static_cast<unsigned>(processed - chunk), static_cast<unsigned>(processed));
+            state.unitsLeft = remaining > 0 ? remaining / 16 : 0;
+            int start = 0;
+            int units = chunk / 16;
+            slot.process(&start, &units, &slot, &state);
+            state.unitCounter += static_cast<std::uint64_t>(chunk / 16);
+
+            // 9.9
+            const int flushCount = kRow + chunk;
+            QZ_STD::flushDenormals(work, flushCount);
+
+            // 9.10
+            emit(outRowL, outRowR, fifoOut, false);
+            outLeft -= fifoOut;
+            int n = chunk - fifoOut;
+            if (outLeft < n)
+            {
+                n = outLeft;
+                fifoOut = chunk - outLeft;
+            }
+            emit(work0, work1, n, true);
+            for (int k = 0; k < fifoOut; ++k)
+            {
+                outRowL[k] = work0[n + k] * gain;
+                outRowR[k] = work1[n + k] * gain;
+                gain += step;
+            }
+            outLeft -= n;
+
+            // 9.11
+            state.commitTransport();
+        }
+
+    // 10.1, 10.2
+    if (inLeft > 0)
+    {
+        const int inPos = N - inLeft;
+        const int room = 16 - inputFifoFill;
+        const int count = inLeft < room ? inLeft : room;
+        if (in0)
+        {
+            if (sidechain)
+            {
+                copyFloats(scRowL + inputFifoFill, sc0 + inPos, count);
+                copyFloats(scRowR + inputFifoFill, sc1 + inPos, count);
+            }
+            copyFloats(inRowL + inputFifoFill, in0 + inPos, count);
+            copyFloats(inRowR + inputFifoFill, in1 + inPos, count);
+        }
+        inputFifoFill += count;
+    }
+    // 10.3
+    if (outLeft > 0)
+    {
+        emit(outRowL, outRowR, outLeft, false);
+        const int rest = fifoOut - outLeft;
+        if (rest > 0)
+        {
+            std::memmove(outRowL, outRowL + outLeft, sizeof(float) * static_cast<std::size_t>(rest));
+            std::memmove(outRowR, outRowR + outLeft, sizeof(float) * static_cast<std::size_t>(rest));
+        }
+    }
+    // 10.4
+    outputOverhang = 16 - inputFifoFill;
+    outputGain = gain;
+    meters[kMidiActivity] *= 0.97f;
+    // 10.5
+    carryOverMidiEvents(static_cast<unsigned>(processed));
+    measureLevels(1, 2, N);
+    if (paraMan)
+        paraMan->pollMeters(N);
+    // 10.6, 10.7
+    finishBlockReset(resetSeen, N);
+}
+
+void QZ_AudioMan::finishBlockReset(int resetSeen, int samples)
+{
+    QZ_ProcessState& state = *processState;
+    if ((resetSeen | resetRequests) & 1)
+    {
+        // Only outputs that exist.
+        for (int c = 0; c < 2; ++c)
+            if (state.outputs[c])
+                zeroFloats(state.outputs[c], samples);
+        if (latencyFifo)
+            zeroFloats(latencyFifo, 6 * kRow);
+        resetting = true;
+        reset();
+        resetting = false;
+        if ((resetRequests & 1) == 0)
+            resetRequests = 0;
+    }
+    if (stopWatch)
+    {
+        stopWatch->startStop(1, samples, state.sampleRate);
+        if (paraMan)
+            paraMan->setCpuLoad(static_cast<float>(stopWatch->getLoad()));
+    }
+}
+
+void QZ_AudioMan::reset()
+{
+    // A host's reset from another thread waits for the running block.
+    boost::recursive_mutex::scoped_lock lock(*processLock);
+    latencyReportRequested = 1;
+    QZ_STD::trace("QZ_AudioMan::reset()");
+    // A changed sample rate must reach the modules even when a reset already ran.
+    const bool rateChanged = processState && processState->sampleRate != preparedSampleRate;
+    if (resetNesting != 0 && !rateChanged)
+    {
+        ++resetNesting;
+        return;
+    }
+    resetNesting = 1;
+    if (latencyFifo)
+        std::memset(latencyFifo, 0, sizeof(float) * 64 * 4);
+    if (processState && processState->rowArea)
+        std::memset(processState->rowArea, 0, sizeof(float) * 64 * 2);
+    outputOverhang = 0;
+    inputFifoFill = 16;
+    renderer.setMode(description.channelsPerBus == 1 ? 4 : 0);
+    renderer.resetChannelMatrix();
+    if (mainCircuit)
+    {
+        prepareModules();
+        if (const QZ_CircuitGlobalHeader* header = mainCircuit->globalHeader())
+            outputGain = header->output * 0.01f;
+    }
+    if (latencyReportMode == kReportOnReset)
+        reportLatency();
+}
+

@@ -1,0 +1,293 @@
+// The polyphonic voice circuit: a circuit whose children are rendered once per voice slot.
+// Note, pressure, all-notes-off and sustain events arrive from the MIDI dispatch (audio
+// thread) and go into its note scheduler; the process functions drain the scheduler, map the
+// notes onto the voice records and render each sounding voice through the children, on the
+// audio thread or on one worker thread per voice slot ("MultiCore"). The circuit offers a
+// section of voice parameters (voices, stack, mode, glide, tuning, arpeggiator), chosen right
+// after construction, followed by the on/off switches of its switchable children, and nine
+// per-voice modulation outputs. Constructed on the initialising thread; it owns its
+// scheduler, its worker threads and its render area.
+#pragma once
+
+#include "QZ_CircuitObject.h"
+#include "QZ_ProcessState.h"
+#include "QZ_VoiceCircuitMin_records.h"
+#include "QZ_VoiceEvent.h"
+
+#include <atomic>
+#include <climits>
+#include <cstdint>
+#include <memory>
+
+class note_scheduler;
+
+struct QZ_VoiceRecord
+{
+    std::int32_t state; // 0 free, 1 sounding, 2 stopping
+    std::int32_t chunksTillNextEvent; // INT_MAX: none
+    std::int32_t resetMark;
+    std::int32_t gate;
+    std::int32_t chunksSinceGateOff;
+    std::int32_t key;
+    float pitch;
+    float pitch2;
+    float velocity;
+    std::int32_t fadeCountdown; // 1024: no fade
+    float alternate;
+    float random;
+    float stackVoice;
+    float glideProgress;
+    float glide2Progress;
+    float glideStart;
+    float glide2Start;
+    float gateLevel;
+    float fadeStep;
+    float pressure;
+    std::int32_t nextKey;
+    std::int32_t nextKey2;
+    std::int32_t nextVelocity; // 1..127; 0: pending note-off
+    std::int32_t stackIndex;
+    float modValues[32];
+};
+
+struct QZ_ArpNote
+{
+    std::int32_t key;
+    std::int32_t velocity;
+    std::int32_t id;
+};
+
+struct QZ_ArpState
+{
+    float phase;
+    std::int32_t octaveCounter;
+    std::int32_t heldCount;
+    std::int32_t notePosition;
+    std::int32_t stepIndex;
+    std::int32_t stepVoices;
+    QZ_ArpNote notes[16];
+};
+
+// The circuit's own per-voice data after the circuit header; the voice records follow after
+// 16 x reserveBlocks bytes (voiceRecords()).
+struct QZ_VoiceCircuitVoiceBlock
+{
+    QZ_ArpState arp;
+    float keyPressure[128];
+    float channelPressure;
+    std::uint8_t lastMonoKey;
+    float alternateSign;
+    std::int32_t heldNoteCount;
+    std::int32_t voicesActive;
+    std::int32_t sustain;
+    std::uint8_t heldKeys[128];
+};
+
+struct QZ_ArpStep
+{
+    std::int32_t gate;
+    std::int32_t transpose;
+    std::int32_t voices;
+    std::int32_t duration;
+    std::int32_t stepControl;
+    float stepMod;
+};
+
+// The circuit's own global data after the circuit header: the parameter values and links.
+struct QZ_VoiceCircuitGlobals
+{
+    std::int32_t voices;
+    std::int32_t voiceStack;
+    std::int32_t effectiveMode;
+    std::int32_t mode;
+    std::int32_t glideMode;
+    float glide;
+    float glide2;
+    float portaRange;
+    std::int32_t pitchBendUp;
+    std::int32_t pitchBendDown;
+    std::int32_t drift;
+    std::int32_t tuningMode;
+    char tuningName[64];
+    float tuningTable[128];
+    std::int32_t transpose;
+    float fineTuneCents;
+    float voiceOffset[8];
+    std::int32_t arpGlobals[6]; // "ArSc", "ArOrd", "ArLp", "ArOct", "ArLL", "ArTr"
+    QZ_ArpStep arpSteps[16];
+    std::int32_t firstModBuffer;
+    note_scheduler* scheduler;
+    std::int32_t voiceSlots;
+    std::int32_t childVoiceStride; // bytes of the children's voice data per voice
+    float arpRunning;
+    std::int32_t continuousEnv;
+    std::int32_t notePriority;
+    float* glideSpreadTable;
+    std::int32_t glideSpreadCount;
+    std::int32_t multiCore;
+    std::int32_t remoteNote;
+    std::int32_t remoteVel;
+    std::uint8_t keyPressed[16];
+};
+
+// A voice job for a worker: private copies of the process state and of the circuit's slot.
+struct VoiceAsyncData
+{
+    QZ_ProcessState state;
+    QZ_ProcessSlot slot;
+    int start;
+    int count;
+    int jobState; // 1 idle, 2 posted, 3 running, 4 done
+};
+
+// What the process function hands the note mapping.
+struct QZ_ScheduleFlags
+{
+    bool tie = false;
+    bool glide = true;
+    bool noteOffSeen = false;
+    int mode = 0;
+    int stack = 1;
+    int referenceVoice = 0;
+};
+
+class QZ_VoiceCircuitMin : public QZ_CircuitObject
+{
+public:
+    enum VoiceMode
+    {
+        kPoly = 0,
+        kMono = 1,
+        kLegato = 2,
+        kArpeggiator = 3,
+        kDuo = 4,
+        kUnison = 5,
+        kPoly2 = 6,
+    };
+    static constexpr int kMaxVoiceSlots = 16;
+
+    // Starts one idle worker thread per voice slot (at most 16).
+    QZ_VoiceCircuitMin(QZ_AudioMan* manager, const char* name, int voiceSlots, int reserveBlocks, int channels,
+                       int extraChannels);
+    ~QZ_VoiceCircuitMin() override;
+
+    // 77 (a state load) with a value of 1..2405: old tunings had half the fine tune.
+    void receiveMessage(QZ_Object* sender, int type, int value, void* data) override;
+    void addChild(QZ_Tree* child) override;
+    int getVoiceDataSize() override;
+    int getGlobalDataSize() override;
+    // The voice section, then the children's switch ports.
+    QZ_ParameterInfo* getParameterInfo(int port) override;
+    int getValueStrings(int port, const char (**names)[32]) override;
+    void* getParameterValuePointer(int port) override;
+    // Voices, Voicing, Mode, Prior and ContEn recompute the voice mode; the scheduler and the
+    // voices follow at the start of the next process call.
+    void parameterChanged(const int* port, float* value, float* rate) override;
+    void handleVoiceEvent(int voice, int code, float velocity, float pitch, QZ_ProcessState* state) override;
+    QZ_ProcessFunction getProcessFunction(QZ_ProcessState* state) override;
+    void prepare() override;
+    void getModOutputInfo(int output, QZ_ModSourceInfo* out) override;
+    void memoryAssigned(QZ_ProcessState* state) override;
+    // Notes, pressure, all notes off and sustain. audio thread
+    void handleEvent(int type, int id, float value1, float value2, unsigned timestamp) override;
+
+    virtual void useFullVoiceSection();
+    virtual void useReducedVoiceSection(bool apply);
+    virtual void useMinimalVoiceSection();
+    virtual void setAlternateParameter25() { alternateContinuousEnv = true; }
+    virtual std::uint32_t* getActiveVoiceMask() { return &activeVoiceMask; }
+    virtual void setExplicitVoiceCounts(bool on) { explicitVoiceCounts = on; }
+    virtual void setVoiceModeNames(const char (*names)[32], int count);
+    virtual void setGlideSpreadTable(float* table, int count);
+    virtual void releaseHangingNote(int voice); // audio thread
+    virtual bool isMonoMode();
+    virtual bool isPolyMode();
+    virtual void scheduleMonoNotes(QZ_ScheduleFlags* flags, int count); // audio thread
+    virtual void schedulePolyNotes(QZ_ScheduleFlags* flags, int count); // audio thread
+    // Posts the voice named by slot's voice byte to its worker. audio thread
+    virtual void renderVoiceJob(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state);
+
+    // The process functions of the voice modes. audio thread
+    static void processPoly(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state);
+    static void processMono(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state);
+    static void processArp(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state);
+    // Renders the voice named by slot's voice byte; also run by the workers.
+    void renderVoices(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state);
+    void releaseHangingNotes(QZ_ProcessSlot* slot); // audio thread
+    // Runs the children that keep per-voice state for the reference voice alone (a "single"
+    // LFO) before the voices go to the workers. audio thread
+    void renderVoiceBlock(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state);
+    // Whether this call may render its voices on the workers: no routings or modulators write
+    // shared values per voice, and the modulation buffers fit the render areas. audio thread
+    bool canRenderOnWorkers(const QZ_ProcessState* state) const;
+    void resetJobs(); // audio thread
+    // Waits until no job is posted or running, adds the jobs' channels into the state's, keeps
+    // their modulation values and, from the reference voice's job, the global buffers. audio thread
+    void collectVoiceJobs(QZ_ProcessState* state, int referenceVoice);
+    // Moves the switch fades of the children on by count chunks, once per call. audio thread
+    void advanceChildFades(int count);
+    // The sounding voice (state 1) that leads by note priority; -1 when none sounds.
+    static int pickReferenceVoice(const QZ_VoiceRecord* voices, int count, int notePriority);
+    int countPlayingVoices(const QZ_VoiceRecord* voices, int slots);
+    // Applies a voice-mode change made since the last call: scheduler voices, reset, stopped
+    // voices. The process functions call it first. audio thread
+    void applyPendingVoiceMode();
+
+    note_scheduler* getScheduler() const { return scheduler.get(); }
+    QZ_VoiceCircuitGlobals* globals() const;
+    QZ_VoiceCircuitVoiceBlock* voiceBlock() const;
+    QZ_VoiceRecord* voiceRecords() const;
+    int getVoiceSlots() const { return voiceSlots; }
+    int getSectionParameterCount() const { return sectionParameterCount; }
+    int getKeptCircuitParameters() const { return keptCircuitParameters; }
+    bool isVoiceModePending() const { return voiceModePending.load(std::memory_order_acquire); }
+    VoiceAsyncData* getJob(int voice) { return &jobs[voice]; }
+    // The job state of a voice slot, read under its mutex.
+    int getJobState(int voice);
+    float* getRenderArea(int voice) const { return renderBuffer + voice * renderStride; }
+    int getRenderStride() const { return renderStride; }
+
+protected:
+    int firstSwitchPort() override { return keptCircuitParameters + sectionParameterCount; }
+    // Local index in the voice section, or -1 for ports outside it.
+    int sectionIndex(int port) const;
+    void recomputeVoiceMode();
+    // Worker thread body: waits for its job, renders it, reports it done.
+    static void voiceWorker(QZ_VoiceCircuitMin* circuit, VoiceAsyncData* job, int slot);
+    void startWorkers();
+    void stopWorkers();
+
+    bool fullSection = false;
+    bool reducedSection = false;
+    bool minimalSection = false;
+    const char (*voiceModeNames)[32] = nullptr;
+    int voiceModeNameCount = 0;
+    bool alternateContinuousEnv = false;
+    int keptCircuitParameters = 0;
+    int sectionParameterCount = QZ_VoiceCircuitRecords::kDefaultSection;
+    int voiceSlots;
+    int reserveBlocks;
+    std::unique_ptr<note_scheduler> scheduler;
+    std::uint32_t activeVoiceMask = 0;
+    bool explicitVoiceCounts = false;
+    float* glideSpreadTable = nullptr;
+    int glideSpreadCount = 0;
+    float* renderBuffer = nullptr;
+    void* renderAllocation = nullptr;
+    int renderStride = 0;
+    std::atomic<bool> quitWorkers{false};
+    VoiceAsyncData jobs[kMaxVoiceSlots] = {};
+    struct Workers;
+    Workers* workers = nullptr; // owned; its Boost types stay out of this header
+    int lastVoices = -1000;
+    int lastStack = -1000;
+    int lastMode = -1000;
+    int lastPriority = -1000;
+    int lastContinuousEnv = -1000;
+    std::atomic<bool> voiceModePending{false};
+
+    QZ_ParameterInfo fullRecords[QZ_VoiceCircuitRecords::kFullRows];
+    QZ_ParameterInfo defaultRecords[QZ_VoiceCircuitRecords::kDefaultRows];
+    // Step records are built here on request; the next request overwrites it.
+    QZ_ParameterInfo stepScratch;
+};

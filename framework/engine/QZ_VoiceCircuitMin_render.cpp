@@ -1,0 +1,676 @@
+// The voice circuit's process functions and the rendering of one voice. The process
+// functions drain the scheduler into the voice records, apply each voice's pending event at
+// the chunk where it falls (start, stolen-voice stop, release), and render the voice before
+// and after that chunk through the children. All on the audio thread, except renderVoices,
+// which the voice workers also run.
+#include "QZ_VoiceCircuitMin.h"
+
+#include "QZ_PScriptRandom.h"
+#include "QZ_STD.h"
+#include "note_scheduler.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace
+{
+constexpr int kFadeMask = 0xfff0000;
+constexpr int kFadeShift = 16;
+constexpr int kVoiceFinished = 0x20;
+constexpr int kNoFade = 1024;
+constexpr int kMaxVoiceBuffers = 32;
+constexpr int kPitchWheelBuffer = 2;
+constexpr int kNotHeld = 150;
+
+// Pitch offsets per voice slot while "Drift" is on.
+constexpr float kDrift[36] = {0.0f,    0.01f,    -0.01f,   0.03f,   -0.032f,  0.024f,  -0.022f,  0.008f,  -0.006f,
+                              0.02f,   0.012f,   -0.012f,  0.032f,  -0.0322f, 0.0242f, -0.0222f, 0.0082f, -0.0062f,
+                              0.018f,  0.015f,   -0.015f,  0.0318f, -0.0325f, 0.0245f, -0.0225f, 0.0185f, -0.0165f,
+                              0.013f,  0.0113f,  -0.0154f, 0.0118f, -0.0125f, 0.0145f, -0.0125f, 0.0085f, -0.0065f};
+
+QZ_ScheduleFlags startFlags(QZ_VoiceCircuitMin& circuit, QZ_ProcessState* state)
+{
+    QZ_ScheduleFlags flags;
+    QZ_VoiceCircuitGlobals* g = circuit.globals();
+    flags.mode = g->effectiveMode;
+    flags.stack = std::clamp(g->voiceStack, 1, 8);
+    flags.referenceVoice = std::clamp(state->currentVoice, 0, circuit.getVoiceSlots() - 1);
+    return flags;
+}
+
+void beginCall(QZ_VoiceCircuitMin& circuit, QZ_ProcessSlot* slot, int start, int count)
+{
+    circuit.applyPendingVoiceMode();
+    auto* header = static_cast<QZ_CircuitVoiceHeader*>(slot->voiceData);
+    header->chunkStart = start;
+    header->chunkCount = count;
+}
+
+void dispatch(QZ_ProcessState* state, int voice, int code, float velocity, float pitch)
+{
+    if (state->firstVoiceEventReceiver)
+        state->firstVoiceEventReceiver->dispatchVoiceEvent(voice, code, velocity, pitch, state);
+}
+
+// Due events keep their count; INT_MAX stays "none" however long the voice waits.
+int chunksLeft(int t, int count)
+{
+    return t == INT_MAX ? INT_MAX : t - count;
+}
+
+int pendingChunks(QZ_VoiceRecord& voice)
+{
+    int t = voice.chunksTillNextEvent;
+    if (t < 0)
+    {
+        QZ_STD::trace("chunksTillNextEvent < 0 - %d", t);
+        t = 0;
+    }
+    return t;
+}
+
+int clampKey(int key)
+{
+    return std::clamp(key, 0, 127);
+}
+
+float keyPitch(const QZ_VoiceCircuitGlobals* g, int key)
+{
+    return g->tuningMode == 1 ? g->tuningTable[clampKey(key)] : static_cast<float>(key);
+}
+
+// A stack's voices share its note's alternate sign, which flips when the stack's first voice
+// starts. When that voice is the reference voice it is visited after the others.
+bool stackHeadStartsLater(const QZ_VoiceRecord* voices, int L, int visitLast, int count, bool continuousEnv)
+{
+    const int head = L - voices[L].stackIndex;
+    if (head != visitLast || head < 0 || head == L)
+        return false;
+    const QZ_VoiceRecord& h = voices[head];
+    const bool stolen = h.state == 1 && !continuousEnv;
+    return h.stackIndex == 0 && h.nextVelocity > 0 && h.chunksTillNextEvent < count && h.nextKey == voices[L].nextKey &&
+           !stolen;
+}
+
+// The program-wide generator, spread to -1 .. 1.
+float drawRandom()
+{
+    return 2.0f * QZ_PScriptRandom::next() - 1.0f;
+}
+
+float stackVoiceOf(int stackIndex, int voiceStack)
+{
+    if (voiceStack < 2)
+        return 1.0f;
+    return 1.0f - 2.0f * static_cast<float>(stackIndex) / static_cast<float>(voiceStack - 1);
+}
+
+// A glide's start and step over one call; returns the key follow value at the call's start.
+float glideSegment(float target, float glideStart, float offset, float time, int glideMode, float sampleTime,
+                   int count, float& progress, float& step)
+{
+    step = 0.0f;
+    if (progress >= 1.0f)
+        return target;
+    float rate = sampleTime * static_cast<float>(count) / (time * time * time);
+    const float from = (glideStart + offset - 64.0f) / 64.0f;
+    const float interval = std::fabs(target - from);
+    if (glideMode == 1 && interval > 0.0f)
+        rate = rate / (interval * 5.3333335f);
+    const float k = from + (target - from) * progress;
+    progress = std::min(1.0f, progress + static_cast<float>(count) * rate);
+    step = (from + (target - from) * progress - k) / static_cast<float>(4 * count);
+    return k;
+}
+
+// The key follow value a voice sounds at right now, glide included.
+float currentKeyFollow(float target, float glideStart, float offset, float progress)
+{
+    if (progress >= 1.0f)
+        return target;
+    const float from = (glideStart + offset - 64.0f) / 64.0f;
+    return from + (target - from) * progress;
+}
+} // namespace
+
+void QZ_VoiceCircuitMin::processPoly(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state)
+{
+    auto* circuit = static_cast<QZ_VoiceCircuitMin*>(slot->object);
+    const int s = *start;
+    const int n = *count;
+    beginCall(*circuit, slot, s, n);
+    QZ_VoiceCircuitGlobals* g = circuit->globals();
+    QZ_VoiceCircuitVoiceBlock* block = circuit->voiceBlock();
+    QZ_VoiceRecord* voices = circuit->voiceRecords();
+    if (!g || !block || !voices)
+        return;
+    const int slots = circuit->voiceSlots;
+    const int stack = std::clamp(g->voiceStack, 1, 8);
+    int r = std::clamp(state->currentVoice, 0, slots - 1);
+    const int visitLast = r;
+    const bool poly = circuit->isPolyMode();
+    const bool mono = circuit->isMonoMode();
+
+    const bool useWorkers = g->multiCore != 0 && (poly || stack > 2) && circuit->canRenderOnWorkers(state);
+    if (useWorkers)
+        circuit->resetJobs();
+
+    // New glides start from where the reference voice sounds now.
+    const QZ_VoiceRecord& pitchSource = (mono && g->continuousEnv != 0) ? voices[0] : voices[r];
+    const float glideFrom =
+        pitchSource.glideStart + (pitchSource.pitch - pitchSource.glideStart) * voices[r].glideProgress;
+
+    for (int c = 0; c < state->numInternalChannels; ++c)
+        std::fill_n(state->workArea + 64 * c + 16 * s, 16 * n, 0.0f);
+
+    QZ_ScheduleFlags flags = startFlags(*circuit, state);
+    if (mono)
+        circuit->scheduleMonoNotes(&flags, n);
+    else
+        circuit->schedulePolyNotes(&flags, n);
+
+    if (useWorkers && circuit->countPlayingVoices(voices, slots) > 0)
+        circuit->renderVoiceBlock(start, count, slot, state);
+
+    QZ_ProcessSlot voiceSlot = *slot;
+    auto renderDirect = [&](int from, int chunks, int L) {
+        if (chunks <= 0)
+            return;
+        voiceSlot.voice = static_cast<std::uint8_t>(L);
+        circuit->renderVoices(&from, &chunks, &voiceSlot, state);
+    };
+    auto renderRest = [&](int from, int chunks, int L) {
+        if (chunks <= 0)
+            return;
+        voiceSlot.voice = static_cast<std::uint8_t>(L);
+        if (useWorkers)
+            circuit->renderVoiceJob(&from, &chunks, &voiceSlot, state);
+        else
+            circuit->renderVoices(&from, &chunks, &voiceSlot, state);
+    };
+
+    for (int visit = 0; visit < slots; ++visit)
+    {
+        const int L = visit < slots - 1 ? (visit < visitLast ? visit : visit + 1) : visitLast;
+        QZ_VoiceRecord& voice = voices[L];
+        int t = pendingChunks(voice);
+        if (t >= n)
+        {
+            if (voice.state != 0)
+            {
+                circuit->releaseHangingNote(L);
+                renderRest(s, n, L);
+            }
+            voice.chunksTillNextEvent = chunksLeft(t, n);
+            continue;
+        }
+        if (t > 0 && voice.state == 1)
+            renderDirect(s, t, L);
+        const int eventChunk = t;
+
+        if (voice.nextVelocity > 0)
+        {
+            const int key = voice.nextKey + g->transpose;
+            float p = keyPitch(g, key);
+            if (g->drift != 0)
+                p += kDrift[L % 36];
+            p += 12.0f;
+            const float v = static_cast<float>(voice.nextVelocity) / 127.0f;
+
+            if (voice.state == 1 && g->continuousEnv == 0 && poly)
+            {
+                // Stolen: fade the old note out first, start the new one when the fade is over.
+                voice.state = 2;
+                if (voice.fadeCountdown >= kNoFade)
+                {
+                    voice.fadeStep = 1.0f / 127.0f;
+                    voice.fadeCountdown = 32;
+                }
+                dispatch(state, L, kVoiceStop, v, p);
+                voice.gate = 0;
+                t += 31;
+                voice.chunksTillNextEvent = t;
+            }
+            else
+            {
+                const int code = (g->continuousEnv != 0 && voice.state == 1 && voice.resetMark == 0) ? kVoiceRestart
+                                                                                                    : kVoiceStart;
+                if (voice.state == 2)
+                    QZ_STD::trace("oopsidoopsie - stealing a stolen note!");
+                voice.resetMark = 0;
+                voice.key = key;
+                voice.pitch = voice.pitch2 = p;
+                voice.velocity = v;
+                voice.pressure = block->keyPressure[clampKey(key)];
+                voice.fadeStep = 0.0f;
+                voice.gateLevel = 1.0f;
+                voice.fadeCountdown = kNoFade;
+                voice.state = 1;
+                float sign = block->alternateSign;
+                if (!poly || voice.stackIndex == 0)
+                {
+                    block->alternateSign = -block->alternateSign;
+                    sign = block->alternateSign;
+                }
+                else if (stackHeadStartsLater(voices, L, visitLast, n, g->continuousEnv != 0))
+                    sign = -sign; // the sign the head's start is about to set
+                voice.alternate = sign;
+                voice.random = drawRandom();
+                voice.stackVoice = stackVoiceOf(voice.stackIndex, g->voiceStack);
+                if ((g->glide * 0.01f > 0.0f || g->glide2 * 0.01f > 0.0f) && flags.glide)
+                {
+                    voice.glideStart = voice.glide2Start = glideFrom + (p - glideFrom) * (1.0f - g->portaRange * 0.01f);
+                    voice.glideProgress = voice.glide2Progress = 0.0f;
+                }
+                else
+                {
+                    voice.glideStart = voice.glide2Start = p;
+                    voice.glideProgress = voice.glide2Progress = 1.0f;
+                }
+                if (!flags.tie)
+                    dispatch(state, L, code, v, p);
+                if (mono && voice.stackIndex == 0 && g->continuousEnv == 0)
+                    for (int i = 0; i < slots - stack; ++i)
+                    {
+                        const int x = (L + stack + i) % slots;
+                        QZ_VoiceRecord& other = voices[x];
+                        if (other.state != 1)
+                            continue;
+                        other.state = 2;
+                        other.fadeStep = 1.0f / 127.0f;
+                        other.fadeCountdown = 31;
+                        dispatch(state, x, kVoiceStop, v, p);
+                    }
+                if (voice.stackIndex == 0 || poly)
+                    r = L;
+                voice.gate = 1;
+                voice.chunksSinceGateOff = 0;
+                voice.chunksTillNextEvent = INT_MAX;
+                t = INT_MAX;
+            }
+        }
+        else if (flags.tie)
+        {
+            // A tied legato note keeps its release pending; a later call takes it up.
+            voice.chunksTillNextEvent = t - n;
+        }
+        else
+        {
+            if (voice.state == 1)
+            {
+                voice.fadeStep = 1.0f / 448.0f;
+                voice.fadeCountdown = 111;
+                dispatch(state, L, kVoiceRelease, 0.0f, 0.0f);
+                voice.gate = 0;
+                voice.chunksSinceGateOff = 1;
+            }
+            voice.chunksTillNextEvent = INT_MAX;
+            t = INT_MAX;
+        }
+        if (voice.state != 0)
+            renderRest(s + eventChunk, n - eventChunk, L);
+        voice.chunksTillNextEvent = chunksLeft(t, n);
+    }
+
+    if (useWorkers)
+        circuit->collectVoiceJobs(state, r);
+    circuit->advanceChildFades(n);
+
+    for (int v = 0; v < slots; ++v)
+    {
+        QZ_VoiceRecord& voice = voices[v];
+        if (voice.gate != 0)
+            voice.chunksSinceGateOff = 0;
+        else
+            voice.chunksSinceGateOff = voice.chunksSinceGateOff < INT_MAX - n ? voice.chunksSinceGateOff + n : INT_MAX;
+    }
+    if (voices[r].state == 0)
+    {
+        const int picked = pickReferenceVoice(voices, slots, g->notePriority);
+        if (picked >= 0)
+            r = picked;
+    }
+    state->currentVoice = r;
+    circuit->releaseHangingNotes(slot);
+}
+
+void QZ_VoiceCircuitMin::processMono(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state)
+{
+    auto* circuit = static_cast<QZ_VoiceCircuitMin*>(slot->object);
+    const int s = *start;
+    const int n = *count;
+    beginCall(*circuit, slot, s, n);
+    QZ_VoiceCircuitGlobals* g = circuit->globals();
+    QZ_VoiceCircuitVoiceBlock* block = circuit->voiceBlock();
+    QZ_VoiceRecord* voices = circuit->voiceRecords();
+    if (!g || !block || !voices)
+        return;
+    note_scheduler& scheduler = *circuit->scheduler;
+    scheduler.timeOffset = 8;
+    const int stack = std::clamp(g->voiceStack, 1, std::min(8, circuit->voiceSlots));
+
+    if (voices[0].state == 0)
+    {
+        for (int j = 0; j < stack; ++j)
+        {
+            voices[j].nextKey = kNotHeld;
+            voices[j].nextKey2 = 0;
+        }
+        block->lastMonoKey = 0;
+    }
+
+    for (;;)
+    {
+        const note_node* event = scheduler.nextEvent(n * 16);
+        if (event->key == -1)
+            break;
+        for (int j = 0; j < stack; ++j)
+        {
+            if (event->velocity != 0)
+            {
+                voices[j].stackIndex = j;
+                voices[j].nextVelocity = event->velocity;
+            }
+            voices[j].chunksTillNextEvent = event->time / 16;
+        }
+    }
+
+    // Keys outside the table are never held.
+    auto held = [&](int key) { return key >= 0 && key <= 127 && scheduler.heldCount[key] != 0; };
+    int low = voices[0].nextKey;
+    int high = voices[0].nextKey2;
+    if (!held(low))
+        low = kNotHeld;
+    if (!held(high))
+        high = 0;
+    bool anyHeld = false;
+    for (int k = 0; k < 128; ++k)
+        if (scheduler.heldCount[k] != 0)
+        {
+            low = std::min(low, k);
+            high = std::max(high, k);
+            anyHeld = true;
+        }
+
+    const int mode = g->effectiveMode;
+    bool send = false;
+    if ((mode == kMono || mode == kLegato) && anyHeld)
+    {
+        if (g->notePriority == 1)
+            high = low;
+        else
+            low = high;
+        if (block->lastMonoKey != low && mode == kMono)
+            send = true;
+        block->lastMonoKey = static_cast<std::uint8_t>(low);
+    }
+
+    QZ_ProcessSlot voiceSlot = *slot;
+    auto render = [&](int from, int chunks, int j) {
+        if (chunks <= 0)
+            return;
+        voiceSlot.voice = static_cast<std::uint8_t>(j);
+        circuit->renderVoices(&from, &chunks, &voiceSlot, state);
+    };
+
+    for (int j = 0; j < stack; ++j)
+    {
+        QZ_VoiceRecord& voice = voices[j];
+        int t = pendingChunks(voice);
+        if (t < n)
+        {
+            if (voice.state == 1)
+                render(s, t, j);
+            const int kl = low + g->transpose;
+            const int kh = high + g->transpose;
+            const float p1 = keyPitch(g, kl) + 12.0f;
+            const float p2 = keyPitch(g, kh) + 12.0f;
+            const float v = static_cast<float>(voice.nextVelocity) / 127.0f;
+            if (anyHeld)
+            {
+                const int code = (g->continuousEnv != 0 && voice.state == 1 && voice.resetMark == 0) ? kVoiceRestart
+                                                                                                    : kVoiceStart;
+                if (voice.gate == 0)
+                {
+                    send = true;
+                    voice.velocity = v;
+                }
+                voice.resetMark = 0;
+                if (voice.pitch != p1)
+                {
+                    voice.glideStart = voice.pitch;
+                    voice.pitch = p1;
+                    voice.glideProgress = 1.0f - g->portaRange * 0.01f;
+                }
+                voice.gate = 1;
+                voice.key = kl;
+                if (voice.pitch2 != p2)
+                {
+                    voice.glide2Start = voice.pitch2;
+                    voice.pitch2 = p2;
+                    voice.glide2Progress = 1.0f - g->portaRange * 0.01f;
+                }
+                voice.pressure = block->keyPressure[clampKey(kl)];
+                voice.fadeStep = 0.0f;
+                voice.gateLevel = 1.0f;
+                voice.fadeCountdown = kNoFade;
+                voice.state = 1;
+                block->alternateSign = -block->alternateSign;
+                voice.alternate = block->alternateSign;
+                voice.random = drawRandom();
+                voice.stackVoice = stackVoiceOf(voice.stackIndex, g->voiceStack);
+                if (g->glide * 0.01f <= 0.0f && g->glide2 * 0.01f <= 0.0f)
+                {
+                    voice.glideStart = p1;
+                    voice.glide2Start = p2;
+                    voice.glideProgress = voice.glide2Progress = 1.0f;
+                }
+                if (send)
+                    dispatch(state, j, code, v, p1);
+            }
+            else
+            {
+                block->lastMonoKey = 0;
+                if (voice.state == 1)
+                {
+                    voice.fadeStep = 1.0f / 512.0f;
+                    voice.fadeCountdown = 127;
+                    voice.gate = 0;
+                    voice.pressure = block->keyPressure[clampKey(voice.key)];
+                    voice.nextVelocity = 0;
+                    dispatch(state, j, kVoiceRelease, v, p1);
+                }
+            }
+            if (voice.state != 0)
+                render(s + t, n - t, j);
+            t = INT_MAX;
+        }
+        else if (voice.state != 0)
+            render(s, n, j);
+        voice.chunksTillNextEvent = chunksLeft(t, n);
+    }
+    circuit->advanceChildFades(n);
+    state->currentVoice = 0;
+}
+
+void QZ_VoiceCircuitMin::processArp(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* /*state*/)
+{
+    auto* circuit = static_cast<QZ_VoiceCircuitMin*>(slot->object);
+    beginCall(*circuit, slot, *start, *count);
+}
+
+void QZ_VoiceCircuitMin::renderVoices(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state)
+{
+    QZ_VoiceCircuitGlobals* g = globals();
+    QZ_VoiceCircuitVoiceBlock* block = voiceBlock();
+    QZ_VoiceRecord* voices = voiceRecords();
+    QZ_CircuitGlobalHeader* header = globalHeader();
+    const int s = *start;
+    const int n = *count;
+    const int L = slot->voice;
+    if (!g || !block || !voices || !header || L >= voiceSlots || n <= 0)
+        return;
+    QZ_VoiceRecord& voice = voices[L];
+    state->currentKey = voice.key;
+    state->currentVelocity = static_cast<int>(voice.velocity * 127.0f);
+
+    // Outputs the circuit does not offer go to scratch.
+    const int outputs = getNumModOutputs();
+    const int fb = g->firstModBuffer;
+    float scratch[16];
+    float* out[8];
+    for (int i = 0; i < 8; ++i)
+    {
+        const bool offered = i < 4 || (i == 4 && outputs > 4) || (i >= 5 && outputs > 5);
+        out[i] = offered ? state->modBuffers + 16 * (fb + i) : scratch;
+    }
+    float* gateOut = out[0];
+    float* velocityOut = out[1];
+    float* pressureOut = out[2];
+    float* keyOut = out[3];
+    float* key2Out = out[4];
+    const float offset = outputs > 5 ? g->voiceOffset[std::clamp(voice.stackIndex, 0, 7)] : 0.0f;
+    const int first = 4 * s;
+    const int last = 4 * (s + n) - 1;
+    const int positions = 4 * n;
+
+    static const float kNoWheel[16] = {};
+    const float* wheel =
+        state->numModBuffers > kPitchWheelBuffer ? state->modBuffers + 16 * kPitchWheelBuffer : kNoWheel;
+    const float bend = static_cast<float>(wheel[first] >= 0.0f ? g->pitchBendUp : g->pitchBendDown) / 64.0f;
+    const float fine = g->fineTuneCents * 0.01f / 64.0f;
+    float k1 = (voice.pitch + offset - 64.0f) / 64.0f;
+    float k2 = (voice.pitch2 + offset - 64.0f) / 64.0f;
+
+    // What the routings see: the voice as it sounds at the start of the call.
+    gateOut[last] = voice.gateLevel * voice.gateLevel;
+    keyOut[last] = bend * wheel[last] + currentKeyFollow(k1, voice.glideStart, offset, voice.glideProgress) + fine;
+    key2Out[last] = bend * wheel[last] + currentKeyFollow(k2, voice.glide2Start, offset, voice.glide2Progress) + fine;
+    velocityOut[last] = voice.velocity;
+    pressureOut[last] = voice.pressure;
+
+    // The children's buffers hold this voice's values.
+    const int voiceBuffers = std::min(state->numModBuffers, kMaxVoiceBuffers);
+    for (int b = fb + outputs; b < voiceBuffers; ++b)
+        std::fill_n(state->modBuffers + 16 * b, last + 1, voice.modValues[b]);
+
+    applyRoutings(state, header->circuitIndex, last);
+
+    float d = (block->keyPressure[clampKey(voice.key)] - voice.pressure) / static_cast<float>(positions);
+    d = std::clamp(d, -0.0003f, 0.0003f);
+
+    float spread = 1.0f;
+    if (g->glideSpreadTable && g->glideSpreadCount >= 1)
+        spread = 1.0f + 0.9f * g->glideSpreadTable[L % g->glideSpreadCount];
+
+    float s1 = 0.0f;
+    float s2 = 0.0f;
+    if (voice.glideProgress < 1.0f)
+        k1 = glideSegment(k1, voice.glideStart, offset, g->glide * 0.01f * spread, g->glideMode, state->sampleTime, n,
+                          voice.glideProgress, s1);
+    if (voice.glide2Progress < 1.0f)
+        k2 = glideSegment(k2, voice.glide2Start, offset, std::max(0.0f, (g->glide2 + g->glide) * 0.01f * spread),
+                          g->glideMode, state->sampleTime, n, voice.glide2Progress, s2);
+
+    for (int p = first; p <= last; ++p)
+    {
+        voice.pressure += d;
+        pressureOut[p] = voice.pressure;
+        gateOut[p] = voice.gateLevel * voice.gateLevel;
+        voice.gateLevel -= voice.fadeStep;
+        if (voice.gateLevel < 0.0f)
+        {
+            voice.gateLevel = 0.0f;
+            voice.fadeStep = 0.0f;
+        }
+        const float w = wheel[p];
+        keyOut[p] = bend * w + k1 + fine;
+        key2Out[p] = bend * w + k2 + fine;
+        velocityOut[p] = voice.velocity;
+        out[5][p] = voice.alternate;
+        out[6][p] = voice.random;
+        out[7][p] = voice.stackVoice;
+        k1 += s1;
+        k2 += s2;
+    }
+
+    std::int32_t* table = state->modBufferTable;
+    if (table)
+        table[fb] = 1;
+    if (voice.fadeCountdown < kNoFade)
+    {
+        voice.fadeCountdown -= n;
+        if (voice.fadeCountdown <= 0)
+        {
+            voice.fadeStep = 0.0f;
+            if (table)
+                table[fb] = 0;
+            voice.gateLevel = 0.0f;
+            voice.fadeCountdown = 0;
+            if (voice.state == 2)
+                voice.state = 0;
+        }
+    }
+
+    // Each child runs on a copy of its record moved to this voice. A switch fade is read from
+    // the circuit's record as it stood when the call began and advanced by the chunks of the
+    // call already passed; the record itself moves on once per call (advanceChildFades).
+    const int stride = g->childVoiceStride;
+    const int passed = s - voiceHeader()->chunkStart;
+    std::int32_t finished = 0;
+    for (int i = 0; i < header->orderCount; ++i)
+    {
+        const QZ_ProcessSlot& record = header->slots[header->order[i]];
+        QZ_ProcessSlot copy = record;
+        copy.voiceData = static_cast<char*>(record.voiceData) + static_cast<std::ptrdiff_t>(L) * stride;
+        copy.voiceOffset = L * stride / 4;
+        copy.voice = static_cast<std::uint8_t>(L);
+        const int fade = std::max(0, ((record.flags & kFadeMask) >> kFadeShift) - std::max(0, passed));
+        copy.flags = (record.flags & ~(kVoiceFinished | kFadeMask)) | finished | (fade << kFadeShift);
+        processChild(s, n, &copy, state);
+        finished = copy.flags & kVoiceFinished;
+    }
+    if (finished)
+        voice.state = 0;
+
+    undoRoutings(state, header->circuitIndex);
+
+    for (int b = 0; b < voiceBuffers; ++b)
+        voice.modValues[b] = state->modBuffers[16 * b + last];
+}
+
+void QZ_VoiceCircuitMin::advanceChildFades(int count)
+{
+    QZ_CircuitGlobalHeader* header = globalHeader();
+    if (!header)
+        return;
+    for (int i = 0; i < header->numSlots; ++i)
+    {
+        QZ_ProcessSlot& record = header->slots[i];
+        const int fade = std::max(0, ((record.flags & kFadeMask) >> kFadeShift) - count);
+        record.flags = (record.flags & ~kFadeMask) | (fade << kFadeShift);
+    }
+}
+
+void QZ_VoiceCircuitMin::renderVoiceBlock(int* start, int* count, QZ_ProcessSlot* /*slot*/, QZ_ProcessState* state)
+{
+    QZ_VoiceCircuitGlobals* g = globals();
+    QZ_CircuitGlobalHeader* header = globalHeader();
+    if (!g || !header)
+        return;
+    const int r = std::clamp(state->currentVoice, 0, voiceSlots - 1);
+    const int stride = g->childVoiceStride;
+    for (int i = 0; i < header->orderCount; ++i)
+    {
+        const QZ_ProcessSlot& record = header->slots[header->order[i]];
+        if (!(record.flags & 1) || (record.flags & kFadeMask) || !record.process ||
+            !record.object->needsReferenceVoiceRun())
+            continue;
+        QZ_ProcessSlot copy = record;
+        copy.voiceData = static_cast<char*>(record.voiceData) + static_cast<std::ptrdiff_t>(r) * stride;
+        copy.voiceOffset = r * stride / 4;
+        copy.voice = static_cast<std::uint8_t>(r);
+        copy.process(start, count, &copy, state);
+    }
+}

@@ -1,0 +1,71 @@
+#include "QZ_PresetName.h"
+
+#include <cstring>
+
+namespace QZ_PresetName
+{
+int clean(char* out, int capacity, const char* name)
+{
+    if (!out || capacity <= 0)
+        return 0;
+    int n = 0;
+    if (name)
+        for (; name[n] != '\0' && n < capacity - 1; ++n)
+        {
+            const auto c = static_cast<unsigned char>(name[n]);
+            out[n] = (c < ' ' || c == 0x7F) ? '_' : name[n];
+        }
+    out[n] = '\0';
+    return n;
+}
+
+int toFileName(char* out, int capacity, const char* name)
+{
+    int n = clean(out, capacity, name);
+    int kept = 0;
+    for (int i = 0; i < n; ++i)
+        if (out[i] != '/' && out[i] != '\\')
+            out[kept++] = out[i];
+    n = kept;
+    out[n] = '\0';
+    // Removing one ".." may join two dots into a new one: repeat until none is left.
+    for (bool removed = true; removed;)
+    {
+        removed = false;
+        kept = 0;
+        for (int i = 0; i < n; ++i)
+        {
+            if (out[i] == '.' && i + 1 < n && out[i + 1] == '.')
+            {
+                ++i;
+                removed = true;
+                continue;
+            }
+            out[kept++] = out[i];
+        }
+        n = kept;
+        out[n] = '\0';
+    }
+    if (n == 1 && out[0] == '.')
+        out[n = 0] = '\0';
+    return n;
+}
+
+int programLine(char* out, int capacity, const char* name)
+{
+    if (!out || capacity <= 0)
+        return 0;
+    static constexpr char kPrefix[] = "#pgm=";
+    constexpr int kPrefixLength = sizeof kPrefix - 1;
+    if (capacity <= kPrefixLength)
+    {
+        out[0] = '\0';
+        return 0;
+    }
+    std::memcpy(out, kPrefix, kPrefixLength);
+    int room = capacity - kPrefixLength;
+    if (room > kProgramNameLength + 1)
+        room = kProgramNameLength + 1;
+    return kPrefixLength + clean(out + kPrefixLength, room, name);
+}
+} // namespace QZ_PresetName

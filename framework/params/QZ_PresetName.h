@@ -1,0 +1,22 @@
+// The one sanitiser for preset names. A name may come from a preset file or a host state
+// (the "PFile" text), so it is cleaned before it becomes part of a line of state text or of
+// a file name: control characters would start new lines (and script blocks) in a state,
+// separators and ".." would leave the preset folder. Plain functions, any thread.
+#pragma once
+
+namespace QZ_PresetName
+{
+// Characters of a name in a "#pgm=" line.
+inline constexpr int kProgramNameLength = 58;
+
+// Copies name (null: empty) into out, cut to capacity - 1 characters; control characters
+// (codes below blank, and DEL) become "_". Returns the length written.
+int clean(char* out, int capacity, const char* name);
+
+// clean, then "/", "\\" and every ".." removed, so the result is one plain file name (it may
+// be empty; a lone "." gives empty too). Returns the length written.
+int toFileName(char* out, int capacity, const char* name);
+
+// "#pgm=" followed by the cleaned name cut to kProgramNameLength characters; no line end.
+int programLine(char* out, int capacity, const char* name);
+} // namespace QZ_PresetName

@@ -1,0 +1,41 @@
+#include "QZ_DenormalGuard.h"
+
+#if defined(__SSE__) || defined(__x86_64__) || defined(_M_X64)
+#include <xmmintrin.h>
+#define QZ_HAS_MXCSR 1
+#else
+#define QZ_HAS_MXCSR 0
+#endif
+
+namespace QZ_Platform
+{
+
+DenormalGuard::DenormalGuard() : saved(controlWord())
+{
+#if QZ_HAS_MXCSR
+    _mm_setcsr(saved | kFlushToZero | kDenormalsAreZero);
+#endif
+}
+
+DenormalGuard::~DenormalGuard()
+{
+#if QZ_HAS_MXCSR
+    _mm_setcsr(saved);
+#endif
+}
+
+std::uint32_t DenormalGuard::controlWord()
+{
+#if QZ_HAS_MXCSR
+    return _mm_getcsr();
+#else
+    return 0;
+#endif
+}
+
+bool DenormalGuard::isSupported()
+{
+    return QZ_HAS_MXCSR != 0;
+}
+
+} // namespace QZ_Platform

@@ -1,0 +1,701 @@
+#include "EngineTestSupport.h"
+#include "TraceCapture.h"
+
+#include "QZ_AudioMan.h"
+#include "QZ_CircuitObject.h"
+#include "QZ_ProcessState.h"
+#include "QZ_VoiceCircuitMin.h"
+#include "note_scheduler.h"
+
+#include <boost/test/data/test_case.hpp>
+#include <boost/test/unit_test.hpp>
+
+#include <climits>
+#include <cstring>
+#include <cmath>
+#include <dirent.h>
+#include <string>
+#include <thread>
+#include <vector>
+
+BOOST_AUTO_TEST_SUITE(voiceRendering)
+
+namespace
+{
+constexpr int kSwitchable = QZ_AudioObject::kSwitchable;
+
+// Per-voice tone: a sine whose frequency follows the circuit's KeyFollow output, scaled by its
+// Gate output, added into the voice's channel pair. Remembers which thread rendered each voice.
+class ToneChild : public QZ_AudioObject
+{
+public:
+    ToneChild(QZ_AudioMan* man, const char* name, QZ_VoiceCircuitMin* inCircuit, int flags)
+        : QZ_AudioObject(man, name), circuit(inCircuit)
+    {
+        update(flags, 0, 2, 0, 0);
+    }
+    int getVoiceDataSize() override { return 16; }
+    int getGlobalDataSize() override { return 16; }
+    QZ_ProcessFunction getProcessFunction(QZ_ProcessState*) override { return &ToneChild::render; }
+
+    static void render(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state)
+    {
+        auto* self = static_cast<ToneChild*>(slot->object);
+        self->renderedOn[slot->voice] = std::this_thread::get_id();
+        self->runs[slot->voice] += 1;
+        auto* phase = static_cast<float*>(slot->voiceData);
+        const int fb = self->circuit->getFirstModBuffer();
+        const float* gate = state->modBuffers + 16 * fb;
+        const float* key = state->modBuffers + 16 * (fb + 3);
+        float* left = state->workArea + 64 * slot->outputChannel;
+        float* right = left + 64;
+        for (int p = 4 * *start; p < 4 * (*start + *count); ++p)
+        {
+            const float pitch = key[p] * 64.0f + 64.0f;
+            const float increment = 6.2831853f * 110.0f * std::exp2((pitch - 69.0f) / 12.0f) / 44100.0f;
+            for (int k = 0; k < 4; ++k)
+            {
+                const float y = std::sin(*phase) * gate[p];
+                left[4 * p + k] += y;
+                right[4 * p + k] += 0.5f * y;
+                *phase = std::fmod(*phase + increment, 6.2831853f);
+            }
+        }
+    }
+
+    QZ_VoiceCircuitMin* circuit;
+    std::thread::id renderedOn[16];
+    int runs[16] = {};
+};
+
+// Adds the voice pair into the circuit's output pair (channels 0 and 1), clears it, and
+// reports the voice finished once its Gate output is silent at the end of a chunk.
+class MixChild : public QZ_AudioObject
+{
+public:
+    MixChild(QZ_AudioMan* man, QZ_VoiceCircuitMin* inCircuit) : QZ_AudioObject(man, "VCA1: Mix"), circuit(inCircuit)
+    {
+        update(0, 0, 2, 0, 0);
+    }
+    int getVoiceDataSize() override { return 16; }
+    int getGlobalDataSize() override { return 16; }
+    QZ_ProcessFunction getProcessFunction(QZ_ProcessState*) override { return &MixChild::render; }
+
+    static void render(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state)
+    {
+        auto* self = static_cast<MixChild*>(slot->object);
+        for (int c = 0; c < 2; ++c)
+        {
+            float* in = state->workArea + 64 * (slot->inputChannel + c) + 16 * *start;
+            float* out = state->workArea + 64 * c + 16 * *start;
+            for (int k = 0; k < 16 * *count; ++k)
+            {
+                out[k] += in[k];
+                in[k] = 0.0f;
+            }
+        }
+        const float* gate = state->modBuffers + 16 * self->circuit->getFirstModBuffer();
+        if (self->finishWhenSilent && gate[4 * (*start + *count) - 1] == 0.0f)
+            slot->flags |= 0x20;
+    }
+
+    QZ_VoiceCircuitMin* circuit;
+    bool finishWhenSilent = true;
+};
+
+// Records the voice events the circuit sends.
+class EventLog : public QZ_AudioObject
+{
+public:
+    explicit EventLog(QZ_AudioMan* man) : QZ_AudioObject(man, "ENV1: Log") { update(kVoiceEventReceiver, 0, 1, 0, 0); }
+    int getVoiceDataSize() override { return 16; }
+    int getGlobalDataSize() override { return 16; }
+    void handleVoiceEvent(int voice, int code, float velocity, float pitch, QZ_ProcessState*) override
+    {
+        events.push_back({voice, code, velocity, pitch});
+    }
+    struct Event
+    {
+        int voice;
+        int code;
+        float velocity;
+        float pitch;
+    };
+    std::vector<Event> events;
+};
+
+struct RenderRig
+{
+    // secondTone: a switchable second tone after the first, whose fades mix over the first's output.
+    explicit RenderRig(int switchFlags = 0, bool secondTone = false)
+    {
+        vcc = new QZ_VoiceCircuitMin(&man, "VCC: VoiceCircuit", 16, 1, 2, 2);
+        vcc->useFullVoiceSection();
+        log = new EventLog(&man);
+        vcc->addChild(log);
+        tone = new ToneChild(&man, "CSO1: Tone", vcc, switchFlags);
+        vcc->addChild(tone);
+        if (secondTone)
+            vcc->addChild(new ToneChild(&man, "CSO2: Tone", vcc, kSwitchable));
+        mix = new MixChild(&man, vcc);
+        vcc->addChild(mix);
+        man.addModule(vcc);
+        man.layoutModules();
+        state = man.getProcessState();
+        state->sampleTime = 1.0f / 44100.0f;
+        state->sampleRate = 44100.0f;
+        g = vcc->globals();
+        voices = vcc->voiceRecords();
+        QZ_CircuitGlobalHeader* header = man.getMainCircuit()->globalHeader();
+        for (int i = 0; i < header->numSlots; ++i)
+            if (header->slots[i].object == vcc)
+                slot = header->slots[i];
+        g->transpose = 0;
+        g->drift = 0;
+        g->portaRange = 100.0f;
+        setMode(QZ_VoiceCircuitMin::kPoly, 2, 1);
+    }
+    // Mode, Voices and Voicing, applied as the next process call would.
+    void setMode(int mode, int voicesValue, int stack, int priority = 0)
+    {
+        g->mode = mode;
+        g->voices = voicesValue;
+        g->voiceStack = stack;
+        g->notePriority = priority;
+        int port = 2;
+        float v = static_cast<float>(mode);
+        vcc->parameterChanged(&port, &v, nullptr);
+        vcc->applyPendingVoiceMode();
+        slot.process = vcc->getProcessFunction(state);
+    }
+    void note(int key, int velocity, unsigned time = 0) { vcc->receiveEvent(0, 0, float(key), float(velocity), time); }
+    // One call of count chunks from chunk start; returns the left output.
+    std::vector<float> run(int start = 0, int count = 4)
+    {
+        for (int c = 0; c < state->numInternalChannels; ++c)
+            std::fill_n(state->workArea + 64 * c, 64, 0.0f);
+        slot.process(&start, &count, &slot, state);
+        return std::vector<float>(state->workArea + 16 * start, state->workArea + 16 * (start + count));
+    }
+    float* buffer(int output) { return state->modBuffers + 16 * (vcc->getFirstModBuffer() + output); }
+    bool isPoly() { return slot.process == &QZ_VoiceCircuitMin::processPoly; }
+    int sounding()
+    {
+        int n = 0;
+        for (int v = 0; v < 16; ++v)
+            n += voices[v].state != 0 ? 1 : 0;
+        return n;
+    }
+    int switchPort() { return vcc->getSectionParameterCount() + 0; }
+
+    QZ_AudioMan man{nullptr, 4, 0};
+    QZ_VoiceCircuitMin* vcc;
+    EventLog* log;
+    ToneChild* tone;
+    MixChild* mix;
+    QZ_ProcessState* state;
+    QZ_VoiceCircuitGlobals* g;
+    QZ_VoiceRecord* voices;
+    QZ_ProcessSlot slot{};
+};
+
+int threadCount()
+{
+    int n = 0;
+    if (DIR* dir = opendir("/proc/self/task"))
+    {
+        while (dirent* entry = readdir(dir))
+            if (entry->d_name[0] != '.')
+                ++n;
+        closedir(dir);
+    }
+    return n;
+}
+} // namespace
+
+BOOST_AUTO_TEST_CASE(pendingNoteOn_waitsForItsChunkAcrossCalls)
+{
+    RenderRig rig;
+    // Key 60 is held, so the voice is no hanging note.
+    rig.vcc->voiceBlock()->heldKeys[60] = 1;
+    rig.vcc->getScheduler()->heldCount[60] = 1;
+    QZ_VoiceRecord& v = rig.voices[0];
+    v.nextKey = 60;
+    v.nextVelocity = 100;
+    v.chunksTillNextEvent = 10;
+    rig.run();
+    BOOST_TEST(v.chunksTillNextEvent == 6);
+    BOOST_TEST(v.state == 0);
+    rig.run();
+    rig.run();
+    BOOST_TEST(v.state == 1);
+    BOOST_TEST(v.chunksTillNextEvent == INT_MAX);
+    // The note starts at chunk 2 of the third call: the first two chunks stay silent.
+    rig.run();
+    BOOST_TEST(v.gate == 1);
+}
+
+BOOST_AUTO_TEST_CASE(noteStartsAtItsChunkInsideTheCall)
+{
+    RenderRig rig;
+    QZ_VoiceRecord& v = rig.voices[3];
+    v.nextKey = 60;
+    v.nextVelocity = 127;
+    v.chunksTillNextEvent = 2;
+    const std::vector<float> out = rig.run();
+    for (int k = 0; k < 32; ++k)
+        BOOST_TEST(out[static_cast<std::size_t>(k)] == 0.0f);
+    float energy = 0.0f;
+    for (int k = 32; k < 64; ++k)
+        energy += std::fabs(out[static_cast<std::size_t>(k)]);
+    BOOST_TEST(energy > 0.0f);
+    BOOST_TEST(rig.state->currentVoice == 3);
+    BOOST_TEST(rig.voices[3].pitch == 72.0f);
+}
+
+BOOST_AUTO_TEST_CASE(negativeEventCount_isReportedAndTakenAsNow)
+{
+    TraceCapture trace;
+    RenderRig rig;
+    QZ_VoiceRecord& v = rig.voices[1];
+    v.nextKey = 60;
+    v.nextVelocity = 90;
+    v.chunksTillNextEvent = -3;
+    rig.run();
+    BOOST_TEST(trace.contains("chunksTillNextEvent < 0 - -3"));
+    BOOST_TEST(v.state == 1);
+}
+
+BOOST_AUTO_TEST_CASE(allVoicesBusy_stolenVoiceFadesThenTheNewNoteStarts)
+{
+    TraceCapture trace;
+    RenderRig rig;
+    rig.setMode(QZ_VoiceCircuitMin::kPoly, 0, 1); // four scheduler voices
+    for (int key : {60, 62, 64, 65})
+        rig.note(key, 100);
+    rig.run();
+    BOOST_TEST(rig.sounding() == 4);
+    rig.log->events.clear();
+    rig.note(67, 100);
+    rig.run(0, 1);
+    // The oldest note's voice is stopped: event 2 with the new note's velocity and pitch.
+    BOOST_REQUIRE(rig.log->events.size() == 1u);
+    const int stolen = rig.log->events[0].voice;
+    BOOST_TEST(rig.log->events[0].code == 2);
+    BOOST_TEST(rig.log->events[0].pitch == 79.0f);
+    QZ_VoiceRecord& v = rig.voices[stolen];
+    BOOST_TEST(v.state == 2);
+    BOOST_TEST(v.fadeCountdown == 31);
+    BOOST_TEST(v.chunksTillNextEvent == 30);
+    // The fade runs 1/127 per position.
+    BOOST_TEST(v.modValues[rig.vcc->getFirstModBuffer()] == std::pow(1.0f - 3.0f / 127.0f, 2.0f),
+               boost::test_tools::tolerance(1e-5f));
+    for (int c = 0; c < 30; ++c)
+        rig.run(0, 1);
+    BOOST_TEST(v.state == 2);
+    BOOST_TEST(!trace.contains("oopsidoopsie"));
+    rig.run(0, 1);
+    BOOST_TEST(v.state == 1);
+    BOOST_TEST(v.key == 67);
+    BOOST_TEST(trace.contains("oopsidoopsie - stealing a stolen note!"));
+    BOOST_TEST(rig.log->events.back().code == 1);
+}
+
+BOOST_AUTO_TEST_CASE(voiceStack3_startsThreeSlotsWithOneAlternateValue)
+{
+    RenderRig rig;
+    rig.setMode(QZ_VoiceCircuitMin::kPoly, 2, 3);
+    rig.g->voiceOffset[0] = 0.0f;
+    rig.g->voiceOffset[1] = 7.0f;
+    rig.g->voiceOffset[2] = -12.0f;
+    rig.note(60, 100);
+    rig.run();
+    int started[3] = {-1, -1, -1};
+    for (int v = 0; v < 16; ++v)
+        if (rig.voices[v].state == 1)
+            started[rig.voices[v].stackIndex] = v;
+    BOOST_REQUIRE(rig.sounding() == 3);
+    const float expectedStack[3] = {1.0f, 0.0f, -1.0f};
+    const float alternate = rig.voices[started[0]].alternate;
+    for (int i = 0; i < 3; ++i)
+    {
+        const QZ_VoiceRecord& v = rig.voices[started[i]];
+        BOOST_TEST(v.stackVoice == expectedStack[i]);
+        BOOST_TEST(v.alternate == alternate);
+        // KeyFollow of each stack voice carries its offset.
+        BOOST_TEST(v.modValues[rig.vcc->getFirstModBuffer() + 3] ==
+                   (72.0f + rig.g->voiceOffset[i] - 64.0f) / 64.0f);
+    }
+    rig.note(64, 100);
+    rig.run();
+    for (int v = 0; v < 16; ++v)
+        if (rig.voices[v].state == 1 && rig.voices[v].key == 64)
+            BOOST_TEST(rig.voices[v].alternate == -alternate);
+}
+
+struct GlideRow
+{
+    int glideMode;
+    int fromKey;
+    int toKey;
+    float perCall; // glideProgress gained per 4-chunk call
+};
+std::ostream& operator<<(std::ostream& os, const GlideRow& r)
+{
+    return os << r.glideMode << " " << r.fromKey << "->" << r.toKey;
+}
+const GlideRow kGlides[] = {
+    {0, 48, 60, 16.0f / 44100.0f},
+    {0, 48, 72, 16.0f / 44100.0f},
+    {1, 48, 60, 16.0f / 44100.0f},        // one octave: as fast as "time"
+    {1, 48, 72, 16.0f / 44100.0f / 2.0f}, // two octaves take twice as long
+};
+
+BOOST_DATA_TEST_CASE(glide100_advancesBySampleTimeOverItsCube, boost::unit_test::data::make(kGlides), row)
+{
+    RenderRig rig;
+    rig.setMode(QZ_VoiceCircuitMin::kPoly, 0, 1);
+    rig.g->glideMode = row.glideMode;
+    rig.note(row.fromKey, 100);
+    rig.run();
+    rig.g->glide = 100.0f;
+    rig.note(row.fromKey, 0);
+    rig.note(row.toKey, 100);
+    rig.run(0, 1);
+    int v = 0;
+    while (!(rig.voices[v].state == 1 && rig.voices[v].key == row.toKey))
+        ++v;
+    QZ_VoiceRecord& voice = rig.voices[v];
+    const float before = voice.glideProgress;
+    BOOST_TEST(voice.glideStart == static_cast<float>(row.fromKey + 12));
+    rig.run();
+    BOOST_TEST(voice.glideProgress - before == row.perCall, boost::test_tools::tolerance(2e-3f));
+}
+
+BOOST_AUTO_TEST_CASE(portaRange50_startsTheGlideHalfway)
+{
+    RenderRig rig;
+    rig.setMode(QZ_VoiceCircuitMin::kPoly, 0, 1);
+    rig.g->portaRange = 50.0f;
+    rig.note(48, 100);
+    rig.run();
+    rig.g->glide = 10.0f;
+    rig.note(60, 100);
+    rig.run();
+    for (int v = 0; v < 16; ++v)
+        if (rig.voices[v].key == 60)
+            BOOST_TEST(rig.voices[v].glideStart == 66.0f);
+}
+
+BOOST_AUTO_TEST_CASE(noteOff_gateFallsAsSquareAndTheVoiceFreesItself)
+{
+    RenderRig rig;
+    rig.note(60, 100);
+    rig.run();
+    int v = 0;
+    while (rig.voices[v].state != 1)
+        ++v;
+    rig.note(60, 0);
+    rig.run(0, 1);
+    BOOST_TEST(rig.voices[v].gate == 0);
+    BOOST_TEST(rig.voices[v].fadeCountdown == 110);
+    for (int p = 0; p < 4; ++p)
+        BOOST_TEST(rig.buffer(0)[p] == std::pow(1.0f - static_cast<float>(p) / 448.0f, 2.0f),
+                   boost::test_tools::tolerance(1e-5f));
+    for (int c = 1; c < 111; ++c)
+    {
+        BOOST_TEST_REQUIRE(rig.voices[v].state == 1);
+        rig.run(0, 1);
+    }
+    BOOST_TEST(rig.voices[v].gateLevel == 0.0f);
+    BOOST_TEST(rig.state->modBufferTable[rig.vcc->getFirstModBuffer()] == 0);
+    // Still sounding with its gate off until the mixer reports it silent.
+    BOOST_TEST(rig.voices[v].state == 1);
+    rig.run(0, 1);
+    BOOST_TEST(rig.buffer(0)[3] == 0.0f);
+    BOOST_TEST(rig.voices[v].state == 0);
+}
+
+BOOST_AUTO_TEST_CASE(freedReferenceVoice_isPickedAgainByPriority)
+{
+    RenderRig rig;
+    rig.setMode(QZ_VoiceCircuitMin::kPoly, 0, 1);
+    rig.mix->finishWhenSilent = false;
+    rig.note(60, 100);
+    rig.run();
+    rig.note(55, 100);
+    rig.run();
+    const int newest = rig.state->currentVoice;
+    BOOST_TEST(rig.voices[newest].key == 55);
+    // Kill the reference voice: the other sounding voice takes over.
+    rig.voices[newest].state = 2;
+    rig.voices[newest].fadeCountdown = 1;
+    rig.run();
+    BOOST_TEST(rig.voices[newest].state == 0);
+    BOOST_TEST(rig.voices[rig.state->currentVoice].key == 60);
+}
+
+BOOST_AUTO_TEST_CASE(mono_lowestFollowsTheLowestHeldKeyAndRetriggers)
+{
+    RenderRig rig;
+    rig.setMode(QZ_VoiceCircuitMin::kMono, 2, 1, 1);
+    BOOST_REQUIRE(!rig.isPoly());
+    rig.note(60, 100);
+    rig.note(67, 100);
+    rig.run();
+    BOOST_TEST(rig.voices[0].key == 60);
+    BOOST_TEST(rig.voices[0].pitch == 72.0f);
+    rig.log->events.clear();
+    rig.note(60, 0);
+    rig.run();
+    BOOST_TEST(rig.voices[0].key == 67);
+    BOOST_REQUIRE(rig.log->events.size() == 1u);
+    BOOST_TEST(rig.log->events[0].code == 1);
+    BOOST_TEST(rig.log->events[0].pitch == 79.0f);
+}
+
+BOOST_AUTO_TEST_CASE(legato_lowestGlidesWithoutNewStart)
+{
+    RenderRig rig;
+    rig.setMode(QZ_VoiceCircuitMin::kLegato, 2, 1, 1);
+    rig.g->glide = 20.0f;
+    rig.note(60, 100);
+    rig.note(67, 100);
+    rig.run();
+    rig.log->events.clear();
+    rig.note(60, 0);
+    rig.run();
+    BOOST_TEST(rig.voices[0].key == 67);
+    BOOST_TEST(rig.log->events.empty());
+    BOOST_TEST(rig.voices[0].glideStart == 72.0f);
+    BOOST_TEST(rig.voices[0].glideProgress < 1.0f);
+}
+
+BOOST_AUTO_TEST_CASE(duo_pitchFollowsLowestAndPitch2Highest)
+{
+    RenderRig rig;
+    rig.setMode(QZ_VoiceCircuitMin::kDuo, 2, 2);
+    rig.g->transpose = -12;
+    rig.note(60, 100);
+    rig.note(67, 100);
+    rig.run();
+    for (int j = 0; j < 2; ++j)
+    {
+        BOOST_TEST(rig.voices[j].pitch == 60.0f);
+        BOOST_TEST(rig.voices[j].pitch2 == 67.0f);
+    }
+}
+
+BOOST_AUTO_TEST_CASE(mono_releasingEveryKeyReleasesTheVoice)
+{
+    RenderRig rig;
+    rig.setMode(QZ_VoiceCircuitMin::kMono, 2, 1, 2);
+    rig.note(60, 100);
+    rig.run();
+    rig.log->events.clear();
+    rig.note(60, 0);
+    rig.run();
+    BOOST_REQUIRE(rig.log->events.size() == 1u);
+    BOOST_TEST(rig.log->events[0].code == 0);
+    BOOST_TEST(rig.voices[0].gate == 0);
+    BOOST_TEST(rig.voices[0].fadeCountdown == 127 - 4);
+}
+
+// Keys transposed below 0 read the pressure of key 0, not the memory in front of the table.
+BOOST_AUTO_TEST_CASE(lowKeysWithTranspose_readPressureOfTheLowestKey)
+{
+    RenderRig rig;
+    rig.g->transpose = -12;
+    QZ_VoiceCircuitVoiceBlock* block = rig.vcc->voiceBlock();
+    for (float& p : block->keyPressure)
+        p = 0.25f;
+    // The arpeggiator state sits in front of the table: make it something no pressure could be.
+    std::memset(&block->arp, 0xff, sizeof block->arp);
+    rig.note(5, 100);
+    rig.run();
+    for (int v = 0; v < 16; ++v)
+        if (rig.voices[v].state == 1)
+        {
+            BOOST_TEST(rig.voices[v].key == -7);
+            BOOST_TEST(rig.voices[v].pressure == 0.25f);
+            BOOST_TEST(std::isfinite(rig.buffer(2)[15]));
+        }
+}
+
+BOOST_AUTO_TEST_CASE(monoRelease_withTransposedLowKey_readsPressureInRange)
+{
+    RenderRig rig;
+    rig.setMode(QZ_VoiceCircuitMin::kMono, 2, 1, 1);
+    rig.g->transpose = -24;
+    QZ_VoiceCircuitVoiceBlock* block = rig.vcc->voiceBlock();
+    for (float& p : block->keyPressure)
+        p = 0.5f;
+    std::memset(&block->arp, 0xff, sizeof block->arp);
+    rig.note(3, 100);
+    rig.run();
+    rig.note(3, 0);
+    rig.run();
+    BOOST_TEST(rig.voices[0].pressure == 0.5f, boost::test_tools::tolerance(1e-3f));
+}
+
+// With nothing held the mono path must not take the "no key" marker for a held key.
+BOOST_AUTO_TEST_CASE(mono_nothingHeld_neverStartsAVoice)
+{
+    RenderRig rig;
+    rig.setMode(QZ_VoiceCircuitMin::kMono, 2, 1, 1);
+    note_scheduler* scheduler = rig.vcc->getScheduler();
+    scheduler->lastTimeStamp = 0x01010101;
+    rig.voices[0].nextVelocity = 100;
+    rig.voices[0].chunksTillNextEvent = 0;
+    rig.run();
+    BOOST_TEST(rig.voices[0].state == 0);
+    BOOST_TEST(rig.voices[0].nextKey == 150);
+}
+
+// A child switched off fades out once, however many voices sound, and then stops running.
+BOOST_DATA_TEST_CASE(switchedOffChild_fadesOnceAndStops, boost::unit_test::data::make({1, 3}), notes)
+{
+    RenderRig rig(kSwitchable);
+    rig.mix->finishWhenSilent = false;
+    for (int i = 0; i < notes; ++i)
+        rig.note(60 + i, 100);
+    rig.run();
+    int port = rig.switchPort();
+    *static_cast<std::int32_t*>(rig.vcc->getParameterValuePointer(port)) = 0;
+    float off = 0.0f;
+    rig.vcc->parameterChanged(&port, &off, nullptr);
+    QZ_ProcessSlot& record = rig.vcc->globalHeader()->slots[1];
+    BOOST_REQUIRE(record.object == rig.tone);
+    BOOST_TEST(((record.flags >> 16) & 0xfff) == 511);
+    rig.run();
+    BOOST_TEST(((record.flags >> 16) & 0xfff) == 507);
+    for (int c = 0; c < 127; ++c)
+        rig.run();
+    BOOST_TEST(((record.flags >> 16) & 0xfff) == 0);
+    const int runsAfterFade = rig.tone->runs[0] + rig.tone->runs[1] + rig.tone->runs[2];
+    const std::vector<float> out = rig.run();
+    BOOST_TEST(rig.tone->runs[0] + rig.tone->runs[1] + rig.tone->runs[2] == runsAfterFade);
+    for (float y : out)
+        BOOST_TEST(y == 0.0f);
+}
+
+BOOST_AUTO_TEST_CASE(crossfadeWithinACall_continuesAfterAnEventChunk)
+{
+    RenderRig rig(kSwitchable);
+    rig.mix->finishWhenSilent = false;
+    rig.note(60, 100);
+    rig.run();
+    int port = rig.switchPort();
+    *static_cast<std::int32_t*>(rig.vcc->getParameterValuePointer(port)) = 0;
+    float off = 0.0f;
+    rig.vcc->parameterChanged(&port, &off, nullptr);
+    // A second note two chunks into the call: both voices fade from the same point in time.
+    QZ_VoiceRecord& second = rig.voices[5];
+    second.nextKey = 70;
+    second.nextVelocity = 100;
+    second.chunksTillNextEvent = 2;
+    second.stackIndex = 0;
+    rig.run();
+    BOOST_TEST(((rig.vcc->globalHeader()->slots[1].flags >> 16) & 0xfff) == 507);
+}
+
+namespace
+{
+std::vector<float> playSixteen(bool multiCore, bool switchOff, std::vector<std::thread::id>* threads = nullptr)
+{
+    RenderRig rig(kSwitchable, true);
+    rig.g->multiCore = multiCore ? 1 : 0;
+    rig.mix->finishWhenSilent = false;
+    std::vector<float> all;
+    for (int key = 40; key < 56; ++key)
+        rig.note(key, 64 + key);
+    for (int call = 0; call < 40; ++call)
+    {
+        if (switchOff && call == 3)
+        {
+            // The second tone fades out over the first one's voice signal, on every worker at once.
+            int port = rig.switchPort() + 1;
+            *static_cast<std::int32_t*>(rig.vcc->getParameterValuePointer(port)) = 0;
+            float off = 0.0f;
+            rig.vcc->parameterChanged(&port, &off, nullptr);
+        }
+        if (call == 20)
+            for (int key = 40; key < 48; ++key)
+                rig.note(key, 0);
+        const std::vector<float> out = rig.run();
+        all.insert(all.end(), out.begin(), out.end());
+    }
+    if (threads)
+        threads->assign(std::begin(rig.tone->renderedOn), std::end(rig.tone->renderedOn));
+    return all;
+}
+} // namespace
+
+BOOST_DATA_TEST_CASE(multiCore_rendersEveryVoiceOnItsWorkerWithTheSameOutput, boost::unit_test::data::make({false, true}),
+                     switchOff)
+{
+    std::vector<std::thread::id> threads;
+    const std::vector<float> single = playSixteen(false, switchOff);
+    const std::vector<float> multi = playSixteen(true, switchOff, &threads);
+    BOOST_REQUIRE(single.size() == multi.size());
+    float peak = 0.0f;
+    for (std::size_t k = 0; k < single.size(); ++k)
+    {
+        BOOST_TEST(std::fabs(multi[k] - single[k]) <= 1e-4f);
+        peak = std::max(peak, std::fabs(single[k]));
+    }
+    BOOST_TEST(peak > 0.5f);
+    for (int v = 0; v < 16; ++v)
+    {
+        BOOST_TEST((threads[static_cast<std::size_t>(v)] != std::this_thread::get_id()));
+        for (int w = 0; w < v; ++w)
+            BOOST_TEST((threads[static_cast<std::size_t>(v)] != threads[static_cast<std::size_t>(w)]));
+    }
+}
+
+struct MonoWorkerRow
+{
+    int mode;
+    int stack;
+};
+std::ostream& operator<<(std::ostream& os, const MonoWorkerRow& r)
+{
+    return os << r.mode << "/" << r.stack;
+}
+const MonoWorkerRow kMonoWorkerRows[] = {{1, 1}, {1, 2}, {2, 1}, {2, 2}};
+
+BOOST_DATA_TEST_CASE(multiCore_monoWithSmallStack_staysOnTheAudioThread, boost::unit_test::data::make(kMonoWorkerRows),
+                     row)
+{
+    RenderRig rig;
+    rig.setMode(row.mode, 2, row.stack, 0);
+    BOOST_REQUIRE(rig.isPoly());
+    rig.g->multiCore = 1;
+    rig.note(60, 100);
+    rig.run();
+    rig.note(62, 100);
+    rig.run();
+    int rendered = 0;
+    for (int v = 0; v < 16; ++v)
+        if (rig.tone->runs[v] > 0)
+        {
+            ++rendered;
+            BOOST_TEST((rig.tone->renderedOn[v] == std::this_thread::get_id()));
+        }
+    BOOST_TEST(rendered >= row.stack);
+}
+
+BOOST_AUTO_TEST_CASE(destroyingTheCircuit_joinsAllWorkers)
+{
+    const int before = threadCount();
+    {
+        RenderRig rig;
+        BOOST_TEST(threadCount() == before + 16);
+        rig.g->multiCore = 1;
+        rig.note(60, 100);
+        rig.run();
+    }
+    BOOST_TEST(threadCount() == before);
+}
+
+BOOST_AUTO_TEST_SUITE_END()

@@ -1,0 +1,114 @@
+#include "QZ_AudioObject.h"
+#include "QZ_CircuitObject.h"
+#include "QZ_ProcessDescription.h"
+#include "QZ_Types.h"
+#include "TraceCapture.h"
+#include "Zelquorin_AudioMan.h"
+
+#include <boost/test/data/test_case.hpp>
+#include <boost/test/unit_test.hpp>
+
+#include <string>
+#include <vector>
+
+BOOST_AUTO_TEST_SUITE(zelquorinAudioMan)
+
+namespace
+{
+std::vector<std::string> childNames(QZ_Tree* parent)
+{
+    std::vector<std::string> names;
+    for (QZ_Tree* child = parent ? parent->getFirstChild() : nullptr; child; child = child->getNext())
+        names.emplace_back(child->typeName());
+    return names;
+}
+} // namespace
+
+BOOST_AUTO_TEST_CASE(newInstance_carriesTheProductsIdentity)
+{
+    Zelquorin_AudioMan man(Zelquorin_AudioMan::kPluginID);
+    const QZ_ProcessDescription* d = man.getProcessDescription();
+    BOOST_TEST(std::string(d->name) == "Zelquorin 1.2.1");
+    BOOST_TEST(std::string(d->vendor) == "zavo");
+    BOOST_TEST(std::string(d->productName) == "Zelquorin");
+    BOOST_TEST(std::string(d->componentName) == "Zelquorin");
+    BOOST_TEST(d->editorFlag == 0);
+    BOOST_TEST(d->pluginVersion == 0x10201);
+    BOOST_TEST(man.getPluginID() == 0x64695A6Fu);
+    BOOST_TEST(std::string(Zelquorin_AudioMan::versionText()) == "1.2.1");
+}
+
+BOOST_AUTO_TEST_CASE(initialise_buildsTheGraphInItsOrder)
+{
+    Zelquorin_AudioMan man(Zelquorin_AudioMan::kPluginID);
+    man.initialize();
+    std::vector<std::string> main = childNames(man.getMainCircuit());
+    // The parameter manager comes first; then the product's modules.
+    BOOST_REQUIRE(main.size() == 4u);
+    BOOST_TEST(main[1] == "LFOG: LFO");
+    BOOST_TEST(main[2] == "VCC: VoiceCircuit");
+    BOOST_TEST(main[3] == "FXU1: EffectUnit1");
+    const std::vector<std::string> voice = childNames(man.findModule("VCC"));
+    const std::vector<std::string> expected = {"ENV1: Envelope1",   "ENV2: Envelope2",   "VBR: Vibrator",
+                                               "CSO1: CombSynOsc1", "CSO2: CombSynOsc2", "CSO3: CombSynOsc3",
+                                               "VCA1: VoiceMix"};
+    BOOST_TEST(voice == expected, boost::test_tools::per_element());
+}
+
+BOOST_AUTO_TEST_CASE(voicing_isPinnedAtOne)
+{
+    Zelquorin_AudioMan man(Zelquorin_AudioMan::kPluginID);
+    man.initialize();
+    const QZ_ParameterInfo* voicing = man.findParameter("VCC", "Voicing");
+    BOOST_REQUIRE(voicing);
+    BOOST_TEST(voicing->minValue == 1.0f);
+    BOOST_TEST(voicing->maxValue == 1.0f);
+    BOOST_TEST(voicing->defaultValue == 1.0f);
+}
+
+struct Hidden
+{
+    const char* module;
+    const char* parameter;
+};
+std::ostream& operator<<(std::ostream& os, const Hidden& h)
+{
+    return os << h.module << " " << h.parameter;
+}
+const Hidden kHidden[] = {{"VCC", "PortaM"}, {"VCC", "Porta2"}, {"VCC", "PRange"}, {"VCC", "PB"},
+                          {"VCC", "PBD"},    {"VCC", "Trsp"},   {"VCC", "FTun"},   {"VCA1", "PanDpt"}};
+
+BOOST_DATA_TEST_CASE(hiddenParameters_areNeitherAutomatableNorSaved, boost::unit_test::data::make(kHidden), h)
+{
+    Zelquorin_AudioMan man(Zelquorin_AudioMan::kPluginID);
+    man.initialize();
+    const QZ_ParameterInfo* info = man.findParameter(h.module, h.parameter);
+    BOOST_REQUIRE(info);
+    BOOST_TEST((info->flags & 0xC) == 0);
+    BOOST_TEST((info->flags & 0x100) != 0);
+}
+
+BOOST_AUTO_TEST_CASE(visibleParameters_keepTheirFlags)
+{
+    Zelquorin_AudioMan man(Zelquorin_AudioMan::kPluginID);
+    man.initialize();
+    const QZ_ParameterInfo* vol = man.findParameter("VCA1", "Vol");
+    BOOST_REQUIRE(vol);
+    BOOST_TEST(vol->flags == 0xF);
+}
+
+BOOST_AUTO_TEST_CASE(anotherPluginID_buildsNoGraph)
+{
+    Zelquorin_AudioMan man(0x41424344);
+    const QZ_ProcessDescription* d = man.getProcessDescription();
+    BOOST_TEST(std::string(d->componentName) == "Zelquorin");
+    BOOST_TEST(std::string(d->vendor) == "zavo");
+    BOOST_TEST(std::string(d->name) != "Zelquorin 1.2.1");
+    BOOST_TEST(d->pluginVersion != 0x10201);
+    man.initialize();
+    BOOST_TEST(man.findModule("LFOG") == nullptr);
+    BOOST_TEST(man.findModule("VCC") == nullptr);
+    BOOST_TEST(man.findModule("FXU1") == nullptr);
+}
+
+BOOST_AUTO_TEST_SUITE_END()

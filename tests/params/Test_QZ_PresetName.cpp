@@ -1,0 +1,67 @@
+#include "QZ_PresetName.h"
+
+#include <boost/test/data/test_case.hpp>
+#include <boost/test/unit_test.hpp>
+
+#include <string>
+
+BOOST_AUTO_TEST_SUITE(presetName)
+
+namespace
+{
+struct NameCase
+{
+    const char* name;
+    const char* cleaned;
+    const char* fileName;
+};
+std::ostream& operator<<(std::ostream& os, const NameCase& c)
+{
+    return os << c.cleaned;
+}
+
+const NameCase kNames[] = {
+    {"Bright Pad", "Bright Pad", "Bright Pad"},
+    {"Pad\r\n<?x?>", "Pad__<?x?>", "Pad__<?x?>"},
+    {"a\tb\x7f" "c", "a_b_c", "a_b_c"},
+    {"../../etc/passwd", "../../etc/passwd", "etcpasswd"},
+    {"..\\..\\Windows", "..\\..\\Windows", "Windows"},
+    {"Bass .. Lead", "Bass .. Lead", "Bass  Lead"},
+    {"...", "...", ""},
+    {"./.", "./.", ""},
+    {"Über Päd é", "Über Päd é", "Über Päd é"},
+    {"v1.2", "v1.2", "v1.2"},
+    {"", "", ""},
+};
+
+std::string run(int (*f)(char*, int, const char*), const char* name, int capacity = 256)
+{
+    char out[256];
+    const int n = f(out, capacity, name);
+    BOOST_TEST(n == static_cast<int>(std::string(out).size()));
+    return out;
+}
+} // namespace
+
+BOOST_DATA_TEST_CASE(clean_andFileName, kNames, c)
+{
+    BOOST_TEST(run(QZ_PresetName::clean, c.name) == c.cleaned);
+    BOOST_TEST(run(QZ_PresetName::toFileName, c.name) == c.fileName);
+}
+
+BOOST_AUTO_TEST_CASE(clean_cutsToTheCapacity)
+{
+    BOOST_TEST(run(QZ_PresetName::clean, "abcdef", 4) == "abc");
+    BOOST_TEST(run(QZ_PresetName::clean, nullptr) == "");
+}
+
+BOOST_AUTO_TEST_CASE(programLine_cutsTheNameTo58Characters)
+{
+    const std::string name(80, 'x');
+    BOOST_TEST(run(QZ_PresetName::programLine, name.c_str()) == "#pgm=" + std::string(58, 'x'));
+    BOOST_TEST(run(QZ_PresetName::programLine, "Pad\nLine") == "#pgm=Pad_Line");
+    BOOST_TEST(run(QZ_PresetName::programLine, "Pad", 7) == "#pgm=P");
+    BOOST_TEST(run(QZ_PresetName::programLine, "Pad", 5) == "");
+}
+
+BOOST_AUTO_TEST_SUITE_END()

@@ -1,0 +1,80 @@
+// Cost of the audio manager's block paths on an instance without sound modules (the main
+// circuit and the core module only): the stereo path behind the base latency for host
+// blocks that do and do not fit the chunks, the aligned path, and the MIDI queue's append,
+// swap, sort and dispatch. Run by hand (not a ctest entry): build/tools/zq_bench_audioman
+#include "QZ_AudioMan.h"
+#include "QZ_AudioManCore.h"
+#include "QZ_ProcessState.h"
+
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+namespace
+{
+struct Instance
+{
+    explicit Instance(bool baseLatencyBuffer)
+    {
+        QZ_AudioManCore::install(man);
+        man.initialize();
+        man.setSetting(1, baseLatencyBuffer ? 1 : 0);
+        man.reset();
+    }
+    void attach(int samples)
+    {
+        in.assign(static_cast<std::size_t>(samples), 0.25f);
+        left.assign(static_cast<std::size_t>(samples), 0.0f);
+        right.assign(static_cast<std::size_t>(samples), 0.0f);
+        QZ_ProcessState& state = *man.getProcessState();
+        state.blockLength = samples;
+        state.inputs[0] = state.inputs[1] = in.data();
+        state.outputs[0] = left.data();
+        state.outputs[1] = right.data();
+    }
+    QZ_AudioMan man{nullptr, 8, 0};
+    std::vector<float> in, left, right;
+};
+
+void BM_stereoPath(benchmark::State& state)
+{
+    Instance instance(true);
+    const int samples = static_cast<int>(state.range(0));
+    instance.attach(samples);
+    for (auto _ : state)
+        instance.man.process();
+    state.SetItemsProcessed(state.iterations() * samples);
+}
+BENCHMARK(BM_stereoPath)->Arg(64)->Arg(100)->Arg(512);
+
+void BM_alignedPath(benchmark::State& state)
+{
+    Instance instance(false);
+    const int samples = static_cast<int>(state.range(0));
+    instance.attach(samples);
+    for (auto _ : state)
+        instance.man.process();
+    state.SetItemsProcessed(state.iterations() * samples);
+}
+BENCHMARK(BM_alignedPath)->Arg(64)->Arg(512);
+
+void BM_midiQueue(benchmark::State& state)
+{
+    Instance instance(true);
+    const int events = static_cast<int>(state.range(0));
+    for (auto _ : state)
+    {
+        // Arriving out of order, as several host threads may deliver them.
+        for (int i = 0; i < events; ++i)
+            instance.man.queueMidiEvent(0, i, 60.0f, 1.0f, static_cast<unsigned>((i * 37) % 512));
+        instance.man.swapMidiEventBuffers();
+        instance.man.sortMidiEvents();
+        for (unsigned from = 0; from < 512; from += 64)
+            instance.man.dispatchMidiEvents(from, from + 64);
+    }
+    state.SetItemsProcessed(state.iterations() * events);
+}
+BENCHMARK(BM_midiQueue)->Arg(16)->Arg(256)->Arg(3072);
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,116 @@
+// Cost of one 64-sample call of the voice circuit's poly process function with every voice
+// sounding, rendered on the audio thread or on the voice workers ("MultiCore"). The children
+// are a light per-voice tone and a mixer, so the figures show the circuit's own cost and the
+// workers' hand-over cost. Run by hand (not a ctest entry): build/tools/zq_bench_voice_circuit
+#include "QZ_AudioMan.h"
+#include "QZ_DenormalGuard.h"
+#include "QZ_ProcessState.h"
+#include "QZ_VoiceCircuitMin.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+// A sine at the voice's KeyFollow pitch, scaled by its Gate, into the voice's channel pair.
+class Tone : public QZ_AudioObject
+{
+public:
+    Tone(QZ_AudioMan* man, QZ_VoiceCircuitMin* inCircuit) : QZ_AudioObject(man, "CSO1: Tone"), circuit(inCircuit)
+    {
+        update(0, 0, 2, 0, 0);
+    }
+    int getVoiceDataSize() override { return 16; }
+    int getGlobalDataSize() override { return 16; }
+    QZ_ProcessFunction getProcessFunction(QZ_ProcessState*) override { return &Tone::render; }
+    static void render(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state)
+    {
+        auto* self = static_cast<Tone*>(slot->object);
+        auto* phase = static_cast<float*>(slot->voiceData);
+        const int fb = self->circuit->getFirstModBuffer();
+        const float* gate = state->modBuffers + 16 * fb;
+        const float* key = state->modBuffers + 16 * (fb + 3);
+        float* left = state->workArea + 64 * slot->outputChannel;
+        for (int p = 4 * *start; p < 4 * (*start + *count); ++p)
+        {
+            const float increment = 0.01f + 0.02f * key[p];
+            for (int k = 0; k < 4; ++k)
+            {
+                left[4 * p + k] += std::sin(*phase) * gate[p];
+                left[64 + 4 * p + k] += std::cos(*phase) * gate[p];
+                *phase += increment;
+            }
+        }
+    }
+    QZ_VoiceCircuitMin* circuit;
+};
+
+class Mix : public QZ_AudioObject
+{
+public:
+    explicit Mix(QZ_AudioMan* man) : QZ_AudioObject(man, "VCA1: Mix") { update(0, 0, 2, 0, 0); }
+    int getVoiceDataSize() override { return 16; }
+    int getGlobalDataSize() override { return 16; }
+    QZ_ProcessFunction getProcessFunction(QZ_ProcessState*) override { return &Mix::render; }
+    static void render(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state)
+    {
+        for (int c = 0; c < 2; ++c)
+        {
+            float* in = state->workArea + 64 * (slot->inputChannel + c) + 16 * *start;
+            float* out = state->workArea + 64 * c + 16 * *start;
+            for (int k = 0; k < 16 * *count; ++k)
+            {
+                out[k] += in[k];
+                in[k] = 0.0f;
+            }
+        }
+    }
+};
+
+// range(0): MultiCore off/on.
+void BM_voiceCircuitPoly16(benchmark::State& bench)
+{
+    QZ_Platform::DenormalGuard flushDenormals;
+    QZ_AudioMan man(nullptr, 4, 0);
+    auto* vcc = new QZ_VoiceCircuitMin(&man, "VCC: VoiceCircuit", 16, 1, 2, 2);
+    vcc->useFullVoiceSection();
+    vcc->addChild(new Tone(&man, vcc));
+    vcc->addChild(new Mix(&man));
+    man.addModule(vcc);
+    man.layoutModules();
+    QZ_ProcessState* state = man.getProcessState();
+    state->sampleTime = 1.0f / 44100.0f;
+    QZ_VoiceCircuitGlobals* g = vcc->globals();
+    g->voices = 2;
+    g->voiceStack = 1;
+    int port = 0;
+    float value = 2.0f;
+    vcc->parameterChanged(&port, &value, nullptr);
+    vcc->applyPendingVoiceMode();
+    g->multiCore = static_cast<int>(bench.range(0));
+    QZ_ProcessSlot slot{};
+    slot.voiceData = vcc->getVoiceData(0);
+    slot.globalData = vcc->getGlobalData();
+    slot.object = vcc;
+    slot.flags = 3;
+    int start = 0;
+    int count = 4;
+    for (int key = 48; key < 64; ++key)
+        vcc->receiveEvent(0, 0, static_cast<float>(key), 100.0f, 0);
+    QZ_VoiceCircuitMin::processPoly(&start, &count, &slot, state);
+    int sounding = 0;
+    for (int v = 0; v < 16; ++v)
+        sounding += vcc->voiceRecords()[v].state == 1 ? 1 : 0;
+    bench.counters["voices"] = sounding;
+    for (auto _ : bench)
+    {
+        QZ_VoiceCircuitMin::processPoly(&start, &count, &slot, state);
+        benchmark::DoNotOptimize(state->workArea[0]);
+    }
+}
+BENCHMARK(BM_voiceCircuitPoly16)->Arg(0)->Arg(1)->UseRealTime();
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,129 @@
+// libFuzzer harness for reading NKS preset files. An input that starts with "RIFF" is taken
+// as a whole .nksf file: opened through libgig's RIFF layer, read into an NKS_Data and, when
+// that succeeds, written back. Any other input is one msgpack payload: its first byte picks
+// the chunk (sound info, controller pages, plug-in info), the rest is parsed and, when that
+// validates, written again and re-read, which must give the same bytes. Every exception the
+// loaders catch is fine; a crash, a sanitizer report or a changed rewrite is a fault.
+//
+// Built only on request, with clang:
+//   CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DZQ_BUILD_FUZZERS=ON \
+//       -DCMAKE_CXX_FLAGS="-g -O1 -fsanitize=address,undefined -fsanitize=fuzzer-no-link"
+//   cmake --build build-fuzz --target zq_fuzz_nks_file
+//   build-fuzz/tools/zq_fuzz_nks_file -timeout=5 -max_len=8192 corpus/
+#include "NKS_File.h"
+#include "QZ_Exception.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <sstream>
+#include <string>
+
+namespace
+{
+
+// An in-memory file with a path that libgig can open.
+struct MemoryFile
+{
+    int fd;
+    std::string path;
+    explicit MemoryFile(const char* name) : fd(memfd_create(name, 0)), path("/proc/self/fd/" + std::to_string(fd))
+    {
+        if (fd < 0)
+            std::abort();
+    }
+    void replace(const std::uint8_t* data, std::size_t size) const
+    {
+        if (ftruncate(fd, 0) != 0 || pwrite(fd, data, size, 0) != static_cast<ssize_t>(size))
+            std::abort();
+    }
+};
+
+void readFile(const std::uint8_t* data, std::size_t size)
+{
+    static const MemoryFile input("nksf-in");
+    static const MemoryFile output("nksf-out");
+    input.replace(data, size);
+    RIFF::File riff(input.path);
+    NKS_Data nks;
+    NKS_File file(&riff, &nks);
+    file.read();
+    nks.toString();
+    if (ftruncate(output.fd, 0) != 0)
+        std::abort();
+    file.write(output.path);
+}
+
+std::string rewrite(MsgPackChunk& chunk, const std::string& payload)
+{
+    std::stringstream in(payload);
+    if (!chunk.parse(in, 0, static_cast<int>(payload.size())))
+        return std::string();
+    std::stringstream out;
+    chunk.write(out);
+    return out.str();
+}
+
+// Bytes the writer made must read back without complaint, to the same bytes.
+template <typename Chunk>
+void checkRewrite(const std::string& payload)
+{
+    Chunk first;
+    const std::string written = rewrite(first, payload);
+    if (written.empty())
+        return;
+    try
+    {
+        Chunk second;
+        if (rewrite(second, written) != written)
+            std::abort();
+    }
+    catch (...)
+    {
+        std::abort();
+    }
+}
+
+void readPayload(const std::uint8_t* data, std::size_t size)
+{
+    const std::string payload(reinterpret_cast<const char*>(data) + 1, size - 1);
+    switch (data[0] % 3)
+    {
+    case 0: checkRewrite<SoundInfoChunk>(payload); break;
+    case 1: checkRewrite<ControllerAssignmetChunk>(payload); break;
+    default: checkRewrite<PluginInfoChunk>(payload); break;
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size == 0)
+        return 0;
+    try
+    {
+        if (size >= 4 && std::string(reinterpret_cast<const char*>(data), 4) == "RIFF")
+            readFile(data, size);
+        else
+            readPayload(data, size);
+    }
+    catch (const QZ_Exception&)
+    {
+    }
+    catch (const RIFF::Exception&)
+    {
+    }
+    catch (const std::bad_alloc&)
+    {
+        std::abort(); // every size is checked before it is allocated
+    }
+    catch (const std::exception&)
+    {
+    }
+    return 0;
+}

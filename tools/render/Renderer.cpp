@@ -1,0 +1,116 @@
+#include "Renderer.h"
+
+#include "QZ_DenormalGuard.h"
+#include "QZ_ProcessState.h"
+#include "Zelquorin_AudioMan.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+ZqHost::ZqHost(int sampleRate, int blockSize, bool multiCore)
+    : audioMan(std::make_unique<Zelquorin_AudioMan>(Zelquorin_AudioMan::kPluginID)), rate(sampleRate), block(blockSize)
+{
+    audioMan->setHostName("zq_render");
+    audioMan->setHostAPI("command line");
+    audioMan->initialize();
+    QZ_ProcessState* state = audioMan->getProcessState();
+    state->sampleRate = static_cast<float>(rate);
+    state->sampleTime = 1.0f / static_cast<float>(rate);
+    state->sampleRateD = rate;
+    state->secondsPerSample = 1.0 / rate;
+    state->sampleRateInt = rate;
+    audioMan->reset();
+    if (multiCore)
+    {
+        const int index = audioMan->findParameterIndex("VCC", "MuCore");
+        if (index >= 0)
+            audioMan->setParameterValue(index, 1.0f, false);
+    }
+}
+
+ZqHost::~ZqHost() = default;
+
+void ZqHost::noteOn(int key, int velocity, int offset)
+{
+    // Note events carry the raw velocity 0..127, as the MIDI input delivers it.
+    audioMan->handleMidiEvent(0, 0, static_cast<float>(key), static_cast<float>(velocity), static_cast<unsigned>(offset));
+}
+
+void ZqHost::noteOff(int key, int offset)
+{
+    audioMan->handleMidiEvent(0, 0, static_cast<float>(key), 0.0f, static_cast<unsigned>(offset));
+}
+
+void ZqHost::render(float* left, float* right, int frames)
+{
+    // Hosts render with flush-to-zero and denormals-are-zero; so does this one.
+    QZ_Platform::DenormalGuard flushDenormals;
+    QZ_ProcessState* state = audioMan->getProcessState();
+    state->blockLength = frames;
+    state->outputs[0] = left;
+    state->outputs[1] = right;
+    audioMan->process();
+}
+
+RenderResult renderNotes(const std::vector<NoteEvent>& notes, const RenderSettings& settings)
+{
+    struct Timed
+    {
+        long long frame;
+        int key;
+        int velocity; // 0: release
+    };
+    std::vector<Timed> events;
+    for (const NoteEvent& e : notes)
+    {
+        const auto on = static_cast<long long>(std::llround(e.start * settings.sampleRate));
+        const auto off = static_cast<long long>(std::llround((e.start + e.length) * settings.sampleRate));
+        events.push_back({on, e.note, e.velocity});
+        events.push_back({std::max(off, on + 1), e.note, 0});
+    }
+    // Releases before starts at the same frame, so a repeated key starts again.
+    std::stable_sort(events.begin(), events.end(), [](const Timed& a, const Timed& b) {
+        return a.frame != b.frame ? a.frame < b.frame : (a.velocity == 0 && b.velocity != 0);
+    });
+
+    const double seconds = NoteList::endOf(notes) + settings.tailSeconds;
+    const auto frames = static_cast<std::size_t>(std::ceil(seconds * settings.sampleRate));
+    RenderResult result;
+    result.left.assign(frames, 0.0f);
+    result.right.assign(frames, 0.0f);
+
+    ZqHost host(settings.sampleRate, settings.blockSize, settings.multiCore);
+    const auto began = std::chrono::steady_clock::now();
+    std::size_t next = 0;
+    for (std::size_t at = 0; at < frames; at += static_cast<std::size_t>(settings.blockSize))
+    {
+        const int n = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(settings.blockSize), frames - at));
+        while (next < events.size() && events[next].frame < static_cast<long long>(at) + n)
+        {
+            const Timed& e = events[next++];
+            const int offset = static_cast<int>(e.frame - static_cast<long long>(at));
+            if (e.velocity > 0)
+                host.noteOn(e.key, e.velocity, offset);
+            else
+                host.noteOff(e.key, offset);
+        }
+        host.render(result.left.data() + at, result.right.data() + at, n);
+    }
+    result.renderSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    return result;
+}
+
+Levels measureLevels(const std::vector<float>& left, const std::vector<float>& right)
+{
+    Levels levels;
+    double sum = 0.0;
+    const std::size_t n = std::min(left.size(), right.size());
+    for (std::size_t i = 0; i < n; ++i)
+    {
+        levels.peak = std::max({levels.peak, std::fabs(left[i]), std::fabs(right[i])});
+        sum += static_cast<double>(left[i]) * left[i] + static_cast<double>(right[i]) * right[i];
+    }
+    levels.rms = n ? static_cast<float>(std::sqrt(sum / (2.0 * static_cast<double>(n)))) : 0.0f;
+    return levels;
+}

@@ -1,0 +1,59 @@
+// Plays the host's part for the command-line renderer, its benchmark and its tests: one
+// Zelquorin_AudioMan set up the way the host adapters do it (initialise, then the sample rate
+// and a reset), fed with timed note events and rendered in host-sized blocks. Single-threaded:
+// everything runs on the caller's thread, which is also the "audio thread".
+#pragma once
+
+#include "NoteList.h"
+
+#include <memory>
+#include <vector>
+
+class Zelquorin_AudioMan;
+
+struct RenderSettings
+{
+    int sampleRate = 44100;
+    int blockSize = 256;
+    double tailSeconds = 2.0;
+    bool multiCore = false;
+};
+
+class ZqHost
+{
+public:
+    ZqHost(int sampleRate, int blockSize, bool multiCore = false);
+    ~ZqHost();
+
+    // Note events for the next block; offset in samples from its start.
+    void noteOn(int key, int velocity, int offset);
+    void noteOff(int key, int offset);
+    // One host block of at most blockSize frames.
+    void render(float* left, float* right, int frames);
+
+    Zelquorin_AudioMan& manager() { return *audioMan; }
+    int sampleRate() const { return rate; }
+    int blockSize() const { return block; }
+
+private:
+    std::unique_ptr<Zelquorin_AudioMan> audioMan;
+    int rate;
+    int block;
+};
+
+struct RenderResult
+{
+    std::vector<float> left;
+    std::vector<float> right;
+    double renderSeconds = 0.0; // wall-clock time spent rendering
+};
+
+struct Levels
+{
+    float peak = 0.0f;
+    float rms = 0.0f;
+};
+
+// Renders the notes and the tail after the last note end.
+RenderResult renderNotes(const std::vector<NoteEvent>& notes, const RenderSettings& settings);
+Levels measureLevels(const std::vector<float>& left, const std::vector<float>& right);
