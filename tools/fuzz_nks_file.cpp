@@ -1,16 +1,19 @@
 // libFuzzer harness for reading NKS preset files. An input that starts with "RIFF" is taken
 // as a whole .nksf file: opened through libgig's RIFF layer, read into an NKS_Data and, when
-// that succeeds, written back. Any other input is one msgpack payload: its first byte picks
-// the chunk (sound info, controller pages, plug-in info), the rest is parsed and, when that
-// validates, written again and re-read, which must give the same bytes. Every exception the
-// loaders catch is fine; a crash, a sanitizer report or a changed rewrite is a fault.
+// that succeeds, written back. Any other input's first byte picks what the rest is: a msgpack
+// payload of one chunk (sound info, controller pages, plug-in info), parsed and, when that
+// validates, written again and re-read, which must give the same bytes; or a preset text whose
+// meta block the NKS converter reads. Every exception the loaders catch is fine; a crash, a
+// sanitizer report or a changed rewrite is a fault.
 //
 // Built only on request, with clang:
 //   CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DZQ_BUILD_FUZZERS=ON \
 //       -DCMAKE_CXX_FLAGS="-g -O1 -fsanitize=address,undefined -fsanitize=fuzzer-no-link"
 //   cmake --build build-fuzz --target zq_fuzz_nks_file
 //   build-fuzz/tools/zq_fuzz_nks_file -timeout=5 -max_len=8192 corpus/
+#include "NKS_DefaultMapping.h"
 #include "NKS_File.h"
+#include "NKS_PresetConverter.h"
 #include "QZ_Exception.h"
 
 #include <sys/mman.h>
@@ -88,14 +91,27 @@ void checkRewrite(const std::string& payload)
     }
 }
 
+void convertText(const std::string& text)
+{
+    static const char kCategories[] = "Basses/Bass:Analogue, Sub|Leads:Brass, Synth|Other:Initialize";
+    NKS_DefaultMapping mapping("fuzz", kCategories, "Mono|Poly|Host Synced", nullptr);
+    NKS_Data data;
+    NKS_PresetInfo info{"name", "zavo", "INST", {"fuzz"}};
+    // The text's own NULs end it for the meta search, as they would in a preset.
+    NKS_PresetConverter::convert(&data, info, &mapping, text.c_str(), static_cast<int>(text.size()));
+    std::stringstream out;
+    data.soundInfo.write(out);
+}
+
 void readPayload(const std::uint8_t* data, std::size_t size)
 {
     const std::string payload(reinterpret_cast<const char*>(data) + 1, size - 1);
-    switch (data[0] % 3)
+    switch (data[0] % 4)
     {
     case 0: checkRewrite<SoundInfoChunk>(payload); break;
     case 1: checkRewrite<ControllerAssignmetChunk>(payload); break;
-    default: checkRewrite<PluginInfoChunk>(payload); break;
+    case 2: checkRewrite<PluginInfoChunk>(payload); break;
+    default: convertText(payload); break;
     }
 }
 

@@ -624,9 +624,3 @@ int QZ_ParaMan::findModuleParameter(int module, const char* name)
     }
     return -1;
 }
-
-// The preset loader is completed by the preset code; this keeps the table consistent until then.
-int QZ_ParaMan::setStateInfo(const char* /*data*/, int /*size*/, int /*flag*/)
-{
-    return 0;
-}

@@ -62,6 +62,8 @@ public:
     void setParameterValue(int index, float value, float sampleRate, bool immediate) override;
     void setParameterValueComplex(int index, const void* data, int length) override;
     // The state text (see "preset text and state" below); flag has no effect on the text.
+    // setStateInfo loads a state: mode 0 a preset, 1 a complete state, 2 a module preset into
+    // the selected module; it reads a terminated copy of size bytes.
     const char* getStateInfo(int* sizeOut, bool flag = false, const char* prefixLine = nullptr) override;
     int setStateInfo(const char* data, int size, int flag) override;
     void* getParameterChunk(int* size) override;
@@ -226,7 +228,16 @@ public:
     static constexpr std::int32_t kBinaryChunkMagic = 0x515A6263; // "QZbc" read big-endian
     static constexpr int kBinaryChunkHeader = 16;
 
+    // The preset loader (QZ_ParaMan_presetLoader.cpp). The length of a meta value ("Author:"
+    // ...) after the first "@meta" of text, and its offset; 0 (offset 0) when there is none.
+    static int extractMetaField(const char* key, const char* text, int* offset);
+    // Raised while a preset adapter finishes a load.
+    bool isAdapterFinishing() const { return adapterFinishing; }
+
 protected:
+    friend class QZ_PresetTextLoader;
+    // Empties the smoothing queue and stops every ramp (loads run under the process lock).
+    void stopSmoothing();
     void writeMetaBlock(QZ_ParaManReportProc report, void* user);
     void writeParameter(QZ_ParaManReportProc report, void* user, int index, int* dataIndex);
     void writeStateDump(const char* state, int size);
@@ -234,6 +245,7 @@ protected:
     char* reservePresetBuffer(int level, int bytes);
 
     int dataTotal = 0;
+    bool adapterFinishing = false;
 
     // === Services: source activity, meters, parameter chunk, locking, script keywords =====
 public:

@@ -1,4 +1,7 @@
+#include "CombSynFX.h"
 #include "QZ_AudioObject.h"
+#include "QZ_Lfo.h"
+#include "QZ_ProcessState.h"
 #include "QZ_CircuitObject.h"
 #include "QZ_ProcessDescription.h"
 #include "QZ_Types.h"
@@ -8,6 +11,7 @@
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -109,6 +113,39 @@ BOOST_AUTO_TEST_CASE(anotherPluginID_buildsNoGraph)
     BOOST_TEST(man.findModule("LFOG") == nullptr);
     BOOST_TEST(man.findModule("VCC") == nullptr);
     BOOST_TEST(man.findModule("FXU1") == nullptr);
+}
+
+namespace
+{
+void setRate(Zelquorin_AudioMan& man, float rate)
+{
+    QZ_ProcessState* s = man.getProcessState();
+    s->sampleRate = rate;
+    s->sampleTime = 1.0f / rate;
+    s->sampleRateD = rate;
+    s->secondsPerSample = 1.0 / rate;
+    s->sampleRateInt = static_cast<std::int64_t>(rate);
+}
+} // namespace
+
+// Modules are prepared before an adapter writes the rate; the first real rate must reach them.
+BOOST_AUTO_TEST_CASE(theHostsRate_reachesTheModulesAtTheFirstReset)
+{
+    Zelquorin_AudioMan man(Zelquorin_AudioMan::kPluginID);
+    man.initialize();
+    auto* lfo = man.findModule("LFOG");
+    BOOST_REQUIRE(lfo);
+    const auto* g = static_cast<const QZ_LfoGlobals*>(lfo->getGlobalData());
+    BOOST_TEST(std::isfinite(g->smoothing));
+    setRate(man, 96000.0f);
+    man.reset();
+    BOOST_TEST(g->smoothing == 2.0 * std::sin(2.0 * 3.14159265358979 * 40.0 / 96000.0),
+               boost::test_tools::tolerance(1e-6));
+    auto* fx = man.findModule("FXU1");
+    BOOST_REQUIRE(fx);
+    const auto* v = static_cast<const CombSynFXVoice*>(fx->getVoiceData(0));
+    BOOST_TEST(v->size == 131072u);
+    BOOST_TEST(v->line[0].maxLength == 131069.0f);
 }
 
 BOOST_AUTO_TEST_SUITE_END()

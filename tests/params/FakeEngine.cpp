@@ -46,6 +46,15 @@ void FakeAudioMan::clearMidiAssignments()
     calls.push_back({"clearMidiAssignments", 0, 0});
 }
 
+char* FakeAudioMan::createAutoFeatureText()
+{
+    if (autoFeatures.empty())
+        return nullptr;
+    auto* text = static_cast<char*>(QZ_ALLOC(autoFeatures.size() + 1));
+    std::memcpy(text, autoFeatures.c_str(), autoFeatures.size() + 1);
+    return text;
+}
+
 FakeModule::FakeModule(QZ_AudioMan* manager, const char* name, std::vector<FakeParam> inParams, int modOutputs)
     : QZ_AudioObject(manager, name), params(std::move(inParams)), values(params.size())
 {

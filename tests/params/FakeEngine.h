@@ -38,6 +38,8 @@ public:
     void addMidiLearnParameter(int index) override;
     void clearMidiAssignments() override;
     void customizeParameters() override { customized = true; }
+    // The feature text handed to the preset loader; none while empty.
+    char* createAutoFeatureText() override;
 
     void setLevels(int channel, float input, float output)
     {
@@ -48,6 +50,7 @@ public:
 
     std::vector<RecordedCall> calls;
     bool customized = false;
+    std::string autoFeatures;
 };
 
 // One parameter of a fake module: its record and whether the module keeps its value.

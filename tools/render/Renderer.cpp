@@ -21,6 +21,10 @@ ZqHost::ZqHost(int sampleRate, int blockSize, bool multiCore)
     state->secondsPerSample = 1.0 / rate;
     state->sampleRateInt = rate;
     audioMan->reset();
+    // Hosts run process calls before playback starts; the first one applies the voice
+    // settings made during initialisation, which would drop notes queued ahead of it.
+    std::vector<float> scratch(static_cast<std::size_t>(2 * block));
+    render(scratch.data(), scratch.data() + block, block);
     if (multiCore)
     {
         const int index = audioMan->findParameterIndex("VCC", "MuCore");
@@ -44,8 +48,8 @@ void ZqHost::noteOff(int key, int offset)
 
 void ZqHost::render(float* left, float* right, int frames)
 {
-    // Hosts render with flush-to-zero and denormals-are-zero; so does this one.
-    QZ_Platform::DenormalGuard flushDenormals;
+    // Hosts render with flush-to-zero and denormals-are-zero, so decaying tails end in exact zeros.
+    const QZ_Platform::DenormalGuard guard;
     QZ_ProcessState* state = audioMan->getProcessState();
     state->blockLength = frames;
     state->outputs[0] = left;

@@ -1,0 +1,187 @@
+#include "QZ_AudioMan.h"
+#include "Renderer.h"
+#include "Zelquorin_AudioMan.h"
+
+#include <boost/test/data/test_case.hpp>
+#include <boost/test/unit_test.hpp>
+
+#include <cmath>
+#include <vector>
+
+BOOST_AUTO_TEST_SUITE(render)
+
+namespace
+{
+constexpr int kRate = 44100;
+constexpr int kBlock = 128;
+
+struct Take
+{
+    std::vector<float> left;
+    std::vector<float> right;
+};
+
+// Renders `seconds` in host blocks, starting the note at `onAt` and releasing it at `offAt`.
+Take play(ZqHost& host, int key, double onAt, double offAt, double seconds)
+{
+    Take t;
+    const auto frames = static_cast<std::size_t>(seconds * kRate);
+    t.left.assign(frames, 0.0f);
+    t.right.assign(frames, 0.0f);
+    const auto on = static_cast<std::size_t>(onAt * kRate);
+    const auto off = static_cast<std::size_t>(offAt * kRate);
+    for (std::size_t at = 0; at + kBlock <= frames; at += kBlock)
+    {
+        if (on >= at && on < at + kBlock)
+            host.noteOn(key, 100, static_cast<int>(on - at));
+        if (off >= at && off < at + kBlock)
+            host.noteOff(key, static_cast<int>(off - at));
+        host.render(t.left.data() + at, t.right.data() + at, kBlock);
+    }
+    return t;
+}
+
+double rms(const std::vector<float>& x, std::size_t from, std::size_t to)
+{
+    double sum = 0.0;
+    for (std::size_t i = from; i < to; ++i)
+        sum += static_cast<double>(x[i]) * x[i];
+    return std::sqrt(sum / static_cast<double>(to - from));
+}
+
+// Fundamental by normalised autocorrelation: the first lag past the first dip whose
+// correlation comes close to the best, refined by a parabola through its neighbours.
+double pitchOf(const std::vector<float>& x, std::size_t from, std::size_t length)
+{
+    const int minLag = kRate / 2000;
+    const int maxLag = kRate / 40;
+    std::vector<double> r(static_cast<std::size_t>(maxLag) + 2, 0.0);
+    for (int lag = minLag - 1; lag <= maxLag + 1; ++lag)
+    {
+        double num = 0.0, e0 = 0.0, e1 = 0.0;
+        for (std::size_t i = from; i < from + length; ++i)
+        {
+            num += static_cast<double>(x[i]) * x[i + static_cast<std::size_t>(lag)];
+            e0 += static_cast<double>(x[i]) * x[i];
+            e1 += static_cast<double>(x[i + static_cast<std::size_t>(lag)]) * x[i + static_cast<std::size_t>(lag)];
+        }
+        r[static_cast<std::size_t>(lag)] = num / std::sqrt(e0 * e1 + 1e-30);
+    }
+    double best = -1.0;
+    for (int lag = minLag; lag <= maxLag; ++lag)
+        best = std::max(best, r[static_cast<std::size_t>(lag)]);
+    int lag = minLag;
+    while (lag < maxLag && r[static_cast<std::size_t>(lag)] > 0.0) // past the zero-lag lobe
+        ++lag;
+    while (lag < maxLag && !(r[static_cast<std::size_t>(lag)] >= 0.9 * best &&
+                             r[static_cast<std::size_t>(lag)] >= r[static_cast<std::size_t>(lag) + 1]))
+        ++lag;
+    const double a = r[static_cast<std::size_t>(lag) - 1], b = r[static_cast<std::size_t>(lag)],
+                 c = r[static_cast<std::size_t>(lag) + 1];
+    const double shift = (a - 2.0 * b + c) != 0.0 ? 0.5 * (a - c) / (a - 2.0 * b + c) : 0.0;
+    return kRate / (lag + shift);
+}
+
+double cents(double f, double reference)
+{
+    return 1200.0 * std::log2(f / reference);
+}
+
+void switchEffectOff(ZqHost& host)
+{
+    Zelquorin_AudioMan& man = host.manager();
+    const int index = man.findParameterIndex("main", "#FXU1");
+    BOOST_REQUIRE(index >= 0);
+    man.setParameterValue(index, 0.0f, false);
+}
+} // namespace
+
+BOOST_AUTO_TEST_CASE(aNote_soundsAtItsPitch_andTheVoiceEndsInExactZeros)
+{
+    ZqHost host(kRate, kBlock);
+    switchEffectOff(host); // the output is then the voice circuit's, after the switch's fade
+    const Take t = play(host, 69, 0.3, 1.0, 2.0);
+    for (std::size_t i = 0; i < t.left.size(); ++i)
+    {
+        BOOST_REQUIRE(std::isfinite(t.left[i]));
+        BOOST_REQUIRE(std::isfinite(t.right[i]));
+    }
+    const auto at = [](double s) { return static_cast<std::size_t>(s * kRate); };
+    BOOST_TEST(rms(t.left, at(0.0), at(0.29)) == 0.0);
+    BOOST_TEST(rms(t.left, at(0.35), at(0.95)) > 1e-3);
+    BOOST_TEST(rms(t.right, at(0.35), at(0.95)) > 1e-3);
+    std::vector<float> mono(t.left.size());
+    for (std::size_t i = 0; i < mono.size(); ++i)
+        mono[i] = t.left[i] + t.right[i];
+    // The product sounds a note an octave below its MIDI pitch (its voice circuit transposes by
+    // -12 and hides the setting): note 69 is 220 Hz.
+    const double f = pitchOf(mono, at(0.45), 8192);
+    BOOST_TEST(std::fabs(cents(f, 220.0)) < 5.0, "measured " << f << " Hz");
+    // The release ends within a few hundredths of a second; the freed voice adds nothing.
+    for (std::size_t i = at(1.2); i < t.left.size(); ++i)
+    {
+        BOOST_REQUIRE(t.left[i] == 0.0f);
+        BOOST_REQUIRE(t.right[i] == 0.0f);
+    }
+}
+
+const int kKeys[] = {45, 57, 64, 81};
+
+BOOST_DATA_TEST_CASE(notes_soundAtTheProductsScale, boost::unit_test::data::make(kKeys), key)
+{
+    ZqHost host(kRate, kBlock);
+    switchEffectOff(host);
+    const Take t = play(host, key, 0.3, 0.9, 1.0);
+    std::vector<float> mono(t.left.size());
+    for (std::size_t i = 0; i < mono.size(); ++i)
+        mono[i] = t.left[i] + t.right[i];
+    const double expected = 220.0 * std::pow(2.0, (key - 69) / 12.0);
+    const double f = pitchOf(mono, static_cast<std::size_t>(0.45 * kRate), 8192);
+    BOOST_TEST(std::fabs(cents(f, expected)) < 5.0, "measured " << f << " Hz, expected " << expected);
+}
+
+// Each render thread draws its own noise, so the samples differ; the sound does not.
+BOOST_AUTO_TEST_CASE(multiCore_rendersTheSameSound)
+{
+    RenderSettings settings;
+    settings.tailSeconds = 0.3;
+    const std::vector<NoteEvent> notes = {{0.0, 57, 100, 0.3}, {0.05, 60, 90, 0.3}, {0.1, 64, 80, 0.3}};
+    const RenderResult single = renderNotes(notes, settings);
+    settings.multiCore = true;
+    const RenderResult workers = renderNotes(notes, settings);
+    BOOST_REQUIRE(single.left.size() == workers.left.size());
+    const Levels a = measureLevels(single.left, single.right);
+    const Levels b = measureLevels(workers.left, workers.right);
+    BOOST_TEST(b.rms > 0.01f);
+    BOOST_TEST(b.rms == a.rms, boost::test_tools::tolerance(0.15f));
+    for (std::size_t i = 0; i < workers.left.size(); ++i)
+        BOOST_REQUIRE(std::isfinite(workers.left[i]));
+}
+
+BOOST_AUTO_TEST_CASE(theEffectTail_decaysToExactZeroInBoundedTime)
+{
+    ZqHost host(kRate, kBlock);
+    const Take t = play(host, 60, 0.0, 0.5, 4.0);
+    const auto at = [](double s) { return static_cast<std::size_t>(s * kRate); };
+    BOOST_TEST(rms(t.left, at(0.05), at(0.45)) > 1e-3);
+    std::size_t lastSound = 0;
+    for (std::size_t i = 0; i < t.left.size(); ++i)
+        if (t.left[i] != 0.0f || t.right[i] != 0.0f)
+            lastSound = i;
+    BOOST_TEST(lastSound < at(3.5), "last non-zero sample at " << lastSound);
+}
+
+BOOST_AUTO_TEST_CASE(renderNotes_coversTheNotesAndTheTail)
+{
+    RenderSettings settings;
+    settings.blockSize = 100; // not a multiple of 16: the base-latency path
+    settings.tailSeconds = 0.5;
+    const RenderResult r = renderNotes({{0.0, 64, 100, 0.2}, {0.1, 67, 90, 0.2}}, settings);
+    BOOST_TEST(r.left.size() == static_cast<std::size_t>(std::ceil(0.8 * kRate)));
+    const Levels levels = measureLevels(r.left, r.right);
+    BOOST_TEST(levels.peak > 0.01f);
+    BOOST_TEST(levels.peak < 4.0f);
+    BOOST_TEST(levels.rms > 0.0f);
+}
+
+BOOST_AUTO_TEST_SUITE_END()

@@ -1,0 +1,101 @@
+// Costs of the engine's per-chunk work: a circuit running its children with ramped controller
+// lanes, a child's on/off crossfade, and the note scheduler's queue and allocation.
+#include "QZ_AudioMan.h"
+#include "QZ_AudioObject.h"
+#include "QZ_CircuitObject.h"
+#include "QZ_ProcessState.h"
+#include "note_scheduler.h"
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+class Gain : public QZ_AudioObject
+{
+public:
+    Gain(QZ_AudioMan* manager, const char* name, int flags) : QZ_AudioObject(manager, name)
+    {
+        update(flags, 0, 2, 1, 1);
+    }
+    int getVoiceDataSize() override { return 16; }
+    int getGlobalDataSize() override { return 16; }
+    QZ_ProcessFunction getProcessFunction(QZ_ProcessState*) override { return &Gain::run; }
+    static void run(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state)
+    {
+        for (int c = 0; c < 2; ++c)
+        {
+            float* y = state->workArea + 64 * (slot->outputChannel + c) + 16 * *start;
+            for (int k = 0; k < 16 * *count; ++k)
+                y[k] *= 0.5f;
+        }
+    }
+};
+
+struct Engine
+{
+    explicit Engine(int children)
+    {
+        for (int i = 0; i < children; ++i)
+            man.addModule(new Gain(&man, i == 0 ? "FX: Fx" : "G: Gain", i == 0 ? QZ_AudioObject::kSwitchable : 0));
+        man.layoutModules();
+        QZ_CircuitObject* main = man.getMainCircuit();
+        slot.object = main;
+        slot.voiceData = main->getVoiceData(0);
+        slot.globalData = main->getGlobalData();
+        slot.process = main->getProcessFunction(man.getProcessState());
+    }
+    void chunk()
+    {
+        int start = 0;
+        int count = 4;
+        slot.process(&start, &count, &slot, man.getProcessState());
+    }
+    QZ_AudioMan man{nullptr, 2, 0};
+    QZ_ProcessSlot slot{};
+};
+
+void BM_circuitChunk(benchmark::State& s)
+{
+    Engine engine(static_cast<int>(s.range(0)));
+    float wheel = 0.0f;
+    for (auto _ : s)
+    {
+        wheel = wheel > 0.5f ? 0.0f : 1.0f;
+        engine.man.getMainCircuit()->receiveEvent(3, 0, 0.0f, wheel, 0);
+        engine.chunk();
+    }
+}
+BENCHMARK(BM_circuitChunk)->Arg(1)->Arg(8)->Arg(32);
+
+void BM_crossfadeChunk(benchmark::State& s)
+{
+    Engine engine(1);
+    QZ_ProcessSlot& child = engine.man.getMainCircuit()->globalHeader()->slots[0];
+    for (auto _ : s)
+    {
+        child.flags = (511 << 16) | 2; // a fade-out starting over
+        engine.chunk();
+    }
+}
+BENCHMARK(BM_crossfadeChunk);
+
+void BM_schedulerChord(benchmark::State& s)
+{
+    note_scheduler scheduler;
+    scheduler.setVoiceCount(16, false);
+    for (auto _ : s)
+    {
+        for (int k = 0; k < 8; ++k)
+            scheduler.putEvent(60 + k, 100, k);
+        while (scheduler.nextEvent(1024)->key >= 0)
+            ;
+        for (int k = 0; k < 8; ++k)
+            scheduler.putEvent(60 + k, 0, 200 + k);
+        while (scheduler.nextEvent(1024)->key >= 0)
+            ;
+    }
+}
+BENCHMARK(BM_schedulerChord);
+} // namespace
+
+BENCHMARK_MAIN();
