@@ -345,6 +345,26 @@ public:
     // The record of a module's parameter by both short names; null when none.
     virtual QZ_ParameterInfo* findParameter(const char* moduleShortName, const char* parameterShortName);
 
+    // --- state and presets (QZ_AudioMan_state.cpp) ----------------------------------------------
+    // Host, GUI or idle thread, never the audio thread. The state buffer belongs to the
+    // parameter manager and is overwritten by the next export; prefixLine is the hosts'
+    // "#pgm=" line (built with QZ_PresetName::programLine), null otherwise.
+    virtual const char* getStateInfo(int* sizeOut, bool flag, const char* prefixLine);
+    // Two steps for hosts that ask for the size first: the export is copied into a cache that
+    // fetchStateInfo hands out (the manager keeps owning it).
+    virtual int prepareStateInfo(const char* prefixLine);
+    virtual const char* fetchStateInfo(int* sizeOut);
+    // Applies a state under the process lock (mode: 0 preset, 1 complete state, 2 module
+    // import), then clears the work channels and resets.
+    virtual void setStateInfo(const void* data, int size, std::uint8_t mode);
+    // The base exports the current state and applies it again.
+    virtual void loadDefaultState();
+    // The "PFile" text without a known preset extension, cut to size - 1; "initialize" for an
+    // empty or dot-only name. out stays untouched without "PFile".
+    virtual void getPresetName(char* out, int size);
+    virtual void setPresetName(const char* name);
+    virtual void importStateInfo(const void* data, int size, int mode);
+
     // --- preset adapters and the loader's services -------------------------------------------
     // The registry owns what it keeps; 16 when full (the adapter is then not kept).
     virtual int addPresetAdapter(PresetAdapter* adapter) { return presetAdapters.add(adapter); }
@@ -442,5 +462,14 @@ protected:
     QZ_AudioManCoreLink* coreLink = nullptr;
     QZ_AudioManPreferenceLink* preferenceLink = nullptr;
     QZ_PresetAdapterRegistry presetAdapters;
+    // The last prepared state with one zero byte behind it; freed with the manager.
+    struct StateCache
+    {
+        char* bytes = nullptr;
+        int size = 0;
+        int phase = 0; // 1: prepared and not yet fetched
+        ~StateCache();
+    } stateInfoCache;
+    bool inSetStateInfo = false;
     boost::shared_ptr<QZ_Filesystem> filesystem;
 };

@@ -1,0 +1,153 @@
+// State export and import around the parameter manager's preset text, the preset name kept
+// in the core module's "PFile" text, and the deprecated import entry.
+#include "QZ_AudioMan.h"
+
+#include "QZ_ParameterInterface.h"
+#include "QZ_PresetName.h"
+#include "QZ_ProcessState.h"
+#include "QZ_STD.h"
+#include "QZ_STD_text.h"
+#include "QZ_Types.h"
+
+#include <boost/thread/recursive_mutex.hpp>
+
+#include <algorithm>
+#include <cstring>
+
+namespace
+{
+constexpr char kPresetExtensions[] = "zqp,aupreset,vstpreset,fxp,fxb,nksf";
+constexpr int kNameBuffer = 256;
+} // namespace
+
+QZ_AudioMan::StateCache::~StateCache()
+{
+    if (bytes)
+        QZ_FREE(bytes);
+}
+
+const char* QZ_AudioMan::getStateInfo(int* sizeOut, bool flag, const char* prefixLine)
+{
+    if (!paraMan)
+    {
+        if (sizeOut)
+            *sizeOut = 0;
+        return nullptr;
+    }
+    return paraMan->getStateInfo(sizeOut, flag, prefixLine);
+}
+
+int QZ_AudioMan::prepareStateInfo(const char* prefixLine)
+{
+    if (stateInfoCache.phase != 0)
+        QZ_STD::trace("stateInfoCachePhase not 0 during prepare");
+    if (stateInfoCache.bytes)
+        QZ_FREE(stateInfoCache.bytes);
+    stateInfoCache.bytes = nullptr;
+    stateInfoCache.size = 0;
+    int size = 0;
+    const char* state = getStateInfo(&size, true, prefixLine);
+    if (!state || size < 0)
+        size = 0;
+    stateInfoCache.bytes = static_cast<char*>(QZ_ALLOC(static_cast<std::size_t>(size) + 1));
+    if (size > 0)
+        std::memcpy(stateInfoCache.bytes, state, static_cast<std::size_t>(size));
+    stateInfoCache.bytes[size] = '\0';
+    stateInfoCache.size = size;
+    stateInfoCache.phase = 1;
+    return size;
+}
+
+const char* QZ_AudioMan::fetchStateInfo(int* sizeOut)
+{
+    if (stateInfoCache.phase != 1)
+        QZ_STD::trace("stateInfoCachePhase not 1 during fetch");
+    if (stateInfoCache.bytes && stateInfoCache.size != 0)
+    {
+        if (sizeOut)
+            *sizeOut = stateInfoCache.size;
+        stateInfoCache.phase = 0;
+        return stateInfoCache.bytes;
+    }
+    QZ_STD::trace("stateInfoCache was empty during fetchStateInfo");
+    if (sizeOut)
+        *sizeOut = 0;
+    return nullptr;
+}
+
+void QZ_AudioMan::setStateInfo(const void* data, int size, std::uint8_t mode)
+{
+    boost::recursive_mutex::scoped_lock lock(*processLock);
+    if (inSetStateInfo)
+        QZ_STD::trace("ALERT: setStateInfo interrupts setStateInfo");
+    const bool outer = !inSetStateInfo;
+    // Odd while a state is applied; the block path reads it. Restored even when the load throws.
+    struct Applying
+    {
+        QZ_AudioMan& man;
+        bool outer;
+        ~Applying()
+        {
+            man.resetRequests += 1;
+            if (outer)
+                man.inSetStateInfo = false;
+        }
+    };
+    resetRequests += 1;
+    inSetStateInfo = true;
+    {
+        Applying applying{*this, outer};
+        if (paraMan)
+            paraMan->setStateInfo(static_cast<const char*>(data), size, mode);
+        if (processState && processState->workArea)
+            std::memset(processState->workArea, 0, sizeof(float) * 64 * static_cast<std::size_t>(numInternalChannels));
+    }
+    reset();
+}
+
+void QZ_AudioMan::loadDefaultState()
+{
+    int size = 0;
+    const char* state = getStateInfo(&size, false, nullptr);
+    if (state)
+        setStateInfo(state, size, 1);
+}
+
+void QZ_AudioMan::getPresetName(char* out, int size)
+{
+    const QZ_ParameterInfo* info = findParameter("PCore", "PFile");
+    if (!info || !out || size <= 0)
+        return;
+    char name[kNameBuffer] = {};
+    if (const char* text = static_cast<const char*>(getComplexParameterModuleData(info->ParamID)))
+        QZ_STD::Strncpy(name, text, static_cast<int>(std::min<std::size_t>(kNameBuffer, static_cast<std::size_t>(info->maxValue) + 1)));
+    QZ_STD::removeExtensions(name, kPresetExtensions);
+    const int length = static_cast<int>(std::strlen(name));
+    if (length >= size - 1)
+        name[size - 1] = '\0';
+    const bool dotsOnly = name[0] == '.' && (length < 3 || name[1] == '.');
+    // The name may come from a loaded state: no control characters leave here.
+    QZ_PresetName::clean(out, size, (length == 0 || dotsOnly) ? "initialize" : name);
+}
+
+void QZ_AudioMan::setPresetName(const char* name)
+{
+    const QZ_ParameterInfo* info = findParameter("PCore", "PFile");
+    if (!info || !name)
+        return;
+    char text[kNameBuffer] = {};
+    QZ_PresetName::clean(text, kNameBuffer, name);
+    QZ_STD::removeExtensions(text, kPresetExtensions);
+    // The parameter's capacity, and never more than the text buffer.
+    int length = static_cast<int>(info->maxValue);
+    if (length > kNameBuffer)
+        length = kNameBuffer;
+    if (static_cast<int>(std::strlen(text)) >= length)
+        text[length > 0 ? length - 1 : 0] = '\0';
+    setComplexParameter(info->ParamID, text, length);
+}
+
+void QZ_AudioMan::importStateInfo(const void*, int, int)
+{
+    QZ_STD::trace("Call to deprecated method QZ_AudioMan::importStateInfo()");
+}
