@@ -259,6 +259,10 @@ private:
     int recordBytes = 0;
     int declaredDataSize = 0;
     char* dataBuffer = nullptr;
+    // A load nested deeper than the levels (or below them) decodes into a buffer of its own, so
+    // it cannot replace a buffer an outer load still reads.
+    bool clampedLevel = false;
+    char* ownBuffer = nullptr;
 };
 
 QZ_PresetTextLoader::~QZ_PresetTextLoader()
@@ -267,6 +271,8 @@ QZ_PresetTextLoader::~QZ_PresetTextLoader()
         script->dumpVariables();
     if (copy)
         QZ_FREE(copy);
+    if (ownBuffer)
+        QZ_FREE(ownBuffer);
 }
 
 void QZ_PresetTextLoader::copyState(const char* data, int inSize)
@@ -433,7 +439,10 @@ void QZ_PresetTextLoader::findDataSection()
                 QZ_STD::trace("couldn't determine max size of compressed binary chunk.../n");
             else
             {
-                dataBuffer = pm.reservePresetBuffer(level, declared + 16);
+                if (clampedLevel)
+                    dataBuffer = ownBuffer = static_cast<char*>(QZ_ALLOC(static_cast<std::size_t>(declared) + 16));
+                else
+                    dataBuffer = pm.reservePresetBuffer(level, declared + 16);
                 declaredDataSize = declared;
                 std::memcpy(dataBuffer + declared + 2, kGuard, kGuardBytes);
                 int produced = 0;
@@ -994,11 +1003,13 @@ void QZ_PresetTextLoader::load(const char* data, int inSize)
     {
         QZ_STD::trace("stateInfoLevel exceeds limit");
         level = kMaxLevel;
+        clampedLevel = true;
     }
     else if (level < 0)
     {
         QZ_STD::trace("stateInfoLevel negative");
         level = 0;
+        clampedLevel = true;
     }
     wasBulkLoad = pm.bulkLoad;
     pm.bulkLoad = true;

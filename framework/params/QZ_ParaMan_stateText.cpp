@@ -98,13 +98,18 @@ const char* QZ_ParaMan::getStateInfo(int* sizeOut, bool /*flag*/, const char* pr
     int size = needed;
     if (dataTotal > 0)
     {
-        char* records = reservePresetBuffer(0, std::max(5 * dataTotal, 16384));
+        // While a load runs (a script may save), its level-0 buffer still holds its records.
+        const int scratchBytes = std::max(5 * dataTotal, 16384);
+        char* ownScratch = stateInfoLevel > 0 ? static_cast<char*>(QZ_ALLOC(static_cast<std::size_t>(scratchBytes))) : nullptr;
+        char* records = ownScratch ? ownScratch : reservePresetBuffer(0, scratchBytes);
         const int recordBytes = collectBinaryChunks(records);
         char* header = stateBuffer + room - 1;
         const int headerLength = QZ_STD::snprintf(header, kSectionHeaderRoom, kSectionHeader, recordBytes);
         if (2 * needed - (room - 1 + headerLength) < dataTotal)
             QZ_STD::trace("WARNING! This may crash");
         const int encoded = encodeBinaryText(header + headerLength, reinterpret_cast<unsigned char*>(records), recordBytes);
+        if (ownScratch)
+            QZ_FREE(ownScratch);
         header[headerLength + encoded] = '\n';
         header[headerLength + encoded + 1] = '\0';
         // The text's terminator and padding become line ends: one text up to the data.

@@ -409,15 +409,21 @@ BOOST_FIXTURE_TEST_CASE(recordsBehindTheText_areFoundWithoutADataSection, Loader
 
 BOOST_FIXTURE_TEST_CASE(nestedLevels_traceAndClamp, LoaderEngine)
 {
+    e.paraMan->setParameterValueComplex(id("PCore", "PFile"), "Deep.zqp", 9);
+    set("OSC1", "Gain", 4);
+    const std::string saved = state();
+    e.paraMan->setParameterValueComplex(id("PCore", "PFile"), "x", 2);
+    set("OSC1", "Gain", 0);
     TraceLog log;
     for (int i = 0; i < 9; ++i)
         e.paraMan->enterStateInfo();
-    load(kHead + "#defaults=no\n#cm=OSC1\nGain=4\n");
+    load(saved);
     for (int i = 0; i < 9; ++i)
         e.paraMan->leaveStateInfo();
     BOOST_TEST(log.contains("stateInfoLevel exceeds limit"));
     BOOST_TEST(log.contains("stateInfoLevel level back to 7"));
     BOOST_TEST(value("OSC1", "Gain") == 4.0f);
+    BOOST_TEST(coreText("PFile") == "Deep.zqp");
 }
 
 
