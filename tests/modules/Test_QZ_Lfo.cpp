@@ -34,16 +34,17 @@ public:
 
 struct LfoRig : ModuleRig
 {
+    // Declared first: the host must outlive the objects registered with it.
+    QZ_ObjectHost host{8};
     QZ_Lfo lfo;
     QZ_ProcessSlot s;
-    QZ_ObjectHost host{8};
     Listener listener;
 
     LfoRig(bool perVoice, const char* name, int voices = 1) : lfo(&manager, name, perVoice, false)
     {
         attach(lfo, voices);
         lfo.setHost(&host);
-        host.add(&listener);
+        listener.setHost(&host);
         set(lfo, kSync, 4);
         set(lfo, kWave, 0);
         lfo.prepare();
