@@ -317,13 +317,13 @@ BOOST_AUTO_TEST_CASE(prepareWithoutARate_usesTheDefaultRate)
 BOOST_AUTO_TEST_CASE(tickMode_writesTheWaveUnsmoothed_andAnnouncesHalfCycles)
 {
     ModuleRig rig;
+    QZ_ObjectHost host(8); // outlives the objects registered with it
     QZ_Lfo lfo(&rig.manager, "LFOG: LFO", false, false);
     lfo.setTickMode(1);
     rig.attach(lfo);
-    QZ_ObjectHost host(8);
     Listener listener;
     lfo.setHost(&host);
-    host.add(&listener);
+    listener.setHost(&host);
     rig.set(lfo, kSync, -3); // 10 Hz
     rig.set(lfo, kWave, 1);  // triangle
     lfo.prepare();
