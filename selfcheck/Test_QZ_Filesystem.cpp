@@ -113,6 +113,8 @@ void filesystemMount()
     BOOST_CHECK_EQUAL(l.size(), 2u);
     BOOST_CHECK(l[0] == path("/presets2/presets"));
     BOOST_CHECK(l[1] == path("/presets2/presets3"));
+    // fs2 owns itself through that mount; without this it would outlive the case.
+    fs2->clearMounts();
 }
 
 void filesystemFilter()

@@ -164,7 +164,6 @@ public:
     // Builds the parameter manager, the module graph and its memory, the stopwatch and the
     // idle timer, and loads the preferences. Once.
     virtual void initialize();
-    virtual void initializeHook(int /*a*/, void* /*b*/) {}
     virtual QZ_ProcessState* getProcessState() { return processState; }
     virtual QZ_ProcessDescription* getProcessDescription() { return &description; }
     // Stores the latency (plus 16 with the base-latency buffer on) in the description and

@@ -47,6 +47,8 @@ public:
         mount(path(mountPoint), filesystem);
     }
     void addFilter(Filter filter) { filters.push_back(filter); }
+    // Drops this filesystem's own mounts; a filesystem mounted into itself is freed only so.
+    void clearMounts() { mounts.clear(); }
 
     bool isExcluded(path p);
     // The deepest mount whose point is a prefix of p (ties keep the earlier one); relative

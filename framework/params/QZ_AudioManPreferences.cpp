@@ -12,6 +12,7 @@
 #include "QZ_Preferences.h"
 #include "QZ_PreferencesAudio.h"
 #include "QZ_STD.h"
+#include "QZ_SaturatedInt.h"
 #include "QZ_Types.h"
 #include "SmartEnum.h"
 
@@ -150,6 +151,16 @@ bool QZ_AudioManPreferences::learnMidiController(QZ_AudioMan& manager, int chann
     QZ_PreferencesAudio* store = getStore(manager);
     if (!store)
         return true;
+    // The parameter comes from the "MidiC" record, which presets and host states carry: only
+    // a parameter a controller can set is learned, never the learn command itself.
+    const QZ_ParameterInfo* target = parameter >= 0 && parameter < manager.getNumParameters(false)
+                                         ? manager.getParameterInfo(parameter, false)
+                                         : nullptr;
+    if (!target || target->baseType() == k_complex || target->baseType() == k_meter)
+    {
+        QZ_STD::trace("WARNING! MIDI learn refuses parameter %d", parameter);
+        return true;
+    }
     MidiAssignMap* map = store->getMidiAssignMap();
     boost::mutex::scoped_try_lock lock(map->getMutex());
     if (!lock.owns_lock())
@@ -157,8 +168,8 @@ bool QZ_AudioManPreferences::learnMidiController(QZ_AudioMan& manager, int chann
     QZ_STD::trace("Midi Learning %d", parameter);
     const QZ_ParameterInfo* learnType = manager.findParameter("PCore", "MidiL");
     const QZ_ParameterInfo* learnMode = manager.findParameter("PCore", "MidiT");
-    const int type = learnType ? static_cast<int>(manager.getParameterValue(learnType->ParamID)) : 0;
-    const int mode = learnMode ? static_cast<int>(manager.getParameterValue(learnMode->ParamID)) : 0;
+    const int type = learnType ? QZ_truncatedValue(manager.getParameterValue(learnType->ParamID)) : 0;
+    const int mode = learnMode ? QZ_truncatedValue(manager.getParameterValue(learnMode->ParamID)) : 0;
     QZ_STD::trace("mode %d", type);
     if (!learnType || type == 0 || !learnMode)
     {

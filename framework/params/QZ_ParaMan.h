@@ -150,6 +150,9 @@ protected:
     void setSmootherTarget(int smoother, float value);
     float xyOffset(const QZ_XYAssignment& record, float x) const;
     float currentSampleRate() const;
+    // A slot may steer only a float parameter outside the core's XY records: steering one of
+    // those would make the assignment set itself again without end.
+    bool isXYTarget(int paramID) const;
 
     int numXYAxes;
     int numXYSlots;
@@ -164,6 +167,7 @@ protected:
     int numSecondSources = 0;
     int secondListDefault = 0;
     int pastLastAxis = 0;
+    std::uint64_t xyAssigning = 0; // slots whose assignXY is running (A x S <= 64)
     int selectedModule = 0;
     int currentModule = -1;
     int findModuleCursor = 0;

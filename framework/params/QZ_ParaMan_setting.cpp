@@ -9,6 +9,7 @@
 #include "QZ_ParaMan_records.h"
 #include "QZ_ProcessState.h"
 #include "QZ_STD.h"
+#include "QZ_SaturatedInt.h"
 
 #include <atomic>
 #include <cmath>
@@ -30,7 +31,7 @@ int levelCode(float level)
         return 1;
     if (level > 1.0f)
         return 15;
-    return static_cast<int>(level * 13.0f) + 2;
+    return QZ_truncatedValue(level * 13.0f) + 2;
 }
 } // namespace
 
@@ -93,8 +94,8 @@ void QZ_ParaMan::setParam(int i, float v, float rate, bool immediate)
     else if (v < info.minValue)
     {
         if (std::strcmp(info.name, "Revision") == 0)
-            QZ_STD::trace("Preset for rev %d loaded into rev %d, %s", static_cast<int>(v), static_cast<int>(info.minValue),
-                          info.name);
+            QZ_STD::trace("Preset for rev %d loaded into rev %d, %s", QZ_truncatedValue(v),
+                          QZ_truncatedValue(info.minValue), info.name);
         else
             QZ_STD::trace("value < params_Info[ id ].minValue %s %f < %f", info.name, static_cast<double>(v),
                           static_cast<double>(info.minValue));
@@ -211,7 +212,7 @@ void QZ_ParaMan::applyChange(int i, float v, float rate, bool immediate)
                 *static_cast<float*>(pointer) = v;
             else if (kind == k_integer || kind == k_reference)
             {
-                *static_cast<std::int32_t*>(pointer) = static_cast<std::int32_t>(std::floor(v + 0.5f));
+                *static_cast<std::int32_t*>(pointer) = QZ_roundedValue(v);
                 if (info.hasFlag(kPF_modSource) && module && module->isModulationUsed(info.moduleIndex))
                     updateModSourceActivity(false);
             }
@@ -475,11 +476,27 @@ QZ_XYAssignment* QZ_ParaMan::getXYAssignment(int axis, int slot)
     return &block->xyAssignments[axis * numXYSlots + slot];
 }
 
+bool QZ_ParaMan::isXYTarget(int paramID) const
+{
+    const bool inXYBlock = paramID >= parameterOffset && paramID < parameterOffset + modUsageBase();
+    return paramID >= 0 && paramID < numParams && params_Info[paramID].type == k_float && !inXYBlock;
+}
+
 void QZ_ParaMan::assignXY(int a, int s, int t)
 {
     QZ_XYAssignment* record = getXYAssignment(a, s);
     if (!record)
         return;
+    if (t >= 0 && !isXYTarget(t))
+    {
+        QZ_STD::trace("WARNING! XY slot %d%d can not steer parameter %d", a + 1, s + 1, t);
+        return;
+    }
+    // Setting the target and the axis below must never come back into this slot's assignment.
+    const std::uint64_t slotBit = std::uint64_t{1} << (a * numXYSlots + s);
+    if (xyAssigning & slotBit)
+        return;
+    xyAssigning |= slotBit;
     const int axisParam = block->axisList[a];
     const int axisSmoother = block->smootherIndex[axisParam];
     const float x = axisSmoother >= 0 ? smootherTarget(axisSmoother) : block->values[axisParam];
@@ -510,6 +527,7 @@ void QZ_ParaMan::assignXY(int a, int s, int t)
     }
     record->offset = xyOffset(*record, x);
     setParam(axisParam, x, rate, false);
+    xyAssigning &= ~slotBit;
 }
 
 void QZ_ParaMan::clearXYAssignments()
@@ -533,9 +551,10 @@ void QZ_ParaMan::parameterChanged(const int* localIndex, float* value, float* /*
         const int s = r % numXYSlots;
         if ((l - xySlotBase()) % 3 == 0)
         {
-            int t = static_cast<int>(*value);
-            if (t != -1 && (t < 3 * numXYAxes * numXYSlots || t >= numParams || params_Info[t].type != k_float))
+            int t = QZ_truncatedValue(*value);
+            if (t != -1 && (t < 3 * numXYAxes * numXYSlots || !isXYTarget(t)))
             {
+                QZ_STD::trace("WARNING! XY slot %d%d can not steer parameter %d", a + 1, s + 1, t);
                 *value = -1.0f;
                 t = -1;
             }
@@ -551,11 +570,12 @@ void QZ_ParaMan::parameterChanged(const int* localIndex, float* value, float* /*
     {
         if ((l - matrixBase()) % 5 != 0)
             return;
-        int t = static_cast<int>(*value);
+        int t = QZ_truncatedValue(*value);
         if (t != -1)
         {
             const QZ_ModuleRecord* record =
                 (t >= 0 && t < numParams) ? manager->getModuleInfo(params_Info[t].moduleIndex) : nullptr;
+            // The core sits in no voice group, so a slot can never steer its own depth.
             if (t < l || t >= numParams || params_Info[t].type != k_float || !record || record->voiceGroup < 0)
             {
                 *value = -1.0f;

@@ -198,6 +198,8 @@ void QZ_Lfo::handleVoiceEvent(int voice, int code, float /*velocity*/, float /*p
         break;
     case kGate:
         v->phase = 0.0;
+        v->tickPhase = 0.0;
+        v->restarted = 1;
         resetSmoothing(*v);
         break;
     case kSingle:
@@ -207,6 +209,8 @@ void QZ_Lfo::handleVoiceEvent(int voice, int code, float /*velocity*/, float /*p
             if (QZ_LfoVoice* first = voiceRecord(0))
             {
                 first->phase = 0.0;
+                first->tickPhase = 0.0;
+                first->restarted = 1;
                 resetSmoothing(*first);
             }
             g->lastBlock = kNoBlock;
@@ -214,6 +218,7 @@ void QZ_Lfo::handleVoiceEvent(int voice, int code, float /*velocity*/, float /*p
         break;
     case kRandom:
         v->phase = manager ? manager->nextRandom(0.0f, 1.0f) : 0.0;
+        v->tickPhase = v->phase;
         resetSmoothing(*v);
         break;
     default:
@@ -228,7 +233,9 @@ void QZ_Lfo::handleVoiceEvent(int voice, int code, float /*velocity*/, float /*p
 
 QZ_ProcessFunction QZ_Lfo::getProcessFunction(QZ_ProcessState* /*state*/)
 {
-    return &QZ_Lfo::processOneOutput;
+    if (threeOutputs)
+        return &QZ_Lfo::processThreeOutputs;
+    return routineSelector ? &QZ_Lfo::processTicks : &QZ_Lfo::processOneOutput;
 }
 
 bool QZ_Lfo::needsReferenceVoiceRun()
@@ -402,4 +409,189 @@ void QZ_Lfo::processOneOutput(int* start, int* count, QZ_ProcessSlot* slot, QZ_P
     g.meter = v.smoothed;
     if (phi < oldPhi)
         slot->object->sendMessage(0, 68, g.perVoice && !shared ? slot->voice : -1, nullptr);
+}
+
+namespace
+{
+// What the per-tick routines share for one block: the record to run, the phase step per tick
+// and the per-voice fade and depth factors. False when a shared "single" record already ran
+// this block (its values are then copied into the calling voice's buffers).
+struct TickBlock
+{
+    QZ_LfoVoice* v;
+    double step;
+    float scale; // fade and depth
+    bool shared;
+};
+
+bool beginTicks(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state, int outputs, TickBlock& b)
+{
+    auto& g = *static_cast<QZ_LfoGlobals*>(slot->globalData);
+    const int u = *count;
+    const double sampleRate = moduleSampleRate(state);
+    b.v = static_cast<QZ_LfoVoice*>(slot->voiceData);
+    b.shared = g.perVoice && g.trig == QZ_Lfo::kSingle;
+    if (b.shared)
+    {
+        auto* first = reinterpret_cast<QZ_LfoVoice*>(static_cast<char*>(slot->voiceData) - 4 * slot->voiceOffset);
+        const auto block = static_cast<std::uint32_t>(state->unitCounter);
+        if (block == g.lastBlock)
+        {
+            // The three-output buffers still hold the shared run's values.
+            if (outputs == 1)
+                for (int i = 0; i < 4 * u; ++i)
+                    state->modBuffers[16 * g.modBuffer + 4 * *start + i] = first->sharedValues[4 * *start + i];
+            return false;
+        }
+        g.lastBlock = block;
+        b.v = first;
+    }
+    QZ_LfoVoice& v = *b.v;
+    v.elapsedUnits += u;
+    if (!g.perVoice && g.trig >= 1 && state->barInBlock && !g.threeOutputs)
+        if (++v.barCount >= g.trig)
+        {
+            v.tickPhase = 0.0;
+            v.barCount = 0;
+            v.restarted = 1;
+        }
+    const float factor = QZ_math::fastExp2(g.fmd1 * lastValueOf(state, g.fms1, *start, u) + g.rate);
+    double increment = QZ_Lfo::baseIncrement(g.sync, u, sampleRate, state->tempo) * factor;
+    increment = increment < 0.0 ? 0.0 : (increment > 0.1 ? 0.1 : increment);
+    if (v.syncRequest)
+    {
+        v.syncRequest = 0;
+        const double quartersPerBlock = 16.0 * u / sampleRate * state->tempo / 60.0;
+        if (quartersPerBlock > 0.0)
+        {
+            const double cycles = state->songPosition * increment / quartersPerBlock;
+            v.tickPhase = cycles - std::floor(cycles);
+        }
+    }
+    b.step = increment / (4.0 * u);
+    b.scale = 1.0f;
+    if (g.perVoice)
+    {
+        if (v.fade < 1.0f)
+        {
+            const double delayUnits = std::nearbyint(g.fadeDelay * sampleRate * g.dly / 100.0 / 16.0);
+            if (v.elapsedUnits < delayUnits)
+                v.fade = 0.0f;
+            else
+            {
+                const double d = g.fadeTimeScale * g.dly / 100.0;
+                const double shape = g.fadeShape == 0 ? d * d * d : d;
+                v.fade = static_cast<float>(std::fmin(v.fade + 4.0 * u / ((4.0 * shape + 1.0 / sampleRate) * sampleRate), 1.0));
+            }
+        }
+        if (g.fadeCurve == 0)
+            b.scale = v.fade;
+        else if (g.fadeCurve == 1)
+            b.scale = v.fade * v.fade;
+        const float depth = g.dmd1 / 100.0f;
+        b.scale *= (1.0f - depth) + lastValueOf(state, g.dms1, *start, u) * depth;
+    }
+    return true;
+}
+
+// One tick's phase step; messages 68 at a cycle start (or a restart) and 69 at `half`.
+bool advanceTick(QZ_ProcessSlot* slot, QZ_ProcessState* state, QZ_LfoVoice& v, double step, double half, int sample,
+                 int voice)
+{
+    const double old = v.tickPhase;
+    v.tickPhase += step;
+    bool cycle = v.restarted != 0;
+    v.restarted = 0;
+    if (v.tickPhase >= 1.0)
+    {
+        v.tickPhase -= 1.0;
+        cycle = true;
+    }
+    const std::uint64_t at = state->unitCounter * 16 + static_cast<std::uint64_t>(sample);
+    if (cycle)
+    {
+        v.lastCycleSample = at;
+        slot->object->sendMessage(0, 68, voice, nullptr);
+    }
+    else if (old < half && v.tickPhase >= half)
+    {
+        v.lastHalfSample = at;
+        slot->object->sendMessage(0, 69, voice, nullptr);
+    }
+    return cycle;
+}
+} // namespace
+
+void QZ_Lfo::processTicks(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state)
+{
+    TickBlock b{};
+    if (!beginTicks(start, count, slot, state, 1, b))
+        return;
+    auto& g = *static_cast<QZ_LfoGlobals*>(slot->globalData);
+    QZ_LfoVoice& v = *b.v;
+    const int voice = g.perVoice && !b.shared ? slot->voice : -1;
+    float* out = state->modBuffers + 16 * g.modBuffer + 4 * *start;
+    const double offset = g.phaseOffset / 100.0;
+    float value = 0.0f;
+    for (int i = 0; i < 4 * *count; ++i)
+    {
+        advanceTick(slot, state, v, b.step, 0.5, 16 * *start + 4 * i, voice);
+        value = waveValue(v, g.wave, wrap(v.tickPhase + offset), slot->object->getManager());
+        if (g.polar == 1)
+            value = (value + 1.0f) / 2.0f;
+        value *= b.scale;
+        out[i] = value;
+        if (b.shared)
+            v.sharedValues[4 * *start + i] = value;
+    }
+    g.meter = value;
+}
+
+void QZ_Lfo::processThreeOutputs(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state)
+{
+    TickBlock b{};
+    if (!beginTicks(start, count, slot, state, 3, b))
+        return;
+    auto& g = *static_cast<QZ_LfoGlobals*>(slot->globalData);
+    QZ_LfoVoice& v = *b.v;
+    QZ_AudioMan* manager = slot->object->getManager();
+    const int voice = g.perVoice && !b.shared ? slot->voice : -1;
+    float* tri = state->modBuffers + 16 * g.modBuffer + 4 * *start;
+    float* sqr = tri + 16;
+    float* rnd = tri + 32;
+    const double s = std::fmin(std::fmax(g.sym / 100.0, 1e-6), 1.0 - 1e-6);
+    for (int i = 0; i < 4 * *count; ++i)
+    {
+        if (advanceTick(slot, state, v, b.step, s, 16 * *start + 4 * i, voice))
+        {
+            v.previousRandom = v.nextRandom;
+            v.nextRandom = manager ? manager->nextRandom(-1.0f, 1.0f) : 0.0f;
+        }
+        const double phi = v.tickPhase;
+        float out[3];
+        if (phi < s)
+        {
+            out[0] = static_cast<float>(2.0 * phi / s - 1.0);
+            out[1] = -1.0f;
+            out[2] = static_cast<float>(v.previousRandom + (v.nextRandom - v.previousRandom) * phi / s);
+        }
+        else
+        {
+            out[0] = static_cast<float>(1.0 - 2.0 * (phi - s) / (1.0 - s));
+            out[1] = 1.0f;
+            out[2] = v.nextRandom;
+        }
+        for (float& x : out)
+        {
+            if (g.polar == 1)
+                x = (x + 1.0f) / 2.0f;
+            x *= b.scale;
+        }
+        tri[i] = out[0];
+        sqr[i] = out[1];
+        rnd[i] = out[2];
+        if (b.shared)
+            v.sharedValues[4 * *start + i] = out[0];
+    }
+    g.meter = tri[4 * *count - 1];
 }

@@ -58,6 +58,7 @@ struct QZ_LfoVoice
     float sharedValues[16];
     std::uint64_t lastCycleSample;
     std::uint64_t lastHalfSample;
+    std::int32_t restarted; // a gate or single restart since the last tick block
 };
 
 class QZ_Lfo : public QZ_AudioObject
@@ -97,6 +98,10 @@ public:
     static double baseIncrement(int sync, int units, double sampleRate, double tempo);
 
     static void processOneOutput(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state); // audio thread
+    // Unsmoothed, one phase step per four samples; messages 68 at cycle starts, 69 at mid-cycle.
+    static void processTicks(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state); // audio thread
+    // Triangle, square and random outputs shaped by Sym, in three consecutive buffers.
+    static void processThreeOutputs(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state); // audio thread
 
 private:
     QZ_LfoVoice* voiceRecord(int voice);

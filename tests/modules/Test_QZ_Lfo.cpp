@@ -24,23 +24,27 @@ public:
     {
         if (type == 68)
             values.push_back(value);
+        if (type == 69)
+            halves.push_back(value);
         QZ_Object::receiveMessage(sender, type, value, data);
     }
     std::vector<int> values;
+    std::vector<int> halves;
 };
 
 struct LfoRig : ModuleRig
 {
+    // Declared first: the host must outlive the objects registered with it.
+    QZ_ObjectHost host{8};
     QZ_Lfo lfo;
     QZ_ProcessSlot s;
-    QZ_ObjectHost host{8};
     Listener listener;
 
     LfoRig(bool perVoice, const char* name, int voices = 1) : lfo(&manager, name, perVoice, false)
     {
         attach(lfo, voices);
         lfo.setHost(&host);
-        host.add(&listener);
+        listener.setHost(&host);
         set(lfo, kSync, 4);
         set(lfo, kWave, 0);
         lfo.prepare();
@@ -308,6 +312,64 @@ BOOST_AUTO_TEST_CASE(prepareWithoutARate_usesTheDefaultRate)
                boost::test_tools::tolerance(1e-6));
     rig.run(rig.s);
     BOOST_TEST(std::isfinite(rig.out()[15]));
+}
+
+BOOST_AUTO_TEST_CASE(tickMode_writesTheWaveUnsmoothed_andAnnouncesHalfCycles)
+{
+    ModuleRig rig;
+    QZ_ObjectHost host(8); // outlives the objects registered with it
+    QZ_Lfo lfo(&rig.manager, "LFOG: LFO", false, false);
+    lfo.setTickMode(1);
+    rig.attach(lfo);
+    Listener listener;
+    lfo.setHost(&host);
+    listener.setHost(&host);
+    rig.set(lfo, kSync, -3); // 10 Hz
+    rig.set(lfo, kWave, 1);  // triangle
+    lfo.prepare();
+    auto s = rig.slot(lfo);
+    BOOST_TEST((s.process == &QZ_Lfo::processTicks));
+    const double step = QZ_Lfo::baseIncrement(-3, 4, 44100.0, 120.0) / 16.0;
+    rig.run(s);
+    for (int i = 0; i < 16; ++i)
+    {
+        const double phi = step * (i + 1);
+        BOOST_TEST(rig.buffer(1)[i] == static_cast<float>(1.0 - 4.0 * std::fabs(phi - 0.5)),
+                   boost::test_tools::tolerance(1e-5f));
+    }
+    for (int block = 1; block < 40; ++block) // past half a cycle (about 34 blocks)
+        rig.run(s);
+    BOOST_TEST(listener.halves.size() == 1u);
+    BOOST_TEST(listener.values.empty());
+}
+
+BOOST_AUTO_TEST_CASE(threeOutputs_giveTriangleSquareAndRandomShapedBySymmetry)
+{
+    ModuleRig rig;
+    QZ_Lfo lfo(&rig.manager, "LFO2: Shapes", false, true);
+    BOOST_TEST(lfo.getNumParameters() == 6);
+    BOOST_TEST(lfo.getModBufferCount() == 3);
+    rig.attach(lfo);
+    rig.set(lfo, kSync, -3);
+    rig.set(lfo, kWave, 25.0f); // Sym
+    lfo.prepare();
+    auto s = rig.slot(lfo);
+    BOOST_TEST((s.process == &QZ_Lfo::processThreeOutputs));
+    rig.run(s);
+    const double phi = QZ_Lfo::baseIncrement(-3, 4, 44100.0, 120.0); // after 16 ticks
+    BOOST_TEST(rig.buffer(1)[15] == static_cast<float>(2.0 * phi / 0.25 - 1.0), boost::test_tools::tolerance(1e-5f));
+    BOOST_TEST(rig.buffer(2)[15] == -1.0f);
+    for (int block = 0; block < 20; ++block) // past the symmetry point
+        rig.run(s);
+    BOOST_TEST(rig.buffer(2)[15] == 1.0f);
+    BOOST_TEST(rig.buffer(3)[15] >= -1.0f);
+    BOOST_TEST(rig.buffer(3)[15] <= 1.0f);
+    QZ_ModSourceInfo info{};
+    lfo.getModOutputInfo(1, &info);
+    BOOST_TEST(std::string(info.name) == "Shapes Sqr");
+    const char(*names)[32] = nullptr;
+    BOOST_TEST(lfo.getValueStrings(kWave, &names) == 0);
+    BOOST_TEST(lfo.getParameterInfo(kWave)->defaultValue == 50.0f);
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -79,6 +79,8 @@ void* FakeModule::getParameterValuePointer(int port)
 void FakeModule::parameterChanged(const int* port, float* value, float* rate)
 {
     changes.push_back({*port, *value, *rate});
+    if (onChange)
+        onChange(*port);
 }
 
 void FakeModule::getModOutputInfo(int output, QZ_ModSourceInfo* out)

@@ -11,6 +11,7 @@
 #include "QZ_ProcessSlot.h"
 #include "QZ_Types.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -85,6 +86,8 @@ public:
         float rate;
     };
     std::vector<Change> changes;
+    // Called after a change is recorded, for modules that react by setting parameters.
+    std::function<void(int port)> onChange;
 
 private:
     union Value

@@ -148,6 +148,15 @@ BOOST_FIXTURE_TEST_CASE(setParam_revisionBelowRangeTracesThePresetRevision, SetP
     BOOST_TEST(value(rev) == 4598.0f);
 }
 
+BOOST_FIXTURE_TEST_CASE(setParam_revisionBeyondTheIntRangeTracesASaturatedRevision, SetParamFixture)
+{
+    TraceLog log;
+    const int rev = e.idOf("PCore", "Rev");
+    e.paraMan->setParam(rev, -2.29e27f, 44100, false);
+    BOOST_TEST(log.contains("Preset for rev -2147483648 loaded into rev 4598, Revision"));
+    BOOST_TEST(value(rev) == 4598.0f);
+}
+
 BOOST_FIXTURE_TEST_CASE(setParam_otherUnderflowTracesValueAndMinimum, SetParamFixture)
 {
     TraceLog log;

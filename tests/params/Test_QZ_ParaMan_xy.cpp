@@ -5,6 +5,8 @@
 #include <boost/test/unit_test.hpp>
 
 #include <cmath>
+#include <cstring>
+#include <string>
 
 BOOST_AUTO_TEST_SUITE(paraManXY)
 
@@ -117,6 +119,86 @@ BOOST_FIXTURE_TEST_CASE(assignXY_recordsTheOffsetOfTheAxisTarget, XYFixture)
     BOOST_TEST(std::fabs(e.paraMan->getXYAssignment(0, 0)->offset - 15.0f) < 1e-4f);
     e.paraMan->assignXY(0, 0, -2); // keeps the target
     BOOST_TEST(e.paraMan->getXYAssignment(0, 0)->targetParam == cut);
+}
+
+namespace
+{
+// Every record of the core's XY block; none of them may become a slot's target.
+const char* const kXYBlockRecords[] = {"X_1", "Y_1", "MT11", "ML11", "MR11", "MT21", "ML21", "MR21"};
+} // namespace
+
+BOOST_DATA_TEST_CASE(targetInsideTheCoreXYBlock_isRefusedAndCannotLoop, boost::unit_test::data::make(kXYBlockRecords),
+                     record)
+{
+    XYFixture f;
+    TraceLog log;
+    const int target = f.e.idOf("PCore", record);
+    f.e.paraMan->setParam(f.e.idOf("PCore", "MT21"), static_cast<float>(target), 44100, false);
+    BOOST_TEST(f.param("MT21") == -1.0f);
+    BOOST_TEST(f.e.paraMan->getXYAssignment(1, 0)->targetParam == -1);
+    BOOST_TEST(log.contains("WARNING! XY slot 21 can not steer parameter " + std::to_string(target)));
+    // Changing the slot's own range records ends.
+    f.e.paraMan->setParam(f.e.idOf("PCore", "MR21"), -20.0f, 44100, false);
+    f.e.paraMan->setParam(f.e.idOf("PCore", "ML21"), 20.0f, 44100, false);
+    BOOST_TEST(f.param("MR21") == -20.0f);
+}
+
+BOOST_FIXTURE_TEST_CASE(chunkRecordAimingASlotAtItsRange_isRefused, XYFixture)
+{
+    TraceLog log;
+    const int slotTarget = e.idOf("PCore", "MT21");
+    const int range = e.idOf("PCore", "MR21");
+    const float value = static_cast<float>(range);
+    unsigned char chunk[12] = {4, 0, static_cast<unsigned char>(slotTarget & 0xFF),
+                               static_cast<unsigned char>(slotTarget >> 8)};
+    std::memcpy(chunk + 4, &value, 4);
+    e.paraMan->setParameterChunk(chunk, sizeof chunk);
+    BOOST_TEST(param("MT21") == -1.0f);
+    e.paraMan->setParam(range, -10.0f, 44100, false);
+    BOOST_TEST(param("MR21") == -10.0f);
+}
+
+BOOST_FIXTURE_TEST_CASE(assignXY_refusesATargetItMayNotSteerAndKeepsTheSlot, XYFixture)
+{
+    TraceLog log;
+    e.paraMan->assignXY(0, 0, cut);
+    e.paraMan->assignXY(0, 0, e.idOf("PCore", "ML11"));
+    e.paraMan->assignXY(0, 0, integer);
+    e.paraMan->assignXY(0, 0, 100000);
+    BOOST_TEST(e.paraMan->getXYAssignment(0, 0)->targetParam == cut);
+    BOOST_TEST(log.contains("WARNING! XY slot 11 can not steer parameter 100000"));
+}
+
+BOOST_AUTO_TEST_CASE(targetWhoseModuleAssignsAgain_doesNotReenterTheSlot)
+{
+    FakeEngine e(2, 1, 0);
+    FakeModule* fake = e.addModule("FAK1: Fake1", {{makeRecord("Cut", k_float, 0, 200, 100, 0x8), false}});
+    e.build();
+    const int cut = e.idOf("FAK1", "Cut");
+    int calls = 0;
+    fake->onChange = [&](int) {
+        if (++calls < 1000)
+            e.paraMan->assignXY(0, 0, cut);
+    };
+    e.paraMan->assignXY(0, 0, cut);
+    BOOST_TEST(calls == 1);
+    BOOST_TEST(e.paraMan->getXYAssignment(0, 0)->targetParam == cut);
+    // Once the assignment has returned, the slot can be assigned again.
+    fake->onChange = nullptr;
+    e.paraMan->assignXY(0, 0, -1);
+    BOOST_TEST(e.paraMan->getXYAssignment(0, 0)->targetParam == -1);
+}
+
+BOOST_AUTO_TEST_CASE(matrixTargetOnTheCoreOwnDepths_isRefused)
+{
+    FakeEngine e(0, 0, 2);
+    e.addModule("FAK1: Fake1", {{makeRecord("Cut", k_float, 0, 200, 100, 0x8), true}});
+    e.build();
+    for (const char* own : {"MMD1", "MMVD1", "MMD2"})
+    {
+        e.paraMan->setParam(e.idOf("PCore", "MMT2"), static_cast<float>(e.idOf("PCore", own)), 44100, true);
+        BOOST_TEST(e.paraMan->getParameterValue(e.idOf("PCore", "MMT2"), false) == -1.0f, own);
+    }
 }
 
 BOOST_AUTO_TEST_SUITE_END()

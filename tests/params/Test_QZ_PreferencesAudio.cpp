@@ -150,6 +150,27 @@ BOOST_AUTO_TEST_CASE(midiLearn_appendsOnTheAudioThread_andTheIdleTimerSaves)
                std::string::npos);
 }
 
+BOOST_AUTO_TEST_CASE(midiLearn_refusesParametersAControllerCannotSet)
+{
+    TraceCapture trace;
+    PreferenceEngine setup("APLearnBad", 0x41500008);
+    FakeEngine& engine = setup.engine;
+    engine.paraMan->setParameterValue(engine.idOf("PCore", "MidiL"), 1, 44100, true);
+    const int count = engine.paraMan->getParameterCount();
+    const int before = setup.map().getNumberOfMIDIassigns();
+    // The learn command itself, a meter, and indices past the table (as a preset's "MidiC" may hold).
+    for (const int parameter : {engine.idOf("PCore", "MidiC"), engine.idOf("PCore", "CPU"), count, 1 << 30})
+    {
+        engine.man.QZ_AudioMan::setMidiLearnParameter(parameter);
+        engine.man.handleMidiController(0, 74, 64, 0);
+        BOOST_TEST(trace.contains("WARNING! MIDI learn refuses parameter " + std::to_string(parameter)));
+    }
+    BOOST_TEST(setup.map().getNumberOfMIDIassigns() == before);
+    engine.man.QZ_AudioMan::setMidiLearnParameter(engine.idOf("Osc", "Cut"));
+    engine.man.handleMidiController(0, 74, 64, 0);
+    BOOST_TEST(setup.map().getNumberOfMIDIassigns() == before + 1);
+}
+
 BOOST_AUTO_TEST_CASE(midiLearn_waitsWhileTheTableIsBusy)
 {
     TraceCapture trace;
