@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the product's main job: renders a short phrase
 # through Zelquorin's audio manager into build/zelquorin-demo.wav and prints its summary.
-# Arguments go to the renderer (e.g. -n notes.txt, -r 48000, -b 512, -m); see zq_render -h.
+# Arguments go to the renderer (e.g. -n notes.txt, -p preset.zqp, -r 48000, -b 512, -m); see
+# zq_render -h. Every render starts from the built-in default preset.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup.sh"

@@ -30,6 +30,15 @@ printf '0 60 100 0.1\n0.05 64\n' >"$dir/bad.txt"
 expect 1 "bad.txt: line 2: expected \"start note velocity length\", found 2 fields" -n "$dir/bad.txt" -o "$dir/x.wav"
 expect 1 "cannot write \"$dir/no/such/folder/x.wav\"" -o "$dir/no/such/folder/x.wav" -t 0
 
+expect 1 "cannot read preset file \"$dir/missing.zqp\"" -p "$dir/missing.zqp" -o "$dir/x.wav"
+printf 'hello\n' >"$dir/junk.zqp"
+expect 1 "junk.zqp: not a preset text" -p "$dir/junk.zqp" -o "$dir/x.wav"
+printf '#QZ=Zelquorin\n#cm=FXU1\nMix=0.00\n' >"$dir/dry.zqp"
+if ! out="$("$render" -p "$dir/dry.zqp" -o "$dir/dry.wav" -t 0.1 2>&1)" || ! grep -q "preset $dir/dry.zqp" <<<"$out"; then
+    echo "FAIL: rendering with a preset: $out"
+    failures=$((failures + 1))
+fi
+
 printf '# two short notes\n0 60 100 0.1\n0.05 67 90 0.1\n' >"$dir/notes.txt"
 if ! out="$("$render" -n "$dir/notes.txt" -o "$dir/ok.wav" -r 48000 -b 100 -t 0.2 2>&1)"; then
     echo "FAIL: rendering a note list: $out"

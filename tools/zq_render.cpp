@@ -3,8 +3,9 @@
 // product's manager, sets the sample rate and block size, initialises it, feeds timed note
 // events and renders in host-sized blocks.
 //
-//   zq_render [-o out.wav] [-n notes.txt] [-r rate] [-b block] [-t tail] [-m]
+//   zq_render [-o out.wav] [-n notes.txt] [-p preset.zqp] [-r rate] [-b block] [-t tail] [-m]
 //
+// Every instance starts from the built-in default preset; -p applies a preset file on top.
 // Without -n it plays a short built-in phrase. The note list format is in render/NoteList.h.
 // Bad arguments and unreadable files end with a message and a non-zero exit.
 #include "NoteList.h"
@@ -16,14 +17,17 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <string_view>
 
 namespace
 {
 constexpr const char* kUsage =
-    "usage: zq_render [-o out.wav] [-n notes.txt] [-r rate] [-b block] [-t tail] [-m]\n"
+    "usage: zq_render [-o out.wav] [-n notes.txt] [-p preset.zqp] [-r rate] [-b block] [-t tail] [-m]\n"
     "  -o FILE  WAV file to write (default zq_render.wav)\n"
+    "  -p FILE  preset file (.zqp) applied before rendering (default: the built-in default preset)\n"
     "  -n FILE  note list: one note a line, \"start note velocity length\" (seconds, 0..127, 1..127,\n"
     "           seconds); '#' starts a comment. Default: a short built-in phrase\n"
     "  -r RATE  sample rate in hertz, 8000..192000 (default 44100)\n"
@@ -35,6 +39,7 @@ struct Options
 {
     std::string output = "zq_render.wav";
     std::string notes;
+    std::string preset;
     RenderSettings settings;
 };
 
@@ -62,7 +67,7 @@ std::string parseArguments(int argc, char** argv, Options& o, bool& help)
             o.settings.multiCore = true;
             continue;
         }
-        if (a != "-o" && a != "-n" && a != "-r" && a != "-b" && a != "-t")
+        if (a != "-o" && a != "-n" && a != "-p" && a != "-r" && a != "-b" && a != "-t")
             return "unknown option \"" + std::string(a) + "\"";
         if (i + 1 >= argc)
             return "option " + std::string(a) + " needs a value";
@@ -71,6 +76,8 @@ std::string parseArguments(int argc, char** argv, Options& o, bool& help)
             o.output = v;
         else if (a == "-n")
             o.notes = v;
+        else if (a == "-p")
+            o.preset = v;
         else if (a == "-r")
         {
             if (!number(v, o.settings.sampleRate) || o.settings.sampleRate < 8000 || o.settings.sampleRate > 192000)
@@ -120,6 +127,25 @@ int run(int argc, char** argv)
         }
         notes = std::move(list.notes);
     }
+    if (!o.preset.empty())
+    {
+        std::ifstream in(o.preset, std::ios::binary);
+        std::ostringstream text;
+        if (in)
+            text << in.rdbuf();
+        if (!in || in.bad())
+        {
+            std::fprintf(stderr, "zq_render: cannot read preset file \"%s\"\n", o.preset.c_str());
+            return 1;
+        }
+        o.settings.presetText = text.str();
+        if (o.settings.presetText.find("#QZ=") == std::string::npos ||
+            o.settings.presetText.find('\0') != std::string::npos)
+        {
+            std::fprintf(stderr, "zq_render: %s: not a preset text (no \"#QZ=\" header line)\n", o.preset.c_str());
+            return 1;
+        }
+    }
     const RenderResult result = renderNotes(notes, o.settings);
     if (const std::string error =
             WavFile::writeStereoFloat(o.output, result.left, result.right, o.settings.sampleRate);
@@ -131,6 +157,8 @@ int run(int argc, char** argv)
     const double seconds = static_cast<double>(result.left.size()) / o.settings.sampleRate;
     const Levels levels = measureLevels(result.left, result.right);
     std::printf("zq_render: wrote %s\n", o.output.c_str());
+    if (!o.preset.empty())
+        std::printf("  preset %s\n", o.preset.c_str());
     std::printf("  %zu notes, %.3f s at %d Hz, stereo 32-bit float, blocks of %d%s\n", notes.size(), seconds,
                 o.settings.sampleRate, o.settings.blockSize, o.settings.multiCore ? ", MultiCore" : "");
     std::printf("  peak %.4f (%.1f dBFS), RMS %.4f (%.1f dBFS)\n", levels.peak, decibels(levels.peak), levels.rms,

@@ -172,3 +172,53 @@ BOOST_AUTO_TEST_CASE(aNoteQueuedBeforeTheFirstBlock_sounds)
 }
 
 BOOST_AUTO_TEST_SUITE_END()
+
+BOOST_AUTO_TEST_SUITE(zelquorinDefaultPreset)
+
+namespace
+{
+struct DefaultValue
+{
+    const char* module;
+    const char* parameter;
+    float value;
+};
+
+std::ostream& operator<<(std::ostream& out, const DefaultValue& c)
+{
+    return out << c.module << ":" << c.parameter;
+}
+
+constexpr float kEnvelope2 = 1000.0f; // stands for the index of the source "Envelope2"
+
+const DefaultValue kDefaults[] = {
+    {"CSO1", "Wave", 2},   {"CSO1", "Pan", -100}, {"CSO1", "Detn", 8},    {"CSO2", "Wave", 2},
+    {"CSO2", "Pan", 100},  {"CSO2", "Detn", -8},  {"CSO3", "Wave", 6},    {"CSO3", "TneSrc", kEnvelope2},
+    {"CSO3", "TneDpt", 100}, {"ENV1", "Atk", 1},  {"ENV1", "Dec", 71.5f}, {"VCA1", "Vol", 50},
+    {"FXU1", "Mode", 3},   {"FXU1", "Mix", 37},   {"VCC", "Voicing", 1},
+};
+} // namespace
+
+BOOST_DATA_TEST_CASE(newInstance_startsFromTheDefaultPreset, boost::unit_test::data::make(kDefaults), c)
+{
+    TraceCapture trace;
+    Zelquorin_AudioMan man(Zelquorin_AudioMan::kPluginID);
+    man.initialize();
+    const QZ_ParameterInfo* info = man.findParameter(c.module, c.parameter);
+    BOOST_TEST_REQUIRE(info);
+    // The text's source 11 is Envelope2 in its own source list; this build numbers it by name.
+    const float expected = c.value == kEnvelope2 ? static_cast<float>(man.findModSource("Envelope2")) : c.value;
+    BOOST_TEST(man.getParameterValue(info->ParamID, false) == expected);
+}
+
+BOOST_AUTO_TEST_CASE(defaultPreset_skipsTheVibratorLinesItDoesNotHave)
+{
+    TraceCapture trace;
+    Zelquorin_AudioMan man(Zelquorin_AudioMan::kPluginID);
+    man.initialize();
+    BOOST_TEST(!man.findParameter("VBR", "DMS2"));
+    BOOST_TEST(!man.findParameter("VBR", "DMD2"));
+    BOOST_TEST(man.findParameter("VBR", "DMS1"));
+}
+
+BOOST_AUTO_TEST_SUITE_END()

@@ -35,6 +35,14 @@ ZqHost::ZqHost(int sampleRate, int blockSize, bool multiCore)
 
 ZqHost::~ZqHost() = default;
 
+void ZqHost::loadPreset(const std::string& text)
+{
+    audioMan->setStateInfo(text.data(), static_cast<int>(text.size()), 0);
+    // As after initialisation: the first block applies the new voice settings.
+    std::vector<float> scratch(static_cast<std::size_t>(2 * block));
+    render(scratch.data(), scratch.data() + block, block);
+}
+
 void ZqHost::noteOn(int key, int velocity, int offset)
 {
     // Note events carry the raw velocity 0..127, as the MIDI input delivers it.
@@ -85,6 +93,8 @@ RenderResult renderNotes(const std::vector<NoteEvent>& notes, const RenderSettin
     result.right.assign(frames, 0.0f);
 
     ZqHost host(settings.sampleRate, settings.blockSize, settings.multiCore);
+    if (!settings.presetText.empty())
+        host.loadPreset(settings.presetText);
     const auto began = std::chrono::steady_clock::now();
     std::size_t next = 0;
     for (std::size_t at = 0; at < frames; at += static_cast<std::size_t>(settings.blockSize))

@@ -7,6 +7,7 @@
 #include "NoteList.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 class Zelquorin_AudioMan;
@@ -17,6 +18,8 @@ struct RenderSettings
     int blockSize = 256;
     double tailSeconds = 2.0;
     bool multiCore = false;
+    // A preset text applied after the default preset; none while empty.
+    std::string presetText;
 };
 
 class ZqHost
@@ -28,6 +31,8 @@ public:
     // Note events for the next block; offset in samples from its start.
     void noteOn(int key, int velocity, int offset);
     void noteOff(int key, int offset);
+    // Applies a preset text as a host applies a stored state.
+    void loadPreset(const std::string& text);
     // One host block of at most blockSize frames.
     void render(float* left, float* right, int frames);
 
