@@ -525,6 +525,9 @@ void QZ_VoiceCircuitMin::handleEvent(int eventType, int id, float value1, float 
     QZ_VoiceCircuitVoiceBlock* block = voiceBlock();
     if (!g || !block)
         return;
+    // A voice setting still waiting would reset the scheduler at this block's render and
+    // drop the notes queued before it (the first notes after initialising or a preset load).
+    applyPendingVoiceMode();
     switch (eventType)
     {
     case 0:

@@ -148,6 +148,29 @@ BOOST_AUTO_TEST_CASE(theHostsRate_reachesTheModulesAtTheFirstReset)
     BOOST_TEST(v->line[0].maxLength == 131069.0f);
 }
 
+// A host may send its first note with its first block; it must sound.
+BOOST_AUTO_TEST_CASE(aNoteQueuedBeforeTheFirstBlock_sounds)
+{
+    Zelquorin_AudioMan man(Zelquorin_AudioMan::kPluginID);
+    man.initialize();
+    setRate(man, 44100.0f);
+    man.reset();
+    man.handleMidiEvent(0, 0, 60.0f, 100.0f, 0);
+    std::vector<float> left(256), right(256);
+    QZ_ProcessState* s = man.getProcessState();
+    double energy = 0.0;
+    for (int block = 0; block < 40; ++block)
+    {
+        s->blockLength = 256;
+        s->outputs[0] = left.data();
+        s->outputs[1] = right.data();
+        man.process();
+        for (float x : left)
+            energy += static_cast<double>(x) * x;
+    }
+    BOOST_TEST(energy > 1e-3);
+}
+
 BOOST_AUTO_TEST_SUITE_END()
 
 BOOST_AUTO_TEST_SUITE(zelquorinDefaultPreset)
