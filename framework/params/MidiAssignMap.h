@@ -7,7 +7,7 @@
 //
 // Threads: entries and count are guarded by the table's mutex; reads and writes of
 // assignment files by the process-wide file mutex (always taken before the table's). The
-// engine's lookups read without the mutex. Saving is never done on the audio thread: the
+// engine's controller lookups only try-lock it. Saving is never done on the audio thread: the
 // engine marks the table (requestSave) and the idle timer writes it. The table owns its
 // entry and page arrays, allocated once; adding, editing and lookups never allocate.
 #pragma once
