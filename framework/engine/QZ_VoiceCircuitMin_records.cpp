@@ -1,21 +1,13 @@
 #include "QZ_VoiceCircuitMin_records.h"
 
+#include "QZ_ParamRow.h"
 #include "QZ_STD.h"
 
 namespace QZ_VoiceCircuitRecords
 {
 namespace
 {
-struct Row
-{
-    const char* shortName;
-    const char* name;
-    int type;
-    float minValue;
-    float maxValue;
-    float defaultValue;
-    int flags;
-};
+using Row = QZ_ParamRow;
 
 constexpr Row kFull[kFullRows] = {
     {"Voices", "Voices", 0, 0, 2, 1, 0xa4},
@@ -86,9 +78,7 @@ constexpr Row kAlternateContinuousEnv = {"ContEn", "ContinuousEnv", 0, 0, 1, 1, 
 QZ_ParameterInfo build(const Row& r)
 {
     QZ_ParameterInfo info;
-    QZ_ParameterInfo(r.shortName, r.name, r.type, r.minValue, r.maxValue, r.defaultValue, "")
-        .withFlags(r.flags)
-        .storeTo(info);
+    buildRecord(r, info);
     return info;
 }
 

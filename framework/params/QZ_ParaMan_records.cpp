@@ -1,17 +1,10 @@
 #include "QZ_ParaMan_records.h"
 
+#include "QZ_ParamRow.h"
+
 namespace
 {
-struct Row
-{
-    const char* shortName;
-    const char* name;
-    int type;
-    float minValue;
-    float maxValue;
-    float defaultValue;
-    unsigned flags;
-};
+using Row = QZ_ParamRow;
 
 constexpr Row kAxisRows[8] = {
     {"X_1", "X1", k_meta, -100, 100, 0, 0x7}, {"Y_1", "Y1", k_meta, -100, 100, 0, 0x7},
@@ -91,27 +84,15 @@ QZ_ParameterInfo gMatrix[5];
 QZ_ParameterInfo gModUsage[2];
 QZ_ParameterInfo gFixed[kCore_NumFixed];
 
-template <int Count>
-void build(const Row (&rows)[Count], QZ_ParameterInfo (&table)[Count])
-{
-    for (int i = 0; i < Count; ++i)
-    {
-        const Row& r = rows[i];
-        QZ_ParameterInfo(r.shortName, r.name, r.type, r.minValue, r.maxValue, r.defaultValue, "")
-            .withFlags(static_cast<int>(r.flags))
-            .storeTo(table[i]);
-    }
-}
-
 struct Builder
 {
     Builder()
     {
-        build(kAxisRows, gAxis);
-        build(kXYSlotRows, gXYSlot);
-        build(kMatrixRows, gMatrix);
-        build(kModUsageRows, gModUsage);
-        build(kFixedRows, gFixed);
+        buildRecords(kAxisRows, gAxis);
+        buildRecords(kXYSlotRows, gXYSlot);
+        buildRecords(kMatrixRows, gMatrix);
+        buildRecords(kModUsageRows, gModUsage);
+        buildRecords(kFixedRows, gFixed);
     }
 } const gBuilder;
 } // namespace
