@@ -29,6 +29,7 @@
 #include <boost/shared_ptr.hpp>
 
 #include <cstdint>
+#include <string>
 
 namespace boost
 {
@@ -259,9 +260,17 @@ public:
     const int* getChannelOff() const { return channelOff; }
     const float* getChannelPositions() const { return channelPositions; }
 
-    // Applies a ".zqp" file (or the program chunk of an ".fxp") of the plug-in's filesystem
-    // (QZ_AudioMan_state.cpp); an unreadable file is ignored.
+    // Applies a ".zqp" file, the program chunk of an ".fxp" or the plug-in state of an ".nksf"
+    // of the plug-in's filesystem (QZ_AudioMan_state.cpp); an unreadable file is ignored and no
+    // exception of a file reader leaves it. Initialising or editor thread.
     virtual void loadPreset(const path& file);
+
+    // The NKS file reader lives in a layer above the engine, which installs it here (the
+    // product's audio manager does so in its constructor). It gets the disk path of an ".nksf"
+    // file and returns the plug-in state bytes of its PCHK chunk; it may throw anything. Without
+    // one, ".nksf" files apply nothing.
+    using NksStateReader = std::string (*)(const std::string& diskPath);
+    void setNksStateReader(NksStateReader reader) { nksStateReader = reader; }
 
     // --- QZ_IParameterProvider and parameter access (QZ_AudioMan_parameters.cpp) -------------
     // Indices outside the table are refused: hosts hand them in unchecked.
@@ -398,6 +407,8 @@ public:
     virtual char* createAutoFeatureText() { return nullptr; }
 
 protected:
+    // The ".nksf" branch of loadPreset.
+    void loadNksPreset(const path& file);
     static constexpr int kLevelHold = 2000;
 
     static void timerProc(unsigned id);
@@ -496,4 +507,5 @@ protected:
     } stateInfoCache;
     bool inSetStateInfo = false;
     boost::shared_ptr<QZ_Filesystem> filesystem;
+    NksStateReader nksStateReader = nullptr;
 };

@@ -16,7 +16,9 @@
 #include <boost/thread/recursive_mutex.hpp>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <exception>
 #include <string>
 
 namespace
@@ -177,5 +179,45 @@ void QZ_AudioMan::loadPreset(const path& file)
         // The program chunk follows the 60-byte header.
         if (length > 60)
             setStateInfo(text + 60, static_cast<int>(length - 60), 0);
+    }
+    else if (kind == "nksf")
+    {
+        std::fputs("loading .nksf\n", stdout);
+        loadNksPreset(file);
+    }
+}
+
+void QZ_AudioMan::loadNksPreset(const path& file)
+{
+    if (!nksStateReader)
+    {
+        QZ_STD::trace("no NKS file reader installed");
+        return;
+    }
+    // The reader opens a real file: the virtual path is resolved through the mounts.
+    const std::string disk = filesystem->nativePath(file);
+    if (disk.empty())
+    {
+        QZ_STD::trace("no disk file for %s", path(file).c_str('/'));
+        return;
+    }
+    try
+    {
+        const std::string state = nksStateReader(disk);
+        if (state.size() > 0x7FFFFFFF)
+            return;
+        setStateInfo(state.data(), static_cast<int>(state.size()), 0);
+    }
+    catch (const std::exception& e)
+    {
+        QZ_STD::trace("loading %s failed: %s", disk.c_str(), e.what());
+    }
+    catch (const char* message)
+    {
+        QZ_STD::trace("loading %s failed: %s", disk.c_str(), message ? message : "");
+    }
+    catch (...)
+    {
+        QZ_STD::trace("loading %s failed", disk.c_str());
     }
 }

@@ -117,6 +117,15 @@ boost::shared_ptr<QZ_VirtualFile> QZ_Filesystem::open(path p, int mode)
     return result;
 }
 
+std::string QZ_Filesystem::nativePath(path p)
+{
+    if (!isSafePath(p) || isExcluded(p))
+        return std::string();
+    path relative;
+    const Mount m = findMount(p, relative);
+    return m.filesystem ? m.filesystem->nativePath(relative) : std::string();
+}
+
 std::vector<path> QZ_Filesystem::list(path folder)
 {
     std::vector<path> result;

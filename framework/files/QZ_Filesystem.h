@@ -15,6 +15,7 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include <string>
 #include <vector>
 
 class QZ_Filesystem
@@ -41,6 +42,9 @@ public:
     // Entries with the folder part included; never throws for a folder that cannot be read.
     std::vector<path> list(path folder);
     std::vector<path> list(const char* folder) { return list(path(folder)); }
+    // The disk path (UTF-8, '/' separators) that p stands for, through the mounts; empty when
+    // p is refused, hidden, or not backed by a folder on disk. For readers that need a real file.
+    virtual std::string nativePath(path p);
     void mount(path mountPoint, boost::shared_ptr<QZ_Filesystem> filesystem);
     void mount(const char* mountPoint, boost::shared_ptr<QZ_Filesystem> filesystem)
     {

@@ -20,7 +20,7 @@ public:
 
     // The disk path (UTF-8, '/' separators) that p maps to; empty when p is refused or the
     // root is unusable.
-    std::string nativePath(path p);
+    std::string nativePath(path p) override;
 
 protected:
     bool doExists(path p) override;

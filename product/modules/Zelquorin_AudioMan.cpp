@@ -5,6 +5,7 @@
 #include "QZ_AudioManCore.h"
 #include "Zelquorin_DefaultPreset.h"
 #include "QZ_Envelope.h"
+#include "NKS_File.h"
 #include "QZ_Lfo.h"
 #include "QZ_ProcessDescription.h"
 #include "QZ_STD.h"
@@ -58,6 +59,7 @@ Zelquorin_AudioMan::Zelquorin_AudioMan(std::uint32_t id) : QZ_AudioMan(nullptr, 
         d.editorFlag = 0;
         d.pluginVersion = kVersion;
     }
+    setNksStateReader(&NKS_File::readPluginState);
     createFilesystem();
 }
 

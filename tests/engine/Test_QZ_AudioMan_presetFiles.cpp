@@ -9,12 +9,14 @@
 #include "QZ_Types.h"
 
 #include <boost/make_shared.hpp>
+#include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 #include <boost/thread/recursive_mutex.hpp>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -118,6 +120,89 @@ BOOST_AUTO_TEST_CASE(loadPreset_withoutFilesystem_failsTheAssertion)
     StateAudioMan man;
     const std::string text = TestSupport::thrownText([&] { man.loadPreset(path("/patches/a.zqp")); });
     BOOST_TEST(text.find("Plugin must call createFilesystem() in it's constructor!") != std::string::npos);
+}
+
+namespace
+{
+std::string lastDiskPath;
+
+std::string presetReader(const std::string& diskPath)
+{
+    lastDiskPath = diskPath;
+    return "#pgm=Pad\n#QZ=QZ_Plugin\n#cm=PCore\nSwing=40.00\n";
+}
+std::string stdThrowingReader(const std::string&) { throw std::runtime_error("broken"); }
+std::string textThrowingReader(const std::string&) { throw "broken"; }
+std::string intThrowingReader(const std::string&) { throw 7; }
+} // namespace
+
+BOOST_AUTO_TEST_CASE(loadPreset_nksf_handsTheStateOfTheDiskFileBehindTheVirtualPath)
+{
+    TraceCapture trace;
+    StateAudioMan man;
+    man.initialize();
+    PatchFolder patches("nksf");
+    man.setFilesystem(patches.root);
+    patches.write("p.nksf", "content the reader opens itself");
+    man.setNksStateReader(&presetReader);
+    lastDiskPath.clear();
+    man.loadPreset(path("/patches/p.nksf"));
+    BOOST_TEST(lastDiskPath == patches.folder + "p.nksf");
+    BOOST_TEST(lastDiskPath.find('\\') == std::string::npos);
+    BOOST_TEST(value(man, "PCore", "Swing") == 40.0f);
+}
+
+BOOST_AUTO_TEST_CASE(loadPreset_nksf_withoutReaderOrFile_appliesNothing)
+{
+    TraceCapture trace;
+    StateAudioMan man;
+    man.initialize();
+    PatchFolder patches("nksfNone");
+    man.setFilesystem(patches.root);
+    patches.write("p.nksf", "x");
+    const int before = man.requests();
+    man.loadPreset(path("/patches/p.nksf"));
+    man.setNksStateReader(&presetReader);
+    lastDiskPath.clear();
+    man.loadPreset(path("/patches/missing.nksf"));
+    BOOST_TEST(lastDiskPath.empty());
+    BOOST_TEST(man.requests() == before);
+}
+
+using Reader = QZ_AudioMan::NksStateReader;
+const Reader kThrowingReaders[] = {&stdThrowingReader, &textThrowingReader, &intThrowingReader};
+
+BOOST_DATA_TEST_CASE(loadPreset_nksf_keepsReaderExceptionsInside, boost::unit_test::data::make(kThrowingReaders), reader)
+{
+    TraceCapture trace;
+    StateAudioMan man;
+    man.initialize();
+    PatchFolder patches("nksfThrow");
+    man.setFilesystem(patches.root);
+    patches.write("p.nksf", "x");
+    man.setNksStateReader(reader);
+    const int before = man.requests();
+    BOOST_CHECK_NO_THROW(man.loadPreset(path("/patches/p.nksf")));
+    BOOST_TEST(man.requests() == before);
+    BOOST_TEST(!man.loading());
+}
+
+BOOST_AUTO_TEST_CASE(loadPreset_otherPresetKinds_applyNothing)
+{
+    TraceCapture trace;
+    StateAudioMan man;
+    man.initialize();
+    PatchFolder patches("others");
+    man.setFilesystem(patches.root);
+    man.setNksStateReader(&presetReader);
+    patches.write("a.aupreset", kPreset);
+    patches.write("b.vstpreset", kPreset);
+    patches.write("c.NKSF", kPreset);
+    const int before = man.requests();
+    man.loadPreset(path("/patches/a.aupreset"));
+    man.loadPreset(path("/patches/b.vstpreset"));
+    man.loadPreset(path("/patches/c.NKSF"));
+    BOOST_TEST(man.requests() == before);
 }
 
 BOOST_AUTO_TEST_SUITE_END()

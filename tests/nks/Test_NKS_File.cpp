@@ -307,4 +307,26 @@ BOOST_AUTO_TEST_CASE(notARiffFile_failsInTheRiffLayer)
     BOOST_CHECK_THROW(RIFF::File(scratch.path("a.nksf")), RIFF::Exception);
 }
 
+BOOST_AUTO_TEST_CASE(readPluginState_givesThePchkPayloadWithoutTheVersion)
+{
+    ScratchFolder scratch;
+    const std::string state = "#pgm=Pad\n#QZ=QZ_Plugin\n";
+    writeBytes(scratch.path("a.nksf"), riffFile({{"NISI", u32le(1) + kSoundInfo},
+                                                 {"NICA", u32le(1) + kControllers},
+                                                 {"PLID", u32le(1) + kPluginInfo},
+                                                 {"PCHK", u32le(1) + state}}));
+    BOOST_TEST(NKS_File::readPluginState(scratch.path("a.nksf")) == state);
+}
+
+BOOST_AUTO_TEST_CASE(readPluginState_reportsRiffAndFormatErrorsAsStdExceptions)
+{
+    ScratchFolder scratch;
+    writeBytes(scratch.path("wrong.nksf"), riffFile({{"PCHK", u32le(1) + "x"}}, "WAVE"));
+    BOOST_TEST(messageOf<std::exception>([&] { NKS_File::readPluginState(scratch.path("wrong.nksf")); }) ==
+               "Not a NKS file");
+    writeBytes(scratch.path("text.nksf"), "not a riff file at all");
+    BOOST_TEST(!messageOf<QZ_Exception>([&] { NKS_File::readPluginState(scratch.path("text.nksf")); }).empty());
+    BOOST_TEST(!messageOf<QZ_Exception>([&] { NKS_File::readPluginState(scratch.path("missing.nksf")); }).empty());
+}
+
 BOOST_AUTO_TEST_SUITE_END()

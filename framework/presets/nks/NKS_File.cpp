@@ -63,6 +63,24 @@ RIFF::Chunk* NKS_File::findChunk(int slot) const
     return chunk;
 }
 
+std::string NKS_File::readPluginState(const std::string& diskPath)
+{
+    try
+    {
+        RIFF::File riff(diskPath);
+        NKS_Data data;
+        NKS_File file(&riff, &data);
+        file.read();
+        if (!data.pluginChunkData || data.pluginChunkSize <= 0)
+            return std::string();
+        return std::string(data.pluginChunkData, static_cast<std::size_t>(data.pluginChunkSize));
+    }
+    catch (RIFF::Exception& e)
+    {
+        throw QZ_Exception(e.Message);
+    }
+}
+
 void NKS_File::read()
 {
     for (int slot = 0; slot < 4; ++slot)

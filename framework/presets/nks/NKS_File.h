@@ -39,6 +39,10 @@ public:
     // Writes the data into the container's chunks and saves the container to path.
     void write(std::string path);
 
+    // Reads the NKS file at diskPath and returns its plug-in state bytes (the PCHK payload);
+    // the audio manager's reader for ".nksf" presets. RIFF errors come back as QZ_Exception.
+    static std::string readPluginState(const std::string& diskPath);
+
     static constexpr std::uint32_t kFormType = NKS_chunkId("NIKS");
 
     // Versions in the order NISI, NICA, PLID, PCHK: 1 for a new file, else as read.
