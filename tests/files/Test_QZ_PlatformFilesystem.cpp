@@ -129,6 +129,19 @@ BOOST_FIXTURE_TEST_CASE(rootThatIsEmptyOrRelative_isAnEmptyFilesystem_nothingLan
     BOOST_TEST(bfs::is_empty(work));
 }
 
+BOOST_FIXTURE_TEST_CASE(nativePath_followsTheMountsToTheDiskFile, FilesTest::TempFolder)
+{
+    const bfs::path base = made("mounted");
+    bfs::create_directories(base / "patches");
+    auto root = boost::make_shared<QZ_Filesystem>();
+    root->mount("/patches", over(base / "patches"));
+    root->addFilter([](const path& p) { return std::string(path(p).c_str('/')).find("hidden") != std::string::npos; });
+    BOOST_TEST(root->nativePath("/patches/Pads/a b.nksf") == (base / "patches" / "Pads" / "a b.nksf").string());
+    BOOST_TEST(root->nativePath("/elsewhere/a.nksf").empty());
+    BOOST_TEST(root->nativePath("/patches/../a.nksf").empty());
+    BOOST_TEST(root->nativePath("/patches/hidden.nksf").empty());
+}
+
 BOOST_AUTO_TEST_SUITE_END()
 
 BOOST_AUTO_TEST_SUITE(filesystem_factory)
