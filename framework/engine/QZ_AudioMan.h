@@ -20,6 +20,7 @@
 
 #include "QZ_IParameterProvider.h"
 #include "QZ_InstanceRecs.h"
+#include "QZ_MidiProgram.h"
 #include "QZ_MidiEventChain.h"
 #include "QZ_MidiEventQueue.h"
 #include "QZ_Object.h"
@@ -30,6 +31,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace boost
 {
@@ -231,8 +233,16 @@ public:
     // controller event, then MIDI learn for the waiting parameters (the learned table is saved
     // by the idle timer), then the controller assignments.
     virtual void handleMidiController(int channel, int controller, int value, int timestamp); // audio thread
-    // A prepared program of the current bank; false when there is none.
+    // --- MIDI banks and programs (QZ_AudioMan_programs.cpp) -----------------------------------
+    // Applies the prepared program of the current bank (no parsing, allocation or file access);
+    // false when there is none. outText, when given, receives its label (64 bytes).
     virtual bool setMidiProgram(int program, char* outText); // audio thread
+    // Builds the product's program list from "/patches/MIDI Programs": the preset files of the
+    // folder are bank 0, each subfolder a further bank. Loads every program into this instance,
+    // which gets its previous state back afterwards. Initialising thread.
+    virtual void createMidiPrograms();
+    // Appends a program for each ".zqp" and ".fxp" file of files to list. Initialising thread.
+    virtual void createMidiBank(const std::vector<path>& files, int bank, QZ_MidiProgramList* list);
     // The page record with that id; null (traced) when none.
     virtual QZ_MidiAssignPage* getMidiAssignPage(int page); // audio thread
     // Also sets the core parameter "PAGE" and tells the host.

@@ -132,12 +132,6 @@ void QZ_AudioMan::handleMidiController(int channel, int controller, int value, i
     preferenceLink->applyMidiAssignments(*this, channel, controller, value);
 }
 
-bool QZ_AudioMan::setMidiProgram(int /*program*/, char* /*outText*/)
-{
-    // No program list in the base.
-    return false;
-}
-
 QZ_MidiAssignPage* QZ_AudioMan::getMidiAssignPage(int page)
 {
     return preferenceLink ? preferenceLink->getMidiAssignPage(*this, page) : nullptr;

@@ -3,7 +3,12 @@
 // host's main thread, so the table is unguarded.
 #pragma once
 
+#include "QZ_FilePath.h"
+#include "QZ_MidiProgram.h"
+
+#include <atomic>
 #include <cstdint>
+#include <vector>
 
 class CustomParamTable;
 class QZ_PreferencesAudio;
@@ -14,6 +19,10 @@ struct QZ_InstanceRec
     std::int32_t instanceCount;
     CustomParamTable* customParams;
     QZ_PreferencesAudio* preferences;
+    std::vector<path> midiBankFolders; // the entries of "/patches/MIDI Programs" as last listed
+    // All programs of all banks; null until first built. Replaced by the builder, read by
+    // program changes (audio thread) after they raised programChangesRunning.
+    std::atomic<QZ_MidiProgramList*> midiPrograms;
 };
 
 namespace QZ_InstanceRecs

@@ -48,6 +48,7 @@ void QZ_AudioManPreferences::loadPreferences(QZ_AudioMan& manager)
     // The tables are the product's: only its first instance in the process builds them.
     if (manager.getNumInstances() == 1)
     {
+        manager.createMidiPrograms();
         if (record && !record->customParams)
         {
             record->customParams = new CustomParamTable();

@@ -1,0 +1,164 @@
+// MIDI banks and programs: the program list of "/patches/MIDI Programs", built once per product
+// on the initialising thread, and program changes that apply a prepared parameter block.
+#include "QZ_AudioMan.h"
+
+#include "QZ_Assert.h"
+#include "QZ_FilePath.h"
+#include "QZ_Filesystem.h"
+#include "QZ_ParameterInterface.h"
+#include "QZ_STD.h"
+#include "QZ_STD_text.h"
+
+#include <cstring>
+#include <string>
+#include <thread>
+
+namespace
+{
+constexpr char kProgramFolder[] = "/patches/MIDI Programs";
+constexpr char kKnownExtensions[] = "zqp,aupreset,vstpreset,fxp,fxb,nksf";
+constexpr int kMaxLabel = 62;
+
+// Keeps the count raised for the whole program change, whichever way it returns.
+struct RunningProgramChange
+{
+    RunningProgramChange() { QZ_MidiPrograms::programChangesRunning().fetch_add(1); }
+    ~RunningProgramChange() { QZ_MidiPrograms::programChangesRunning().fetch_sub(1); }
+};
+} // namespace
+
+std::atomic<int>& QZ_MidiPrograms::programChangesRunning()
+{
+    static std::atomic<int> count{0};
+    return count;
+}
+
+void QZ_MidiPrograms::destroy(QZ_MidiProgramList* list)
+{
+    if (!list)
+        return;
+    for (QZ_MidiProgram& program : *list)
+        if (program.data)
+            QZ_FREE(program.data);
+    delete list;
+}
+
+bool QZ_AudioMan::setMidiProgram(int program, char* outText)
+{
+    QZ_STD::trace("QZ_AudioMan::setMidiProgram( int inProgram, char* outText )");
+    RunningProgramChange running;
+    meters[kMidiActivity] = 1.0f;
+    QZ_InstanceRec* record = getInstanceRecord();
+    if (!record)
+        return false;
+    const QZ_MidiProgramList* list = record->midiPrograms.load();
+    if (!list || list->empty() || !paraMan)
+        return false;
+    for (const QZ_MidiProgram& entry : *list)
+    {
+        if (entry.bank != currentMidiBank || entry.program != program)
+            continue;
+        if (outText)
+            std::memcpy(outText, entry.name, sizeof entry.name);
+        paraMan->setParameterChunk(entry.data, entry.size);
+        return true;
+    }
+    return false;
+}
+
+void QZ_AudioMan::createMidiPrograms()
+{
+    QZ_STD::trace("void QZ_AudioMan::createMidiPrograms()");
+    int savedSize = 0;
+    char* saved = nullptr;
+    if (const char* state = getStateInfo(&savedSize, false, nullptr); state && savedSize > 0)
+    {
+        saved = static_cast<char*>(QZ_ALLOC(static_cast<std::size_t>(savedSize) + 1));
+        std::memcpy(saved, state, static_cast<std::size_t>(savedSize));
+        saved[savedSize] = '\0';
+    }
+    // The previous state comes back even when building throws.
+    struct Restore
+    {
+        QZ_AudioMan& man;
+        char*& saved;
+        int size;
+        ~Restore()
+        {
+            if (!saved)
+                return;
+            man.setStateInfo(saved, size, 0);
+            QZ_FREE(saved);
+        }
+    } restore{*this, saved, savedSize};
+
+    QZ_InstanceRec* record = getInstanceRecord();
+    if (!record)
+        return;
+    auto* list = new QZ_MidiProgramList();
+    if (filesystem && filesystem->exists(kProgramFolder))
+    {
+        record->midiBankFolders = filesystem->list(kProgramFolder);
+        const std::vector<path>& entries = record->midiBankFolders;
+        const bool worthBuilding =
+            entries.size() >= 2 || (entries.size() == 1 && filesystem->isDirectory(entries.front()));
+        if (worthBuilding)
+        {
+            try
+            {
+                createMidiBank(entries, 0, list);
+                int bank = 1;
+                for (const path& entry : entries)
+                    if (filesystem->isDirectory(entry))
+                        createMidiBank(filesystem->list(entry), bank++, list);
+            }
+            catch (...)
+            {
+                QZ_MidiPrograms::destroy(list);
+                throw;
+            }
+        }
+    }
+    QZ_MidiProgramList* old = record->midiPrograms.exchange(list);
+    // A program change raised the count before it read the old pointer: wait for it.
+    while (QZ_MidiPrograms::programChangesRunning().load() != 0)
+        std::this_thread::yield();
+    QZ_MidiPrograms::destroy(old);
+}
+
+void QZ_AudioMan::createMidiBank(const std::vector<path>& files, int bank, QZ_MidiProgramList* list)
+{
+    QZ_STD::trace("void QZ_AudioMan::createMidiBank()");
+    QZ_ASSERT_MSG(filesystem, "Plugin must call createFilesystem() in it's constructor!");
+    if (!list)
+        return;
+    int counted = 0;
+    for (const path& file : files)
+    {
+        if (filesystem->isDirectory(file))
+            continue;
+        const std::string kind = file.extension().c_str('/');
+        if (kind != "zqp" && kind != "fxp")
+            continue;
+        const int number = counted++;
+        loadPreset(file);
+        // File names come from disk: the label is cut to its buffers.
+        char label[256];
+        QZ_STD::snprintf(label, sizeof label, "%d:%d %s", bank, number, file.filename().c_str('/'));
+        setPresetName(label);
+        QZ_STD::removeExtensions(label, kKnownExtensions);
+        int size = 0;
+        const void* block = paraMan ? paraMan->getParameterChunk(&size) : nullptr;
+        if (!block || size <= 0)
+            continue;
+        QZ_MidiProgram program{};
+        program.file = file;
+        QZ_STD::Strncpy(program.name, label, kMaxLabel + 1);
+        program.bank = bank;
+        program.program = number;
+        program.size = size + 4; // the block's end record
+        program.data = QZ_ALLOC(static_cast<std::size_t>(program.size));
+        std::memcpy(program.data, block, static_cast<std::size_t>(program.size));
+        list->push_back(program);
+    }
+}
