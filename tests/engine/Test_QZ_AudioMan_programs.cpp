@@ -1,0 +1,223 @@
+// MIDI banks and programs built from "/patches/MIDI Programs" and applied by program changes.
+#include "AudioManTestSupport.h"
+#include "TestSupport.h"
+
+#include "QZ_FilePath.h"
+#include "QZ_Filesystem.h"
+#include "QZ_MidiProgram.h"
+#include "QZ_PlatformFilesystem.h"
+#include "QZ_Types.h"
+
+#include <boost/make_shared.hpp>
+#include <boost/test/unit_test.hpp>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+using namespace AudioManTest;
+
+BOOST_AUTO_TEST_SUITE(audioManPrograms)
+
+namespace
+{
+// Each test has a product of its own: program lists belong to the product's record.
+std::uint32_t nextPluginID()
+{
+    static std::uint32_t id = 0x50524700;
+    return ++id;
+}
+
+// A "/patches" mount whose "MIDI Programs" folder holds the files given.
+struct ProgramFolder
+{
+    explicit ProgramFolder(const std::string& name)
+    {
+        const char* base = std::getenv("ZELQUORIN_BASE");
+        patches = std::string(base ? base : "/tmp") + "/programs-" + name + "/";
+        std::filesystem::remove_all(patches);
+        std::filesystem::create_directories(patches + "MIDI Programs");
+        root = boost::make_shared<QZ_Filesystem>();
+        root->mount("/patches", boost::make_shared<QZ_PlatformFilesystem>(patches.c_str()));
+    }
+    ~ProgramFolder() { std::filesystem::remove_all(patches); }
+    void write(const std::string& file, const std::string& content) const
+    {
+        const std::filesystem::path full = patches + "MIDI Programs/" + file;
+        std::filesystem::create_directories(full.parent_path());
+        std::ofstream(full, std::ios::binary) << content;
+    }
+    std::string patches;
+    boost::shared_ptr<QZ_Filesystem> root;
+};
+
+std::string preset(int swing)
+{
+    return "#QZ=QZ_Plugin\n#cm=PCore\nSwing=" + std::to_string(swing) + ".00\n";
+}
+
+float swing(QZ_AudioMan& man)
+{
+    const QZ_ParameterInfo* info = man.findParameter("PCore", "Swing");
+    return info ? man.getParameterValue(info->ParamID, false) : -1.0f;
+}
+
+void setSwing(QZ_AudioMan& man, int value)
+{
+    const std::string text = preset(value);
+    man.setStateInfo(text.c_str(), static_cast<int>(text.size()), 0);
+}
+
+struct Product
+{
+    Product()
+    {
+        man.setPluginID(nextPluginID());
+        man.initialize();
+    }
+    // The program's label, empty when the change was refused.
+    std::string change(int bank, int program)
+    {
+        const unsigned char select[3] = {0xB0, 0, static_cast<unsigned char>(bank)};
+        man.receiveMidiBytes(select, 0);
+        char label[64] = {};
+        return man.setMidiProgram(program, label) ? std::string(label) : std::string();
+    }
+    std::size_t programCount()
+    {
+        const QZ_MidiProgramList* list = man.getInstanceRecord()->midiPrograms.load();
+        return list ? list->size() : 0;
+    }
+    TraceCapture trace;
+    TestAudioMan man;
+};
+} // namespace
+
+BOOST_AUTO_TEST_CASE(rootPresets_areBankZero_otherFilesAreNeitherLoadedNorCounted)
+{
+    Product product;
+    ProgramFolder folder("root");
+    folder.write("a.zqp", preset(10));
+    folder.write("b.fxp", std::string(60, 'h') + preset(20));
+    folder.write("c.txt", preset(30));
+    product.man.setFilesystem(folder.root);
+    product.man.createMidiPrograms();
+    BOOST_TEST(product.programCount() == 2u);
+    BOOST_TEST(product.change(0, 1) == "0:1 b");
+    BOOST_TEST(swing(product.man) == 20.0f);
+    BOOST_TEST(product.change(0, 0) == "0:0 a");
+    BOOST_TEST(swing(product.man) == 10.0f);
+    BOOST_TEST(product.change(0, 2).empty());
+}
+
+BOOST_AUTO_TEST_CASE(eachSubfolder_isABank_andBankSelectChoosesIt)
+{
+    Product product;
+    ProgramFolder folder("banks");
+    folder.write("Pads/x.zqp", preset(11));
+    folder.write("Pads/y.zqp", preset(12));
+    folder.write("Pads/z.zqp", preset(13));
+    product.man.setFilesystem(folder.root);
+    product.man.createMidiPrograms();
+    BOOST_TEST(product.programCount() == 3u);
+    BOOST_TEST(product.change(0, 0).empty());
+    for (int program = 0; program < 3; ++program)
+    {
+        const std::string label = product.change(1, program);
+        BOOST_TEST(label.rfind("1:" + std::to_string(program) + " ", 0) == 0u);
+        // The label names the file whose preset was applied.
+        const int expected = 11 + (label.back() - 'x');
+        BOOST_TEST(swing(product.man) == static_cast<float>(expected));
+    }
+}
+
+BOOST_AUTO_TEST_CASE(aSingleFileAlone_buildsNoProgram)
+{
+    Product product;
+    ProgramFolder folder("single");
+    folder.write("a.zqp", preset(10));
+    product.man.setFilesystem(folder.root);
+    product.man.createMidiPrograms();
+    BOOST_TEST(product.programCount() == 0u);
+    BOOST_TEST(product.change(0, 0).empty());
+}
+
+BOOST_AUTO_TEST_CASE(programChange_beforeAnyList_isRefused)
+{
+    Product product;
+    BOOST_TEST(product.man.getInstanceRecord()->midiPrograms.load() == nullptr);
+    BOOST_TEST(!product.man.setMidiProgram(0, nullptr));
+}
+
+BOOST_AUTO_TEST_CASE(building_givesTheInstanceItsStateBack)
+{
+    Product product;
+    ProgramFolder folder("restore");
+    folder.write("a.zqp", preset(10));
+    folder.write("b.zqp", preset(20));
+    product.man.setFilesystem(folder.root);
+    setSwing(product.man, 55);
+    product.man.createMidiPrograms();
+    BOOST_TEST(product.programCount() == 2u);
+    BOOST_TEST(swing(product.man) == 55.0f);
+}
+
+BOOST_AUTO_TEST_CASE(unknownBank_changesNothing_andTellsTheHostNothing)
+{
+    Product product;
+    ProgramFolder folder("notify");
+    folder.write("a.zqp", preset(10));
+    folder.write("b.zqp", preset(20));
+    product.man.setFilesystem(folder.root);
+    product.man.createMidiPrograms();
+    HostLog host;
+    product.man.setHostCallback(&HostLog::callback, &host);
+    setSwing(product.man, 40);
+    host.calls.clear();
+    const unsigned char bank7[3] = {0xB0, 0, 7};
+    const unsigned char program0[2] = {0xC0, 0};
+    product.man.receiveMidiBytes(bank7, 0);
+    BOOST_TEST(product.man.receiveMidiBytes(program0, 0) == 2);
+    BOOST_TEST(swing(product.man) == 40.0f);
+    BOOST_TEST(host.calls.empty());
+    const unsigned char bank0[3] = {0xB0, 0, 0};
+    product.man.receiveMidiBytes(bank0, 0);
+    product.man.receiveMidiBytes(program0, 0);
+    BOOST_TEST(swing(product.man) == 10.0f);
+    BOOST_TEST(!host.calls.empty());
+}
+
+BOOST_AUTO_TEST_CASE(longFileNames_giveLabelsOfAtMost62Characters)
+{
+    Product product;
+    ProgramFolder folder("long");
+    const std::string name(200, 'n');
+    folder.write(name + ".zqp", preset(10));
+    folder.write("b.zqp", preset(20));
+    product.man.setFilesystem(folder.root);
+    product.man.createMidiPrograms();
+    BOOST_TEST(product.programCount() == 2u);
+    const std::string first = product.change(0, 0);
+    const std::string second = product.change(0, 1);
+    const std::string& longLabel = first.size() > second.size() ? first : second;
+    BOOST_TEST(longLabel.size() == 62u);
+    BOOST_TEST((longLabel.find(":0 nnn") != std::string::npos || longLabel.find(":1 nnn") != std::string::npos));
+}
+
+BOOST_AUTO_TEST_CASE(rebuilding_replacesTheList)
+{
+    Product product;
+    ProgramFolder folder("rebuild");
+    folder.write("a.zqp", preset(10));
+    folder.write("b.zqp", preset(20));
+    product.man.setFilesystem(folder.root);
+    product.man.createMidiPrograms();
+    folder.write("c.zqp", preset(30));
+    product.man.createMidiPrograms();
+    BOOST_TEST(product.programCount() == 3u);
+    BOOST_TEST(QZ_MidiPrograms::programChangesRunning().load() == 0);
+}
+
+BOOST_AUTO_TEST_SUITE_END()
