@@ -427,6 +427,8 @@ protected:
     void processStereo(); // audio thread
     // Host outputs of a bypassed block: never left unwritten.
     void renderBypassOutputs(); // audio thread
+    // Takes the block's events; false when bypassed (silence is written, events dropped).
+    bool beginBlock(); // audio thread
     // The main circuit's output level (its "CcOp", in percent) as a gain.
     float mainOutputLevel() const;
     void fillMainSlot(QZ_ProcessSlot& slot);

@@ -63,17 +63,8 @@ void QZ_AudioMan::process()
         renderBlock();
         return;
     }
-    swapMidiEventBuffers();
-    sortMidiEvents();
-    if (bypassed)
-    {
-        // The block's events are dropped with it.
-        renderBypassOutputs();
+    if (!beginBlock())
         return;
-    }
-    resetNesting = 0;
-    if (routingUpdatePending)
-        updateVoiceRouting();
     if (settings[1] == 0)
     {
         if (processState->blockLength % 16 == 0)
@@ -102,17 +93,24 @@ void QZ_AudioMan::processMultiChannel()
 
 void QZ_AudioMan::renderBlock()
 {
+    if (beginBlock())
+        processStereo();
+}
+
+bool QZ_AudioMan::beginBlock()
+{
     swapMidiEventBuffers();
     sortMidiEvents();
     if (bypassed)
     {
+        // The block's events are dropped with it.
         renderBypassOutputs();
-        return;
+        return false;
     }
     resetNesting = 0;
     if (routingUpdatePending)
         updateVoiceRouting();
-    processStereo();
+    return true;
 }
 
 void QZ_AudioMan::renderBypassOutputs()
