@@ -1,0 +1,1 @@
+// The library needs one source until the GUI objects arrive.
