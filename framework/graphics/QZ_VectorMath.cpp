@@ -319,3 +319,18 @@ int simplifyPath(QZ_Point* points, int n, float minStep, float tolerance)
     return kept + 1;
 }
 } // namespace QZ_VectorMath
+
+float QZ_Point3::distanceToLine(float ax, float ay, float az, float bx, float by, float bz, QZ_Point3* foot) const
+{
+    const float dx = bx - ax;
+    const float dy = by - ay;
+    const float dz = bz - az;
+    const float t = ((x - ax) * dx + (y - ay) * dy + (z - az) * dz) / (dx * dx + dy * dy + dz * dz);
+    const QZ_Point3 f{ax + t * dx, ay + t * dy, az + t * dz};
+    if (foot)
+        *foot = f;
+    const float ex = x - f.x;
+    const float ey = y - f.y;
+    const float ez = z - f.z;
+    return std::sqrt(ex * ex + ey * ey + ez * ez);
+}

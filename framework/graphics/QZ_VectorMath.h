@@ -9,7 +9,7 @@
 
 namespace QZ_VectorMath
 {
-inline constexpr float kRingSeparator = -10000.0f;
+inline constexpr float kRingSeparator = kQZ_PointSkipMarker;
 
 inline bool isSeparator(const QZ_Point& p)
 {

@@ -218,4 +218,14 @@ BOOST_AUTO_TEST_CASE(scanLineIntersection_endOnTheScanLineCountsHorizontalNever)
     BOOST_TEST(x[2] == 0.0f);
 }
 
+BOOST_AUTO_TEST_CASE(distanceToLine_measuresToTheUnboundedLine)
+{
+    const QZ_Point3 p{5, 3, 4};
+    QZ_Point3 foot;
+    BOOST_TEST(p.distanceToLine(0, 0, 0, 1, 0, 0, &foot) == 5.0f);
+    BOOST_TEST((foot.x == 5.0f && foot.y == 0.0f && foot.z == 0.0f));
+    const QZ_Point3 beyond{-10, 0, 2};
+    BOOST_TEST(beyond.distanceToLine(0, 0, 0, 1, 0, 0, nullptr) == 2.0f); // not limited to the segment
+}
+
 BOOST_AUTO_TEST_SUITE_END()
