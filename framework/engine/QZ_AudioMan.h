@@ -67,10 +67,11 @@ struct QZ_PluginDefinition
     std::int32_t outputBusses;
     std::int32_t editorWidth;
     std::int32_t editorHeight;
-    std::int32_t reserved2;
+    // NKS tag texts; null: none.
     const char* categories;
     const char* features;
     const char* characters;
+    std::int32_t reserved2;
 };
 
 // The multichannel renderer's state that the block paths reset; its render path belongs to
