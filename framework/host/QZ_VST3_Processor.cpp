@@ -6,6 +6,7 @@
 #include "QZ_ParaMan.h"
 #include "QZ_Platform.h"
 #include "QZ_PlatformFiles.h"
+#include "QZ_PlatformTimers.h"
 #include "QZ_ProcessState.h"
 #include "QZ_STD.h"
 #include "QZ_STD_text.h"
@@ -64,6 +65,8 @@ tresult QZ_VST3_Processor::queryInterface(const TUID iid, void** obj)
         found = static_cast<IMidiMapping*>(this);
     else if (IUnitInfo::iid.matches(iid))
         found = static_cast<IUnitInfo*>(this);
+    else if (Zorvanex::IIdleWork::iid.matches(iid))
+        found = static_cast<Zorvanex::IIdleWork*>(this);
     if (found)
     {
         addRef();
@@ -422,4 +425,28 @@ void QZ_VST3_Processor::parameterChanged(int index, float value)
     if (outgoingCount >= kOutgoingQueueSize)
         return;
     outgoing[outgoingCount++] = OutgoingChange{index, value};
+}
+
+// --- idle work ------------------------------------------------------------------------------------
+
+tresult QZ_VST3_Processor::idle(uint64 renderedMilliseconds)
+{
+    try
+    {
+        // The timers run on the platform's clock: the host's time is laid onto it, so the
+        // idle work follows rendered time, not wall time. Time 0 lies past every timer that
+        // is already due, so the ticks fall at the same rendered times in every run.
+        if (!idleStarted)
+        {
+            idleOrigin = QZ_Platform::monotonicMilliseconds() + QZ_AudioMan::kIdleMilliseconds;
+            idleStarted = true;
+        }
+        QZ_Platform::pumpTimers(idleOrigin + renderedMilliseconds);
+        return kResultOk;
+    }
+    catch (...)
+    {
+        QZ_STD::trace("QZ_VST3_Processor::idle failed");
+        return kInternalError;
+    }
 }

@@ -14,6 +14,7 @@
 
 #include "AudioEffect.h"
 #include "IEditController.h"
+#include "IIdleWork.h"
 #include "QZ_ParameterChangeListener.h"
 
 #include <atomic>
@@ -31,6 +32,7 @@ class QZ_VST3_Processor : public Steinberg::Vst::AudioEffect,
                           public Steinberg::Vst::IEditController,
                           public Steinberg::Vst::IMidiMapping,
                           public Steinberg::Vst::IUnitInfo,
+                          public Zorvanex::IIdleWork,
                           public QZ_ParameterChangeListener
 {
 public:
@@ -115,6 +117,9 @@ public:
                          int32 channel, Steinberg::Vst::UnitID& unitId) override;
     tresult setUnitProgramData(int32 listOrUnitId, int32 programIndex, Steinberg::IBStream* data) override;
 
+    // --- IIdleWork: the audio manager's idle timer, pumped on the host's clock
+    tresult idle(Steinberg::uint64 renderedMilliseconds) override;
+
     // --- QZ_ParameterChangeListener: engine changes queued for the block's output changes
     void parameterChanged(int index, float value) override; // audio thread
 
@@ -198,4 +203,7 @@ private:
     std::unique_ptr<std::atomic<std::uint32_t>[]> viewDirty;
     int viewDirtyWords = 0;
     std::atomic<bool> viewProgramChanged{false};
+    // The platform clock at the host's idle time 0.
+    std::uint64_t idleOrigin = 0;
+    bool idleStarted = false;
 };
