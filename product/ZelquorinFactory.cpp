@@ -3,7 +3,7 @@
 // host releases its last reference, so a later call builds it again.
 #include "ZelquorinEntry.h"
 
-#include "PluginFactory.h"
+#include "Vst3PluginFactory.h"
 #include "QZ_STD.h"
 #include "QZ_VST3_Processor_diZo.h"
 

@@ -144,10 +144,7 @@ void QZ_VST3_Processor::createAudioManager()
     if (paraMan)
     {
         paraMan->setChangeListener(this);
-        viewDirtyWords = (paraMan->getParameterCount() + 31) / 32;
-        viewDirty.reset(new std::atomic<std::uint32_t>[static_cast<std::size_t>(viewDirtyWords)]);
-        for (int i = 0; i < viewDirtyWords; ++i)
-            viewDirty[i].store(0, std::memory_order_relaxed);
+        guiChanges.resize(paraMan->getParameterCount());
     }
     if (const QZ_ParameterInfo* file = audioMan->findParameter("PCore", "PFile"))
     {
@@ -385,33 +382,16 @@ void QZ_VST3_Processor::handleNotification(int type, int value)
 
 // --- the editor's hand-over ---------------------------------------------------------------------
 
-void QZ_VST3_Processor::flagViewChange(int index)
-{
-    if (!viewDirty || index < 0 || index >= viewDirtyWords * 32)
-        return;
-    viewDirty[index / 32].fetch_or(1u << (index % 32), std::memory_order_release);
-}
-
 int QZ_VST3_Processor::drainViewChanges(void (*apply)(int index, void* user), void* user, bool* programChanged)
 {
     try
     {
         if (programChanged)
-            *programChanged = viewProgramChanged.exchange(false);
-        int count = 0;
-        for (int w = 0; w < viewDirtyWords; ++w)
-        {
-            std::uint32_t bits = viewDirty[w].exchange(0, std::memory_order_acquire);
-            while (bits)
-            {
-                const int bit = __builtin_ctz(bits);
-                bits &= bits - 1;
-                ++count;
-                if (apply)
-                    apply(w * 32 + bit, user);
-            }
-        }
-        return count;
+            *programChanged = guiChanges.takePresetChanged();
+        return guiChanges.drainParameters([&](int index) {
+            if (apply)
+                apply(index, user);
+        });
     }
     catch (...)
     {

@@ -12,9 +12,10 @@
 // answers with the format's failure value.
 #pragma once
 
-#include "AudioEffect.h"
+#include "Vst3AudioEffect.h"
 #include "IEditController.h"
 #include "IIdleWork.h"
+#include "QZ_GuiChangeQueue.h"
 #include "QZ_ParameterChangeListener.h"
 
 #include <atomic>
@@ -160,8 +161,7 @@ private:
     // A restart request: delivered after the block when raised inside process, else at once.
     void requestRestart(int32 flags);
     bool onProcessThread() const;
-    void flagViewChange(int index); // any thread
-    void flagAllViewChanges();
+    void flagViewChange(int index) { guiChanges.markParameter(index); } // any thread
 
     tresult processBlock(Steinberg::Vst::ProcessData& data); // audio thread
     void applyParameterChanges(Steinberg::Vst::IParameterChanges* changes); // audio thread
@@ -199,10 +199,8 @@ private:
 
     // The audio thread while it is inside process.
     std::atomic<std::thread::id> processThread{};
-    // One bit per internal parameter index for the editor; sized in initialize.
-    std::unique_ptr<std::atomic<std::uint32_t>[]> viewDirty;
-    int viewDirtyWords = 0;
-    std::atomic<bool> viewProgramChanged{false};
+    // What the editor must show, one flag per internal parameter; sized in initialize.
+    QZ_GuiChangeQueue guiChanges;
     // The platform clock at the host's idle time 0.
     std::uint64_t idleOrigin = 0;
     bool idleStarted = false;

@@ -121,7 +121,7 @@ void QZ_VST3_Processor::setProgram(ParamValue value)
     currentProgram = program;
     char name[64] = {};
     audioMan->setMidiProgram(program, name);
-    viewProgramChanged.store(true);
+    guiChanges.markPresetChanged();
 }
 
 void QZ_VST3_Processor::applyParameterChanges(IParameterChanges* changes)

@@ -3,7 +3,7 @@
 // copy; the processor builds them on the stack, the audio thread included.
 #pragma once
 
-#include "Parameter.h"
+#include "Vst3Parameter.h"
 #include "QZ_Types.h"
 
 class QZ_IParameterProvider;

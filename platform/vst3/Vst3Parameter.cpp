@@ -1,4 +1,4 @@
-#include "Parameter.h"
+#include "Vst3Parameter.h"
 
 #include <cstdio>
 #include <cstdlib>

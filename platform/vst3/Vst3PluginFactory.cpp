@@ -1,4 +1,4 @@
-#include "PluginFactory.h"
+#include "Vst3PluginFactory.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "AudioEffect.h"
+#include "Vst3AudioEffect.h"
 
 #include <bit>
 #include <cstring>
