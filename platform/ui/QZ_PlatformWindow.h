@@ -86,7 +86,7 @@ public:
     virtual PixelPoint screenOrigin() const;
     PixelRect screenRect() const;
 
-    void focus();
+    virtual void focus();
     bool hasFocus() const;
     static Window* focusedWindow();
     // Captures the mouse; the window that had it gets captureLost.
