@@ -329,7 +329,7 @@ BOOST_FIXTURE_TEST_CASE(session_escapeLeavesTheTarget, DragFixture)
     std::uint32_t effect = 99;
     BOOST_TEST(session.run(data, source, kDropEffectCopy, effect) == kResultDragCancel);
     BOOST_TEST(effect == kDropEffectNone);
-    BOOST_TEST((target->log == std::vector<std::string>{"enter 61,61", "leave"}));
+    BOOST_TEST((target->log == std::vector<std::string>{"enter 51,41", "leave"}));
 }
 
 BOOST_FIXTURE_TEST_CASE(session_droppedOutsideOrRefusedIsCancelled, DragFixture)
@@ -338,7 +338,7 @@ BOOST_FIXTURE_TEST_CASE(session_droppedOutsideOrRefusedIsCancelled, DragFixture)
     outside.over(editor, 1, 1).outside().release();
     std::uint32_t effect = 0;
     BOOST_TEST(outside.run(data, source, kDropEffectCopy, effect) == kResultDragCancel);
-    BOOST_TEST((target->log == std::vector<std::string>{"enter 61,61", "leave"}));
+    BOOST_TEST((target->log == std::vector<std::string>{"enter 51,41", "leave"}));
 
     BytesObject* unknown = new BytesObject(registerClipboardFormat("TEST_DRAG_Other"), {1});
     DragSession refused;

@@ -52,7 +52,8 @@ private:
         if (access("/usr/bin/Xvfb", X_OK) != 0 || pipe(fds) != 0)
             return;
         const std::string fd = std::to_string(fds[1]);
-        std::vector<std::string> args = {"Xvfb", "-displayfd", fd, "-screen", "0", "800x600x24", "-nolisten", "tcp"};
+        std::vector<std::string> args = {"Xvfb",       "-displayfd", fd,    "-screen", "0",
+                                         "800x600x24", "-nolisten",  "tcp", "-noreset"};
         std::vector<char*> argv;
         for (std::string& a : args)
             argv.push_back(a.data());
@@ -87,16 +88,13 @@ private:
     std::string displayName_;
 };
 
-struct XvfbAvailable
+boost::test_tools::assertion_result xvfbAvailable(boost::unit_test::test_unit_id)
 {
-    boost::test_tools::assertion_result operator()(boost::unit_test::test_unit_id) const
-    {
-        boost::test_tools::assertion_result result(PrivateXServer::instance().running());
-        if (!result)
-            result.message() << "no Xvfb server could be started";
-        return result;
-    }
-};
+    boost::test_tools::assertion_result result(PrivateXServer::instance().running());
+    if (!result)
+        result.message() << "no Xvfb server could be started";
+    return result;
+}
 
 class LogSink : public EventSink
 {
@@ -184,7 +182,7 @@ struct HostFixture
 };
 } // namespace
 
-BOOST_AUTO_TEST_SUITE(x11Window, *boost::unit_test::precondition(XvfbAvailable()))
+BOOST_AUTO_TEST_SUITE(x11Window, *boost::unit_test::precondition(&xvfbAvailable))
 
 BOOST_FIXTURE_TEST_CASE(child_presentsLikeTheHeadlessWindow, HostFixture)
 {
