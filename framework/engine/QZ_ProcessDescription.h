@@ -15,9 +15,12 @@ struct QZ_ProcessDescription
     std::int32_t outputBusses = 1;
     std::int32_t channelsPerBus = 2;
     std::int32_t latency = 16;
+    // 1: AAX parameter names carry their module's short name.
     std::uint8_t editorFlag = 1;
     // Set when the plug-in definition is of kind 0 (a generator).
     std::uint8_t noLatencyCompensation = 0;
+    // Set by the host-state readers when a state arrives with the song.
+    std::uint8_t loadedWithSong = 0;
     std::int32_t pluginVersion = 0;
     std::int32_t reserved[32] = {};
 
