@@ -47,4 +47,13 @@ elif ! grep -q "2 notes, 0.350 s at 48000 Hz" <<<"$out" || [ ! -s "$dir/ok.wav" 
     echo "FAIL: unexpected summary or no WAV: $out"
     failures=$((failures + 1))
 fi
+# The same notes through the AAX processing side: same length, audible.
+if ! out="$("$render" -a -n "$dir/notes.txt" -o "$dir/aax.wav" -r 48000 -b 100 -t 0.2 2>&1)"; then
+    echo "FAIL: rendering through AAX: $out"
+    failures=$((failures + 1))
+elif ! grep -q "2 notes, 0.350 s at 48000 Hz, stereo 32-bit float, blocks of 100, through AAX" <<<"$out" ||
+    grep -q "peak 0.0000" <<<"$out"; then
+    echo "FAIL: unexpected AAX summary: $out"
+    failures=$((failures + 1))
+fi
 exit $((failures > 0))

@@ -3,7 +3,7 @@
 // product's manager, sets the sample rate and block size, initialises it, feeds timed note
 // events and renders in host-sized blocks.
 //
-//   zq_render [-o out.wav] [-n notes.txt] [-p preset.zqp] [-r rate] [-b block] [-t tail] [-m]
+//   zq_render [-o out.wav] [-n notes.txt] [-p preset.zqp] [-r rate] [-b block] [-t tail] [-m] [-a]
 //
 // Every instance starts from the built-in default preset; -p applies a preset file on top.
 // Without -n it plays a short built-in phrase. The note list format is in render/NoteList.h.
@@ -25,7 +25,7 @@
 namespace
 {
 constexpr const char* kUsage =
-    "usage: zq_render [-o out.wav] [-n notes.txt] [-p preset.zqp] [-r rate] [-b block] [-t tail] [-m]\n"
+    "usage: zq_render [-o out.wav] [-n notes.txt] [-p preset.zqp] [-r rate] [-b block] [-t tail] [-m] [-a]\n"
     "  -o FILE  WAV file to write (default zq_render.wav)\n"
     "  -p FILE  preset file (.zqp) applied before rendering (default: the built-in default preset)\n"
     "  -n FILE  note list: one note a line, \"start note velocity length\" (seconds, 0..127, 1..127,\n"
@@ -33,7 +33,8 @@ constexpr const char* kUsage =
     "  -r RATE  sample rate in hertz, 8000..192000 (default 44100)\n"
     "  -b N     host block size in samples, 1..8192 (default 256)\n"
     "  -t SEC   seconds rendered after the last note ends, 0..60 (default 2)\n"
-    "  -m       render voices on worker threads (MultiCore)\n";
+    "  -m       render voices on worker threads (MultiCore)\n"
+    "  -a       play the plug-in through its AAX processing side, as an AAX host does\n";
 
 struct Options
 {
@@ -65,6 +66,11 @@ std::string parseArguments(int argc, char** argv, Options& o, bool& help)
         if (a == "-m")
         {
             o.settings.multiCore = true;
+            continue;
+        }
+        if (a == "-a")
+        {
+            o.settings.aax = true;
             continue;
         }
         if (a != "-o" && a != "-n" && a != "-p" && a != "-r" && a != "-b" && a != "-t")
@@ -159,8 +165,9 @@ int run(int argc, char** argv)
     std::printf("zq_render: wrote %s\n", o.output.c_str());
     if (!o.preset.empty())
         std::printf("  preset %s\n", o.preset.c_str());
-    std::printf("  %zu notes, %.3f s at %d Hz, stereo 32-bit float, blocks of %d%s\n", notes.size(), seconds,
-                o.settings.sampleRate, o.settings.blockSize, o.settings.multiCore ? ", MultiCore" : "");
+    std::printf("  %zu notes, %.3f s at %d Hz, stereo 32-bit float, blocks of %d%s%s\n", notes.size(), seconds,
+                o.settings.sampleRate, o.settings.blockSize, o.settings.multiCore ? ", MultiCore" : "",
+                o.settings.aax ? ", through AAX" : "");
     std::printf("  peak %.4f (%.1f dBFS), RMS %.4f (%.1f dBFS)\n", levels.peak, decibels(levels.peak), levels.rms,
                 decibels(levels.rms));
     std::printf("  rendered in %.3f s, %.1fx faster than real time\n", result.renderSeconds,
