@@ -1,0 +1,58 @@
+// The skin's picture object: a named, sized thing that a control draws into a rectangle for a
+// value between 0 and 1. Graphics hang in the view manager's graphics list (a sibling chain)
+// and are matched by name and theme. Made, changed and drawn on the GUI thread.
+#pragma once
+
+#include "QZ_GuiObject.h"
+#include "QZ_Rect.h"
+
+class QZ_Colour;
+class QZ_Context;
+
+class QZ_Graphic : public QZ_GuiObject
+{
+public:
+    // Names itself "Shape %d" from the process-wide graphics counter.
+    QZ_Graphic(QZ_ViewMan* viewMan, int themeIndex);
+
+    virtual bool hasAlpha() const { return alpha; }
+    // Counts the request; the first one passes it on to the children.
+    virtual void load(float value);
+    virtual void setPathIndex(int index) { pathIndex = index; }
+    virtual int getPathIndex() const { return pathIndex; }
+    // This graphic, its subtree and its later siblings: exact name and the same theme.
+    virtual QZ_Graphic* findGraphic(const char* text, int theme);
+    virtual const char* getType() const { return "no type"; }
+    virtual int getKind() const { return kind; }
+    virtual float getWidth() { return width; }
+    virtual float getHeight() { return height; }
+    virtual void setWidth(float w) { width = w; }
+    virtual void setHeight(float h) { height = h; }
+    virtual bool isScalable() const { return scalable; }
+    virtual void setScalable(bool flag) { scalable = flag; }
+    // Whether any graphic of the subtree or of the later siblings reloaded.
+    virtual bool reload();
+    // Passed along the later siblings (not to children).
+    virtual void setFrame(float position);
+    virtual void drawState(QZ_Context* context, const QZ_Rect& rect, float value, float angle, float alphaValue,
+                           QZ_Colour* overrideA, QZ_Colour* overrideB) = 0;
+    virtual void draw(QZ_Context* context, const QZ_Rect& rect, float value)
+    {
+        drawState(context, rect, value, 0.0f, 1.0f, nullptr, nullptr);
+    }
+
+    int getThemeIndex() const { return themeIndex; }
+    int getLoadCount() const { return loadCount; }
+    // The process-wide counter of graphic constructions.
+    static int getGraphicsCounter();
+
+protected:
+    bool alpha = false;
+    int pathIndex = 0;
+    int kind = 0;
+    float height = 256.0f;
+    float width = 256.0f;
+    bool scalable = true;
+    int themeIndex = 0;
+    int loadCount = 0;
+};

@@ -1,0 +1,294 @@
+// The editor GUI of one plug-in instance. The host layer makes one per open editor, sets its
+// folders and process description, calls initialize once, then feeds it input and paint
+// events and calls onTimer every 25 ms. It owns the control tree, the skin's colours and
+// graphics, the script entries, the message-box queue and the object host through which its
+// GUI objects exchange messages; it reaches the core only through the view interface (not
+// owned). Everything runs on the GUI thread, except the image loader's thread, which only
+// asks the GUI thread for loading passes.
+#pragma once
+
+#include "QZ_Object.h"
+#include "QZ_Preferences.h"
+#include "QZ_ProcessDescription.h"
+#include "QZ_Rect.h"
+#include "QZ_StopWatch.h"
+#include "QZ_View_IPreferenceListener.h"
+
+#include <boost/shared_ptr.hpp>
+
+#include <cstdint>
+#include <cstdio>
+#include <deque>
+#include <memory>
+#include <string>
+
+class QZ_Context;
+class QZ_Filesystem;
+class QZ_Graphic;
+class QZ_GuiObject;
+class QZ_PreferencesView;
+class QZ_ValueToStringObject;
+class QZ_View_ControlsRegistrar;
+class QZ_View_IModalMessageBox;
+class QZ_View_Interface;
+class QZ_ViewControl;
+struct ControlTypeInfo;
+struct QZ_ParameterInfo;
+
+// One per product name, shared by all editors of that product in the process.
+struct QZ_ViewInstanceRecord
+{
+    char name[32];
+    std::int32_t instanceCount;
+    QZ_ViewInstanceRecord* next;
+    QZ_PreferencesView* preferencesView;
+};
+
+// One skin script of a theme (or of the main skin), in the order added.
+struct QZ_ScriptEntry
+{
+    char path[1024];
+    char themeName[32];
+    std::int32_t themeNumber;
+    // 1 when the theme folder has an "EditorSetup.txt".
+    std::int32_t editorSetup;
+    QZ_ScriptEntry* next;
+};
+
+class QZ_ViewMan : public QZ_Object, public QZ_View_IPreferenceListener, public QZ_IPreferencesStorage
+{
+public:
+    static constexpr int kNumPathSlots = 10;
+    static constexpr int kPathScripts = 3;
+    static constexpr int kPathImages = 4;
+    static constexpr int kPathFonts = 5;
+    static constexpr int kPathMainSetup = 6;
+    static constexpr int kPathEditorSetup = 7;
+    static constexpr int kPathPreferencesMenu = 8;
+    static constexpr int kPathInject = 9;
+    static constexpr int kNumScales = 14;
+    static constexpr int kNumDirtySlots = 8;
+    static constexpr int kNumMidiLearnTargets = 8;
+
+    // The two further values of the host layer are not used.
+    explicit QZ_ViewMan(QZ_View_Interface* viewInterface, void* hostValueA = nullptr, void* hostValueB = nullptr);
+    QZ_ViewMan(const QZ_ViewMan&) = delete;
+    QZ_ViewMan& operator=(const QZ_ViewMan&) = delete;
+    ~QZ_ViewMan() override;
+
+    // --- object ---------------------------------------------------------------------------
+    // Type 65 (a typed key text) is handled here; everything goes on to the base.
+    void receiveMessage(QZ_Object* sender, int type, int value, void* data) override;
+    const char* typeName() const override { return "ViewMan"; }
+
+    // --- set-up and lifecycle ---------------------------------------------------------------
+    virtual void setProcessDescription(const QZ_ProcessDescription& description);
+    // Builds the editor; `bounds` (device pixels) comes back with the skin's size when the
+    // skin editor is off.
+    virtual void initialize(QZ_Rect* bounds);
+    virtual void onTimer();
+    virtual void requestFullRedraw() { parameterRefreshRequested = true; }
+    virtual bool isFullRedrawRequested() const { return parameterRefreshRequested; }
+    virtual void scheduleTimerChainUpdate() { timerChainUpdatePending = true; }
+    virtual void scheduleModulatorActivityUpdate(bool force);
+    // Queues a preset step for the next ticks: +1 next, -1 previous.
+    void stepPreset(int steps) { presetStepCount += steps; }
+    std::int32_t getPendingPresetSteps() const { return presetStepCount; }
+
+    // --- messages -----------------------------------------------------------------------------
+    // InterCom texts addressed to the view, delivered by the view interface on the timer.
+    virtual void receiveCom(const char* subject, const char* text);
+    virtual void broadcastText(const char* text, int number);
+    // Takes ownership; shown on a later tick, one at a time.
+    virtual void showMessageBox(QZ_View_IModalMessageBox* box);
+    std::size_t getQueuedMessageBoxCount() const { return messageBoxQueue.size(); }
+    QZ_View_IModalMessageBox* getQueuedMessageBox(std::size_t index) const { return messageBoxQueue[index]; }
+    QZ_View_IModalMessageBox* getCurrentMessageBox() const { return currentMessageBox; }
+
+    // --- registries ------------------------------------------------------------------------
+    static std::int32_t getNumInstances();
+    // The record of this editor's product, made on first use.
+    virtual QZ_ViewInstanceRecord* getInstanceRecord();
+    virtual QZ_PreferencesView* getPreferencesView();
+    virtual const char* getInstanceTitle();
+    static void deleteInstanceRecords();
+    virtual void addScriptEntry(const char* path, const char* themeName, int number, int editorSetup);
+    virtual QZ_ScriptEntry* getScriptEntry(int index);
+    virtual void setCurrentScript(int index);
+    std::int32_t getPendingScript() const { return pendingScript; }
+    virtual void setPath(int index, const char* text);
+    virtual const char* getPath(int index) const;
+    virtual std::FILE* openSetupFile(int pathIndex, bool write);
+    virtual int getNumPaths() const { return 8; }
+    virtual int findPath(const char* name) const;
+    virtual const char* getPathName(int index) const;
+    virtual void addGraphic(QZ_Graphic* graphic);
+    virtual QZ_Graphic* findGraphic(const char* name, int theme);
+    virtual QZ_Graphic* getGraphic(const char* name);
+    // Colours are GUI objects chained as siblings of the first one.
+    virtual void addColour(QZ_GuiObject* colour);
+    // Null name: the first colour.
+    virtual QZ_GuiObject* findColourObject(const char* name);
+    virtual void registerValueToString(QZ_ValueToStringObject* object);
+    virtual QZ_ValueToStringObject* getValueToString(const char* name);
+    virtual void registerControl(QZ_ViewControl* control, bool unlinked);
+    virtual void setHighlightName(const char* name);
+    const char* getHighlightName() const { return highlightName; }
+    virtual ControlTypeInfo* getControlTypeInfos();
+
+    // --- preferences ----------------------------------------------------------------------------
+    // Into the product's store; tells the entry's listeners.
+    virtual void setPreference(const char* section, const char* key, const char* value, int id, int kind, bool store);
+    // The storage the preference file reader fills: the same without telling listeners.
+    void setPreference(const char* section, const char* key, const char* value, int id, int kind, int flag) override;
+    QZ_PreferenceEntry* getPreference(const char* section, const char* key, int id) override;
+    void setAuthor(const char* text) override;
+    // Stored text, or the default when nothing is stored.
+    virtual const char* getStringPreference(const char* section, const char* key, int id, const char* defaultValue,
+                                            int kind);
+    virtual void loadDefaults();
+
+    // --- objects and numbers -----------------------------------------------------------------
+    // Hands out object numbers: returns the counter, then increments it.
+    virtual std::int32_t getNextObjectID() { return nextObjectId++; }
+    virtual QZ_ViewControl* getRootControl() const { return rootControl; }
+    virtual QZ_ViewControl* getEditRootPane() const { return editRootPane; }
+    virtual QZ_ViewControl* getFocusControl() const { return focusControl; }
+    virtual const QZ_ParameterInfo* getLastParameter() const { return lastParameter; }
+    virtual void rescaleGraphics(float value);
+    virtual void sortMenus();
+
+    // --- scale and drawing (the base has no window) -----------------------------------------
+    virtual float getScale() const { return scale; }
+    virtual float getInverseScale() const { return inverseScale; }
+    virtual void setScale(float newScale);
+    virtual QZ_Context* getContext() { return nullptr; }
+    virtual void setGraphicsGamma(int gamma) { graphicsGamma = gamma; }
+    virtual int getGraphicsGamma() const { return graphicsGamma; }
+    // The scale table's names "70%" .. "200%" and values.
+    static const char* getScaleName(int index);
+    static float getScaleValue(int index);
+
+    // --- editor options ------------------------------------------------------------------------
+    virtual bool isLiveScaleOn() const { return liveScale; }
+    virtual bool isFirstClickOn() const { return firstClick; }
+    virtual void setConstructionHistory(bool on) { constructionHistory = on; }
+    virtual void setLiveScale(bool on) { liveScale = on; }
+    virtual void setFirstClick(bool on) { firstClick = on; }
+    virtual bool isCloneDragging() const { return cloneDragging; }
+    virtual std::int32_t getCloningMode() const { return cloningMode; }
+    virtual void setCloningMode(std::int32_t mode) { cloningMode = mode; }
+    virtual bool getEditorOption() const { return editorAvailable; }
+    virtual bool isEditMode() const { return editMode; }
+    virtual std::int32_t getCurrentTheme() const { return currentTheme; }
+    virtual void setMouseBlocked(bool on) { mouseBlocked = on; }
+    virtual bool isMouseBlocked() const { return mouseBlocked; }
+    virtual std::string getCurrentSetupName() const { return currentSetupName; }
+
+    // --- hooks that the input, drawing, skin and editor code fill in ---------------------------
+    virtual void createDefaultObjects() {}
+    virtual void registerViewPreferences() {}
+    virtual void unregisterViewsPreferenceListeners() {}
+    virtual void scanImages(const char* /*folder*/, int /*theme*/) {}
+    virtual void scanThemes() {}
+    virtual bool loadScriptFile(const char* path, int editable, const char* placeholder);
+    virtual void loadSetupFile(int /*scriptIndex*/) {}
+    virtual void resetEditRoot() {}
+    virtual void updateUndoButtons() {}
+    virtual void updateTimerChain() {}
+    virtual void updateDisplayChain() {}
+    virtual void runTimerChain() {}
+    // The partial redraw; null draws the dirty areas.
+    virtual void draw(const QZ_Rect* /*area*/) {}
+    virtual void handleKeyEvent(int /*key*/, int /*modifiers*/) {}
+
+    // --- state for tests and the host layer ---------------------------------------------------
+    QZ_ObjectHost* getObjectHost() const { return objectHost; }
+    QZ_View_Interface* getViewInterface() const { return viewInterface; }
+    const QZ_ProcessDescription& getProcessDescription() const { return processDescription; }
+    boost::shared_ptr<QZ_Filesystem> getFilesystem() const { return filesystem; }
+    std::int32_t getEditorOpenCount() const { return editorOpenCount; }
+    std::int32_t getComplexUpdateParameter() const { return complexUpdateParameter; }
+    bool isInTimer() const { return inTimer; }
+    void setAbsolutelyNoDrawing(bool on) { absolutelyNoDrawing = on; }
+    bool isAbsolutelyNoDrawing() const { return absolutelyNoDrawing; }
+    std::int32_t getPendingScaleTicks() const { return pendingScaleTicks; }
+    bool isImageLoaderRunning() const;
+    bool isImageLoaderFinished() const;
+    // Shortens the image loader's waits (start delay, pause between passes) in tests.
+    static void setImageLoaderDelays(int startMilliseconds, int passMilliseconds);
+    // Milliseconds since construction.
+    double getElapsedMilliseconds();
+
+protected:
+    // Makes the pane that holds the skin; the pane code replaces the plain control.
+    virtual QZ_ViewControl* createEditRootPane(const QZ_Rect& bounds);
+    // Shows the edit-root pane; with `hideSkin` (skin editor on) its first child is hidden.
+    virtual void showEditRootPane(bool /*hideSkin*/) {}
+    // Sizes the panes to the loaded skin and reports the skin's size in `bounds`.
+    virtual void fitToSkin(QZ_Rect* /*bounds*/) {}
+    void startImageLoader();
+    void stopImageLoader();
+    // Runs a loading pass on the GUI thread when the loader asked for one.
+    void runImageLoaderPass();
+    void applyScaleIndex(int index);
+
+    bool mouseBlocked = false;
+    QZ_View_Interface* viewInterface = nullptr;
+    QZ_Graphic* graphicsHead = nullptr;
+    QZ_Graphic* graphicsTail = nullptr;
+    QZ_GuiObject* coloursHead = nullptr;
+    QZ_ViewControl* rootControl = nullptr;
+    QZ_ViewControl* focusControl = nullptr;
+    const QZ_ParameterInfo* lastParameter = nullptr;
+    QZ_ViewControl* keyHandler = nullptr;
+    QZ_ViewControl* timerChainHead = nullptr;
+    QZ_ViewControl* wheelControl = nullptr;
+    std::int32_t wheelTicks = 0;
+    QZ_Rect* dirtySlots = nullptr;
+    bool timerChainUpdatePending = false;
+    bool modulatorUpdatePending = true;
+    bool modulatorUpdateForce = false;
+    std::int32_t complexUpdateParameter = 0;
+    QZ_ObjectHost* objectHost = nullptr;
+    QZ_View_ControlsRegistrar* registrar = nullptr;
+    bool absolutelyNoDrawing = false;
+    bool inTimer = false;
+    bool editorAvailable = false;
+    bool editMode = false;
+    bool constructionHistory = true;
+    bool liveScale = true;
+    bool firstClick = true;
+    bool inputOptionA = false;
+    bool inputOptionB = true;
+    bool cloneDragging = false;
+    bool parameterRefreshRequested = false;
+    std::int32_t pendingScaleTicks = 5;
+    std::int32_t cloningMode = 0;
+    QZ_ViewControl* editRootPane = nullptr;
+    char* paths[kNumPathSlots] = {};
+    std::int32_t nextObjectId = 0;
+    QZ_ProcessDescription processDescription;
+    QZ_ScriptEntry* scriptEntries = nullptr;
+    std::int32_t pendingScript = -1;
+    std::int32_t currentTheme = 0;
+    char currentScriptPath[520] = {};
+    float scale = 1.0f;
+    float inverseScale = 1.0f;
+    std::int32_t graphicsGamma = 2;
+    std::int32_t editorOpenCount = 0;
+    std::string currentSetupName;
+    bool inInputEvent = false;
+    std::int32_t presetStepCount = 0;
+    std::int32_t midiLearnTargets[kNumMidiLearnTargets] = {};
+    std::int32_t midiLearnCount = 0;
+    std::deque<QZ_View_IModalMessageBox*> messageBoxQueue;
+    QZ_View_IModalMessageBox* currentMessageBox = nullptr;
+    QZ_StopWatch stopwatch;
+    boost::shared_ptr<QZ_Filesystem> filesystem;
+    char highlightName[32] = {};
+
+private:
+    struct ImageLoader;
+    std::unique_ptr<ImageLoader> imageLoader;
+};

@@ -1,0 +1,113 @@
+#include "QZ_View_ControlsRegistrar.h"
+
+#include "QZ_Object.h"
+#include "QZ_STD.h"
+#include "QZ_ValueToStringObject.h"
+
+#include <cstring>
+#include <new>
+
+namespace
+{
+QZ_View_ControlsRegistrar* singleton = nullptr;
+int registrarsMade = 0;
+} // namespace
+
+QZ_View_ControlsRegistrar* QZ_View_ControlsRegistrar::getRegistrar()
+{
+    if (!singleton)
+        singleton = new QZ_View_ControlsRegistrar();
+    return singleton;
+}
+
+void QZ_View_ControlsRegistrar::releaseRegistrar()
+{
+    delete singleton;
+    singleton = nullptr;
+}
+
+bool QZ_View_ControlsRegistrar::exists()
+{
+    return singleton != nullptr;
+}
+
+QZ_View_ControlsRegistrar::QZ_View_ControlsRegistrar()
+{
+    ++registrarsMade;
+    QZ_STD::trace("QZ_View_ControlsRegistrar instanceCounter: %d", registrarsMade);
+    objectHost = new QZ_ObjectHost(256, "RegistrarHost");
+}
+
+QZ_View_ControlsRegistrar::~QZ_View_ControlsRegistrar()
+{
+    while (typeInfos)
+    {
+        ControlTypeInfo* next = typeInfos->next;
+        typeInfos->~ControlTypeInfo();
+        QZ_FREE(typeInfos);
+        typeInfos = next;
+    }
+    delete valueToStrings;
+    delete objectHost;
+}
+
+void QZ_View_ControlsRegistrar::registerControlType(const ControlTypeInfo& info, std::int32_t objectSize)
+{
+    if (typeInfos && isRegistered(info))
+    {
+        QZ_STD::trace("warning: control type already registered (call will be ignored. This might be ok, if "
+                      "multiple ui instances are initialized)");
+        return;
+    }
+    auto* copy = new (QZ_ALLOC(sizeof(ControlTypeInfo))) ControlTypeInfo(info);
+    copy->next = nullptr;
+    copy->objectSize = objectSize;
+    ControlTypeInfo** tail = &typeInfos;
+    while (*tail)
+        tail = &(*tail)->next;
+    *tail = copy;
+}
+
+ControlTypeInfo* QZ_View_ControlsRegistrar::getControlTypeInfo(const char* typeName) const
+{
+    for (ControlTypeInfo* info = typeInfos; info && typeName; info = info->next)
+        if (std::strncmp(info->typeName, typeName, sizeof info->typeName) == 0)
+            return info;
+    QZ_STD::trace("WARNING:  NO SUCH CONTROL TYPE INFO KNOWN: %s", typeName ? typeName : "");
+    return nullptr;
+}
+
+bool QZ_View_ControlsRegistrar::isRegistered(const ControlTypeInfo& info) const
+{
+    for (ControlTypeInfo* known = typeInfos; known; known = known->next)
+        if (std::strncmp(known->typeName, info.typeName, sizeof info.typeName) == 0)
+            return true;
+    return false;
+}
+
+bool QZ_View_ControlsRegistrar::registerValueToStringObject(QZ_ValueToStringObject* object)
+{
+    if (!object)
+        return false;
+    if (!valueToStrings)
+        valueToStrings = object;
+    else if (valueToStrings->findByName(object->getName()))
+    {
+        QZ_STD::trace("warning: ValueToStringObject already registered (call will be ignored. This might be ok, "
+                      "if multiple ui instances are initialized)");
+        return false;
+    }
+    else
+        valueToStrings->addSibling(object);
+    object->setHost(objectHost);
+    return true;
+}
+
+QZ_ValueToStringObject* QZ_View_ControlsRegistrar::getValueToStringObject(const char* name) const
+{
+    if (valueToStrings && name)
+        if (auto* found = dynamic_cast<QZ_ValueToStringObject*>(valueToStrings->findByName(name)))
+            return found;
+    QZ_STD::trace("WARNING: NO SUCH VALUE TO STRING OBJECT KNOWN: %s", name ? name : "");
+    return nullptr;
+}
