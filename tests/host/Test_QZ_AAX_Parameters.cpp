@@ -131,8 +131,8 @@ BOOST_AUTO_TEST_CASE(effectInit_createsDelayLinesAtTheLatencyAndTellsTheHost)
     {
         sampleDelay* line = a.getDelayLine(l);
         BOOST_REQUIRE(line);
-        BOOST_TEST(line->mask == 4095);
-        BOOST_TEST(line->len == latency);
+        BOOST_TEST(line->getMask() == 4095);
+        BOOST_TEST(line->getLength() == latency);
     }
     BOOST_TEST(trace.contains("Zelquorin AAX telling Pro Tools about"));
     BOOST_TEST(trace.contains("done EffectInit"));
