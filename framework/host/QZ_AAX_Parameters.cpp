@@ -142,11 +142,7 @@ AAX_Result QZ_AAX_Parameters::EffectInit()
             publishedByHost.push_back(p);
         }
 
-        const int all = audioMan->getNumParameters(false);
-        numChangedWords = all > 0 ? (all + 31) / 32 : 0;
-        changedBits = std::make_unique<std::atomic<std::uint32_t>[]>(static_cast<std::size_t>(numChangedWords) + 1);
-        for (int w = 0; w <= numChangedWords; ++w)
-            changedBits[static_cast<std::size_t>(w)].store(0);
+        guiChanges.resize(audioMan->getNumParameters(false));
 
         QZ_STD::trace("adding sampleDelays");
         for (sampleDelay*& line : delayLines)
@@ -456,7 +452,7 @@ void QZ_AAX_Parameters::handleNotification(int type, int value)
                 paraMan->scheduleComplexParamNotification(value);
         }
         if (record->publishedIndex < 0)
-            markChanged(value);
+            guiChanges.markParameter(value);
         else
         {
             const int host = hostIndexOfPublished(record->publishedIndex);
@@ -467,42 +463,9 @@ void QZ_AAX_Parameters::handleNotification(int type, int value)
     }
     case 2:
         UpdateParametersInHost();
-        presetChanged.store(true);
+        guiChanges.markPresetChanged();
         break;
     case 3: reportLatency(); break;
     default: break;
     }
-}
-
-// --- hand-over to the editor ---------------------------------------------------------------------------
-
-void QZ_AAX_Parameters::markChanged(int internalIndex)
-{
-    if (internalIndex < 0 || internalIndex >= numChangedWords * 32 || !changedBits)
-        return;
-    changedBits[static_cast<std::size_t>(internalIndex / 32)].fetch_or(1u << (internalIndex % 32));
-}
-
-int QZ_AAX_Parameters::takeChangedParameters(int* indices, int capacity)
-{
-    int count = 0;
-    if (!indices || !changedBits)
-        return 0;
-    for (int w = 0; w < numChangedWords && count < capacity; ++w)
-    {
-        std::uint32_t bits = changedBits[static_cast<std::size_t>(w)].load();
-        while (bits && count < capacity)
-        {
-            const int b = __builtin_ctz(bits);
-            bits &= bits - 1;
-            changedBits[static_cast<std::size_t>(w)].fetch_and(~(1u << b));
-            indices[count++] = w * 32 + b;
-        }
-    }
-    return count;
-}
-
-bool QZ_AAX_Parameters::takePresetChanged()
-{
-    return presetChanged.exchange(false);
 }

@@ -11,11 +11,11 @@
 // what its work throws, traces it and answers kAAX_Failed.
 //
 // Changes the editor has to show (unpublished parameters, program changes) are not pushed
-// into the editor: they are recorded in lock-free flags that the editor's timer collects
-// with takeChangedParameters and takePresetChanged.
+// into the editor: they are marked in the GUI change queue, which the editor's timer drains.
 #pragma once
 
 #include "AAX_EffectParameters.h"
+#include "QZ_GuiChangeQueue.h"
 
 #include <atomic>
 #include <cstdint>
@@ -79,10 +79,8 @@ public:
     int hostIndexOfPublished(int publishedIndex) const;
     int publishedIndexOfHost(int hostIndex) const;
 
-    // For the editor's timer: internal indices of unpublished parameters the core changed since
-    // the last call (at most capacity; the rest stay marked), and whether a program change came.
-    int takeChangedParameters(int* indices, int capacity);
-    bool takePresetChanged();
+    // Unpublished parameters the core changed and program changes, for the editor's timer.
+    QZ_GuiChangeQueue& getGuiChanges() { return guiChanges; }
 
     // The editor's view interface while an editor is open (null unregisters); not owned.
     void setViewInterface(QZ_AAX_ViewInterface* view) { viewInterface = view; }
@@ -101,7 +99,6 @@ private:
     void reportLatency();
     // Sets host parameter hostIndex from the framework value of its record's type.
     void setHostValue(int hostIndex, const QZ_ParameterInfo& record, float value);
-    void markChanged(int internalIndex);
     void releaseDelayLines();
 
     // Members of the design, in order.
@@ -120,8 +117,5 @@ private:
     // Host parameter index <-> published index, built by EffectInit.
     std::vector<int> publishedByHost;
     std::vector<int> hostByPublished;
-    // One bit per internal parameter index, set by notifications, cleared by the editor's timer.
-    std::unique_ptr<std::atomic<std::uint32_t>[]> changedBits;
-    int numChangedWords = 0;
-    std::atomic<bool> presetChanged{false};
+    QZ_GuiChangeQueue guiChanges;
 };

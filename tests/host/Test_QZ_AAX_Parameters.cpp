@@ -417,18 +417,15 @@ BOOST_AUTO_TEST_CASE(coreChangesForTheEditorWaitInFlags)
     for (int k : unpublished)
         man.notifyHost(1, k);
     man.notifyHost(1, unpublished[0]); // twice: reported once
-    int taken[2];
-    BOOST_TEST(a.takeChangedParameters(taken, 2) == 2);
-    BOOST_TEST(taken[0] == unpublished[0]);
-    BOOST_TEST(taken[1] == unpublished[1]);
-    BOOST_TEST(a.takeChangedParameters(taken, 2) == 1);
-    BOOST_TEST(taken[0] == unpublished[2]);
-    BOOST_TEST(a.takeChangedParameters(taken, 2) == 0);
+    std::vector<int> taken;
+    BOOST_TEST(a.getGuiChanges().drainParameters([&](int k) { taken.push_back(k); }) == 3);
+    BOOST_TEST(taken == unpublished, boost::test_tools::per_element());
+    BOOST_TEST(a.getGuiChanges().drainParameters([&](int) {}) == 0);
 
-    BOOST_TEST(!a.takePresetChanged());
+    BOOST_TEST(!a.getGuiChanges().takePresetChanged());
     man.notifyHost(2, 0);
-    BOOST_TEST(a.takePresetChanged());
-    BOOST_TEST(!a.takePresetChanged());
+    BOOST_TEST(a.getGuiChanges().takePresetChanged());
+    BOOST_TEST(!a.getGuiChanges().takePresetChanged());
 }
 
 BOOST_AUTO_TEST_CASE(aPublishedMeterShiftsNoHostId)
