@@ -39,6 +39,12 @@ if ! out="$("$render" -p "$dir/dry.zqp" -o "$dir/dry.wav" -t 0.1 2>&1)" || ! gre
     failures=$((failures + 1))
 fi
 
+if ! out="$("$render" -v -p "$dir/dry.zqp" -o "$dir/vst2.wav" -t 0.1 2>&1)" ||
+    ! grep -q "through the VST 2 adapter" <<<"$out" || ! grep -q "preset $dir/dry.zqp" <<<"$out"; then
+    echo "FAIL: rendering through the VST 2 adapter: $out"
+    failures=$((failures + 1))
+fi
+
 printf '# two short notes\n0 60 100 0.1\n0.05 67 90 0.1\n' >"$dir/notes.txt"
 if ! out="$("$render" -n "$dir/notes.txt" -o "$dir/ok.wav" -r 48000 -b 100 -t 0.2 2>&1)"; then
     echo "FAIL: rendering a note list: $out"

@@ -25,7 +25,7 @@
 namespace
 {
 constexpr const char* kUsage =
-    "usage: zq_render [-o out.wav] [-n notes.txt] [-p preset.zqp] [-r rate] [-b block] [-t tail] [-m] [-a]\n"
+    "usage: zq_render [-o out.wav] [-n notes.txt] [-p preset.zqp] [-r rate] [-b block] [-t tail] [-m] [-v] [-a]\n"
     "  -o FILE  WAV file to write (default zq_render.wav)\n"
     "  -p FILE  preset file (.zqp) applied before rendering (default: the built-in default preset)\n"
     "  -n FILE  note list: one note a line, \"start note velocity length\" (seconds, 0..127, 1..127,\n"
@@ -34,6 +34,7 @@ constexpr const char* kUsage =
     "  -b N     host block size in samples, 1..8192 (default 256)\n"
     "  -t SEC   seconds rendered after the last note ends, 0..60 (default 2)\n"
     "  -m       render voices on worker threads (MultiCore)\n"
+    "  -v       drive the plug-in through its VST 2 adapter, as a VST 2 host does\n"
     "  -a       play the plug-in through its AAX processing side, as an AAX host does\n";
 
 struct Options
@@ -71,6 +72,11 @@ std::string parseArguments(int argc, char** argv, Options& o, bool& help)
         if (a == "-a")
         {
             o.settings.aax = true;
+            continue;
+        }
+        if (a == "-v")
+        {
+            o.settings.throughVst2 = true;
             continue;
         }
         if (a != "-o" && a != "-n" && a != "-p" && a != "-r" && a != "-b" && a != "-t")
@@ -167,7 +173,7 @@ int run(int argc, char** argv)
         std::printf("  preset %s\n", o.preset.c_str());
     std::printf("  %zu notes, %.3f s at %d Hz, stereo 32-bit float, blocks of %d%s%s\n", notes.size(), seconds,
                 o.settings.sampleRate, o.settings.blockSize, o.settings.multiCore ? ", MultiCore" : "",
-                o.settings.aax ? ", through AAX" : "");
+                o.settings.throughVst2 ? ", through the VST 2 adapter" : o.settings.aax ? ", through AAX" : "");
     std::printf("  peak %.4f (%.1f dBFS), RMS %.4f (%.1f dBFS)\n", levels.peak, decibels(levels.peak), levels.rms,
                 decibels(levels.rms));
     std::printf("  rendered in %.3f s, %.1fx faster than real time\n", result.renderSeconds,
