@@ -23,7 +23,8 @@ CPluginFactory* factory = nullptr;
 
 void forgetFactory(CPluginFactory* gone)
 {
-    // Runs inside release, which may hold no lock of ours.
+    // Runs inside the host's last release, never inside GetPluginFactory.
+    std::lock_guard<std::mutex> lock(factoryMutex);
     if (factory == gone)
         factory = nullptr;
 }

@@ -12,6 +12,11 @@ if [ -z "$scanner" ]; then
     echo "SKIP: Ardour's VST 3 scanner is not installed (Debian package 'ardour')"
     exit 77
 fi
+library="$bundle/Contents/x86_64-linux/$(basename "$bundle" .vst3).so"
+if ldd "$library" 2>/dev/null | grep -q 'libasan'; then
+    echo "SKIP: the bundle is built with AddressSanitizer, which a host without it cannot load"
+    exit 77
+fi
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 output=$(HOME="$home" XDG_CACHE_HOME="$home/cache" LD_LIBRARY_PATH="$(dirname "$scanner")" \
