@@ -106,6 +106,8 @@ int getShellFolderPath(int folder, bool create, char16_t* out, int capacity);
 int getModuleFilePath(char16_t* out, int capacity);
 // Tests stand in another library path; null removes the override.
 void setModuleFilePathOverride(const char16_t* path);
+// Full path of the running program (the process module); a Win32 error code, 0 on success.
+int getProcessFilePath(char16_t* out, int capacity);
 
 // --- shortcuts (the shell link object) --------------------------------------------------------
 // A shortcut here is a symbolic link: true with its resolved target when linkPath is a
