@@ -2,6 +2,7 @@
 
 #include "QZ_Platform.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <mutex>

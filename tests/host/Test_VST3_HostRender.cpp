@@ -17,6 +17,18 @@ using namespace vst3host;
 // The replaced operator new below is malloc underneath; GCC cannot see that pairing.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
+// AddressSanitizer replaces the allocator itself: no counting under it.
+#if defined(__SANITIZE_ADDRESS__)
+#define ZQ_COUNT_ALLOCATIONS 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZQ_COUNT_ALLOCATIONS 0
+#endif
+#endif
+#ifndef ZQ_COUNT_ALLOCATIONS
+#define ZQ_COUNT_ALLOCATIONS 1
+#endif
+
 namespace
 {
 std::atomic<bool> countAllocations{false};
@@ -45,6 +57,7 @@ double estimatePitch(const std::vector<float>& signal, double rate)
 }
 } // namespace
 
+#if ZQ_COUNT_ALLOCATIONS
 // Counts the allocations of the whole test program while a window is open. The replaced
 // forms keep the standard library's allocator underneath.
 void* operator new(std::size_t size)
@@ -80,6 +93,7 @@ void operator delete[](void* p, std::size_t) noexcept
 {
     std::free(p);
 }
+#endif
 
 BOOST_AUTO_TEST_SUITE(vst3_host_render)
 
@@ -120,6 +134,11 @@ BOOST_AUTO_TEST_CASE(host_rendersANoteAtItsPitchThroughTheFactory)
 
 BOOST_AUTO_TEST_CASE(process_allocatesNothingOnTheAudioThread)
 {
+    if (!ZQ_COUNT_ALLOCATIONS)
+    {
+        BOOST_TEST_MESSAGE("allocation counting is off under AddressSanitizer");
+        return;
+    }
     auto* processor = new QZ_VST3_Processor_diZo;
     HostApplication application;
     ComponentHandler handler;

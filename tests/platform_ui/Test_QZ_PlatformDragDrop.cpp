@@ -1,5 +1,6 @@
 #include "QZ_PlatformDragDrop.h"
 #include "QZ_PlatformFileDrop.h"
+#include "QZ_PlatformForeignDrag.h"
 #include "QZ_PlatformHeadlessWindow.h"
 
 #include <boost/test/data/test_case.hpp>
@@ -366,6 +367,55 @@ BOOST_FIXTURE_TEST_CASE(outsideDrag_overTheHeadlessWindow, DragFixture)
 BOOST_AUTO_TEST_CASE(everyObjectWasReleased)
 {
     BOOST_TEST(liveObjects == 0);
+}
+
+BOOST_AUTO_TEST_SUITE_END()
+
+BOOST_AUTO_TEST_SUITE(foreignDrag)
+
+BOOST_AUTO_TEST_CASE(fileManagerDrop_reachesOurTargetAsAFileList)
+{
+    HeadlessWindow editor(nullptr, 100, 100);
+    RecordingDropTarget* ours = new RecordingDropTarget({kClipboardFileDrop});
+    registerDropTarget(editor, ours);
+    ForeignDataObject* files = new ForeignDataObject;
+    BOOST_TEST(files->addFiles({u"/home/u/song.mid", u"/home/u/b.txt"}));
+    BOOST_TEST(!files->addFiles({}));
+    BOOST_TEST(editor.drop(10, 10, files) == kDropEffectCopy);
+    BOOST_TEST((ours->calls() == std::vector<std::string>{"enter", "drop"}));
+    BOOST_TEST_REQUIRE(ours->droppedFiles().size() == 2u);
+    BOOST_TEST((ours->droppedFiles()[0] == u"/home/u/song.mid"));
+    FormatDescriptor other;
+    other.format = kClipboardText;
+    BOOST_TEST(files->queryGetData(other) == kErrorBadFormat);
+    revokeDropTarget(editor);
+    ours->release();
+    files->release();
+}
+
+BOOST_AUTO_TEST_CASE(ourDrag_intoAnotherApplicationIsRecorded)
+{
+    const ClipboardFormat midi = registerClipboardFormat("TEST_FOREIGN_Midi");
+    HeadlessWindow fileManager(nullptr, 300, 300);
+    RecordingDropTarget* desktop = new RecordingDropTarget({kClipboardFileDrop, midi});
+    registerDropTarget(fileManager, desktop);
+    ForeignDataObject* drag = new ForeignDataObject;
+    drag->add(midi, {0x4D, 0x54});
+    drag->addFiles({u"/tmp/zavo_midi.mid"});
+    ButtonSource* source = new ButtonSource;
+    DragSession session;
+    session.over(fileManager, 20, 20).over(fileManager, 25, 25).release();
+    std::uint32_t effect = 0;
+    BOOST_TEST(session.run(drag, source, kDropEffectCopy, effect) == kResultDragDrop);
+    BOOST_TEST(effect == kDropEffectCopy);
+    BOOST_TEST((desktop->calls() == std::vector<std::string>{"enter", "over", "drop"}));
+    BOOST_TEST(desktop->dropped().size() == 2u);
+    BOOST_TEST_REQUIRE(desktop->droppedFiles().size() == 1u);
+    BOOST_TEST((desktop->droppedFiles()[0] == u"/tmp/zavo_midi.mid"));
+    revokeDropTarget(fileManager);
+    desktop->release();
+    drag->release();
+    source->release();
 }
 
 BOOST_AUTO_TEST_SUITE_END()
