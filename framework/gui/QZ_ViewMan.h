@@ -152,6 +152,8 @@ public:
     // Hands out object numbers: returns the counter, then increments it.
     virtual std::int32_t getNextObjectID() { return nextObjectId++; }
     virtual QZ_ViewControl* getRootControl() const { return rootControl; }
+    // The skin's root view inside the edit-root pane.
+    virtual QZ_ViewControl* getEditRootControl() const { return editRoot; }
     virtual QZ_ViewControl* getEditRootPane() const { return editRootPane; }
     virtual QZ_ViewControl* getFocusControl() const { return focusControl; }
     virtual const QZ_ParameterInfo* getLastParameter() const { return lastParameter; }
@@ -265,6 +267,7 @@ protected:
     bool parameterRefreshRequested = false;
     std::int32_t pendingScaleTicks = 5;
     std::int32_t cloningMode = 0;
+    QZ_ViewControl* editRoot = nullptr;
     QZ_ViewControl* editRootPane = nullptr;
     char* paths[kNumPathSlots] = {};
     std::int32_t nextObjectId = 0;

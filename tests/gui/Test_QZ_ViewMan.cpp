@@ -394,6 +394,30 @@ BOOST_AUTO_TEST_CASE(secondEditor_sharesRegistrarAndRecordAndSkipsDefaults)
     BOOST_TEST(capture.contains("~QZ_ViewInstanceRecord for Shared"));
 }
 
+BOOST_AUTO_TEST_CASE(lastEditorClosing_storesThePreferencesForTheNextOne)
+{
+    TraceCapture capture;
+    QZ_Rect bounds{0, 0, 712, 350};
+    {
+        Core core;
+        ProbeViewMan first(&core);
+        first.setProcessDescription(product("StoreTest"));
+        first.initialize(&bounds);
+        first.setPreference("AllViews", "KeyControl", "NO", 0, 1, false);
+        first.setAuthor("Someone");
+    }
+    BOOST_TEST(capture.contains("~QZ_ViewInstanceRecord for StoreTest"));
+    Core core;
+    ProbeViewMan next(&core);
+    next.setProcessDescription(product("StoreTest"));
+    BOOST_TEST(next.getPreference("AllViews", "KeyControl", 0) == nullptr);
+    next.initialize(&bounds);
+    QZ_PreferenceEntry* entry = next.getPreference("AllViews", "KeyControl", 0);
+    BOOST_REQUIRE(entry != nullptr);
+    BOOST_TEST(std::string(entry->value) == "NO");
+    BOOST_TEST(std::string(next.getInstanceTitle()) == "Someone");
+}
+
 // --- onTimer --------------------------------------------------------------------------------------
 
 BOOST_AUTO_TEST_CASE(onTimer_doesNothingWhileDrawingIsOff)
