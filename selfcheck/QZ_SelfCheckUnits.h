@@ -9,6 +9,7 @@ using UnitRegistration = void (*)();
 void registerTest_QZ_STD();
 void registerTest_QZ_String();
 void registerTest_QZ_math();
+void registerTest_QZ_VectorMath();
 void registerTest_MathMain();
 void registerTest_QZ_Dictionary();
 void registerTest_QZ_FilePath();
@@ -27,7 +28,7 @@ inline constexpr UnitRegistration kUnits[] = {
     registerTest_QZ_STD,
     registerTest_QZ_String,
     registerTest_QZ_math,
-    // Test_QZ_VectorMath
+    registerTest_QZ_VectorMath,
     registerTest_MathMain,
     registerTest_QZ_Dictionary,
     registerTest_QZ_FilePath,

@@ -12,6 +12,9 @@ struct QZ_Point3
     float x = 0.0f;
     float y = 0.0f;
     float z = 0.0f;
+
+    // Distance to the infinite line through a and b; the foot point goes to `foot` when given.
+    float distanceToLine(float ax, float ay, float az, float bx, float by, float bz, QZ_Point3* foot) const;
 };
 
 struct QZ_Rect

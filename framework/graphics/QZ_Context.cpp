@@ -1,0 +1,336 @@
+// The drawing context's state: buffer sizing, paint and tint, clip stack, text layout helpers,
+// pixel access and the light and primitive lists.
+#include "QZ_Context.h"
+
+#include "QZ_STD.h"
+#include "QZ_STD_text.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+QZ_Context::QZ_Context() = default;
+
+QZ_Context::~QZ_Context()
+{
+    if (pixels)
+        QZ_FREE(pixels);
+    releaseScratch();
+}
+
+void QZ_Context::setSize(int w, int h)
+{
+    if (w < 0)
+        w = 0;
+    if (h < 0)
+        h = 0;
+    clip = QZ_Rect{0.0f, 0.0f, float(w), float(h)};
+    const std::int64_t previous = std::int64_t(height) * stride;
+    width = stride = w;
+    height = h;
+    const std::int64_t needed = std::int64_t(w) * h;
+    // A smaller image reuses the buffer and keeps its pixels.
+    if (previous >= needed)
+        return;
+    if (pixels)
+        QZ_FREE(pixels);
+    pixels = static_cast<QZ_Pixel*>(QZ_ALLOC(std::size_t(needed) * sizeof(QZ_Pixel)));
+    if (pixels)
+        std::fill_n(pixels, std::size_t(needed), QZ_Pixel{});
+}
+
+void QZ_Context::setBlendMode(int mode)
+{
+    if (mode != 0)
+        blendMode = mode;
+}
+
+QZ_Colour* QZ_Context::setColourVector(float rgba[4])
+{
+    return setColourRGBA(rgba[0], rgba[1], rgba[2], rgba[3]);
+}
+
+QZ_Colour* QZ_Context::setColourRGBA(float r, float g, float b, float a)
+{
+    solidColour.setRGBAFloats(r, g, b, a);
+    paint = &solidColour;
+    return &solidColour;
+}
+
+QZ_Colour* QZ_Context::setColourHex(unsigned rgba)
+{
+    constexpr float k = 0.003921569f;
+    float channels[4] = {float(rgba >> 24) * k, float((rgba >> 16) & 255u) * k,
+                         float((rgba >> 8) & 255u) * k, float(rgba & 255u) * k};
+    return setColourVector(channels);
+}
+
+QZ_Colour* QZ_Context::setColourFromGradient(QZ_Colour* colour, float position)
+{
+    if (!colour)
+        return nullptr;
+    solidColour.setFromGradient(colour, position);
+    QZ_Colour* result = setColourRGBA(solidColour.getRed(), solidColour.getGreen(),
+                                      solidColour.getBlue(), solidColour.getAlpha());
+    paint = &solidColour;
+    return result;
+}
+
+void QZ_Context::setPaint(QZ_Colour* colour)
+{
+    if (!colour)
+        return;
+    solidColour.setFromGradient(colour, 0.0f);
+    setColourRGBA(solidColour.getRed(), solidColour.getGreen(), solidColour.getBlue(),
+                  solidColour.getAlpha());
+    paint = colour;
+}
+
+QZ_Colour* QZ_Context::getTintedColour(QZ_Colour* colour)
+{
+    tintedColour.copyRGBA(colour);
+    if (tint)
+        tintedColour.tint(tint);
+    return &tintedColour;
+}
+
+int QZ_Context::fillPolygonWithColour(QZ_Point* points, int n, QZ_Colour* colour)
+{
+    QZ_Colour* saved = paint;
+    paint = colour;
+    const int result = fillPolygon(points, n, nullptr);
+    paint = saved;
+    return result;
+}
+
+int QZ_Context::strokePolylineWithColour(QZ_Point* points, int n, float w, bool closed, QZ_Colour* colour)
+{
+    QZ_Colour* saved = paint;
+    paint = colour;
+    const int result = strokePolyline(points, n, w, closed);
+    paint = saved;
+    return result;
+}
+
+float QZ_Context::getScaledFontSize()
+{
+    return std::floor(getScale() * fontSize);
+}
+
+const char* QZ_Context::fitText(const char* text, float maxWidth)
+{
+    std::memset(textBuffer, 0, sizeof textBuffer);
+    if (!text)
+        return textBuffer;
+    const float w = getTextWidth(text);
+    if (maxWidth >= w - 8.0f)
+    {
+        // Cut at the buffer's 255 characters.
+        std::strncpy(textBuffer, text, kTextBufferSize - 1);
+        return textBuffer;
+    }
+    const float n = float(std::strlen(text));
+    int limit = QZ_truncInt(n * maxWidth / (w - 8.0f));
+    if (limit < 0)
+        limit = 0;
+    if (limit > kTextBufferSize - 1)
+        limit = kTextBufferSize - 1;
+    QZ_STD::shortenMiddle(textBuffer, text, limit);
+    return textBuffer;
+}
+
+void QZ_Context::setOffsetPair(float a, float b)
+{
+    offsetX = a;
+    offsetY = b;
+}
+
+void QZ_Context::drawTextUnbuffered(const char* text, QZ_Rect* rect, int hAlign, int vCentre)
+{
+    if (!pixels)
+        drawText(text, rect, hAlign, vCentre);
+}
+
+float QZ_Context::drawTextWrapped(const char* text, QZ_Rect* rect, int hAlign, float lineHeight)
+{
+    constexpr int kMaxLines = 2000;
+    constexpr int kLineCapacity = 127;
+    QZ_Rect line{rect->x, rect->y, rect->w, lineHeight};
+    const float bottom = rect->y + rect->h - lineHeight * 0.5f;
+    float total = 0.0f;
+    pushClip();
+    clipRect(rect);
+    if (text && *text)
+    {
+        int position = 0;
+        for (int lines = 0;; ++lines)
+        {
+            if (lines == kMaxLines)
+            {
+                QZ_STD::trace("lots of iterations...");
+                break;
+            }
+            char buffer[kLineCapacity + 1];
+            int length = 0;
+            int next = position;
+            int blankLength = -1;
+            int afterBlank = position;
+            bool last = false;
+            for (int p = position;;)
+            {
+                const char c = text[p];
+                if (c == '\0' || c == '\n' || c == '\r' || c == ' ')
+                {
+                    buffer[length] = '\0';
+                    if (getTextWidth(buffer) / scale > rect->w)
+                    {
+                        if (blankLength >= 0)
+                        {
+                            length = blankLength;
+                            next = afterBlank;
+                        }
+                        else
+                            next = p;
+                        break;
+                    }
+                    if (c == '\r' || c == '\n')
+                    {
+                        next = p + 1;
+                        if (text[next] == (c == '\r' ? '\n' : '\r'))
+                            ++next;
+                        break;
+                    }
+                    if (c == '\0')
+                    {
+                        next = p;
+                        last = true;
+                        break;
+                    }
+                    blankLength = length;
+                    afterBlank = p + 1;
+                }
+                buffer[length++] = c;
+                ++p;
+                if (length == kLineCapacity)
+                {
+                    next = p;
+                    break;
+                }
+            }
+            buffer[length] = '\0';
+            if (next == position)
+                break;
+            position = next;
+            if (line.y < bottom)
+                drawText(buffer, &line, hAlign, 0);
+            line.y += lineHeight;
+            total += lineHeight;
+            if (line.y > bottom || last || text[position] == '\0')
+                break;
+        }
+    }
+    popClip();
+    return total;
+}
+
+void QZ_Context::clipRect(QZ_Rect* rect)
+{
+    const float x0 = clip.x;
+    const float x1 = clip.x + clip.w;
+    const float y0 = clip.y;
+    const float y1 = clip.y + clip.h;
+    const float rx0 = rect->x;
+    const float rx1 = rect->x + rect->w;
+    const float ry0 = rect->y;
+    const float ry1 = rect->y + rect->h;
+    if (rx0 <= x1 && x0 <= rx1 && ry0 <= y1 && y0 <= ry1)
+    {
+        clip.x = std::fmax(x0, rx0);
+        clip.y = std::fmax(y0, ry0);
+        clip.w = std::fmin(x1, rx1) - clip.x;
+        clip.h = std::fmin(y1, ry1) - clip.y;
+    }
+    else
+    {
+        clip.w = 0.0f;
+        clip.h = 0.0f;
+    }
+}
+
+void QZ_Context::pushClip()
+{
+    if (clipDepth >= kClipRecords - 1)
+    {
+        QZ_STD::trace("WARNING: clip stack of %s is full, push refused", name);
+        return;
+    }
+    ++clipDepth;
+    clipStack[clipDepth] = clip;
+}
+
+int QZ_Context::popClip()
+{
+    clip = clipStack[clipDepth];
+    if (clipDepth > 0)
+        --clipDepth;
+    return clipDepth;
+}
+
+void QZ_Context::setOrigin(float x, float y)
+{
+    originX = x;
+    originY = y;
+}
+
+void QZ_Context::setScale(float newScale, float, float)
+{
+    scale = newScale;
+}
+
+void QZ_Context::clear()
+{
+    if (pixels)
+        std::fill_n(pixels, std::size_t(height) * std::size_t(stride), QZ_Pixel{});
+}
+
+QZ_Pixel QZ_Context::getPixel(int x, int y)
+{
+    if (!pixels || x < 0 || y < 0 || x >= width || y >= height)
+        return QZ_Pixel{};
+    return pixels[x + y * stride];
+}
+
+QZ_Pixel QZ_Context::getPixelClamped(int x, int y)
+{
+    x = x < 0 ? 0 : (x >= width ? width - 1 : x);
+    y = y < 0 ? 0 : (y >= height ? height - 1 : y);
+    return getPixel(x, y);
+}
+
+void QZ_Context::setPixel(int x, int y, QZ_Pixel p)
+{
+    if (!pixels || x < 0 || y < 0 || x >= width || y >= height)
+        return;
+    pixels[x + y * stride] = p;
+}
+
+void QZ_Context::setAuxPair(float a, float b)
+{
+    auxX = a;
+    auxY = b;
+}
+
+void QZ_Context::addLight(QZ_ViewLight* light)
+{
+    if (numLights >= kMaxLights)
+        return;
+    lights[numLights++] = light;
+}
+
+void QZ_Context::addPrimitive(QZ_ViewPrimitive* primitive)
+{
+    if (numPrimitives >= kMaxPrimitives)
+        return;
+    primitives[numPrimitives++] = primitive;
+}

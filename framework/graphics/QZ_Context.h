@@ -1,0 +1,210 @@
+// QZ_Context: the framework's software drawing context. An image of premultiplied pixels plus
+// the state every drawing call consults (clip and clip stack, paint, tint, blend mode, scale
+// algorithm, GUI scale, origin, font, lights and shaded primitives). Every control draws
+// through its virtual operations; offscreen images of panes, surfaces and filters are further
+// contexts composited into one another. QZ_AGG_Context derives from it and draws lines, text
+// and images into the same buffer.
+// GUI thread only (the wire cache worker draws into contexts of its own). The context owns
+// its pixel buffer, clip records, scratch buffers and two embedded colours; it never owns the
+// font, paint, tint, lights or primitives handed to it.
+// Coordinates are GUI units; a vertex lands on device pixel (x * scale + originX,
+// y * scale + originY). Rectangles of the image transfers are device pixels.
+#pragma once
+
+#include "QZ_Colour.h"
+#include "QZ_Pixel.h"
+#include "QZ_Rect.h"
+
+class QZ_Font;
+class QZ_ViewLight;
+class QZ_ViewPrimitive;
+
+// Per-pixel shader of the polygon fill: may change the colour's red, green and blue; the
+// alpha of the fill is fixed before it runs.
+class PathShader
+{
+public:
+    virtual ~PathShader() = default;
+    virtual void shade(const QZ_Point* position, QZ_Colour* colour) = 0;
+};
+
+class QZ_Context
+{
+public:
+    static constexpr int kOutlineScratchPoints = 4096;
+    static constexpr int kCrossingScratchPoints = 8196;
+    static constexpr int kTextBufferSize = 256;
+    static constexpr int kMaxLights = 32;
+    static constexpr int kMaxPrimitives = 256;
+    // Records of the clip stack: the bottom record and seven saved rectangles.
+    static constexpr int kClipRecords = 8;
+    // Columns of the fills' and the resampler's working rows; wider images are drawn up to
+    // this column.
+    static constexpr int kMaxColumns = 4096;
+    // Edge records of the fill, three of them sentinels.
+    static constexpr int kMaxEdgeRecords = 4000;
+    static constexpr int kMaxEdges = kMaxEdgeRecords - 3;
+
+    QZ_Context();
+    QZ_Context(const QZ_Context&) = delete;
+    QZ_Context& operator=(const QZ_Context&) = delete;
+    virtual ~QZ_Context();
+
+    virtual void beginPaint() {}
+    virtual void endPaint() {}
+    // Keeps the buffer (and its pixels) when the previous width * height covers the new one,
+    // else a new zeroed buffer. The clip becomes the whole image.
+    virtual void setSize(int w, int h);
+    virtual void reserved1(int) {}
+    // Mode 0 is ignored.
+    virtual void setBlendMode(int mode);
+    virtual int getBlendMode() { return blendMode; }
+    virtual void setScaleAlgorithm(int algorithm) { scaleAlgorithm = algorithm; }
+    // Image transfers into another context; rect in the target's device pixels before its
+    // origin. Mode 0 uses the target's blend mode.
+    virtual void drawInto(QZ_Context* target, QZ_Rect* rect, int mode);
+    virtual void blendInto(QZ_Context* target, QZ_Rect* rect, int mode);
+    virtual void resampleInto(QZ_Context* target, QZ_Rect* rect, int mode);
+    virtual QZ_Colour* setColourVector(float rgba[4]);
+    virtual QZ_Colour* setColourRGBA(float r, float g, float b, float a);
+    virtual QZ_Colour* setColourHex(unsigned rgba);
+    virtual QZ_Colour* setColourFromGradient(QZ_Colour* colour, float position);
+    virtual void setPaint(QZ_Colour* colour);
+    virtual void setTint(QZ_Colour* colour) { tint = colour; }
+    virtual QZ_Colour* getTintedColour(QZ_Colour* colour);
+    virtual int fillPolygonWithColour(QZ_Point* points, int n, QZ_Colour* colour);
+    virtual int strokePolylineWithColour(QZ_Point* points, int n, float width, bool closed, QZ_Colour* colour);
+    // Points are only read. Fewer than 3 points draw nothing.
+    virtual int strokePolyline(QZ_Point* points, int n, float width, bool closed);
+    virtual int fillPolygon(QZ_Point* points, int n, PathShader* shader);
+    virtual void fillPolygonB(QZ_Point* points, int n, PathShader* shader);
+    virtual void fillPolygonC(QZ_Point* points, int n, PathShader* shader);
+    virtual void drawLine(QZ_Point*, QZ_Point*, float) {}
+    virtual int strokeRect(QZ_Rect* rect, float width);
+    virtual void fillRect(QZ_Rect*) {}
+    virtual void reserved6(int, int, int, int, int, int) {}
+    virtual void fillArc(QZ_Point*, float, float, float, float, int) {}
+    virtual int strokeCircle(QZ_Point* centre, float radius, float width);
+    virtual void setFont(QZ_Font* newFont) { font = newFont; }
+    virtual void setFontSize(float size) { fontSize = size; }
+    virtual float getScaledFontSize();
+    virtual float getTextWidth(const char*) { return 0.0f; }
+    // The text, or its middle cut to fit; at most 255 characters. Valid until the next call.
+    virtual const char* fitText(const char* text, float maxWidth);
+    virtual void setOffsetPair(float a, float b);
+    virtual void setTextOversampling(bool on) { textOversampling = on; }
+    virtual void drawTextUnbuffered(const char* text, QZ_Rect* rect, int hAlign, int vCentre);
+    virtual void drawText(const char*, QZ_Rect*, int, int) {}
+    virtual void reserved4(int, int, int, int) {}
+    // Word-wrapped lines inside rect; returns the height used.
+    virtual float drawTextWrapped(const char* text, QZ_Rect* rect, int hAlign, float lineHeight);
+    // Intersects the clip with rect; touching edges count as overlap.
+    virtual void clipRect(QZ_Rect* rect);
+    // Saves the clip; refused with a trace when seven are saved already.
+    virtual void pushClip();
+    // Restores the last saved clip (the bottom record at depth 0); returns the new depth.
+    virtual int popClip();
+    virtual void setOrigin(float x, float y);
+    virtual void present(QZ_Rect*, bool) {}
+    virtual void setScale(float newScale, float w, float h);
+    virtual float getScale() { return scale; }
+    virtual void clear();
+
+    // Whole-image filters, built on the pixel buffer; no-ops here until they are added.
+    virtual void fade(float) {}
+    virtual void applyAlphaMask(QZ_Context*, float, bool) {}
+    virtual void alphaToGrey(QZ_Context*) {}
+    virtual void reserved1b(int) {}
+    virtual void desaturateByMagnitude() {}
+    virtual void redToAlpha() {}
+    virtual void smear(float, float, float, float) {}
+    virtual void smearRamp(float, float, float, float, float, float, float, float) {}
+    virtual void blur(float, float) {}
+    virtual void brightnessContrast(float, float) {}
+    virtual void gamma(float) {}
+    virtual void gaussianBlur(float) {}
+    virtual void softBlur(float) {}
+    virtual void addNoise(float, float) {}
+    virtual void addRandomNoise(float) {}
+    virtual void colorize(float, float) {}
+    virtual void adjustHsv(float, float, float) {}
+
+    virtual QZ_Pixel* getPixels() { return pixels; }
+    virtual int getWidth() { return width; }
+    virtual int getStride() { return stride; }
+    virtual int getHeight() { return height; }
+    // 0 outside the image or without a buffer.
+    virtual QZ_Pixel getPixel(int x, int y);
+    virtual QZ_Pixel getPixelClamped(int x, int y);
+    virtual void setPixel(int x, int y, QZ_Pixel p);
+    virtual void setAuxPair(float a, float b);
+    virtual int getNumLights() { return numLights; }
+    // Stores the light (beyond 32 ignored); the light's own step prepares it.
+    virtual void addLight(QZ_ViewLight* light);
+    virtual QZ_ViewLight* getLight(int index) { return lights[index]; }
+    virtual void clearLights() { numLights = 0; }
+    virtual int getNumPrimitives() { return numPrimitives; }
+    virtual void addPrimitive(QZ_ViewPrimitive* primitive);
+    virtual QZ_ViewPrimitive* getPrimitive(int index) { return primitives[index]; }
+    virtual void clearPrimitives() { numPrimitives = 0; }
+
+    // Plain accessors for subclasses and tests.
+    const QZ_Rect& getClip() const { return clip; }
+    int getClipDepth() const { return clipDepth; }
+    QZ_Colour* getPaint() const { return paint; }
+    QZ_Colour* getSolidColour() { return &solidColour; }
+    QZ_Colour* getTint() const { return tint; }
+    int getScaleAlgorithm() const { return scaleAlgorithm; }
+    QZ_Font* getFont() const { return font; }
+    float getFontSize() const { return fontSize; }
+    float getOriginX() const { return originX; }
+    float getOriginY() const { return originY; }
+    const char* getName() const { return name; }
+
+protected:
+    struct FillScratch;
+    // The fills' edge table and coverage rows: made at the first fill, kept for the next.
+    FillScratch* getFillScratch();
+    // The bicubic resampler's column weights, kept like the fill scratch.
+    float* getResampleWeights();
+
+    QZ_Font* font = nullptr;
+    float fontSize = 9.0f;
+    float originX = 0.0f;
+    float originY = 0.0f;
+    float auxX = 0.0f;
+    float auxY = 0.0f;
+    char name[32] = "Context";
+    QZ_Point outlineScratch[kOutlineScratchPoints] = {};
+    QZ_Point crossingScratch[kCrossingScratchPoints] = {};
+    char textBuffer[kTextBufferSize] = {};
+    QZ_Colour* paint = nullptr;
+    QZ_Colour* tint = nullptr;
+    QZ_Colour solidColour;
+    QZ_Colour tintedColour;
+    int scaleAlgorithm = 1;
+    int blendMode = 1;
+    QZ_Pixel* pixels = nullptr;
+    int width = 0;
+    int stride = 0;
+    int height = 0;
+    QZ_ViewLight* lights[kMaxLights] = {};
+    int numLights = 0;
+    QZ_ViewPrimitive* primitives[kMaxPrimitives] = {};
+    int numPrimitives = 0;
+    int clipDepth = 0;
+    // Record 0 is the bottom record (pushing never writes it); saved clips are 1..clipDepth.
+    QZ_Rect clipStack[kClipRecords] = {};
+    QZ_Rect clip;
+    float scale = 1.0f;
+    float offsetX = 0.0f;
+    float offsetY = 0.0f;
+    bool textOversampling = false;
+
+private:
+    void releaseScratch();
+    void fillWithCrossingLists(QZ_Point* points, int n, PathShader* shader, bool sortedByTop);
+
+    FillScratch* fillScratch = nullptr;
+    float* resampleWeights = nullptr;
+};

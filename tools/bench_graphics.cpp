@@ -1,0 +1,104 @@
+// Costs of the drawing context's hot loops: the blend modes per pixel, the polygon fill, the
+// image transfers (straight copy, nearest, bilinear) and the cubic resampler.
+#include "QZ_Context.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+namespace
+{
+constexpr int kSize = 256;
+
+void fillPattern(QZ_Context& context)
+{
+    for (int y = 0; y < context.getHeight(); ++y)
+        for (int x = 0; x < context.getWidth(); ++x)
+        {
+            const std::uint8_t a = std::uint8_t(64 + (x * 3 + y * 5) % 192);
+            context.setPixel(x, y, QZ_Pixel{std::uint8_t(a * x / kSize), std::uint8_t(a * y / kSize), std::uint8_t(a / 3), a});
+        }
+}
+
+void BM_blendMode(benchmark::State& state)
+{
+    const int mode = int(state.range(0));
+    std::vector<QZ_Pixel> destination(kSize * kSize, QZ_Pixel{90, 60, 30, 200});
+    std::vector<QZ_Pixel> source(kSize * kSize);
+    for (int i = 0; i < kSize * kSize; ++i)
+        source[i] = QZ_Pixel{std::uint8_t(i % 97), std::uint8_t(i % 53), std::uint8_t(i % 31), std::uint8_t(100 + i % 100)};
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kSize * kSize; ++i)
+            destination[i].blend(source[i], mode);
+        benchmark::DoNotOptimize(destination.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kSize * kSize);
+}
+BENCHMARK(BM_blendMode)->DenseRange(1, 10);
+
+void BM_fillPolygon(benchmark::State& state)
+{
+    QZ_Context context;
+    context.setSize(kSize, kSize);
+    context.setColourRGBA(0.2f, 0.5f, 0.8f, 0.7f);
+    const int corners = int(state.range(0));
+    std::vector<QZ_Point> points;
+    for (int i = 0; i < corners; ++i)
+    {
+        const float angle = 6.2831855f * float(i) / float(corners);
+        const float radius = (i & 1) ? 120.0f : 60.0f;
+        points.push_back({128.0f + radius * std::cos(angle), 128.0f + radius * std::sin(angle)});
+    }
+    for (auto _ : state)
+        context.fillPolygon(points.data(), int(points.size()), nullptr);
+    state.SetItemsProcessed(state.iterations() * kSize * kSize);
+}
+BENCHMARK(BM_fillPolygon)->Arg(8)->Arg(64)->Arg(1024);
+
+void BM_strokeCircle(benchmark::State& state)
+{
+    QZ_Context context;
+    context.setSize(kSize, kSize);
+    context.setColourRGBA(1, 1, 1, 1);
+    QZ_Point centre{128, 128};
+    for (auto _ : state)
+        context.strokeCircle(&centre, 100.0f, 3.0f);
+}
+BENCHMARK(BM_strokeCircle);
+
+void BM_transfer(benchmark::State& state)
+{
+    QZ_Context source;
+    source.setSize(kSize / 2 * int(state.range(1)), kSize / 2 * int(state.range(1)));
+    fillPattern(source);
+    QZ_Context target;
+    target.setSize(kSize, kSize);
+    QZ_Rect rect{0, 0, float(kSize), float(kSize)};
+    const int mode = int(state.range(0));
+    for (auto _ : state)
+        source.drawInto(&target, &rect, mode);
+    state.SetItemsProcessed(state.iterations() * kSize * kSize);
+}
+// (mode, source size in half images): same size with mode 1 copies, with mode 2 takes the
+// nearest path; half size takes the bilinear path.
+BENCHMARK(BM_transfer)->Args({1, 2})->Args({2, 2})->Args({1, 1});
+
+void BM_resampleCubic(benchmark::State& state)
+{
+    QZ_Context source;
+    source.setSize(kSize / 2, kSize / 2);
+    fillPattern(source);
+    source.setScaleAlgorithm(int(state.range(0)));
+    QZ_Context target;
+    target.setSize(kSize, kSize);
+    QZ_Rect rect{0, 0, float(kSize), float(kSize)};
+    for (auto _ : state)
+        source.resampleInto(&target, &rect, 1);
+    state.SetItemsProcessed(state.iterations() * kSize * kSize);
+}
+BENCHMARK(BM_resampleCubic)->Arg(0)->Arg(3);
+} // namespace
+
+BENCHMARK_MAIN();
