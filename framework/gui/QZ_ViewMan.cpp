@@ -1,5 +1,6 @@
 #include "QZ_ViewMan.h"
 
+#include "QZ_Colour.h"
 #include "QZ_FilesystemFactory.h"
 #include "QZ_Graphic.h"
 #include "QZ_PreferencesView.h"

@@ -22,6 +22,7 @@
 #include <memory>
 #include <string>
 
+class QZ_Colour;
 class QZ_Context;
 class QZ_Filesystem;
 class QZ_Graphic;
@@ -125,10 +126,10 @@ public:
     virtual void addGraphic(QZ_Graphic* graphic);
     virtual QZ_Graphic* findGraphic(const char* name, int theme);
     virtual QZ_Graphic* getGraphic(const char* name);
-    // Colours are GUI objects chained as siblings of the first one.
-    virtual void addColour(QZ_GuiObject* colour);
-    // Null name: the first colour.
-    virtual QZ_GuiObject* findColourObject(const char* name);
+    // Colours are chained as siblings of the first one; gradient elements are its children.
+    virtual void addColour(QZ_Colour* colour);
+    // Null name: the first colour. Finds gradient elements too.
+    virtual QZ_Colour* getColour(const char* name);
     virtual void registerValueToString(QZ_ValueToStringObject* object);
     virtual QZ_ValueToStringObject* getValueToString(const char* name);
     virtual void registerControl(QZ_ViewControl* control, bool unlinked);
@@ -239,7 +240,7 @@ protected:
     QZ_View_Interface* viewInterface = nullptr;
     QZ_Graphic* graphicsHead = nullptr;
     QZ_Graphic* graphicsTail = nullptr;
-    QZ_GuiObject* coloursHead = nullptr;
+    QZ_Colour* coloursHead = nullptr;
     QZ_ViewControl* rootControl = nullptr;
     QZ_ViewControl* focusControl = nullptr;
     const QZ_ParameterInfo* lastParameter = nullptr;

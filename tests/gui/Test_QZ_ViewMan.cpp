@@ -1,5 +1,6 @@
 #include "FakeViewInterface.h"
 #include "TestSupport.h"
+#include "QZ_Colour.h"
 #include "QZ_Graphic.h"
 #include "QZ_PreferencesView.h"
 #include "QZ_ViewControl.h"
@@ -791,17 +792,22 @@ BOOST_AUTO_TEST_CASE(getGraphic_fallsBackToTheBaseTheme)
 BOOST_AUTO_TEST_CASE(colours_areFoundByNameAndTheFirstByNull)
 {
     ProbeViewMan viewMan(nullptr);
-    BOOST_TEST(viewMan.findColourObject(nullptr) == nullptr);
-    BOOST_TEST(viewMan.findColourObject("black") == nullptr);
-    auto* black = new QZ_GuiObject(&viewMan);
-    black->setName("black");
-    auto* white = new QZ_GuiObject(&viewMan);
-    white->setName("white");
+    BOOST_TEST(viewMan.getColour(nullptr) == nullptr);
+    BOOST_TEST(viewMan.getColour("black") == nullptr);
+    auto* black = new QZ_Colour(&viewMan, "black", 0x000000ffu);
+    auto* white = new QZ_Colour(&viewMan, "white", 0xffffffffu);
+    auto* gradient = new QZ_Colour(&viewMan, "sky", 0x0000ffffu);
+    auto* element = new QZ_Colour(&viewMan, "sky end", 0xffffffffu);
+    gradient->addChild(element);
     viewMan.addColour(black);
     viewMan.addColour(white);
-    BOOST_TEST(viewMan.findColourObject(nullptr) == black);
-    BOOST_TEST(viewMan.findColourObject("white") == white);
+    viewMan.addColour(gradient);
+    BOOST_TEST(viewMan.getColour(nullptr) == black);
+    BOOST_TEST(viewMan.getColour("white") == white);
+    BOOST_TEST(viewMan.getColour("sky end") == element);
+    BOOST_TEST(viewMan.getColour("grey") == nullptr);
     BOOST_TEST(white->getHost() == viewMan.getObjectHost());
+    BOOST_TEST(element->getHost() == viewMan.getObjectHost());
 }
 
 BOOST_AUTO_TEST_CASE(registerControl_chainsTopLevelControlsAndFindsTheKeyHandler)
