@@ -34,6 +34,8 @@ class QZ_View_IModalMessageBox;
 class QZ_View_Interface;
 class QZ_ViewControl;
 struct ControlTypeInfo;
+struct QZ_Rect;
+using QZ_ControlFactory = QZ_ViewControl* (*)(QZ_Object* parent, const QZ_Rect* bounds);
 struct QZ_ParameterInfo;
 
 // One per product name, shared by all editors of that product in the process.
@@ -136,6 +138,8 @@ public:
     virtual void setHighlightName(const char* name);
     const char* getHighlightName() const { return highlightName; }
     virtual ControlTypeInfo* getControlTypeInfos();
+    // The object size registered with the first type of that factory; 0 when none.
+    virtual std::int32_t getControlObjectSize(QZ_ControlFactory factory);
 
     // --- preferences ----------------------------------------------------------------------------
     // Into the product's store; tells the entry's listeners.

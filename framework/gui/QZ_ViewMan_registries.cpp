@@ -219,6 +219,14 @@ ControlTypeInfo* QZ_ViewMan::getControlTypeInfos()
     return registrar ? registrar->getTypeInfos() : nullptr;
 }
 
+std::int32_t QZ_ViewMan::getControlObjectSize(QZ_ControlFactory factory)
+{
+    for (ControlTypeInfo* info = getControlTypeInfos(); info; info = info->next)
+        if (info->factory == factory)
+            return info->objectSize;
+    return 0;
+}
+
 void QZ_ViewMan::registerControl(QZ_ViewControl* control, bool unlinked)
 {
     if (!control)
