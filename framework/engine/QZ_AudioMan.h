@@ -71,10 +71,11 @@ struct QZ_PluginDefinition
     std::int32_t outputBusses;
     std::int32_t editorWidth;
     std::int32_t editorHeight;
-    std::int32_t reserved2;
+    // NKS tag texts; null: none.
     const char* categories;
     const char* features;
     const char* characters;
+    std::int32_t reserved2;
 };
 
 // Renders plug-ins with two or more output buses: it runs the main circuit in chunks of at

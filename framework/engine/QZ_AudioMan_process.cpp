@@ -58,6 +58,16 @@ void QZ_AudioMan::process()
         renderBypassOutputs();
         return;
     }
+    // Every path of the block ends with the parameter manager's report of engine changes.
+    struct EndOfBlock
+    {
+        QZ_ParameterInterface* parameters;
+        ~EndOfBlock()
+        {
+            if (parameters)
+                parameters->reportParameterChanges();
+        }
+    } endOfBlock{paraMan};
     if (description.outputBusses >= 2)
     {
         renderBlock();
