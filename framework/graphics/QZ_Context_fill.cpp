@@ -91,7 +91,8 @@ int ceilInt(float v)
 // dropped. False when the table is full.
 bool addEdge(Edge* edges, int& count, float ax, float ay, float bx, float by)
 {
-    if (ay == by)
+    // Horizontal edges cross no sample line; edges off the number line cannot be ordered.
+    if (ay == by || !std::isfinite(ax) || !std::isfinite(ay) || !std::isfinite(bx) || !std::isfinite(by))
         return true;
     if (count >= QZ_Context::kMaxEdges)
         return false;
@@ -470,7 +471,7 @@ void QZ_Context::fillWithCrossingLists(QZ_Point* points, int n, PathShader* shad
         int count = 0;
         bool increasing = true;
         auto keep = [&](float x, float direction) {
-            if (count >= kCrossingScratchPoints)
+            if (count >= kCrossingScratchPoints || std::isnan(x))
                 return;
             if (count > 0 && x < crossings[count - 1].x)
                 increasing = false;
