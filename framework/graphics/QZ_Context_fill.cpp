@@ -539,6 +539,8 @@ int QZ_Context::strokePolyline(QZ_Point* points, int n, float w, bool closed)
     if (closed && (points[0].x != points[n - 1].x || points[0].y != points[n - 1].y))
         path[n++] = points[0];
     n = QZ_VectorMath::simplifyPath(path, n, 0.3f, 0.05f);
+    if (n < 2)
+        return 0; // shorter than a step: nothing to stroke
     QZ_Point* outline = scratch->outline;
     std::fill_n(outline, kOutlineScratchPoints, QZ_Point{});
     int count = kOutlineScratchPoints;
