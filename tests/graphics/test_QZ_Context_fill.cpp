@@ -355,7 +355,7 @@ BOOST_AUTO_TEST_CASE(degenerateStrokes_drawNothingQuietly)
     QZ_Point centre{10, 10};
     context.strokeCircle(&centre, 0.0f, 1.0f);
     BOOST_TEST(context.countNonZero() == 0);
-    BOOST_TEST(trace.text().empty());
+    BOOST_TEST(trace.text().empty(), trace.text());
 }
 
 BOOST_AUTO_TEST_SUITE_END()
