@@ -18,6 +18,7 @@
 // thread.
 #pragma once
 
+#include "QZ_ControllerPages.h"
 #include "QZ_IParameterProvider.h"
 #include "QZ_InstanceRecs.h"
 #include "QZ_MidiProgram.h"
@@ -412,6 +413,9 @@ public:
     // The registry owns what it keeps; 16 when full (the adapter is then not kept).
     virtual int addPresetAdapter(PresetAdapter* adapter) { return presetAdapters.add(adapter); }
     virtual PresetAdapter* findPresetAdapter(const char* name) { return presetAdapters.find(name); }
+    // The NKS controller pages (at most maxPages of itemsPerPage items) the product offers its
+    // hosts; the base offers none.
+    virtual void getControllerPages(int /*maxPages*/, int /*itemsPerPage*/, QZ_ControllerPageList& /*pages*/) {}
     // The feature tags the product derives from the current sound, as a text from QZ_ALLOC that
     // the caller frees; null when it derives none (the base).
     virtual char* createAutoFeatureText() { return nullptr; }

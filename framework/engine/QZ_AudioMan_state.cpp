@@ -8,6 +8,7 @@
 #include "QZ_Filesystem.h"
 #include "QZ_ParameterInterface.h"
 #include "QZ_PresetName.h"
+#include "QZ_ProgramFile.h"
 #include "QZ_ProcessState.h"
 #include "QZ_STD.h"
 #include "QZ_STD_text.h"
@@ -176,9 +177,10 @@ void QZ_AudioMan::loadPreset(const path& file)
         setStateInfo(text, static_cast<int>(length), 0);
     else if (kind == "fxp")
     {
-        // The program chunk follows the 60-byte header.
-        if (length > 60)
-            setStateInfo(text + 60, static_cast<int>(length - 60), 0);
+        std::int64_t offset = 0;
+        std::int64_t chunk = 0;
+        if (QZ_ProgramFile::findChunk(text, length, &offset, &chunk))
+            setStateInfo(text + offset, static_cast<int>(chunk), 0);
     }
     else if (kind == "nksf")
     {

@@ -19,6 +19,8 @@ struct QZ_ProcessDescription
     // Set when the plug-in definition is of kind 0 (a generator).
     std::uint8_t noLatencyCompensation = 0;
     std::int32_t pluginVersion = 0;
+    // Set by the host state readers when a state came with the host's song.
+    std::uint8_t loadedWithSong = 0;
     std::int32_t reserved[32] = {};
 
     static constexpr std::uint32_t getVersion() { return 0x00020406; }

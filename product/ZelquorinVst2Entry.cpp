@@ -1,0 +1,44 @@
+// The VST 2 entry of the plug-in library: the host hands its callback and gets the effect
+// record of a new instance. No exception crosses it.
+#include "QZ_STD.h"
+#include "QZ_VST_Edit.h"
+#include "QZ_VST_Editor.h"
+#include "Zelquorin_AudioMan.h"
+
+#include <new>
+
+#define ZQ_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace
+{
+QZ_AudioMan* createAudioMan(std::uint32_t pluginID)
+{
+    return new Zelquorin_AudioMan(pluginID);
+}
+} // namespace
+
+// The VST 2 factory: the adapter with its editor.
+AudioEffect* createEffectInstance(audioMasterCallback audioMaster)
+{
+    auto* effect = new (std::nothrow) QZ_VST_Edit(audioMaster, Zelquorin_AudioMan::kPluginID, &createAudioMan);
+    if (!effect)
+        return nullptr;
+    new (std::nothrow) QZ_VST_Editor(effect);
+    return effect;
+}
+
+ZQ_EXPORT AEffect* VSTPluginMain(audioMasterCallback audioMaster)
+{
+    try
+    {
+        if (!audioMaster || audioMaster(nullptr, Vst2::audioMasterVersion, 0, 0, nullptr, 0.0f) == 0)
+            return nullptr;
+        AudioEffect* effect = createEffectInstance(audioMaster);
+        return effect ? effect->getAeffect() : nullptr;
+    }
+    catch (...)
+    {
+        QZ_STD::trace("VSTPluginMain: exception caught, no plug-in");
+        return nullptr;
+    }
+}
