@@ -215,13 +215,14 @@ struct RowComposer
     float boxTop;    // s * B.y
     float boxHeight; // s * B.h
 
-    void compose(QZ_Pixel* row, int y, float* coverage, int columns, int firstWritten) const
+    // Columns from..to-1; the coverage outside them is 0.
+    void compose(QZ_Pixel* row, int y, float* coverage, int from, int to, int firstWritten) const
     {
         const float position = (float(y) - boxTop) / boxHeight;
         QZ_Colour colour;
         colour.setFromGradient(paint, position);
         const float alpha = colour.getAlpha();
-        for (int j = 0; j < columns; ++j)
+        for (int j = from; j < to; ++j)
         {
             const float a = coverage[j] * 63.75f * alpha;
             if (a >= 1.0f && j >= firstWritten)
@@ -325,11 +326,15 @@ int QZ_Context::fillPolygon(QZ_Point* points, int n, PathShader* shader)
     int active = 0;
     int finishedCount = 0;
     bool rowDrawn = false;
+    int rowFrom = columns; // columns of the row whose coverage may be above 0
+    int rowTo = 0;
     for (int u = 4 * top; u < 4 * bottom; ++u)
     {
         const float sample = (float(u) + 0.5f) * 0.25f;
         float c = 0.0f;
         bool accumulated = false;
+        int lowest = columns;
+        int highest = -1;
         for (int g = active; g < edgeCount; g += 4)
         {
             if (edges[g].y0 >= sample)
@@ -377,25 +382,35 @@ int QZ_Context::fillPolygon(QZ_Point* points, int n, PathShader* shader)
                 {
                     partial[k] += (1.0f - (x[lane] - float(k))) * direction;
                     carry[k] += direction;
+                    lowest = std::min(lowest, k);
+                    highest = std::max(highest, k);
                 }
                 accumulated = true;
             }
         }
         if (accumulated)
         {
-            for (int j = 0; j < columns; ++j)
+            // Columns where nothing crossed and the winding is 0 add nothing: the walk covers
+            // the crossed columns and goes on only while the winding is not 0.
+            const int first = c != 0.0f ? 0 : lowest;
+            int j = first;
+            for (; j < columns && (j <= highest || c != 0.0f); ++j)
             {
                 coverage[j] += std::fmin(std::fabs(partial[j] + c), 1.0f);
                 c += carry[j];
                 partial[j] = carry[j] = 0.0f;
             }
+            rowFrom = std::min(rowFrom, first);
+            rowTo = std::max(rowTo, j);
             rowDrawn = true;
         }
         if ((u & 3) == 3 && rowDrawn)
         {
             const int y = u >> 2;
-            composer.compose(image + std::size_t(y) * std::size_t(rowLength), y, coverage, columns, cx0);
+            composer.compose(image + std::size_t(y) * std::size_t(rowLength), y, coverage, rowFrom, rowTo, cx0);
             rowDrawn = false;
+            rowFrom = columns;
+            rowTo = 0;
         }
     }
     return 0;
@@ -517,7 +532,7 @@ void QZ_Context::fillWithCrossingLists(QZ_Point* points, int n, PathShader* shad
         if ((u & 3) == 3 && rowDrawn)
         {
             const int y = u >> 2;
-            composer.compose(image + std::size_t(y) * std::size_t(imageWidth), y, coverage, columns, 0);
+            composer.compose(image + std::size_t(y) * std::size_t(imageWidth), y, coverage, 0, columns, 0);
             rowDrawn = false;
         }
     }
