@@ -320,6 +320,8 @@ int QZ_Context::fillPolygon(QZ_Point* points, int n, PathShader* shader)
     bottom = std::min(bottom, cy1);
     top = std::max(top, 0);
     bottom = std::min(bottom, getHeight());
+    if (top >= bottom)
+        return 0;
 
     const RowComposer composer{paint, shader, originX, originY, s * box.y, s * box.h};
     const int rowLength = getWidth();
@@ -476,6 +478,8 @@ void QZ_Context::fillWithCrossingLists(QZ_Point* points, int n, PathShader* shad
 
     const int top = std::max(floorInt(s * box.y), 0);
     const int bottom = std::min(ceilInt(s * (box.y + box.h)), getHeight());
+    if (top >= bottom)
+        return;
     const RowComposer composer{paint, shader, originX, originY, s * box.y, s * box.h};
     Crossing* crossings = reinterpret_cast<Crossing*>(crossingScratch);
     int start = 0;
