@@ -4,6 +4,7 @@
 // audio thread: every call may block on the disk.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -105,11 +106,25 @@ int getShellFolderPath(int folder, bool create, char16_t* out, int capacity);
 int getModuleFilePath(char16_t* out, int capacity);
 // Tests stand in another library path; null removes the override.
 void setModuleFilePathOverride(const char16_t* path);
+// Full path of the running program (the process module); a Win32 error code, 0 on success.
+int getProcessFilePath(char16_t* out, int capacity);
 
 // --- shortcuts (the shell link object) --------------------------------------------------------
 // A shortcut here is a symbolic link: true with its resolved target when linkPath is a
 // symbolic link whose target exists and fits; false otherwise.
 bool resolveSymbolicLink(const char16_t* linkPath, char16_t* target, int capacity);
+
+// --- private temporary files (GetTempPathW for files other users must not touch) -------------
+// A folder that only this user can enter: $ZELQUORIN_BASE/Temp when that variable is set,
+// else $XDG_RUNTIME_DIR/zelquorin, else ${TMPDIR:-/tmp}/zelquorin-<uid>. It is made with mode
+// 0700 when missing; an existing entry is used only when it is a real folder (not a link)
+// owned by this user, and its mode is narrowed to 0700. Written without a trailing "/".
+int getPrivateTempFolder(char16_t* out, int capacity);
+// Writes the bytes to a fresh unique file in the folder, then renames it to name, so an entry
+// already under that name (a planted link included) is replaced, never followed. The full path
+// is written to pathOut when it is given. name must be a plain file name.
+int replaceFileContents(const char16_t* folder, const char16_t* name, const void* data, std::size_t size,
+                        char16_t* pathOut = nullptr, int pathCapacity = 0);
 
 // --- C runtime streams --------------------------------------------------------------------
 std::FILE* openStream(const char16_t* path, const char* mode);

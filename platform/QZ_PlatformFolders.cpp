@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace QZ_Platform
 {
@@ -137,6 +138,16 @@ int getModuleFilePath(char16_t* out, int capacity)
     char resolved[PATH_MAX];
     if (!::realpath(info.dli_fname, resolved))
         return win32ErrorFromErrno(errno);
+    return utf8ToUtf16(resolved, out, capacity) ? 0 : kErrorFilenameTooLong;
+}
+
+int getProcessFilePath(char16_t* out, int capacity)
+{
+    char resolved[PATH_MAX];
+    const ssize_t length = ::readlink("/proc/self/exe", resolved, sizeof(resolved) - 1);
+    if (length <= 0)
+        return win32ErrorFromErrno(errno);
+    resolved[length] = 0;
     return utf8ToUtf16(resolved, out, capacity) ? 0 : kErrorFilenameTooLong;
 }
 

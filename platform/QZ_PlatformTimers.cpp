@@ -1,5 +1,6 @@
 #include "QZ_PlatformTimers.h"
 
+#include <atomic>
 #include <ctime>
 #include <mutex>
 #include <thread>
@@ -32,8 +33,53 @@ TimerTable& table()
 }
 } // namespace
 
+namespace
+{
+std::atomic<ClockSource*> installedClock{nullptr};
+}
+
+ClockSource* setClockSource(ClockSource* source)
+{
+    return installedClock.exchange(source);
+}
+
+std::int64_t wallClockSeconds()
+{
+    if (ClockSource* source = installedClock.load(std::memory_order_acquire))
+        return source->wallClockSeconds();
+    return std::int64_t(std::time(nullptr));
+}
+
+ManualClock::ManualClock(std::uint64_t startMilliseconds, std::int64_t wallSeconds)
+    : micros_(startMilliseconds * 1000u), wallBase_(wallSeconds), wallBaseMicros_(startMilliseconds * 1000u)
+{
+}
+
+std::uint64_t ManualClock::monotonicMicroseconds()
+{
+    return micros_;
+}
+
+std::int64_t ManualClock::wallClockSeconds()
+{
+    return wallBase_ + std::int64_t((micros_ - wallBaseMicros_) / 1000000u);
+}
+
+void ManualClock::advance(std::uint64_t milliseconds)
+{
+    micros_ += milliseconds * 1000u;
+}
+
+void ManualClock::setWallClock(std::int64_t seconds)
+{
+    wallBase_ = seconds;
+    wallBaseMicros_ = micros_;
+}
+
 std::uint64_t monotonicMicroseconds()
 {
+    if (ClockSource* source = installedClock.load(std::memory_order_acquire))
+        return source->monotonicMicroseconds();
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     return std::uint64_t(now.tv_sec) * 1000000u + std::uint64_t(now.tv_nsec) / 1000u;

@@ -23,4 +23,35 @@ int pumpTimers(std::uint64_t nowMilliseconds);
 // Monotonic clock, whole units.
 std::uint64_t monotonicMilliseconds();
 std::uint64_t monotonicMicroseconds();
+// Wall clock: seconds since 1970-01-01 UTC (time()).
+std::int64_t wallClockSeconds();
+
+// The clocks above, and tickCount, read this source while one is installed, so tests can hold
+// time still and move it by hand. Reading costs one atomic load (safe on the audio thread).
+class ClockSource
+{
+public:
+    virtual ~ClockSource() = default;
+    virtual std::uint64_t monotonicMicroseconds() = 0;
+    virtual std::int64_t wallClockSeconds() = 0;
+};
+// Installs a source (null restores the system clocks) and returns the previous one. The source
+// must outlive its installation.
+ClockSource* setClockSource(ClockSource* source);
+
+// A clock that moves only when told.
+class ManualClock : public ClockSource
+{
+public:
+    explicit ManualClock(std::uint64_t startMilliseconds = 1000, std::int64_t wallSeconds = 1700000000);
+    std::uint64_t monotonicMicroseconds() override;
+    std::int64_t wallClockSeconds() override;
+    void advance(std::uint64_t milliseconds);
+    void setWallClock(std::int64_t seconds);
+
+private:
+    std::uint64_t micros_;
+    std::int64_t wallBase_;
+    std::uint64_t wallBaseMicros_;
+};
 } // namespace QZ_Platform

@@ -1,16 +1,12 @@
 #include "QZ_Platform.h"
-
-#include <ctime>
+#include "QZ_PlatformTimers.h"
 
 namespace QZ_Platform
 {
 
 std::uint32_t tickCount()
 {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    const std::uint64_t ms = std::uint64_t(now.tv_sec) * 1000u + std::uint64_t(now.tv_nsec) / 1000000u;
-    return std::uint32_t(ms);
+    return std::uint32_t(monotonicMilliseconds());
 }
 
 } // namespace QZ_Platform

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the product's main job: renders a short phrase
-# through Zelquorin's audio manager into build/zelquorin-demo.wav and prints its summary.
-# Arguments go to the renderer (e.g. -n notes.txt, -p preset.zqp, -r 48000, -b 512, -m); see
-# zq_render -h. Every render starts from the built-in default preset.
+# through the built VST 3 bundle, driven as a host drives it, into build/zelquorin-demo.wav
+# and prints its summary. Arguments go to the renderer (e.g. -n notes.txt, --midi song.mid,
+# -p preset.zqp, -r 48000, -b 512, -m, --plugin other.vst3); see zq_render -h. Every render
+# starts from the built-in default preset.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup.sh"

@@ -4,6 +4,9 @@
 # UnitTestMain included, with leak detection on. Any sanitizer report fails its test.
 #   ZQ_JOBS      parallel build and test jobs (default: the number of processors)
 #   CXX, CC      compiler (default g++ and gcc; clang++ and clang work too)
+#   ZQ_SANITIZE_EXTRA_FLAGS  more compiler flags; with clang, "-fsanitize=fuzzer-no-link" and
+#                the CMake option -DZQ_BUILD_FUZZERS=ON in ZQ_SANITIZE_CMAKE_ARGS let the same
+#                build hold the libFuzzer harnesses
 # Extra arguments go to ctest (for example -R test_params).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -12,9 +15,10 @@ jobs="${ZQ_JOBS:-$(nproc)}"
 export CXX="${CXX:-g++}" CC="${CC:-gcc}"
 
 sanitize="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
+compile="$sanitize ${ZQ_SANITIZE_EXTRA_FLAGS:-}"
 # The runner links the sanitizer runtime too, so the plug-in library it dlopens finds it loaded.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_CXX_FLAGS="$sanitize" -DCMAKE_C_FLAGS="$sanitize" \
+    -DCMAKE_CXX_FLAGS="$compile" -DCMAKE_C_FLAGS="$compile" ${ZQ_SANITIZE_CMAKE_ARGS:-} \
     -DCMAKE_EXE_LINKER_FLAGS="$sanitize" -DCMAKE_SHARED_LINKER_FLAGS="$sanitize" \
     -DCMAKE_MODULE_LINKER_FLAGS="$sanitize" >/dev/null
 cmake --build "$build" -j "$jobs"

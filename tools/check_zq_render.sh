@@ -4,8 +4,17 @@
 # fresh ZELQUORIN_BASE as the scratch folder.
 set -u
 render="$1"
+ZQ_BUNDLE="${2:-}"
 dir="${ZELQUORIN_BASE:?}"
 failures=0
+
+# Same samples: the WAV header carries a time stamp, so only the data chunks are compared.
+same_audio() {
+    local a b
+    a=$(grep -boa data "$1" | head -n 1 | cut -d: -f1)
+    b=$(grep -boa data "$2" | head -n 1 | cut -d: -f1)
+    [ -n "$a" ] && [ -n "$b" ] && cmp -s <(tail -c +"$((a + 1))" "$1") <(tail -c +"$((b + 1))" "$2")
+}
 
 expect() { # expect <exit code> <text in stderr> <arguments...>
     local code="$1" text="$2"
@@ -39,12 +48,71 @@ if ! out="$("$render" -p "$dir/dry.zqp" -o "$dir/dry.wav" -t 0.1 2>&1)" || ! gre
     failures=$((failures + 1))
 fi
 
+if ! out="$("$render" -v -p "$dir/dry.zqp" -o "$dir/vst2.wav" -t 0.1 2>&1)" ||
+    ! grep -q "through the VST 2 adapter" <<<"$out" || ! grep -q "preset $dir/dry.zqp" <<<"$out"; then
+    echo "FAIL: rendering through the VST 2 adapter: $out"
+    failures=$((failures + 1))
+fi
+
 printf '# two short notes\n0 60 100 0.1\n0.05 67 90 0.1\n' >"$dir/notes.txt"
 if ! out="$("$render" -n "$dir/notes.txt" -o "$dir/ok.wav" -r 48000 -b 100 -t 0.2 2>&1)"; then
     echo "FAIL: rendering a note list: $out"
     failures=$((failures + 1))
 elif ! grep -q "2 notes, 0.350 s at 48000 Hz" <<<"$out" || [ ! -s "$dir/ok.wav" ]; then
     echo "FAIL: unexpected summary or no WAV: $out"
+    failures=$((failures + 1))
+fi
+expect 2 "a parameter change is ID=VALUE[@SECONDS]" --param 3=2 -o "$dir/x.wav"
+expect 2 "tempo must be 20..999" --tempo 5 -o "$dir/x.wav"
+expect 2 "length must be 0.001..3600 seconds" --length 0 -o "$dir/x.wav"
+expect 2 "not two of them" -n "$dir/notes.txt" --midi "$dir/song.mid"
+expect 1 "line 1: expected" --notes "0 60" -o "$dir/x.wav"
+if ! out="$("$render" --notes "0 60 100 0.1; 0.1 64 100 0.1" -o "$dir/inline.wav" -t 0.1 2>&1)" ||
+    ! grep -q "2 notes, 0.300 s" <<<"$out"; then
+    echo "FAIL: rendering notes from the command line: $out"
+    failures=$((failures + 1))
+fi
+expect 1 "cannot load plug-in \"$dir/None.vst3\"" --plugin "$dir/None.vst3" -o "$dir/x.wav"
+expect 1 "cannot read MIDI file \"$dir/missing.mid\"" --midi "$dir/missing.mid" -o "$dir/x.wav"
+printf 'MThd\0\0\0\6\0\0\0\1\0' >"$dir/cut.mid"
+expect 1 "cut.mid: not a Standard MIDI File" --midi "$dir/cut.mid" -o "$dir/x.wav"
+
+# A Standard MIDI File: one note of half a second at 120 quarters a minute.
+printf 'MThd\0\0\0\6\0\0\0\1\0\140MTrk\0\0\0\14\0\220\074\144\140\200\074\0\0\377\057\0' >"$dir/song.mid"
+if ! out="$("$render" --midi "$dir/song.mid" -o "$dir/song.wav" -t 0.1 2>&1)" || ! grep -q "1 notes, 0.600 s" <<<"$out"; then
+    echo "FAIL: rendering a MIDI file: $out"
+    failures=$((failures + 1))
+fi
+
+# A saved state renders the same audio when it is loaded back; the summary names the plug-in.
+if ! out="$("$render" -p "$dir/dry.zqp" -n "$dir/notes.txt" -o "$dir/a.wav" -t 0.2 --save-state "$dir/a.state" 2>&1)" ||
+    ! grep -q "plug-in Zelquorin by zavo" <<<"$out" || ! grep -q "state saved to" <<<"$out"; then
+    echo "FAIL: saving a state: $out"
+    failures=$((failures + 1))
+elif ! out="$("$render" --state "$dir/a.state" -n "$dir/notes.txt" -o "$dir/b.wav" -t 0.2 2>&1)" ||
+    ! same_audio "$dir/a.wav" "$dir/b.wav"; then
+    echo "FAIL: the loaded state renders differently: $out"
+    failures=$((failures + 1))
+fi
+
+# Two plug-ins in one run: the second writes its own file, each with its own summary.
+if ! out="$("$render" -n "$dir/notes.txt" -o "$dir/two.wav" -t 0.1 --plugin "${ZQ_BUNDLE:-}" --plugin "${ZQ_BUNDLE:-}" 2>&1)" ||
+    [ ! -s "$dir/two-1-Zelquorin.wav" ] || [ "$(grep -c "faster than real time" <<<"$out")" -ne 2 ]; then
+    echo "FAIL: rendering two plug-ins: $out"
+    failures=$((failures + 1))
+fi
+
+# The same input renders the same samples in every run.
+"$render" -n "$dir/notes.txt" -o "$dir/again.wav" -t 0.2 -m >/dev/null 2>&1
+"$render" -n "$dir/notes.txt" -o "$dir/again2.wav" -t 0.2 -m >/dev/null 2>&1
+if ! same_audio "$dir/again.wav" "$dir/again2.wav"; then
+    echo "FAIL: two runs with MultiCore render different samples"
+    failures=$((failures + 1))
+fi
+
+# The direct path without a host stays for comparisons and the benchmark.
+if ! out="$("$render" --direct -n "$dir/notes.txt" -o "$dir/direct.wav" -t 0.1 2>&1)" || ! grep -q "direct" <<<"$out"; then
+    echo "FAIL: the direct path: $out"
     failures=$((failures + 1))
 fi
 exit $((failures > 0))

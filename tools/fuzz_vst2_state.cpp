@@ -149,5 +149,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     }
     plugin.block();
+    plugin.host.clearCalls();
     return 0;
 }

@@ -13,6 +13,7 @@
 #include "QZ_PluginDefinitions.h"
 #include "QZ_ProcessState.h"
 #include "QZ_STD.h"
+#include "QZ_SampleDelay.h"
 #include "QZ_StopWatch.h"
 #include "QZ_Types.h"
 
@@ -92,6 +93,11 @@ QZ_AudioMan::~QZ_AudioMan()
     }
     delete stopWatch;
     delete mainCircuit;
+    for (sampleDelay*& line : bypassDelays)
+    {
+        delete line;
+        line = nullptr;
+    }
     if (moduleRecords)
         QZ_FREE(moduleRecords);
     if (moduleTable)
@@ -340,6 +346,7 @@ void QZ_AudioMan::initialize()
             processState->sidechains[i] = nullptr;
         }
     stopWatch = new QZ_StopWatch(this, "watch: watch", 0, nullptr);
+    createBypassDelayLines();
     {
         TimerMap& map = timerMap();
         std::lock_guard<std::recursive_mutex> lock(map.mutex);
@@ -553,6 +560,7 @@ void QZ_AudioMan::layoutModules()
 
     // The stereo path needs its six FIFO rows and four work channels whatever the bus.
     const int busChannels = description.channelsPerBus > 2 ? description.channelsPerBus : 2;
+    fifoChannels = busChannels;
     const int workChannels = 2 * busChannels + numInternalChannels;
     numWorkChannels = workChannels;
     const int voiceBytes = mainCircuit->computeVoiceDataSize();

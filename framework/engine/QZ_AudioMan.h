@@ -27,6 +27,7 @@
 #include "QZ_Object.h"
 #include "QZ_PresetAdapter.h"
 #include "QZ_ProcessDescription.h"
+#include "QZ_ProcessSlot.h"
 
 #include <boost/shared_ptr.hpp>
 
@@ -42,12 +43,14 @@ class recursive_mutex;
 class AudioPrefEnum;
 class QZ_AudioManCoreLink;
 class QZ_AudioManPreferenceLink;
+class QZ_AudioMan;
 class QZ_AudioObject;
 class QZ_FFT;
 class QZ_Filesystem;
 class QZ_CircuitObject;
 class QZ_ParameterInterface;
 class QZ_StopWatch;
+class sampleDelay;
 class path;
 struct QZ_MidiAssignPage;
 struct QZ_ModuleRecord;
@@ -68,34 +71,91 @@ struct QZ_PluginDefinition
     std::int32_t outputBusses;
     std::int32_t editorWidth;
     std::int32_t editorHeight;
-    std::int32_t reserved2;
+    // NKS tag texts; null: none.
     const char* categories;
     const char* features;
     const char* characters;
+    std::int32_t reserved2;
 };
 
-// The multichannel renderer's state that the block paths reset; its render path belongs to
-// the multi-bus layouts.
+// Renders plug-ins with two or more output buses: it runs the main circuit in chunks of at
+// most 64 samples behind a 16-sample latency, holding back up to 16 input samples and up to 16
+// rendered samples per channel between blocks (their counts add up to 16 at every block
+// boundary). Embedded in the audio manager, whose renderBlock calls render on the audio thread
+// under the process lock; reset re-selects the mode and clears the rows.
 class QZ_MultiChannelRenderer
 {
 public:
+    // Buffer kinds of copyBuffers and getBuffer.
+    enum BufferKind
+    {
+        kInLatency,
+        kOutLatency,
+        kInput,
+        kOutput,
+        kAudioIn,
+        kAudioOut,
+    };
+    static constexpr int kRowSamples = 16;
+
     QZ_MultiChannelRenderer() { resetChannelMatrix(); }
     // 0 one group of 2, 1 two groups of 2, 2 one group of 8, 3 a pair then 15 singles,
     // 4 sixteen singles.
     void setMode(int mode);
     int getMode() const { return mode; }
+    // Zeroes the rows; counters 0 and 16, gain -1 (taken from the circuit at the next block).
     void resetChannelMatrix();
     int getGroupSize(int group) const { return groupSizes[group]; }
 
+    // One host block; returns the samples rendered. audio thread
+    int render(QZ_AudioMan& manager, QZ_ProcessState& state);
+    // Copies count floats per channel of the groups from one kind of buffer to another, each
+    // distinct destination once; copies are kept inside the rows, the host block and the work
+    // channels. audio thread
+    void copyBuffers(int sourceKind, int sourceOffset, int destKind, int count, QZ_ProcessState& state,
+                     int destOffset);
+    // Null when the kind's buffer does not exist for the channel.
+    float* getBuffer(int kind, int channel, QZ_ProcessState& state);
+    // Zeroes the internal work channels and chooses the next chunk (0: nothing to render).
+    // audio thread
+    int clearOutputs(QZ_ProcessState& state);
+    // Ramps the first group's outputs over the block towards the main circuit's level. audio thread
+    void applyOutputGain(QZ_ProcessState& state);
+
+    QZ_ProcessSlot& getProcessSlot() { return processSlot; }
+    int getInLatencyCounter() const { return inLatencyCounter; }
+    int getOutLatencyCounter() const { return outLatencyCounter; }
+    void setCounters(int in, int out)
+    {
+        inLatencyCounter = in;
+        outLatencyCounter = out;
+    }
+    float getGain() const { return gain; }
+    const float* getInLatencyRow(int channel) const { return inLatency[channel]; }
+    const float* getOutLatencyRow(int channel) const { return outLatency[channel]; }
+    void setChannelMap(int channel, int workChannel) { channelMap[channel] = workChannel; }
+
 private:
+    // Samples that fit a buffer of the kind from offset on.
+    int roomOf(int kind, int offset, const QZ_ProcessState& state) const;
+
     int mode = 0;
+    QZ_ProcessSlot processSlot = {};
     float inLatency[16][16] = {};
     float outLatency[16][16] = {};
     int groupSizes[16] = {};
     int channelMap[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
     int inLatencyCounter = 0;
     int outLatencyCounter = 16;
+    int samplesLeft = 0;
+    int inputPos = 0;
+    int outputPos = 0;
     float gain = -1.0f;
+    // Of the running block: the manager's internal and work channel counts, tracing.
+    int internalChannels = 0;
+    int workChannels = 0;
+    float targetGain = 1.0f;
+    bool tracing = false;
 };
 
 class QZ_AudioMan : public QZ_Object, public QZ_MidiEventChain, public QZ_IParameterProvider
@@ -258,10 +318,11 @@ public:
     virtual void process(); // audio thread
     // Blocks that are multiples of 16 while the base-latency buffer is off: no latency.
     virtual void processBlockAligned(); // audio thread
-    // Buses of more than two channels, and two or more output buses. The base renders the
-    // first pair through the stereo path.
+    // Buses of more than two channels: the stereo path's 16-sample latency per channel,
+    // through the host channel routing.
     virtual void processMultiChannel(); // audio thread
-    virtual void renderBlock();         // audio thread
+    // Two or more output buses, through the multichannel renderer.
+    virtual void renderBlock(); // audio thread
     // The process lock, also taken by state loads.
     boost::recursive_mutex& getProcessLock() { return *processLock; }
     // Host channel routing of the aligned and multichannel paths, rebuilt every block.
@@ -324,6 +385,23 @@ public:
     virtual void updateVoiceRouting(); // audio thread
     void setBypass(bool on);
     bool isBypassed() const { return bypassed; }
+
+    // --- latency-compensated bypass (QZ_AudioMan_bypass.cpp) -----------------------------------
+    // One delay line per channel (4096 samples) holds the dry input, so a bypassed block puts
+    // out the input delayed by the reported latency plus one sample. initialize creates them;
+    // an adapter may call it again (nothing happens then). Initialising thread.
+    void createBypassDelayLines();
+    // Writes the block's inputs into the lines. process does it itself while playing unless
+    // the adapter already did for this block. audio thread
+    void feedBypassDelay();
+    // The outputs of a bypassed block from the lines, channel by channel until an input or an
+    // output is missing; meters as for a played block. An adapter calls it instead of process.
+    // Returns the number of channels written. audio thread
+    int renderBypass();
+    sampleDelay* getBypassDelay(int channel) const
+    {
+        return channel >= 0 && channel < 16 ? bypassDelays[channel] : nullptr;
+    }
     int getLastTouchedParameter() const { return lastTouchedParameter; }
 
     // Steps of the initialisation that lay the module tree out: counts modulation buffers,
@@ -421,6 +499,7 @@ public:
     virtual char* createAutoFeatureText() { return nullptr; }
 
 protected:
+    friend class QZ_MultiChannelRenderer;
     // The ".nksf" branch of loadPreset.
     void loadNksPreset(const path& file);
     static constexpr int kLevelHold = 2000;
@@ -429,9 +508,10 @@ protected:
     void prepareModules();
     // The stereo path behind the 16-sample base latency.
     void processStereo(); // audio thread
-    // Host outputs of a bypassed block: never left unwritten.
+    // Host outputs of a bypassed block: the delayed input where the lines can give it, silence
+    // on every other output; never left unwritten.
     void renderBypassOutputs(); // audio thread
-    // Takes the block's events; false when bypassed (silence is written, events dropped).
+    // Takes the block's events; false when bypassed (bypass outputs written, events dropped).
     bool beginBlock(); // audio thread
     // The main circuit's output level (its "CcOp", in percent) as a gain.
     float mainOutputLevel() const;
@@ -469,8 +549,9 @@ protected:
     int numModBuffers = 1;
     int numModSources = 1;
     int blockBytes = 0;
-    // Six rows of 64 floats: output, input and sidechain pairs.
+    // Rows of 64 floats: fifoChannels output rows, then as many input and sidechain rows.
     float* latencyFifo = nullptr;
+    int fifoChannels = 2;
     int outputOverhang = 0;
     int inputFifoFill = 0;
     bool routingUpdatePending = false;
@@ -501,6 +582,9 @@ protected:
     float levels[64] = {};
     bool bypassRequested = false;
     bool bypassed = false;
+    sampleDelay* bypassDelays[16] = {};
+    // The adapter fed the lines for the coming block.
+    bool bypassFed = false;
     int resetRequests = 0;
     bool resetting = false;
 

@@ -58,6 +58,16 @@ void QZ_AudioMan::process()
         renderBypassOutputs();
         return;
     }
+    // Every path of the block ends with the parameter manager's report of engine changes.
+    struct EndOfBlock
+    {
+        QZ_ParameterInterface* parameters;
+        ~EndOfBlock()
+        {
+            if (parameters)
+                parameters->reportParameterChanges();
+        }
+    } endOfBlock{paraMan};
     if (description.outputBusses >= 2)
     {
         renderBlock();
@@ -86,15 +96,29 @@ void QZ_AudioMan::process()
     processStereo();
 }
 
-void QZ_AudioMan::processMultiChannel()
-{
-    processStereo();
-}
 
 void QZ_AudioMan::renderBlock()
 {
-    if (beginBlock())
-        processStereo();
+    // 1, 2
+    if (!beginBlock())
+        return;
+    QZ_ProcessState& state = *processState;
+    const int N = state.blockLength > 0 ? state.blockLength : 0;
+    // 3
+    const int resetSeen = resetRequests;
+    if (stopWatch)
+        stopWatch->startStop(0, N, state.sampleRate);
+    measureLevels(0, 2, N);
+    // 4, 5
+    fillMainSlot(renderer.getProcessSlot());
+    const int processed = renderer.render(*this, state);
+    meters[kMidiActivity] *= 0.97f;
+    carryOverMidiEvents(static_cast<unsigned>(processed));
+    measureLevels(1, 2, N);
+    if (paraMan)
+        paraMan->pollMeters(N);
+    // A state load's reset request is honoured here too; then the stopwatch stops.
+    finishBlockReset(resetSeen, N);
 }
 
 bool QZ_AudioMan::beginBlock()
@@ -107,6 +131,10 @@ bool QZ_AudioMan::beginBlock()
         renderBypassOutputs();
         return false;
     }
+    // The dry input waits in the bypass lines, so a later switch to bypass stays in time.
+    if (!bypassFed)
+        feedBypassDelay();
+    bypassFed = false;
     resetNesting = 0;
     if (routingUpdatePending)
         updateVoiceRouting();
@@ -115,12 +143,13 @@ bool QZ_AudioMan::beginBlock()
 
 void QZ_AudioMan::renderBypassOutputs()
 {
-    // No bypass delay lines: silence rather than whatever the host buffers held.
     if (!processState)
         return;
+    const int written = renderBypass();
+    // Silence rather than whatever the host buffers held.
     const int n = processState->blockLength;
-    for (float* out : processState->outputs)
-        if (out)
+    for (int c = written; c < 16; ++c)
+        if (float* out = processState->outputs[c])
             zeroFloats(out, n);
 }
 
@@ -360,7 +389,7 @@ void QZ_AudioMan::finishBlockReset(int resetSeen, int samples)
             if (state.outputs[c])
                 zeroFloats(state.outputs[c], samples);
         if (latencyFifo)
-            zeroFloats(latencyFifo, 6 * kRow);
+            zeroFloats(latencyFifo, 3 * fifoChannels * kRow);
         resetting = true;
         reset();
         resetting = false;
@@ -390,7 +419,7 @@ void QZ_AudioMan::reset()
     }
     resetNesting = 1;
     if (latencyFifo)
-        std::memset(latencyFifo, 0, sizeof(float) * 64 * 4);
+        std::memset(latencyFifo, 0, sizeof(float) * 64 * 2 * static_cast<std::size_t>(fifoChannels));
     if (processState && processState->rowArea)
         std::memset(processState->rowArea, 0, sizeof(float) * 64 * 2);
     outputOverhang = 0;

@@ -31,6 +31,9 @@ public:
     virtual void resetPresetName() = 0;
     virtual void pollMeters(int samples) = 0;       // audio thread
     virtual void setCpuLoad(float percent) = 0;     // audio thread
+    // The end-of-block step: tells the change listener, when one is set, of the watched
+    // parameters whose values changed since their last report.
+    virtual void reportParameterChanges() {} // audio thread
     // The first modulation-source list (32-byte records, "none" first); null before the
     // table is built.
     virtual const QZ_ModSourceInfo* getModSources() const = 0;

@@ -108,7 +108,9 @@ struct QZ_ProcessState
     // and the swing fields, without committing it. With nextBar (the block paths keep it over
     // the block) the bar line is tested against it and it moves on by a bar; without, the bar
     // line is the host's next bar while the host moves, else 16 quarters ahead.
-    void advanceTransport(int n, double* nextBar); // audio thread
+    // reducedSwing: the multichannel path's form, which keeps the swing origin, never raises
+    // the swung position to the cycle count and leaves the swing phase fields alone.
+    void advanceTransport(int n, double* nextBar, bool reducedSwing = false); // audio thread
     // After the chunk has been rendered.
     void commitTransport() // audio thread
     {

@@ -39,7 +39,7 @@ void QZ_ProcessState::setCurrentQuarter(double inQuarter, double barStart)
     UpBeatQuarter = upBeat;
 }
 
-void QZ_ProcessState::advanceTransport(int n, double* nextBar)
+void QZ_ProcessState::advanceTransport(int n, double* nextBar, bool reducedSwing)
 {
     if (tempo < 10.0)
         QZ_STD::trace("bpm < 10.0 - %f", tempo);
@@ -65,7 +65,7 @@ void QZ_ProcessState::advanceTransport(int n, double* nextBar)
         double rel = songPosition;
         if (swingResync)
         {
-            if (swingOrigin > songPosition)
+            if (swingOrigin > songPosition && !reducedSwing)
             {
                 const double cycle = 1.0 / rate;
                 swingOrigin -= std::ceil((swingOrigin - songPosition) / cycle) * cycle;
@@ -80,14 +80,18 @@ void QZ_ProcessState::advanceTransport(int n, double* nextBar)
         double f = x - t;
         if (f < 0.0)
             f += 1.0;
-        swingPhase = f;
+        if (!reducedSwing)
+            swingPhase = f;
         const double amount = static_cast<double>(swingAmount);
         const double k = -4.0 * ((0.5 - 0.005 * amount) * 0.5 + 0.25 - 0.5);
         const double shaped = (k * f + (1.0 - k)) * f;
         swingGate = shaped > 0.5 ? 1.0f : 0.0f;
-        if (t > swungPosition)
-            swungPosition = t;
-        swingShaped = shaped;
+        if (!reducedSwing)
+        {
+            if (t > swungPosition)
+                swungPosition = t;
+            swingShaped = shaped;
+        }
         swungAdvance = t + shaped - swungPosition;
         swungTempo = swungAdvance * 60.0 / (secondsPerSample * n * rate);
         if (swungTempo < 1.0)
@@ -98,6 +102,8 @@ void QZ_ProcessState::advanceTransport(int n, double* nextBar)
         swungTempo = tempo;
         swungPosition = songPosition;
         swingGate = 1.0f;
+        if (reducedSwing)
+            return;
         swingPhase = swingShaped = 0.5;
         swungAdvance = advance;
     }

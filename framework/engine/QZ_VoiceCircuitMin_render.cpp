@@ -494,11 +494,6 @@ void QZ_VoiceCircuitMin::processMono(int* start, int* count, QZ_ProcessSlot* slo
     state->currentVoice = 0;
 }
 
-void QZ_VoiceCircuitMin::processArp(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* /*state*/)
-{
-    auto* circuit = static_cast<QZ_VoiceCircuitMin*>(slot->object);
-    beginCall(*circuit, slot, *start, *count);
-}
 
 void QZ_VoiceCircuitMin::renderVoices(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state)
 {
@@ -673,4 +668,354 @@ void QZ_VoiceCircuitMin::renderVoiceBlock(int* start, int* count, QZ_ProcessSlot
         copy.voice = static_cast<std::uint8_t>(r);
         copy.process(start, count, &copy, state);
     }
+}
+
+namespace
+{
+// Gate length (fraction of a step) by gate value; 5 ties into the next step.
+constexpr float kArpGateLengths[6] = {0.1f, 0.25f, 0.5f, 0.75f, 0.99f, 1.25f};
+constexpr int kArpTie = 5;
+// Phase factor by duration 1..4.
+constexpr float kArpDurationFactors[4] = {1.0f, 0.5f, 0.3333333f, 0.25f};
+// Steps per quarter note by "ArSc" ("1/64" .. "1/1 trip").
+constexpr double kArpStepsPerBeat[17] = {16.0,       8.0,       4.0,       2.0, 1.0, 0.5, 0.25, 16.0 / 3.0, 8.0 / 3.0,
+                                         4.0 / 3.0, 2.0 / 3.0, 1.0 / 3.0, 6.0, 3.0, 1.5, 0.75, 0.375};
+
+enum ArpGlobal
+{
+    kArSc,
+    kArOrd,
+    kArLp,
+    kArOct,
+    kArLL,
+    kArTr
+};
+
+// The octave pass as a transposition; octave passes before the first step count as 0.
+int arpOctave(int octaveCounter, int octaves)
+{
+    const int span = std::max(0, octaves) + 1;
+    return 12 * (std::max(0, octaveCounter) % span);
+}
+
+// The held notes stay ordered by key ("by note") or by arrival ("as played"), at most 16.
+void arpNoteOn(QZ_ArpState& arp, int order, const QZ_ArpNote& note)
+{
+    int& held = arp.heldCount;
+    held = std::clamp(held, 0, 16);
+    if (order == 0)
+    {
+        int at = 0;
+        while (at < held && arp.notes[at].key <= note.key)
+            ++at;
+        if (at >= 16)
+            return; // the highest of seventeen drops out: the new one
+        const int last = held < 16 ? held : 15;
+        for (int i = last; i > at; --i)
+            arp.notes[i] = arp.notes[i - 1];
+        arp.notes[at] = note;
+        held = last + 1;
+    }
+    else if (held < 16)
+        arp.notes[held++] = note;
+}
+
+// Removes every held note the scheduler voice played; the count stays the list's size.
+void arpNoteOff(QZ_ArpState& arp, int voice)
+{
+    int kept = 0;
+    const int held = std::clamp(arp.heldCount, 0, 16);
+    for (int i = 0; i < held; ++i)
+        if (arp.notes[i].id != voice)
+            arp.notes[kept++] = arp.notes[i];
+    arp.heldCount = kept;
+}
+
+// The held note a step plays, by loop mode; moves the octave pass on at each wrap.
+int arpNoteIndex(QZ_ArpState& arp, int loop, int D)
+{
+    int& np = arp.notePosition;
+    int h;
+    if (loop <= 1)
+    {
+        if (np >= D)
+        {
+            ++arp.octaveCounter;
+            np = 0;
+        }
+        h = loop == 0 ? np : D - np - 1;
+    }
+    else
+    {
+        if (np >= 2 * D - 2)
+        {
+            ++arp.octaveCounter;
+            np = 0;
+        }
+        const int forward = np >= D ? 2 * D - np - 2 : np;
+        // "BF" walks the same path mirrored: down first, then up.
+        h = loop == 2 ? forward : D - 1 - forward;
+    }
+    if (arp.octaveCounter < 0)
+        arp.octaveCounter = 0;
+    return std::clamp(h, 0, D - 1);
+}
+} // namespace
+
+void QZ_VoiceCircuitMin::processArp(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state)
+{
+    auto* circuit = static_cast<QZ_VoiceCircuitMin*>(slot->object);
+    const int s = *start;
+    const int n = *count;
+    beginCall(*circuit, slot, s, n);
+    QZ_VoiceCircuitGlobals* g = circuit->globals();
+    QZ_VoiceCircuitVoiceBlock* block = circuit->voiceBlock();
+    QZ_VoiceRecord* voices = circuit->voiceRecords();
+    if (!g || !block || !voices)
+    {
+        circuit->advanceChildFades(n);
+        return;
+    }
+    QZ_ArpState& arp = block->arp;
+    note_scheduler& scheduler = *circuit->scheduler;
+    const int slots = circuit->voiceSlots;
+    const int callReference = std::clamp(state->currentVoice, 0, slots - 1);
+    int reference = callReference;
+    const int loopLength = std::clamp(g->arpGlobals[kArLL], 1, 16);
+    arp.stepIndex = std::clamp(arp.stepIndex, 0, 15);
+
+    // 1
+    const QZ_ArpStep& entry = g->arpSteps[arp.stepIndex];
+    int entryGate = std::clamp(entry.gate, 0, 5);
+    float gateLength = kArpGateLengths[entryGate];
+    const float phaseFactor = kArpDurationFactors[std::clamp(entry.duration, 1, 4) - 1];
+    const QZ_VoiceRecord& pitchSource = voices[callReference];
+    const float W = pitchSource.glideStart + (pitchSource.pitch - pitchSource.glideStart) * pitchSource.glideProgress;
+
+    for (int c = 0; c < state->numInternalChannels; ++c)
+        std::fill_n(state->workArea + 64 * c + 16 * s, 16 * n, 0.0f);
+
+    // 2
+    const double advance = kArpStepsPerBeat[std::clamp(g->arpGlobals[kArSc], 0, 16)] * static_cast<double>(n * 16) *
+                           state->secondsPerSample * state->tempo / 60.0 * static_cast<double>(phaseFactor);
+    float newPhase = arp.phase + static_cast<float>(advance);
+    scheduler.timeOffset = 8;
+
+    // 3
+    bool restart = false;
+    for (;;)
+    {
+        const note_node* event = scheduler.nextEvent(n * 16);
+        if (event->key == -1)
+            break;
+        if (event->velocity == 0)
+        {
+            arpNoteOff(arp, event->voice);
+            if (arp.heldCount == 0)
+                gateLength = 0.25f;
+            continue;
+        }
+        if (arp.heldCount <= 0)
+        {
+            newPhase = 1.0f;
+            arp.octaveCounter = -1;
+            arp.stepIndex = 0;
+            // The first step then plays the first note of the order.
+            arp.notePosition = -1;
+            // The ending step counts as gate 0: the restart's own step plays the first note.
+            entryGate = 0;
+            gateLength = kArpGateLengths[0];
+            restart = true;
+        }
+        const QZ_ArpNote note{event->key, event->velocity, event->voice};
+        arpNoteOn(arp, g->arpGlobals[kArOrd], note);
+        const QZ_ArpStep& current = g->arpSteps[arp.stepIndex];
+        if (gateLength > newPhase && arp.stepVoices < current.voices)
+            for (int i = 0; i < slots; ++i)
+            {
+                const int L = (callReference + i) % slots;
+                QZ_VoiceRecord& voice = voices[L];
+                const bool pendingOn = voice.nextVelocity > 0 && voice.chunksTillNextEvent < n;
+                if (voice.state != 0 || pendingOn)
+                    continue;
+                voice.nextKey = voice.nextKey2 =
+                    arpOctave(arp.octaveCounter, g->arpGlobals[kArOct]) + current.transpose + note.key;
+                voice.nextVelocity = note.velocity;
+                voice.chunksTillNextEvent = 0;
+                reference = L;
+                ++arp.stepVoices;
+                break;
+            }
+    }
+
+    // 4
+    if (newPhase > gateLength || arp.heldCount == 0)
+        for (int L = 0; L < slots; ++L)
+        {
+            QZ_VoiceRecord& voice = voices[L];
+            if (voice.state != 0 && voice.nextVelocity > 0)
+            {
+                voice.nextVelocity = 0;
+                voice.chunksTillNextEvent = 0;
+            }
+        }
+
+    // 5
+    if (newPhase >= 1.0f)
+    {
+        const int endingGate = restart ? 0 : entryGate;
+        newPhase -= 1.0f;
+        if (restart)
+        {
+            arp.stepIndex = 0;
+            circuit->sendMessage(0, 70, 0, nullptr);
+        }
+        else
+            arp.stepIndex = (arp.stepIndex + 1) % loopLength;
+        const QZ_ArpStep& step = g->arpSteps[arp.stepIndex];
+        const int D = std::clamp(arp.heldCount, 0, 16);
+        if (D > 0)
+        {
+            switch (step.stepControl)
+            {
+            case 0: ++arp.notePosition; break;
+            case 2: arp.notePosition = 0; break;
+            case 3: arp.notePosition = D - 1; break;
+            default: break;
+            }
+            if (arp.notePosition < 0)
+                arp.notePosition = 0;
+            const int h = arpNoteIndex(arp, g->arpGlobals[kArLp], D);
+
+            if (circuit->getNumModOutputs() > 8 && state->modBuffers)
+                std::fill(state->modBuffers + 16 * (g->firstModBuffer + 8) + 4 * s,
+                          state->modBuffers + 16 * (g->firstModBuffer + 9), step.stepMod * 0.01f);
+            g->arpRunning = static_cast<float>(arp.stepIndex);
+
+            const int m = std::clamp(std::min(step.voices, D), 0, slots);
+            int M = callReference + 1;
+            if (endingGate == kArpTie && !restart)
+            {
+                M -= std::min(arp.stepVoices, m);
+                if (M < 0)
+                    M += slots;
+            }
+            M %= slots;
+            arp.stepVoices = m;
+            const int octave = arpOctave(arp.octaveCounter, g->arpGlobals[kArOct]);
+            for (int o = 0; o < m; ++o)
+            {
+                const QZ_ArpNote& note = arp.notes[(o + h) % D];
+                QZ_VoiceRecord& voice = voices[M];
+                voice.nextKey = voice.nextKey2 = octave + step.transpose + note.key;
+                voice.nextVelocity = note.velocity;
+                voice.chunksTillNextEvent = 0;
+                reference = M;
+                M = (M + 1) % slots;
+            }
+            const int limit = g->voices == 0 ? slots - 6 : (g->voices == 1 ? (slots - 6) / 2 : 0);
+            for (int i = 1; i <= limit; ++i)
+            {
+                const int L = (M + i) % slots;
+                if (voices[L].state == 1)
+                    dispatch(state, L, kVoiceStop, 0.0f, 0.0f);
+            }
+        }
+        else
+            g->arpRunning = static_cast<float>(arp.stepIndex);
+    }
+
+    // 6
+    arp.phase = newPhase;
+
+    // 7
+    QZ_ProcessSlot voiceSlot = *slot;
+    auto render = [&](int from, int chunks, int L) {
+        if (chunks <= 0)
+            return;
+        voiceSlot.voice = static_cast<std::uint8_t>(L);
+        circuit->renderVoices(&from, &chunks, &voiceSlot, state);
+    };
+    for (int visit = 0; visit < slots; ++visit)
+    {
+        const int L = visit < slots - 1 ? (visit < callReference ? visit : visit + 1) : callReference;
+        QZ_VoiceRecord& voice = voices[L];
+        int t = pendingChunks(voice);
+        if (t >= n)
+        {
+            if (voice.state != 0)
+                render(s, n, L);
+            voice.chunksTillNextEvent = chunksLeft(t, n);
+            continue;
+        }
+        if (t > 0 && voice.state == 1)
+            render(s, t, L);
+        float p = static_cast<float>(voice.nextKey);
+        if (g->drift != 0)
+            p += kDrift[L % 36];
+        const float v = static_cast<float>(voice.nextVelocity) / 127.0f;
+        if (voice.nextVelocity > 0)
+        {
+            if (voice.state == 1 && entryGate < kArpTie)
+            {
+                // The step's note follows once the sounding one has faded.
+                voice.state = 2;
+                if (voice.fadeCountdown >= kNoFade)
+                {
+                    voice.fadeStep = 1.0f / 127.0f;
+                    voice.fadeCountdown = 32;
+                }
+                dispatch(state, L, kVoiceStop, v, p);
+                t += 31;
+                voice.chunksTillNextEvent = t;
+                render(s + (t - 31), n - (t - 31), L);
+                voice.chunksTillNextEvent = chunksLeft(t, n);
+                continue;
+            }
+            const bool wasFree = voice.state == 0;
+            voice.key = voice.nextKey;
+            voice.pitch = voice.pitch2 = p;
+            voice.velocity = v;
+            voice.pressure = block->keyPressure[clampKey(voice.nextKey)];
+            voice.fadeStep = 0.0f;
+            voice.gateLevel = 1.0f;
+            voice.fadeCountdown = kNoFade;
+            block->alternateSign = -block->alternateSign;
+            voice.alternate = block->alternateSign;
+            voice.random = drawRandom();
+            voice.stackVoice = stackVoiceOf(voice.stackIndex, g->voiceStack);
+            const bool glideAllowed = g->arpGlobals[kArTr] == 0 || entryGate == kArpTie;
+            if (glideAllowed && (g->glide * 0.01f > 0.0f || g->glide2 * 0.01f > 0.0f))
+            {
+                voice.glideStart = voice.glide2Start = W + (p - W) * (1.0f - g->portaRange * 0.01f);
+                voice.glideProgress = voice.glide2Progress = 0.0f;
+            }
+            else
+            {
+                voice.glideStart = voice.glide2Start = p;
+                voice.glideProgress = voice.glide2Progress = 1.0f;
+            }
+            if (entryGate < kArpTie || wasFree)
+            {
+                if (wasFree && !state->firstVoiceEventReceiver)
+                    std::fputs("WTF?\n", stdout);
+                dispatch(state, L, kVoiceStart, v, p);
+            }
+            voice.state = 1;
+            voice.gate = 1;
+        }
+        else if (voice.state != 0)
+        {
+            voice.fadeStep = 1.0f / 448.0f;
+            voice.fadeCountdown = 111;
+            dispatch(state, L, kVoiceRelease, v, p);
+            voice.gate = 0;
+        }
+        if (voice.state != 0)
+            render(s + t, n - t, L);
+        voice.chunksTillNextEvent = INT_MAX;
+    }
+
+    circuit->advanceChildFades(n);
+    state->currentVoice = reference;
 }

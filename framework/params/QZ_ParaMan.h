@@ -20,10 +20,12 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <thread>
 
 class QZ_AudioMan;
 class QZ_MeterListener;
+class QZ_ParameterChangeListener;
 class CustomParamTable;
 class ParamKeyWords;
 
@@ -104,6 +106,16 @@ public:
 
     void checkParameterTable();
     void setMeterListener(QZ_MeterListener* listener) { meterListener = listener; }
+
+    // --- engine-side changes for a host (QZ_ParaMan_changes.cpp) ---------------------------
+    // Watched: the automatable parameters that are not complex. One listener, not owned; null
+    // removes it. Setting one takes the current values as reported. Initialising thread,
+    // after the table is built and before processing.
+    void setChangeListener(QZ_ParameterChangeListener* listener);
+    QZ_ParameterChangeListener* getChangeListener() const { return changeListener; }
+    // The listener already knows the value the parameter holds now (its host set it).
+    void acknowledgeChange(int index); // any thread
+    void reportParameterChanges() override; // audio thread
 
     // State the preset writer and loader share with setParam: while either is raised every
     // change is applied at once (they run under the engine's process lock).
@@ -206,6 +218,9 @@ protected:
     std::int32_t complexResult = 0;
     std::uint8_t levelData[16] = {};
     QZ_MeterListener* meterListener = nullptr;
+    QZ_ParameterChangeListener* changeListener = nullptr;
+    // The last reported value of every parameter (NaN: not watched); sized with the table.
+    std::unique_ptr<std::atomic<float>[]> reportedValues;
     int meterPollInterval = 0;
     int reservedValue = 0;
 

@@ -6,6 +6,8 @@
 #include "QZ_FilePath.h"
 #include "QZ_Filesystem.h"
 #include "QZ_PlatformFilesystem.h"
+#include "QZ_ProgramFile.h"
+#include "QZ_STD.h"
 #include "QZ_Types.h"
 
 #include <boost/make_shared.hpp>
@@ -112,6 +114,30 @@ BOOST_AUTO_TEST_CASE(loadPreset_appliesZqpAndTheFxpChunk_byExactExtension)
     man.loadPreset(path("/patches/d.fxp"));
     man.loadPreset(path("/patches/missing.zqp"));
     BOOST_TEST(man.requests() == before);
+}
+
+// A program file with its marks gives exactly its chunk; what follows it, and a file shorter
+// than the header, are not applied.
+BOOST_AUTO_TEST_CASE(loadPreset_fxpChunkBoundedByItsHeader)
+{
+    TraceCapture trace;
+    StateAudioMan man;
+    man.initialize();
+    PatchFolder patches("programfiles");
+    man.setFilesystem(patches.root);
+    const std::string chunk = "#QZ=QZ_Plugin\n#cm=PCore\nSwing=60.00\n";
+    int size = 0;
+    char* file = QZ_ProgramFile::write(chunk.data(), static_cast<int>(chunk.size()), 1, 0, "P", &size);
+    BOOST_REQUIRE(file);
+    patches.write("marked.fxp", std::string(file, static_cast<std::size_t>(size)) + "Swing=10.00\n");
+    QZ_FREE(file);
+    patches.write("short.fxp", "CcnK");
+    man.loadPreset(path("/patches/marked.fxp"));
+    BOOST_TEST(value(man, "PCore", "Swing") == 60.0f);
+    const int before = man.requests();
+    man.loadPreset(path("/patches/short.fxp"));
+    BOOST_TEST(man.requests() == before);
+    BOOST_TEST(trace.all().find("program file too short (4 bytes)") != std::string::npos);
 }
 
 BOOST_AUTO_TEST_CASE(loadPreset_withoutFilesystem_failsTheAssertion)

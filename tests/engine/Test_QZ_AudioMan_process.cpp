@@ -144,7 +144,8 @@ BOOST_AUTO_TEST_CASE(bypass_writesSilenceAndDropsTheBlocksEvents)
     f.man.setBypass(true);
     f.man.handleMidiEvent(0, 0, 60.0f, 1.0f, 3);
     HostBlock block(64);
-    f.run(block);
+    // Without inputs the bypass lines have nothing to give.
+    f.run(block, true, false);
     for (int k = 0; k < 64; ++k)
     {
         BOOST_TEST(block.left[static_cast<std::size_t>(k)] == 0.0f);

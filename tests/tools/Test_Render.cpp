@@ -158,6 +158,25 @@ BOOST_AUTO_TEST_CASE(multiCore_rendersTheSameSound)
         BOOST_REQUIRE(std::isfinite(workers.left[i]));
 }
 
+// The same notes through the VST 2 adapter (MIDI events, host blocks, the host's transport)
+// sound as through the audio manager directly.
+BOOST_AUTO_TEST_CASE(throughVst2_rendersTheSameSound)
+{
+    RenderSettings settings;
+    settings.tailSeconds = 0.3;
+    const std::vector<NoteEvent> notes = {{0.0, 57, 100, 0.3}, {0.05, 60, 90, 0.3}, {0.1, 64, 80, 0.3}};
+    const RenderResult direct = renderNotes(notes, settings);
+    settings.throughVst2 = true;
+    const RenderResult adapter = renderNotes(notes, settings);
+    BOOST_REQUIRE(direct.left.size() == adapter.left.size());
+    const Levels a = measureLevels(direct.left, direct.right);
+    const Levels b = measureLevels(adapter.left, adapter.right);
+    BOOST_TEST(b.rms > 0.01f);
+    BOOST_TEST(b.rms == a.rms, boost::test_tools::tolerance(0.15f));
+    for (std::size_t i = 0; i < adapter.left.size(); ++i)
+        BOOST_REQUIRE(std::isfinite(adapter.left[i]));
+}
+
 BOOST_AUTO_TEST_CASE(theEffectTail_decaysToExactZeroInBoundedTime)
 {
     ZqHost host(kRate, kBlock);

@@ -2,25 +2,52 @@
 
 #include "QZ_DenormalGuard.h"
 #include "QZ_ProcessState.h"
+#include "QZ_VST_Edit.h"
+#include "QZ_Vst2HostStub.h"
 #include "Zelquorin_AudioMan.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 
-ZqHost::ZqHost(int sampleRate, int blockSize, bool multiCore)
-    : audioMan(std::make_unique<Zelquorin_AudioMan>(Zelquorin_AudioMan::kPluginID)), rate(sampleRate), block(blockSize)
+namespace
 {
-    audioMan->setHostName("zq_render");
-    audioMan->setHostAPI("command line");
-    audioMan->initialize();
-    QZ_ProcessState* state = audioMan->getProcessState();
-    state->sampleRate = static_cast<float>(rate);
-    state->sampleTime = 1.0f / static_cast<float>(rate);
-    state->sampleRateD = rate;
-    state->secondsPerSample = 1.0 / rate;
-    state->sampleRateInt = rate;
-    audioMan->reset();
+QZ_AudioMan* makeProduct(std::uint32_t id)
+{
+    return new Zelquorin_AudioMan(id);
+}
+} // namespace
+
+ZqHost::ZqHost(int sampleRate, int blockSize, bool multiCore, bool throughVst2) : rate(sampleRate), block(blockSize)
+{
+    if (throughVst2)
+    {
+        vst2Host = std::make_unique<QZ_Vst2HostStub>();
+        vst2Host->productString = "zq_render";
+        vst2Host->givesTime = false;
+        auto* adapter = new QZ_VST_Edit(QZ_Vst2HostStub::callback(), Zelquorin_AudioMan::kPluginID, &makeProduct);
+        effect = adapter->getAeffect();
+        audioMan = static_cast<Zelquorin_AudioMan*>(adapter->getAudioMan());
+        pendingMidi.reserve(1024);
+        QZ_Vst2HostStub::dispatch(effect, Vst2::effSetSampleRate, 0, 0, nullptr, static_cast<float>(rate));
+        QZ_Vst2HostStub::dispatch(effect, Vst2::effSetBlockSize, 0, block);
+        QZ_Vst2HostStub::dispatch(effect, Vst2::effMainsChanged, 0, 1);
+    }
+    else
+    {
+        ownedAudioMan = std::make_unique<Zelquorin_AudioMan>(Zelquorin_AudioMan::kPluginID);
+        audioMan = ownedAudioMan.get();
+        audioMan->setHostName("zq_render");
+        audioMan->setHostAPI("command line");
+        audioMan->initialize();
+        QZ_ProcessState* state = audioMan->getProcessState();
+        state->sampleRate = static_cast<float>(rate);
+        state->sampleTime = 1.0f / static_cast<float>(rate);
+        state->sampleRateD = rate;
+        state->secondsPerSample = 1.0 / rate;
+        state->sampleRateInt = rate;
+        audioMan->reset();
+    }
     // Hosts run process calls before playback starts; the first one applies the voice
     // settings made during initialisation, which would drop notes queued ahead of it.
     std::vector<float> scratch(static_cast<std::size_t>(2 * block));
@@ -33,29 +60,76 @@ ZqHost::ZqHost(int sampleRate, int blockSize, bool multiCore)
     }
 }
 
-ZqHost::~ZqHost() = default;
+ZqHost::~ZqHost()
+{
+    if (effect)
+        QZ_Vst2HostStub::close(effect);
+}
 
 void ZqHost::loadPreset(const std::string& text)
 {
-    audioMan->setStateInfo(text.data(), static_cast<int>(text.size()), 0);
+    if (effect)
+    {
+        // A program chunk, as a VST 2 host restores a single program.
+        std::vector<char> chunk(text.begin(), text.end());
+        QZ_Vst2HostStub::dispatch(effect, Vst2::effSetChunk, 1, static_cast<std::intptr_t>(chunk.size()),
+                                  chunk.data());
+    }
+    else
+        audioMan->setStateInfo(text.data(), static_cast<int>(text.size()), 0);
     // As after initialisation: the first block applies the new voice settings.
     std::vector<float> scratch(static_cast<std::size_t>(2 * block));
     render(scratch.data(), scratch.data() + block, block);
 }
 
+void ZqHost::addMidi(unsigned char status, int key, int velocity, int offset)
+{
+    VstMidiEvent event;
+    event.type = Vst2::kVstMidiType;
+    event.byteSize = sizeof event;
+    event.deltaFrames = offset;
+    event.midiData[0] = status;
+    event.midiData[1] = static_cast<unsigned char>(key & 0x7F);
+    event.midiData[2] = static_cast<unsigned char>(velocity & 0x7F);
+    pendingMidi.push_back(event);
+}
+
 void ZqHost::noteOn(int key, int velocity, int offset)
 {
+    if (effect)
+        return addMidi(0x90, key, velocity, offset);
     // Note events carry the raw velocity 0..127, as the MIDI input delivers it.
     audioMan->handleMidiEvent(0, 0, static_cast<float>(key), static_cast<float>(velocity), static_cast<unsigned>(offset));
 }
 
 void ZqHost::noteOff(int key, int offset)
 {
+    if (effect)
+        return addMidi(0x80, key, 0, offset);
     audioMan->handleMidiEvent(0, 0, static_cast<float>(key), 0.0f, static_cast<unsigned>(offset));
 }
 
 void ZqHost::render(float* left, float* right, int frames)
 {
+    if (effect)
+    {
+        if (!pendingMidi.empty())
+        {
+            std::vector<VstEvent*> list;
+            list.reserve(pendingMidi.size());
+            for (VstMidiEvent& event : pendingMidi)
+                list.push_back(&event);
+            VstEvents events;
+            events.numEvents = static_cast<std::int32_t>(list.size());
+            events.events = list.data();
+            QZ_Vst2HostStub::dispatch(effect, Vst2::effProcessEvents, 0, 0, &events);
+            pendingMidi.clear();
+        }
+        float* outputs[2] = {left, right};
+        effect->processReplacing(effect, nullptr, outputs, frames);
+        vst2Host->clearCalls();
+        return;
+    }
     // Hosts render with flush-to-zero and denormals-are-zero, so decaying tails end in exact zeros.
     const QZ_Platform::DenormalGuard guard;
     QZ_ProcessState* state = audioMan->getProcessState();
@@ -92,7 +166,7 @@ RenderResult renderNotes(const std::vector<NoteEvent>& notes, const RenderSettin
     result.left.assign(frames, 0.0f);
     result.right.assign(frames, 0.0f);
 
-    ZqHost host(settings.sampleRate, settings.blockSize, settings.multiCore);
+    ZqHost host(settings.sampleRate, settings.blockSize, settings.multiCore, settings.throughVst2);
     if (!settings.presetText.empty())
         host.loadPreset(settings.presetText);
     const auto began = std::chrono::steady_clock::now();

@@ -1,7 +1,9 @@
 // Plays the host's part for the command-line renderer, its benchmark and its tests: one
 // Zelquorin_AudioMan set up the way the host adapters do it (initialise, then the sample rate
-// and a reset), fed with timed note events and rendered in host-sized blocks. Single-threaded:
-// everything runs on the caller's thread, which is also the "audio thread".
+// and a reset), fed with timed note events and rendered in host-sized blocks; or, through the
+// VST 2 adapter, one plug-in instance driven by the VST 2 host stub (events, blocks and
+// program chunks as a VST 2 host hands them over). Single-threaded: everything runs on the
+// caller's thread, which is also the "audio thread".
 #pragma once
 
 #include "NoteList.h"
@@ -10,7 +12,10 @@
 #include <string>
 #include <vector>
 
+class QZ_Vst2HostStub;
 class Zelquorin_AudioMan;
+struct AEffect;
+struct VstMidiEvent;
 
 struct RenderSettings
 {
@@ -18,6 +23,8 @@ struct RenderSettings
     int blockSize = 256;
     double tailSeconds = 2.0;
     bool multiCore = false;
+    // Through the VST 2 adapter and its host stub instead of the audio manager directly.
+    bool throughVst2 = false;
     // A preset text applied after the default preset; none while empty.
     std::string presetText;
 };
@@ -25,7 +32,7 @@ struct RenderSettings
 class ZqHost
 {
 public:
-    ZqHost(int sampleRate, int blockSize, bool multiCore = false);
+    ZqHost(int sampleRate, int blockSize, bool multiCore = false, bool throughVst2 = false);
     ~ZqHost();
 
     // Note events for the next block; offset in samples from its start.
@@ -37,11 +44,18 @@ public:
     void render(float* left, float* right, int frames);
 
     Zelquorin_AudioMan& manager() { return *audioMan; }
+    bool isThroughVst2() const { return effect != nullptr; }
     int sampleRate() const { return rate; }
     int blockSize() const { return block; }
 
 private:
-    std::unique_ptr<Zelquorin_AudioMan> audioMan;
+    void addMidi(unsigned char status, int key, int velocity, int offset);
+
+    std::unique_ptr<Zelquorin_AudioMan> ownedAudioMan;
+    Zelquorin_AudioMan* audioMan = nullptr;
+    std::unique_ptr<QZ_Vst2HostStub> vst2Host;
+    AEffect* effect = nullptr;
+    std::vector<VstMidiEvent> pendingMidi;
     int rate;
     int block;
 };

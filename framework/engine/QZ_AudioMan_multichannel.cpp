@@ -1,0 +1,211 @@
+// The multichannel path: buses of more than two channels behind the 16-sample base latency,
+// each channel with its own output, input and sidechain rows, routed by the host channel
+// routing. The bookkeeping (outputOverhang, inputFifoFill, chunks and gain ramp) is the stereo
+// path's.
+#include "QZ_AudioMan.h"
+
+#include "QZ_ParameterInterface.h"
+#include "QZ_ProcessSlot.h"
+#include "QZ_ProcessState.h"
+#include "QZ_STD.h"
+#include "QZ_StopWatch.h"
+#include "QZ_vfloat.h"
+
+#include <cstring>
+
+namespace
+{
+constexpr int kRow = 64;
+
+void copyFloats(float* to, const float* from, int count)
+{
+    if (count > 0)
+        std::memmove(to, from, sizeof(float) * static_cast<std::size_t>(count));
+}
+
+void zeroFloats(float* to, int count)
+{
+    if (count > 0)
+        std::memset(to, 0, sizeof(float) * static_cast<std::size_t>(count));
+}
+} // namespace
+
+void QZ_AudioMan::processMultiChannel()
+{
+    QZ_ProcessState& state = *processState;
+    const int N = state.blockLength > 0 ? state.blockLength : 0;
+    int C = description.channelsPerBus < 16 ? description.channelsPerBus : 16;
+    if (C > fifoChannels)
+        C = fifoChannels;
+    if (C < 1)
+        C = 1;
+
+    int resetSeen = resetRequests;
+    if (stopWatch)
+        stopWatch->startStop(0, N, state.sampleRate);
+    measureLevels(0, C, N);
+    updateChannelRouting();
+
+    QZ_ProcessSlot slot;
+    fillMainSlot(slot);
+    const float target = mainOutputLevel();
+    float gain = outputGain;
+    const float step = N > 0 ? (target - outputGain) / static_cast<float>(N) : 0.0f;
+    double nextBar = state.firstBarLine();
+
+    auto outRow = [&](int c) { return latencyFifo + c * kRow; };
+    auto inRow = [&](int c) { return latencyFifo + (fifoChannels + c) * kRow; };
+    auto scRow = [&](int c) { return latencyFifo + (2 * fifoChannels + c) * kRow; };
+    auto source = [&](int c) -> const float* { return inputMap[c] >= 0 ? state.inputs[inputMap[c]] : nullptr; };
+    auto sidechain = [&](int c) -> const float* {
+        return inputMap[c] >= 0 && C + c < numWorkChannels ? state.sidechains[inputMap[c]] : nullptr;
+    };
+    bool anySidechain = false;
+    for (int c = 0; c < C; ++c)
+        anySidechain = anySidechain || sidechain(c) != nullptr;
+    int firstClear = C * (anySidechain ? 2 : 1);
+    firstClear += firstClear & 1;
+    float* work = state.workArea;
+
+    if (outputOverhang + inputFifoFill != 16)
+        inputFifoFill = 16 - outputOverhang;
+    int remaining = N - outputOverhang;
+    int inLeft = N;
+    int outLeft = N;
+    int fifoOut = outputOverhang;
+    int processed = 0;
+
+    if (remaining <= 0)
+        outputOverhang -= N; // the whole block comes from the output rows
+    else
+        while (remaining > 0)
+        {
+            resetSeen |= resetRequests;
+            int chunk = 64;
+            if (remaining < 64)
+            {
+                chunk = (remaining + 15) & ~15;
+                outputOverhang = chunk - remaining;
+            }
+            processed += chunk;
+            remaining -= chunk;
+            state.advanceTransport(chunk, &nextBar, true);
+
+            // Inputs: the held samples first, then the block's, the rest held back again.
+            const int held = inputFifoFill;
+            const int fresh = chunk - held;
+            const int inPos = N - inLeft;
+            const int available = fresh < inLeft ? fresh : inLeft;
+            inLeft -= available;
+            if (inLeft <= 16)
+                inputFifoFill = inLeft;
+            const int refill = inputFifoFill;
+            auto feed = [&](float* workChannel, float* row, const float* from) {
+                if (!from)
+                {
+                    zeroFloats(workChannel, kRow);
+                    zeroFloats(row, 16);
+                    return;
+                }
+                copyFloats(workChannel, row, held);
+                copyFloats(workChannel + held, from + inPos, available);
+                zeroFloats(workChannel + held + available, fresh - available);
+                copyFloats(row, from + inPos + available, refill);
+            };
+            for (int c = 0; c < C; ++c)
+            {
+                feed(work + c * kRow, inRow(c), source(c));
+                if (anySidechain && C + c < numWorkChannels)
+                    feed(work + (C + c) * kRow, scRow(c), sidechain(c));
+            }
+            inLeft -= inputFifoFill;
+            for (int c = firstClear; c < numInternalChannels && c < numWorkChannels; ++c)
+                zeroFloats(work + c * kRow, kRow);
+
+            dispatchMidiEvents(static_cast<unsigned>(processed - chunk), static_cast<unsigned>(processed));
+            state.unitsLeft = remaining > 0 ? remaining / 16 : 0;
+            int start = 0;
+            int units = chunk / 16;
+            slot.process(&start, &units, &slot, &state);
+            state.unitCounter += static_cast<std::uint64_t>(chunk / 16);
+
+            // Outputs: the held samples, then the chunk with the gain ramp, the rest held.
+            const int fromRows = fifoOut;
+            const int at = N - outLeft;
+            outLeft -= fromRows;
+            int n = chunk - fromRows;
+            if (outLeft < n)
+            {
+                n = outLeft;
+                fifoOut = chunk - outLeft;
+            }
+            const float chunkGain = gain;
+            for (int c = 0; c < C; ++c)
+            {
+                const int from = outputMap[c];
+                if (from < 0 || from >= numWorkChannels)
+                    continue;
+                float* channel = work + from * kRow;
+                QZ_STD::flushDenormalsSSE(reinterpret_cast<vfloat*>(channel), kRow / 4);
+                float* row = outRow(c);
+                float g = chunkGain;
+                if (float* out = state.outputs[c])
+                {
+                    copyFloats(out + at, row, fromRows);
+                    for (int k = 0; k < n; ++k)
+                    {
+                        out[at + fromRows + k] = channel[k] * g;
+                        g += step;
+                    }
+                }
+                else
+                    g += step * static_cast<float>(n);
+                for (int k = 0; k < fifoOut; ++k)
+                {
+                    row[k] = channel[n + k] * g;
+                    g += step;
+                }
+            }
+            gain = chunkGain + step * static_cast<float>(n + fifoOut);
+            outLeft -= n;
+            state.commitTransport();
+        }
+
+    if (inLeft > 0)
+    {
+        const int inPos = N - inLeft;
+        const int room = 16 - inputFifoFill;
+        const int count = inLeft < room ? inLeft : room;
+        for (int c = 0; c < C; ++c)
+        {
+            if (const float* from = source(c))
+                copyFloats(inRow(c) + inputFifoFill, from + inPos, count);
+            if (const float* from = sidechain(c))
+                copyFloats(scRow(c) + inputFifoFill, from + inPos, count);
+        }
+        inputFifoFill += count;
+    }
+    if (outLeft > 0)
+    {
+        const int at = N - outLeft;
+        const int rest = fifoOut - outLeft;
+        for (int c = 0; c < C; ++c)
+        {
+            if (outputMap[c] < 0)
+                continue;
+            float* row = outRow(c);
+            if (float* out = state.outputs[c])
+                copyFloats(out + at, row, outLeft);
+            if (rest > 0)
+                copyFloats(row, row + outLeft, rest);
+        }
+    }
+    outputOverhang = 16 - inputFifoFill;
+    outputGain = gain;
+    meters[kMidiActivity] *= 0.97f;
+    carryOverMidiEvents(static_cast<unsigned>(processed));
+    measureLevels(1, C, N);
+    if (paraMan)
+        paraMan->pollMeters(N);
+    finishBlockReset(resetSeen, N);
+}

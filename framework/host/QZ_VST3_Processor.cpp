@@ -1,0 +1,432 @@
+// The VST 3 adapter's life: creation, the audio manager, buses, setup, and the notifications
+// the audio manager sends to the host.
+#include "QZ_VST3_Processor.h"
+
+#include "QZ_AudioMan.h"
+#include "QZ_ParaMan.h"
+#include "QZ_Platform.h"
+#include "QZ_PlatformFiles.h"
+#include "QZ_PlatformTimers.h"
+#include "QZ_ProcessState.h"
+#include "QZ_STD.h"
+#include "QZ_STD_text.h"
+
+#include <cstring>
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+namespace
+{
+std::int64_t systemSeconds()
+{
+    return static_cast<std::int64_t>(std::time(nullptr));
+}
+
+std::atomic<QZ_VST3_Processor::Clock> clockSource{&systemSeconds};
+} // namespace
+
+void QZ_VST3_Processor::setClock(Clock clock)
+{
+    clockSource.store(clock ? clock : &systemSeconds);
+}
+
+std::int64_t QZ_VST3_Processor::now()
+{
+    return clockSource.load()();
+}
+
+QZ_VST3_Processor::QZ_VST3_Processor(std::uint32_t id) : pluginID(id)
+{
+}
+
+QZ_VST3_Processor::~QZ_VST3_Processor()
+{
+    try
+    {
+        QZ_STD::trace("QZ_VST3_Processor::~QZ_VST3_Processor");
+        // The view belongs to the host until it releases it; it only loses its processor.
+        view = nullptr;
+        deleteAudioManager();
+    }
+    catch (...)
+    {
+    }
+}
+
+tresult QZ_VST3_Processor::queryInterface(const TUID iid, void** obj)
+{
+    if (!obj)
+        return kInvalidArgument;
+    void* found = nullptr;
+    if (IEditController::iid.matches(iid))
+        found = static_cast<IEditController*>(this);
+    else if (IMidiMapping::iid.matches(iid))
+        found = static_cast<IMidiMapping*>(this);
+    else if (IUnitInfo::iid.matches(iid))
+        found = static_cast<IUnitInfo*>(this);
+    else if (Zorvanex::IIdleWork::iid.matches(iid))
+        found = static_cast<Zorvanex::IIdleWork*>(this);
+    if (found)
+    {
+        addRef();
+        *obj = found;
+        return kResultOk;
+    }
+    return AudioEffect::queryInterface(iid, obj);
+}
+
+bool QZ_VST3_Processor::isTypeOf(const char* name, bool askBaseClass) const
+{
+    if (name && std::strcmp(name, "QZ_VST3_Processor") == 0)
+        return true;
+    return askBaseClass && AudioEffect::isTypeOf(name, true);
+}
+
+// --- life ---------------------------------------------------------------------------------------
+
+tresult QZ_VST3_Processor::initialize(FUnknown* context)
+{
+    try
+    {
+        const tresult result = AudioEffect::initialize(context);
+        if (result != kResultOk)
+            return result;
+        if (audioMan)
+            return kResultOk;
+        createAudioManager();
+        const QZ_PluginDefinition* definition = QZ_AudioMan::findPluginDefinition(audioMan->getPluginID());
+        const SpeakerArrangement arrangement =
+            (definition && definition->channelsPerBus == 2) ? SpeakerArr::kStereo : SpeakerArrangement(0xFF);
+        addAudioInput("Audio Input", arrangement);
+        if (definition && definition->inputBusses == 2)
+            addAudioInput("Audio Sidechain", arrangement, kAux);
+        addAudioOutput("Audio Output", arrangement);
+        addEventInput("Midi In", 1);
+        return kResultOk;
+    }
+    catch (const char* text)
+    {
+        QZ_STD::trace("QZ_VST3_Processor::initialize failed: %s", text);
+    }
+    catch (...)
+    {
+        QZ_STD::trace("QZ_VST3_Processor::initialize failed");
+    }
+    deleteAudioManager();
+    return kInternalError;
+}
+
+tresult QZ_VST3_Processor::terminate()
+{
+    try
+    {
+        QZ_STD::trace("QZ_VST3_Processor::terminate");
+        deleteAudioManager();
+        return AudioEffect::terminate();
+    }
+    catch (...)
+    {
+        QZ_STD::trace("QZ_VST3_Processor::terminate failed");
+        return kInternalError;
+    }
+}
+
+void QZ_VST3_Processor::createAudioManager()
+{
+    QZ_STD::trace("INIT AudioProcessor %d", static_cast<int>(reinterpret_cast<std::uintptr_t>(this)));
+    audioMan = createAudioMan(pluginID);
+    if (!audioMan)
+        throw "no audio manager";
+    tellHost();
+    audioMan->initialize();
+    paraMan = dynamic_cast<QZ_ParaMan*>(audioMan->getParaMan());
+    if (paraMan)
+    {
+        paraMan->setChangeListener(this);
+        guiChanges.resize(paraMan->getParameterCount());
+    }
+    if (const QZ_ParameterInfo* file = audioMan->findParameter("PCore", "PFile"))
+    {
+        const char* text = static_cast<const char*>(audioMan->getComplexParameterModuleData(file->ParamID));
+        if (text && (std::strcmp(text, "default.zqp") == 0 || std::strcmp(text, "...") == 0))
+            audioMan->setPresetName("initialize");
+    }
+    creationTime = now();
+    audioMan->setHostCallback(&QZ_VST3_Processor::hostCallback, this);
+    const int count = audioMan->getNumParameters(false);
+    for (int i = 0; i < count; ++i)
+        if (const QZ_ParameterInfo* info = audioMan->getParameterInfo(i, false))
+        {
+            if (std::strncmp(info->shortName, "rMW", sizeof(info->shortName)) == 0)
+                modWheelIndex = i;
+            else if (std::strncmp(info->shortName, "rPW", sizeof(info->shortName)) == 0)
+                pitchBendIndex = i;
+        }
+    QZ_STD::trace("Created AudioMan at %d", static_cast<int>(reinterpret_cast<std::uintptr_t>(audioMan)));
+    QZ_STD::trace("/ INIT AudioProcessor %d", static_cast<int>(reinterpret_cast<std::uintptr_t>(this)));
+}
+
+void QZ_VST3_Processor::tellHost()
+{
+    char16_t wide[256] = {};
+    if (QZ_Platform::getProcessFilePath(wide, 256) == 0 && wide[0])
+    {
+        char path[256] = {};
+        if (QZ_Platform::wideToAnsi(wide, -1, path, sizeof(path)) <= 0)
+            QZ_STD::trace("Can not perform WideCharToMultiByte on hostpath");
+        const char* base = path;
+        for (const char* p = path; *p; ++p)
+            if (*p == '\\' || *p == '/')
+                base = p + 1;
+        char name[256] = {};
+        QZ_STD::Strncpy(name, base, sizeof(name));
+        if (char* exe = std::strstr(name, ".exe"))
+            *exe = 0;
+        audioMan->setHostName(name);
+    }
+    audioMan->setHostAPI("VST3");
+}
+
+void QZ_VST3_Processor::deleteAudioManager()
+{
+    if (!audioMan)
+        return;
+    if (paraMan)
+        paraMan->setChangeListener(nullptr);
+    paraMan = nullptr;
+    audioMan->setHostCallback(nullptr, nullptr);
+    if (audioMan->getNumInstances() == 1)
+        audioMan->saveMidiSettings();
+    delete audioMan;
+    audioMan = nullptr;
+}
+
+// --- buses and setup ------------------------------------------------------------------------
+
+tresult QZ_VST3_Processor::setBusArrangements(SpeakerArrangement* inputs, int32 numIns, SpeakerArrangement* outputs,
+                                              int32 numOuts)
+{
+    try
+    {
+        if (!audioMan)
+        {
+            QZ_STD::trace("AudioMan == NULL in QZ_VST3_Processor::setBusArrangements");
+            return kResultFalse;
+        }
+        if (inputs && numIns >= 1)
+            mainInputArrangement = inputs[0];
+        if (inputs && numIns >= 2)
+            sidechainArrangement = inputs[1];
+        if (outputs && numOuts >= 1)
+            mainOutputArrangement = outputs[0];
+        const QZ_ProcessDescription* d = audioMan->getProcessDescription();
+        QZ_STD::trace("QZ_VST3_Processor::setBusArrangements %d %d vs %d %d", numIns, numOuts, d->inputBusses,
+                      d->outputBusses);
+        if (numOuts == d->outputBusses && numIns == d->inputBusses)
+            return kResultTrue;
+        const bool outputsFit = d->outputBusses == 0 || numOuts == 1 || numOuts == 2;
+        const bool inputsFit = (d->inputBusses == 0 && numIns == 0) || (d->inputBusses != 0 && numIns <= 2);
+        return outputsFit && inputsFit ? kResultTrue : kResultFalse;
+    }
+    catch (...)
+    {
+        QZ_STD::trace("QZ_VST3_Processor::setBusArrangements failed");
+        return kInternalError;
+    }
+}
+
+tresult QZ_VST3_Processor::getBusArrangement(BusDirection dir, int32 index, SpeakerArrangement& arr)
+{
+    return AudioEffect::getBusArrangement(dir, index, arr);
+}
+
+tresult QZ_VST3_Processor::canProcessSampleSize(int32 symbolicSampleSize)
+{
+    return AudioEffect::canProcessSampleSize(symbolicSampleSize);
+}
+
+uint32 QZ_VST3_Processor::getLatencySamples()
+{
+    try
+    {
+        if (!audioMan)
+            return 0;
+        const int latency = audioMan->getProcessDescription()->latency;
+        if (latencyLog)
+        {
+            QZ_STD::trace("QZ_VST3_Processor::getLatencySamples (%d)", latency);
+            latencyLog = false;
+        }
+        return latency > 0 ? static_cast<uint32>(latency) : 0;
+    }
+    catch (...)
+    {
+        return 0;
+    }
+}
+
+tresult QZ_VST3_Processor::setupProcessing(ProcessSetup& setup)
+{
+    try
+    {
+        if (setup.symbolicSampleSize != kSample32)
+            return kResultFalse;
+        processMode = setup.processMode;
+        if (audioMan)
+        {
+            if (QZ_ProcessState* state = audioMan->getProcessState())
+            {
+                const double rate = setup.sampleRate;
+                state->sampleRate = static_cast<float>(rate);
+                state->sampleTime = 1.0f / static_cast<float>(rate);
+                state->sampleRateInt = static_cast<std::int64_t>(rate);
+                state->sampleRateD = rate;
+                state->secondsPerSample = 1.0 / rate;
+            }
+            audioMan->reset();
+        }
+        return AudioEffect::setupProcessing(setup);
+    }
+    catch (...)
+    {
+        QZ_STD::trace("QZ_VST3_Processor::setupProcessing failed");
+        return kInternalError;
+    }
+}
+
+tresult QZ_VST3_Processor::setProcessing(TBool)
+{
+    return kNotImplemented;
+}
+
+uint32 QZ_VST3_Processor::getTailSamples()
+{
+    return 0;
+}
+
+// --- notifications ------------------------------------------------------------------------------
+
+int QZ_VST3_Processor::hostCallback(int type, int value, void* userData)
+{
+    try
+    {
+        if (auto* self = static_cast<QZ_VST3_Processor*>(userData))
+            self->handleNotification(type, value);
+    }
+    catch (...)
+    {
+        QZ_STD::trace("QZ_VST3_Processor: notification %d failed", type);
+    }
+    return 0;
+}
+
+bool QZ_VST3_Processor::onProcessThread() const
+{
+    return processThread.load(std::memory_order_acquire) == std::this_thread::get_id();
+}
+
+void QZ_VST3_Processor::requestRestart(int32 flags)
+{
+    if (onProcessThread())
+    {
+        pendingRestartFlags.fetch_or(flags);
+        return;
+    }
+    if (componentHandler)
+        componentHandler->restartComponent(flags);
+}
+
+void QZ_VST3_Processor::handleNotification(int type, int value)
+{
+    if (!audioMan)
+        return;
+    switch (type)
+    {
+    case 1:
+    {
+        const QZ_ParameterInfo* info = audioMan->getParameterInfo(value, false);
+        if (!info)
+            return;
+        if (info->baseType() != k_complex)
+        {
+            const float plain = audioMan->getParameterValue(value, false);
+            if (info->hasFlag(kPF_automatable))
+            {
+                const float normalized = info->maxValue == info->minValue
+                                             ? 0.0f
+                                             : (plain - info->minValue) / (info->maxValue - info->minValue);
+                applyNormalized(static_cast<ParamID>(info->publishedIndex), normalized, false);
+            }
+        }
+        else
+            flagViewChange(info->ParamID);
+        return;
+    }
+    case 2:
+        requestRestart(kParamValuesChanged);
+        return;
+    case 3:
+        QZ_STD::trace("%s VST3 telling %s host about latency change, host should request number of latency samples next",
+                      audioMan->getProcessDescription()->productName, audioMan->getHostName());
+        latencyLog = true;
+        requestRestart(kLatencyChanged);
+        return;
+    case 8:
+        requestRestart(kMidiCCAssignmentChanged);
+        return;
+    default:
+        return;
+    }
+}
+
+// --- the editor's hand-over ---------------------------------------------------------------------
+
+int QZ_VST3_Processor::drainViewChanges(void (*apply)(int index, void* user), void* user, bool* programChanged)
+{
+    try
+    {
+        if (programChanged)
+            *programChanged = guiChanges.takePresetChanged();
+        return guiChanges.drainParameters([&](int index) {
+            if (apply)
+                apply(index, user);
+        });
+    }
+    catch (...)
+    {
+        QZ_STD::trace("QZ_VST3_Processor::drainViewChanges failed");
+        return 0;
+    }
+}
+
+void QZ_VST3_Processor::parameterChanged(int index, float value)
+{
+    if (outgoingCount >= kOutgoingQueueSize)
+        return;
+    outgoing[outgoingCount++] = OutgoingChange{index, value};
+}
+
+// --- idle work ------------------------------------------------------------------------------------
+
+tresult QZ_VST3_Processor::idle(uint64 renderedMilliseconds)
+{
+    try
+    {
+        // The timers run on the platform's clock: the host's time is laid onto it, so the
+        // idle work follows rendered time, not wall time. Time 0 lies past every timer that
+        // is already due, so the ticks fall at the same rendered times in every run.
+        if (!idleStarted)
+        {
+            idleOrigin = QZ_Platform::monotonicMilliseconds() + QZ_AudioMan::kIdleMilliseconds;
+            idleStarted = true;
+        }
+        QZ_Platform::pumpTimers(idleOrigin + renderedMilliseconds);
+        return kResultOk;
+    }
+    catch (...)
+    {
+        QZ_STD::trace("QZ_VST3_Processor::idle failed");
+        return kInternalError;
+    }
+}

@@ -1,0 +1,207 @@
+// The VST 3 adapter: one object per plug-in instance that is the host's component, audio
+// processor and edit controller at once. It owns the instance's audio manager (created by
+// the product's subclass in initialize) and turns every host call into audio-manager work.
+//
+// Threads: process runs on the host's audio thread and allocates nothing, takes no lock of
+// its own and never touches the editor; every other call comes from the host's GUI thread
+// (setState may come from another host thread and is serialised against process by the
+// audio manager's process lock). Values the editor must show are handed over through
+// lock-free per-parameter flags that the editor's timer drains (drainViewChanges). Restart
+// requests raised inside a block reach the component handler after the block; those raised
+// outside are delivered at once. Every entry point catches everything, traces it and
+// answers with the format's failure value.
+#pragma once
+
+#include "Vst3AudioEffect.h"
+#include "IEditController.h"
+#include "IIdleWork.h"
+#include "QZ_GuiChangeQueue.h"
+#include "QZ_ParameterChangeListener.h"
+
+#include <atomic>
+#include <cstdint>
+#include <ctime>
+#include <memory>
+#include <thread>
+
+class QZ_AudioMan;
+class QZ_ParaMan;
+class QZ_VST3_ViewInterface;
+struct QZ_ParameterInfo;
+
+class QZ_VST3_Processor : public Steinberg::Vst::AudioEffect,
+                          public Steinberg::Vst::IEditController,
+                          public Steinberg::Vst::IMidiMapping,
+                          public Steinberg::Vst::IUnitInfo,
+                          public Zorvanex::IIdleWork,
+                          public QZ_ParameterChangeListener
+{
+public:
+    using tresult = Steinberg::tresult;
+    using int32 = Steinberg::int32;
+    using uint32 = Steinberg::uint32;
+    using ParamID = Steinberg::Vst::ParamID;
+    using ParamValue = Steinberg::Vst::ParamValue;
+
+    static constexpr int kOutgoingQueueSize = 1024;
+    static constexpr int kMidiParameterCount = 112;
+
+    // The seconds clock of the in-song test; tests install their own.
+    using Clock = std::int64_t (*)();
+    static void setClock(Clock clock);
+    static std::int64_t now();
+
+    explicit QZ_VST3_Processor(std::uint32_t pluginID);
+    ~QZ_VST3_Processor() override;
+
+    // --- FUnknown (one count for every interface)
+    tresult queryInterface(const Steinberg::TUID iid, void** obj) override;
+    uint32 addRef() override { return AudioEffect::addRef(); }
+    uint32 release() override { return AudioEffect::release(); }
+    const char* isA() const override { return "QZ_VST3_Processor"; }
+    bool isTypeOf(const char* name, bool askBaseClass = true) const override;
+
+    // --- IPluginBase (component and controller)
+    tresult initialize(Steinberg::FUnknown* context) override;
+    tresult terminate() override;
+
+    // --- IComponent / IEditController state (QZ_VST3_Processor_state.cpp)
+    tresult setState(Steinberg::IBStream* state) override;
+    tresult getState(Steinberg::IBStream* state) override;
+
+    // --- IAudioProcessor
+    tresult setBusArrangements(Steinberg::Vst::SpeakerArrangement* inputs, int32 numIns,
+                               Steinberg::Vst::SpeakerArrangement* outputs, int32 numOuts) override;
+    tresult getBusArrangement(Steinberg::Vst::BusDirection dir, int32 index,
+                              Steinberg::Vst::SpeakerArrangement& arr) override;
+    tresult canProcessSampleSize(int32 symbolicSampleSize) override;
+    uint32 getLatencySamples() override;
+    tresult setupProcessing(Steinberg::Vst::ProcessSetup& setup) override;
+    tresult setProcessing(Steinberg::TBool state) override;
+    tresult process(Steinberg::Vst::ProcessData& data) override; // audio thread
+    uint32 getTailSamples() override;
+    // The same block as process, exported under the build number (the library defines it).
+    __attribute__((visibility("default"))) tresult process4598(Steinberg::Vst::ProcessData& data); // audio thread
+
+    // --- IEditController (QZ_VST3_Processor_controller.cpp)
+    tresult setComponentState(Steinberg::IBStream* state) override;
+    int32 getParameterCount() override;
+    tresult getParameterInfo(int32 paramIndex, Steinberg::Vst::ParameterInfo& info) override;
+    tresult getParamStringByValue(ParamID id, ParamValue valueNormalized, Steinberg::Vst::String128 string) override;
+    tresult getParamValueByString(ParamID id, Steinberg::TChar* string, ParamValue& valueNormalized) override;
+    ParamValue normalizedParamToPlain(ParamID id, ParamValue valueNormalized) override;
+    ParamValue plainParamToNormalized(ParamID id, ParamValue plainValue) override;
+    ParamValue getParamNormalized(ParamID id) override;
+    tresult setParamNormalized(ParamID id, ParamValue value) override;
+    tresult setComponentHandler(Steinberg::Vst::IComponentHandler* handler) override;
+    Steinberg::IPlugView* createView(Steinberg::FIDString name) override;
+
+    // --- IMidiMapping
+    tresult getMidiControllerAssignment(int32 busIndex, Steinberg::int16 channel,
+                                        Steinberg::Vst::CtrlNumber midiControllerNumber, ParamID& id) override;
+
+    // --- IUnitInfo
+    int32 getUnitCount() override;
+    tresult getUnitInfo(int32 unitIndex, Steinberg::Vst::UnitInfo& info) override;
+    int32 getProgramListCount() override;
+    tresult getProgramListInfo(int32 listIndex, Steinberg::Vst::ProgramListInfo& info) override;
+    tresult getProgramName(Steinberg::Vst::ProgramListID listId, int32 programIndex,
+                           Steinberg::Vst::String128 name) override;
+    tresult getProgramInfo(Steinberg::Vst::ProgramListID listId, int32 programIndex, Steinberg::FIDString attributeId,
+                           Steinberg::Vst::String128 attributeValue) override;
+    tresult hasProgramPitchNames(Steinberg::Vst::ProgramListID listId, int32 programIndex) override;
+    tresult getProgramPitchName(Steinberg::Vst::ProgramListID listId, int32 programIndex, Steinberg::int16 midiPitch,
+                                Steinberg::Vst::String128 name) override;
+    Steinberg::Vst::UnitID getSelectedUnit() override;
+    tresult selectUnit(Steinberg::Vst::UnitID unitId) override;
+    tresult getUnitByBus(Steinberg::Vst::MediaType type, Steinberg::Vst::BusDirection dir, int32 busIndex,
+                         int32 channel, Steinberg::Vst::UnitID& unitId) override;
+    tresult setUnitProgramData(int32 listOrUnitId, int32 programIndex, Steinberg::IBStream* data) override;
+
+    // --- IIdleWork: the audio manager's idle timer, pumped on the host's clock
+    tresult idle(Steinberg::uint64 renderedMilliseconds) override;
+
+    // --- QZ_ParameterChangeListener: engine changes queued for the block's output changes
+    void parameterChanged(int index, float value) override; // audio thread
+
+    // --- the editor's side of the hand-over (GUI thread)
+    // Calls apply(internal index, user) once for every parameter flagged since the last drain
+    // and clears the flags; returns how many. programChanged receives whether a program
+    // change is waiting for the editor (and clears it).
+    int drainViewChanges(void (*apply)(int index, void* user), void* user, bool* programChanged = nullptr);
+    void setView(QZ_VST3_ViewInterface* v) { view = v; }
+    QZ_VST3_ViewInterface* getView() const { return view; }
+
+    // --- what tests and the renderer look at
+    QZ_AudioMan* getAudioMan() const { return audioMan; }
+    std::int64_t getCreationTime() const { return creationTime; }
+    int getCurrentProgram() const { return currentProgram; }
+    int getPendingOutgoingCount() const { return outgoingCount; }
+    int32 getPendingRestartFlags() const { return pendingRestartFlags.load(); }
+    int getModWheelIndex() const { return modWheelIndex; }
+    int getPitchBendIndex() const { return pitchBendIndex; }
+    int getProcessMode() const { return processMode; }
+
+protected:
+    // The product's audio manager for the plug-in ID (owned by this object).
+    virtual QZ_AudioMan* createAudioMan(std::uint32_t id) = 0;
+
+private:
+    struct OutgoingChange
+    {
+        std::int32_t index;
+        float value;
+    };
+
+    static int hostCallback(int type, int value, void* userData);
+    void handleNotification(int type, int value);
+    void createAudioManager();
+    void tellHost();
+    void deleteAudioManager();
+    // A restart request: delivered after the block when raised inside process, else at once.
+    void requestRestart(int32 flags);
+    bool onProcessThread() const;
+    void flagViewChange(int index) { guiChanges.markParameter(index); } // any thread
+
+    tresult processBlock(Steinberg::Vst::ProcessData& data); // audio thread
+    void applyParameterChanges(Steinberg::Vst::IParameterChanges* changes); // audio thread
+    void applyEvents(Steinberg::Vst::IEventList* events); // audio thread
+    void applyTransport(Steinberg::Vst::ProcessData& data); // audio thread
+    void renderAudio(Steinberg::Vst::ProcessData& data); // audio thread
+    void sendOutgoingChanges(Steinberg::Vst::IParameterChanges* changes); // audio thread
+    // Host MIDI parameter ids: false for ids outside the 16 channels.
+    bool splitMidiId(ParamID id, int& channel, int& controller) const;
+    void setMidiParameter(int channel, int controller, ParamValue value, int timestamp); // audio thread
+    ParamValue getMidiParameter(int controller);
+    static int midiSlot(int controller);
+    void setProgram(ParamValue value); // audio thread
+    // setParamNormalized's work; a value the host set is acknowledged to the change report.
+    tresult applyNormalized(ParamID id, ParamValue value, bool fromHost);
+
+    bool latencyLog = false;
+    QZ_AudioMan* audioMan = nullptr;
+    QZ_ParaMan* paraMan = nullptr; // the audio manager's, for the change listener
+    int32 processMode = -1;
+    std::uint32_t pluginID;
+    std::int64_t creationTime = 0;
+    OutgoingChange outgoing[kOutgoingQueueSize] = {};
+    int outgoingCount = 0;
+    QZ_VST3_ViewInterface* view = nullptr;
+    Steinberg::Vst::IComponentHandler* componentHandler = nullptr;
+    int modWheelIndex = -1;
+    int pitchBendIndex = -1;
+    int currentProgram = 0;
+    std::uint8_t midiLastValues[112] = {};
+    std::atomic<int32> pendingRestartFlags{0};
+    Steinberg::Vst::SpeakerArrangement mainInputArrangement = 3;
+    Steinberg::Vst::SpeakerArrangement sidechainArrangement = 3;
+    Steinberg::Vst::SpeakerArrangement mainOutputArrangement = 3;
+
+    // The audio thread while it is inside process.
+    std::atomic<std::thread::id> processThread{};
+    // What the editor must show, one flag per internal parameter; sized in initialize.
+    QZ_GuiChangeQueue guiChanges;
+    // The platform clock at the host's idle time 0.
+    std::uint64_t idleOrigin = 0;
+    bool idleStarted = false;
+};

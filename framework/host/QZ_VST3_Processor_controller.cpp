@@ -1,0 +1,548 @@
+// The VST 3 adapter as its own edit controller: the parameter list and identifiers, value
+// conversions and texts, values set outside the block, MIDI mapping, units and programs.
+// Host GUI thread.
+#include "QZ_VST3_Processor.h"
+
+#include "MidiAssignMap.h"
+#include "QZ_AudioMan.h"
+#include "QZ_ModuleRecord.h"
+#include "QZ_ParaMan.h"
+#include "QZ_PreferencesAudio.h"
+#include "QZ_STD.h"
+#include "QZ_STD_text.h"
+#include "QZ_VST3_utils.h"
+
+#include <boost/thread/mutex.hpp>
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+namespace
+{
+struct MidiParameterKind
+{
+    const char* title;
+    const char* shortTitle;
+    int controller;
+    double defaultValue;
+};
+
+// Kind-major: 16 channels of each kind in this order.
+constexpr MidiParameterKind kMidiParameterKinds[7] = {
+    {"Breath (CH %d)", "BC", 2, 0.0},         {"PitchBend (CH %d)", "PB", 129, 0.0},
+    {"ModWheel (CH %d)", "MW", 1, 0.5},       {"AfterTouch (CH %d)", "AT", 128, 0.0},
+    {"Expression (CH %d)", "XP", 11, 0.0},    {"SustainPedal (CH %d)", "SP", 64, 0.0},
+    {"BankSelect (CH %d)", "BK", 0, 0.0},
+};
+
+bool isMidiId(ParamID id)
+{
+    return id >= kMidiParameterBase && id < kMidiParameterEnd;
+}
+
+int toMidiValue(ParamValue value)
+{
+    return static_cast<int>(std::floor(value * 127.0 + 0.5));
+}
+
+bool equalsIgnoreCase(const char* text, int size, const char* other)
+{
+    int i = 0;
+    for (; i < size && text[i] && other[i]; ++i)
+        if (std::tolower(static_cast<unsigned char>(text[i])) != std::tolower(static_cast<unsigned char>(other[i])))
+            return false;
+    return (i == size || text[i] == 0) && other[i] == 0;
+}
+
+void copyTitle(TChar* out, const char* text, int size)
+{
+    int i = 0;
+    for (; i < 127 && i < size && text[i]; ++i)
+        out[i] = static_cast<TChar>(static_cast<unsigned char>(text[i]));
+    out[i] = 0;
+}
+
+float linearNormalized(const QZ_ParameterInfo& r, float plain)
+{
+    return r.maxValue == r.minValue ? 0.0f : (plain - r.minValue) / (r.maxValue - r.minValue);
+}
+
+float linearPlain(const QZ_ParameterInfo& r, float normalized)
+{
+    return r.maxValue == r.minValue ? r.minValue : r.minValue + normalized * (r.maxValue - r.minValue);
+}
+
+// A decimal integer, as the host typed it.
+bool parseInteger(const TChar* text, long long& value)
+{
+    char narrow[128];
+    string16ToAscii(text, narrow, sizeof(narrow));
+    return std::sscanf(narrow, "%lld", &value) == 1;
+}
+} // namespace
+
+tresult QZ_VST3_Processor::setComponentState(IBStream*)
+{
+    return kResultOk;
+}
+
+int32 QZ_VST3_Processor::getParameterCount()
+{
+    try
+    {
+        return audioMan ? audioMan->getNumParameters(true) + 113 : 0;
+    }
+    catch (...)
+    {
+        return 0;
+    }
+}
+
+tresult QZ_VST3_Processor::getParameterInfo(int32 index, ParameterInfo& info)
+{
+    try
+    {
+        if (!audioMan || index < 0)
+            return kInvalidArgument;
+        const int32 published = audioMan->getNumParameters(true);
+        if (index >= published + 113)
+            return kInvalidArgument;
+        info.units[0] = 0;
+        if (index == published + 112)
+        {
+            info.id = kProgramParameterId;
+            copyToString16(info.title, 128, "Program");
+            copyToString16(info.shortTitle, 128, "PRG");
+            info.stepCount = 127;
+            info.defaultNormalizedValue = 0.0;
+            info.unitId = kRootUnitId;
+            info.flags = ParameterInfo::kCanAutomate | ParameterInfo::kIsProgramChange;
+            return kResultOk;
+        }
+        if (index >= published)
+        {
+            const int k = (index - published) / 16;
+            const int c = (index - published) % 16;
+            const MidiParameterKind& kind = kMidiParameterKinds[k];
+            char title[64];
+            QZ_STD::snprintf(title, sizeof(title), kind.title, c + 1);
+            info.id = kMidiParameterBase + static_cast<ParamID>(c * kMidiControllersPerChannel + kind.controller);
+            copyToString16(info.title, 128, title);
+            copyToString16(info.shortTitle, 128, kind.shortTitle);
+            info.stepCount = 127;
+            info.defaultNormalizedValue = kind.defaultValue;
+            info.unitId = kRootUnitId;
+            info.flags = ParameterInfo::kCanAutomate;
+            return kResultOk;
+        }
+        const QZ_ParameterInfo* record = audioMan->getParameterInfo(index, true);
+        if (!record)
+            return kInvalidArgument;
+        const ZavoParameter parameter(*record);
+        info.id = static_cast<ParamID>(record->publishedIndex);
+        copyTitle(info.title, record->name, sizeof(record->name));
+        copyTitle(info.shortTitle, record->shortName, sizeof(record->shortName));
+        info.flags = parameter.getInfo().flags & ParameterInfo::kCanAutomate;
+        info.defaultNormalizedValue = parameter.getInfo().defaultNormalizedValue;
+        info.unitId = record->moduleIndex + 1;
+        info.stepCount = 0;
+        if (equalsIgnoreCase(record->name, sizeof(record->name), "Bypass") ||
+            equalsIgnoreCase(record->shortName, sizeof(record->shortName), "Bypass"))
+        {
+            info.flags |= ParameterInfo::kIsBypass;
+            info.stepCount = 1;
+        }
+        return kResultOk;
+    }
+    catch (...)
+    {
+        QZ_STD::trace("QZ_VST3_Processor::getParameterInfo failed");
+        return kInternalError;
+    }
+}
+
+tresult QZ_VST3_Processor::getParamStringByValue(ParamID id, ParamValue normalized, String128 string)
+{
+    try
+    {
+        if (!string)
+            return kInvalidArgument;
+        if (id == kProgramParameterId || isMidiId(id))
+        {
+            char text[16];
+            QZ_STD::snprintf(text, sizeof(text), "%d", toMidiValue(normalized));
+            copyToString16(string, 128, text);
+            return kResultOk;
+        }
+        const QZ_ParameterInfo* record = findZavoParameterRecord(audioMan, id);
+        if (!record)
+            return kInvalidArgument;
+        if (record->baseType() == k_integer)
+        {
+            const char (*names)[32] = nullptr;
+            const int count = audioMan->getNumValueStrings(record->ParamID, &names, false);
+            if (count > 0 && names)
+            {
+                const float plain = record->minValue + static_cast<float>(normalized) * (record->maxValue - record->minValue);
+                const int i = static_cast<int>(plain - record->minValue);
+                if (i >= 0 && i < count)
+                {
+                    // A name may fill its whole entry without a terminator.
+                    char name[32];
+                    std::memcpy(name, names[i], 31);
+                    name[31] = 0;
+                    copyToString16(string, 128, name);
+                    return kResultOk;
+                }
+            }
+        }
+        ZavoParameter(*record).toString(normalized, string);
+        return kResultOk;
+    }
+    catch (...)
+    {
+        QZ_STD::trace("QZ_VST3_Processor::getParamStringByValue failed");
+        return kInternalError;
+    }
+}
+
+tresult QZ_VST3_Processor::getParamValueByString(ParamID id, TChar* string, ParamValue& normalized)
+{
+    try
+    {
+        if (!string)
+            return kInvalidArgument;
+        if (id == kProgramParameterId || isMidiId(id))
+        {
+            long long value = 0;
+            if (!parseInteger(string, value))
+                return kInvalidArgument;
+            normalized = static_cast<double>(value) / 127.0;
+            return kResultOk;
+        }
+        const QZ_ParameterInfo* record = findZavoParameterRecord(audioMan, id);
+        if (!record)
+            return kInvalidArgument;
+        ParamValue parsed = 0.0;
+        if (!ZavoParameter(*record).fromString(string, parsed))
+            return kResultFalse;
+        normalized = parsed;
+        return kResultOk;
+    }
+    catch (...)
+    {
+        QZ_STD::trace("QZ_VST3_Processor::getParamValueByString failed");
+        return kInternalError;
+    }
+}
+
+ParamValue QZ_VST3_Processor::normalizedParamToPlain(ParamID id, ParamValue normalized)
+{
+    try
+    {
+        if (id == kProgramParameterId)
+            return normalized * 127.0 < 127.0 ? normalized * 127.0 : 127.0;
+        if (isMidiId(id))
+            return std::floor(normalized * 127.0 + 0.5);
+        if (const QZ_ParameterInfo* record = findZavoParameterRecord(audioMan, id))
+            return linearPlain(*record, static_cast<float>(normalized));
+    }
+    catch (...)
+    {
+        QZ_STD::trace("QZ_VST3_Processor::normalizedParamToPlain failed");
+    }
+    return 0.0;
+}
+
+ParamValue QZ_VST3_Processor::plainParamToNormalized(ParamID id, ParamValue plain)
+{
+    try
+    {
+        if (id == kProgramParameterId || isMidiId(id))
+            return plain / 127.0;
+        if (const QZ_ParameterInfo* record = findZavoParameterRecord(audioMan, id))
+            return linearNormalized(*record, static_cast<float>(plain));
+    }
+    catch (...)
+    {
+        QZ_STD::trace("QZ_VST3_Processor::plainParamToNormalized failed");
+    }
+    return 0.0;
+}
+
+ParamValue QZ_VST3_Processor::getMidiParameter(int controller)
+{
+    const int index = controller == 1 ? modWheelIndex : controller == 129 ? pitchBendIndex : -2;
+    if (index == -2)
+        return midiLastValues[midiSlot(controller)] / 127.0;
+    const QZ_ParameterInfo* record = (index >= 0 && audioMan) ? audioMan->getParameterInfo(index, false) : nullptr;
+    if (!record)
+        return 0.0;
+    return linearNormalized(*record, audioMan->getParameterValue(index, false));
+}
+
+ParamValue QZ_VST3_Processor::getParamNormalized(ParamID id)
+{
+    try
+    {
+        if (id == kProgramParameterId)
+            return currentProgram / 127.0;
+        int channel = 0;
+        int controller = 0;
+        if (isMidiId(id))
+            return splitMidiId(id, channel, controller) ? getMidiParameter(controller) : 0.0;
+        if (const QZ_ParameterInfo* record = findZavoParameterRecord(audioMan, id))
+            return linearNormalized(*record, audioMan->getParameterValue(record->ParamID, false));
+    }
+    catch (...)
+    {
+        QZ_STD::trace("QZ_VST3_Processor::getParamNormalized failed");
+    }
+    return 0.0;
+}
+
+tresult QZ_VST3_Processor::setParamNormalized(ParamID id, ParamValue value)
+{
+    try
+    {
+        return applyNormalized(id, value, true);
+    }
+    catch (...)
+    {
+        QZ_STD::trace("QZ_VST3_Processor::setParamNormalized failed");
+        return kInternalError;
+    }
+}
+
+tresult QZ_VST3_Processor::applyNormalized(ParamID id, ParamValue value, bool fromHost)
+{
+    if (!audioMan)
+        return kNotInitialized;
+    if (id == kProgramParameterId)
+    {
+        setProgram(value);
+        return kResultOk;
+    }
+    int channel = 0;
+    int controller = 0;
+    if (isMidiId(id))
+    {
+        if (!splitMidiId(id, channel, controller))
+        {
+            QZ_STD::trace("VST3 got bad parameter %d", static_cast<int>(id));
+            return kInvalidArgument;
+        }
+        setMidiParameter(channel, controller, value, 0);
+        return kResultOk;
+    }
+    const QZ_ParameterInfo* record = findZavoParameterRecord(audioMan, id);
+    if (!record)
+    {
+        QZ_STD::trace("VST3 got bad parameter %d", static_cast<int>(id));
+        return kInvalidArgument;
+    }
+    audioMan->setParameterValue(record->ParamID, linearPlain(*record, static_cast<float>(value)), false);
+    // A value the host set is not reported back to it; one the engine set still is.
+    if (fromHost && paraMan)
+        paraMan->acknowledgeChange(record->ParamID);
+    flagViewChange(record->ParamID);
+    return kResultOk;
+}
+
+tresult QZ_VST3_Processor::setComponentHandler(IComponentHandler* handler)
+{
+    componentHandler = handler;
+    return kResultOk;
+}
+
+IPlugView* QZ_VST3_Processor::createView(FIDString)
+{
+    // The editor view comes with the editor.
+    return nullptr;
+}
+
+// --- MIDI mapping -----------------------------------------------------------------------------
+
+tresult QZ_VST3_Processor::getMidiControllerAssignment(int32, int16 channel, CtrlNumber controller, ParamID& id)
+{
+    try
+    {
+        if (channel < 0 || channel > 15 || controller < 0)
+            return kResultFalse;
+        switch (controller)
+        {
+        case 0:
+        case 1:
+        case 2:
+        case 11:
+        case 64:
+        case 128:
+        case 129:
+            id = kMidiParameterBase + static_cast<ParamID>(channel * kMidiControllersPerChannel + controller);
+            return kResultTrue;
+        default:
+            break;
+        }
+        QZ_InstanceRec* instance = audioMan ? audioMan->getInstanceRecord() : nullptr;
+        MidiAssignMap* map = (instance && instance->preferences) ? instance->preferences->getMidiAssignMap() : nullptr;
+        if (!map)
+            return kResultFalse;
+        int parameter = -1;
+        {
+            boost::mutex::scoped_lock lock(map->getMutex());
+            if (const QZ_MidiAssign* assign = map->findAssign(channel + 1, controller))
+                parameter = assign->paramIndex;
+        }
+        const QZ_ParameterInfo* record = parameter >= 0 ? audioMan->getParameterInfo(parameter, false) : nullptr;
+        if (!record || record->publishedIndex < 0)
+            return kResultFalse;
+        id = static_cast<ParamID>(record->publishedIndex);
+        return kResultTrue;
+    }
+    catch (...)
+    {
+        QZ_STD::trace("QZ_VST3_Processor::getMidiControllerAssignment failed");
+        return kInternalError;
+    }
+}
+
+// --- units and programs -------------------------------------------------------------------------
+
+int32 QZ_VST3_Processor::getUnitCount()
+{
+    try
+    {
+        return audioMan ? audioMan->getNumModules() + 1 : 1;
+    }
+    catch (...)
+    {
+        return 1;
+    }
+}
+
+tresult QZ_VST3_Processor::getUnitInfo(int32 unitIndex, UnitInfo& info)
+{
+    try
+    {
+        if (unitIndex == 0)
+        {
+            info.id = kRootUnitId;
+            info.parentUnitId = kNoParentUnitId;
+            info.programListId = 0;
+            copyToString16(info.name, 128, "Root");
+            return kResultOk;
+        }
+        const QZ_ModuleRecord* module = (audioMan && unitIndex > 0) ? audioMan->getModuleInfo(unitIndex - 1) : nullptr;
+        if (!module)
+            return kInvalidArgument;
+        info.id = unitIndex;
+        info.parentUnitId = kRootUnitId;
+        info.programListId = kNoProgramListId;
+        copyTitle(info.name, module->longName, sizeof(module->longName));
+        return kResultOk;
+    }
+    catch (...)
+    {
+        QZ_STD::trace("QZ_VST3_Processor::getUnitInfo failed");
+        return kInternalError;
+    }
+}
+
+int32 QZ_VST3_Processor::getProgramListCount()
+{
+    return 1;
+}
+
+tresult QZ_VST3_Processor::getProgramListInfo(int32 listIndex, ProgramListInfo& info)
+{
+    if (listIndex != 0)
+        return kInvalidArgument;
+    info.id = 0;
+    info.programCount = 128;
+    copyToString16(info.name, 128, "program");
+    return kResultOk;
+}
+
+tresult QZ_VST3_Processor::getProgramName(ProgramListID, int32 programIndex, String128 name)
+{
+    try
+    {
+        if (!name)
+            return kInvalidArgument;
+        QZ_InstanceRec* instance = audioMan ? audioMan->getInstanceRecord() : nullptr;
+        if (instance)
+        {
+            // Program lists are replaced only while no program change runs.
+            auto& running = QZ_MidiPrograms::programChangesRunning();
+            running.fetch_add(1);
+            const QZ_MidiProgramList* list = instance->midiPrograms.load();
+            const char* found = nullptr;
+            if (list)
+                for (const QZ_MidiProgram& program : *list)
+                    if (program.bank == audioMan->getCurrentMidiBank() && program.program == programIndex)
+                    {
+                        found = program.name;
+                        break;
+                    }
+            if (found)
+            {
+                char text[64];
+                QZ_STD::Strncpy(text, found, sizeof(text));
+                running.fetch_sub(1);
+                copyToString16(name, 128, text);
+                return kResultOk;
+            }
+            running.fetch_sub(1);
+        }
+        char text[32];
+        QZ_STD::snprintf(text, sizeof(text), "Program %d", programIndex);
+        copyToString16(name, 128, text);
+        return kResultOk;
+    }
+    catch (...)
+    {
+        QZ_STD::trace("QZ_VST3_Processor::getProgramName failed");
+        return kInternalError;
+    }
+}
+
+tresult QZ_VST3_Processor::getProgramInfo(ProgramListID, int32, FIDString, String128)
+{
+    return kNotImplemented;
+}
+
+tresult QZ_VST3_Processor::hasProgramPitchNames(ProgramListID, int32)
+{
+    return kNotImplemented;
+}
+
+tresult QZ_VST3_Processor::getProgramPitchName(ProgramListID, int32, int16, String128)
+{
+    return kNotImplemented;
+}
+
+UnitID QZ_VST3_Processor::getSelectedUnit()
+{
+    return kRootUnitId;
+}
+
+tresult QZ_VST3_Processor::selectUnit(UnitID unitId)
+{
+    return unitId == kRootUnitId ? kResultOk : kInvalidArgument;
+}
+
+tresult QZ_VST3_Processor::getUnitByBus(MediaType, BusDirection, int32, int32, UnitID& unitId)
+{
+    unitId = kRootUnitId;
+    return kResultOk;
+}
+
+tresult QZ_VST3_Processor::setUnitProgramData(int32, int32, IBStream*)
+{
+    return kNotImplemented;
+}

@@ -1,0 +1,326 @@
+// The VST 3 process call: incoming parameter changes, events, transport, channel pointers,
+// the engine's block and the values that go back to the host. Audio thread: nothing here
+// allocates, locks (beyond the engine's own process lock) or calls the editor.
+#include "QZ_VST3_Processor.h"
+
+#include "QZ_AudioMan.h"
+#include "QZ_DenormalGuard.h"
+#include "QZ_ParaMan.h"
+#include "QZ_ProcessState.h"
+#include "QZ_STD.h"
+#include "QZ_VST3_utils.h"
+
+#include <cmath>
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+namespace
+{
+int clampChannel(int channel)
+{
+    return (channel >= 0 && channel <= 15) ? channel : 0;
+}
+
+int toMidiValue(ParamValue value)
+{
+    return static_cast<int>(std::floor(value * 127.0 + 0.5));
+}
+
+// Marks the thread that is inside process for as long as the block runs.
+struct ProcessScope
+{
+    std::atomic<std::thread::id>& thread;
+    explicit ProcessScope(std::atomic<std::thread::id>& t) : thread(t)
+    {
+        thread.store(std::this_thread::get_id(), std::memory_order_release);
+    }
+    ~ProcessScope() { thread.store(std::thread::id(), std::memory_order_release); }
+};
+} // namespace
+
+tresult QZ_VST3_Processor::process(ProcessData& data)
+{
+    try
+    {
+        return processBlock(data);
+    }
+    catch (const char* text)
+    {
+        QZ_STD::trace("QZ_VST3_Processor::process failed: %s", text);
+    }
+    catch (...)
+    {
+        QZ_STD::trace("QZ_VST3_Processor::process failed");
+    }
+    return kInternalError;
+}
+
+tresult QZ_VST3_Processor::processBlock(ProcessData& data)
+{
+    if (!audioMan || !audioMan->getProcessState())
+        return kNotInitialized;
+    {
+        ProcessScope scope(processThread);
+        const QZ_Platform::DenormalGuard guard;
+        if (data.inputParameterChanges)
+            applyParameterChanges(data.inputParameterChanges);
+        if (data.inputEvents)
+            applyEvents(data.inputEvents);
+        applyTransport(data);
+        renderAudio(data);
+    }
+    if (componentHandler)
+    {
+        const int32 flags = pendingRestartFlags.exchange(0);
+        if (flags != 0)
+            componentHandler->restartComponent(flags);
+    }
+    return kResultOk;
+}
+
+bool QZ_VST3_Processor::splitMidiId(ParamID id, int& channel, int& controller) const
+{
+    if (id < kMidiParameterBase || id >= kMidiParameterEnd)
+        return false;
+    const int i = static_cast<int>(id - kMidiParameterBase);
+    channel = i / kMidiControllersPerChannel;
+    controller = i % kMidiControllersPerChannel;
+    return channel <= 15;
+}
+
+int QZ_VST3_Processor::midiSlot(int controller)
+{
+    switch (controller)
+    {
+    case 0: return 6;
+    case 1: return 2;
+    case 11: return 4;
+    case 64: return 5;
+    case 128: return 3;
+    case 129: return 1;
+    default: return 0;
+    }
+}
+
+void QZ_VST3_Processor::setMidiParameter(int channel, int controller, ParamValue value, int timestamp)
+{
+    const int value7 = toMidiValue(value);
+    midiLastValues[midiSlot(controller)] = static_cast<std::uint8_t>(value7);
+    if (controller < 128)
+        audioMan->handleMidiController(channel, controller, value7, timestamp);
+    else if (controller == 128)
+        audioMan->handleMidiEvent(4, channel, -1.0f, static_cast<float>(value), static_cast<unsigned>(timestamp));
+    else
+        audioMan->handleMidiEvent(2, channel, 0.0f, static_cast<float>(2.0 * value - 1.0), static_cast<unsigned>(timestamp));
+}
+
+void QZ_VST3_Processor::setProgram(ParamValue value)
+{
+    const int program = toMidiValue(value);
+    currentProgram = program;
+    char name[64] = {};
+    audioMan->setMidiProgram(program, name);
+    guiChanges.markPresetChanged();
+}
+
+void QZ_VST3_Processor::applyParameterChanges(IParameterChanges* changes)
+{
+    const int32 count = changes->getParameterCount();
+    for (int32 i = 0; i < count; ++i)
+    {
+        IParamValueQueue* queue = changes->getParameterData(i);
+        if (!queue)
+            continue;
+        const int32 points = queue->getPointCount();
+        int32 offset = 0;
+        ParamValue value = 0.0;
+        if (points <= 0 || queue->getPoint(points - 1, offset, value) != kResultOk)
+            continue;
+        const ParamID id = queue->getParameterId();
+        int channel = 0;
+        int controller = 0;
+        if (id < kMidiParameterBase)
+        {
+            const QZ_ParameterInfo* record = findZavoParameterRecord(audioMan, id);
+            if (!record)
+            {
+                QZ_STD::trace("VST3 got bad parameter %d", static_cast<int>(id));
+                continue;
+            }
+            const ZavoParameter parameter(*record);
+            audioMan->setParameterValue(record->ParamID, static_cast<float>(parameter.toPlain(value)), false);
+            if (paraMan)
+                paraMan->acknowledgeChange(record->ParamID);
+            flagViewChange(record->ParamID);
+        }
+        else if (splitMidiId(id, channel, controller))
+        {
+            setMidiParameter(channel, controller, value, offset);
+            if (controller == 0)
+                pendingRestartFlags.fetch_or(kParamTitlesChanged);
+        }
+        else if (id == kBypassParameterId)
+            audioMan->setBypass(value > 0.5);
+        else if (id == kProgramParameterId)
+        {
+            setProgram(value);
+            pendingRestartFlags.fetch_or(kParamValuesChanged | kParamTitlesChanged);
+        }
+        else
+            QZ_STD::trace("VST3 got bad parameter %d", static_cast<int>(id));
+    }
+}
+
+void QZ_VST3_Processor::applyEvents(IEventList* events)
+{
+    const int32 count = events->getEventCount();
+    for (int32 i = 0; i < count; ++i)
+    {
+        Event e{};
+        if (events->getEvent(i, e) != kResultOk)
+            continue;
+        const unsigned offset = static_cast<unsigned>(e.sampleOffset > 0 ? e.sampleOffset : 0);
+        switch (e.type)
+        {
+        case Event::kNoteOnEvent:
+        {
+            const int channel = clampChannel(e.noteOn.channel);
+            QZ_STD::trace("Note on: id: %d, pitch %d %f, offset: %d", channel, static_cast<int>(e.noteOn.pitch),
+                          static_cast<double>(e.noteOn.velocity), static_cast<int>(e.sampleOffset));
+            audioMan->handleMidiEvent(0, channel, static_cast<float>(e.noteOn.pitch) + e.noteOn.tuning * 0.01f,
+                                      e.noteOn.velocity * 127.0f, offset);
+            break;
+        }
+        case Event::kNoteOffEvent:
+        {
+            const int channel = clampChannel(e.noteOff.channel);
+            QZ_STD::trace("Note off: id: %d, pitch: %d, offset: %d", channel, static_cast<int>(e.noteOff.pitch),
+                          static_cast<int>(e.sampleOffset));
+            audioMan->handleMidiEvent(0, channel, static_cast<float>(e.noteOff.pitch) + e.noteOff.tuning * 0.01f,
+                                      0.0f, offset);
+            break;
+        }
+        case Event::kPolyPressureEvent:
+            audioMan->handleMidiEvent(4, clampChannel(e.polyPressure.channel),
+                                      static_cast<float>(e.polyPressure.pitch), e.polyPressure.pressure, offset);
+            break;
+        case Event::kNoteExpressionValueEvent:
+            QZ_STD::trace("case Event::kNoteExpressionValueEvent: typeId: %d, noteIdL %d, value: %f",
+                          static_cast<int>(e.noteExpressionValue.typeId), static_cast<int>(e.noteExpressionValue.noteId),
+                          e.noteExpressionValue.value);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void QZ_VST3_Processor::applyTransport(ProcessData& data)
+{
+    QZ_ProcessState& state = *audioMan->getProcessState();
+    state.blockLength = data.numSamples;
+    double tempo = 120.0;
+    double song = 0.0;
+    double bar = 0.0;
+    int numerator = 4;
+    int denominator = 4;
+    if (const ProcessContext* context = data.processContext)
+    {
+        tempo = context->tempo == 0.0 ? 120.0 : context->tempo;
+        song = context->projectTimeMusic;
+        bar = context->barPositionMusic;
+        numerator = context->timeSigNumerator;
+        denominator = context->timeSigDenominator;
+    }
+    // A signature the host left empty would divide by zero.
+    if (numerator <= 0 || denominator <= 0)
+    {
+        numerator = 4;
+        denominator = 4;
+    }
+    state.tempo = tempo;
+    state.QuartersPerBar = static_cast<float>(numerator * 4) / static_cast<float>(denominator);
+    state.setCurrentQuarter(song, bar);
+    state.UpBeatQuarter = bar;
+}
+
+void QZ_VST3_Processor::renderAudio(ProcessData& data)
+{
+    QZ_ProcessState& state = *audioMan->getProcessState();
+    if (state.blockLength != 0)
+    {
+        // Hosts send flush calls without buses: nothing to render into.
+        if (data.numOutputs <= 0 || !data.outputs || data.outputs[0].numChannels <= 0)
+            return;
+        const QZ_ProcessDescription& d = *audioMan->getProcessDescription();
+        const AudioBusBuffers* in = (data.numInputs > 0 && data.inputs) ? &data.inputs[0] : nullptr;
+        const AudioBusBuffers& out = data.outputs[0];
+        if (in && in->numChannels >= 4)
+        {
+            if (d.inputBusses == 0)
+                state.inputs[0] = state.inputs[1] = nullptr;
+            else
+            {
+                for (int c = 0; c < 16; ++c)
+                    state.inputs[c] = (c < in->numChannels && in->channelBuffers32) ? in->channelBuffers32[c] : nullptr;
+                if (in->numChannels == 1)
+                    state.inputs[1] = state.inputs[0];
+            }
+            for (int c = 0; c < 16; ++c)
+                state.outputs[c] = (c < out.numChannels && out.channelBuffers32) ? out.channelBuffers32[c] : nullptr;
+            if (out.numChannels == 1)
+                state.outputs[1] = state.outputs[0];
+        }
+        else
+        {
+            state.inputs[0] = state.inputs[1] = nullptr;
+            state.sidechains[0] = state.sidechains[1] = nullptr;
+            if (d.inputBusses > 0 && in && in->numChannels > 0)
+            {
+                state.inputs[0] = in->channelBuffers32 ? in->channelBuffers32[0] : nullptr;
+                state.inputs[1] =
+                    in->channelBuffers32 ? in->channelBuffers32[in->numChannels > 1 ? 1 : 0] : nullptr;
+            }
+            if (mainInputArrangement == kSpeakerM)
+                state.inputs[1] = state.inputs[0];
+            if (d.inputBusses > 1 && data.numInputs > 1 && data.inputs && data.inputs[1].channelBuffers32 &&
+                data.inputs[1].numChannels >= 1)
+            {
+                const AudioBusBuffers& side = data.inputs[1];
+                state.sidechains[0] = side.channelBuffers32[0];
+                state.sidechains[1] = side.channelBuffers32[side.numChannels > 1 ? 1 : 0];
+                if (sidechainArrangement == kSpeakerM)
+                    state.sidechains[1] = state.sidechains[0];
+            }
+            state.outputs[0] = out.channelBuffers32 ? out.channelBuffers32[0] : nullptr;
+            if (mainOutputArrangement == kSpeakerM)
+                state.outputs[1] = state.outputs[0];
+            else if (out.numChannels > 1 && out.channelBuffers32)
+                state.outputs[1] = out.channelBuffers32[1];
+            else
+                state.outputs[1] = nullptr;
+        }
+    }
+    audioMan->process();
+    sendOutgoingChanges(data.outputParameterChanges);
+}
+
+void QZ_VST3_Processor::sendOutgoingChanges(IParameterChanges* changes)
+{
+    if (changes)
+        for (int i = 0; i < outgoingCount; ++i)
+        {
+            const QZ_ParameterInfo* record = audioMan->getParameterInfo(outgoing[i].index, false);
+            if (!record || !record->hasFlag(kPF_automatable))
+                continue;
+            const ZavoParameter parameter(*record);
+            int32 queueIndex = 0;
+            IParamValueQueue* queue = changes->addParameterData(parameter.getInfo().id, queueIndex);
+            if (!queue)
+                continue;
+            int32 pointIndex = 0;
+            queue->addPoint(0, parameter.toNormalized(outgoing[i].value), pointIndex);
+        }
+    outgoingCount = 0;
+}

@@ -1,0 +1,162 @@
+// The VST 3 state: a 32-bit little-endian length, then a "#pgm=" line with the program name
+// and the preset text the audio manager exports. Host threads; the export and the import
+// hold the engine's process lock only for their own work.
+#include "QZ_VST3_Processor.h"
+
+#include "QZ_AudioMan.h"
+#include "QZ_PresetName.h"
+#include "QZ_STD.h"
+#include "QZ_Types.h"
+
+#include <boost/thread/recursive_mutex.hpp>
+
+#include <cstring>
+#include <vector>
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+namespace
+{
+// No state of ours comes near this; a longer prefix is damage, not data.
+constexpr std::int32_t kMaxStateBytes = 64 * 1024 * 1024;
+constexpr int kLoggedNameLength = 28;
+
+// Reads until count bytes arrived or the stream stops delivering; returns the bytes read.
+std::int32_t readFully(IBStream* stream, char* buffer, std::int32_t count)
+{
+    std::int32_t total = 0;
+    while (total < count)
+    {
+        int32 got = 0;
+        if (stream->read(buffer + total, count - total, &got) != kResultOk || got <= 0)
+            break;
+        total += got;
+    }
+    return total;
+}
+
+struct TrackedBuffer
+{
+    char* bytes;
+    ~TrackedBuffer()
+    {
+        if (bytes)
+            QZ_FREE(bytes);
+    }
+};
+} // namespace
+
+tresult QZ_VST3_Processor::getState(IBStream* stream)
+{
+    try
+    {
+        QZ_STD::trace("getState called on processor");
+        if (!stream || !audioMan)
+            return kInvalidArgument;
+        const char* name = nullptr;
+        if (const QZ_ParameterInfo* file = audioMan->findParameter("PCore", "PFile"))
+            name = static_cast<const char*>(audioMan->getComplexParameterModuleData(file->ParamID));
+        // The name comes from a file name or a host: it must not start lines of its own.
+        char header[64] = {};
+        QZ_PresetName::programLine(header, sizeof(header), name);
+        QZ_STD::trace("Save preset with chunk-header %s", header);
+        std::vector<char> state;
+        {
+            boost::recursive_mutex::scoped_lock lock(audioMan->getProcessLock());
+            int size = 0;
+            const char* text = audioMan->getStateInfo(&size, true, header);
+            if (text && size > 0)
+                state.assign(text, text + size);
+        }
+        const std::int32_t length = static_cast<std::int32_t>(state.size());
+        unsigned char prefix[4] = {static_cast<unsigned char>(length & 0xFF),
+                                   static_cast<unsigned char>((length >> 8) & 0xFF),
+                                   static_cast<unsigned char>((length >> 16) & 0xFF),
+                                   static_cast<unsigned char>((length >> 24) & 0xFF)};
+        int32 written = 0;
+        bool ok = stream->write(prefix, 4, &written) == kResultOk && written == 4;
+        if (ok && length > 0)
+        {
+            written = 0;
+            ok = stream->write(state.data(), length, &written) == kResultOk && written == length;
+        }
+        QZ_STD::trace("done with getState on processor");
+        return ok ? kResultOk : kResultFalse;
+    }
+    catch (...)
+    {
+        QZ_STD::trace("QZ_VST3_Processor::getState failed");
+        return kInternalError;
+    }
+}
+
+tresult QZ_VST3_Processor::setState(IBStream* stream)
+{
+    try
+    {
+        QZ_STD::trace("setState called on processor");
+        if (!stream || !audioMan)
+            return kInvalidArgument;
+        unsigned char prefix[4] = {};
+        const std::int32_t prefixRead = readFully(stream, reinterpret_cast<char*>(prefix), 4);
+        if (prefixRead != 0 && prefixRead != 4)
+        {
+            QZ_STD::trace("VST3 state: length cut short");
+            return kResultFalse;
+        }
+        const std::int32_t length =
+            prefixRead == 0 ? 0
+                            : static_cast<std::int32_t>(std::uint32_t(prefix[0]) | (std::uint32_t(prefix[1]) << 8) |
+                                                        (std::uint32_t(prefix[2]) << 16) | (std::uint32_t(prefix[3]) << 24));
+        if (length < 0 || length > kMaxStateBytes)
+        {
+            QZ_STD::trace("VST3 state: refused length %d", length);
+            return kResultFalse;
+        }
+        TrackedBuffer buffer{length > 0 ? static_cast<char*>(QZ_ALLOC(static_cast<std::size_t>(length))) : nullptr};
+        if (length > 0 && !buffer.bytes)
+            return kInternalError;
+        const std::int32_t got = length > 0 ? readFully(stream, buffer.bytes, length) : 0;
+        if (length > 8)
+        {
+            if (got != length)
+            {
+                QZ_STD::trace("VST3 state: %d of %d bytes arrived, nothing imported", got, length);
+                return kResultFalse;
+            }
+            bool inSong = false;
+            if (now() - creationTime <= 0)
+            {
+                audioMan->getProcessDescription()->loadedWithSong = 1;
+                QZ_STD::trace("IN SONG!");
+                inSong = true;
+            }
+            if (std::strncmp(buffer.bytes, "#pgm=", 5) == 0)
+            {
+                char name[kLoggedNameLength + 1] = {};
+                int n = 0;
+                while (n < kLoggedNameLength && 5 + n < length && buffer.bytes[5 + n] != '\n')
+                {
+                    name[n] = buffer.bytes[5 + n];
+                    ++n;
+                }
+                QZ_STD::trace("hasProgramName %s", name);
+            }
+            else
+                QZ_STD::trace("hasProgramName false");
+            audioMan->setStateInfo(buffer.bytes, length, inSong ? 1 : 0);
+        }
+        QZ_STD::trace("done with setState on processor");
+        return kResultOk;
+    }
+    catch (const char* text)
+    {
+        QZ_STD::trace("QZ_VST3_Processor::setState failed: %s", text);
+    }
+    catch (...)
+    {
+        QZ_STD::trace("QZ_VST3_Processor::setState failed");
+    }
+    return kInternalError;
+}

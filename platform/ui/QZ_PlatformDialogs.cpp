@@ -1,0 +1,230 @@
+#include "QZ_PlatformDialogs.h"
+
+#include "QZ_PlatformDialogTemplates.h"
+#include "QZ_PlatformWindow.h"
+
+#include <algorithm>
+
+namespace QZ_Platform
+{
+namespace
+{
+// A modal dialog whose buttons never end it gives up after this many answers.
+constexpr int kMaxModalAnswers = 16;
+
+DialogResponder defaultResponder;
+DialogResponder* installedResponder = nullptr;
+
+std::vector<Dialog*>& openList()
+{
+    static std::vector<Dialog*> dialogs;
+    return dialogs;
+}
+
+bool isOpenDialog(const Dialog* dialog)
+{
+    const auto& list = openList();
+    return dialog && std::find(list.begin(), list.end(), dialog) != list.end();
+}
+
+void forget(Dialog* dialog)
+{
+    auto& list = openList();
+    list.erase(std::remove(list.begin(), list.end(), dialog), list.end());
+}
+
+bool isButton(DialogItemKind kind)
+{
+    return kind == DialogItemKind::Button || kind == DialogItemKind::DefaultButton;
+}
+} // namespace
+
+Dialog::Dialog(const DialogTemplate& dialogTemplate, Window* parent, DialogHandler* handler, bool modal)
+    : template_(&dialogTemplate), parent_(parent), handler_(handler), modal_(modal)
+{
+    for (int i = 0; i < dialogTemplate.itemCount; ++i)
+    {
+        const DialogItemTemplate& item = dialogTemplate.items[i];
+        items_.push_back({item.id, item.kind, item.text});
+    }
+    if (parent)
+        position_ = parent->screenOrigin();
+}
+
+bool Dialog::hasItem(int id) const
+{
+    return id != -1 && std::any_of(items_.begin(), items_.end(), [id](const Item& item) { return item.id == id; });
+}
+
+std::string Dialog::itemText(int id, int maxChars) const
+{
+    for (const Item& item : items_)
+        if (item.id == id && id != -1)
+            return maxChars < 0 ? item.text : item.text.substr(0, std::size_t(maxChars));
+    return {};
+}
+
+bool Dialog::setItemText(int id, std::string_view text)
+{
+    for (Item& item : items_)
+        if (item.id == id && id != -1)
+        {
+            item.text = std::string(text);
+            return true;
+        }
+    return false;
+}
+
+bool Dialog::focusItem(int id)
+{
+    if (!hasItem(id))
+        return false;
+    focused_ = id;
+    return true;
+}
+
+void Dialog::end(int result)
+{
+    ended_ = true;
+    result_ = result;
+}
+
+int DialogResponder::answerModal(Dialog& dialog)
+{
+    (void)dialog;
+    return kDialogItemCancel;
+}
+
+void ScriptedDialogResponder::answer(int templateId, int button, std::vector<std::pair<int, std::string>> texts)
+{
+    answers_.push_back({templateId, button, std::move(texts)});
+}
+
+namespace
+{
+std::vector<std::pair<int, std::string>> itemTexts(const Dialog& dialog)
+{
+    std::vector<std::pair<int, std::string>> texts;
+    const DialogTemplate& t = dialog.dialogTemplate();
+    for (int i = 0; i < t.itemCount; ++i)
+        if (t.items[i].id != -1)
+            texts.emplace_back(t.items[i].id, dialog.itemText(t.items[i].id));
+    return texts;
+}
+} // namespace
+
+int ScriptedDialogResponder::answerModal(Dialog& dialog)
+{
+    seen_.push_back({dialog.templateId(), dialog.caption(), true, itemTexts(dialog)});
+    if (next_ >= answers_.size())
+        return kDialogItemCancel;
+    const Answer& a = answers_[next_];
+    if (a.templateId != 0 && a.templateId != dialog.templateId())
+    {
+        ++mismatches_;
+        return kDialogItemCancel;
+    }
+    ++next_;
+    for (const auto& [id, text] : a.texts)
+        dialog.setItemText(id, text);
+    return a.button;
+}
+
+void ScriptedDialogResponder::modelessOpened(Dialog& dialog)
+{
+    seen_.push_back({dialog.templateId(), dialog.caption(), false, itemTexts(dialog)});
+}
+
+const DialogTemplate* Dialogs::findTemplate(int templateId)
+{
+    for (const DialogTemplate& t : kDialogTemplates)
+        if (t.id == templateId)
+            return &t;
+    return nullptr;
+}
+
+DialogResponder* Dialogs::setResponder(DialogResponder* responder)
+{
+    DialogResponder* previous = installedResponder;
+    installedResponder = responder;
+    return previous;
+}
+
+bool Dialogs::pressButton(Dialog& dialog, int buttonId)
+{
+    const auto it = std::find_if(dialog.items_.begin(), dialog.items_.end(),
+                                 [buttonId](const Dialog::Item& item) { return item.id == buttonId; });
+    if (!dialog.open_ || it == dialog.items_.end() || !isButton(it->kind))
+        return false;
+    ++dialog.busy_;
+    if (dialog.handler_)
+        dialog.handler_->buttonPressed(dialog, buttonId);
+    else if (dialog.modal_)
+        dialog.end(buttonId);
+    --dialog.busy_;
+    if (!dialog.open_ && !dialog.modal_ && dialog.busy_ == 0)
+        delete &dialog;
+    return true;
+}
+
+int Dialogs::runModal(int templateId, Window* parent, DialogHandler* handler)
+{
+    const DialogTemplate* t = findTemplate(templateId);
+    if (!t)
+        return kDialogFailed;
+    Dialog dialog(*t, parent, handler, true);
+    openList().push_back(&dialog);
+    if (handler)
+        handler->dialogOpened(dialog);
+    DialogResponder* responder = installedResponder ? installedResponder : &defaultResponder;
+    for (int round = 0; round < kMaxModalAnswers && dialog.open_ && !dialog.ended_; ++round)
+        if (!pressButton(dialog, responder->answerModal(dialog)))
+            break;
+    forget(&dialog);
+    dialog.open_ = false;
+    return dialog.ended_ ? dialog.result_ : kDialogFailed;
+}
+
+Dialog* Dialogs::openModeless(int templateId, Window* parent, DialogHandler* handler)
+{
+    const DialogTemplate* t = findTemplate(templateId);
+    if (!t)
+        return nullptr;
+    Dialog* dialog = new Dialog(*t, parent, handler, false);
+    openList().push_back(dialog);
+    if (handler)
+        handler->dialogOpened(*dialog);
+    if (isOpenDialog(dialog))
+        (installedResponder ? installedResponder : &defaultResponder)->modelessOpened(*dialog);
+    return isOpenDialog(dialog) ? dialog : nullptr;
+}
+
+void Dialogs::destroy(Dialog* dialog)
+{
+    if (!isOpenDialog(dialog))
+        return;
+    forget(dialog);
+    dialog->open_ = false;
+    if (!dialog->modal_ && dialog->busy_ == 0)
+        delete dialog;
+}
+
+bool Dialogs::press(Dialog* dialog, int buttonId)
+{
+    return isOpenDialog(dialog) && pressButton(*dialog, buttonId);
+}
+
+std::vector<Dialog*> Dialogs::openDialogs()
+{
+    return openList();
+}
+
+Dialog* Dialogs::findOpen(int templateId)
+{
+    const auto& list = openList();
+    for (auto it = list.rbegin(); it != list.rend(); ++it)
+        if ((*it)->templateId() == templateId)
+            return *it;
+    return nullptr;
+}
+} // namespace QZ_Platform

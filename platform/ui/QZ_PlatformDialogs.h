@@ -1,0 +1,191 @@
+// Dialog boxes without a desktop toolkit. The dialogs the editor uses are data (templates with
+// their captions, texts, edits and buttons). A modal dialog runs inside runModal: the installed
+// DialogResponder fills its edits and presses one of its buttons, and the handler (the dialog's
+// procedure) decides what the button does. Without a responder every modal dialog is answered
+// with Cancel. Modeless dialogs stay open until destroyed; anyone (a responder, a test, a later
+// tick) can press their buttons. GUI thread only.
+#pragma once
+
+#include "QZ_PlatformUiTypes.h"
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace QZ_Platform
+{
+class Window;
+
+enum class DialogItemKind
+{
+    Text,
+    Edit,
+    MultiLineEdit,
+    Button,
+    DefaultButton,
+};
+
+struct DialogItemTemplate
+{
+    DialogItemKind kind;
+    int id; // -1 for texts nobody addresses
+    const char* text;
+};
+
+struct DialogTemplate
+{
+    int id;
+    const char* caption;
+    int width;  // dialog units
+    int height;
+    const DialogItemTemplate* items;
+    int itemCount;
+};
+
+// Template numbers and item ids of the editor's dialogs.
+constexpr int kDialogSavePreset = 9;
+constexpr int kDialogEnterTextLine = 103;
+constexpr int kDialogEnterTextLines = 104;
+constexpr int kDialogPresetExists = 105;
+constexpr int kDialogItemOk = 1;
+constexpr int kDialogItemCancel = 2;
+constexpr int kDialogItemText = 1003;        // preset name, or the text being entered
+constexpr int kDialogItemDescription = 1004;
+constexpr int kDialogItemAuthor = 1005;
+constexpr int kDialogItemUsage = 1006;
+constexpr int kDialogItemOverwrite = 1006;
+constexpr int kDialogItemBackupSave = 1;
+// runModal's answer when the dialog could not be shown or was never ended.
+constexpr int kDialogFailed = -1;
+
+class Dialog;
+
+// The dialog procedure's role.
+class DialogHandler
+{
+public:
+    virtual ~DialogHandler() = default;
+    virtual void dialogOpened(Dialog& dialog) { (void)dialog; }
+    // A button was pressed; a modal dialog is ended with Dialog::end, a modeless one destroyed
+    // with Dialogs::destroy (both may happen inside this call).
+    virtual void buttonPressed(Dialog& dialog, int itemId) = 0;
+};
+
+class Dialog
+{
+public:
+    const DialogTemplate& dialogTemplate() const { return *template_; }
+    int templateId() const { return template_->id; }
+    std::string caption() const { return template_->caption; }
+    bool modal() const { return modal_; }
+    Window* parent() const { return parent_; }
+    bool isOpen() const { return open_; }
+
+    bool hasItem(int id) const;
+    // The item's text; at most maxChars characters when maxChars is not negative.
+    std::string itemText(int id, int maxChars = -1) const;
+    // False when the dialog has no such item.
+    bool setItemText(int id, std::string_view text);
+    bool focusItem(int id);
+    int focusedItem() const { return focused_; }
+
+    // Position in screen pixels (where the toolkit placed it: the parent's corner).
+    PixelPoint position() const { return position_; }
+    void setPosition(PixelPoint position) { position_ = position; }
+
+    // Ends a modal dialog: runModal returns result.
+    void end(int result);
+    int result() const { return result_; }
+
+private:
+    friend class Dialogs;
+    Dialog(const DialogTemplate& dialogTemplate, Window* parent, DialogHandler* handler, bool modal);
+    struct Item
+    {
+        int id;
+        DialogItemKind kind;
+        std::string text;
+    };
+    const DialogTemplate* template_;
+    Window* parent_;
+    DialogHandler* handler_;
+    bool modal_;
+    bool open_ = true;
+    bool ended_ = false;
+    int result_ = kDialogFailed;
+    int busy_ = 0;
+    int focused_ = 0;
+    PixelPoint position_;
+    std::vector<Item> items_;
+};
+
+class DialogResponder
+{
+public:
+    virtual ~DialogResponder() = default;
+    // A modal dialog waits for an answer: fill what a user would type, answer the button to
+    // press. The default is Cancel.
+    virtual int answerModal(Dialog& dialog);
+    // A modeless dialog has opened (its edits are filled in after this).
+    virtual void modelessOpened(Dialog& dialog) { (void)dialog; }
+};
+
+// A responder that plays answers in order and records every dialog it saw.
+class ScriptedDialogResponder : public DialogResponder
+{
+public:
+    struct Answer
+    {
+        int templateId; // 0: any dialog
+        int button;
+        std::vector<std::pair<int, std::string>> texts;
+    };
+    struct Seen
+    {
+        int templateId;
+        std::string caption;
+        bool modal;
+        std::vector<std::pair<int, std::string>> texts; // item texts when shown
+    };
+    void answer(int templateId, int button, std::vector<std::pair<int, std::string>> texts = {});
+    int answerModal(Dialog& dialog) override;
+    void modelessOpened(Dialog& dialog) override;
+
+    const std::vector<Seen>& seen() const { return seen_; }
+    // Answers that named another dialog than the one shown (it was cancelled instead).
+    int mismatches() const { return mismatches_; }
+    std::size_t pending() const { return answers_.size() - next_; }
+
+private:
+    std::vector<Answer> answers_;
+    std::size_t next_ = 0;
+    std::vector<Seen> seen_;
+    int mismatches_ = 0;
+};
+
+class Dialogs
+{
+public:
+    // Null for an unknown number.
+    static const DialogTemplate* findTemplate(int templateId);
+    // Runs the dialog until a button ends it; answers its result, or kDialogFailed for an
+    // unknown template or a dialog that nobody ends. Without a handler a button ends the dialog
+    // with its own id.
+    static int runModal(int templateId, Window* parent, DialogHandler* handler);
+    // Opens a modeless dialog (owned here until destroyed); null for an unknown template.
+    static Dialog* openModeless(int templateId, Window* parent, DialogHandler* handler);
+    // Closes a modeless dialog; null or an already closed dialog is ignored.
+    static void destroy(Dialog* dialog);
+    // Presses a button of an open dialog; false when it is closed or has no such button.
+    static bool press(Dialog* dialog, int buttonId);
+    static std::vector<Dialog*> openDialogs();
+    // The most recently opened dialog of that template still open, or null.
+    static Dialog* findOpen(int templateId);
+    // Installs a responder (null: the default, which cancels) and returns the previous one.
+    static DialogResponder* setResponder(DialogResponder* responder);
+
+private:
+    static bool pressButton(Dialog& dialog, int buttonId);
+};
+} // namespace QZ_Platform

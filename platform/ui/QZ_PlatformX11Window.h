@@ -1,0 +1,44 @@
+// The editor window on an X11 display: a child of the host's X window (the id a Linux host
+// hands over), drawn with plain Xlib. It has its own display connection; the host's run loop
+// watches connectionNumber() and calls processEvents() when it is readable, and pumps the
+// thread timers (QZ_Platform::pumpTimers) for the window timer. runFor() does both, for tools
+// and tests. GUI thread only. No X11 header is needed to use it.
+#pragma once
+
+#include "QZ_PlatformWindow.h"
+
+#include <memory>
+
+namespace QZ_Platform
+{
+class X11Window : public Window
+{
+public:
+    // Null when the display cannot be opened (null name: $DISPLAY) or the parent window does
+    // not exist there. The window is mapped at (0, 0).
+    static std::unique_ptr<X11Window> create(unsigned long parentWindow, int width, int height,
+                                             const char* displayName = nullptr);
+    ~X11Window() override;
+
+    unsigned long nativeWindow() const;
+    int connectionNumber() const;
+    // Handles every event waiting, then delivers pending paint; answers how many events came.
+    int processEvents();
+    // Handles events and thread timers for that long.
+    void runFor(unsigned milliseconds);
+
+    void setSize(int width, int height) override;
+    void setPosition(PixelPoint position) override;
+    PixelPoint screenOrigin() const override;
+    void focus() override;
+
+protected:
+    void surfaceChanged(const PixelRect& area) override;
+
+private:
+    struct Native;
+    X11Window(std::unique_ptr<Native> native, int width, int height);
+    void handleEvent(const void* event);
+    std::unique_ptr<Native> native_;
+};
+} // namespace QZ_Platform

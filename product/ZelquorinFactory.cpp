@@ -1,0 +1,87 @@
+// The VST 3 class factory of the library: one instance per process, created by the first
+// GetPluginFactory call, with the product's one class. The factory forgets itself when the
+// host releases its last reference, so a later call builds it again.
+#include "ZelquorinEntry.h"
+
+#include "Vst3PluginFactory.h"
+#include "QZ_STD.h"
+#include "QZ_VST3_Processor_diZo.h"
+
+#include <cstdio>
+#include <mutex>
+#include <new>
+
+using namespace Steinberg;
+
+namespace
+{
+// The product's class id; its last word is the plug-in ID "diZo".
+const FUID kProcessorClassId(0x7A51C0E3, 0x4B2F9D16, 0x12345678, 0x64695A6F);
+
+std::mutex factoryMutex;
+CPluginFactory* factory = nullptr;
+
+void forgetFactory(CPluginFactory* gone)
+{
+    // Runs inside the host's last release, never inside GetPluginFactory.
+    std::lock_guard<std::mutex> lock(factoryMutex);
+    if (factory == gone)
+        factory = nullptr;
+}
+
+FUnknown* createProcessor(void*)
+{
+    try
+    {
+        auto* processor = new (std::nothrow) QZ_VST3_Processor_diZo();
+        return processor ? static_cast<Vst::IComponent*>(processor) : nullptr;
+    }
+    catch (...)
+    {
+        QZ_STD::trace("Zelquorin: creating the processor failed");
+        return nullptr;
+    }
+}
+
+CPluginFactory* buildFactory()
+{
+    PFactoryInfo info{};
+    copyToString8(info.vendor, PFactoryInfo::kNameSize, "zavo");
+    copyToString8(info.url, PFactoryInfo::kURLSize, "https://www.zavo.example");
+    copyToString8(info.email, PFactoryInfo::kEmailSize, "mailto:support@zavo.example");
+    info.flags = PFactoryInfo::kUnicode;
+    auto* built = new CPluginFactory(info);
+
+    PClassInfo2 processor{};
+    kProcessorClassId.toTUID(processor.cid);
+    processor.cardinality = PClassInfo::kManyInstances;
+    copyToString8(processor.category, PClassInfo::kCategorySize, "Audio Module Class");
+    copyToString8(processor.name, PClassInfo::kNameSize, "Zelquorin");
+    processor.classFlags = 2;
+    copyToString8(processor.subCategories, PClassInfo2::kSubCategoriesSize, "Instrument|zavo");
+    processor.vendor[0] = 0;
+    std::snprintf(processor.version, sizeof(processor.version), "%d.%d.%d", 1, 2, 1);
+    copyToString8(processor.sdkVersion, PClassInfo2::kVersionSize, "VST 3.6.5");
+    built->registerClass(processor, &createProcessor);
+    built->setOnDestroy(&forgetFactory);
+    return built;
+}
+} // namespace
+
+ZQ_EXPORT IPluginFactory* GetPluginFactory()
+{
+    try
+    {
+        std::lock_guard<std::mutex> lock(factoryMutex);
+        if (factory)
+            factory->addRef();
+        else
+            factory = buildFactory();
+        return factory;
+    }
+    catch (...)
+    {
+        QZ_STD::trace("GetPluginFactory failed");
+        return nullptr;
+    }
+}

@@ -1,0 +1,12 @@
+#include "QZ_VST3_Processor_diZo.h"
+
+#include "Zelquorin_AudioMan.h"
+
+QZ_VST3_Processor_diZo::QZ_VST3_Processor_diZo() : QZ_VST3_Processor(Zelquorin_AudioMan::kPluginID)
+{
+}
+
+QZ_AudioMan* QZ_VST3_Processor_diZo::createAudioMan(std::uint32_t id)
+{
+    return new Zelquorin_AudioMan(id);
+}

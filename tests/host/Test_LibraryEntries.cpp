@@ -1,0 +1,185 @@
+// The plug-in library as a host and the system see it: its exports, the VST 3 factory and
+// its class, and the bundle layout.
+#include "DescriptorCapture.h"
+#include "ScopedEnv.h"
+#include "Vst3Host.h"
+#include "Vst3TestProcessor.h"
+
+#include <boost/test/data/test_case.hpp>
+#include <boost/test/unit_test.hpp>
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <string>
+
+using namespace vst3host;
+
+namespace
+{
+std::string pluginLibrary()
+{
+    return ZQ_PLUGIN_LIBRARY;
+}
+
+const char* const kExports[] = {"GetPluginFactory", "ModuleEntry", "ModuleExit",     "InitDll",
+                                "ExitDll",          "getPlugName", "getBuildNo",     "Function1",
+                                "Function2",        "resolveShortcut", "UnitTestMain", "main"};
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(library_entries)
+
+BOOST_DATA_TEST_CASE(library_exportsEntry, boost::unit_test::data::make(kExports), name)
+{
+    Module module(pluginLibrary());
+    BOOST_REQUIRE_MESSAGE(module.ok(), module.error());
+    BOOST_TEST(module.symbol(name) != nullptr);
+}
+
+BOOST_AUTO_TEST_CASE(library_exportsProcessEntryNamedAfterBuildNumber)
+{
+    Module module(pluginLibrary());
+    BOOST_REQUIRE(module.ok());
+    // The member entry's mangled name carries the number getBuildNo answers.
+    BOOST_TEST(module.symbol("_ZN17QZ_VST3_Processor11process4598ERN9Steinberg3Vst11ProcessDataE") != nullptr);
+    auto getBuildNo = reinterpret_cast<int (*)()>(module.symbol("getBuildNo"));
+    BOOST_TEST(getBuildNo() == 4598);
+}
+
+struct PlugNameCase
+{
+    int index;
+    const char* name; // null: none
+};
+const PlugNameCase kPlugNames[] = {{0, "Zelquorin"}, {1, nullptr}, {31, nullptr},
+                                   {32, nullptr},    {-1, nullptr}, {100000, nullptr}};
+std::ostream& operator<<(std::ostream& out, const PlugNameCase& c)
+{
+    return out << c.index;
+}
+
+BOOST_DATA_TEST_CASE(getPlugName_answersOnlyFilledRows, boost::unit_test::data::make(kPlugNames), c)
+{
+    Module module(pluginLibrary());
+    BOOST_REQUIRE(module.ok());
+    auto getPlugName = reinterpret_cast<const char* (*)(int)>(module.symbol("getPlugName"));
+    const char* name = getPlugName(c.index);
+    if (c.name)
+        BOOST_TEST(std::string(name ? name : "(null)") == c.name);
+    else
+        BOOST_TEST(name == nullptr);
+}
+
+BOOST_AUTO_TEST_CASE(function1_logsHelloWorld)
+{
+    ScopedEnv trace("ZELQUORIN_TRACE", "1");
+    Module module(pluginLibrary());
+    BOOST_REQUIRE(module.ok());
+    auto function1 = reinterpret_cast<void (*)()>(module.symbol("Function1"));
+    DescriptorCapture err(2);
+    function1();
+    BOOST_TEST(err.text().find("HELLO WORLD!") != std::string::npos);
+}
+
+BOOST_AUTO_TEST_CASE(moduleEntries_answerTrue)
+{
+    Module module(pluginLibrary());
+    BOOST_REQUIRE(module.ok());
+    for (const char* name : {"InitDll", "ExitDll", "ModuleExit"})
+        BOOST_TEST(reinterpret_cast<bool (*)()>(module.symbol(name))(), name);
+}
+
+BOOST_AUTO_TEST_CASE(resolveShortcut_ofAPlainFileIsEmptyAndSharesItsBuffer)
+{
+    Module module(pluginLibrary());
+    BOOST_REQUIRE(module.ok());
+    auto resolve = reinterpret_cast<const char* (*)(const char16_t*)>(module.symbol("resolveShortcut"));
+    const char* first = resolve(u"/");
+    const char* second = resolve(u"/no/such/link");
+    BOOST_TEST(first == second);
+    BOOST_TEST(std::string(second).empty());
+}
+
+BOOST_AUTO_TEST_CASE(factory_describesTheVendorAndItsOneInstrument)
+{
+    Module module(pluginLibrary());
+    BOOST_REQUIRE_MESSAGE(module.ok(), module.error());
+    const PFactoryInfo& info = module.getFactoryInfo();
+    BOOST_TEST(std::string(info.vendor) == "zavo");
+    BOOST_TEST(info.flags == 16);
+    BOOST_REQUIRE(module.getClasses().size() == 1u);
+    const ClassEntry& entry = module.getClasses()[0];
+    BOOST_TEST(entry.category == "Audio Module Class");
+    BOOST_TEST(entry.name == "Zelquorin");
+    BOOST_TEST(entry.classFlags == 2u);
+    BOOST_TEST(entry.subCategories == "Instrument|zavo");
+    BOOST_TEST(entry.version == "1.2.1");
+    BOOST_TEST(entry.sdkVersion == "VST 3.6.5");
+    BOOST_TEST(entry.vendor.empty());
+    BOOST_TEST(entry.cardinality == 0x7FFFFFFF);
+    // Non-COM byte order: every word most significant byte first.
+    const unsigned char expected[16] = {0x7A, 0x51, 0xC0, 0xE3, 0x4B, 0x2F, 0x9D, 0x16,
+                                        0x12, 0x34, 0x56, 0x78, 0x64, 0x69, 0x5A, 0x6F};
+    BOOST_TEST(std::memcmp(entry.cid.data, expected, 16) == 0);
+}
+
+BOOST_AUTO_TEST_CASE(factory_unicodeInfoMatchesTheClass)
+{
+    Module module(pluginLibrary());
+    BOOST_REQUIRE(module.ok());
+    IPluginFactory3* factory3 = nullptr;
+    BOOST_REQUIRE(module.getFactory()->queryInterface(IPluginFactory3::iid.data, reinterpret_cast<void**>(&factory3)) ==
+                  kResultOk);
+    PClassInfoW info{};
+    BOOST_TEST(factory3->getClassInfoUnicode(0, &info) == kResultOk);
+    BOOST_TEST(narrow(info.name) == "Zelquorin");
+    BOOST_TEST(narrow(info.version) == "1.2.1");
+    BOOST_TEST(factory3->getClassInfoUnicode(1, &info) == kInvalidArgument);
+    factory3->release();
+}
+
+BOOST_AUTO_TEST_CASE(getPluginFactory_againGivesTheSameFactoryWithOneMoreReference)
+{
+    Module module(pluginLibrary());
+    BOOST_REQUIRE(module.ok());
+    auto getFactory = reinterpret_cast<IPluginFactory* (*)()>(module.symbol("GetPluginFactory"));
+    IPluginFactory* again = getFactory();
+    BOOST_TEST(again == module.getFactory());
+    // addRef answers the new count: the module's reference, the second call's, this one.
+    BOOST_TEST(again->addRef() == 3u);
+    again->release();
+    again->release();
+}
+
+BOOST_AUTO_TEST_CASE(factory_refusesUnknownClassesAndInterfaces)
+{
+    Module module(pluginLibrary());
+    BOOST_REQUIRE(module.ok());
+    void* obj = reinterpret_cast<void*>(1);
+    const FUID unknown(1, 2, 3, 4);
+    BOOST_TEST(module.getFactory()->createInstance(unknown.data, Vst::IComponent::iid.data, &obj) == kNoInterface);
+    BOOST_TEST(obj == nullptr);
+    const ClassEntry* entry = module.firstAudioModule();
+    BOOST_REQUIRE(entry);
+    BOOST_TEST(module.getFactory()->createInstance(entry->cid.data, unknown.data, &obj) == kNoInterface);
+    BOOST_TEST(obj == nullptr);
+}
+
+BOOST_AUTO_TEST_CASE(bundle_hasTheLinuxLayoutWithTheDataFolderBesideTheLibrary)
+{
+    const std::string binary = std::string(ZQ_VST3_BUNDLE) + "/Contents/x86_64-linux/";
+    struct stat info{};
+    BOOST_TEST(::stat((binary + "Zelquorin.so").c_str(), &info) == 0);
+    BOOST_TEST(::lstat((binary + "Zelquorin.data").c_str(), &info) == 0);
+    BOOST_TEST(S_ISLNK(info.st_mode));
+    BOOST_TEST(Module::resolveLibrary(ZQ_VST3_BUNDLE) == binary + "Zelquorin.so");
+}
+
+BOOST_AUTO_TEST_CASE(module_refusesAFileThatIsNoModule)
+{
+    Module missing("/no/such/Thing.vst3");
+    BOOST_TEST(!missing.ok());
+    BOOST_TEST(missing.error().find("cannot load") != std::string::npos);
+}
+
+BOOST_AUTO_TEST_SUITE_END()

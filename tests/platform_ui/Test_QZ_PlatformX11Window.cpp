@@ -1,0 +1,274 @@
+// The X11 window on a private Xvfb server. Skipped when Xvfb cannot be started.
+#include "QZ_PlatformHeadlessWindow.h"
+#include "QZ_PlatformX11Window.h"
+
+#include <boost/test/unit_test.hpp>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <poll.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+using namespace QZ_Platform;
+
+namespace
+{
+// One Xvfb for the whole run, started on first use; it tells its display number through a pipe.
+class PrivateXServer
+{
+public:
+    static PrivateXServer& instance()
+    {
+        static PrivateXServer server;
+        return server;
+    }
+    bool running() const { return !displayName_.empty(); }
+    const std::string& displayName() const { return displayName_; }
+
+    ~PrivateXServer()
+    {
+        if (pid_ > 0)
+        {
+            kill(pid_, SIGTERM);
+            int status = 0;
+            waitpid(pid_, &status, 0);
+        }
+    }
+
+private:
+    PrivateXServer()
+    {
+        int fds[2];
+        if (access("/usr/bin/Xvfb", X_OK) != 0 || pipe(fds) != 0)
+            return;
+        const std::string fd = std::to_string(fds[1]);
+        std::vector<std::string> args = {"Xvfb",       "-displayfd", fd,    "-screen", "0",
+                                         "800x600x24", "-nolisten",  "tcp", "-noreset"};
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", 0, 0); // quiet
+        const int spawned = posix_spawn(&pid_, "/usr/bin/Xvfb", &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        if (spawned != 0)
+        {
+            pid_ = -1;
+            close(fds[0]);
+            return;
+        }
+        std::string number;
+        pollfd watch{fds[0], POLLIN, 0};
+        while (poll(&watch, 1, 10000) > 0)
+        {
+            char c = 0;
+            if (read(fds[0], &c, 1) != 1 || c == '\n')
+                break;
+            number.push_back(c);
+        }
+        close(fds[0]);
+        if (!number.empty())
+            displayName_ = ":" + number;
+    }
+    pid_t pid_ = -1;
+    std::string displayName_;
+};
+
+boost::test_tools::assertion_result xvfbAvailable(boost::unit_test::test_unit_id)
+{
+    boost::test_tools::assertion_result result(PrivateXServer::instance().running());
+    if (!result)
+        result.message() << "no Xvfb server could be started";
+    return result;
+}
+
+class LogSink : public EventSink
+{
+public:
+    std::vector<std::string> events;
+    int paints = 0;
+    void mouseDown(PixelPoint p, int m) override { add("down", p, m); }
+    void mouseMove(PixelPoint p, int held) override { add("move", p, held); }
+    void mouseUp(PixelPoint p) override { add("up", p, 0); }
+    void doubleClick(PixelPoint p, int m) override { add("double", p, m); }
+    void wheel(PixelPoint p, int m, float amount) override
+    {
+        add(amount > 0 ? "wheel+" : "wheel-", p, m);
+    }
+    bool keyDown(Key key, int m) override
+    {
+        events.push_back(std::string("key ") + keyName(key) + " m" + std::to_string(m));
+        return true;
+    }
+    void timer() override { ++ticks; }
+    void paint(const PixelRect&) override { ++paints; }
+    int ticks = 0;
+
+private:
+    void add(const char* what, PixelPoint p, int value)
+    {
+        events.push_back(std::string(what) + " " + std::to_string(p.x) + "," + std::to_string(p.y) + " m" +
+                         std::to_string(value));
+    }
+};
+
+// The host's side: its own connection and a top-level window holding the editor.
+struct HostFixture
+{
+    Display* display = nullptr;
+    ::Window frame = 0;
+    HostFixture()
+    {
+        display = XOpenDisplay(PrivateXServer::instance().displayName().c_str());
+        BOOST_REQUIRE(display);
+        frame = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 400, 300, 0, 0, 0);
+        XMapWindow(display, frame);
+        XSync(display, False);
+    }
+    ~HostFixture()
+    {
+        XDestroyWindow(display, frame);
+        XCloseDisplay(display);
+    }
+    void send(::Window target, int type, unsigned detail, int x, int y, unsigned state)
+    {
+        XEvent event{};
+        if (type == KeyPress)
+        {
+            event.xkey.type = KeyPress;
+            event.xkey.display = display;
+            event.xkey.window = target;
+            event.xkey.keycode = detail;
+            event.xkey.state = state;
+            event.xkey.same_screen = True;
+        }
+        else
+        {
+            event.xbutton.type = type;
+            event.xbutton.display = display;
+            event.xbutton.window = target;
+            event.xbutton.button = detail;
+            event.xbutton.x = x;
+            event.xbutton.y = y;
+            event.xbutton.state = state;
+            event.xbutton.same_screen = True;
+        }
+        const long mask = type == KeyPress ? KeyPressMask : (type == ButtonPress ? ButtonPressMask : ButtonReleaseMask);
+        XSendEvent(display, target, False, mask, &event);
+        XSync(display, False);
+    }
+    unsigned long pixelAt(::Window window, int x, int y)
+    {
+        XImage* image = XGetImage(display, window, x, y, 1, 1, AllPlanes, ZPixmap);
+        BOOST_REQUIRE(image);
+        const unsigned long value = XGetPixel(image, 0, 0);
+        XDestroyImage(image);
+        return value & 0xFFFFFF;
+    }
+};
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(x11Window, *boost::unit_test::precondition(&xvfbAvailable))
+
+BOOST_FIXTURE_TEST_CASE(child_presentsLikeTheHeadlessWindow, HostFixture)
+{
+    auto window = X11Window::create(frame, 200, 100, PrivateXServer::instance().displayName().c_str());
+    BOOST_TEST_REQUIRE(window.get());
+    LogSink sink;
+    window->setEventSink(&sink);
+    window->runFor(100);
+    BOOST_TEST(sink.paints >= 1); // the first expose asks for a paint
+
+    PixelMap picture(100, 50);
+    picture.fill(picture.bounds(), {10, 20, 30, 255});
+    picture.fill({10, 10, 20, 5}, {250, 128, 3, 255});
+    window->present(picture, picture.bounds(), {0, 0, 200, 100}); // stretched twice
+    HeadlessWindow headless(nullptr, 200, 100);
+    headless.present(picture, picture.bounds(), {0, 0, 200, 100});
+    XSync(display, False);
+    const ::Window child = ::Window(window->nativeWindow());
+    for (int y = 0; y < 100; y += 7)
+        for (int x = 0; x < 200; x += 9)
+        {
+            const Rgba expected = headless.pixel(x, y);
+            const unsigned long rgb = (unsigned long)expected.r << 16 | (unsigned long)expected.g << 8 | expected.b;
+            BOOST_TEST_REQUIRE(pixelAt(child, x, y) == rgb);
+        }
+    BOOST_TEST(pixelAt(child, 25, 22) == 0xFA8003ul);
+}
+
+BOOST_FIXTURE_TEST_CASE(child_reportsInputToTheSink, HostFixture)
+{
+    auto window = X11Window::create(frame, 200, 100, PrivateXServer::instance().displayName().c_str());
+    BOOST_TEST_REQUIRE(window.get());
+    LogSink sink;
+    window->setEventSink(&sink);
+    window->runFor(50);
+    const ::Window child = ::Window(window->nativeWindow());
+    send(child, ButtonPress, Button3, 12, 34, ShiftMask);
+    send(child, ButtonRelease, Button3, 13, 35, ShiftMask | Button3Mask);
+    send(child, ButtonPress, Button4, 5, 6, ControlMask);
+    send(child, KeyPress, XKeysymToKeycode(display, XK_F1), 0, 0, 0);
+    send(child, KeyPress, XKeysymToKeycode(display, XK_a), 0, 0, Mod1Mask);
+    window->runFor(100);
+    const std::vector<std::string> expected = {"down 12,34 m3", "up 13,35 m0", "wheel+ 5,6 m4", "key F1 m0",
+                                               "key A m8"};
+    BOOST_TEST(sink.events == expected, boost::test_tools::per_element());
+}
+
+BOOST_FIXTURE_TEST_CASE(child_timerTicksWhileTheLoopRuns, HostFixture)
+{
+    auto window = X11Window::create(frame, 50, 50, PrivateXServer::instance().displayName().c_str());
+    BOOST_TEST_REQUIRE(window.get());
+    LogSink sink;
+    window->setEventSink(&sink);
+    window->startTimer(25);
+    window->runFor(300);
+    BOOST_TEST(sink.ticks >= 3);
+    window->stopTimer();
+    const int before = sink.ticks;
+    window->runFor(100);
+    BOOST_TEST(sink.ticks == before);
+}
+
+BOOST_FIXTURE_TEST_CASE(child_resizesAndKnowsItsScreenPlace, HostFixture)
+{
+    XMoveWindow(display, frame, 30, 40);
+    XSync(display, False);
+    auto window = X11Window::create(frame, 50, 50, PrivateXServer::instance().displayName().c_str());
+    BOOST_TEST_REQUIRE(window.get());
+    window->setPosition({5, 6});
+    window->setSize(80, 60);
+    XSync(display, False);
+    XWindowAttributes info{};
+    XGetWindowAttributes(display, ::Window(window->nativeWindow()), &info);
+    BOOST_TEST(info.width == 80);
+    BOOST_TEST(info.height == 60);
+    BOOST_TEST(window->surface().width() == 80);
+    const PixelPoint origin = window->screenOrigin();
+    BOOST_TEST(origin.x == 35);
+    BOOST_TEST(origin.y == 46);
+}
+
+BOOST_AUTO_TEST_CASE(create_failsCleanlyForAMissingParentOrDisplay)
+{
+    BOOST_TEST(!X11Window::create(0x7FFFFF0ul, 10, 10, PrivateXServer::instance().displayName().c_str()));
+    BOOST_TEST(!X11Window::create(1, 10, 10, ":4242"));
+    BOOST_TEST(!X11Window::create(1, 0, 10, PrivateXServer::instance().displayName().c_str()));
+}
+
+BOOST_AUTO_TEST_SUITE_END()

@@ -1,0 +1,56 @@
+// The renderer's host path: loads a VST 3 bundle through the host core (tools/vst3host) and
+// renders notes through the plug-in's VST 3 interface as a host does: initialise, a stereo
+// output arrangement, setupProcessing (offline, 32-bit), an optional state through setState,
+// then blocks with the notes as events at their sample offsets, parameter changes and a
+// process context whose musical time advances, with the plug-in's idle work pumped on
+// rendered time between blocks (when it offers it). Single-threaded: the caller's thread is
+// the host's GUI and audio thread.
+#pragma once
+
+#include "NoteList.h"
+
+#include <string>
+#include <vector>
+
+struct ParameterChange
+{
+    unsigned id;
+    double value;   // normalised
+    double seconds; // when
+};
+
+struct PluginRenderSettings
+{
+    std::string bundle;
+    int sampleRate = 44100;
+    int blockSize = 256;
+    double tailSeconds = 2.0;
+    // Total length in seconds; 0: the notes' end plus the tail.
+    double lengthSeconds = 0.0;
+    double tempo = 120.0;
+    // A state stream applied with setState before rendering; none while empty.
+    std::vector<char> state;
+    std::vector<ParameterChange> parameters;
+    // Asks for the plug-in's state after rendering.
+    bool saveState = false;
+};
+
+struct PluginRenderResult
+{
+    std::string error; // empty when it rendered
+    std::string name;
+    std::string vendor;
+    std::vector<float> left;
+    std::vector<float> right;
+    std::vector<char> savedState;
+    double renderSeconds = 0.0; // wall-clock time inside the process calls
+};
+
+PluginRenderResult renderThroughPlugin(const std::vector<NoteEvent>& notes, const PluginRenderSettings& settings);
+
+// A preset text as a state stream of our plug-in: the 32-bit little-endian length, then the text.
+std::vector<char> presetTextAsState(const std::string& text);
+
+// The host id of Zelquorin's MultiCore switch (an unpublished parameter: 100000 plus its
+// internal index), found in a scratch instance of the product's audio manager; 0 when absent.
+unsigned zelquorinMultiCoreParameterId();

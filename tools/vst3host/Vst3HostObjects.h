@@ -1,0 +1,155 @@
+// The objects a VST 3 host hands to a plug-in: its application context, a byte stream for
+// states, the block's event list and parameter changes, and a component handler that
+// records what the plug-in asks of the host. Owned by the host on its stack or in its
+// plug-in record; their reference counts never delete them (the host outlives every use).
+// Lists have fixed capacities reserved up front, so filling them per block allocates nothing.
+#pragma once
+
+#include "IEditController.h"
+#include "IPluginFactory.h"
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+namespace vst3host
+{
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+// FUnknown for host objects: answers its own interface and FUnknown; counts but never deletes.
+template <class Interface>
+class HostObject : public Interface
+{
+public:
+    tresult queryInterface(const TUID iid, void** obj) override
+    {
+        if (!obj)
+            return kInvalidArgument;
+        if (FUnknown::iid.matches(iid) || Interface::iid.matches(iid))
+        {
+            addRef();
+            *obj = static_cast<Interface*>(this);
+            return kResultOk;
+        }
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 addRef() override { return ++refs; }
+    uint32 release() override { return --refs; }
+
+private:
+    std::atomic<uint32> refs{1};
+};
+
+class HostApplication : public HostObject<IHostApplication>
+{
+public:
+    explicit HostApplication(std::string name = "zq_vst3host") : name(std::move(name)) {}
+    tresult getName(String128 out) override;
+    tresult createInstance(TUID, TUID, void** obj) override;
+
+private:
+    std::string name;
+};
+
+class MemoryStream : public HostObject<IBStream>
+{
+public:
+    MemoryStream() = default;
+    explicit MemoryStream(std::vector<char> bytes) : data(std::move(bytes)) {}
+
+    tresult read(void* buffer, int32 numBytes, int32* numBytesRead) override;
+    tresult write(void* buffer, int32 numBytes, int32* numBytesWritten) override;
+    tresult seek(int64 pos, int32 mode, int64* result) override;
+    tresult tell(int64* pos) override;
+
+    const std::vector<char>& bytes() const { return data; }
+    void rewind() { position = 0; }
+    // Reads deliver at most this many bytes per call (tests of readers that must loop).
+    void setReadChunk(int32 bytes) { readChunk = bytes; }
+
+private:
+    std::vector<char> data;
+    std::size_t position = 0;
+    int32 readChunk = 0;
+};
+
+class EventList : public HostObject<IEventList>
+{
+public:
+    explicit EventList(int capacity = 512) { events.reserve(static_cast<std::size_t>(capacity)); }
+    int32 getEventCount() override { return static_cast<int32>(events.size()); }
+    tresult getEvent(int32 index, Event& e) override;
+    tresult addEvent(Event& e) override;
+
+    void clear() { events.clear(); }
+    void noteOn(int32 offset, int16 pitch, float velocity, int16 channel = 0, float tuning = 0.0f);
+    void noteOff(int32 offset, int16 pitch, int16 channel = 0, float tuning = 0.0f);
+    void polyPressure(int32 offset, int16 pitch, float pressure, int16 channel = 0);
+
+private:
+    std::vector<Event> events;
+};
+
+class ParamValueQueue : public HostObject<IParamValueQueue>
+{
+public:
+    static constexpr int kMaxPoints = 64;
+    ParamID getParameterId() override { return id; }
+    int32 getPointCount() override { return count; }
+    tresult getPoint(int32 index, int32& sampleOffset, ParamValue& value) override;
+    tresult addPoint(int32 sampleOffset, ParamValue value, int32& index) override;
+
+    void reset(ParamID newId)
+    {
+        id = newId;
+        count = 0;
+    }
+
+private:
+    ParamID id = 0;
+    int32 count = 0;
+    int32 offsets[kMaxPoints] = {};
+    ParamValue values[kMaxPoints] = {};
+};
+
+class ParameterChanges : public HostObject<IParameterChanges>
+{
+public:
+    explicit ParameterChanges(int capacity = 2048) : queues(static_cast<std::size_t>(capacity)) {}
+    int32 getParameterCount() override { return used; }
+    IParamValueQueue* getParameterData(int32 index) override;
+    IParamValueQueue* addParameterData(const ParamID& id, int32& index) override;
+
+    void clear() { used = 0; }
+    // Adds one point for the parameter (a queue of its own when it has none yet).
+    void add(ParamID id, int32 offset, ParamValue value);
+    // The last point's value of the parameter's queue; false without one.
+    bool lastValue(ParamID id, ParamValue& value, int32* offset = nullptr) const;
+
+private:
+    std::vector<ParamValueQueue> queues;
+    int32 used = 0;
+};
+
+class ComponentHandler : public HostObject<IComponentHandler>
+{
+public:
+    // Room reserved: the plug-in may call from its audio thread.
+    ComponentHandler()
+    {
+        restarts.reserve(1024);
+        edits.reserve(1024);
+    }
+    tresult beginEdit(ParamID) override { return kResultOk; }
+    tresult performEdit(ParamID id, ParamValue value) override;
+    tresult endEdit(ParamID) override { return kResultOk; }
+    tresult restartComponent(int32 flags) override;
+
+    std::vector<int32> restarts;
+    std::vector<std::pair<ParamID, ParamValue>> edits;
+};
+
+} // namespace vst3host
