@@ -74,6 +74,14 @@ int createDirectory(const char16_t* path); // mode 0755; an existing entry gives
 int deleteFile(const char16_t* path);
 int removeDirectory(const char16_t* path);
 
+// --- copying and moving (CopyFileW without overwriting, MoveFileExW with copying allowed) --
+// Neither ever replaces an existing target. Unlike the calls above, both return the system
+// error number (errno) of the failure, 0 on success, for the callers' "says %d" traces.
+// A move across file systems copies, then deletes the source; when the source cannot be
+// deleted the copy is removed again and the move fails.
+int copyFileNoReplace(const char16_t* from, const char16_t* to);
+int moveFileNoReplace(const char16_t* from, const char16_t* to);
+
 // --- listings (FindFirstFileW, FindNextFileW, FindClose) ---------------------------------
 // Entries come in the order the file system gives them, "." and ".." included.
 constexpr int kMaxNameUnits = 512;

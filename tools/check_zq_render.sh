@@ -55,6 +55,15 @@ if ! out="$("$render" -v -p "$dir/dry.zqp" -o "$dir/vst2.wav" -t 0.1 2>&1)" ||
 fi
 
 printf '# two short notes\n0 60 100 0.1\n0.05 67 90 0.1\n' >"$dir/notes.txt"
+# The same notes through the AAX processing side, with a preset as the host's chunk: audible.
+if ! out="$("$render" -a -p "$dir/dry.zqp" -n "$dir/notes.txt" -o "$dir/aax.wav" -r 48000 -b 100 -t 0.2 2>&1)"; then
+    echo "FAIL: rendering through AAX: $out"
+    failures=$((failures + 1))
+elif ! grep -q "2 notes, 0.350 s at 48000 Hz, stereo 32-bit float, blocks of 100, through AAX" <<<"$out" ||
+    grep -q "peak 0.0000" <<<"$out"; then
+    echo "FAIL: unexpected AAX summary: $out"
+    failures=$((failures + 1))
+fi
 if ! out="$("$render" -n "$dir/notes.txt" -o "$dir/ok.wav" -r 48000 -b 100 -t 0.2 2>&1)"; then
     echo "FAIL: rendering a note list: $out"
     failures=$((failures + 1))

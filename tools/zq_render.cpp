@@ -5,11 +5,11 @@
 // pumped on rendered time. --plugin renders any VST 3 instrument the same way (repeat it to
 // compare instruments in one run); --direct drives the product's audio manager without a
 // host, as the benchmark does; -v drives the product through its VST 2 adapter and the VST 2
-// host stub.
+// host stub; -a plays it through its AAX processing side and the AAX host stub.
 //
 //   zq_render [-o out.wav] [-n notes.txt | --midi song.mid] [-p preset.zqp | --state file]
 //             [--save-state file] [--plugin bundle.vst3]... [--direct] [-r rate] [-b block]
-//             [-t tail] [--length sec] [--tempo bpm] [--param id=value[@sec]]... [-m] [-v]
+//             [-t tail] [--length sec] [--tempo bpm] [--param id=value[@sec]]... [-m] [-v] [-a]
 //
 // Without notes it plays a short built-in phrase. Bad arguments and unreadable files end
 // with a message and a non-zero exit.
@@ -53,7 +53,8 @@ constexpr const char* kUsage =
     "  --tempo BPM        host tempo, 20..999 quarters a minute (default 120)\n"
     "  --param ID=V[@S]   a parameter change: host id, normalised value 0..1, at second S (default 0)\n"
     "  -m                 render voices on worker threads (MultiCore)\n"
-    "  -v                 drive the plug-in through its VST 2 adapter, as a VST 2 host does\n";
+    "  -v                 drive the plug-in through its VST 2 adapter, as a VST 2 host does\n"
+    "  -a                 play the plug-in through its AAX processing side, as an AAX host does\n";
 
 struct Options
 {
@@ -122,6 +123,12 @@ std::string parseArguments(int argc, char** argv, Options& o, bool& help)
         if (a == "-v")
         {
             o.settings.throughVst2 = true;
+            o.direct = true;
+            continue;
+        }
+        if (a == "-a")
+        {
+            o.settings.aax = true;
             o.direct = true;
             continue;
         }
@@ -238,7 +245,7 @@ void printSummary(const std::string& file, const std::string& source, const Opti
         std::printf("  state %s\n", o.state.c_str());
     std::printf("  %zu notes, %.3f s at %d Hz, stereo 32-bit float, blocks of %d%s%s\n", noteCount, seconds,
                 o.settings.sampleRate, o.settings.blockSize, o.settings.multiCore ? ", MultiCore" : "",
-                o.settings.throughVst2 ? ", through the VST 2 adapter" : "");
+                o.settings.throughVst2 ? ", through the VST 2 adapter" : o.settings.aax ? ", through AAX" : "");
     std::printf("  peak %.4f (%.1f dBFS), RMS %.4f (%.1f dBFS)\n", levels.peak, decibels(levels.peak), levels.rms,
                 decibels(levels.rms));
     std::printf("  rendered in %.3f s, %.1fx faster than real time\n", renderSeconds,
@@ -299,8 +306,9 @@ int run(int argc, char** argv)
             return 1;
         }
         printSummary(o.output,
-                     o.settings.throughVst2 ? "VST 2: the adapter and the VST 2 host stub"
-                                            : "direct: the audio manager without a host",
+                     o.settings.aax           ? "AAX: the processing side and the AAX host stub"
+                     : o.settings.throughVst2 ? "VST 2: the adapter and the VST 2 host stub"
+                                              : "direct: the audio manager without a host",
                      o, notes.size(), result.left, result.right,
                      result.renderSeconds);
         return 0;

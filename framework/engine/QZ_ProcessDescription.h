@@ -15,6 +15,7 @@ struct QZ_ProcessDescription
     std::int32_t outputBusses = 1;
     std::int32_t channelsPerBus = 2;
     std::int32_t latency = 16;
+    // 1: AAX parameter names carry their module's short name.
     std::uint8_t editorFlag = 1;
     // Set when the plug-in definition is of kind 0 (a generator).
     std::uint8_t noLatencyCompensation = 0;

@@ -1,5 +1,8 @@
 #include "Renderer.h"
 
+#include "AAX_HostStub.h"
+#include "QZ_AAX_EffectDescription.h"
+#include "QZ_AAX_Parameters.h"
 #include "QZ_DenormalGuard.h"
 #include "QZ_ProcessState.h"
 #include "QZ_VST_Edit.h"
@@ -9,6 +12,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
+#include <stdexcept>
 
 namespace
 {
@@ -139,14 +144,77 @@ void ZqHost::render(float* left, float* right, int frames)
     audioMan->process();
 }
 
+namespace
+{
+struct Timed
+{
+    long long frame;
+    int key;
+    int velocity; // 0: release
+};
+
+QZ_AudioMan* makeAudioMan(std::uint32_t id)
+{
+    return new Zelquorin_AudioMan(id);
+}
+
+// The AAX road: the host stub describes the library, instantiates the stereo component and
+// renders it block by block with the notes as MIDI packets on its input node.
+void renderThroughAAX(const std::vector<Timed>& events, const RenderSettings& settings, RenderResult& result)
+{
+    QZ_AAX_Parameters::setAudioManFactory(&makeAudioMan);
+    AAX_HostStub host;
+    if (host.describe(&GetEffectDescriptions) != kAAX_Success)
+        throw std::runtime_error("the AAX description failed");
+    AAX_HostStub::InstanceSettings instanceSettings;
+    instanceSettings.sampleRate = static_cast<float>(settings.sampleRate);
+    instanceSettings.maxBlock = settings.blockSize;
+    std::unique_ptr<AAX_HostStub::Instance> instance = host.instantiate(0, 1, instanceSettings);
+    if (!instance)
+        throw std::runtime_error("the AAX instance failed: " + host.lastError());
+    auto& adapter = dynamic_cast<QZ_AAX_Parameters&>(instance->effect());
+    AAX_HostStub::Instance* batch[] = {instance.get()};
+    AAX_HostStub::render(batch, 1, settings.blockSize);
+    if (!settings.presetText.empty())
+    {
+        std::vector<std::uint8_t> chunk(aaxChunkBytes(static_cast<std::uint32_t>(settings.presetText.size())), 0);
+        const auto size = static_cast<std::int32_t>(settings.presetText.size());
+        std::memcpy(chunk.data(), &size, sizeof size);
+        std::memcpy(chunk.data() + aaxChunkBytes(0), settings.presetText.data(), settings.presetText.size());
+        instance->writeChunk(QZ_AAX_Parameters::kChunkID, chunk);
+        AAX_HostStub::render(batch, 1, settings.blockSize);
+    }
+    if (settings.multiCore)
+    {
+        QZ_AudioMan& man = *adapter.getAudioMan();
+        const int index = man.findParameterIndex("VCC", "MuCore");
+        if (index >= 0)
+            man.setParameterValue(index, 1.0f, false);
+    }
+    const auto began = std::chrono::steady_clock::now();
+    const std::size_t frames = result.left.size();
+    std::size_t next = 0;
+    for (std::size_t at = 0; at < frames; at += static_cast<std::size_t>(settings.blockSize))
+    {
+        const int n = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(settings.blockSize), frames - at));
+        while (next < events.size() && events[next].frame < static_cast<long long>(at) + n)
+        {
+            const Timed& e = events[next++];
+            const auto offset = static_cast<std::uint32_t>(e.frame - static_cast<long long>(at));
+            instance->queueMidi(offset, e.velocity > 0 ? 0x90 : 0x80, static_cast<std::uint8_t>(e.key),
+                                static_cast<std::uint8_t>(e.velocity));
+        }
+        AAX_HostStub::render(batch, 1, n);
+        std::copy(instance->output(0), instance->output(0) + n, result.left.data() + at);
+        std::copy(instance->output(1), instance->output(1) + n, result.right.data() + at);
+        instance->clearPostedMidi();
+    }
+    result.renderSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+}
+} // namespace
+
 RenderResult renderNotes(const std::vector<NoteEvent>& notes, const RenderSettings& settings)
 {
-    struct Timed
-    {
-        long long frame;
-        int key;
-        int velocity; // 0: release
-    };
     std::vector<Timed> events;
     for (const NoteEvent& e : notes)
     {
@@ -165,6 +233,11 @@ RenderResult renderNotes(const std::vector<NoteEvent>& notes, const RenderSettin
     RenderResult result;
     result.left.assign(frames, 0.0f);
     result.right.assign(frames, 0.0f);
+    if (settings.aax)
+    {
+        renderThroughAAX(events, settings, result);
+        return result;
+    }
 
     ZqHost host(settings.sampleRate, settings.blockSize, settings.multiCore, settings.throughVst2);
     if (!settings.presetText.empty())

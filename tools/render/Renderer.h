@@ -23,6 +23,8 @@ struct RenderSettings
     int blockSize = 256;
     double tailSeconds = 2.0;
     bool multiCore = false;
+    // Render through the plug-in's AAX processing side, driven by the AAX host stub.
+    bool aax = false;
     // Through the VST 2 adapter and its host stub instead of the audio manager directly.
     bool throughVst2 = false;
     // A preset text applied after the default preset; none while empty.

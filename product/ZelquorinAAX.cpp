@@ -1,0 +1,16 @@
+// The product's part of the AAX adapter: the adapter lives in the framework's host layer and
+// creates the product's audio manager through this factory, installed when the library loads.
+#include "QZ_AAX_Parameters.h"
+#include "Zelquorin_AudioMan.h"
+
+#include <new>
+
+namespace
+{
+QZ_AudioMan* createZelquorinAudioMan(std::uint32_t pluginID)
+{
+    return new (std::nothrow) Zelquorin_AudioMan(pluginID);
+}
+
+[[maybe_unused]] const bool factoryInstalled = (QZ_AAX_Parameters::setAudioManFactory(&createZelquorinAudioMan), true);
+} // namespace

@@ -1,0 +1,94 @@
+// libFuzzer harness for the preset tag databases. The input is a whole "Junk.db.txt" in a
+// library folder of its own. The tagger reads it, answers a lookup for every line of the
+// input, takes one new entry and writes the file back when released; a second tagger must
+// then read exactly the entries the first one held. A crash, a sanitizer report or a
+// changed set of entries is a fault.
+//
+// Built only on request, with clang:
+//   CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DZQ_BUILD_FUZZERS=ON \
+//       -DCMAKE_CXX_FLAGS="-g -O1 -fsanitize=address,undefined -fsanitize=fuzzer-no-link"
+//   cmake --build build-fuzz --target zq_fuzz_presettagger
+//   build-fuzz/tools/zq_fuzz_presettagger -timeout=5 -max_len=4096 corpus/
+#include "PresetFolder.h"
+#include "PresetTagger.h"
+#include "QZ_Directory.h"
+
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace
+{
+using Entries = std::vector<std::pair<std::string, std::string>>;
+
+const std::string& libraryFolder()
+{
+    static const std::string folder = [] {
+        std::string pattern = "/tmp/zq-fuzz-tagger-XXXXXX";
+        if (!mkdtemp(pattern.data()))
+            std::abort();
+        return pattern + "/";
+    }();
+    return folder;
+}
+
+// Keys that hold entries, in order, with their entries: what a write keeps.
+Entries entriesOf(const PresetTagger& tagger)
+{
+    Entries entries;
+    for (const PresetTagger::Node* key = tagger.getTree(); key; key = key->next)
+        for (const PresetTagger::Node* entry = key->firstChild; entry; entry = entry->next)
+            entries.emplace_back(key->text, entry->text);
+    return entries;
+}
+
+PresetTagger* open(PresetFolder& root)
+{
+    return PresetTagger::getTagger("Fuzz", "Junk", &root);
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string file = libraryFolder() + "Junk.db.txt";
+    if (std::FILE* out = std::fopen(file.c_str(), "wb"))
+    {
+        if (size > 0 && std::fwrite(data, 1, size, out) != size)
+            std::abort();
+        std::fclose(out);
+    }
+    else
+        std::abort();
+
+    PresetFolder root(new QZ_Directory(QZ_String(libraryFolder().c_str())), 0, "Fuzz");
+    PresetTagger* tagger = open(root);
+    // Every line of the input, as key and as entry.
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    std::size_t start = 0;
+    for (int n = 0; n < 64 && start < text.size(); ++n)
+    {
+        std::size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = text.substr(start, end - start);
+        tagger->hasEntry(line.c_str(), line.c_str());
+        tagger->hasEntry("/", line.c_str());
+        start = end + 1;
+    }
+    tagger->addEntry("/fuzz/", "added.zqp", true);
+    Entries expected = entriesOf(*tagger);
+    PresetTagger::release();
+
+    PresetTagger* again = open(root);
+    if (entriesOf(*again) != expected)
+        std::abort();
+    PresetTagger::release();
+    std::remove(file.c_str());
+    return 0;
+}
