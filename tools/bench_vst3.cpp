@@ -1,6 +1,6 @@
 // Cost of a block through the VST 3 adapter: 16 held voices of the default sound at 44.1 kHz
-// in host blocks of 64 samples, each block with a note event and a few parameter changes as
-// a host sends them, against the same block straight into the audio manager. Reported as
+// in host blocks of 64 samples, each block with an event and two controller lanes as a host
+// sends them, against the same block straight into the audio manager. Reported as
 // nanoseconds per output sample. Run by hand, never by ctest:
 //   build/tools/zq_bench_vst3
 #include "QZ_AudioMan.h"
@@ -71,8 +71,8 @@ void blockThroughAdapter(benchmark::State& state)
             input.clear();
             output.clear();
             events.polyPressure(3, 60, 0.5f);
-            input.add(static_cast<ParamID>(block % 8), 0, (block % 10) / 10.0);
-            input.add(200000 + 11, 0, 0.5);
+            input.add(200000 + 11, 0, 0.5); // expression, as a host's automation lane
+            input.add(200000 + 129, 7, 0.5);
             processor->process(data);
         }
         else

@@ -13,7 +13,7 @@ if [ -z "$scanner" ]; then
     exit 77
 fi
 library="$bundle/Contents/x86_64-linux/$(basename "$bundle" .vst3).so"
-if ldd "$library" 2>/dev/null | grep -q 'libasan'; then
+if ldd "$library" 2>/dev/null | grep -q 'libasan' || nm -D "$library" 2>/dev/null | grep -q ' U __asan_'; then
     echo "SKIP: the bundle is built with AddressSanitizer, which a host without it cannot load"
     exit 77
 fi
