@@ -3,6 +3,7 @@
 
 #include "QZ_Pixel.h"
 #include "QZ_STD.h"
+#include "QZ_SkinText.h"
 
 #include <cmath>
 #include <cstring>
@@ -44,23 +45,10 @@ void QZ_Colour::nameAutomatically(const char* text, const char* automaticFormat)
     setName(automatic);
 }
 
-void QZ_Colour::makeSkinWritable(char* text)
-{
-    if (!text)
-        return;
-    for (char* c = text; *c; ++c)
-    {
-        if (*c == '\'')
-            *c = '`';
-        else if (*c == '/' && (c[1] == '/' || c[1] == '*'))
-            *c = '|';
-    }
-}
-
 void QZ_Colour::setName(const char* text)
 {
     QZ_GuiObject::setName(text);
-    makeSkinWritable(name);
+    QZ_SkinText::makeWritable(name);
 }
 
 void QZ_Colour::receiveMessage(QZ_Object* sender, int type, int value, void* data)

@@ -25,7 +25,7 @@ public:
     // Message 32 (write the skin; data is the FILE*) writes this colour when it is mutable.
     void receiveMessage(QZ_Object* sender, int type, int value, void* data) override;
     // Quotes and comment openers cannot be written into a skin line and read back: they are
-    // replaced ("'" by '`', the '/' of "//" and "/*" by '|').
+    // replaced (QZ_SkinText::makeWritable).
     void setName(const char* text) override;
 
     virtual bool isGradient() const { return firstChild != nullptr; }
@@ -76,9 +76,6 @@ public:
     }
     bool isElementColour() const { return element; }
     void setElementColour(bool on) { element = on; }
-
-    // Replaces, in place, what a skin line cannot carry (see setName).
-    static void makeSkinWritable(char* text);
 
 protected:
     float red = 0.0f;

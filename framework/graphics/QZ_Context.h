@@ -48,6 +48,8 @@ public:
     QZ_Context();
     QZ_Context(const QZ_Context&) = delete;
     QZ_Context& operator=(const QZ_Context&) = delete;
+    // Frees `pixels` through the tracked allocator: a subclass that points it at a buffer it
+    // does not own from there (a window's pixel map) sets it to null in its own destructor.
     virtual ~QZ_Context();
 
     virtual void beginPaint() {}
@@ -139,7 +141,8 @@ public:
     virtual void setPixel(int x, int y, QZ_Pixel p);
     virtual void setAuxPair(float a, float b);
     virtual int getNumLights() { return numLights; }
-    // Stores the light (beyond 32 ignored); the light's own step prepares it.
+    // Stores the light; beyond 32 lights nothing happens. The light classes are not part of
+    // the drawing layer yet: their `prepare` call joins this operation when they arrive.
     virtual void addLight(QZ_ViewLight* light);
     virtual QZ_ViewLight* getLight(int index) { return lights[index]; }
     virtual void clearLights() { numLights = 0; }

@@ -91,7 +91,8 @@ int ceilInt(float v)
 // dropped. False when the table is full.
 bool addEdge(Edge* edges, int& count, float ax, float ay, float bx, float by)
 {
-    if (ay == by)
+    // Horizontal edges cross no sample line; edges off the number line cannot be ordered.
+    if (ay == by || !std::isfinite(ax) || !std::isfinite(ay) || !std::isfinite(bx) || !std::isfinite(by))
         return true;
     if (count >= QZ_Context::kMaxEdges)
         return false;
@@ -214,13 +215,14 @@ struct RowComposer
     float boxTop;    // s * B.y
     float boxHeight; // s * B.h
 
-    void compose(QZ_Pixel* row, int y, float* coverage, int columns, int firstWritten) const
+    // Columns from..to-1; the coverage outside them is 0.
+    void compose(QZ_Pixel* row, int y, float* coverage, int from, int to, int firstWritten) const
     {
         const float position = (float(y) - boxTop) / boxHeight;
         QZ_Colour colour;
         colour.setFromGradient(paint, position);
         const float alpha = colour.getAlpha();
-        for (int j = 0; j < columns; ++j)
+        for (int j = from; j < to; ++j)
         {
             const float a = coverage[j] * 63.75f * alpha;
             if (a >= 1.0f && j >= firstWritten)
@@ -318,17 +320,23 @@ int QZ_Context::fillPolygon(QZ_Point* points, int n, PathShader* shader)
     bottom = std::min(bottom, cy1);
     top = std::max(top, 0);
     bottom = std::min(bottom, getHeight());
+    if (top >= bottom)
+        return 0;
 
     const RowComposer composer{paint, shader, originX, originY, s * box.y, s * box.h};
     const int rowLength = getWidth();
     int active = 0;
     int finishedCount = 0;
     bool rowDrawn = false;
+    int rowFrom = columns; // columns of the row whose coverage may be above 0
+    int rowTo = 0;
     for (int u = 4 * top; u < 4 * bottom; ++u)
     {
         const float sample = (float(u) + 0.5f) * 0.25f;
         float c = 0.0f;
         bool accumulated = false;
+        int lowest = columns;
+        int highest = -1;
         for (int g = active; g < edgeCount; g += 4)
         {
             if (edges[g].y0 >= sample)
@@ -376,25 +384,35 @@ int QZ_Context::fillPolygon(QZ_Point* points, int n, PathShader* shader)
                 {
                     partial[k] += (1.0f - (x[lane] - float(k))) * direction;
                     carry[k] += direction;
+                    lowest = std::min(lowest, k);
+                    highest = std::max(highest, k);
                 }
                 accumulated = true;
             }
         }
         if (accumulated)
         {
-            for (int j = 0; j < columns; ++j)
+            // Columns where nothing crossed and the winding is 0 add nothing: the walk covers
+            // the crossed columns and goes on only while the winding is not 0.
+            const int first = c != 0.0f ? 0 : lowest;
+            int j = first;
+            for (; j < columns && (j <= highest || c != 0.0f); ++j)
             {
                 coverage[j] += std::fmin(std::fabs(partial[j] + c), 1.0f);
                 c += carry[j];
                 partial[j] = carry[j] = 0.0f;
             }
+            rowFrom = std::min(rowFrom, first);
+            rowTo = std::max(rowTo, j);
             rowDrawn = true;
         }
         if ((u & 3) == 3 && rowDrawn)
         {
             const int y = u >> 2;
-            composer.compose(image + std::size_t(y) * std::size_t(rowLength), y, coverage, columns, cx0);
+            composer.compose(image + std::size_t(y) * std::size_t(rowLength), y, coverage, rowFrom, rowTo, cx0);
             rowDrawn = false;
+            rowFrom = columns;
+            rowTo = 0;
         }
     }
     return 0;
@@ -460,6 +478,8 @@ void QZ_Context::fillWithCrossingLists(QZ_Point* points, int n, PathShader* shad
 
     const int top = std::max(floorInt(s * box.y), 0);
     const int bottom = std::min(ceilInt(s * (box.y + box.h)), getHeight());
+    if (top >= bottom)
+        return;
     const RowComposer composer{paint, shader, originX, originY, s * box.y, s * box.h};
     Crossing* crossings = reinterpret_cast<Crossing*>(crossingScratch);
     int start = 0;
@@ -470,7 +490,7 @@ void QZ_Context::fillWithCrossingLists(QZ_Point* points, int n, PathShader* shad
         int count = 0;
         bool increasing = true;
         auto keep = [&](float x, float direction) {
-            if (count >= kCrossingScratchPoints)
+            if (count >= kCrossingScratchPoints || std::isnan(x))
                 return;
             if (count > 0 && x < crossings[count - 1].x)
                 increasing = false;
@@ -516,7 +536,7 @@ void QZ_Context::fillWithCrossingLists(QZ_Point* points, int n, PathShader* shad
         if ((u & 3) == 3 && rowDrawn)
         {
             const int y = u >> 2;
-            composer.compose(image + std::size_t(y) * std::size_t(imageWidth), y, coverage, columns, 0);
+            composer.compose(image + std::size_t(y) * std::size_t(imageWidth), y, coverage, 0, columns, 0);
             rowDrawn = false;
         }
     }
@@ -538,6 +558,8 @@ int QZ_Context::strokePolyline(QZ_Point* points, int n, float w, bool closed)
     if (closed && (points[0].x != points[n - 1].x || points[0].y != points[n - 1].y))
         path[n++] = points[0];
     n = QZ_VectorMath::simplifyPath(path, n, 0.3f, 0.05f);
+    if (n < 2)
+        return 0; // shorter than a step: nothing to stroke
     QZ_Point* outline = scratch->outline;
     std::fill_n(outline, kOutlineScratchPoints, QZ_Point{});
     int count = kOutlineScratchPoints;

@@ -169,9 +169,13 @@ void QZ_Context::resampleInto(QZ_Context* target, QZ_Rect* rect, int mode)
         float fy = 0.0f;
         for (int t = 0; float(t) < rect->h && std::int64_t(top) + t < targetHeight && t < kMaxWalk; ++t, fy += sy)
         {
+            if (std::int64_t(top) + t < 0)
+                continue;
             float fx = 0.0f;
             for (int i = 0; float(i) < rect->w && std::int64_t(left) + i < targetWidth && i < kMaxWalk; ++i, fx += sx)
             {
+                if (std::int64_t(left) + i < 0)
+                    continue;
                 const QZ_Pixel source = getPixel(QZ_truncInt(fx), QZ_truncInt(fy));
                 QZ_Pixel destination = target->getPixel(left + i, top + t);
                 destination.blend(source, mode);
@@ -206,8 +210,12 @@ void QZ_Context::resampleInto(QZ_Context* target, QZ_Rect* rect, int mode)
         const float u = fy - std::floor(fy);
         const float rowWeight[4] = {cubicKernel(u + 1.0f, kernel), cubicKernel(u, kernel),
                                     cubicKernel(1.0f - u, kernel), cubicKernel(2.0f - u, kernel)};
+        if (std::int64_t(top) + t < 0)
+            continue;
         for (int i = 0; i < columns && std::int64_t(left) + i < targetWidth; ++i)
         {
+            if (std::int64_t(left) + i < 0)
+                continue;
             const float* columnWeight = weights + 4 * i;
             float sumR = 0.0f, sumG = 0.0f, sumB = 0.0f, sumA = 0.0f;
             for (int a = 0; a < 4; ++a)

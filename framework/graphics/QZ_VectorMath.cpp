@@ -158,10 +158,7 @@ void outlinePolyline(const QZ_Point* points, int n, float halfWidth, int, QZ_Poi
     if (closed)
     {
         if (left == 0 || right == capacity - 1)
-        {
-            QZ_STD::trace("WARNING: closed outline without corners");
-            return;
-        }
+            return; // every point on one spot: an empty outline
         leftSide.put(out[0]);
         leftSide.put({kRingSeparator, kRingSeparator});
         rightSide.put(out[capacity - 1]);

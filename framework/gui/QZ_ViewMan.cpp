@@ -1,5 +1,7 @@
 #include "QZ_ViewMan.h"
 
+#include "QZ_Colour.h"
+#include "QZ_Context.h"
 #include "QZ_FilesystemFactory.h"
 #include "QZ_Graphic.h"
 #include "QZ_PreferencesView.h"
@@ -239,10 +241,7 @@ void QZ_ViewMan::applyScaleIndex(int index)
     scale = kScales[index];
     inverseScale = 1.0f / scale;
     if (QZ_Context* context = getContext())
-    {
-        (void)context;
-        setScale(scale);
-    }
+        context->setScale(scale, 0.0f, 0.0f);
 }
 
 void QZ_ViewMan::initialize(QZ_Rect* bounds)

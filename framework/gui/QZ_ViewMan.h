@@ -22,6 +22,7 @@
 #include <memory>
 #include <string>
 
+class QZ_Colour;
 class QZ_Context;
 class QZ_Filesystem;
 class QZ_Graphic;
@@ -33,6 +34,8 @@ class QZ_View_IModalMessageBox;
 class QZ_View_Interface;
 class QZ_ViewControl;
 struct ControlTypeInfo;
+struct QZ_Rect;
+using QZ_ControlFactory = QZ_ViewControl* (*)(QZ_Object* parent, const QZ_Rect* bounds);
 struct QZ_ParameterInfo;
 
 // One per product name, shared by all editors of that product in the process.
@@ -125,16 +128,18 @@ public:
     virtual void addGraphic(QZ_Graphic* graphic);
     virtual QZ_Graphic* findGraphic(const char* name, int theme);
     virtual QZ_Graphic* getGraphic(const char* name);
-    // Colours are GUI objects chained as siblings of the first one.
-    virtual void addColour(QZ_GuiObject* colour);
-    // Null name: the first colour.
-    virtual QZ_GuiObject* findColourObject(const char* name);
+    // Colours are chained as siblings of the first one; gradient elements are its children.
+    virtual void addColour(QZ_Colour* colour);
+    // Null name: the first colour. Finds gradient elements too.
+    virtual QZ_Colour* getColour(const char* name);
     virtual void registerValueToString(QZ_ValueToStringObject* object);
     virtual QZ_ValueToStringObject* getValueToString(const char* name);
     virtual void registerControl(QZ_ViewControl* control, bool unlinked);
     virtual void setHighlightName(const char* name);
     const char* getHighlightName() const { return highlightName; }
     virtual ControlTypeInfo* getControlTypeInfos();
+    // The object size registered with the first type of that factory; 0 when none.
+    virtual std::int32_t getControlObjectSize(QZ_ControlFactory factory);
 
     // --- preferences ----------------------------------------------------------------------------
     // Into the product's store; tells the entry's listeners.
@@ -152,6 +157,8 @@ public:
     // Hands out object numbers: returns the counter, then increments it.
     virtual std::int32_t getNextObjectID() { return nextObjectId++; }
     virtual QZ_ViewControl* getRootControl() const { return rootControl; }
+    // The skin's root view inside the edit-root pane.
+    virtual QZ_ViewControl* getEditRootControl() const { return editRoot; }
     virtual QZ_ViewControl* getEditRootPane() const { return editRootPane; }
     virtual QZ_ViewControl* getFocusControl() const { return focusControl; }
     virtual const QZ_ParameterInfo* getLastParameter() const { return lastParameter; }
@@ -237,7 +244,7 @@ protected:
     QZ_View_Interface* viewInterface = nullptr;
     QZ_Graphic* graphicsHead = nullptr;
     QZ_Graphic* graphicsTail = nullptr;
-    QZ_GuiObject* coloursHead = nullptr;
+    QZ_Colour* coloursHead = nullptr;
     QZ_ViewControl* rootControl = nullptr;
     QZ_ViewControl* focusControl = nullptr;
     const QZ_ParameterInfo* lastParameter = nullptr;
@@ -265,6 +272,7 @@ protected:
     bool parameterRefreshRequested = false;
     std::int32_t pendingScaleTicks = 5;
     std::int32_t cloningMode = 0;
+    QZ_ViewControl* editRoot = nullptr;
     QZ_ViewControl* editRootPane = nullptr;
     char* paths[kNumPathSlots] = {};
     std::int32_t nextObjectId = 0;

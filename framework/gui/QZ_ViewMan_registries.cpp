@@ -1,5 +1,6 @@
 #include "QZ_ViewMan.h"
 
+#include "QZ_Colour.h"
 #include "QZ_Graphic.h"
 #include "QZ_GuiObject.h"
 #include "QZ_PreferencesView.h"
@@ -182,7 +183,7 @@ QZ_Graphic* QZ_ViewMan::getGraphic(const char* name)
     return findGraphic(name, 0);
 }
 
-void QZ_ViewMan::addColour(QZ_GuiObject* colour)
+void QZ_ViewMan::addColour(QZ_Colour* colour)
 {
     if (!colour)
         return;
@@ -193,11 +194,11 @@ void QZ_ViewMan::addColour(QZ_GuiObject* colour)
         coloursHead->addSibling(colour);
 }
 
-QZ_GuiObject* QZ_ViewMan::findColourObject(const char* name)
+QZ_Colour* QZ_ViewMan::getColour(const char* name)
 {
     if (!name)
         return coloursHead;
-    return coloursHead ? coloursHead->findObject(name) : nullptr;
+    return coloursHead ? dynamic_cast<QZ_Colour*>(coloursHead->findObject(name)) : nullptr;
 }
 
 // --- converters, controls, highlight ------------------------------------------------------------------
@@ -216,6 +217,14 @@ QZ_ValueToStringObject* QZ_ViewMan::getValueToString(const char* name)
 ControlTypeInfo* QZ_ViewMan::getControlTypeInfos()
 {
     return registrar ? registrar->getTypeInfos() : nullptr;
+}
+
+std::int32_t QZ_ViewMan::getControlObjectSize(QZ_ControlFactory factory)
+{
+    for (ControlTypeInfo* info = getControlTypeInfos(); info; info = info->next)
+        if (info->factory == factory)
+            return info->objectSize;
+    return 0;
 }
 
 void QZ_ViewMan::registerControl(QZ_ViewControl* control, bool unlinked)

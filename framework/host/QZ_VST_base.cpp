@@ -455,41 +455,34 @@ bool QZ_VST_base::isConnected(bool input, int pin) const
 
 // --- pins and speaker arrangements ------------------------------------------------------------
 
-bool QZ_VST_base::getInputProperties(std::int32_t index, VstPinProperties* properties)
+// Inputs count labels from 0, outputs from 1; only the count of busses and that differ.
+static bool fillPinProperties(const QZ_ProcessDescription& d, bool input, std::int32_t index,
+                              VstPinProperties* properties)
 {
-    if (!audioMan)
-        return true;
-    const QZ_ProcessDescription& d = *audioMan->getProcessDescription();
-    if (index < 0 || index >= d.channelsPerBus * d.inputBusses)
+    const int busses = input ? d.inputBusses : d.outputBusses;
+    if (index < 0 || index >= d.channelsPerBus * busses)
         return false;
     if (!properties)
         return true;
+    const int first = input ? 0 : 1;
     if (d.inputBusses == 2 && d.outputBusses == 1 && index == 2)
         QZ_STD::snprintf(properties->label, sizeof properties->label, "%s External Sidechain", d.productName);
     else
-        QZ_STD::snprintf(properties->label, sizeof properties->label, "%s-In%d", d.productName, static_cast<int>(index));
-    shortPinLabel(properties->shortLabel, d.productName, static_cast<char>('0' + index % 10));
+        QZ_STD::snprintf(properties->label, sizeof properties->label, input ? "%s-In%d" : "%s-Out%d",
+                         d.productName, static_cast<int>(index) + first);
+    shortPinLabel(properties->shortLabel, d.productName, static_cast<char>('0' + first + index % 10));
     properties->flags = Vst2::kVstPinIsActive | (d.channelsPerBus != 1 ? Vst2::kVstPinIsStereo : 0);
     return true;
 }
 
+bool QZ_VST_base::getInputProperties(std::int32_t index, VstPinProperties* properties)
+{
+    return !audioMan || fillPinProperties(*audioMan->getProcessDescription(), true, index, properties);
+}
+
 bool QZ_VST_base::getOutputProperties(std::int32_t index, VstPinProperties* properties)
 {
-    if (!audioMan)
-        return true;
-    const QZ_ProcessDescription& d = *audioMan->getProcessDescription();
-    if (index < 0 || index >= d.channelsPerBus * d.outputBusses)
-        return false;
-    if (!properties)
-        return true;
-    if (d.inputBusses == 2 && d.outputBusses == 1 && index == 2)
-        QZ_STD::snprintf(properties->label, sizeof properties->label, "%s External Sidechain", d.productName);
-    else
-        QZ_STD::snprintf(properties->label, sizeof properties->label, "%s-Out%d", d.productName,
-                         static_cast<int>(index) + 1);
-    shortPinLabel(properties->shortLabel, d.productName, static_cast<char>('1' + index % 10));
-    properties->flags = Vst2::kVstPinIsActive | (d.channelsPerBus != 1 ? Vst2::kVstPinIsStereo : 0);
-    return true;
+    return !audioMan || fillPinProperties(*audioMan->getProcessDescription(), false, index, properties);
 }
 
 bool QZ_VST_base::setSpeakerArrangement(VstSpeakerArrangement* input, VstSpeakerArrangement* output)

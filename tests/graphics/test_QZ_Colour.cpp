@@ -2,6 +2,7 @@
 // the COLOUR / COL_ELEMENT lines they write.
 #include "QZ_Colour.h"
 #include "QZ_Pixel.h"
+#include "QZ_SkinText.h"
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
@@ -271,6 +272,20 @@ BOOST_AUTO_TEST_CASE(unpremultiply_ofTransparentKeepsChannels)
     colour.setRGBAFloats(0.2f, 0.1f, 0.05f, 0.0f);
     colour.unpremultiply();
     BOOST_TEST(colour.getRed() == 0.2f);
+}
+
+BOOST_AUTO_TEST_SUITE_END()
+
+BOOST_AUTO_TEST_SUITE(skin_text)
+
+BOOST_AUTO_TEST_CASE(makeWritable_replacesQuotesAndCommentOpenersOnly)
+{
+    char text[] = "a/b ///x /*y*/ it's";
+    BOOST_TEST(QZ_SkinText::makeWritable(text));
+    BOOST_TEST(std::string(text) == "a/b ||/x |*y*/ it`s");
+    char plain[] = "plain/text*";
+    BOOST_TEST(!QZ_SkinText::makeWritable(plain));
+    BOOST_TEST(!QZ_SkinText::makeWritable(nullptr));
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -343,3 +343,19 @@ BOOST_AUTO_TEST_CASE(strokePolylineWithColour_restoresThePaint)
 }
 
 BOOST_AUTO_TEST_SUITE_END()
+
+BOOST_AUTO_TEST_SUITE(strokes)
+
+BOOST_AUTO_TEST_CASE(degenerateStrokes_drawNothingQuietly)
+{
+    TraceCapture trace;
+    RedContext context(20, 20);
+    QZ_Point dot[2] = {{5, 5}, {5, 5}};
+    context.strokePolyline(dot, 2, 2.0f, false);
+    QZ_Point centre{10, 10};
+    context.strokeCircle(&centre, 0.0f, 1.0f);
+    BOOST_TEST(context.countNonZero() == 0);
+    BOOST_TEST(trace.text().empty(), trace.text());
+}
+
+BOOST_AUTO_TEST_SUITE_END()

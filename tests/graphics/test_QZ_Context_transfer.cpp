@@ -232,3 +232,35 @@ BOOST_AUTO_TEST_CASE(resampleInto_widerThanTheWeightTableStopsAtItsEnd)
 }
 
 BOOST_AUTO_TEST_SUITE_END()
+
+BOOST_AUTO_TEST_SUITE(image_transfer_limits)
+
+BOOST_AUTO_TEST_CASE(resampleInto_farAboveAndLeftOfTheTargetEndsQuickly)
+{
+    SizedContext source(4, 4);
+    source.fill(QZ_Pixel{255, 255, 255, 255});
+    SizedContext target(8, 8);
+    for (int algorithm : {0, 3})
+    {
+        source.setScaleAlgorithm(algorithm);
+        QZ_Rect far{-1e9f, -1e9f, 3e9f, 3e9f};
+        source.resampleInto(&target, &far, 1);
+        QZ_Rect huge{-60000, -60000, 1e30f, 1e30f};
+        source.resampleInto(&target, &huge, 1);
+    }
+    // The rows and columns far off the target are skipped; what lands on it is the source's.
+    BOOST_TEST(target.countPixels(QZ_Pixel{255, 255, 255, 255}) + target.countPixels(QZ_Pixel{}) == 64);
+}
+
+BOOST_AUTO_TEST_CASE(blendInto_hugeRectanglesStayInsideTheTarget)
+{
+    SizedContext source(4, 4);
+    source.fill(QZ_Pixel{255, 255, 255, 255});
+    SizedContext target(8, 8);
+    target.setScale(1e30f, 0, 0);
+    QZ_Rect huge{-1e20f, -1e20f, 4e20f, 4e20f};
+    source.blendInto(&target, &huge, 1);
+    BOOST_TEST(target.countNonZero() <= 64);
+}
+
+BOOST_AUTO_TEST_SUITE_END()

@@ -1,5 +1,6 @@
 #include "FakeViewInterface.h"
 #include "TestSupport.h"
+#include "QZ_Colour.h"
 #include "QZ_Graphic.h"
 #include "QZ_PreferencesView.h"
 #include "QZ_ViewControl.h"
@@ -394,6 +395,30 @@ BOOST_AUTO_TEST_CASE(secondEditor_sharesRegistrarAndRecordAndSkipsDefaults)
     BOOST_TEST(capture.contains("~QZ_ViewInstanceRecord for Shared"));
 }
 
+BOOST_AUTO_TEST_CASE(lastEditorClosing_storesThePreferencesForTheNextOne)
+{
+    TraceCapture capture;
+    QZ_Rect bounds{0, 0, 712, 350};
+    {
+        Core core;
+        ProbeViewMan first(&core);
+        first.setProcessDescription(product("StoreTest"));
+        first.initialize(&bounds);
+        first.setPreference("AllViews", "KeyControl", "NO", 0, 1, false);
+        first.setAuthor("Someone");
+    }
+    BOOST_TEST(capture.contains("~QZ_ViewInstanceRecord for StoreTest"));
+    Core core;
+    ProbeViewMan next(&core);
+    next.setProcessDescription(product("StoreTest"));
+    BOOST_TEST(next.getPreference("AllViews", "KeyControl", 0) == nullptr);
+    next.initialize(&bounds);
+    QZ_PreferenceEntry* entry = next.getPreference("AllViews", "KeyControl", 0);
+    BOOST_REQUIRE(entry != nullptr);
+    BOOST_TEST(std::string(entry->value) == "NO");
+    BOOST_TEST(std::string(next.getInstanceTitle()) == "Someone");
+}
+
 // --- onTimer --------------------------------------------------------------------------------------
 
 BOOST_AUTO_TEST_CASE(onTimer_doesNothingWhileDrawingIsOff)
@@ -767,17 +792,22 @@ BOOST_AUTO_TEST_CASE(getGraphic_fallsBackToTheBaseTheme)
 BOOST_AUTO_TEST_CASE(colours_areFoundByNameAndTheFirstByNull)
 {
     ProbeViewMan viewMan(nullptr);
-    BOOST_TEST(viewMan.findColourObject(nullptr) == nullptr);
-    BOOST_TEST(viewMan.findColourObject("black") == nullptr);
-    auto* black = new QZ_GuiObject(&viewMan);
-    black->setName("black");
-    auto* white = new QZ_GuiObject(&viewMan);
-    white->setName("white");
+    BOOST_TEST(viewMan.getColour(nullptr) == nullptr);
+    BOOST_TEST(viewMan.getColour("black") == nullptr);
+    auto* black = new QZ_Colour(&viewMan, "black", 0x000000ffu);
+    auto* white = new QZ_Colour(&viewMan, "white", 0xffffffffu);
+    auto* gradient = new QZ_Colour(&viewMan, "sky", 0x0000ffffu);
+    auto* element = new QZ_Colour(&viewMan, "sky end", 0xffffffffu);
+    gradient->addChild(element);
     viewMan.addColour(black);
     viewMan.addColour(white);
-    BOOST_TEST(viewMan.findColourObject(nullptr) == black);
-    BOOST_TEST(viewMan.findColourObject("white") == white);
+    viewMan.addColour(gradient);
+    BOOST_TEST(viewMan.getColour(nullptr) == black);
+    BOOST_TEST(viewMan.getColour("white") == white);
+    BOOST_TEST(viewMan.getColour("sky end") == element);
+    BOOST_TEST(viewMan.getColour("grey") == nullptr);
     BOOST_TEST(white->getHost() == viewMan.getObjectHost());
+    BOOST_TEST(element->getHost() == viewMan.getObjectHost());
 }
 
 BOOST_AUTO_TEST_CASE(registerControl_chainsTopLevelControlsAndFindsTheKeyHandler)

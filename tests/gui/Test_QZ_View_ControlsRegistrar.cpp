@@ -74,6 +74,9 @@ BOOST_AUTO_TEST_CASE(valueToStringObjects_areFoundByNameAndRepeatsStayWithTheCal
         BOOST_TEST(viewMan.getValueToString("dbval") == nullptr);
         BOOST_TEST(capture.contains("WARNING: NO SUCH VALUE TO STRING OBJECT KNOWN: dbval"));
         BOOST_TEST(hertz->getHost() != nullptr);
+        QZ_View_ControlsRegistrar::getRegistrar()->registerControlType(kPane, 300);
+        BOOST_TEST(viewMan.getControlObjectSize(&makePlain) == 300);
+        BOOST_TEST(viewMan.getControlObjectSize(nullptr) == 0);
         delete repeat;
     }
     BOOST_TEST(!QZ_View_ControlsRegistrar::exists());

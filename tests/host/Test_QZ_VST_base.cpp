@@ -22,9 +22,11 @@ namespace
 {
 using EntryFunction = AEffect* (*)(audioMasterCallback);
 
+// The library stays mapped after dlclose, as in a host that keeps it: its process-wide
+// records stay reachable.
 struct PluginLibrary
 {
-    void* handle = dlopen(ZQ_PLUGIN_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    void* handle = dlopen(ZQ_PLUGIN_LIBRARY, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     ~PluginLibrary()
     {
         if (handle)
