@@ -154,7 +154,7 @@ const BlockRun kRuns[] = {
     {{256, 512, 15, 16}},
 };
 
-// Fault E27: the kept input never overflows the 16-sample rows nor reads past the host block.
+// the kept input never overflows the 16-sample rows nor reads past the host block.
 BOOST_DATA_TEST_CASE(keptInput_staysInsideRowsAndBlock, bdata::make(kRuns), run)
 {
     RendererFixture f;
