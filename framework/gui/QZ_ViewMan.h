@@ -180,6 +180,9 @@ public:
     virtual float getInverseScale() const { return inverseScale; }
     virtual void setScale(float newScale);
     virtual QZ_Context* getContext() { return nullptr; }
+    // A new drawing context of the rectangle's integer size with its own pixels (an AGG
+    // context); the caller owns it.
+    virtual QZ_Context* createOffScreenContext(const QZ_Rect& rect);
     virtual void setGraphicsGamma(int gamma) { graphicsGamma = gamma; }
     virtual int getGraphicsGamma() const { return graphicsGamma; }
     // The scale table's names "70%" .. "200%" and values.
