@@ -37,6 +37,7 @@ enum Row : std::int32_t
     kPropertyName = 12,
     kPropertyId = 13,
     kPropertyValue = 14,
+    kGrPropertyGraphic = 15,
     kVPropertyName = 16,
     kVPropertyId = 17,
     kVPropertyValue = 18,
@@ -244,7 +245,13 @@ void QZ_ViewMan::interpretScript(const char* text, std::int32_t length, bool edi
         }
         else if (same(keyword, "GR_PROPERTY"))
         {
-            // Graphics take no property lines until their property tables exist.
+            const char* graphicName = attribute(kGrPropertyGraphic);
+            QZ_Graphic* graphic = graphicName ? getGraphic(graphicName) : nullptr;
+            const char* name = attribute(kVPropertyName);
+            const char* value = attribute(kVPropertyValue);
+            attribute(kVPropertyId);
+            if (graphic && name)
+                graphic->setProperty(name, l->intValues[0], value ? value : "");
         }
         else if (same(keyword, "GRAPHIC"))
         {
