@@ -86,6 +86,19 @@ BOOST_AUTO_TEST_CASE(control_boundsAreRelativeToTheParent_andOddBoundsAreTraced)
     BOOST_TEST(editor.find("B")->getBounds().x == 101.5f);
 }
 
+BOOST_AUTO_TEST_CASE(control_parentOfAnotherEditorIsTracedAndUsed)
+{
+    Editor other; // outlives the editor whose tree holds its pane
+    Editor editor;
+    auto* foreign = new GuiTest::Pane(&other.viewMan, QZ_Rect{0, 0, 50, 50});
+    foreign->setName("Foreign");
+    editor.root->addControl(foreign, 0xFFFFFFFFu, false);
+    TraceCapture capture;
+    editor.run("CONTROL type='Knob' name='K' parent='Foreign'\n");
+    BOOST_TEST(capture.contains("NOT SAME VIEWMAN - newParent->getViewMan() != this"));
+    BOOST_TEST(editor.find("K")->getParent() == foreign);
+}
+
 BOOST_AUTO_TEST_CASE(control_editableDecidesEditModeAndMutability)
 {
     Editor editor;
