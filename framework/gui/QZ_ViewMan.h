@@ -37,6 +37,7 @@ struct ControlTypeInfo;
 struct QZ_Rect;
 using QZ_ControlFactory = QZ_ViewControl* (*)(QZ_Object* parent, const QZ_Rect* bounds);
 struct QZ_ParameterInfo;
+struct QZ_PreferenceItem;
 
 // One per product name, shared by all editors of that product in the process.
 struct QZ_ViewInstanceRecord
@@ -45,6 +46,16 @@ struct QZ_ViewInstanceRecord
     std::int32_t instanceCount;
     QZ_ViewInstanceRecord* next;
     QZ_PreferencesView* preferencesView;
+};
+
+// One of the two info lines: who wrote it (untyped; see the drawing code), whether it shows,
+// its title and its text.
+struct QZ_ViewInfoLine
+{
+    const void* source;
+    bool visible;
+    char title[32];
+    char text[35];
 };
 
 // One skin script of a theme (or of the main skin), in the order added.
@@ -72,6 +83,8 @@ public:
     static constexpr int kNumScales = 14;
     static constexpr int kNumDirtySlots = 8;
     static constexpr int kNumMidiLearnTargets = 8;
+    static constexpr int kMaxOverlays = 128;
+    static constexpr int kNumInfoLines = 2;
 
     // The two further values of the host layer are not used.
     explicit QZ_ViewMan(QZ_View_Interface* viewInterface, void* hostValueA = nullptr, void* hostValueB = nullptr);
@@ -140,6 +153,11 @@ public:
     virtual ControlTypeInfo* getControlTypeInfos();
     // The object size registered with the first type of that factory; 0 when none.
     virtual std::int32_t getControlObjectSize(QZ_ControlFactory factory);
+    // A new control of a registered type (not yet in any tree); a null rectangle gives the
+    // type's default size at 0, 0. Null for unknown types.
+    virtual QZ_ViewControl* createControl(const char* typeName, const QZ_Rect* bounds);
+    // Drops every reference the view manager holds to a control that is going away.
+    virtual void forgetControl(QZ_ViewControl* control);
 
     // --- preferences ----------------------------------------------------------------------------
     // Into the product's store; tells the entry's listeners.
@@ -152,6 +170,12 @@ public:
     virtual const char* getStringPreference(const char* section, const char* key, int id, const char* defaultValue,
                                             int kind);
     virtual void loadDefaults();
+    // Attach a preference item's description and a listener to the stored entry.
+    virtual void setPreferenceGUIInfo(const char* section, const char* key, int id, const QZ_PreferenceItem* item);
+    virtual void registerListenerToPreference(const char* section, const char* key, int id,
+                                              QZ_View_IPreferenceListener* listener);
+    virtual void unregisterListenerToPreference(const char* section, const char* key, int id,
+                                                QZ_View_IPreferenceListener* listener);
 
     // --- objects and numbers -----------------------------------------------------------------
     // Hands out object numbers: returns the counter, then increments it.
@@ -168,10 +192,41 @@ public:
     // --- scale and drawing (the base has no window) -----------------------------------------
     virtual float getScale() const { return scale; }
     virtual float getInverseScale() const { return inverseScale; }
+    // Resizes the editor to the root's size times the scale and repaints everything.
     virtual void setScale(float newScale);
     virtual QZ_Context* getContext() { return nullptr; }
-    virtual void setGraphicsGamma(int gamma) { graphicsGamma = gamma; }
-    virtual int getGraphicsGamma() const { return graphicsGamma; }
+    // Stores one of "brighter", "bright", "neutral", "dark", "darker" (0..4; others give 2).
+    virtual void setGraphicsGamma(int gamma);
+    virtual int getGraphicsGamma();
+    // Records a changed area (null: the whole root) in the eight dirty slots.
+    virtual void invalidateRect(const QZ_Rect* rect);
+    // Null paints and empties the dirty slots; a rectangle is painted at once.
+    virtual void draw(const QZ_Rect* area);
+    virtual void redrawAll();
+    virtual void setInvalidateLimitRect(const QZ_Rect* rect);
+    virtual void setBlockedRect(const QZ_Rect* rect);
+    // Overlays are painted over the tree, sorted by level, at most 128.
+    virtual void registerOverlay(QZ_ViewControl* control, bool add, int argument);
+    virtual bool removeOverlay(QZ_ViewControl* control);
+    virtual int getOverlayIndex(const QZ_ViewControl* control) const;
+    // While above 0 no overlay is painted; the steps from and to 0 repaint everything.
+    virtual void changeModalCount(bool increase);
+    // The hidden pane behind modal message boxes, made on first use; null without a skin.
+    virtual QZ_ViewControl* getModalBlockerPane();
+    // 0 or 1; null otherwise.
+    virtual QZ_ViewInfoLine* getInfoLine(int index);
+    virtual void setInfoLineVisible(int index, bool visible);
+    std::int32_t getModalCount() const { return modalCount; }
+    const QZ_Rect& getBlockedRect() const { return blockedRect; }
+    const QZ_Rect& getLimitRect() const { return limitRect; }
+    const QZ_Rect& getDirtySlot(int index) const { return dirtySlots[index & (kNumDirtySlots - 1)]; }
+    std::int32_t getNextDirtySlot() const { return nextDirtySlot; }
+    QZ_ViewControl* getOverlay(int index) const
+    {
+        return overlays && index >= 0 && index < kMaxOverlays ? overlays[index] : nullptr;
+    }
+    QZ_ViewControl* getTimerChainHead() const { return timerChainHead; }
+    QZ_ViewControl* getDisplayChainHead() const { return displayChainHead; }
     // The scale table's names "70%" .. "200%" and values.
     static const char* getScaleName(int index);
     static float getScaleValue(int index);
@@ -180,6 +235,15 @@ public:
     virtual bool isLiveScaleOn() const { return liveScale; }
     virtual bool isFirstClickOn() const { return firstClick; }
     virtual void setConstructionHistory(bool on) { constructionHistory = on; }
+    // Off while several controls are selected: clones follow one prototype at a time.
+    virtual bool isConstructionHistoryOn() const;
+    virtual bool hasMultipleSelection() const;
+    virtual QZ_ViewControl* getFirstSelected() const { return selectionHead; }
+    void setFirstSelected(QZ_ViewControl* control) { selectionHead = control; }
+    QZ_ViewControl* getKeyHandler() const { return keyHandler; }
+    QZ_ViewControl* getWheelControl() const { return wheelControl; }
+    QZ_ViewControl* getNavigationAnchor() const { return navigationAnchor; }
+    QZ_ViewControl* getTextInputControl() const { return textInputControl; }
     virtual void setLiveScale(bool on) { liveScale = on; }
     virtual void setFirstClick(bool on) { firstClick = on; }
     virtual bool isCloneDragging() const { return cloneDragging; }
@@ -200,13 +264,12 @@ public:
     virtual void scanThemes() {}
     virtual bool loadScriptFile(const char* path, int editable, const char* placeholder);
     virtual void loadSetupFile(int /*scriptIndex*/) {}
-    virtual void resetEditRoot() {}
+    // Prepares an empty skin; the base only drops every reference into the old tree.
+    virtual void resetEditRoot() { forgetEditTree(); }
     virtual void updateUndoButtons() {}
-    virtual void updateTimerChain() {}
-    virtual void updateDisplayChain() {}
-    virtual void runTimerChain() {}
-    // The partial redraw; null draws the dirty areas.
-    virtual void draw(const QZ_Rect* /*area*/) {}
+    virtual void updateTimerChain();
+    virtual void updateDisplayChain();
+    virtual void runTimerChain();
     virtual void handleKeyEvent(int /*key*/, int /*modifiers*/) {}
 
     // --- state for tests and the host layer ---------------------------------------------------
@@ -239,6 +302,14 @@ protected:
     // Runs a loading pass on the GUI thread when the loader asked for one.
     void runImageLoaderPass();
     void applyScaleIndex(int index);
+    // Clears focus, selection, wheel, key handler, navigation, text input, overlays, info-line
+    // sources and the chains: nothing may point into a skin tree that is replaced.
+    void forgetEditTree();
+    // Painting of one rectangle, with or without the dirty-slot rules (see the source).
+    void paintRect(QZ_Context* context, QZ_Rect r, bool explicitPass);
+    void paintStrips(QZ_Context* context, QZ_Rect r, bool explicitPass);
+    void paintOverlays(QZ_Context* context, QZ_Rect* r, bool explicitPass);
+    QZ_Rect snapToPixels(const QZ_Rect& r) const;
 
     bool mouseBlocked = false;
     QZ_View_Interface* viewInterface = nullptr;
@@ -252,7 +323,20 @@ protected:
     QZ_ViewControl* timerChainHead = nullptr;
     QZ_ViewControl* wheelControl = nullptr;
     std::int32_t wheelTicks = 0;
+    QZ_ViewControl* navigationAnchor = nullptr;
+    QZ_ViewControl* textInputControl = nullptr;
+    QZ_ViewControl* selectionHead = nullptr;
     QZ_Rect* dirtySlots = nullptr;
+    QZ_Rect limitRect;
+    QZ_Rect blockedRect;
+    bool dirtySlotsStarted = false;
+    std::int32_t nextDirtySlot = 0;
+    QZ_ViewControl** overlays = nullptr;
+    QZ_ViewControl** overlayScratch = nullptr;
+    std::int32_t modalCount = 0;
+    QZ_ViewInfoLine infoLines[kNumInfoLines] = {};
+    QZ_ViewControl* displayChainHead = nullptr;
+    bool firstDrawTracePending = true;
     bool timerChainUpdatePending = false;
     bool modulatorUpdatePending = true;
     bool modulatorUpdateForce = false;
@@ -283,7 +367,6 @@ protected:
     char currentScriptPath[520] = {};
     float scale = 1.0f;
     float inverseScale = 1.0f;
-    std::int32_t graphicsGamma = 2;
     std::int32_t editorOpenCount = 0;
     std::string currentSetupName;
     bool inInputEvent = false;
