@@ -378,31 +378,28 @@ void QZ_ViewControl::sendMessageTo(QZ_Object* target, int type, int value, void*
 
 void QZ_ViewControl::setEditMode(bool on)
 {
-    for (QZ_ViewControl* control = this; control; control = control->nextControl())
-    {
-        if (on)
-            control->state |= QZ_ControlState::kEditMode;
-        else
-            control->state &= ~QZ_ControlState::kEditMode;
-        if (QZ_ViewControl* child = control->firstChildControl())
-            child->setEditMode(on);
-    }
+    if (on)
+        state |= QZ_ControlState::kEditMode;
+    else
+        state &= ~QZ_ControlState::kEditMode;
+    if (QZ_ViewControl* child = firstChildControl())
+        child->setEditMode(on);
+    if (QZ_ViewControl* next = nextControl())
+        next->setEditMode(on);
     invalidate();
 }
 
 void QZ_ViewControl::setDisposed(bool on, bool siblings)
 {
-    for (QZ_ViewControl* control = this; control; control = control->nextControl())
-    {
-        if (on)
-            control->state |= QZ_ControlState::kDisposed;
-        else
-            control->state &= ~QZ_ControlState::kDisposed;
-        if (QZ_ViewControl* child = control->firstChildControl())
-            child->setDisposed(on, true);
-        if (!siblings)
-            break;
-    }
+    if (on)
+        state |= QZ_ControlState::kDisposed;
+    else
+        state &= ~QZ_ControlState::kDisposed;
+    if (QZ_ViewControl* child = firstChildControl())
+        child->setDisposed(on, true);
+    if (siblings)
+        if (QZ_ViewControl* next = nextControl())
+            next->setDisposed(on, true);
 }
 
 void QZ_ViewControl::dumpSelection()
@@ -545,26 +542,22 @@ void QZ_ViewControl::unregisterItemPreferences()
 
 void QZ_ViewControl::registerPreferences(bool siblings, QZ_PreferenceItemList* list)
 {
-    for (QZ_ViewControl* control = this; control; control = control->nextControl())
-    {
-        control->registerItemPreferences(list);
-        if (QZ_ViewControl* child = control->firstChildControl())
-            child->registerPreferences(siblings, list);
-        if (!siblings)
-            break;
-    }
+    registerItemPreferences(list);
+    if (QZ_ViewControl* child = firstChildControl())
+        child->registerPreferences(siblings, list);
+    if (siblings)
+        if (QZ_ViewControl* next = nextControl())
+            next->registerPreferences(true, list);
 }
 
 void QZ_ViewControl::unregisterPreferences(bool siblings)
 {
-    for (QZ_ViewControl* control = this; control; control = control->nextControl())
-    {
-        control->unregisterItemPreferences();
-        if (QZ_ViewControl* child = control->firstChildControl())
-            child->unregisterPreferences(siblings);
-        if (!siblings)
-            break;
-    }
+    unregisterItemPreferences();
+    if (QZ_ViewControl* child = firstChildControl())
+        child->unregisterPreferences(siblings);
+    if (siblings)
+        if (QZ_ViewControl* next = nextControl())
+            next->unregisterPreferences(true);
 }
 
 // --- tree helpers ------------------------------------------------------------------------------------------------

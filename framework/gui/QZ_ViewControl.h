@@ -233,11 +233,10 @@ protected:
     QZ_ViewControl* previousControl() const;
     QZ_ViewControl* firstChildControl() const;
     void registerItemPreferences(QZ_PreferenceItemList* list);
-    // Hit-test helpers: whether this control wins over the candidate, the candidate's place
-    // in the overlay list, and the hit test of this control and its subtree alone.
+    // Hit-test helpers: whether this control wins over the candidate, and a control's place
+    // in the overlay list.
     bool beats(QZ_ViewControl* candidate) const;
     int overlayIndexOf(const QZ_ViewControl* control) const;
-    QZ_ViewControl* hitThisOrChildren(const QZ_Point& point, bool trace, QZ_ViewControl* candidate);
     void unregisterItemPreferences();
 
     QZ_Rect bounds;

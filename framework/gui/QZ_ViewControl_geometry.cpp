@@ -14,8 +14,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <utility>
-#include <vector>
 
 namespace
 {
@@ -59,41 +57,34 @@ void QZ_ViewControl::addControl(QZ_ViewControl* child, std::uint32_t layers, boo
 
 void QZ_ViewControl::addOrigin(const QZ_Rect& origin)
 {
-    for (QZ_ViewControl* control = this; control; control = control->nextControl())
-    {
-        control->bounds.x += origin.x;
-        control->bounds.y += origin.y;
-        if (QZ_ViewControl* child = control->firstChildControl())
-            child->addOrigin(control->bounds);
-        control->boundsChanged();
-    }
+    bounds.x += origin.x;
+    bounds.y += origin.y;
+    if (QZ_ViewControl* child = firstChildControl())
+        child->addOrigin(bounds);
+    if (QZ_ViewControl* next = nextControl())
+        next->addOrigin(origin);
+    boundsChanged();
 }
 
 // --- visibility ----------------------------------------------------------------------------------
 
+// Operations over later siblings call each sibling's own (virtual) operation, as panes and
+// racks give the siblings flag a meaning of their own.
 void QZ_ViewControl::setVisible(bool on, std::uint32_t layers, bool siblings)
 {
-    // Sibling chains can be long: walked in a loop, each control invalidated at the end.
-    for (QZ_ViewControl* control = this; control; control = control->nextControl())
+    if (layers & layerMask)
     {
-        if (layers & control->layerMask)
-        {
-            if (control->visible && !on)
-                control->invalidate();
-            control->state &= ~QZ_ControlState::kSelected;
-            control->visible = on;
-            if (QZ_ViewControl* child = control->firstChildControl())
-                child->setVisible(on, kAllLayers, true);
-        }
-        if (!siblings)
-            break;
+        if (visible && !on)
+            invalidate();
+        state &= ~QZ_ControlState::kSelected;
+        visible = on;
+        if (QZ_ViewControl* child = firstChildControl())
+            child->setVisible(on, kAllLayers, true);
     }
-    for (QZ_ViewControl* control = this; control; control = control->nextControl())
-    {
-        control->invalidate();
-        if (!siblings)
-            break;
-    }
+    if (siblings)
+        if (QZ_ViewControl* next = nextControl())
+            next->setVisible(on, layers, true);
+    invalidate();
 }
 
 bool QZ_ViewControl::isVisible(bool forHitTest) const
@@ -107,27 +98,22 @@ bool QZ_ViewControl::isVisible(bool forHitTest) const
 
 void QZ_ViewControl::moveBy(float dx, float dy, bool siblings, bool selection)
 {
-    for (QZ_ViewControl* control = this; control; control = control->nextControl())
+    const QZ_Rect old = *getBounds();
+    bounds.x += dx;
+    bounds.y += dy;
+    if (QZ_ViewControl* child = firstChildControl())
+        child->moveBy(dx, dy, true, selection);
+    if (siblings)
+        if (QZ_ViewControl* next = nextControl())
+            next->moveBy(dx, dy, true, selection);
+    if (selection && isSelected() && nextSelected)
+        nextSelected->moveBy(dx, dy, false, true);
+    boundsChanged();
+    if (visible)
     {
-        const QZ_Rect old = *control->getBounds();
-        control->bounds.x += dx;
-        control->bounds.y += dy;
-        if (QZ_ViewControl* child = control->firstChildControl())
-            child->moveBy(dx, dy, true, selection);
-        if (selection && control->isSelected() && control->nextSelected)
-            control->nextSelected->moveBy(dx, dy, false, true);
-        control->boundsChanged();
-        if (control->visible)
-        {
-            if (old.w > 0.0f && old.h > 0.0f && viewMan)
-            {
-                QZ_Rect area = old;
-                viewMan->invalidateRect(&area);
-            }
-            control->invalidate();
-        }
-        if (!siblings)
-            break;
+        if (old.w > 0.0f && old.h > 0.0f && viewMan)
+            viewMan->invalidateRect(&old);
+        invalidate();
     }
 }
 
@@ -162,29 +148,27 @@ void QZ_ViewControl::growBy(float left, float top, float right, float bottom, bo
 
 void QZ_ViewControl::scaleBy(float sx, float sy, bool siblings, bool selection)
 {
-    for (QZ_ViewControl* control = this; control; control = control->nextControl())
+    if (visible)
+        invalidate();
+    bounds.w *= sx;
+    bounds.h *= sy;
+    if (QZ_ViewControl* first = firstChildControl())
     {
-        if (control->visible)
-            control->invalidate();
-        control->bounds.w *= sx;
-        control->bounds.h *= sy;
-        if (QZ_ViewControl* first = control->firstChildControl())
+        first->scaleBy(sx, sy, true, false);
+        for (QZ_ViewControl* child = first; child; child = child->nextControl())
         {
-            first->scaleBy(sx, sy, true, false);
-            for (QZ_ViewControl* child = first; child; child = child->nextControl())
-                child->moveBy((sx - 1.0f) * (child->bounds.x - control->bounds.x),
-                              (sy - 1.0f) * (child->bounds.y - control->bounds.y), false, false);
+            const QZ_Rect* at = child->getBounds();
+            child->moveBy((sx - 1.0f) * (at->x - bounds.x), (sy - 1.0f) * (at->y - bounds.y), false, false);
         }
-        // Later siblings scale without the selection.
-        const bool followSelection = control == this && selection;
-        if (followSelection && control->isSelected() && control->nextSelected)
-            control->nextSelected->scaleBy(sx, sy, siblings, selection);
-        control->boundsChanged();
-        if (control->visible)
-            control->invalidate();
-        if (!siblings)
-            break;
     }
+    if (siblings)
+        if (QZ_ViewControl* next = nextControl())
+            next->scaleBy(sx, sy, true, false);
+    if (selection && isSelected() && nextSelected)
+        nextSelected->scaleBy(sx, sy, siblings, selection);
+    boundsChanged();
+    if (visible)
+        invalidate();
 }
 
 void QZ_ViewControl::alignTo(const QZ_Rect& reference, int anchorCode, bool selection)
@@ -216,20 +200,16 @@ void QZ_ViewControl::getTreeBounds(QZ_Rect* rect, bool siblings)
     if (!rect)
         return;
     if (siblings)
-        for (QZ_ViewControl* control = this; control; control = control->nextControl())
-        {
-            rect->unite(control->bounds);
-            if (control->isInEditMode())
-                if (QZ_ViewControl* child = control->firstChildControl())
-                    child->getTreeBounds(rect, true);
-        }
-    else
     {
-        *rect = bounds;
-        if (isInEditMode())
-            if (QZ_ViewControl* child = firstChildControl())
-                child->getTreeBounds(rect, true);
+        rect->unite(bounds);
+        if (QZ_ViewControl* next = nextControl())
+            next->getTreeBounds(rect, true);
     }
+    else
+        *rect = bounds;
+    if (isInEditMode())
+        if (QZ_ViewControl* child = firstChildControl())
+            child->getTreeBounds(rect, true);
 }
 
 QZ_Rect QZ_ViewControl::getClippedBounds()
@@ -297,22 +277,43 @@ int levelOf(const QZ_ViewControl* control)
 } // namespace
 
 // A control beats a candidate when it is no overlay, or of a higher level, or of the same
-// level and registered later. Later siblings lie on top and are asked first: the candidate
-// each sibling hands on is worked out front to back, then the siblings answer back to front
-// (a loop, since sibling chains can be long).
+// level and registered later. Later siblings lie on top and are asked first.
 QZ_ViewControl* QZ_ViewControl::getControlInPoint(const QZ_Point& point, bool trace, QZ_ViewControl* candidate)
 {
-    std::vector<std::pair<QZ_ViewControl*, QZ_ViewControl*>> chain;
-    for (QZ_ViewControl* control = this; control; control = control->nextControl())
+    const bool inside = containsPoint(bounds, point);
+    const int candidateLevel = levelOf(candidate);
+    if (QZ_ViewControl* next = nextControl())
     {
-        chain.emplace_back(control, candidate);
-        if (control->isVisible(true) && containsPoint(control->bounds, point) && control->beats(candidate))
-            candidate = control;
-    }
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
-        if (QZ_ViewControl* found = it->first->hitThisOrChildren(point, trace, it->second))
+        QZ_ViewControl* pass = candidate;
+        if (isVisible(true) && inside && beats(candidate))
+            pass = this;
+        if (QZ_ViewControl* found = next->getControlInPoint(point, trace, pass))
             return found;
-    return nullptr;
+    }
+    if (!isVisible(true))
+        return nullptr;
+    if (trace)
+        QZ_STD::trace("getControlInPoint RELATIVE");
+    QZ_ViewControl* first = firstChildControl();
+    if (!inside && (!first || !isInEditMode()))
+        return nullptr;
+    if (overlayLevel != 0 && !beats(candidate) && !isInEditMode())
+        return nullptr;
+
+    QZ_ViewControl* found = nullptr;
+    if (first)
+        found = first->getControlInPoint(point, trace, nullptr);
+    else if (overlayLevel == 0)
+    {
+        // A plain control inside an overlay that the candidate covers yields to it.
+        const QZ_ViewControl* parent = parentControl();
+        if (parent && (levelOf(parent) < candidateLevel ||
+                       (levelOf(parent) == candidateLevel && overlayIndexOf(parent) < overlayIndexOf(candidate))))
+            found = candidate;
+    }
+    if (!found && inside)
+        found = this;
+    return found;
 }
 
 bool QZ_ViewControl::beats(QZ_ViewControl* candidate) const
@@ -329,36 +330,6 @@ int QZ_ViewControl::overlayIndexOf(const QZ_ViewControl* control) const
     return viewMan ? viewMan->getOverlayIndex(control) : -1;
 }
 
-QZ_ViewControl* QZ_ViewControl::hitThisOrChildren(const QZ_Point& point, bool trace, QZ_ViewControl* candidate)
-{
-    if (!isVisible(true))
-        return nullptr;
-    if (trace)
-        QZ_STD::trace("getControlInPoint RELATIVE");
-    const bool inside = containsPoint(bounds, point);
-    QZ_ViewControl* first = firstChildControl();
-    if (!inside && (!first || !isInEditMode()))
-        return nullptr;
-    if (overlayLevel != 0 && !beats(candidate) && !isInEditMode())
-        return nullptr;
-
-    QZ_ViewControl* found = nullptr;
-    if (first)
-        found = first->getControlInPoint(point, trace, nullptr);
-    else if (overlayLevel == 0)
-    {
-        // A plain control inside an overlay that the candidate covers yields to it.
-        const QZ_ViewControl* parent = parentControl();
-        const int candidateLevel = levelOf(candidate);
-        if (parent && (levelOf(parent) < candidateLevel ||
-                       (levelOf(parent) == candidateLevel && overlayIndexOf(parent) < overlayIndexOf(candidate))))
-            found = candidate;
-    }
-    if (!found && inside)
-        found = this;
-    return found;
-}
-
 QZ_ViewControl* QZ_ViewControl::getSiblingBelowInPoint(const QZ_Point& point)
 {
     for (QZ_ViewControl* control = previousControl(); control; control = control->previousControl())
@@ -369,24 +340,23 @@ QZ_ViewControl* QZ_ViewControl::getSiblingBelowInPoint(const QZ_Point& point)
 
 QZ_ViewControl* QZ_ViewControl::getControlInRect(const QZ_Rect& rect, bool trace)
 {
-    for (QZ_ViewControl* control = this; control; control = control->nextControl())
+    if (isVisible(true))
     {
-        if (!control->isVisible(true))
-            continue;
-        QZ_Rect area = control->bounds;
-        if (control->isInEditMode())
-            control->getTreeBounds(&area, false);
+        QZ_Rect area = bounds;
+        if (isInEditMode())
+            getTreeBounds(&area, false);
         if (trace)
             QZ_STD::trace("getControlInRect RELATIVE");
         if (touches(area, rect))
         {
-            if (QZ_ViewControl* child = control->firstChildControl())
+            if (QZ_ViewControl* child = firstChildControl())
                 if (QZ_ViewControl* found = child->getControlInRect(rect, trace))
                     return found;
-            return control;
+            return this;
         }
     }
-    return nullptr;
+    QZ_ViewControl* next = nextControl();
+    return next ? next->getControlInRect(rect, trace) : nullptr;
 }
 
 void QZ_ViewControl::collectVisibleControls(QZ_ViewControlList* list, int maxOverlayLevel)
@@ -408,14 +378,13 @@ void QZ_ViewControl::findControlsOfType(const char* typeName, QZ_ViewControlList
 {
     if (!typeName || !list)
         return;
-    for (QZ_ViewControl* control = this; control; control = control->nextControl())
-    {
-        const ControlTypeInfo* type = control->getControlTypeInfo();
-        if (type && std::strncmp(type->typeName, typeName, sizeof type->typeName) == 0)
-            list->push_back(control);
-        if (QZ_ViewControl* child = control->firstChildControl())
-            child->findControlsOfType(typeName, list);
-    }
+    const ControlTypeInfo* type = getControlTypeInfo();
+    if (type && std::strncmp(type->typeName, typeName, sizeof type->typeName) == 0)
+        list->push_back(this);
+    if (QZ_ViewControl* child = firstChildControl())
+        child->findControlsOfType(typeName, list);
+    if (QZ_ViewControl* next = nextControl())
+        next->findControlsOfType(typeName, list);
 }
 
 // --- drawing -------------------------------------------------------------------------------------------------
@@ -425,47 +394,42 @@ void QZ_ViewControl::drawTree(QZ_Context* context, QZ_Rect* dirty, bool drawCont
 {
     if (!context || !dirty)
         return;
-    for (QZ_ViewControl* control = this; control; control = control->nextControl())
+    if (isVisible(true))
     {
-        if (control->isVisible(true))
+        context->setFont(nullptr);
+        QZ_ViewControl* first = firstChildControl();
+        if (touches(bounds, *dirty))
         {
             context->setFont(nullptr);
-            if (touches(control->bounds, *dirty))
-            {
-                context->setFont(nullptr);
-                if (drawContent)
-                    control->draw(context);
-                if (drawEditFrames)
-                    control->drawEditOverlay(context);
-                if (QZ_ViewControl* child = control->firstChildControl())
-                    child->drawTree(context, dirty, drawContent, drawEditFrames, true);
-                context->setFont(nullptr);
-                if (drawEditFrames)
-                    control->drawLockIndicator(context);
-            }
-            else if (control->isInEditMode() || !control->isContainer())
-            {
-                if (QZ_ViewControl* child = control->firstChildControl())
-                    child->drawTree(context, dirty, drawContent, drawEditFrames, true);
-            }
+            if (drawContent)
+                draw(context);
+            if (drawEditFrames)
+                drawEditOverlay(context);
+            if (first)
+                first->drawTree(context, dirty, drawContent, drawEditFrames, true);
+            context->setFont(nullptr);
+            if (drawEditFrames)
+                drawLockIndicator(context);
         }
-        if (!siblings)
-            break;
+        else if ((isInEditMode() || !isContainer()) && first)
+            // Children of a non-container may lie outside its bounds; a container clips them.
+            first->drawTree(context, dirty, drawContent, drawEditFrames, true);
     }
+    if (siblings)
+        if (QZ_ViewControl* next = nextControl())
+            next->drawTree(context, dirty, drawContent, drawEditFrames, true);
 }
 
 void QZ_ViewControl::drawAll(QZ_Context* context, bool siblings)
 {
     if (!context)
         return;
-    for (QZ_ViewControl* control = this; control; control = control->nextControl())
-    {
-        control->draw(context);
-        if (QZ_ViewControl* child = control->firstChildControl())
-            child->drawAll(context, true);
-        if (!siblings)
-            break;
-    }
+    draw(context);
+    if (QZ_ViewControl* child = firstChildControl())
+        child->drawAll(context, true);
+    if (siblings)
+        if (QZ_ViewControl* next = nextControl())
+            next->drawAll(context, true);
 }
 
 void QZ_ViewControl::drawFocusFrame(QZ_Context* context, bool fill, QZ_Colour* colour, QZ_Colour* fillColour)
