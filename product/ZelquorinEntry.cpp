@@ -4,6 +4,7 @@
 #include "ZelquorinEntry.h"
 
 #include "QZ_AudioMan.h"
+#include "QZ_AudioManCore.h"
 #include "QZ_Platform.h"
 #include "QZ_PlatformFiles.h"
 #include "QZ_PluginDefinitions.h"
@@ -67,6 +68,14 @@ ZQ_EXPORT bool ModuleEntry(void*)
 
 ZQ_EXPORT bool ModuleExit()
 {
+    try
+    {
+        // The host unloads the library next: what the products kept process-wide goes now.
+        QZ_AudioManCore::releaseInstanceRecords();
+    }
+    catch (...)
+    {
+    }
     return true;
 }
 
@@ -77,7 +86,7 @@ ZQ_EXPORT bool InitDll()
 
 ZQ_EXPORT bool ExitDll()
 {
-    return true;
+    return ModuleExit();
 }
 
 ZQ_EXPORT const char* getPlugName(int index)

@@ -7,6 +7,12 @@ render="$1"
 ZQ_BUNDLE="${2:-}"
 dir="${ZELQUORIN_BASE:?}"
 failures=0
+# Renders load a copy of the bundle with a data folder of its own: nothing of the build
+# tree's data folder is read or written.
+if [ -n "$ZQ_BUNDLE" ]; then
+    ZQ_BUNDLE="$("$(dirname "$0")/private_bundle.sh" "$ZQ_BUNDLE" "$dir/bundle")"
+    export ZQ_RENDER_BUNDLE="$ZQ_BUNDLE"
+fi
 
 # Same samples: the WAV header carries a time stamp, so only the data chunks are compared.
 same_audio() {

@@ -24,6 +24,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <fstream>
@@ -43,8 +44,9 @@ constexpr const char* kUsage =
     "  -p FILE            preset file (.zqp) applied through the plug-in's setState\n"
     "  --state FILE       a state written by --save-state, applied through setState\n"
     "  --save-state FILE  writes the plug-in's state (getState) after rendering\n"
-    "  --plugin BUNDLE    VST 3 bundle to render (default: the built Zelquorin.vst3); repeat it to\n"
-    "                     compare instruments: the second writes OUT-<name>.wav, and so on\n"
+    "  --plugin BUNDLE    VST 3 bundle to render (default: $ZQ_RENDER_BUNDLE, else the built\n"
+    "                     Zelquorin.vst3); repeat it to compare instruments: the second writes\n"
+    "                     OUT-<name>.wav, and so on\n"
     "  --direct           render through the audio manager without a plug-in host\n"
     "  -r RATE            sample rate in hertz, 8000..192000 (default 44100)\n"
     "  -b N               host block size in samples, 1..8192 (default 256)\n"
@@ -335,7 +337,10 @@ int run(int argc, char** argv)
         plugin.state.assign(bytes.begin(), bytes.end());
     }
     if (o.plugins.empty())
-        o.plugins.emplace_back(ZQ_VST3_BUNDLE);
+    {
+        const char* chosen = std::getenv("ZQ_RENDER_BUNDLE");
+        o.plugins.emplace_back(chosen && *chosen ? chosen : ZQ_VST3_BUNDLE);
+    }
     for (std::size_t i = 0; i < o.plugins.size(); ++i)
     {
         PluginRenderSettings run = plugin;

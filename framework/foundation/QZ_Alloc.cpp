@@ -26,12 +26,16 @@ struct RecordState
 
 std::mutex recordLock;
 
-// Never destroyed: frees that come after the exit report still need the set to tell a live
-// block from one that is gone.
+// Kept past the exit report while blocks are still held: their later frees need the set to
+// tell a live block from one that is gone. With nothing held the report frees it, so a
+// library that is unloaded leaves nothing behind; a later call makes a fresh one.
+RecordState* recordState = nullptr;
+
 RecordState& state()
 {
-    static RecordState* s = new RecordState;
-    return *s;
+    if (!recordState)
+        recordState = new RecordState;
+    return *recordState;
 }
 
 // Constructed before the library's other statics, destroyed after them: the exit report.
@@ -82,6 +86,11 @@ void QZ_MemoryRecord::closeDown()
             if (!headerOf(p)->exempt)
                 awaiting.push_back({sequence, p});
         s.open = false;
+        if (s.liveBlocks.empty())
+        {
+            delete recordState;
+            recordState = nullptr;
+        }
     }
     std::sort(awaiting.begin(), awaiting.end(),
               [](const Awaiting& a, const Awaiting& b) { return a.sequence < b.sequence; });

@@ -2,6 +2,9 @@
 
 #include "QZ_AudioMan.h"
 #include "QZ_AudioManPreferences.h"
+#include "CustomParamTable.h"
+#include "QZ_MidiProgram.h"
+#include "QZ_STD.h"
 #include "QZ_InstanceRecs.h"
 #include "QZ_InterComObject.h"
 #include "QZ_ParaMan.h"
@@ -40,4 +43,26 @@ void QZ_AudioManCore::attachPreferenceStore(QZ_AudioMan& manager)
     QZ_InstanceRec* record = manager.getInstanceRecord();
     if (record && !record->preferences)
         record->preferences = QZ_PreferencesAudio::getInstance(*manager.getProcessDescription());
+}
+
+void QZ_AudioManCore::releaseInstanceRecords()
+{
+    QZ_InstanceRec* records = QZ_InstanceRecs::table();
+    for (int i = 0; i < QZ_InstanceRecs::kCount; ++i)
+    {
+        QZ_InstanceRec& record = records[i];
+        if (record.instanceCount > 0)
+            QZ_STD::trace("releasing the instance record of plug-in %u with %d instances left", record.pluginID,
+                          record.instanceCount);
+        QZ_MidiPrograms::destroy(record.midiPrograms.exchange(nullptr));
+        record.midiBankFolders.clear();
+        record.midiBankFolders.shrink_to_fit();
+        delete record.customParams;
+        record.customParams = nullptr;
+        if (record.preferences)
+            record.preferences->destroy();
+        record.preferences = nullptr;
+        record.pluginID = 0;
+        record.instanceCount = 0;
+    }
 }

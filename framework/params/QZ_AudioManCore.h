@@ -14,6 +14,10 @@ public:
     static QZ_AudioManCore& link();
     static void install(QZ_AudioMan& manager);
     static void installAsDefault();
+    // Frees what every product's instance record holds (programs, folder list, custom
+    // parameter table, preference store) and clears the records. Called when the library
+    // unloads, after the last instance is gone.
+    static void releaseInstanceRecords();
 
     QZ_ParameterInterface* createParameterManager(QZ_AudioMan& manager, int numXYPads, int numXYSlots,
                                                   int numMatrixSlots) override;

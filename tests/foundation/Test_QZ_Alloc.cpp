@@ -204,6 +204,26 @@ BOOST_AUTO_TEST_CASE(closeDown_reportsNonExemptBlocksAndLateFrees)
     QZ_FREE(reopened);
 }
 
+// With nothing held the report drops the record (an unloaded library leaves nothing behind);
+// a free of a gone block is still refused afterwards and allocation starts a fresh record.
+BOOST_AUTO_TEST_CASE(closeDown_withNothingHeld_stillRefusesAFreeOfAGoneBlock)
+{
+    if (QZ_MemoryRecord::live() != 0)
+        return; // something of this process still holds a block: the record must stay
+    void* gone = QZ_ALLOC(8);
+    QZ_FREE(gone);
+    QZ_MemoryRecord::closeDown();
+    BOOST_TEST(QZ_MemoryRecord::live() == 0);
+
+    TraceCapture trace;
+    QZ_STD::free(gone, __FILE__, __LINE__);
+    BOOST_TEST(trace.contains("free on non-existant memory block"), trace.text());
+    void* fresh = QZ_ALLOC(4);
+    BOOST_TEST(QZ_MemoryRecord::isOpen());
+    BOOST_TEST(QZ_MemoryRecord::allocations() == 1);
+    QZ_FREE(fresh);
+}
+
 BOOST_AUTO_TEST_SUITE_END()
 
 // --- the exit report runs after the other statics' destructors -------------------------------

@@ -1,4 +1,5 @@
 #include "PreferenceTestSupport.h"
+#include "QZ_AudioManCore.h"
 #include "QZ_Directory.h"
 #include "QZ_File.h"
 #include "QZ_FilePath.h"
@@ -207,6 +208,34 @@ BOOST_AUTO_TEST_CASE(loadPreferences_appliesThePreferenceFileAndTheAssignments)
     BOOST_TEST(setup.engine.man.getSetting(4) == 2);
     BOOST_TEST(setup.map().getNumberOfMIDIassigns() == 1);
     BOOST_TEST(setup.record->customParams != nullptr);
+}
+
+// Unloading the library must leave nothing behind: the stores, tables and programs the
+// records hold are freed, and a library loaded again starts from empty records.
+BOOST_AUTO_TEST_CASE(releasingTheRecords_freesWhatTheyHold)
+{
+    const int before = QZ_PreferencesAudio::getInstanceCount();
+    QZ_InstanceRec* record = nullptr;
+    {
+        FakeEngine engine;
+        QZ_STD::Strncpy(engine.man.getProcessDescription()->productName, "APRelease", 32);
+        engine.build();
+        engine.man.setPluginID(0x41500009);
+        record = engine.man.getInstanceRecord();
+        BOOST_REQUIRE(record);
+        record->preferences = QZ_PreferencesAudio::getInstance(*engine.man.getProcessDescription());
+        record->customParams = new CustomParamTable();
+        record->midiPrograms.store(new QZ_MidiProgramList(1));
+        record->midiPrograms.load()->front().data = QZ_ALLOC(16);
+        BOOST_TEST(QZ_PreferencesAudio::getInstanceCount() == before + 1);
+    }
+    QZ_AudioManCore::releaseInstanceRecords();
+    BOOST_TEST(QZ_PreferencesAudio::getInstanceCount() == 0);
+    BOOST_TEST(record->preferences == nullptr);
+    BOOST_TEST(record->customParams == nullptr);
+    BOOST_TEST(record->midiPrograms.load() == nullptr);
+    BOOST_TEST(record->pluginID == 0u);
+    QZ_AudioManCore::releaseInstanceRecords(); // a second unload call finds nothing to free
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -1,9 +1,11 @@
 // The renderer's host path: the built VST 3 bundle loaded and played as a host does.
 #include "PluginRenderer.h"
+#include "PrivateBundle.h"
 
 #include <boost/test/unit_test.hpp>
 
 #include <cmath>
+#include <filesystem>
 
 namespace
 {
@@ -15,7 +17,7 @@ std::vector<NoteEvent> phrase()
 PluginRenderSettings settings()
 {
     PluginRenderSettings s;
-    s.bundle = ZQ_VST3_BUNDLE;
+    s.bundle = privateBundle(ZQ_VST3_BUNDLE);
     s.sampleRate = 44100;
     s.blockSize = 128;
     s.tailSeconds = 0.3;
@@ -45,6 +47,10 @@ BOOST_AUTO_TEST_CASE(theBundle_rendersTheNotesThroughItsVst3Interface)
     BOOST_TEST(r.vendor == "zavo");
     BOOST_TEST(r.left.size() == static_cast<std::size_t>(std::ceil(0.7 * 44100)));
     BOOST_TEST(sounds(r));
+    // What the plug-in keeps goes to the data folder beside the library it was loaded from.
+    namespace fs = std::filesystem;
+    const fs::path data = fs::path(settings().bundle) / "Contents/x86_64-linux/Zelquorin.data";
+    BOOST_TEST(fs::exists(data / "Support"));
 }
 
 BOOST_AUTO_TEST_CASE(theSameInput_rendersBitIdentical)
