@@ -1,6 +1,7 @@
-// The records through which a control is bound to parameters of the core and to ports of
-// other controls. Definitions are static data of each control class; ports are owned by the
-// control (one per definition). GUI thread only.
+// Ports and listener slots of controls. A control class declares its ports and listener slots
+// as static tables of definitions; each control owns one QZ_ControlPort per port, which binds
+// the port to one parameter record of the core (through the view interface) and carries the
+// control-side value. Listener slots of other controls point at these records. GUI thread only.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +10,8 @@ class QZ_ValueToStringObject;
 class QZ_ViewControl;
 struct QZ_ParameterInfo;
 
-// One port of a control class: its number, name and the parameter type codes it accepts.
+// One port of a control class: its number (its position in the control), its name and the
+// parameter type codes it accepts (whole 32-bit codes, e.g. 0x604 for text).
 struct QZ_PortDefinition
 {
     std::int32_t index;
@@ -18,19 +20,26 @@ struct QZ_PortDefinition
     const std::int32_t* allowedTypes;
 };
 
-// A listener slot has the same shape: its number, name and the port types it listens to.
-using QZ_ListenerDefinition = QZ_PortDefinition;
+// One listener slot of a control class: its number, its name and the port types it listens to.
+struct QZ_ListenerDefinition
+{
+    std::int32_t index;
+    char name[32];
+    std::int32_t numAllowedTypes;
+    const std::int32_t* allowedTypes;
+};
 
 struct QZ_ControlPort
 {
     const QZ_PortDefinition* definition = nullptr;
     QZ_ViewControl* owner = nullptr;
-    // Null while the port is not connected.
+    // Null while not connected.
     QZ_ParameterInfo* ParamInfo = nullptr;
-    // Parameter-index offset of a module reassignment.
+    // Parameter-index offset of a module reassignment; the skin writer subtracts it.
     std::int32_t moduleBase = 0;
     // Listener slots of other controls bound to this port.
     std::int32_t listenerCount = 0;
     QZ_ValueToStringObject* ValueToString = nullptr;
+    // The control-side value last stored by setParameterValue.
     float value = 0.0f;
 };

@@ -37,7 +37,7 @@ QZ_ViewControl::QZ_ViewControl(QZ_ViewMan* owner, const QZ_Rect& r) : QZ_GuiObje
 {
     messageMask |= QZ_GuiKind::kViewControl;
     QZ_STD::snprintf(name, sizeof name, "Control %d", objectId);
-    typingNumber = false;
+    stopTypingNumber();
 }
 
 void QZ_ViewControl::init(std::uint32_t flags, int portCount, const QZ_PortDefinition* portDefinitions,
@@ -162,33 +162,6 @@ QZ_ViewControl::~QZ_ViewControl()
     // reach a control that is half gone.
     if (host)
         host->remove(this);
-}
-
-// --- ports and listeners --------------------------------------------------------------------------
-
-const QZ_PortDefinition* QZ_ViewControl::getPortDefinition(int i) const
-{
-    if (i < 0 || i >= numPorts)
-    {
-        QZ_STD::trace("Error! Index out of bounds in QZ_ViewControl::getPortDefinition(%d) of %s", i, name);
-        return nullptr;
-    }
-    return ports[i].definition;
-}
-
-QZ_ControlPort* QZ_ViewControl::getPort(int i) const
-{
-    return i >= 0 && i < numPorts ? &ports[i] : nullptr;
-}
-
-const QZ_ListenerDefinition* QZ_ViewControl::getListenerDefinition(int i) const
-{
-    if (i < 0 || i >= numListeners)
-    {
-        QZ_STD::trace("Error! Index out of bounds in QZ_ViewControl::getListenerDefinition(%d) of %s", i, name);
-        return nullptr;
-    }
-    return &listenerDefinitions[i];
 }
 
 // --- colour and graphic slots -----------------------------------------------------------------------
@@ -427,19 +400,6 @@ void QZ_ViewControl::receiveMessage(QZ_Object* sender, int type, int value, void
         if (isDisposed())
             sendMessage(0, 31, 0, nullptr);
         break;
-    case 31:
-        if (sender)
-        {
-            if (sender == prototype)
-            {
-                auto* gone = dynamic_cast<QZ_ViewControl*>(sender);
-                setPrototype(gone ? gone->getPrototype() : nullptr);
-            }
-            for (int i = 0; i < numListeners; ++i)
-                if (listenerSlots[i] && listenerSlots[i]->owner == sender)
-                    setListener(i, nullptr);
-        }
-        break;
     case 32:
         if (!isDisposed() && isInEditMode())
             writeControl(static_cast<std::FILE*>(data));
@@ -480,6 +440,7 @@ void QZ_ViewControl::receiveMessage(QZ_Object* sender, int type, int value, void
         setColour(static_cast<QZ_Colour*>(data), value);
         break;
     default:
+        receivePortMessage(sender, type, value, data);
         break;
     }
     QZ_GuiObject::receiveMessage(sender, type, value, data);

@@ -16,12 +16,14 @@
 class QZ_Colour;
 class QZ_Context;
 class QZ_Graphic;
+class QZ_ValueMenu;
 class QZ_ViewControl;
 struct ControlTypeInfo;
 struct QZ_ControlPort;
+struct QZ_ListenerDefinition;
 struct QZ_ParameterInfo;
 struct QZ_PortDefinition;
-using QZ_ListenerDefinition = QZ_PortDefinition;
+struct QZ_PropertyDescriptor;
 using QZ_ControlFactory = QZ_ViewControl* (*)(QZ_Object* parent, const QZ_Rect* bounds);
 using QZ_ViewControlList = std::vector<QZ_ViewControl*>;
 using QZ_SlotName = char[32];
@@ -45,10 +47,23 @@ inline constexpr std::uint32_t kDisposed = 0x1000000;
 inline constexpr std::uint32_t kIgnoredByHitTest = 0x2000000;
 } // namespace QZ_ControlState
 
+// What message 35 carries to the clones of a control that grew: the four growth amounts.
+struct QZ_GrowthRecord
+{
+    std::int32_t zero;
+    float left;
+    float top;
+    float right;
+    float bottom;
+};
+
 class QZ_ViewControl : public QZ_GuiObject, public QZ_View_IPreferenceListener
 {
 public:
     static constexpr std::uint32_t kAllLayers = 0xFFFFFFFFu;
+    static constexpr std::uint32_t kStateEditMode = QZ_ControlState::kEditMode;
+    static constexpr std::uint32_t kStateSelected = QZ_ControlState::kSelected;
+    static constexpr std::uint32_t kStateDisposed = QZ_ControlState::kDisposed;
 
     QZ_ViewControl(QZ_ViewMan* viewMan, const QZ_Rect& bounds);
     // Disconnects the ports; a disposed control rebuilds the chains it was in and tells
@@ -62,19 +77,8 @@ public:
               const QZ_ListenerDefinition* listenerDefinitions, int numColours, const QZ_SlotName* colourNames,
               int numGraphics, const QZ_SlotName* graphicNames, bool hasTimer);
 
-    // --- type, ports and listeners ----------------------------------------------------------
     // The class's static type record; null for controls of no registered type.
     virtual const ControlTypeInfo* getControlTypeInfo() const { return nullptr; }
-    virtual int getNumPorts() const { return numPorts; }
-    // Null, with a trace, outside 0..numPorts-1.
-    virtual const QZ_PortDefinition* getPortDefinition(int i) const;
-    virtual QZ_ControlPort* getPort(int i) const;
-    virtual void changeListenerCount(int port, bool add);
-    virtual int getNumListeners() const { return numListeners; }
-    // Null, with a trace, outside 0..numListeners-1.
-    virtual const QZ_ListenerDefinition* getListenerDefinition(int i) const;
-    virtual void setListener(int i, QZ_ControlPort* port);
-    virtual void listenerChanged(int /*i*/, void* /*data*/) {}
 
     // --- colour and graphic slots -----------------------------------------------------------
     virtual void setGraphicByName(QZ_Graphic* graphic, const char* slotName);
@@ -86,6 +90,8 @@ public:
     virtual QZ_Graphic* getGraphic(int i) const;
     virtual const char* getColourName(int i) const;
     virtual QZ_Colour* getColour(int i) const;
+    virtual int getNumColours() const { return numColours; }
+    virtual int getNumGraphics() const { return numGraphics; }
 
     // --- input ----------------------------------------------------------------------------------
     virtual void mouseDoubleClick(const QZ_Point& /*point*/, int /*modifiers*/) {}
@@ -144,7 +150,7 @@ public:
 
     // --- visibility and geometry ------------------------------------------------------------------
     virtual void setVisible(bool on, std::uint32_t layers, bool siblings);
-    virtual bool isVisible(bool forHitTest) const;
+    virtual bool isVisible(bool forHitTest = false) const;
     virtual void moveBy(float dx, float dy, bool siblings, bool selection);
     virtual void moveTo(const QZ_Point& point, bool selection);
     // Every amount moves its edge outward; the control keeps at least 6 x 6.
@@ -178,12 +184,12 @@ public:
     virtual void alignTo(const QZ_Rect& reference, int anchorCode, bool selection);
     // Shifts this control, its subtree and its later siblings by the origin's x and y.
     virtual void addOrigin(const QZ_Rect& origin);
-    virtual QZ_Rect* getBounds() { return &bounds; }
+    virtual const QZ_Rect& getBounds() const { return bounds; }
     virtual QZ_Rect getClippedBounds();
     // Wires and displays paint outside their bounds.
     virtual QZ_Rect getPaintBounds() { return bounds; }
-    virtual float getRelativeX();
-    virtual float getRelativeY();
+    virtual float getRelativeX() const;
+    virtual float getRelativeY() const;
     virtual void getTreeBounds(QZ_Rect* rect, bool siblings);
     // Appends every visible control of the subtree up to that overlay level that the root's
     // hit test finds at its own centre.
@@ -205,15 +211,8 @@ public:
     virtual void setDisposed(bool on, bool siblings);
     bool isDisposed() const { return (state & QZ_ControlState::kDisposed) != 0; }
     bool isInEditMode() const { return (state & QZ_ControlState::kEditMode) != 0; }
-    virtual void setPrototype(QZ_ViewControl* control) { prototype = control; }
-    virtual QZ_ViewControl* getPrototype() const { return prototype; }
     virtual std::int32_t getMouseModifiers() const { return mouseModifiers; }
     virtual bool isMidiLearnable() const { return false; }
-
-    // --- skin ------------------------------------------------------------------------------------------
-    virtual void writeControl(std::FILE* file);
-    virtual void writeProperties(std::FILE* file);
-    virtual void setProperty(const char* name, int id, const char* value);
 
     // --- preferences -------------------------------------------------------------------------------------
     // Registers (or drops) the preference items of this control, its subtree and, with
@@ -227,7 +226,75 @@ public:
     void setBounds(const QZ_Rect& r) { bounds = r; }
     QZ_ControlFactory getFactory() const { return factory; }
 
+    // ===== ports, parameters, values, properties, skin output, cloning, labels ===================
+    static constexpr int kTypedNumberCapacity = 10;
+
+    // Quotes and comment openers cannot be written into a skin line and read back: they are
+    // replaced (QZ_SkinText::makeWritable).
+    void setName(const char* text) override;
+
+    virtual void connectParameterPort(int port, QZ_ParameterInfo* parameter);
+    virtual void connectParameter(const char* portName, const char* moduleName, const char* parameterName,
+                                  const char* valueStringName);
+    virtual void reassignModule(int moduleIndex, bool siblings);
+    virtual int getNumPorts() const { return numPorts; }
+    // Null, with a trace, outside 0..numPorts-1.
+    virtual const QZ_PortDefinition* getPortDefinition(int i) const;
+    virtual QZ_ControlPort* findPort(const char* name);
+    virtual QZ_ControlPort* getPort(int i);
+    virtual void changeListenerCount(int port, bool add);
+    virtual float* getValuePointer(int port);
+    // Controls with named values return their value menu.
+    virtual QZ_ValueMenu* getValueMenu(int /*port*/) { return nullptr; }
+    virtual void setParameterValue(int port, float* value);
+    virtual void setValue(int port, float* value);
+    virtual void sendValue(int port, float* value);
+    virtual void showValue(int port, float* value);
+    // The parameter's curve applied to a value; unconnected ports give the value back.
+    virtual float mapValue(int port, int direction, float value);
+    virtual float getValue(int port);
+    virtual float getMinValue(int port);
+    virtual float getMaxValue(int port);
+    virtual QZ_ParameterInfo* getParamInfo(int port);
+    virtual int getNumListeners() const { return numListeners; }
+    // Null, with a trace, outside 0..numListeners-1.
+    virtual const QZ_ListenerDefinition* getListenerDefinition(int i) const;
+    virtual void setListener(int i, QZ_ControlPort* port);
+    virtual void listenerChanged(int /*i*/, void* /*data*/) {}
+    virtual int findListener(const char* name);
+    QZ_ControlPort* getListener(int i) const;
+    virtual bool keyDown(int key, int modifiers);
+    virtual bool acceptsKeyInput();
+    virtual void showCurrentValue();
+    virtual void getLearnableParameters(std::vector<QZ_ParameterInfo*>* list);
+
+    // Fills a caller array with room for kQZ_MaxProperties; returns the count.
+    virtual int getProperties(QZ_PropertyDescriptor* /*table*/) { return 0; }
+    virtual void setProperty(const char* name, int id, const char* value);
+    virtual void writeControl(std::FILE* file);
+    virtual void writeProperties(std::FILE* file);
+    virtual void writeControls(std::FILE* file);
+    virtual void writeAllProperties(std::FILE* file);
+    virtual QZ_ViewControl* clone(bool siblings, QZ_ViewControl* newParent, float dx, float dy);
+    virtual void copyStyleTo(QZ_ViewControl* /*other*/) {}
+    virtual void setPrototype(QZ_ViewControl* control) { prototype = control; }
+    virtual QZ_ViewControl* getPrototype() const { return prototype; }
+
+    virtual void createLabel(std::uint32_t anchorFlags);
+    virtual void setLabelText(const char* text);
+    virtual const char* getLabelText();
+
+    // The typed-number buffer shared by all controls (keyboard value entry).
+    static const char* getTypedNumber();
+    // Ends any typing in progress (a new control starts without one).
+    static void stopTypingNumber();
+    // ===== end of ports ... labels =============================================================
+
 protected:
+    // Messages 31, 35, 36, 37, 46 and 59; true when the type is one of them.
+    bool receivePortMessage(QZ_Object* sender, int type, int value, void* data);
+    void writeProperty(std::FILE* file, const QZ_PropertyDescriptor& descriptor);
+
     QZ_ViewControl* parentControl() const;
     QZ_ViewControl* nextControl() const;
     QZ_ViewControl* previousControl() const;
@@ -272,9 +339,4 @@ protected:
     QZ_ControlFactory factory = nullptr;
     QZ_ViewControl* prototype = nullptr;
     QZ_ParameterInfo* menuParameters[20] = {};
-
-    // Shared by all controls: the number typed into the focused control (at most 10
-    // characters) and whether typing is in progress.
-    static inline char typedNumber[16] = {};
-    static inline bool typingNumber = false;
 };

@@ -98,7 +98,7 @@ bool QZ_ViewControl::isVisible(bool forHitTest) const
 
 void QZ_ViewControl::moveBy(float dx, float dy, bool siblings, bool selection)
 {
-    const QZ_Rect old = *getBounds();
+    const QZ_Rect old = getBounds();
     bounds.x += dx;
     bounds.y += dy;
     if (QZ_ViewControl* child = firstChildControl())
@@ -157,7 +157,7 @@ void QZ_ViewControl::scaleBy(float sx, float sy, bool siblings, bool selection)
         first->scaleBy(sx, sy, true, false);
         for (QZ_ViewControl* child = first; child; child = child->nextControl())
         {
-            const QZ_Rect* at = child->getBounds();
+            const QZ_Rect* at = &child->getBounds();
             child->moveBy((sx - 1.0f) * (at->x - bounds.x), (sy - 1.0f) * (at->y - bounds.y), false, false);
         }
     }
@@ -183,16 +183,16 @@ void QZ_ViewControl::alignTo(const QZ_Rect& reference, int anchorCode, bool sele
 
 // --- bounds ----------------------------------------------------------------------------------------------
 
-float QZ_ViewControl::getRelativeX()
+float QZ_ViewControl::getRelativeX() const
 {
     QZ_ViewControl* parent = parentControl();
-    return parent ? bounds.x - parent->getBounds()->x : bounds.x;
+    return parent ? bounds.x - parent->getBounds().x : bounds.x;
 }
 
-float QZ_ViewControl::getRelativeY()
+float QZ_ViewControl::getRelativeY() const
 {
     QZ_ViewControl* parent = parentControl();
-    return parent ? bounds.y - parent->getBounds()->y : bounds.y;
+    return parent ? bounds.y - parent->getBounds().y : bounds.y;
 }
 
 void QZ_ViewControl::getTreeBounds(QZ_Rect* rect, bool siblings)
@@ -228,7 +228,7 @@ QZ_Rect QZ_ViewControl::getClippedBounds()
     if (!parent->isContainer())
         return r;
 
-    const QZ_Rect p = *parent->getBounds();
+    const QZ_Rect p = parent->getBounds();
     const QZ_Rect empty{bounds.x, bounds.y, 0.0f, 0.0f};
     if (!containsPoint(p, QZ_Point{r.x, r.y}))
     {

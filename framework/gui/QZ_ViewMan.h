@@ -48,16 +48,6 @@ struct QZ_ViewInstanceRecord
     QZ_PreferencesView* preferencesView;
 };
 
-// One of the two info lines: who wrote it (untyped; see the drawing code), whether it shows,
-// its title and its text.
-struct QZ_ViewInfoLine
-{
-    const void* source;
-    bool visible;
-    char title[32];
-    char text[35];
-};
-
 // One skin script of a theme (or of the main skin), in the order added.
 struct QZ_ScriptEntry
 {
@@ -67,6 +57,16 @@ struct QZ_ScriptEntry
     // 1 when the theme folder has an "EditorSetup.txt".
     std::int32_t editorSetup;
     QZ_ScriptEntry* next;
+};
+
+// One line of the editor's info read-out: line 0 shows values, line 1 bounds and shape data.
+struct QZ_ViewInfoLine
+{
+    // Whoever wrote the line (untyped): a module record, a control, a shape or null.
+    const void* source;
+    bool visible;
+    char title[32];
+    char text[35];
 };
 
 class QZ_ViewMan : public QZ_Object, public QZ_View_IPreferenceListener, public QZ_IPreferencesStorage
@@ -153,9 +153,6 @@ public:
     virtual ControlTypeInfo* getControlTypeInfos();
     // The object size registered with the first type of that factory; 0 when none.
     virtual std::int32_t getControlObjectSize(QZ_ControlFactory factory);
-    // A new control of a registered type (not yet in any tree); a null rectangle gives the
-    // type's default size at 0, 0. Null for unknown types.
-    virtual QZ_ViewControl* createControl(const char* typeName, const QZ_Rect* bounds);
     // Drops every reference the view manager holds to a control that is going away.
     virtual void forgetControl(QZ_ViewControl* control);
 
@@ -195,6 +192,9 @@ public:
     // Resizes the editor to the root's size times the scale and repaints everything.
     virtual void setScale(float newScale);
     virtual QZ_Context* getContext() { return nullptr; }
+    // A new drawing context of the rectangle's integer size with its own pixels (an AGG
+    // context); the caller owns it.
+    virtual QZ_Context* createOffScreenContext(const QZ_Rect& rect);
     // Stores one of "brighter", "bright", "neutral", "dark", "darker" (0..4; others give 2).
     virtual void setGraphicsGamma(int gamma);
     virtual int getGraphicsGamma();
@@ -213,9 +213,6 @@ public:
     virtual void changeModalCount(bool increase);
     // The hidden pane behind modal message boxes, made on first use; null without a skin.
     virtual QZ_ViewControl* getModalBlockerPane();
-    // 0 or 1; null otherwise.
-    virtual QZ_ViewInfoLine* getInfoLine(int index);
-    virtual void setInfoLineVisible(int index, bool visible);
     std::int32_t getModalCount() const { return modalCount; }
     const QZ_Rect& getBlockedRect() const { return blockedRect; }
     const QZ_Rect& getLimitRect() const { return limitRect; }
@@ -257,7 +254,6 @@ public:
     virtual std::string getCurrentSetupName() const { return currentSetupName; }
 
     // --- hooks that the input, drawing, skin and editor code fill in ---------------------------
-    virtual void createDefaultObjects() {}
     virtual void registerViewPreferences() {}
     virtual void unregisterViewsPreferenceListeners() {}
     virtual void scanImages(const char* /*folder*/, int /*theme*/) {}
@@ -289,6 +285,30 @@ public:
     static void setImageLoaderDelays(int startMilliseconds, int passMilliseconds);
     // Milliseconds since construction.
     double getElapsedMilliseconds();
+
+    // ===== skin script, registrar, parameter controls ==========================================
+    // The built-in colours, control types and value-to-string objects.
+    virtual void createDefaultObjects();
+    // A new control of the registered type (not yet in a tree); null rectangle: the type's
+    // default size at 0, 0. Null with a trace for unknown types.
+    virtual QZ_ViewControl* createControl(const char* type, const QZ_Rect* bounds);
+    // One control per parameter of the module, laid out in rows inside the pane.
+    virtual void createParameterControl(QZ_ViewControl* pane, int module);
+    // Runs every line of a skin text.
+    virtual void interpretScript(const char* text, std::int32_t length, bool editable);
+    // A script of the scripts folder by name ("default": the preset's or the default skin).
+    virtual void loadSetup(const char* name);
+    // GRAPHIC lines make graphics of a type through its maker (shape classes register theirs).
+    static bool setGraphicMaker(const char* type, QZ_Graphic* (*maker)(QZ_ViewMan* viewMan, int theme));
+    // V_PROPERTY lines: "ObjectInstance", "Author", "Preference".
+    virtual void setInstanceValue(const char* name, int id, const char* value);
+    virtual bool isKeyControlEnabled();
+    virtual QZ_ViewInfoLine* getInfoLine(int index);
+    virtual void setInfoLineVisible(int index, bool visible);
+    // Nesting depth of script files being loaded (INCLUDE and THEME lines).
+    int getScriptNestingDepth() const { return scriptNestingDepth; }
+    static constexpr int kMaxScriptNesting = 16;
+    // ===== end of skin script ... =================================================================
 
 protected:
     // Makes the pane that holds the skin; the pane code replaces the plain control.
@@ -334,7 +354,6 @@ protected:
     QZ_ViewControl** overlays = nullptr;
     QZ_ViewControl** overlayScratch = nullptr;
     std::int32_t modalCount = 0;
-    QZ_ViewInfoLine infoLines[kNumInfoLines] = {};
     QZ_ViewControl* displayChainHead = nullptr;
     bool firstDrawTracePending = true;
     bool timerChainUpdatePending = false;
@@ -378,6 +397,12 @@ protected:
     QZ_StopWatch stopwatch;
     boost::shared_ptr<QZ_Filesystem> filesystem;
     char highlightName[32] = {};
+
+    // skin script
+    QZ_ViewInfoLine infoLines[kNumInfoLines] = {};
+    std::int32_t scriptNestingDepth = 0;
+    // Script files being loaded, innermost last (a file may not include itself).
+    std::deque<std::string> loadingScripts;
 
 private:
     struct ImageLoader;

@@ -57,7 +57,7 @@ void QZ_ViewMan::invalidateRect(const QZ_Rect* rect)
 {
     if (!rootControl || !dirtySlots)
         return;
-    const QZ_Rect rootBounds = *rootControl->getBounds();
+    const QZ_Rect rootBounds = rootControl->getBounds();
     QZ_Rect r = intersect(rect ? *rect : rootBounds, rootBounds);
     // NaN sizes fail these tests too.
     if (!(r.h >= 1.0f) || !(r.w >= 1.0f))
@@ -147,7 +147,7 @@ void QZ_ViewMan::setBlockedRect(const QZ_Rect* rect)
 
 QZ_Rect QZ_ViewMan::snapToPixels(const QZ_Rect& r) const
 {
-    const QZ_Rect root = rootControl ? *rootControl->getBounds() : r;
+    const QZ_Rect root = rootControl ? rootControl->getBounds() : r;
     const float s = scale;
     float x0 = std::floor(r.x * s) - 1.0f;
     float y0 = std::floor(r.y * s) - 1.0f;
@@ -294,7 +294,7 @@ void QZ_ViewMan::redrawAll()
 {
     if (!rootControl)
         return;
-    const QZ_Rect all = *rootControl->getBounds();
+    const QZ_Rect all = rootControl->getBounds();
     draw(&all);
 }
 
@@ -309,7 +309,7 @@ void QZ_ViewMan::setScale(float newScale)
     inverseScale = 1.0f / newScale;
     if (!rootControl)
         return;
-    const QZ_Rect root = *rootControl->getBounds();
+    const QZ_Rect root = rootControl->getBounds();
     const int w = static_cast<int>(std::floor(root.w * newScale));
     const int h = static_cast<int>(std::floor(root.h * newScale));
     if (QZ_Context* context = getContext())
@@ -440,7 +440,7 @@ QZ_ViewControl* QZ_ViewMan::getModalBlockerPane()
     auto* first = dynamic_cast<QZ_ViewControl*>(rootControl->getFirstChild());
     if (!first)
         return nullptr;
-    const QZ_Rect paneBounds = *first->getBounds();
+    const QZ_Rect paneBounds = first->getBounds();
     QZ_ViewControl* pane = createControl("Pane", &paneBounds);
     if (!pane)
         return nullptr;

@@ -247,15 +247,6 @@ std::int32_t QZ_ViewMan::getControlObjectSize(QZ_ControlFactory factory)
     return 0;
 }
 
-QZ_ViewControl* QZ_ViewMan::createControl(const char* typeName, const QZ_Rect* bounds)
-{
-    ControlTypeInfo* type = registrar ? registrar->getControlTypeInfo(typeName) : nullptr;
-    if (!type || !type->factory)
-        return nullptr;
-    const QZ_Rect r = bounds ? *bounds : QZ_Rect{0.0f, 0.0f, type->defaultWidth, type->defaultHeight};
-    return type->factory(this, &r);
-}
-
 void QZ_ViewMan::registerControl(QZ_ViewControl* control, bool unlinked)
 {
     if (!control)

@@ -54,7 +54,7 @@ BOOST_AUTO_TEST_CASE(construction_startsNamedInEditModeOnAllLayersWithNoSlots)
     BOOST_TEST(control.getPort(0) == nullptr);
     BOOST_TEST(control.getColour(0) == nullptr);
     BOOST_TEST(control.getGraphic(0) == nullptr);
-    BOOST_TEST(control.getBounds()->w == 3.0f);
+    BOOST_TEST(control.getBounds().w == 3.0f);
 }
 
 BOOST_AUTO_TEST_CASE(init_fillsSlotsFromTheDefaultObjectsOfTheViewManager)
@@ -431,7 +431,7 @@ BOOST_AUTO_TEST_CASE(message90_addsTheRegisteredSizeOfTheControlType)
     QZ_View_ControlsRegistrar::getRegistrar()->registerControlType(kTestPaneType, 321);
     QZ_ViewControl* pane = viewMan.createControl("Pane", nullptr);
     BOOST_REQUIRE(pane);
-    BOOST_TEST(pane->getBounds()->w == 100.0f);
+    BOOST_TEST(pane->getBounds().w == 100.0f);
     std::int32_t total = 5;
     pane->receiveMessage(nullptr, 90, 0, &total);
     BOOST_TEST(total == 5 + 321);

@@ -23,7 +23,7 @@ ProbeControl* add(QZ_ViewControl* parent, float x, float y, float w, float h, co
 
 std::string rectOf(QZ_ViewControl* c)
 {
-    return RecordingContext::rectText(c->getBounds());
+    return RecordingContext::rectText(&c->getBounds());
 }
 
 const char* nameOf(QZ_ViewControl* c)

@@ -390,7 +390,7 @@ BOOST_AUTO_TEST_CASE(getModalBlockerPane_makesOneHiddenOverlayPaneOverTheSkin)
     auto* probe = dynamic_cast<ProbeControl*>(pane);
     BOOST_REQUIRE(probe);
     BOOST_TEST(std::string(pane->getName()) == "ModalMessageBlockerPane");
-    BOOST_TEST(RecordingContext::rectText(pane->getBounds()) == "5 6 300 200");
+    BOOST_TEST(RecordingContext::rectText(&pane->getBounds()) == "5 6 300 200");
     BOOST_TEST(pane->getParent() == editor.root);
     // Hidden when made; adding it gives it the root's visibility, as for every child.
     BOOST_TEST(pane->isVisible(false) == editor.root->isVisible(false));
