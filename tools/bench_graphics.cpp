@@ -1,8 +1,9 @@
 // Costs of the drawing context's hot loops: the blend modes per pixel, the polygon fill, the
-// image transfers (straight copy, nearest, bilinear) and the cubic resampler; the noise
-// textures.
+// image transfers (straight copy, nearest, bilinear), the cubic resampler, the whole-image
+// filters, the compressed image data of the cable cache and the noise textures.
 #include "QZ_Context.h"
 #include "QZ_Noise.h"
+#include "QZ_ViewCompressedImageData.h"
 
 #include <benchmark/benchmark.h>
 
@@ -101,6 +102,115 @@ void BM_resampleCubic(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kSize * kSize);
 }
 BENCHMARK(BM_resampleCubic)->Arg(0)->Arg(3);
+
+// One filter over a 256 x 256 image; the image is refilled outside the timing so every pass
+// sees the same pixels.
+template <typename Filter>
+void runFilter(benchmark::State& state, Filter filter)
+{
+    QZ_Context context;
+    context.setSize(kSize, kSize);
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        fillPattern(context);
+        state.ResumeTiming();
+        filter(context);
+        benchmark::DoNotOptimize(context.getPixels());
+    }
+    state.SetItemsProcessed(state.iterations() * kSize * kSize);
+}
+
+void BM_fade(benchmark::State& state)
+{
+    runFilter(state, [](QZ_Context& c) { c.fade(0.5f); });
+}
+BENCHMARK(BM_fade);
+
+void BM_blur(benchmark::State& state)
+{
+    runFilter(state, [](QZ_Context& c) { c.blur(0.5f, 0.0f); });
+}
+BENCHMARK(BM_blur);
+
+void BM_smearRamp(benchmark::State& state)
+{
+    runFilter(state, [](QZ_Context& c) { c.smearRamp(0.5f, 0.5f, 0.5f, 0.5f, 0.1f, 0.1f, 0.1f, 0.1f); });
+}
+BENCHMARK(BM_smearRamp);
+
+void BM_gaussianBlur(benchmark::State& state)
+{
+    const float radius = float(state.range(0));
+    runFilter(state, [radius](QZ_Context& c) { c.gaussianBlur(radius); });
+}
+BENCHMARK(BM_gaussianBlur)->Arg(1)->Arg(4)->Arg(15);
+
+void BM_brightnessContrast(benchmark::State& state)
+{
+    runFilter(state, [](QZ_Context& c) { c.brightnessContrast(0.1f, 0.3f); });
+}
+BENCHMARK(BM_brightnessContrast);
+
+void BM_gamma(benchmark::State& state)
+{
+    runFilter(state, [](QZ_Context& c) { c.gamma(2.2f); });
+}
+BENCHMARK(BM_gamma);
+
+void BM_addNoise(benchmark::State& state)
+{
+    runFilter(state, [](QZ_Context& c) { c.addNoise(0.5f, 3.0f); });
+}
+BENCHMARK(BM_addNoise);
+
+void BM_adjustHsv(benchmark::State& state)
+{
+    runFilter(state, [](QZ_Context& c) { c.adjustHsv(30.0f, 0.8f, 1.1f); });
+}
+BENCHMARK(BM_adjustHsv);
+
+// A cable-like picture: a 6-pixel-wide diagonal band on a transparent 256 x 256 image.
+void fillBand(QZ_Context& context)
+{
+    context.clear();
+    for (int y = 0; y < kSize; ++y)
+        for (int x = y; x < y + 6 && x < kSize; ++x)
+            context.setPixel(x, y, QZ_Pixel{200, 100, 50, 220});
+}
+
+void BM_compress(benchmark::State& state)
+{
+    QZ_Context picture;
+    picture.setSize(kSize, kSize);
+    fillBand(picture);
+    QZ_ViewCompressedImageData data;
+    for (auto _ : state)
+    {
+        data.clear();
+        data.compress(&picture);
+    }
+    state.SetItemsProcessed(state.iterations() * kSize * kSize);
+}
+BENCHMARK(BM_compress);
+
+void BM_drawCompressed(benchmark::State& state)
+{
+    QZ_Context picture;
+    picture.setSize(kSize, kSize);
+    fillBand(picture);
+    QZ_ViewCompressedImageData data;
+    data.compress(&picture);
+    QZ_Context target;
+    target.setSize(kSize, kSize);
+    for (auto _ : state)
+    {
+        data.drawAt(&target, 0, 0);
+        benchmark::DoNotOptimize(target.getPixels());
+    }
+    state.SetItemsProcessed(state.iterations() * kSize * 6);
+}
+BENCHMARK(BM_drawCompressed);
 
 // Two noise evaluations per pixel, `octaves` noise points each.
 void BM_renderPerlinNoise(benchmark::State& state)

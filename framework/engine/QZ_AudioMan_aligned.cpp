@@ -192,7 +192,6 @@ void QZ_AudioMan::updateChannelRouting()
 void QZ_AudioMan::processBlockAligned()
 {
     QZ_ProcessState& state = *processState;
-    // 1
     if (state.blockLength % 16 != 0)
     {
         QZ_STD::trace("ALERT! BUFFERSIZE %d mod 16 = %d, but not zero", state.blockLength, state.blockLength % 16);
@@ -202,14 +201,12 @@ void QZ_AudioMan::processBlockAligned()
     const int N = state.blockLength > 0 ? state.blockLength : 0;
     const int channels = description.channelsPerBus < 16 ? description.channelsPerBus : 16;
 
-    // 2
     int resetSeen = resetRequests;
     if (stopWatch)
         stopWatch->startStop(0, N, state.sampleRate);
     measureLevels(0, channels, N);
     updateChannelRouting();
 
-    // 3
     QZ_ProcessSlot slot;
     fillMainSlot(slot);
     const float step = N > 0 ? (mainOutputLevel() - outputGain) / static_cast<float>(N) : 0.0f;
@@ -220,7 +217,6 @@ void QZ_AudioMan::processBlockAligned()
     int copied = channels * (anySidechain ? 2 : 1);
     copied += copied & 1;
 
-    // 4
     float* work = state.workArea;
     for (int pos = 0; pos < N; pos += kRow)
     {
@@ -264,13 +260,11 @@ void QZ_AudioMan::processBlockAligned()
         state.commitTransport();
     }
 
-    // 5
     outputGain += static_cast<float>(N) * step;
     meters[kMidiActivity] *= 0.97f;
     carryOverMidiEvents(static_cast<unsigned>(N));
     measureLevels(1, 2, N);
     if (paraMan)
         paraMan->pollMeters(N);
-    // 6
     finishBlockReset(resetSeen, N);
 }

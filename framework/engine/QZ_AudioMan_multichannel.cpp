@@ -4,6 +4,7 @@
 // path's.
 #include "QZ_AudioMan.h"
 
+#include "QZ_FloatRows.h"
 #include "QZ_ParameterInterface.h"
 #include "QZ_ProcessSlot.h"
 #include "QZ_ProcessState.h"
@@ -17,17 +18,8 @@ namespace
 {
 constexpr int kRow = 64;
 
-void copyFloats(float* to, const float* from, int count)
-{
-    if (count > 0)
-        std::memmove(to, from, sizeof(float) * static_cast<std::size_t>(count));
-}
-
-void zeroFloats(float* to, int count)
-{
-    if (count > 0)
-        std::memset(to, 0, sizeof(float) * static_cast<std::size_t>(count));
-}
+constexpr auto copyFloats = QZ_FloatRows::copy;
+constexpr auto zeroFloats = QZ_FloatRows::zero;
 } // namespace
 
 void QZ_AudioMan::processMultiChannel()

@@ -3,6 +3,7 @@
 #include "QZ_AudioMan.h"
 
 #include "QZ_CircuitObject.h"
+#include "QZ_FloatRows.h"
 #include "QZ_ParameterInterface.h"
 #include "QZ_ProcessSlot.h"
 #include "QZ_ProcessState.h"
@@ -18,17 +19,8 @@ namespace
 {
 constexpr int kRow = 64;
 
-void copyFloats(float* to, const float* from, int count)
-{
-    if (count > 0)
-        std::memcpy(to, from, sizeof(float) * static_cast<std::size_t>(count));
-}
-
-void zeroFloats(float* to, int count)
-{
-    if (count > 0)
-        std::memset(to, 0, sizeof(float) * static_cast<std::size_t>(count));
-}
+constexpr auto copyFloats = QZ_FloatRows::copy;
+constexpr auto zeroFloats = QZ_FloatRows::zero;
 } // namespace
 
 float QZ_AudioMan::mainOutputLevel() const
@@ -99,17 +91,14 @@ void QZ_AudioMan::process()
 
 void QZ_AudioMan::renderBlock()
 {
-    // 1, 2
     if (!beginBlock())
         return;
     QZ_ProcessState& state = *processState;
     const int N = state.blockLength > 0 ? state.blockLength : 0;
-    // 3
     const int resetSeen = resetRequests;
     if (stopWatch)
         stopWatch->startStop(0, N, state.sampleRate);
     measureLevels(0, 2, N);
-    // 4, 5
     fillMainSlot(renderer.getProcessSlot());
     const int processed = renderer.render(*this, state);
     meters[kMidiActivity] *= 0.97f;
@@ -158,13 +147,11 @@ void QZ_AudioMan::processStereo()
     QZ_ProcessState& state = *processState;
     const int N = state.blockLength > 0 ? state.blockLength : 0;
 
-    // 1
     int resetSeen = resetRequests;
     if (stopWatch)
         stopWatch->startStop(0, N, state.sampleRate);
     measureLevels(0, 2, N);
 
-    // 2
     const float* in0 = state.inputs[0];
     const float* in1 = state.inputs[1] ? state.inputs[1] : in0;
     const float* sc0 = state.sidechains[0];
@@ -183,18 +170,15 @@ void QZ_AudioMan::processStereo()
     float* scRowR = latencyFifo + 5 * kRow;
     float* work = state.workArea;
 
-    // 3
     QZ_ProcessSlot slot;
     fillMainSlot(slot);
 
-    // 4
     float target = mainOutputLevel();
     if (mono)
         target *= 0.5f;
     float gain = outputGain;
     const float step = N > 0 ? (target - outputGain) / static_cast<float>(N) : 0.0f;
 
-    // 5, 6, 7
     double nextBar = state.firstBarLine();
     if (outputOverhang + inputFifoFill != 16)
         inputFifoFill = 16 - outputOverhang;
@@ -253,7 +237,6 @@ void QZ_AudioMan::processStereo()
             // 9.3, 9.4
             state.advanceTransport(chunk, &nextBar);
 
-            // 9.5
             float* work0 = work;
             float* work1 = work + kRow;
             if (in0)
@@ -299,7 +282,6 @@ void QZ_AudioMan::processStereo()
                 inLeft = t - inputFifoFill;
             }
 
-            // 9.6
             for (int c = firstClear; c < numInternalChannels && c < numWorkChannels; ++c)
                 zeroFloats(work + c * kRow, kRow);
 
@@ -311,11 +293,9 @@ void QZ_AudioMan::processStereo()
             slot.process(&start, &units, &slot, &state);
             state.unitCounter += static_cast<std::uint64_t>(chunk / 16);
 
-            // 9.9
             const int flushCount = kRow + chunk;
             QZ_STD::flushDenormals(work, flushCount);
 
-            // 9.10
             emit(outRowL, outRowR, fifoOut, false);
             outLeft -= fifoOut;
             int n = chunk - fifoOut;
@@ -333,7 +313,6 @@ void QZ_AudioMan::processStereo()
             }
             outLeft -= n;
 
-            // 9.11
             state.commitTransport();
         }
 
@@ -355,7 +334,6 @@ void QZ_AudioMan::processStereo()
         }
         inputFifoFill += count;
     }
-    // 10.3
     if (outLeft > 0)
     {
         emit(outRowL, outRowR, outLeft, false);
@@ -366,11 +344,9 @@ void QZ_AudioMan::processStereo()
             std::memmove(outRowR, outRowR + outLeft, sizeof(float) * static_cast<std::size_t>(rest));
         }
     }
-    // 10.4
     outputOverhang = 16 - inputFifoFill;
     outputGain = gain;
     meters[kMidiActivity] *= 0.97f;
-    // 10.5
     carryOverMidiEvents(static_cast<unsigned>(processed));
     measureLevels(1, 2, N);
     if (paraMan)

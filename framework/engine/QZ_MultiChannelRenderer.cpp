@@ -127,18 +127,20 @@ int QZ_MultiChannelRenderer::clearOutputs(QZ_ProcessState& state)
 {
     if (internalChannels > 0)
         std::memset(state.workArea, 0, sizeof(float) * kRow * static_cast<std::size_t>(internalChannels));
+    // The held samples count with the fresh ones: a chunk that leaves 16 or more behind would
+    // leave the end of the host block without output.
+    const int ready = samplesLeft + inLatencyCounter;
     int chunk;
-    if (samplesLeft + inLatencyCounter < kChunkUnit)
+    if (ready < kChunkUnit)
     {
         if (tracing)
-            QZ_STD::trace("not rendering %d + %d = %d samples", samplesLeft, inLatencyCounter,
-                          samplesLeft + inLatencyCounter);
+            QZ_STD::trace("not rendering %d + %d = %d samples", samplesLeft, inLatencyCounter, ready);
         chunk = 0;
     }
-    else if (samplesLeft >= kMaxChunk - inLatencyCounter)
+    else if (ready >= kMaxChunk)
         chunk = kMaxChunk;
     else
-        chunk = samplesLeft <= kChunkUnit ? 0 : ((samplesLeft - 1) & ~(kChunkUnit - 1));
+        chunk = ready & ~(kChunkUnit - 1);
     inLatencyCounter = 0;
     return chunk;
 }
@@ -205,6 +207,7 @@ int QZ_MultiChannelRenderer::render(QZ_AudioMan& manager, QZ_ProcessState& state
     {
         if (tracing)
             QZ_STD::trace("numSamplesLeftToProcess %d", available);
+        const int held = inLatencyCounter;
         const int chunk = clearOutputs(state);
         if (tracing)
             QZ_STD::trace("chunkSize %d", chunk);
@@ -236,7 +239,8 @@ int QZ_MultiChannelRenderer::render(QZ_AudioMan& manager, QZ_ProcessState& state
         if (tracing)
             QZ_STD::trace("numSamplesReadyForOutputLatency %d", unsent);
 
-        samplesLeft -= chunk;
+        // The held samples went first: the chunk took only the rest from the block.
+        samplesLeft -= chunk - held;
         state.commitTransport();
         available -= chunk;
     }

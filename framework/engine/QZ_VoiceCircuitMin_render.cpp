@@ -785,7 +785,6 @@ void QZ_VoiceCircuitMin::processArp(int* start, int* count, QZ_ProcessSlot* slot
     const int loopLength = std::clamp(g->arpGlobals[kArLL], 1, 16);
     arp.stepIndex = std::clamp(arp.stepIndex, 0, 15);
 
-    // 1
     const QZ_ArpStep& entry = g->arpSteps[arp.stepIndex];
     int entryGate = std::clamp(entry.gate, 0, 5);
     float gateLength = kArpGateLengths[entryGate];
@@ -796,13 +795,11 @@ void QZ_VoiceCircuitMin::processArp(int* start, int* count, QZ_ProcessSlot* slot
     for (int c = 0; c < state->numInternalChannels; ++c)
         std::fill_n(state->workArea + 64 * c + 16 * s, 16 * n, 0.0f);
 
-    // 2
     const double advance = kArpStepsPerBeat[std::clamp(g->arpGlobals[kArSc], 0, 16)] * static_cast<double>(n * 16) *
                            state->secondsPerSample * state->tempo / 60.0 * static_cast<double>(phaseFactor);
     float newPhase = arp.phase + static_cast<float>(advance);
     scheduler.timeOffset = 8;
 
-    // 3
     bool restart = false;
     for (;;)
     {
@@ -849,7 +846,6 @@ void QZ_VoiceCircuitMin::processArp(int* start, int* count, QZ_ProcessSlot* slot
             }
     }
 
-    // 4
     if (newPhase > gateLength || arp.heldCount == 0)
         for (int L = 0; L < slots; ++L)
         {
@@ -861,7 +857,6 @@ void QZ_VoiceCircuitMin::processArp(int* start, int* count, QZ_ProcessSlot* slot
             }
         }
 
-    // 5
     if (newPhase >= 1.0f)
     {
         const int endingGate = restart ? 0 : entryGate;
@@ -926,10 +921,8 @@ void QZ_VoiceCircuitMin::processArp(int* start, int* count, QZ_ProcessSlot* slot
             g->arpRunning = static_cast<float>(arp.stepIndex);
     }
 
-    // 6
     arp.phase = newPhase;
 
-    // 7
     QZ_ProcessSlot voiceSlot = *slot;
     auto render = [&](int from, int chunks, int L) {
         if (chunks <= 0)

@@ -27,6 +27,15 @@ bool sameText(const char* a, const char* b, std::size_t n)
     return std::strncmp(a, b ? b : "", n) == 0;
 }
 
+// A value that does not fit is kept as far as it fits, and said so.
+void copyValue(QZ_ViewPreferenceEntry& entry, const char* value)
+{
+    copyText(entry.value, value, sizeof entry.value);
+    if (value && std::strlen(value) >= sizeof entry.value)
+        QZ_STD::trace("QZ_PreferencesView::setPreference: value of %s:%s cut to %d characters", entry.section,
+                      entry.key, static_cast<int>(sizeof entry.value) - 1);
+}
+
 void freeList(QZ_ViewPreferenceEntry* entry)
 {
     while (entry)
@@ -109,7 +118,7 @@ void QZ_PreferencesView::setPreference(const char* section, const char* key, con
     const bool mayStore = store && description && !QZ_Preferences::isLoading();
     if (QZ_ViewPreferenceEntry* entry = getSetupPreferences(section, key, id))
     {
-        copyText(entry->value, value, sizeof entry->value);
+        copyValue(*entry, value);
         if (mayStore)
             storePreferences(*description, authorText);
         if (notify)
@@ -124,7 +133,7 @@ void QZ_PreferencesView::setPreference(const char* section, const char* key, con
     auto* entry = new QZ_ViewPreferenceEntry();
     copyText(entry->section, section, sizeof entry->section);
     copyText(entry->key, key, sizeof entry->key);
-    copyText(entry->value, value, sizeof entry->value);
+    copyValue(*entry, value);
     entry->id = id;
     entry->type = type;
     QZ_ViewPreferenceEntry*& list = (type == 0 || type == 1 || type == 3) ? preferences : defaults;

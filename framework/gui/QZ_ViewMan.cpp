@@ -401,12 +401,6 @@ QZ_ViewControl* QZ_ViewMan::createEditRootPane(const QZ_Rect& bounds)
     return pane;
 }
 
-bool QZ_ViewMan::loadScriptFile(const char* path, int /*editable*/, const char* /*placeholder*/)
-{
-    QZ_STD::trace("QZ_ViewMan::loadScriptFile %s", path ? path : "(none)");
-    return false;
-}
-
 // --- timer -----------------------------------------------------------------------------------------
 
 void QZ_ViewMan::onTimer()

@@ -58,6 +58,16 @@ struct QZ_ScriptEntry
     QZ_ScriptEntry* next;
 };
 
+// One line of the editor's info read-out: line 0 shows values, line 1 bounds and shape data.
+struct QZ_ViewInfoLine
+{
+    // Whoever wrote the line (untyped): a module record, a control, a shape or null.
+    const void* source;
+    bool visible;
+    char title[32];
+    char text[35];
+};
+
 class QZ_ViewMan : public QZ_Object, public QZ_View_IPreferenceListener, public QZ_IPreferencesStorage
 {
 public:
@@ -170,6 +180,9 @@ public:
     virtual float getInverseScale() const { return inverseScale; }
     virtual void setScale(float newScale);
     virtual QZ_Context* getContext() { return nullptr; }
+    // A new drawing context of the rectangle's integer size with its own pixels (an AGG
+    // context); the caller owns it.
+    virtual QZ_Context* createOffScreenContext(const QZ_Rect& rect);
     virtual void setGraphicsGamma(int gamma) { graphicsGamma = gamma; }
     virtual int getGraphicsGamma() const { return graphicsGamma; }
     // The scale table's names "70%" .. "200%" and values.
@@ -193,7 +206,6 @@ public:
     virtual std::string getCurrentSetupName() const { return currentSetupName; }
 
     // --- hooks that the input, drawing, skin and editor code fill in ---------------------------
-    virtual void createDefaultObjects() {}
     virtual void registerViewPreferences() {}
     virtual void unregisterViewsPreferenceListeners() {}
     virtual void scanImages(const char* /*folder*/, int /*theme*/) {}
@@ -226,6 +238,31 @@ public:
     static void setImageLoaderDelays(int startMilliseconds, int passMilliseconds);
     // Milliseconds since construction.
     double getElapsedMilliseconds();
+
+    // ===== skin script, registrar, parameter controls ==========================================
+    // The built-in colours, control types and value-to-string objects.
+    virtual void createDefaultObjects();
+    // A new control of the registered type (not yet in a tree); null rectangle: the type's
+    // default size at 0, 0. Null with a trace for unknown types.
+    virtual QZ_ViewControl* createControl(const char* type, const QZ_Rect* bounds);
+    // One control per parameter of the module, laid out in rows inside the pane.
+    virtual void createParameterControl(QZ_ViewControl* pane, int module);
+    // Runs every line of a skin text.
+    virtual void interpretScript(const char* text, std::int32_t length, bool editable);
+    // A script of the scripts folder by name ("default": the preset's or the default skin).
+    virtual void loadSetup(const char* name);
+    // GRAPHIC lines make graphics of a type through its maker (shape classes register theirs).
+    static bool setGraphicMaker(const char* type, QZ_Graphic* (*maker)(QZ_ViewMan* viewMan, int theme));
+    // V_PROPERTY lines: "ObjectInstance", "Author", "Preference".
+    virtual void setInstanceValue(const char* name, int id, const char* value);
+    virtual bool isConstructionHistoryOn() const { return constructionHistory; }
+    virtual bool isKeyControlEnabled();
+    virtual QZ_ViewInfoLine* getInfoLine(int index);
+    virtual void setInfoLineVisible(int index, bool visible);
+    // Nesting depth of script files being loaded (INCLUDE and THEME lines).
+    int getScriptNestingDepth() const { return scriptNestingDepth; }
+    static constexpr int kMaxScriptNesting = 16;
+    // ===== end of skin script ... =================================================================
 
 protected:
     // Makes the pane that holds the skin; the pane code replaces the plain control.
@@ -295,6 +332,12 @@ protected:
     QZ_StopWatch stopwatch;
     boost::shared_ptr<QZ_Filesystem> filesystem;
     char highlightName[32] = {};
+
+    // skin script
+    QZ_ViewInfoLine infoLines[2] = {};
+    std::int32_t scriptNestingDepth = 0;
+    // Script files being loaded, innermost last (a file may not include itself).
+    std::deque<std::string> loadingScripts;
 
 private:
     struct ImageLoader;

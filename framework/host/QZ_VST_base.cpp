@@ -85,20 +85,17 @@ QZ_VST_base::QZ_VST_base(audioMasterCallback master, std::uint32_t plugInID, Aud
         forceStereo = true;
         QZ_STD::trace("Force Stereo");
     }
-    // 3
     QZ_STD::snprintf(programName, sizeof programName, "%s", "initialize");
     QZ_STD::trace("preset=%s", programName);
     QZ_STD::trace("Trying setUniqueID(%d)...", static_cast<int>(plugInID));
     setUniqueID(static_cast<std::int32_t>(plugInID));
     QZ_STD::trace("setUniqueID (%d)", static_cast<int>(plugInID));
-    // 4
     audioMan = createAudioMan ? createAudioMan(plugInID) : nullptr;
     if (!audioMan)
     {
         QZ_STD::trace("Error! no audio manager for plug-in ID %X", static_cast<unsigned>(plugInID));
         return;
     }
-    // 5
     if (getCurrentProcessLevel() < 1)
     {
         QZ_STD::trace("QZ_VST_base getCurrentProcessLevel() < 1");
@@ -106,7 +103,6 @@ QZ_VST_base::QZ_VST_base(audioMasterCallback master, std::uint32_t plugInID, Aud
     }
     else
         audioMan->setRenderMode(0);
-    // 6
     char host[Vst2::kVstMaxProductStrLen + 1] = {};
     if (getHostProductString(host))
         audioMan->setHostName(host);
@@ -124,24 +120,19 @@ QZ_VST_base::QZ_VST_base(audioMasterCallback master, std::uint32_t plugInID, Aud
             *dot = '\0';
         audioMan->setHostName(name);
     }
-    // 7
     audioMan->setHostAPI("VST2");
     audioMan->initialize();
     QZ_ProcessDescription* description = audioMan->getProcessDescription();
-    // 8
     if (synth && std::strcmp(audioMan->getHostName(), "Digital Performer") == 0)
     {
         QZ_STD::trace("fix for Digital Performer VST2 (no inputs)");
         description->inputBusses = 0;
     }
-    // 9
     numParams = audioMan->getNumParameters(true);
     cEffect.numParams = numParams;
     guiChanges.resize(audioMan->getNumParameters(false));
-    // 10
     if (audioMaster)
         setupBuses();
-    // 11
     QZ_STD::trace("QZ_VST_base::suspend ()");
     processLevelRecheck = true;
     QZ_STD::trace("done QZ_VST_base::suspend ()");

@@ -50,10 +50,11 @@ void writeLine(QZ_File& file, const char* line, int length)
     file.write(line, length, written);
 }
 
-// A 32-byte field copied to a terminated text.
-void fieldText(char (&out)[32], const char (&field)[32])
+// A fixed field copied to a terminated text.
+template <std::size_t N>
+void fieldText(char (&out)[N], const char (&field)[N])
 {
-    QZ_STD::Strncpy(out, field, 32);
+    QZ_STD::Strncpy(out, field, static_cast<int>(N));
 }
 } // namespace
 
@@ -207,7 +208,7 @@ void QZ_Preferences::storePreferences(const char* fileName, const QZ_PreferenceE
         QZ_STD::trace("myPrefRec == NULL");
     for (const QZ_PreferenceEntry* entry = firstEntry; entry; entry = entry->next)
     {
-        char section[32], key[32], value[32];
+        char section[32], key[32], value[QZ_PreferenceEntry::kValueSize];
         fieldText(section, entry->section);
         fieldText(key, entry->key);
         fieldText(value, entry->value);

@@ -16,9 +16,12 @@ struct QZ_ProcessDescription;
 // One stored preference of the view-side store, as storePreferences walks them.
 struct QZ_PreferenceEntry
 {
+    static constexpr int kValueSize = 64;
+
     char section[32];
     char key[32];
-    char value[32];
+    // At most 63 characters; skin names and paths run longer than a section or key.
+    char value[kValueSize];
     std::int32_t id;
     QZ_PreferenceEntry* next;
 };

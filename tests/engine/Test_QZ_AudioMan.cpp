@@ -89,7 +89,7 @@ BOOST_AUTO_TEST_CASE(initialize_withoutProductModulesTracesTheBase)
     BOOST_TEST(man.findModule("PCore") != nullptr);
 }
 
-// Fault E1: modules are prepared with a real rate, and the first real rate reaches them even
+// modules are prepared with a real rate, and the first real rate reaches them even
 // when a reset already ran during the initialisation.
 BOOST_AUTO_TEST_CASE(initialize_preparesModulesWithDefaultRate_andARateChangeResetWorks)
 {

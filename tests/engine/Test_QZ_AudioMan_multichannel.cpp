@@ -5,6 +5,8 @@
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <algorithm>
+#include <limits>
 #include <vector>
 
 namespace bdata = boost::unit_test::data;
@@ -154,7 +156,7 @@ const BlockRun kRuns[] = {
     {{256, 512, 15, 16}},
 };
 
-// Fault E27: the kept input never overflows the 16-sample rows nor reads past the host block.
+// the kept input never overflows the 16-sample rows nor reads past the host block.
 BOOST_DATA_TEST_CASE(keptInput_staysInsideRowsAndBlock, bdata::make(kRuns), run)
 {
     RendererFixture f;
@@ -172,7 +174,7 @@ BOOST_DATA_TEST_CASE(keptInput_staysInsideRowsAndBlock, bdata::make(kRuns), run)
     }
 }
 
-BOOST_AUTO_TEST_CASE(shortBlockAfterHeldInput_keepsOnlyTheBlock)
+BOOST_AUTO_TEST_CASE(shortBlockAfterHeldInput_rendersWithTheHeldSamples)
 {
     RendererFixture f;
     Buses b(f.state, 2);
@@ -181,13 +183,74 @@ BOOST_AUTO_TEST_CASE(shortBlockAfterHeldInput_keepsOnlyTheBlock)
     b.block(100);
     f.man.process();
     BOOST_TEST_REQUIRE(f.renderer().getInLatencyCounter() == 8);
-    // Ten fresh samples with eight held: nothing renders, and only the block's ten are kept.
+    // Ten fresh samples with eight held make one chunk of 16; two are kept, from the block only.
+    f.man.ramp->chunks.clear();
     f.log.clear();
     b.block(10);
     f.man.process();
-    BOOST_TEST(f.log.contains("ALERT! numSamplesLeftToProcess >= QZ_SIZE_CHUNK (18) && chunkSize == 0"));
-    BOOST_TEST(f.renderer().getInLatencyCounter() == 10);
-    BOOST_TEST(f.renderer().getInLatencyRow(0)[9] == 1209.0f);
+    BOOST_TEST(!f.log.contains("ALERT!"));
+    BOOST_TEST(f.man.ramp->chunks == std::vector<int>{16}, boost::test_tools::per_element());
+    BOOST_TEST(f.renderer().getInLatencyCounter() == 2);
+    BOOST_TEST(f.renderer().getOutLatencyCounter() == 14);
+    BOOST_TEST(f.renderer().getInLatencyRow(0)[1] == 1201.0f);
+    const float gain = f.renderer().getGain();
+    for (int k = 0; k < 10; ++k)
+        BOOST_TEST_REQUIRE(b.at(0, k) == static_cast<float>(185 + k) * gain);
+}
+
+// Block lengths a host may send, odd ones and ones that leave exactly 16 samples over included.
+struct LengthRun
+{
+    const char* name;
+    std::vector<int> lengths;
+};
+std::ostream& operator<<(std::ostream& s, const LengthRun& r) { return s << r.name; }
+
+std::vector<int> scatteredLengths(int count, unsigned seed, int most)
+{
+    std::vector<int> lengths;
+    for (int i = 0; i < count; ++i)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        lengths.push_back(1 + static_cast<int>((seed >> 8) % static_cast<unsigned>(most)));
+    }
+    return lengths;
+}
+
+const LengthRun kLengthRuns[] = {
+    {"hundreds", std::vector<int>(40, 100)},
+    {"odd", {1, 3, 7, 13, 15, 17, 31, 33, 47, 63, 65, 97, 99, 127, 129, 255, 257, 511, 1023, 5, 11}},
+    {"tiny", std::vector<int>(70, 10)},
+    {"sixteens after a short one", {10, 16, 16, 16, 32, 48, 16, 1, 16, 64, 80}},
+    {"scattered", scatteredLengths(300, 7u, 300)},
+    {"scattered short", scatteredLengths(300, 99u, 40)},
+};
+
+// Every output sample of every block is written: the ramp arrives exactly 16 samples late.
+BOOST_DATA_TEST_CASE(oddBlocks_writeEveryOutputSample, bdata::make(kLengthRuns), run)
+{
+    RendererFixture f;
+    Buses b(f.state, 2);
+    float gain = 0.0f;
+    for (int n : run.lengths)
+    {
+        const int first = b.position;
+        b.block(n);
+        for (auto& row : b.out)
+            std::fill(row.begin(), row.end(), std::numeric_limits<float>::quiet_NaN());
+        f.man.process();
+        if (gain == 0.0f)
+            gain = f.renderer().getGain();
+        BOOST_TEST_REQUIRE(f.renderer().getInLatencyCounter() + f.renderer().getOutLatencyCounter() == 16);
+        for (int k = 0; k < n; ++k)
+        {
+            const int g = first + k;
+            const float ramp = g < 16 ? 0.0f : static_cast<float>(g - 15);
+            BOOST_TEST_INFO("block of " << n << " at " << first << ", sample " << k);
+            BOOST_TEST_REQUIRE(b.at(0, k) == ramp * gain);
+            BOOST_TEST_REQUIRE(b.at(1, k) == 2.0f * ramp * gain);
+        }
+    }
 }
 
 BOOST_AUTO_TEST_CASE(sharedOutput_isWrittenAndScaledOnce)

@@ -119,7 +119,7 @@ BOOST_FIXTURE_TEST_CASE(setParameterValue_meterOnlyTraces, Fixture)
     BOOST_TEST(man.getLastTouchedParameter() == -1);
 }
 
-// Fault E5: host-supplied indices outside the table read and write nothing.
+// host-supplied indices outside the table read and write nothing.
 BOOST_FIXTURE_TEST_CASE(outOfRangeIndicesAreRefused, Fixture)
 {
     const int count = man.getNumParameters(false);

@@ -137,7 +137,7 @@ BOOST_AUTO_TEST_CASE(outputs_carryNoNanInfOrDenormals)
     }
 }
 
-// Fault E28: a bypassed block never leaves the host's buffers as they were.
+// a bypassed block never leaves the host's buffers as they were.
 BOOST_AUTO_TEST_CASE(bypass_writesSilenceAndDropsTheBlocksEvents)
 {
     Fixture f;
@@ -205,7 +205,7 @@ BOOST_AUTO_TEST_CASE(stateLoadDuringBlock_resetsAfterIt)
     BOOST_TEST(f.man.ramp->prepares == before + 1);
 }
 
-// Fault E2: a pending reset with no host outputs writes nowhere.
+// a pending reset with no host outputs writes nowhere.
 BOOST_AUTO_TEST_CASE(stateLoadDuringBlock_withoutOutputs)
 {
     Fixture f;

@@ -75,7 +75,7 @@ BOOST_AUTO_TEST_CASE(setCurrentQuarter_standingHost_barFollowsEngine)
     BOOST_TEST(state.UpBeatQuarter == 8.0);
 }
 
-// Fault E3: a host without time signature sends 0 quarters per bar.
+// a host without time signature sends 0 quarters per bar.
 BOOST_AUTO_TEST_CASE(setCurrentQuarter_zeroBarLengthIsRepairedFirst)
 {
     QZ_ProcessState state = freshState();
@@ -219,7 +219,7 @@ BOOST_FIXTURE_TEST_CASE(silenceAfterPeak_decays, Metered)
     BOOST_TEST(man.getOutputLevel(15) == -1.0f);
 }
 
-// Fault E4: an empty block leaves the meters as they were instead of NaN.
+// an empty block leaves the meters as they were instead of NaN.
 BOOST_FIXTURE_TEST_CASE(emptyBlock_keepsLevelsFinite, Metered)
 {
     left[0] = 0.5f;

@@ -3,6 +3,11 @@
 #include "QZ_PreferencesView.h"
 #include "QZ_View_IPreferenceListener.h"
 
+#include "QZ_Preferences.h"
+#include "QZ_ProcessDescription.h"
+#include "QZ_STD_text.h"
+
+#include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
 #include <cstdio>
@@ -33,9 +38,56 @@ struct Store
             view->destroy();
     }
 };
+// Feeds what the preference file reader finds into a store, as the view manager does.
+struct StoreStorage : QZ_IPreferencesStorage
+{
+    explicit StoreStorage(QZ_PreferencesView* inView) : view(inView) {}
+    void setPreference(const char* section, const char* key, const char* value, int id, int kind, int) override
+    {
+        view->setPreference(section, key, value, id, kind, nullptr, false, false);
+    }
+    QZ_PreferenceEntry* getPreference(const char* section, const char* key, int id) override
+    {
+        return view->getSetupPreferences(section, key, id);
+    }
+    void setAuthor(const char*) override {}
+    QZ_PreferencesView* view;
+};
+
+struct ValueLength
+{
+    int length;
+    int kept;
+};
+std::ostream& operator<<(std::ostream& s, const ValueLength& v) { return s << v.length << " characters"; }
+const ValueLength kValueLengths[] = {{0, 0}, {31, 31}, {32, 32}, {47, 47}, {63, 63}, {64, 63}, {200, 63}};
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(QZ_PreferencesViewSuite)
+
+// Skin names and paths are longer than a key: up to 63 characters go to the file and come back.
+BOOST_DATA_TEST_CASE(longValues_surviveTheFile, boost::unit_test::data::make(kValueLengths), row)
+{
+    TraceCapture capture;
+    QZ_ProcessDescription description;
+    QZ_STD::Strncpy(description.productName, "PrefLength", 32);
+    std::string value;
+    for (int i = 0; i < row.length; ++i)
+        value += static_cast<char>('a' + i % 26);
+    {
+        Store store(description.productName);
+        store.view->setPreference("AllViews", "DefaultSkin", value.c_str(), 0, 1, &description, true, false);
+        BOOST_TEST(std::string(store.view->getPreferenceValue("AllViews", "DefaultSkin", 0)) ==
+                   value.substr(0, static_cast<std::size_t>(row.kept)));
+    }
+    BOOST_TEST(capture.contains("value of AllViews:DefaultSkin cut to 63 characters") == (row.kept < row.length));
+    Store reread(description.productName);
+    StoreStorage storage(reread.view);
+    QZ_Preferences::loadDefaults(description, &storage);
+    const char* read = reread.view->getPreferenceValue("AllViews", "DefaultSkin", 0);
+    BOOST_REQUIRE(read != nullptr);
+    BOOST_TEST(std::string(read) == value.substr(0, static_cast<std::size_t>(row.kept)));
+}
 
 BOOST_AUTO_TEST_CASE(get_sharesOneStorePerProduct)
 {
