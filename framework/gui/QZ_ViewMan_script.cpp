@@ -7,6 +7,8 @@
 #include "QZ_Colour.h"
 #include "QZ_Graphic.h"
 #include "QZ_Preferences.h"
+#include "QZ_RadialShapes.h"
+#include "QZ_RectShapes.h"
 #include "QZ_STD.h"
 #include "QZ_STD_text.h"
 #include "QZ_ScriptLine.h"
@@ -37,6 +39,7 @@ enum Row : std::int32_t
     kPropertyName = 12,
     kPropertyId = 13,
     kPropertyValue = 14,
+    kGrPropertyGraphic = 15,
     kVPropertyName = 16,
     kVPropertyId = 17,
     kVPropertyValue = 18,
@@ -78,10 +81,21 @@ struct GraphicType
     const char* name;
     GraphicMaker maker;
 };
+template <typename Shape>
+QZ_Graphic* makeShape(QZ_ViewMan* viewMan, int theme)
+{
+    return new Shape(viewMan, theme);
+}
 GraphicType graphicTypes[] = {
-    {"png", nullptr},         {"circ", nullptr},       {"rotate tri", nullptr},
-    {"rounded rect", nullptr}, {"lolli rect", nullptr}, {"captioned rect", nullptr},
-    {"star shape", nullptr},  {"tick ring", nullptr},  {"comp", nullptr},
+    {"png", nullptr},
+    {"circ", &makeShape<QZ_ShapeCirc>},
+    {"rotate tri", &makeShape<QZ_ShapeRotateTri>},
+    {"rounded rect", &makeShape<QZ_RoundRect>},
+    {"lolli rect", &makeShape<QZ_LolliRect>},
+    {"captioned rect", &makeShape<QZ_CaptionRect>},
+    {"star shape", &makeShape<QZ_ShapeStar>},
+    {"tick ring", &makeShape<QZ_ShapeTickRing>},
+    {"comp", nullptr},
 };
 
 QZ_ViewControl* findControl(QZ_ViewControl* start, const char* name)
@@ -244,7 +258,17 @@ void QZ_ViewMan::interpretScript(const char* text, std::int32_t length, bool edi
         }
         else if (same(keyword, "GR_PROPERTY"))
         {
-            // Graphics take no property lines until their property tables exist.
+            const char* graphicName = attribute(kGrPropertyGraphic);
+            QZ_Graphic* graphic = graphicName ? getGraphic(graphicName) : nullptr;
+            if (!graphic)
+                continue;
+            // name, id and value share their rows with V_PROPERTY.
+            const char* name = attribute(kVPropertyName);
+            const char* value = attribute(kVPropertyValue);
+            attribute(kVPropertyId);
+            const int id = l->intValues[0];
+            if (name)
+                graphic->setProperty(name, id, value ? value : "");
         }
         else if (same(keyword, "GRAPHIC"))
         {
