@@ -145,7 +145,7 @@ void QZ_ViewMan::createParameterControl(QZ_ViewControl* pane, int module)
             control = prototypes[kind]->clone(false, pane, 0.0f, 0.0f);
             if (!control)
                 continue;
-            control->moveBy(rect.x - control->getRelativeX(), rect.y - control->getRelativeY());
+            control->moveBy(rect.x - control->getRelativeX(), rect.y - control->getRelativeY(), false, false);
         }
         else
         {

@@ -7,6 +7,8 @@
 #include "QZ_Colour.h"
 #include "QZ_Graphic.h"
 #include "QZ_Preferences.h"
+#include "QZ_RadialShapes.h"
+#include "QZ_RectShapes.h"
 #include "QZ_STD.h"
 #include "QZ_STD_text.h"
 #include "QZ_ScriptLine.h"
@@ -79,10 +81,21 @@ struct GraphicType
     const char* name;
     GraphicMaker maker;
 };
+template <typename Shape>
+QZ_Graphic* makeShape(QZ_ViewMan* viewMan, int theme)
+{
+    return new Shape(viewMan, theme);
+}
 GraphicType graphicTypes[] = {
-    {"png", nullptr},         {"circ", nullptr},       {"rotate tri", nullptr},
-    {"rounded rect", nullptr}, {"lolli rect", nullptr}, {"captioned rect", nullptr},
-    {"star shape", nullptr},  {"tick ring", nullptr},  {"comp", nullptr},
+    {"png", nullptr},
+    {"circ", &makeShape<QZ_ShapeCirc>},
+    {"rotate tri", &makeShape<QZ_ShapeRotateTri>},
+    {"rounded rect", &makeShape<QZ_RoundRect>},
+    {"lolli rect", &makeShape<QZ_LolliRect>},
+    {"captioned rect", &makeShape<QZ_CaptionRect>},
+    {"star shape", &makeShape<QZ_ShapeStar>},
+    {"tick ring", &makeShape<QZ_ShapeTickRing>},
+    {"comp", nullptr},
 };
 
 QZ_ViewControl* findControl(QZ_ViewControl* start, const char* name)
@@ -247,11 +260,15 @@ void QZ_ViewMan::interpretScript(const char* text, std::int32_t length, bool edi
         {
             const char* graphicName = attribute(kGrPropertyGraphic);
             QZ_Graphic* graphic = graphicName ? getGraphic(graphicName) : nullptr;
+            if (!graphic)
+                continue;
+            // name, id and value share their rows with V_PROPERTY.
             const char* name = attribute(kVPropertyName);
             const char* value = attribute(kVPropertyValue);
             attribute(kVPropertyId);
-            if (graphic && name)
-                graphic->setProperty(name, l->intValues[0], value ? value : "");
+            const int id = l->intValues[0];
+            if (name)
+                graphic->setProperty(name, id, value ? value : "");
         }
         else if (same(keyword, "GRAPHIC"))
         {
@@ -551,14 +568,4 @@ bool QZ_ViewMan::isKeyControlEnabled()
 {
     QZ_PreferenceEntry* entry = getPreference("AllViews", "KeyControl", 0);
     return entry && std::strcmp(entry->value, "YES") == 0;
-}
-
-QZ_ViewInfoLine* QZ_ViewMan::getInfoLine(int index)
-{
-    return index == 1 ? &infoLines[1] : &infoLines[0];
-}
-
-void QZ_ViewMan::setInfoLineVisible(int index, bool visible)
-{
-    getInfoLine(index)->visible = visible;
 }

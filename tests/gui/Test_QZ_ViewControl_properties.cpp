@@ -284,7 +284,7 @@ BOOST_AUTO_TEST_CASE(clone_followsThePrototypesGrowthButNotItsMoves)
     BOOST_TEST(copy->getBounds().x == before.x - 1.0f);
     BOOST_TEST(copy->getBounds().w == before.w + 4.0f);
     BOOST_TEST(copy->getBounds().h == before.h + 6.0f);
-    skin.knob->moveBy(30.0f, 0.0f);
+    skin.knob->moveBy(30.0f, 0.0f, false, false);
     BOOST_TEST(copy->getBounds().x == before.x - 1.0f);
     skin.knob->setColour(skin.viewMan.getColour("green"), 0);
     BOOST_TEST(copy->getColour(0) == skin.viewMan.getColour("green"));
