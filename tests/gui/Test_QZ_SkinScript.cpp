@@ -343,9 +343,11 @@ BOOST_AUTO_TEST_CASE(graphicPropertyLines_reachTheNamedGraphic)
     editor.viewMan.addGraphic(graphic);
     editor.run("GR_PROPERTY graphic='Face' name='width' id='0' value='64'\n"
                "GR_PROPERTY graphic='Missing' name='width' id='0' value='12'\n"
-               "GRAPHIC type='circ' name='NoShapeYet'\n");
+               "GRAPHIC type='comp' name='NoShapeYet'\n"
+               "GRAPHIC type='Circ' name='WrongCase'\n");
     BOOST_TEST(graphic->getWidth() == 64.0f);
     BOOST_TEST(editor.viewMan.getGraphic("NoShapeYet") == nullptr);
+    BOOST_TEST(editor.viewMan.getGraphic("WrongCase") == nullptr);
 }
 
 BOOST_AUTO_TEST_SUITE_END()
