@@ -1,7 +1,8 @@
 // Costs of the drawing context's hot loops: the blend modes per pixel, the polygon fill, the
 // image transfers (straight copy, nearest, bilinear), the cubic resampler, the whole-image
-// filters and the compressed image data of the cable cache.
+// filters, the compressed image data of the cable cache and the noise textures.
 #include "QZ_Context.h"
+#include "QZ_Noise.h"
 #include "QZ_ViewCompressedImageData.h"
 
 #include <benchmark/benchmark.h>
@@ -210,6 +211,30 @@ void BM_drawCompressed(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kSize * 6);
 }
 BENCHMARK(BM_drawCompressed);
+
+// Two noise evaluations per pixel, `octaves` noise points each.
+void BM_renderPerlinNoise(benchmark::State& state)
+{
+    QZ_Context context;
+    context.setSize(128, 128);
+    fillPattern(context);
+    const int octaves = int(state.range(0));
+    for (auto _ : state)
+        renderPerlinNoise(&context, 1.0, 1.0, 2.0, 2.0, octaves);
+    state.SetItemsProcessed(state.iterations() * 128 * 128);
+}
+BENCHMARK(BM_renderPerlinNoise)->Arg(1)->Arg(8);
+
+void BM_renderCellularNoise(benchmark::State& state)
+{
+    QZ_Context context;
+    context.setSize(128, 128);
+    fillPattern(context);
+    for (auto _ : state)
+        renderCellularNoise(&context, 5, 4.0f);
+    state.SetItemsProcessed(state.iterations() * 128 * 128);
+}
+BENCHMARK(BM_renderCellularNoise);
 } // namespace
 
 BENCHMARK_MAIN();

@@ -368,10 +368,11 @@ BOOST_AUTO_TEST_CASE(reload_decodes_again_with_the_new_gamma_and_tells_the_contr
     viewMan.addGraphic(g);
     g->loadNow();
     const std::uint8_t before = g->getPixelMap()->row(0)[0];
-    viewMan.setGraphicsGamma(4);
-    BOOST_TEST(g->reload());
+    viewMan.setGraphicsGamma(4); // the view manager reloads its graphics list
     BOOST_TEST(g->getPixelMap()->row(0)[0] != before);
     BOOST_TEST(listener.redraws == 1);
+    BOOST_TEST(g->reload());
+    BOOST_TEST(listener.redraws == 2);
     viewMan.getObjectHost()->remove(&listener);
 }
 
