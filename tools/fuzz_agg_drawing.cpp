@@ -67,7 +67,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Reader in{data, size};
     const int w = in.nextByte() * 3;
     const int h = in.nextByte() * 2;
-    QZ_AGG_Context context(w, h);
+    // One context for the whole run (its font engine starts FreeType once); every input gives
+    // it new bounds, scale and clip.
+    static QZ_AGG_Context context(1, 1);
     context.setBounds(QZ_Rect{in.nextFloat(), in.nextFloat(), float(w), float(h)});
     context.setScale(in.nextFloat(), 0.0f, 0.0f);
     context.beginPaint();

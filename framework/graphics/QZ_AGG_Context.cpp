@@ -23,7 +23,7 @@ agg::rgba8 QZ_aggColour(const double colour[4])
 {
     auto byte = [](double c) {
         const double v = c * 255.0 + 0.5;
-        return agg::int8u(v <= 0.0 ? 0 : (v >= 255.0 ? 255 : int(v)));
+        return agg::int8u(!(v > 0.0) ? 0 : (v >= 255.0 ? 255 : int(v)));
     };
     return agg::rgba8(byte(colour[0]), byte(colour[1]), byte(colour[2]), byte(colour[3]));
 }
@@ -191,12 +191,20 @@ void QZ_AGG_Context::drawLine(QZ_Point* p1, QZ_Point* p2, float w)
         return;
     if (!finite(p1->x) || !finite(p1->y) || !finite(p2->x) || !finite(p2->y) || !finite(w))
         return;
-    clipBoxFromClip();
     const double s = scale;
+    const double x1 = (double(p1->x) - bounds.x) * s;
+    const double y1 = (double(p1->y) - bounds.y) * s;
+    const double x2 = (double(p2->x) - bounds.x) * s;
+    const double y2 = (double(p2->y) - bounds.y) * s;
+    const double strokeWidth = double(w) * s;
+    if (!QZ_aggUsable(x1) || !QZ_aggUsable(y1) || !QZ_aggUsable(x2) || !QZ_aggUsable(y2) ||
+        !QZ_aggUsable(strokeWidth))
+        return;
+    clipBoxFromClip();
     agg->path.remove_all();
-    agg->path.move_to((double(p1->x) - bounds.x) * s, (double(p1->y) - bounds.y) * s);
-    agg->path.line_to((double(p2->x) - bounds.x) * s, (double(p2->y) - bounds.y) * s);
-    agg->stroke.width(double(w) * s);
+    agg->path.move_to(x1, y1);
+    agg->path.line_to(x2, y2);
+    agg->stroke.width(strokeWidth);
     agg->rasterizer.reset();
     agg->rasterizer.add_path(agg->stroke);
     agg::render_scanlines_aa_solid(agg->rasterizer, agg->scanlineP, agg->renderer, QZ_aggColour(colour));
@@ -209,23 +217,23 @@ void QZ_AGG_Context::fillArc(QZ_Point* centre, float inner, float outer, float s
     if (!finite(centre->x) || !finite(centre->y) || !finite(inner) || !finite(outer) || !finite(start) ||
         !finite(end))
         return;
-    clipBoxFromClip();
     const double s = scale;
     const double cx = (double(centre->x) - bounds.x) * s;
     const double cy = (double(centre->y) - bounds.y) * s;
+    if (!QZ_aggUsable(cx) || !QZ_aggUsable(cy) || !QZ_aggUsable(double(inner) * s) ||
+        !QZ_aggUsable(double(outer) * s))
+        return;
+    clipBoxFromClip();
     if (inner == 0.0f && std::fabs(start - end) >= 359.6f)
     {
-        const double r = double(outer) * s;
-        constexpr double kLimit = 1 << 20;
-        if (!(std::fabs(cx) <= kLimit && std::fabs(cy) <= kLimit && std::fabs(r) <= kLimit))
-            return;
-        agg->primitives.fill_color(QZ_aggColour(colour));
-        agg->primitives.solid_ellipse(QZ_aggTrunc(cx), QZ_aggTrunc(cy), QZ_aggTrunc(r), QZ_aggTrunc(r));
+        fillDisc(QZ_aggTrunc(cx), QZ_aggTrunc(cy), QZ_aggTrunc(double(outer) * s));
         return;
     }
-    // About one step per 2 degrees; a sweep of many turns is still bounded by the cell limit.
-    constexpr int kMaxSteps = 1 << 16;
-    const int n = std::min(QZ_aggTrunc(std::fabs(double(end) - start) * 0.5), kMaxSteps);
+    // About one step per 2 degrees. A sweep of more than a turn covers nothing more, so it is
+    // drawn as one turn: many overlapping turns would overflow AGG's coverage sums.
+    if (std::fabs(double(end) - start) > 360.0)
+        end = end > start ? start + 360.0f : start - 360.0f;
+    const int n = int(std::fabs(double(end) - start) * 0.5);
     const double step = n == 0 ? 0.0 : (double(end) - start) / n;
     constexpr double kRadians = 3.14159265358979323846 / 180.0;
     auto point = [&](double degrees, double radius) {
@@ -249,6 +257,34 @@ void QZ_AGG_Context::fillArc(QZ_Point* centre, float inner, float outer, float s
     agg->rasterizer.reset();
     agg->rasterizer.add_path(agg->path);
     agg::render_scanlines_aa_solid(agg->rasterizer, agg->scanlineP, agg->renderer, QZ_aggColour(colour));
+}
+
+void QZ_AGG_Context::fillDisc(int cx, int cy, int r)
+{
+    // The primitives renderer's integer stepping holds radii up to about a thousand pixels;
+    // larger discs are filled row by row, still in whole pixels.
+    constexpr int kPrimitiveLimit = 1000;
+    const agg::rgba8 c = QZ_aggColour(colour);
+    if (r < 0)
+        r = -r; // a negative radius reaches the same points
+    if (r <= kPrimitiveLimit)
+    {
+        agg->primitives.fill_color(c);
+        agg->primitives.solid_ellipse(cx, cy, r, r);
+        return;
+    }
+    const agg::rect_i& box = agg->renderer.clip_box();
+    const long long top = std::max<long long>(box.y1, (long long)cy - r);
+    const long long bottom = std::min<long long>(box.y2, (long long)cy + r);
+    for (long long y = top; y <= bottom; ++y)
+    {
+        const long long dy = y - cy;
+        const long long dx = (long long)std::sqrt(double((long long)r * r - dy * dy));
+        const long long left = std::max<long long>(box.x1, cx - dx);
+        const long long right = std::min<long long>(box.x2, cx + dx);
+        if (left <= right)
+            agg->renderer.blend_hline(int(left), int(y), int(right), c, agg::cover_full);
+    }
 }
 
 void QZ_AGG_Context::present(QZ_Rect* rect, bool alreadySwapped)

@@ -119,6 +119,8 @@ private:
     void clipBoxFromClip();
     // The device rectangle of a rectangle in view units.
     QZ_Rect toDevice(const QZ_Rect& rect) const;
+    // An aliased disc in whole pixels.
+    void fillDisc(int cx, int cy, int r);
     // Font engine set-up shared by measuring and drawing; false when no font loads.
     bool prepareFontEngine(bool drawing, double& size);
 

@@ -86,10 +86,39 @@ void renderImage(QZ_AGG_Context::Agg& agg, SpanGenerator& generator, double x1, 
     agg::render_scanlines_aa(agg.rasterizer, agg.scanlineU, agg.renderer, allocator, generator);
 }
 
+// Whether the pixels the polygon can reach map to image coordinates AGG's fixed-point span
+// interpolation can hold; a degenerate rectangle (a picture shrunk to nothing) does not.
+bool mappable(const QZ_AGG_Context::Agg& agg, const agg::trans_affine& deviceToImage, double x1, double y1,
+              double x2, double y2)
+{
+    if (!QZ_aggUsable(x1) || !QZ_aggUsable(y1) || !QZ_aggUsable(x2) || !QZ_aggUsable(y2))
+        return false;
+    const agg::rect_i& box = agg.renderer.clip_box();
+    const double left = std::max(std::min(x1, x2), double(box.x1));
+    const double right = std::min(std::max(x1, x2), double(box.x2) + 1.0);
+    const double top = std::max(std::min(y1, y2), double(box.y1));
+    const double bottom = std::min(std::max(y1, y2), double(box.y2) + 1.0);
+    if (left > right || top > bottom)
+        return false;
+    constexpr double kImageLimit = 1e6;
+    for (double x : {left, right})
+        for (double y : {top, bottom})
+        {
+            double ix = x;
+            double iy = y;
+            deviceToImage.transform(&ix, &iy);
+            if (!(std::fabs(ix) <= kImageLimit && std::fabs(iy) <= kImageLimit))
+                return false;
+        }
+    return true;
+}
+
 // Draws map through the device-to-image matrix into the polygon.
 void drawMapped(QZ_AGG_Context::Agg& agg, const QZ_Platform::PixelMap& map, const agg::trans_affine& deviceToImage,
                 agg::rgba8 background, double x1, double y1, double x2, double y2, unsigned alphaFactor)
 {
+    if (!mappable(agg, deviceToImage, x1, y1, x2, y2))
+        return;
     // A quarter turn has zero on the diagonal, so AGG's own validity test does not fit here.
     const double det = deviceToImage.determinant();
     if (map.empty() || !std::isfinite(det) || std::fabs(det) < 1e-12 || !std::isfinite(deviceToImage.tx) ||
@@ -317,7 +346,7 @@ void QZ_AGG_Context::copyGraphicFiveHalves(QZ_AGG_Graphic* graphic, const QZ_Rec
         ye += 2;
         rows -= 2;
     }
-    if (xe < 0 || ye < 0)
+    if (xe < 0 || ye < 0 || sourceX < 0 || sourceY < 0)
         return;
     if ((columns + xe) * 5 / 2 >= width)
         columns -= 2;

@@ -15,10 +15,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace
 {
 float processFontSize = 9.0f;
+constexpr double kMaxGlyphPixels = 4096.0;
+// Fonts held by one context's glyph cache.
+constexpr std::size_t kFontCacheSlots = 32;
 char fontFolder[QZ_AGG_Context::kFontFolderSize] = {};
 
 // One default font per use (measuring, drawing), chosen once per process.
@@ -133,12 +137,28 @@ bool QZ_AGG_Context::prepareFontEngine(bool drawing, double& size)
     const double engineSize = drawing ? double(QZ_aggTrunc(height)) : height;
     text.engine.height(engineSize);
     text.engine.width(engineSize);
+    const std::string signature = text.engine.font_signature();
+    for (const std::string& known : text.signatures)
+        if (known == signature)
+            return true;
+    if (text.signatures.size() + 1 >= kFontCacheSlots)
+    {
+        agg->text.reset();
+        return prepareFontEngine(drawing, size);
+    }
+    text.signatures.push_back(signature);
     return true;
+}
+
+// Glyphs larger than any screen (or a size that is not a number) are not made at all.
+static bool textSizeUsable(float scale)
+{
+    return std::fabs(double(processFontSize) * scale) <= kMaxGlyphPixels;
 }
 
 float QZ_AGG_Context::getTextWidth(const char* text)
 {
-    if (!text || !*text)
+    if (!text || !*text || !textSizeUsable(scale))
         return 0.0f;
     double size = 0.0;
     if (!prepareFontEngine(false, size))
@@ -168,6 +188,11 @@ void QZ_AGG_Context::drawText(const char* text, QZ_Rect* rect, int hAlign, int v
     // The clip is in drawing coordinates, like the rectangle before the origin comes off.
     if (rect->x + r.w < clip.x || rect->x > clip.x + clip.w || rect->y + r.h < clip.y || rect->y > clip.y + clip.h)
         return;
+    if (!textSizeUsable(scale))
+    {
+        QZ_STD::trace("WARNING: text size %f at scale %f is out of range", double(processFontSize), double(scale));
+        return;
+    }
     if (agg->text)
         agg->text->engine.transform(agg::trans_affine());
     const char* fitted = fitText(text, r.w * scale);
@@ -194,6 +219,8 @@ void QZ_AGG_Context::drawText(const char* text, QZ_Rect* rect, int hAlign, int v
         x = (r.w - QZ_aggTrunc(textWidth)) * 0.5 + r.x;
     else if (hAlign == 2)
         x = r.x + r.w - QZ_aggTrunc(textWidth);
+    if (!QZ_aggUsable(x * scale) || !QZ_aggUsable(y * scale))
+        return;
     double penX = QZ_aggTrunc(x * scale);
     double penY = QZ_aggTrunc(y * scale);
 
@@ -212,8 +239,11 @@ void QZ_AGG_Context::drawText(const char* text, QZ_Rect* rect, int hAlign, int v
         }
         if (kerning)
             cache.add_kerning(&penX, &penY);
+        // A glyph without pixels (a blank) has nothing to render, and AGG's reader of its empty
+        // record would overflow adding the pen position.
+        const bool blank = glyph->bounds.x1 > glyph->bounds.x2 || glyph->bounds.y1 > glyph->bounds.y2;
         cache.init_embedded_adaptors(glyph, penX, penY);
-        switch (glyph->data_type)
+        switch (blank ? agg::glyph_data_invalid : glyph->data_type)
         {
         case agg::glyph_data_mono:
             agg::render_scanlines(cache.mono_adaptor(), cache.mono_scanline(), binary);

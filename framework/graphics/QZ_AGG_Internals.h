@@ -20,7 +20,10 @@
 #include <agg_scanline_p.h>
 #include <agg_scanline_u.h>
 
+#include <cmath>
 #include <memory>
+#include <string>
+#include <vector>
 
 // AGG's straight-alpha blending as the skins were made with it: colour d += (s - d) * a >> 8,
 // alpha d = a + d - ((a * d + 255) >> 8), with a = source alpha * (cover + 1) >> 8. It writes
@@ -65,7 +68,9 @@ struct QZ_AGG_Context::Agg
     QZ_AggPixelFormat pixelFormat{buffer};
     QZ_AggRendererBase renderer{pixelFormat};
     QZ_AggRendererPrimitives primitives{renderer};
-    agg::rasterizer_scanline_aa<> rasterizer;
+    // Clipping in doubles: geometry far outside the clip box is cut before it becomes AGG's
+    // fixed-point cells.
+    agg::rasterizer_scanline_aa<agg::rasterizer_sl_clip_dbl> rasterizer;
     agg::scanline_u8 scanlineU;
     agg::scanline_p8 scanlineP;
     agg::path_storage path;
@@ -78,6 +83,10 @@ struct QZ_AGG_Context::Agg
         QZ_AggFontCache cache{engine, 32};
         QZ_AggGlyphCurves curves{cache.path_adaptor()};
         QZ_AggGlyphContour contour{curves};
+        // Font signatures (file, size, rendering) the cache holds. AGG's cache shifts its list
+        // with an overlapping copy once all 32 slots are taken, so a full cache is started
+        // afresh instead.
+        std::vector<std::string> signatures;
     };
     std::unique_ptr<Text> text;
 
@@ -88,6 +97,15 @@ struct QZ_AGG_Context::Agg
         return *text;
     }
 };
+
+// Device coordinates (and widths) beyond this are far outside any editor: operations given
+// them draw nothing, which keeps AGG's integer arithmetic in range.
+inline constexpr double kQZ_AggMaxDevice = 1e7;
+
+inline bool QZ_aggUsable(double v)
+{
+    return std::fabs(v) <= kQZ_AggMaxDevice; // false for NaN too
+}
 
 // Truncation towards zero that stays defined for any value (NaN and huge values give INT_MIN).
 inline int QZ_aggTrunc(double v)

@@ -257,6 +257,52 @@ BOOST_AUTO_TEST_CASE(non_finite_geometry_draws_nothing)
     BOOST_TEST(c.countNonZero() <= 20 * 20);
 }
 
+BOOST_AUTO_TEST_CASE(out_of_range_skin_numbers_draw_something_sound_or_nothing)
+{
+    AggContext reference(60, 60);
+    reference.beginPaint();
+    QZ_Point centre{30.0f, 30.0f};
+    reference.fillArc(&centre, 10.0f, 20.0f, 0.0f, 360.0f, 0);
+    AggContext manyTurns(60, 60);
+    manyTurns.beginPaint();
+    manyTurns.fillArc(&centre, 10.0f, 20.0f, 0.0f, 1e9f, 0); // as one turn
+    int differing = 0;
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 60; ++x)
+            differing += !(reference.getPixel(x, y) == manyTurns.getPixel(x, y));
+    BOOST_TEST(differing == 0);
+
+    AggContext negative(60, 60);
+    negative.beginPaint();
+    negative.fillArc(&centre, 0.0f, -10.0f, 0.0f, 360.0f, 0);
+    BOOST_TEST(negative.getPixel(30, 22).a == 255);
+
+    AggContext big(40, 40);
+    big.beginPaint();
+    QZ_Point far{20.0f, 3000.0f};
+    big.fillArc(&far, 0.0f, 2990.0f, 0.0f, 360.0f, 0); // past the primitives' radius range
+    BOOST_TEST(big.getPixel(20, 15).a == 255);
+    BOOST_TEST(big.getPixel(20, 5).a == 0);
+
+    AggContext nanColour(4, 4);
+    nanColour.beginPaint();
+    nanColour.setColourRGBA(NAN, 2.0f, -1.0f, 1.0f);
+    QZ_Rect all{0, 0, 4, 4};
+    nanColour.fillRect(&all);
+    BOOST_TEST(nanColour.getPixel(0, 0) == (QZ_Pixel{0, 255, 0, 255}));
+
+    TraceCapture trace;
+    AggContext hugeText(40, 20);
+    hugeText.setFontSize(1e6f);
+    hugeText.beginPaint();
+    QZ_Rect line{0, 0, 40, 20};
+    hugeText.drawText("W", &line, 0, 0);
+    BOOST_TEST(hugeText.countNonZero() == 0);
+    BOOST_TEST(hugeText.getTextWidth("W") == 0.0f);
+    BOOST_TEST(trace.contains("is out of range"));
+    hugeText.setFontSize(9.0f);
+}
+
 BOOST_AUTO_TEST_CASE(drawRectOutline_draws_a_one_pixel_frame)
 {
     AggContext c(20, 20);

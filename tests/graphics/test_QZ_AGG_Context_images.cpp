@@ -156,7 +156,8 @@ BOOST_AUTO_TEST_CASE(copies_never_leave_the_buffer_or_the_source)
     QZ_AGG_Context c(10, 10);
     c.beginPaint();
     for (const QZ_Rect& r : {QZ_Rect{-20, -20, 100, 100}, QZ_Rect{8, 8, 50, 50}, QZ_Rect{-3, 2, 4, 4},
-                             QZ_Rect{0, 0, 1e9f, 1e9f}, QZ_Rect{5, 5, -4, -4}})
+                             QZ_Rect{0, 0, 1e9f, 1e9f}, QZ_Rect{5, 5, -4, -4}, QZ_Rect{-1e30f, 1, 2e30f, 4},
+                             QZ_Rect{1, -1e30f, 4, 2e30f}, QZ_Rect{-3e9f, -3e9f, 3e9f, 3e9f}})
     {
         c.copyGraphic(g, r);
         c.copyGraphic2x(g, r);

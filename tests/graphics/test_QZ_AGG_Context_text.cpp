@@ -255,6 +255,25 @@ BOOST_AUTO_TEST_CASE(with_no_font_at_all_drawing_says_so_and_measuring_gives_zer
     BOOST_TEST(inked(c) == 0);
 }
 
+BOOST_AUTO_TEST_CASE(text_in_many_sizes_and_with_blanks_keeps_drawing)
+{
+    QZ_AGG_Context c(200, 60);
+    c.beginPaint();
+    QZ_Rect r{0.0f, 0.0f, 200.0f, 60.0f};
+    // More sizes than one glyph cache holds fonts for.
+    for (int size = 6; size < 50; ++size)
+    {
+        c.setFontSize(float(size));
+        c.drawText("a b  c", &r, 0, 0);
+        BOOST_TEST(c.getTextWidth("a b") > 0.0f);
+    }
+    QZ_AGG_Context reference(200, 60);
+    reference.setFontSize(49.0f);
+    reference.beginPaint();
+    reference.drawText("a b  c", &r, 0, 0);
+    BOOST_TEST(inked(reference) > 0);
+}
+
 BOOST_AUTO_TEST_CASE(a_byte_without_a_glyph_is_skipped_with_a_message)
 {
     QZ_AGG_Context c(100, 30);
