@@ -425,6 +425,31 @@ BOOST_AUTO_TEST_CASE(loads_from_two_threads_decode_once_and_never_half)
     }
 }
 
+BOOST_AUTO_TEST_CASE(the_view_managers_loading_passes_load_requested_images_ten_at_a_time)
+{
+    PngFixture dot = PngFixture::solid(2, 2, 1, 1, 1, 255);
+    std::vector<QZ_AGG_Graphic*> images;
+    for (int i = 0; i < 12; ++i)
+    {
+        const std::string name = "pass" + std::to_string(i) + ".png";
+        write(name, dot);
+        images.push_back(graphic(name));
+        viewMan.addGraphic(images.back());
+        if (i < 11)
+            images.back()->load(1.0f);
+    }
+    auto pass = [&] {
+        std::int32_t counter = 0;
+        viewMan.sendMessage(0, 99, 0, &counter);
+        return counter;
+    };
+    BOOST_TEST(pass() == 10);
+    BOOST_TEST(pass() == 1);
+    BOOST_TEST(pass() == 0);
+    BOOST_TEST(images[10]->isLoaded());
+    BOOST_TEST(!images[11]->isLoaded());
+}
+
 BOOST_AUTO_TEST_CASE(the_image_scan_makes_graphics_and_film_strips_and_skips_overlong_names)
 {
     namespace fs = boost::filesystem;

@@ -190,6 +190,19 @@ BOOST_AUTO_TEST_CASE(skin_writtenAndReadBack_givesTheSameSkin)
     BOOST_TEST(std::string(second.find<Knob>("K")->caption) == "Hi ther");
 }
 
+BOOST_AUTO_TEST_CASE(writeMessages_reachOnlyControlsInEditMode)
+{
+    Skin skin;
+    const std::string inEdit = written([&](std::FILE* f) { skin.knob->receiveMessage(nullptr, 32, 0, f); });
+    BOOST_TEST(inEdit.find("CONTROL type='Knob' name='K'") != std::string::npos);
+    skin.knob->setEditMode(false);
+    const std::string outOfEdit = written([&](std::FILE* f) {
+        skin.knob->receiveMessage(nullptr, 32, 0, f);
+        skin.knob->receiveMessage(nullptr, 33, 0, f);
+    });
+    BOOST_TEST(outOfEdit.empty());
+}
+
 BOOST_AUTO_TEST_CASE(writeControls_leavesOutImmutableSubtrees)
 {
     Skin skin;
