@@ -15,6 +15,8 @@
 #include "QZ_Pixel.h"
 #include "QZ_Rect.h"
 
+#include <cstdint>
+
 class QZ_Font;
 class QZ_ViewLight;
 class QZ_ViewPrimitive;
@@ -112,24 +114,38 @@ public:
     virtual float getScale() { return scale; }
     virtual void clear();
 
-    // Whole-image filters, built on the pixel buffer; no-ops here until they are added.
-    virtual void fade(float) {}
-    virtual void applyAlphaMask(QZ_Context*, float, bool) {}
-    virtual void alphaToGrey(QZ_Context*) {}
+    // Whole-image filters: each rewrites this context's own image in place and does nothing
+    // without a pixel buffer (the mask filters also when the other image has none). GUI thread.
+    // Bytes below 0 or above 255 keep their low 8 bits unless a filter says otherwise.
+    // fade: every byte scaled by trunc(alpha * 255) / 256; at or below 0 clears, 255 keeps.
+    virtual void fade(float alpha);
+    virtual void applyAlphaMask(QZ_Context* mask, float amount, bool invert);
+    virtual void alphaToGrey(QZ_Context* other);
     virtual void reserved1b(int) {}
-    virtual void desaturateByMagnitude() {}
-    virtual void redToAlpha() {}
-    virtual void smear(float, float, float, float) {}
-    virtual void smearRamp(float, float, float, float, float, float, float, float) {}
-    virtual void blur(float, float) {}
-    virtual void brightnessContrast(float, float) {}
-    virtual void gamma(float) {}
-    virtual void gaussianBlur(float) {}
-    virtual void softBlur(float) {}
-    virtual void addNoise(float, float) {}
-    virtual void addRandomNoise(float) {}
-    virtual void colorize(float, float) {}
-    virtual void adjustHsv(float, float, float) {}
+    virtual void desaturateByMagnitude();
+    virtual void redToAlpha();
+    // One-pole smears in the four directions; an amount at or below 0 skips its pass.
+    virtual void smear(float leftToRight, float rightToLeft, float topToBottom, float bottomToTop);
+    virtual void smearRamp(float startLR, float startRL, float startTB, float startBT, float endLR, float endRL,
+                           float endTB, float endBT);
+    // direction below 1/3 blurs both ways, up to 2/3 only columns, above only rows.
+    virtual void blur(float amount, float direction);
+    virtual void brightnessContrast(float brightness, float contrast);
+    virtual void gamma(float g);
+    // Radius limited to 1..15 (31 taps at most); images of any size.
+    virtual void gaussianBlur(float radius);
+    virtual void softBlur(float coefficient);
+    // The same seed (truncated to an integer) gives the same noise.
+    virtual void addNoise(float amount, float seed);
+    // Draws from the drawing layer's own generator (the recurrence of the script's generator,
+    // a separate state), so GUI noise never touches the audio thread's random numbers.
+    virtual void addRandomNoise(float amount);
+    virtual void colorize(float hueDegrees, float saturation);
+    virtual void adjustHsv(float hueShift, float saturationFactor, float valueFactor);
+
+    // The state (X, Y) of addRandomNoise's generator, for tests and reproducible renders.
+    static void setRandomNoiseState(std::uint32_t x, std::uint32_t y);
+    static void getRandomNoiseState(std::uint32_t* x, std::uint32_t* y);
 
     virtual QZ_Pixel* getPixels() { return pixels; }
     virtual int getWidth() { return width; }
@@ -141,12 +157,12 @@ public:
     virtual void setPixel(int x, int y, QZ_Pixel p);
     virtual void setAuxPair(float a, float b);
     virtual int getNumLights() { return numLights; }
-    // Stores the light; beyond 32 lights nothing happens. The light classes are not part of
-    // the drawing layer yet: their `prepare` call joins this operation when they arrive.
+    // Stores and prepares the light; beyond 32 lights (and for null) nothing happens.
     virtual void addLight(QZ_ViewLight* light);
     virtual QZ_ViewLight* getLight(int index) { return lights[index]; }
     virtual void clearLights() { numLights = 0; }
     virtual int getNumPrimitives() { return numPrimitives; }
+    // Stores and prepares the primitive; beyond 256 (and for null) nothing happens.
     virtual void addPrimitive(QZ_ViewPrimitive* primitive);
     virtual QZ_ViewPrimitive* getPrimitive(int index) { return primitives[index]; }
     virtual void clearPrimitives() { numPrimitives = 0; }

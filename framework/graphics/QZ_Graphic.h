@@ -1,19 +1,30 @@
 // The skin's picture object: a named, sized thing that a control draws into a rectangle for a
 // value between 0 and 1. Graphics hang in the view manager's graphics list (a sibling chain)
-// and are matched by name and theme. Made, changed and drawn on the GUI thread.
+// and are matched by name and theme; a graphic's children are graphics only (the frames of a
+// film strip). Skins write a graphic as a GRAPHIC line plus GR_PROPERTY lines and read those
+// lines back through setProperty. Made, changed and drawn on the GUI thread.
 #pragma once
 
 #include "QZ_GuiObject.h"
 #include "QZ_Rect.h"
 
+#include <cstdio>
+
 class QZ_Colour;
 class QZ_Context;
+struct QZ_PropertyDescriptor;
 
 class QZ_Graphic : public QZ_GuiObject
 {
 public:
     // Names itself "Shape %d" from the process-wide graphics counter.
     QZ_Graphic(QZ_ViewMan* viewMan, int themeIndex);
+
+    // Message 32 (write the skin; data is the FILE*) writes a mutable graphic's lines.
+    void receiveMessage(QZ_Object* sender, int type, int value, void* data) override;
+    // Graphics take only graphics as children (appended last); anything else is refused with
+    // a trace.
+    void addChild(QZ_Tree* node) override;
 
     virtual bool hasAlpha() const { return alpha; }
     // Counts the request; the first one passes it on to the children.
@@ -40,6 +51,14 @@ public:
     {
         drawState(context, rect, value, 0.0f, 1.0f, nullptr, nullptr);
     }
+    // The GRAPHIC line, size and scalable lines, then one line per property that differs
+    // from its default. A null stream writes nothing.
+    virtual void writeGraphic(std::FILE* stream);
+    // One GR_PROPERTY line: width and height (only positive values), scalable (lower-case
+    // "yes" only), then the property descriptors of that name. The id is not used.
+    virtual void setProperty(const char* propertyName, int id, const char* value);
+    // Fills room for kQZ_MaxProperties descriptors; returns how many. None here.
+    virtual int getProperties(QZ_PropertyDescriptor* descriptors);
 
     int getThemeIndex() const { return themeIndex; }
     int getLoadCount() const { return loadCount; }
@@ -47,6 +66,9 @@ public:
     static int getGraphicsCounter();
 
 protected:
+    // The type test and append of addChild, without the film strip's ordering.
+    bool appendGraphicChild(QZ_Tree* node);
+
     bool alpha = false;
     int pathIndex = 0;
     int kind = 0;

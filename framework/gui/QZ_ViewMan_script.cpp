@@ -1,0 +1,571 @@
+// The skin-script interpreter: reads skin text line by line into colours, graphics, controls,
+// their properties, parameter connections and listeners, preference defaults, and follows the
+// lines that name further scripts. Skin text is outside input: every problem stays local to
+// its line (traced), and nested script files are limited in depth and may not repeat.
+#include "QZ_ViewMan.h"
+
+#include "QZ_Colour.h"
+#include "QZ_Graphic.h"
+#include "QZ_Preferences.h"
+#include "QZ_RadialShapes.h"
+#include "QZ_RectShapes.h"
+#include "QZ_STD.h"
+#include "QZ_STD_text.h"
+#include "QZ_ScriptLine.h"
+#include "QZ_Types.h"
+#include "QZ_ViewControl.h"
+#include "QZ_View_Interface.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+// Rows of the attribute table by statement.
+enum Row : std::int32_t
+{
+    kControlType = 0,
+    kControlName = 1,
+    kControlBounds = 2,
+    kControlParent = 4,
+    kControlLayerMask = 5,
+    kGraphicName = 7,
+    kGraphicPath = 8,
+    kGraphicType = 9,
+    kPropertyControl = 11,
+    kPropertyName = 12,
+    kPropertyId = 13,
+    kPropertyValue = 14,
+    kGrPropertyGraphic = 15,
+    kVPropertyName = 16,
+    kVPropertyId = 17,
+    kVPropertyValue = 18,
+    kColourName = 22,
+    kColourRgba = 23,
+    kColourLocation = 24,
+    kElementName = 25,
+    kElementParent = 26,
+    kElementRgba = 27,
+    kElementLocation = 28,
+    kListenerControl = 29,
+    kListenerPort = 30,
+    kListenerListenTo = 31,
+    kListenerExtPort = 32,
+    kParameterControl = 33,
+    kParameterPort = 34,
+    kParameterModule = 35,
+    kParameterParameter = 36,
+    kParameterValueString = 37,
+    kIncludeFilename = 38,
+    kAlternativeFilename = 39,
+    kAlternativeName = 40,
+    kThemeName = 41,
+    kDefaultType = 42,
+    kDefaultProperty = 43,
+    kDefaultId = 44,
+    kDefaultValue = 45,
+};
+
+// Process-wide while a script runs; every interpretScript and loadScriptFile resets both.
+QZ_ViewControl* currentControl = nullptr;
+QZ_ViewControl* currentParent = nullptr;
+
+// The graphic types a GRAPHIC line can make. Shape classes register their maker here as
+// they are built; a type without a maker makes nothing.
+using GraphicMaker = QZ_Graphic* (*)(QZ_ViewMan* viewMan, int theme);
+struct GraphicType
+{
+    const char* name;
+    GraphicMaker maker;
+};
+template <typename Shape>
+QZ_Graphic* makeShape(QZ_ViewMan* viewMan, int theme)
+{
+    return new Shape(viewMan, theme);
+}
+GraphicType graphicTypes[] = {
+    {"png", nullptr},
+    {"circ", &makeShape<QZ_ShapeCirc>},
+    {"rotate tri", &makeShape<QZ_ShapeRotateTri>},
+    {"rounded rect", &makeShape<QZ_RoundRect>},
+    {"lolli rect", &makeShape<QZ_LolliRect>},
+    {"captioned rect", &makeShape<QZ_CaptionRect>},
+    {"star shape", &makeShape<QZ_ShapeStar>},
+    {"tick ring", &makeShape<QZ_ShapeTickRing>},
+    {"comp", nullptr},
+};
+
+QZ_ViewControl* findControl(QZ_ViewControl* start, const char* name)
+{
+    if (!start || !name)
+        return nullptr;
+    return dynamic_cast<QZ_ViewControl*>(start->findObject(name));
+}
+
+bool same(const char* a, const char* b)
+{
+    return std::strcmp(a, b) == 0;
+}
+
+// An rgba attribute declares a colour when its number is not 0; the text "0" is what the
+// colour writer puts down for a fully transparent black, so it declares one too.
+bool declaresColour(const char* text, std::uint32_t rgba)
+{
+    return text && (rgba != 0 || same(text, "0"));
+}
+
+// Script names are file names inside the scripts folder.
+bool isPlainScriptName(const char* name)
+{
+    return !std::strchr(name, '/') && !std::strchr(name, '\\') && !std::strstr(name, "..") && name[0] != 0;
+}
+} // namespace
+
+bool QZ_ViewMan::setGraphicMaker(const char* type, QZ_Graphic* (*maker)(QZ_ViewMan*, int))
+{
+    for (GraphicType& entry : graphicTypes)
+        if (type && same(entry.name, type))
+        {
+            entry.maker = maker;
+            return true;
+        }
+    return false;
+}
+
+void QZ_ViewMan::interpretScript(const char* text, std::int32_t length, bool editable)
+{
+    if (!text || length <= 0)
+        return;
+    QZ_ViewControl* root = rootControl;
+    currentControl = root;
+    currentParent = root;
+
+    auto line = std::make_unique<QZ_ScriptLine>();
+    std::int32_t position = 0;
+    std::int32_t count = 0;
+    while (position < length)
+    {
+        QZ_ScriptLine::clear(line.get());
+        QZ_ScriptLine::tokenize(&position, text, length, line.get());
+        QZ_ScriptLine* l = line.get();
+        const unsigned char first = static_cast<unsigned char>(l->text[0]);
+        if (first == '.')
+            broadcastText(l->text, l->fieldCount + 1);
+        if (first <= 0x40 || first >= 0x80)
+            continue;
+        const char* keyword = l->fields[0];
+        auto attribute = [&](Row row) { return QZ_ScriptLine::getAttribute(l, row, &count); };
+        root = rootControl;
+
+        if (same(keyword, "PROPERTY"))
+        {
+            const char* controlName = attribute(kPropertyControl);
+            if (!controlName)
+                continue;
+            QZ_ViewControl* control = findControl(currentControl, controlName);
+            if (!control)
+                control = findControl(currentParent, controlName);
+            if (!control && (control = findControl(root, controlName)) != nullptr)
+            {
+                currentParent = control;
+                while (currentParent && !currentParent->isContainer())
+                    currentParent = dynamic_cast<QZ_ViewControl*>(currentParent->getParent());
+                if (!currentParent)
+                    currentParent = root;
+            }
+            if (!control)
+                continue;
+            const char* name = attribute(kPropertyName);
+            const char* value = attribute(kPropertyValue);
+            attribute(kPropertyId);
+            const int id = l->intValues[0];
+            if (name)
+                control->setProperty(name, id, value ? value : "");
+        }
+        else if (same(keyword, "PARAMETER"))
+        {
+            const char* controlName = attribute(kParameterControl);
+            QZ_ViewControl* control = findControl(currentControl, controlName);
+            if (!control)
+                control = findControl(root, controlName);
+            if (!control)
+                continue;
+            control->connectParameter(attribute(kParameterPort), attribute(kParameterModule),
+                                      attribute(kParameterParameter), attribute(kParameterValueString));
+        }
+        else if (same(keyword, "CONTROL"))
+        {
+            const char* type = attribute(kControlType);
+            if (!type)
+                continue;
+            const char* name = attribute(kControlName);
+            QZ_Rect rect;
+            const bool hasBounds = attribute(kControlBounds) != nullptr;
+            if (hasBounds)
+            {
+                rect = {l->floatValues[0], l->floatValues[1], l->floatValues[2], l->floatValues[3]};
+                if (!rect.roundOut().equals(rect))
+                {
+                    QZ_STD::trace("Crazy Bounds - %s", name ? name : "");
+                    rect.print("Bounds");
+                }
+            }
+            QZ_ViewControl* control = createControl(type, hasBounds ? &rect : nullptr);
+            if (!control)
+                continue;
+            if (!editable)
+            {
+                control->setFlags(false, true, false);
+                control->setState(control->getState() & ~QZ_ViewControl::kStateEditMode);
+            }
+            else
+                control->setState(control->getState() | QZ_ViewControl::kStateEditMode);
+            if (name)
+                control->setName(name);
+            const std::uint32_t mask = attribute(kControlLayerMask) ? l->hexValues[0] : 0xFFFFFFFFu;
+
+            const char* parentName = attribute(kControlParent);
+            QZ_ViewControl* parent = nullptr;
+            if (parentName)
+            {
+                parent = findControl(currentParent, parentName);
+                if (!parent)
+                    parent = findControl(root, parentName);
+            }
+            if (!parent)
+            {
+                QZ_STD::trace("CONSISTENCY ERROR: Control %s wants parent %s, but couldn't find it", control->getName(),
+                              parentName ? parentName : "(null)");
+                parent = root;
+            }
+            else if (parent->getViewMan() != this)
+                QZ_STD::trace("NOT SAME VIEWMAN - newParent->getViewMan() != this");
+            if (!parent)
+            {
+                // No tree yet: the control becomes the root chain's first control.
+                registerControl(control, false);
+                root = rootControl;
+                currentControl = control;
+                continue;
+            }
+            parent->addControl(control, mask, true);
+            currentControl = control;
+            if (parent->isContainer())
+                currentParent = parent;
+        }
+        else if (same(keyword, "GR_PROPERTY"))
+        {
+            const char* graphicName = attribute(kGrPropertyGraphic);
+            QZ_Graphic* graphic = graphicName ? getGraphic(graphicName) : nullptr;
+            if (!graphic)
+                continue;
+            // name, id and value share their rows with V_PROPERTY.
+            const char* name = attribute(kVPropertyName);
+            const char* value = attribute(kVPropertyValue);
+            attribute(kVPropertyId);
+            const int id = l->intValues[0];
+            if (name)
+                graphic->setProperty(name, id, value ? value : "");
+        }
+        else if (same(keyword, "GRAPHIC"))
+        {
+            const char* type = attribute(kGraphicType);
+            if (!type)
+                continue;
+            const char* name = attribute(kGraphicName);
+            QZ_Graphic* graphic = name ? getGraphic(name) : nullptr;
+            if (!graphic)
+            {
+                GraphicMaker maker = nullptr;
+                for (const GraphicType& entry : graphicTypes)
+                    if (same(entry.name, type))
+                        maker = entry.maker;
+                if (!maker)
+                    continue;
+                graphic = maker(this, currentTheme);
+                if (!graphic)
+                    continue;
+                graphic->setName(name);
+                addGraphic(graphic);
+                attribute(kGraphicPath);
+                graphic->setPathIndex(l->intValues[0]);
+            }
+            if (editable)
+                graphic->setFlags(true, false, false);
+            else
+                graphic->setFlags(false, true, false);
+        }
+        else if (same(keyword, "DEFAULT"))
+        {
+            const char* type = attribute(kDefaultType);
+            if (!type)
+            {
+                QZ_STD::trace("type NULL");
+                continue;
+            }
+            const char* property = attribute(kDefaultProperty);
+            if (!property)
+            {
+                QZ_STD::trace("property NULL");
+                continue;
+            }
+            const char* value = attribute(kDefaultValue);
+            if (!value)
+            {
+                QZ_STD::trace("value NULL");
+                continue;
+            }
+            attribute(kDefaultId);
+            setPreference(type, property, value, l->intValues[0], 2, 0);
+        }
+        else if (same(keyword, "V_PROPERTY"))
+        {
+            const char* name = attribute(kVPropertyName);
+            const char* value = attribute(kVPropertyValue);
+            attribute(kVPropertyId);
+            setInstanceValue(name, l->intValues[0], value);
+        }
+        else if (same(keyword, "COLOUR"))
+        {
+            const char* name = attribute(kColourName);
+            const char* rgbaText = attribute(kColourRgba);
+            const std::uint32_t rgba = l->hexValues[0];
+            if (!name || !declaresColour(rgbaText, rgba))
+                continue;
+            QZ_Colour* colour = getColour(name);
+            if (colour)
+                colour->setRGBA(rgba);
+            else
+            {
+                colour = new QZ_Colour(this, name, rgba);
+                addColour(colour);
+                if (!editable)
+                    colour->setFlags(true, true, false);
+            }
+            if (attribute(kColourLocation))
+                colour->setLocation(l->floatValues[0]);
+        }
+        else if (same(keyword, "COL_ELEMENT"))
+        {
+            const char* parentName = attribute(kElementParent);
+            QZ_Colour* parent = parentName ? getColour(parentName) : nullptr;
+            if (!parent)
+                continue;
+            const char* name = attribute(kElementName);
+            const char* rgbaText = attribute(kElementRgba);
+            const std::uint32_t rgba = l->hexValues[0];
+            if (!name || !declaresColour(rgbaText, rgba))
+                continue;
+            QZ_Colour* colour = getColour(name);
+            if (colour)
+                colour->setRGBA(rgba);
+            else
+            {
+                colour = new QZ_Colour(this, name, rgba);
+                parent->addChild(colour);
+                if (!editable)
+                    colour->setFlags(true, true, false);
+            }
+            colour->setElementColour(true);
+            if (attribute(kElementLocation))
+                colour->setLocation(l->floatValues[0]);
+        }
+        else if (same(keyword, "LISTENER"))
+        {
+            QZ_ViewControl* control = findControl(root, attribute(kListenerControl));
+            QZ_ViewControl* other = findControl(root, attribute(kListenerListenTo));
+            if (!control || !other)
+                continue;
+            const char* portName = attribute(kListenerPort);
+            const char* extPort = attribute(kListenerExtPort);
+            const int index = portName ? control->findListener(portName) : -1;
+            QZ_ControlPort* port = extPort ? other->findPort(extPort) : nullptr;
+            if (index >= 0 && port)
+                control->setListener(index, port);
+        }
+        else if (same(keyword, "INCLUDE"))
+        {
+            if (const char* filename = attribute(kIncludeFilename))
+                loadSetup(filename);
+        }
+        else if (same(keyword, "ALTERNATIVE"))
+        {
+            const char* filename = attribute(kAlternativeFilename);
+            const char* name = attribute(kAlternativeName);
+            if (filename && name)
+                addScriptEntry(filename, name, 0, 0);
+        }
+        else if (same(keyword, "THEME"))
+        {
+            const char* name = attribute(kThemeName);
+            if (!name)
+                continue;
+            if (!scriptEntries)
+            {
+                QZ_STD::trace("No scripts, can't load Theme");
+                continue;
+            }
+            QZ_ScriptEntry* entry = scriptEntries;
+            while (entry && std::strncmp(entry->themeName, name, sizeof entry->themeName) != 0)
+                entry = entry->next;
+            if (!entry)
+            {
+                QZ_STD::trace("Script doesn't exist, can't load Theme");
+                continue;
+            }
+            currentTheme = entry->themeNumber;
+            // The entry may go on living while the nested script adds entries: copy the path.
+            const std::string path = entry->path;
+            if (entry->themeNumber != 0)
+                loadScriptFile(path.c_str(), 0, nullptr);
+            else
+                loadSetup(path.c_str());
+        }
+    }
+}
+
+void QZ_ViewMan::loadSetup(const char* name)
+{
+    if (!name)
+        return;
+    QZ_STD::trace("filename %s", name);
+    const char* folder = paths[kPathScripts] ? paths[kPathScripts] : "";
+    std::string result;
+    if (same(name, "default"))
+    {
+        // The preset may name its skin in "GFile"; else the product's default-setup file.
+        std::string selected;
+        currentTheme = 0;
+        if (viewInterface)
+            if (QZ_ParameterInfo* file = viewInterface->findParameter("PCore", "GFile"))
+                if (const auto* value = reinterpret_cast<const char*>(viewInterface->getParameterValuePointer(file->ParamID)))
+                {
+                    char wanted[65] = {};
+                    QZ_STD::Strncpy(wanted, value, sizeof wanted);
+                    for (QZ_ScriptEntry* entry = scriptEntries; entry && wanted[0]; entry = entry->next)
+                        if (std::strncmp(entry->themeName, wanted, sizeof entry->themeName) == 0)
+                        {
+                            QZ_STD::trace("!QZ_STD::Strcmp( G_File, AScript->name ) %s", wanted);
+                            selected = entry->path;
+                            currentTheme = entry->themeNumber;
+                            break;
+                        }
+                }
+        if (selected.empty())
+            selected = std::string(processDescription.productName) + "default.txt";
+        result = currentTheme != 0 ? selected : std::string(folder) + selected;
+    }
+    else
+    {
+        if (!isPlainScriptName(name))
+        {
+            QZ_STD::trace("WARNING: refusing script name '%s' (not a file of the scripts folder)", name);
+            return;
+        }
+        result = std::string(folder) + name;
+    }
+    QZ_STD::trace("loadSetup %s", result.c_str());
+    loadScriptFile(result.c_str(), editorAvailable ? 1 : 0, nullptr);
+}
+
+bool QZ_ViewMan::loadScriptFile(const char* path, int editable, const char* placeholder)
+{
+    if (!path && editable == -1)
+    {
+        path = paths[kPathMainSetup];
+        editable = 1;
+    }
+    if (!path)
+    {
+        QZ_STD::trace("LOADING (none)");
+        return false;
+    }
+    QZ_STD::trace("LOADING %s", path);
+    if (scriptNestingDepth >= kMaxScriptNesting)
+    {
+        QZ_STD::trace("WARNING: scripts nested too deeply, not loading %s", path);
+        return false;
+    }
+    for (const std::string& loading : loadingScripts)
+        if (loading == path)
+        {
+            QZ_STD::trace("WARNING: script %s is already being loaded, not loading it again", path);
+            return false;
+        }
+    currentControl = rootControl;
+    currentParent = rootControl;
+    if (!placeholder)
+        QZ_STD::Strncpy(currentScriptPath, path, sizeof currentScriptPath);
+
+    std::FILE* file = std::fopen(path, "rb");
+    if (!file)
+    {
+        QZ_STD::trace("Installation Issue: No GUI resources");
+        return false;
+    }
+    std::vector<char> buffer;
+    char chunk[4096];
+    std::size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+        buffer.insert(buffer.end(), chunk, chunk + got);
+    std::fclose(file);
+    if (buffer.empty())
+    {
+        QZ_STD::trace("Installation Issue: GUI Script empty");
+        return false;
+    }
+    std::string text(buffer.begin(), buffer.end());
+    if (placeholder)
+    {
+        static constexpr char kPlaceholder[] = "*placeholder*";
+        bool replaced = false;
+        for (std::size_t at = text.find(kPlaceholder); at != std::string::npos; at = text.find(kPlaceholder))
+        {
+            text.replace(at, sizeof kPlaceholder - 1, placeholder);
+            replaced = true;
+            if (std::strstr(placeholder, kPlaceholder))
+                break;
+        }
+        if (!replaced)
+        {
+            QZ_STD::trace("'*placeholder*' not found but parent set in loadSetup!");
+            return false;
+        }
+    }
+    else
+        currentSetupName = path;
+
+    loadingScripts.emplace_back(path);
+    ++scriptNestingDepth;
+    interpretScript(text.c_str(), static_cast<std::int32_t>(text.size()), editable != 0);
+    --scriptNestingDepth;
+    loadingScripts.pop_back();
+    if (editRoot)
+        editRoot->setVisible(true, 0xFFFFFFFFu, false);
+    return true;
+}
+
+void QZ_ViewMan::setInstanceValue(const char* name, int id, const char* value)
+{
+    if (!name || !value)
+        return;
+    if (same(name, "ObjectInstance"))
+    {
+        int next = 0;
+        QZ_STD::SScanf(value, "%d", &next);
+        nextObjectId = next;
+    }
+    else if (same(name, "Author"))
+        setAuthor(value);
+    else if (same(name, "Preference"))
+        QZ_Preferences::setPreferenceFromValue(id, value, this);
+}
+
+bool QZ_ViewMan::isKeyControlEnabled()
+{
+    QZ_PreferenceEntry* entry = getPreference("AllViews", "KeyControl", 0);
+    return entry && std::strcmp(entry->value, "YES") == 0;
+}

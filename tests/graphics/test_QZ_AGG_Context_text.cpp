@@ -1,0 +1,270 @@
+// The AGG context's text: sizes at scale, oversampling, alignment, the process-wide size, and
+// the default font choice with its fallback.
+#include "QZ_AGG_Context.h"
+#include "QZ_Font.h"
+#include "QZ_PlatformFonts.h"
+#include "ScratchFolder.h"
+#include "StdoutCapture.h"
+#include "TraceCapture.h"
+
+#include <boost/filesystem.hpp>
+#include <boost/test/data/test_case.hpp>
+#include <boost/test/unit_test.hpp>
+
+#include <string>
+
+namespace
+{
+const char* const kVeraFolder = "/usr/share/fonts/truetype/ttf-bitstream-vera/";
+
+// Restores the process-wide text settings each test changes.
+struct TextFixture
+{
+    TextFixture()
+    {
+        QZ_Platform::setDefaultUnicodeFont("");
+        QZ_AGG_Context::resetDefaultFonts();
+    }
+    ~TextFixture()
+    {
+        QZ_Platform::setDefaultUnicodeFont("");
+        QZ_AGG_Context::resetDefaultFonts();
+        QZ_AGG_Context(1, 1).setFontSize(9.0f);
+        QZ_AGG_Context(1, 1).setFontFolder("");
+    }
+};
+
+bool samePixels(QZ_AGG_Context& a, QZ_AGG_Context& b)
+{
+    if (a.getWidth() != b.getWidth() || a.getHeight() != b.getHeight())
+        return false;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (!(a.getPixel(x, y) == b.getPixel(x, y)))
+                return false;
+    return true;
+}
+
+int inked(QZ_AGG_Context& c, int* partial = nullptr)
+{
+    int n = 0;
+    if (partial)
+        *partial = 0;
+    for (int y = 0; y < c.getHeight(); ++y)
+        for (int x = 0; x < c.getWidth(); ++x)
+        {
+            const int a = c.getPixel(x, y).a;
+            n += a != 0;
+            if (partial)
+                *partial += a != 0 && a != 255;
+        }
+    return n;
+}
+
+// A context whose measured widths are fixed, to pin the layout arithmetic.
+struct FixedWidthContext : QZ_AGG_Context
+{
+    using QZ_AGG_Context::QZ_AGG_Context;
+    float measured = 0.0f;
+    float getTextWidth(const char* text) override { return text && *text ? measured : 0.0f; }
+};
+} // namespace
+
+BOOST_FIXTURE_TEST_SUITE(agg_text, TextFixture)
+
+BOOST_AUTO_TEST_CASE(size_9_at_scale_1_5_measures_at_13_5_and_draws_at_13)
+{
+    QZ_AGG_Context scaled(200, 40);
+    scaled.setScale(1.5f, 0.0f, 0.0f);
+    scaled.setFontSize(9.0f);
+    const float measured = scaled.getTextWidth("Filter cutoff");
+    QZ_AGG_Context plain(200, 40);
+    plain.setFontSize(13.5f);
+    BOOST_TEST(plain.getTextWidth("Filter cutoff") == measured);
+
+    scaled.setFontSize(9.0f);
+    scaled.beginPaint();
+    QZ_Rect viewRect{0.0f, 0.0f, 120.0f, 20.0f};
+    scaled.drawText("Filter", &viewRect, 0, 0);
+    plain.setFontSize(13.0f);
+    plain.beginPaint();
+    // Baseline 13 device pixels, the same pen position.
+    QZ_Rect r{0.0f, 0.0f, 180.0f, 30.0f};
+    plain.drawText("Filter", &r, 0, 0);
+    BOOST_TEST(inked(scaled) > 0);
+    BOOST_TEST(samePixels(scaled, plain));
+}
+
+BOOST_AUTO_TEST_CASE(the_last_size_set_through_any_context_wins)
+{
+    QZ_AGG_Context a(10, 10);
+    QZ_AGG_Context b(10, 10);
+    a.setFontSize(9.0f);
+    const float nine = a.getTextWidth("Wide text");
+    b.setFontSize(18.0f);
+    BOOST_TEST(QZ_AGG_Context::getProcessFontSize() == 18.0f);
+    BOOST_TEST(a.getTextWidth("Wide text") > nine * 1.8f);
+    BOOST_TEST(a.getFontSize() == 9.0f);
+}
+
+BOOST_AUTO_TEST_CASE(measuring_adds_advances_and_empty_text_is_zero_wide)
+{
+    QZ_AGG_Context c(10, 10);
+    c.setFontSize(12.0f);
+    BOOST_TEST(c.getTextWidth("") == 0.0f);
+    BOOST_TEST(c.getTextWidth(nullptr) == 0.0f);
+    const float one = c.getTextWidth("M");
+    BOOST_TEST(one > 5.0f);
+    BOOST_TEST(c.getTextWidth("MM") == 2.0f * one);
+}
+
+BOOST_AUTO_TEST_CASE(oversampled_text_is_antialiased_and_plain_text_is_monochrome)
+{
+    QZ_AGG_Context mono(120, 30);
+    mono.setFontSize(14.0f);
+    mono.beginPaint();
+    QZ_Rect r{0.0f, 0.0f, 120.0f, 30.0f};
+    mono.drawText("Resonance", &r, 0, 0);
+    int partial = 0;
+    BOOST_TEST(inked(mono, &partial) > 20);
+    BOOST_TEST(partial == 0);
+
+    QZ_AGG_Context smooth(120, 30);
+    smooth.setTextOversampling(true);
+    smooth.setFontSize(14.0f);
+    smooth.beginPaint();
+    smooth.drawText("Resonance", &r, 0, 0);
+    BOOST_TEST(inked(smooth, &partial) > 20);
+    BOOST_TEST(partial > 0);
+    // The outlines are loaded at 4 x 14 and scaled by 0.25: the same extent as plain text.
+    int monoRight = 0, smoothRight = 0;
+    for (int x = 0; x < 120; ++x)
+        for (int y = 0; y < 30; ++y)
+        {
+            if (mono.getPixel(x, y).a)
+                monoRight = x;
+            if (smooth.getPixel(x, y).a)
+                smoothRight = x;
+        }
+    BOOST_TEST(std::abs(monoRight - smoothRight) <= 3);
+    BOOST_TEST(smooth.getTextGamma() == 1.3f);
+    BOOST_TEST(smooth.getTextWeight() == 0.9f);
+}
+
+struct AlignCase
+{
+    int hAlign;
+    int vCentre;
+    QZ_Rect rect;
+    QZ_Rect leftAligned; // where the same text lands left-aligned with its baseline at y + size
+};
+
+std::ostream& operator<<(std::ostream& os, const AlignCase& c)
+{
+    return os << "align " << c.hAlign << " v " << c.vCentre;
+}
+
+// Measured width 40.7, size 10.
+const AlignCase kAlignCases[] = {
+    {1, 0, {0.0f, 0.0f, 100.0f, 20.0f}, {30.0f, 0.0f, 70.0f, 20.0f}},
+    {2, 0, {0.0f, 0.0f, 100.0f, 20.0f}, {60.0f, 0.0f, 40.0f, 20.0f}},
+    {7, 0, {5.0f, 0.0f, 100.0f, 20.0f}, {5.0f, 0.0f, 100.0f, 20.0f}},
+    {0, 1, {0.0f, 0.0f, 100.0f, 30.0f}, {0.0f, 10.0f, 100.0f, 30.0f}},
+};
+
+BOOST_DATA_TEST_CASE(alignment_places_the_pen, boost::unit_test::data::make(kAlignCases), c)
+{
+    FixedWidthContext aligned(120, 50);
+    aligned.measured = 40.7f;
+    aligned.setFontSize(10.0f);
+    aligned.beginPaint();
+    QZ_Rect r = c.rect;
+    aligned.drawText("Tx", &r, c.hAlign, c.vCentre);
+    FixedWidthContext reference(120, 50);
+    reference.measured = 40.7f;
+    reference.beginPaint();
+    QZ_Rect l = c.leftAligned;
+    reference.drawText("Tx", &l, 0, 0);
+    BOOST_TEST(inked(aligned) > 0);
+    BOOST_TEST(samePixels(aligned, reference));
+}
+
+BOOST_AUTO_TEST_CASE(text_outside_the_clip_is_not_drawn)
+{
+    QZ_AGG_Context c(100, 40);
+    c.setFontSize(12.0f);
+    c.beginPaint();
+    QZ_Rect clip{0.0f, 0.0f, 40.0f, 40.0f};
+    c.clipRect(&clip);
+    QZ_Rect far{60.0f, 0.0f, 30.0f, 20.0f};
+    c.drawText("Hidden", &far, 0, 0);
+    BOOST_TEST(inked(c) == 0);
+}
+
+BOOST_AUTO_TEST_CASE(a_font_gets_its_path_buffer_once_and_is_used)
+{
+    QZ_Font font(QZ_String((std::string(kVeraFolder) + "VeraMono.ttf").c_str()));
+    QZ_AGG_Context c(10, 10);
+    c.setFontSize(12.0f);
+    const float defaultWidth = c.getTextWidth("iiii");
+    c.setFont(&font);
+    char* buffer = font.getPathBuffer();
+    BOOST_TEST_REQUIRE(buffer);
+    BOOST_TEST(std::string(buffer) == std::string(kVeraFolder) + "VeraMono.ttf");
+    c.setFont(&font);
+    BOOST_TEST(font.getPathBuffer() == buffer);
+    // A monospaced font: four i are as wide as four M.
+    BOOST_TEST(c.getTextWidth("iiii") == c.getTextWidth("MMMM"));
+    BOOST_TEST(c.getTextWidth("iiii") != defaultWidth);
+    c.setFont(nullptr);
+}
+
+BOOST_AUTO_TEST_CASE(without_the_system_font_drawing_falls_back_to_vera_and_says_so_once)
+{
+    QZ_Platform::setDefaultUnicodeFont("/no/such/font.ttf");
+    QZ_AGG_Context::resetDefaultFonts();
+    QZ_AGG_Context c(100, 30);
+    c.setFontFolder(kVeraFolder);
+    BOOST_TEST(std::string(QZ_AGG_Context::getFontFolder()) == kVeraFolder);
+    c.setFontSize(12.0f);
+    c.beginPaint();
+    TraceCapture trace;
+    QZ_Rect r{0.0f, 0.0f, 100.0f, 30.0f};
+    c.drawText("Vera", &r, 0, 0);
+    c.drawText("Vera", &r, 0, 0);
+    BOOST_TEST(inked(c) > 0);
+    const std::string text = trace.text();
+    BOOST_TEST(text.find("using VERA!") != std::string::npos);
+    BOOST_TEST(text.find("using VERA!", text.find("using VERA!") + 1) == std::string::npos);
+    BOOST_TEST(c.getTextWidth("Vera") > 0.0f); // measuring falls back silently
+}
+
+BOOST_AUTO_TEST_CASE(with_no_font_at_all_drawing_says_so_and_measuring_gives_zero)
+{
+    QZ_Platform::setDefaultUnicodeFont("/no/such/font.ttf");
+    QZ_AGG_Context::resetDefaultFonts();
+    QZ_AGG_Context c(100, 30);
+    c.setFontFolder("/no/such/folder/");
+    c.setFontSize(12.0f);
+    c.beginPaint();
+    BOOST_TEST(c.getTextWidth("Nothing") == 0.0f);
+    StdoutCapture out;
+    QZ_Rect r{0.0f, 0.0f, 100.0f, 30.0f};
+    c.drawText("Nothing", &r, 0, 0);
+    BOOST_TEST(out.text() == "No load font, arrrgh!\n");
+    BOOST_TEST(inked(c) == 0);
+}
+
+BOOST_AUTO_TEST_CASE(a_byte_without_a_glyph_is_skipped_with_a_message)
+{
+    QZ_AGG_Context c(100, 30);
+    c.setFontSize(-5.0f); // no glyph can be made at a negative size
+    c.beginPaint();
+    StdoutCapture out;
+    QZ_Rect r{0.0f, 0.0f, 100.0f, 30.0f};
+    c.drawText("ab", &r, 0, 0);
+    BOOST_TEST(out.text() == "no glyph...\nno glyph...\n");
+    BOOST_TEST(inked(c) == 0);
+}
+
+BOOST_AUTO_TEST_SUITE_END()
