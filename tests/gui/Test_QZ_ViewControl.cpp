@@ -383,6 +383,33 @@ BOOST_AUTO_TEST_CASE(destroyedControl_leavesEveryReferenceOfTheViewManager)
     viewMan.onTimer(); // the wheel timeout no longer reaches the control
 }
 
+BOOST_AUTO_TEST_CASE(closingTheEditor_withOverlaysTimersAndADisposedControlInTheTree)
+{
+    StdoutCapture out;
+    {
+        FakeViewInterface core;
+        DrawViewMan viewMan(&core);
+        auto* root = viewMan.makeRoot();
+        auto* pane = makeSlotted(&viewMan, "pane", true);
+        root->addControl(pane, QZ_ViewControl::kAllLayers, false);
+        for (int i = 0; i < 20; ++i)
+        {
+            auto* c = makeSlotted(&viewMan, "c", true);
+            pane->addControl(c, QZ_ViewControl::kAllLayers, false);
+            c->setOverlayLevel(1 + i % 3);
+            viewMan.registerOverlay(c, true, 0);
+        }
+        root->setEditMode(false);
+        viewMan.updateTimerChain();
+        viewMan.setFocus(pane);
+        viewMan.setWheel(pane, 2);
+        pane->setDisposed(true, false); // still linked: it goes with the tree
+    }
+    // Every disposed control with a timer says so while the tree goes.
+    const std::string printed = out.text();
+    BOOST_TEST(printed.find("pane ViewMan->updateTimerChain();") != std::string::npos);
+}
+
 BOOST_AUTO_TEST_CASE(resetEditRoot_dropsEveryReferenceIntoTheOldSkin)
 {
     DrawViewMan viewMan;
