@@ -1,13 +1,18 @@
 // Costs of the drawing context's hot loops: the blend modes per pixel, the polygon fill, the
 // image transfers (straight copy, nearest, bilinear), the cubic resampler, the whole-image
-// filters, the compressed image data of the cable cache and the noise textures.
+// filters, the compressed image data of the cable cache, the noise textures, and the lit
+// primitives and filter controls (per pixel, per light, per occluder).
 #include "QZ_Context.h"
 #include "QZ_Noise.h"
+#include "QZ_ViewGraphicFilters.h"
+#include "QZ_ViewLight.h"
+#include "QZ_ViewPrimitive.h"
 #include "QZ_ViewCompressedImageData.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace
@@ -235,6 +240,110 @@ void BM_renderCellularNoise(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 128 * 128);
 }
 BENCHMARK(BM_renderCellularNoise);
+
+// Settings the benchmarks reach directly.
+struct BenchLight : QZ_ViewLight
+{
+    BenchLight(float gx, float gy, float soft) : QZ_ViewLight(nullptr, QZ_Rect{gx, gy, 0, 0})
+    {
+        z = 10.0f;
+        size = soft;
+    }
+};
+struct BenchPrimitive : QZ_ViewPrimitive
+{
+    BenchPrimitive(int shape, const QZ_Rect& r) : QZ_ViewPrimitive(nullptr, r)
+    {
+        baseShape = shape;
+        capStyle = kDome;
+        bevel = 0.3f;
+        radius = 0.4f;
+    }
+};
+
+// One ray per pixel of a 128 x 128 image; every lit hit asks each light, which casts a shadow
+// ray against the other primitives. Args: base shape, lights, extra occluders, light size.
+void BM_primitiveRender(benchmark::State& state)
+{
+    constexpr int kImage = 128;
+    QZ_Context context;
+    context.setSize(kImage, kImage);
+    BenchPrimitive primitive(int(state.range(0)), QZ_Rect{16, 16, 96, 96});
+    std::vector<std::unique_ptr<BenchLight>> lights;
+    for (int i = 0; i < state.range(1); ++i)
+    {
+        lights.push_back(std::make_unique<BenchLight>(20.0f + 30.0f * float(i), 30.0f, float(state.range(3))));
+        context.addLight(lights.back().get());
+    }
+    std::vector<std::unique_ptr<BenchPrimitive>> occluders;
+    for (int i = 0; i < state.range(2); ++i)
+    {
+        occluders.push_back(std::make_unique<BenchPrimitive>(QZ_ViewPrimitive::kSphere,
+                                                             QZ_Rect{float(10 * i), 0, 20, 20}));
+        context.addPrimitive(occluders.back().get());
+    }
+    context.addPrimitive(&primitive);
+    for (auto _ : state)
+    {
+        primitive.render(&context);
+        benchmark::DoNotOptimize(context.getPixels());
+    }
+    state.SetItemsProcessed(state.iterations() * kImage * kImage);
+}
+BENCHMARK(BM_primitiveRender)
+    ->Args({QZ_ViewPrimitive::kBox, 0, 0, 1})
+    ->Args({QZ_ViewPrimitive::kBox, 1, 0, 1})
+    ->Args({QZ_ViewPrimitive::kBox, 4, 0, 1})
+    ->Args({QZ_ViewPrimitive::kBox, 4, 4, 1})
+    ->Args({QZ_ViewPrimitive::kBox, 4, 4, 3})
+    ->Args({QZ_ViewPrimitive::kSphere, 4, 4, 1})
+    ->Args({QZ_ViewPrimitive::kCylinder, 4, 4, 1});
+
+void BM_renderSphere(benchmark::State& state)
+{
+    QZ_Context context;
+    context.setSize(kSize, kSize);
+    BenchLight light(40, 40, 1);
+    context.addLight(&light);
+    BenchPrimitive primitive(QZ_ViewPrimitive::kSphere, QZ_Rect{0, 0, float(kSize), float(kSize)});
+    for (auto _ : state)
+    {
+        primitive.renderSphere(&context, 0, kSize / 2.0f, kSize / 2.0f, kSize / 2.0f - 2.0f, 0);
+        benchmark::DoNotOptimize(context.getPixels());
+    }
+    state.SetItemsProcessed(state.iterations() * kSize * kSize);
+}
+BENCHMARK(BM_renderSphere);
+
+// The filter controls' effects on a 256 x 256 image.
+struct BenchBump : QZ_View_BumpFilter
+{
+    BenchBump() : QZ_View_BumpFilter(nullptr, QZ_Rect{}) {}
+};
+struct BenchShadow : QZ_View_Shadow
+{
+    BenchShadow() : QZ_View_Shadow(nullptr, QZ_Rect{})
+    {
+        highLight = 1.5f;
+        shade = 1.5f;
+        depth = 0.5f;
+        softness = 0.5f;
+    }
+};
+
+void BM_bumpFilter(benchmark::State& state)
+{
+    BenchBump bump;
+    runFilter(state, [&bump](QZ_Context& c) { bump.applyBump(&c); });
+}
+BENCHMARK(BM_bumpFilter);
+
+void BM_shadowFilter(benchmark::State& state)
+{
+    BenchShadow shadow;
+    runFilter(state, [&shadow](QZ_Context& c) { shadow.paintShadow(&c, nullptr); });
+}
+BENCHMARK(BM_shadowFilter);
 } // namespace
 
 BENCHMARK_MAIN();

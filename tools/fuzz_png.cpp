@@ -1,6 +1,7 @@
 // libFuzzer harness for the image decoder: every input is a PNG file of a skin's image folder
 // (outside input), decoded at a screen gamma taken from the first byte and, when it decodes,
-// drawn scaled into a small AGG context. Any crash, sanitizer report or slow input is a fault.
+// drawn scaled into a small AGG context. Chunk checksums are not checked, so mutations reach
+// the decoder behind them. Any crash, sanitizer report or slow input is a fault.
 //
 // Built only on request, with clang:
 //   CXX=clang++ CC=clang cmake -S . -B build-fuzz -G Ninja -DZQ_BUILD_FUZZERS=ON \
@@ -25,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!file)
         return 0;
     QZ_Platform::PixelMap map;
-    const QZ_PngDecoder::Result result = QZ_PngDecoder::decode(file, "fuzz.png", gamma, map);
+    const QZ_PngDecoder::Result result = QZ_PngDecoder::decode(file, "fuzz.png", gamma, map, true);
     std::fclose(file);
     if (result == QZ_PngDecoder::Result::ok)
     {

@@ -171,14 +171,16 @@ void QZ_AGG_Context::drawRectOutline(QZ_Rect* rect)
     const double x = double(rect->x) - bounds.x;
     const double y = double(rect->y) - bounds.y;
     const double s = scale;
-    const int x1 = QZ_aggTrunc(x * s);
-    const int y1 = QZ_aggTrunc(y * s);
-    const int x2 = QZ_aggTrunc((x + rect->w) * s);
-    const int y2 = QZ_aggTrunc((y + rect->h) * s);
-    // The primitives renderer steps pixel by pixel: keep absurd rectangles off it.
-    constexpr int kLimit = 1 << 20;
-    if (std::abs(x1) > kLimit || std::abs(y1) > kLimit || std::abs(x2) > kLimit || std::abs(y2) > kLimit)
-        return;
+    const double corners[4] = {x * s, y * s, (x + rect->w) * s, (y + rect->h) * s};
+    // The primitives renderer steps pixel by pixel: keep absurd (or not finite) rectangles off it.
+    constexpr double kLimit = 1 << 20;
+    for (double v : corners)
+        if (!(std::fabs(v) <= kLimit))
+            return;
+    const int x1 = QZ_aggTrunc(corners[0]);
+    const int y1 = QZ_aggTrunc(corners[1]);
+    const int x2 = QZ_aggTrunc(corners[2]);
+    const int y2 = QZ_aggTrunc(corners[3]);
     agg->primitives.line_color(QZ_aggColour(colour));
     agg->primitives.rectangle(x1, y1, x2, y2);
 }
@@ -215,7 +217,7 @@ void QZ_AGG_Context::fillArc(QZ_Point* centre, float inner, float outer, float s
     {
         const double r = double(outer) * s;
         constexpr double kLimit = 1 << 20;
-        if (std::fabs(cx) > kLimit || std::fabs(cy) > kLimit || std::fabs(r) > kLimit)
+        if (!(std::fabs(cx) <= kLimit && std::fabs(cy) <= kLimit && std::fabs(r) <= kLimit))
             return;
         agg->primitives.fill_color(QZ_aggColour(colour));
         agg->primitives.solid_ellipse(QZ_aggTrunc(cx), QZ_aggTrunc(cy), QZ_aggTrunc(r), QZ_aggTrunc(r));

@@ -4,6 +4,8 @@
 
 #include "QZ_STD.h"
 #include "QZ_STD_text.h"
+#include "QZ_ViewLight.h"
+#include "QZ_ViewPrimitive.h"
 
 #include <algorithm>
 #include <cmath>
@@ -323,14 +325,16 @@ void QZ_Context::setAuxPair(float a, float b)
 
 void QZ_Context::addLight(QZ_ViewLight* light)
 {
-    if (numLights >= kMaxLights)
+    if (!light || numLights >= kMaxLights)
         return;
     lights[numLights++] = light;
+    light->prepare();
 }
 
 void QZ_Context::addPrimitive(QZ_ViewPrimitive* primitive)
 {
-    if (numPrimitives >= kMaxPrimitives)
+    if (!primitive || numPrimitives >= kMaxPrimitives)
         return;
     primitives[numPrimitives++] = primitive;
+    primitive->prepare();
 }

@@ -157,12 +157,12 @@ public:
     virtual void setPixel(int x, int y, QZ_Pixel p);
     virtual void setAuxPair(float a, float b);
     virtual int getNumLights() { return numLights; }
-    // Stores the light; beyond 32 lights nothing happens. The light classes are not part of
-    // the drawing layer yet: their `prepare` call joins this operation when they arrive.
+    // Stores and prepares the light; beyond 32 lights (and for null) nothing happens.
     virtual void addLight(QZ_ViewLight* light);
     virtual QZ_ViewLight* getLight(int index) { return lights[index]; }
     virtual void clearLights() { numLights = 0; }
     virtual int getNumPrimitives() { return numPrimitives; }
+    // Stores and prepares the primitive; beyond 256 (and for null) nothing happens.
     virtual void addPrimitive(QZ_ViewPrimitive* primitive);
     virtual QZ_ViewPrimitive* getPrimitive(int index) { return primitives[index]; }
     virtual void clearPrimitives() { numPrimitives = 0; }

@@ -96,7 +96,7 @@ bool readImage(ReadState& state, std::FILE* file, double screenGamma, QZ_Platfor
 
 namespace QZ_PngDecoder
 {
-Result decode(std::FILE* file, const char* path, double screenGamma, QZ_Platform::PixelMap& out)
+Result decode(std::FILE* file, const char* path, double screenGamma, QZ_Platform::PixelMap& out, bool ignoreChecksums)
 {
     out.resize(0, 0);
     if (!file)
@@ -115,6 +115,8 @@ Result decode(std::FILE* file, const char* path, double screenGamma, QZ_Platform
         QZ_STD::trace("Error! PNG loading: info_ptr == NULL");
         return Result::cannotCreate;
     }
+    if (ignoreChecksums)
+        png_set_crc_action(state.png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
     std::vector<png_bytep> rows;
     if (!readImage(state, file, screenGamma, out, rows))
     {

@@ -28,8 +28,11 @@ enum class Result
     problemReading,
 };
 
-// Reads from an open file (not closed here); `path` only names it in traces.
-Result decode(std::FILE* file, const char* path, double screenGamma, QZ_Platform::PixelMap& out);
+// Reads from an open file (not closed here); `path` only names it in traces. With
+// `ignoreChecksums` chunk checksums are not verified: only for the fuzz harness, whose
+// mutations would otherwise never get past them.
+Result decode(std::FILE* file, const char* path, double screenGamma, QZ_Platform::PixelMap& out,
+              bool ignoreChecksums = false);
 // Opens the path with "rb" and decodes it; a file that cannot be opened traces
 // "Can't open '%s'".
 Result decodeFile(const char* path, double screenGamma, QZ_Platform::PixelMap& out);

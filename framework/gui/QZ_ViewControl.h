@@ -1,6 +1,8 @@
 // Base class of every control of the editor (knobs, panes, wires, editors). Controls hang in
 // the view manager's tree, hold absolute editor bounds and reach the core only through the
-// view interface. GUI thread only.
+// view interface. A concrete class calls the constructor, then `init` once with its static
+// port, listener, colour and graphic tables, and sets `factory`. The control owns its slot
+// arrays and ports, never the colours, graphics or parameters they point to. GUI thread only.
 #pragma once
 
 #include "QZ_GuiObject.h"
@@ -11,80 +13,218 @@
 #include <cstdio>
 #include <vector>
 
-struct ControlTypeInfo;
 class QZ_Colour;
+class QZ_Context;
 class QZ_Graphic;
+class QZ_ValueMenu;
+class QZ_ViewControl;
+struct ControlTypeInfo;
 struct QZ_ControlPort;
 struct QZ_ListenerDefinition;
 struct QZ_ParameterInfo;
 struct QZ_PortDefinition;
 struct QZ_PropertyDescriptor;
-class QZ_ViewControl;
-class QZ_ValueMenu;
 using QZ_ControlFactory = QZ_ViewControl* (*)(QZ_Object* parent, const QZ_Rect* bounds);
+using QZ_ViewControlList = std::vector<QZ_ViewControl*>;
+using QZ_SlotName = char[32];
+
+// State word bits.
+namespace QZ_ControlState
+{
+inline constexpr std::uint32_t kDragMoves = 0x1;
+inline constexpr std::uint32_t kDragLeft = 0x2;
+inline constexpr std::uint32_t kDragTop = 0x4;
+inline constexpr std::uint32_t kDragRight = 0x8;
+inline constexpr std::uint32_t kDragBottom = 0x10;
+inline constexpr std::uint32_t kEditMode = 0x10000;
+inline constexpr std::uint32_t kLocked = 0x20000;
+inline constexpr std::uint32_t kFixed = 0x40000;
+inline constexpr std::uint32_t kNotResizable = 0x80000;
+inline constexpr std::uint32_t kSelected = 0x100000;
+inline constexpr std::uint32_t kInsideSelected = 0x200000;
+inline constexpr std::uint32_t kMouseInEditMode = 0x800000;
+inline constexpr std::uint32_t kDisposed = 0x1000000;
+inline constexpr std::uint32_t kIgnoredByHitTest = 0x2000000;
+} // namespace QZ_ControlState
+
+// What message 35 carries to the clones of a control that grew: the four growth amounts.
+struct QZ_GrowthRecord
+{
+    std::int32_t zero;
+    float left;
+    float top;
+    float right;
+    float bottom;
+};
 
 class QZ_ViewControl : public QZ_GuiObject, public QZ_View_IPreferenceListener
 {
 public:
+    static constexpr std::uint32_t kAllLayers = 0xFFFFFFFFu;
+    static constexpr std::uint32_t kStateEditMode = QZ_ControlState::kEditMode;
+    static constexpr std::uint32_t kStateSelected = QZ_ControlState::kSelected;
+    static constexpr std::uint32_t kStateDisposed = QZ_ControlState::kDisposed;
+
     QZ_ViewControl(QZ_ViewMan* viewMan, const QZ_Rect& bounds);
+    // Disconnects the ports; a disposed control rebuilds the chains it was in and tells
+    // everyone it goes (message 31). Every control leaves the view manager's references.
     ~QZ_ViewControl() override;
+
+    void receiveMessage(QZ_Object* sender, int type, int value, void* data) override;
+
+    // Called once by each concrete constructor; the tables stay owned by the class.
+    void init(std::uint32_t flags, int numPorts, const QZ_PortDefinition* portDefinitions, int numListeners,
+              const QZ_ListenerDefinition* listenerDefinitions, int numColours, const QZ_SlotName* colourNames,
+              int numGraphics, const QZ_SlotName* graphicNames, bool hasTimer);
 
     // The class's static type record; null for controls of no registered type.
     virtual const ControlTypeInfo* getControlTypeInfo() const { return nullptr; }
+
+    // --- colour and graphic slots -----------------------------------------------------------
+    virtual void setGraphicByName(QZ_Graphic* graphic, const char* slotName);
+    // Indexes outside the slots are traced and ignored.
+    virtual void setGraphic(QZ_Graphic* graphic, int i);
+    virtual void setColourByName(QZ_Colour* colour, const char* slotName);
+    virtual void setColour(QZ_Colour* colour, int i);
+    virtual const char* getGraphicName(int i) const;
+    virtual QZ_Graphic* getGraphic(int i) const;
+    virtual const char* getColourName(int i) const;
+    virtual QZ_Colour* getColour(int i) const;
+    virtual int getNumColours() const { return numColours; }
+    virtual int getNumGraphics() const { return numGraphics; }
+
+    // --- input ----------------------------------------------------------------------------------
+    virtual void mouseDoubleClick(const QZ_Point& /*point*/, int /*modifiers*/) {}
+    // False: not taken.
+    virtual bool mouseDown(const QZ_Point& /*point*/, int /*modifiers*/) { return false; }
+    virtual void mouseDrag(const QZ_Point& /*point*/) {}
+    virtual void mouseUp(const QZ_Point& /*point*/) {}
+    virtual void mouseDragDropFinished(int /*x*/) {}
+    // Passed on to the parent.
+    virtual void mouseWheel(float amount, int modifiers);
+    virtual void beginWheelEdit() {}
+    // Ends a wheel gesture once the view manager's wheel timeout ran out.
+    virtual void endWheelEdit() {}
+    virtual bool isWheelEditable() const { return wheelEditable; }
+    virtual void dragOver(int /*a*/, int /*b*/, int /*c*/) {}
+    virtual void dragLeave() {}
+    virtual void drop(int /*a*/, int /*b*/, int /*c*/, int /*d*/, int /*e*/) {}
+    virtual void* getDragData(int /*x*/) { return nullptr; }
     virtual bool isKeyHandler() const { return false; }
+
+    // --- timer and display chains --------------------------------------------------------------
+    virtual void timer() {}
+    virtual bool hasTimer() const { return (getFlags() & QZ_GuiKind::kTimer) != 0; }
+    // A change takes effect when the view manager rebuilds the chain on its next tick.
+    virtual void setTimer(bool on);
+    // Appends, depth first over this control, its subtree and its later siblings, every
+    // control with a timer that is not in edit mode; returns the new tail.
+    QZ_ViewControl** buildTimerChain(QZ_ViewControl** tail);
+    // The same walk for info displays.
+    QZ_ViewControl** buildDisplayChain(QZ_ViewControl** tail);
+    // This control's timer, then the rest of the chain; re-entry is traced and refused.
+    void runTimerChain();
+    QZ_ViewControl* getNextTimer() const { return nextTimer; }
+    QZ_ViewControl* getNextDisplay() const { return nextDisplay; }
+    void setNextTimer(QZ_ViewControl* control) { nextTimer = control; }
+    void setNextDisplay(QZ_ViewControl* control) { nextDisplay = control; }
+
+    // --- drawing -----------------------------------------------------------------------------------
+    // Filters and surfaces answer their parent's bounds.
+    virtual QZ_Rect* getDrawBounds() { return &bounds; }
+    virtual void draw(QZ_Context* /*context*/) {}
+    virtual void drawEditOverlay(QZ_Context* /*context*/) {}
+    virtual void drawLockIndicator(QZ_Context* context);
+    virtual void drawOverlay(QZ_Context* /*context*/, QZ_Rect* /*rect*/) {}
+    virtual void drawFocusFrame(QZ_Context* context, bool fill, QZ_Colour* colour, QZ_Colour* fillColour);
+    // Hands the visible area to the view manager's dirty slots.
+    virtual void invalidate();
+    virtual bool hasFocusFrame() const { return focusFrameDrawn; }
+    virtual bool isRound() const { return false; }
+    // Paints this control and its subtree where they meet `dirty`; with `siblings`, the
+    // later siblings too.
+    virtual void drawTree(QZ_Context* context, QZ_Rect* dirty, bool drawContent, bool drawEditFrames, bool siblings);
+    // Everything, without visibility test or clipping (composite layers).
+    virtual void drawAll(QZ_Context* context, bool siblings);
+    virtual QZ_Context* getOffScreenContext() { return nullptr; }
+
+    // --- visibility and geometry ------------------------------------------------------------------
+    virtual void setVisible(bool on, std::uint32_t layers, bool siblings);
+    virtual bool isVisible(bool forHitTest = false) const;
+    virtual void moveBy(float dx, float dy, bool siblings, bool selection);
+    virtual void moveTo(const QZ_Point& point, bool selection);
+    // Every amount moves its edge outward; the control keeps at least 6 x 6.
+    virtual void growBy(float left, float top, float right, float bottom, bool selection);
+    // Scales the size and, about this control's origin, the children's positions.
+    virtual void scaleBy(float sx, float sy, bool siblings, bool selection);
+    virtual void boundsChanged() {}
+    // The target hears from this control and from every later control of the selection.
+    virtual void sendMessageTo(QZ_Object* target, int type, int value, void* data);
+    virtual void overlayListChanged(QZ_ViewControl** /*overlays*/, QZ_ViewControl** /*scratch*/, bool /*add*/,
+                                    int /*argument*/)
+    {
+    }
+    // The control the pointer is on, overlays first; see the hit-test rules in the source.
+    virtual QZ_ViewControl* getControlInPoint(const QZ_Point& point, bool trace, QZ_ViewControl* candidate);
+    virtual QZ_ViewControl* getSiblingBelowInPoint(const QZ_Point& point);
+    // The first control in tree order (a child before its parent) meeting the rectangle.
+    virtual QZ_ViewControl* getControlInRect(const QZ_Rect& rect, bool trace);
+    // Appends and registers; `relative`: the child's coordinates are relative to this control.
+    virtual void addControl(QZ_ViewControl* child, std::uint32_t layers, bool relative);
+    virtual void setLayerMask(std::uint32_t mask) { layerMask = mask; }
+    virtual std::uint32_t getLayerMask() const { return layerMask; }
+    virtual bool isContainer() const { return container; }
+    virtual int getNumLayers() const { return numLayers; }
+    virtual int getCurrentLayer() const { return currentLayer; }
+    virtual void setLayer(int /*i*/) {}
+    virtual const char* getLayerName(int /*i*/) const { return nullptr; }
+    virtual void addLayer() {}
+    virtual int getOverlayLevel() const { return overlayLevel; }
+    virtual void setOverlayLevel(int level) { overlayLevel = level; }
+    virtual void alignTo(const QZ_Rect& reference, int anchorCode, bool selection);
+    // Shifts this control, its subtree and its later siblings by the origin's x and y.
+    virtual void addOrigin(const QZ_Rect& origin);
+    virtual const QZ_Rect& getBounds() const { return bounds; }
+    virtual QZ_Rect getClippedBounds();
+    // Wires and displays paint outside their bounds.
+    virtual QZ_Rect getPaintBounds() { return bounds; }
+    virtual float getRelativeX() const;
+    virtual float getRelativeY() const;
+    virtual void getTreeBounds(QZ_Rect* rect, bool siblings);
+    // Appends every visible control of the subtree up to that overlay level that the root's
+    // hit test finds at its own centre.
+    virtual void collectVisibleControls(QZ_ViewControlList* list, int maxOverlayLevel);
+    // This control, its subtree and its later siblings whose type record has that name.
+    virtual void findControlsOfType(const char* typeName, QZ_ViewControlList* list);
+
+    // --- editor state --------------------------------------------------------------------------------
+    // This control, its subtree and its later siblings.
+    virtual void setEditMode(bool on);
+    virtual void setState(std::uint32_t word) { state = word; }
+    virtual std::uint32_t getState() const { return state; }
+    // Prints the selection chain from here to the standard output.
+    virtual void dumpSelection();
+    virtual QZ_ViewControl* getNextSelected() const { return nextSelected; }
+    void setNextSelected(QZ_ViewControl* control) { nextSelected = control; }
+    virtual bool isSelected() const { return (state & QZ_ControlState::kSelected) != 0; }
+    // This control and its subtree; the later siblings only with `siblings`.
+    virtual void setDisposed(bool on, bool siblings);
+    bool isDisposed() const { return (state & QZ_ControlState::kDisposed) != 0; }
+    bool isInEditMode() const { return (state & QZ_ControlState::kEditMode) != 0; }
+    virtual std::int32_t getMouseModifiers() const { return mouseModifiers; }
+    virtual bool isMidiLearnable() const { return false; }
+
+    // --- preferences -------------------------------------------------------------------------------------
     // Registers (or drops) the preference items of this control, its subtree and, with
     // `siblings`, its later siblings.
     virtual void registerPreferences(bool siblings, QZ_PreferenceItemList* list);
     virtual void unregisterPreferences(bool siblings);
-    // Ends a wheel gesture once the view manager's wheel timeout ran out.
-    virtual void endWheelEdit() {}
 
     // The nearest enclosing "Rack", or null; the climb stops at an ancestor without a type.
     QZ_ViewControl* getRack() const;
 
-    const QZ_Rect& getBounds() const { return bounds; }
     void setBounds(const QZ_Rect& r) { bounds = r; }
-
-    // ===== control core used by ports, properties and cloning ====================================
-    // (the state word, layers, slots, chains of the selection and the tree operations)
-    static constexpr std::uint32_t kStateEditMode = 0x10000;
-    static constexpr std::uint32_t kStateSelected = 0x100000;
-    static constexpr std::uint32_t kStateDisposed = 0x1000000;
-
-    void receiveMessage(QZ_Object* sender, int type, int value, void* data) override;
-    // Declares the class's ports, listener slots, colour and graphic slots; called once by
-    // each concrete constructor. Name tables are char[32] entries owned by the class.
-    void init(std::uint32_t flags, int numPorts, const QZ_PortDefinition* portDefinitions, int numListeners,
-              const QZ_ListenerDefinition* listenerDefinitions, int numColours, const char (*colourNames)[32],
-              int numGraphics, const char (*graphicNames)[32], bool hasTimer);
-    virtual std::uint32_t getState() const { return state; }
-    virtual void setState(std::uint32_t word) { state = word; }
-    virtual bool isSelected() const { return (state & kStateSelected) != 0; }
-    virtual QZ_ViewControl* getNextSelected() const { return nextSelected; }
-    virtual bool isContainer() const { return container; }
-    virtual void setLayerMask(std::uint32_t mask) { layerMask = mask; }
-    virtual std::uint32_t getLayerMask() const { return layerMask; }
-    virtual void setEditMode(bool on);
-    virtual void setVisible(bool on, std::uint32_t mask, bool siblings);
-    virtual bool isVisible() const { return visible; }
-    virtual void invalidate() {}
-    virtual float getRelativeX() const;
-    virtual float getRelativeY() const;
-    virtual void moveBy(float dx, float dy);
-    virtual void growBy(float left, float top, float right, float bottom, bool selection);
-    // Relative: the bounds are relative to this control and become absolute.
-    virtual void addControl(QZ_ViewControl* control, std::uint32_t mask, bool relative);
-    virtual void alignTo(const QZ_Rect& reference, int anchorCode, bool selection);
-    virtual int getNumColours() const { return numColours; }
-    virtual int getNumGraphics() const { return numGraphics; }
-    virtual const char* getColourName(int i) const;
-    virtual const char* getGraphicName(int i) const;
-    virtual QZ_Colour* getColour(int i) const;
-    virtual QZ_Graphic* getGraphic(int i) const;
-    virtual void setColour(QZ_Colour* colour, int i);
-    virtual void setGraphic(QZ_Graphic* graphic, int i);
     QZ_ControlFactory getFactory() const { return factory; }
-    // ===== end of control core ===================================================================
 
     // ===== ports, parameters, values, properties, skin output, cloning, labels ===================
     static constexpr int kTypedNumberCapacity = 10;
@@ -98,6 +238,7 @@ public:
                                   const char* valueStringName);
     virtual void reassignModule(int moduleIndex, bool siblings);
     virtual int getNumPorts() const { return numPorts; }
+    // Null, with a trace, outside 0..numPorts-1.
     virtual const QZ_PortDefinition* getPortDefinition(int i) const;
     virtual QZ_ControlPort* findPort(const char* name);
     virtual QZ_ControlPort* getPort(int i);
@@ -116,6 +257,7 @@ public:
     virtual float getMaxValue(int port);
     virtual QZ_ParameterInfo* getParamInfo(int port);
     virtual int getNumListeners() const { return numListeners; }
+    // Null, with a trace, outside 0..numListeners-1.
     virtual const QZ_ListenerDefinition* getListenerDefinition(int i) const;
     virtual void setListener(int i, QZ_ControlPort* port);
     virtual void listenerChanged(int /*i*/, void* /*data*/) {}
@@ -144,6 +286,8 @@ public:
 
     // The typed-number buffer shared by all controls (keyboard value entry).
     static const char* getTypedNumber();
+    // Ends any typing in progress (a new control starts without one).
+    static void stopTypingNumber();
     // ===== end of ports ... labels =============================================================
 
 protected:
@@ -151,27 +295,48 @@ protected:
     bool receivePortMessage(QZ_Object* sender, int type, int value, void* data);
     void writeProperty(std::FILE* file, const QZ_PropertyDescriptor& descriptor);
 
+    QZ_ViewControl* parentControl() const;
+    QZ_ViewControl* nextControl() const;
+    QZ_ViewControl* previousControl() const;
+    QZ_ViewControl* firstChildControl() const;
+    void registerItemPreferences(QZ_PreferenceItemList* list);
+    // Hit-test helpers: whether this control wins over the candidate, and a control's place
+    // in the overlay list.
+    bool beats(QZ_ViewControl* candidate) const;
+    int overlayIndexOf(const QZ_ViewControl* control) const;
+    void unregisterItemPreferences();
+
     QZ_Rect bounds;
-
-    // control core
-    std::uint32_t layerMask = 0xFFFFFFFFu;
+    std::uint32_t layerMask = kAllLayers;
+    std::uint8_t numLayers = 0;
+    std::uint8_t currentLayer = 0;
+    bool focusFrameDrawn = false;
+    bool inGesture = false;
+    bool wheelEditing = false;
+    bool wheelEditable = false;
     bool visible = false;
+    bool inTimer = false;
     bool container = false;
-    const char (*graphicNames)[32] = nullptr;
+    QZ_ViewControl* nextTimer = nullptr;
+    QZ_ViewControl* nextDisplay = nullptr;
+    QZ_Point pressPoint;
+    std::int32_t mouseModifiers = 0;
+    std::int32_t overlayLevel = 0;
+    const QZ_SlotName* graphicNames = nullptr;
     QZ_Graphic** graphics = nullptr;
-    const char (*colourNames)[32] = nullptr;
+    const QZ_SlotName* colourNames = nullptr;
     QZ_Colour** colours = nullptr;
-    std::uint8_t numGraphics = 0;
-    std::uint8_t numColours = 0;
-    QZ_ViewControl* nextSelected = nullptr;
-    std::uint32_t state = kStateEditMode;
-    QZ_ControlFactory factory = nullptr;
-
-    // ports and listeners
     QZ_ControlPort* ports = nullptr;
     QZ_ControlPort** listenerSlots = nullptr;
     const QZ_ListenerDefinition* listenerDefinitions = nullptr;
+    std::uint8_t numGraphics = 0;
+    std::uint8_t numColours = 0;
     std::uint8_t numPorts = 0;
     std::uint8_t numListeners = 0;
+    QZ_ViewControl* nextSelected = nullptr;
+    std::uint32_t state = QZ_ControlState::kEditMode;
+    QZ_Rect dragStartBounds;
+    QZ_ControlFactory factory = nullptr;
     QZ_ViewControl* prototype = nullptr;
+    QZ_ParameterInfo* menuParameters[20] = {};
 };

@@ -44,6 +44,11 @@ const char* QZ_ViewControl::getTypedNumber()
     return typedNumber;
 }
 
+void QZ_ViewControl::stopTypingNumber()
+{
+    typing = false;
+}
+
 void QZ_ViewControl::setName(const char* text)
 {
     QZ_GuiObject::setName(text);
@@ -52,7 +57,12 @@ void QZ_ViewControl::setName(const char* text)
 
 const QZ_PortDefinition* QZ_ViewControl::getPortDefinition(int i) const
 {
-    return i >= 0 && i < numPorts ? ports[i].definition : nullptr;
+    if (i < 0 || i >= numPorts)
+    {
+        QZ_STD::trace("Error! Index out of bounds in QZ_ViewControl::getPortDefinition(%d) of %s", i, name);
+        return nullptr;
+    }
+    return ports[i].definition;
 }
 
 QZ_ControlPort* QZ_ViewControl::findPort(const char* portName)
@@ -78,7 +88,12 @@ int QZ_ViewControl::findListener(const char* listenerName)
 
 const QZ_ListenerDefinition* QZ_ViewControl::getListenerDefinition(int i) const
 {
-    return i >= 0 && i < numListeners ? &listenerDefinitions[i] : nullptr;
+    if (i < 0 || i >= numListeners)
+    {
+        QZ_STD::trace("Error! Index out of bounds in QZ_ViewControl::getListenerDefinition(%d) of %s", i, name);
+        return nullptr;
+    }
+    return &listenerDefinitions[i];
 }
 
 QZ_ControlPort* QZ_ViewControl::getListener(int i) const
@@ -370,8 +385,8 @@ bool QZ_ViewControl::receivePortMessage(QZ_Object* sender, int type, int value, 
     case 35: // the prototype grew
         if (other && other == prototype && !isSelected() && data)
         {
-            const auto* r = static_cast<const float*>(data);
-            growBy(r[0], r[1], r[2], r[3], false);
+            const auto* r = static_cast<const QZ_GrowthRecord*>(data);
+            growBy(r->left, r->top, r->right, r->bottom, false);
         }
         return true;
     case 36:

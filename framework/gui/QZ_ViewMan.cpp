@@ -180,6 +180,13 @@ QZ_ViewMan::~QZ_ViewMan()
     delete coloursHead;
     coloursHead = nullptr;
     delete[] dirtySlots;
+    dirtySlots = nullptr;
+    // The tree is gone, and with it every control in the overlay list.
+    if (overlays)
+        QZ_FREE(overlays);
+    if (overlayScratch)
+        QZ_FREE(overlayScratch);
+    overlays = overlayScratch = nullptr;
     for (char*& path : paths)
     {
         delete[] path;
@@ -506,14 +513,6 @@ void QZ_ViewMan::scheduleModulatorActivityUpdate(bool force)
 {
     modulatorUpdatePending = true;
     modulatorUpdateForce = force || modulatorUpdateForce;
-}
-
-void QZ_ViewMan::setScale(float newScale)
-{
-    if (newScale <= 0.0f)
-        return;
-    scale = newScale;
-    inverseScale = 1.0f / newScale;
 }
 
 void QZ_ViewMan::rescaleGraphics(float value)

@@ -37,6 +37,7 @@ struct ControlTypeInfo;
 struct QZ_Rect;
 using QZ_ControlFactory = QZ_ViewControl* (*)(QZ_Object* parent, const QZ_Rect* bounds);
 struct QZ_ParameterInfo;
+struct QZ_PreferenceItem;
 
 // One per product name, shared by all editors of that product in the process.
 struct QZ_ViewInstanceRecord
@@ -82,6 +83,8 @@ public:
     static constexpr int kNumScales = 14;
     static constexpr int kNumDirtySlots = 8;
     static constexpr int kNumMidiLearnTargets = 8;
+    static constexpr int kMaxOverlays = 128;
+    static constexpr int kNumInfoLines = 2;
 
     // The two further values of the host layer are not used.
     explicit QZ_ViewMan(QZ_View_Interface* viewInterface, void* hostValueA = nullptr, void* hostValueB = nullptr);
@@ -150,6 +153,8 @@ public:
     virtual ControlTypeInfo* getControlTypeInfos();
     // The object size registered with the first type of that factory; 0 when none.
     virtual std::int32_t getControlObjectSize(QZ_ControlFactory factory);
+    // Drops every reference the view manager holds to a control that is going away.
+    virtual void forgetControl(QZ_ViewControl* control);
 
     // --- preferences ----------------------------------------------------------------------------
     // Into the product's store; tells the entry's listeners.
@@ -162,6 +167,12 @@ public:
     virtual const char* getStringPreference(const char* section, const char* key, int id, const char* defaultValue,
                                             int kind);
     virtual void loadDefaults();
+    // Attach a preference item's description and a listener to the stored entry.
+    virtual void setPreferenceGUIInfo(const char* section, const char* key, int id, const QZ_PreferenceItem* item);
+    virtual void registerListenerToPreference(const char* section, const char* key, int id,
+                                              QZ_View_IPreferenceListener* listener);
+    virtual void unregisterListenerToPreference(const char* section, const char* key, int id,
+                                                QZ_View_IPreferenceListener* listener);
 
     // --- objects and numbers -----------------------------------------------------------------
     // Hands out object numbers: returns the counter, then increments it.
@@ -178,13 +189,41 @@ public:
     // --- scale and drawing (the base has no window) -----------------------------------------
     virtual float getScale() const { return scale; }
     virtual float getInverseScale() const { return inverseScale; }
+    // Resizes the editor to the root's size times the scale and repaints everything.
     virtual void setScale(float newScale);
     virtual QZ_Context* getContext() { return nullptr; }
     // A new drawing context of the rectangle's integer size with its own pixels (an AGG
     // context); the caller owns it.
     virtual QZ_Context* createOffScreenContext(const QZ_Rect& rect);
-    virtual void setGraphicsGamma(int gamma) { graphicsGamma = gamma; }
-    virtual int getGraphicsGamma() const { return graphicsGamma; }
+    // Stores one of "brighter", "bright", "neutral", "dark", "darker" (0..4; others give 2).
+    virtual void setGraphicsGamma(int gamma);
+    virtual int getGraphicsGamma();
+    // Records a changed area (null: the whole root) in the eight dirty slots.
+    virtual void invalidateRect(const QZ_Rect* rect);
+    // Null paints and empties the dirty slots; a rectangle is painted at once.
+    virtual void draw(const QZ_Rect* area);
+    virtual void redrawAll();
+    virtual void setInvalidateLimitRect(const QZ_Rect* rect);
+    virtual void setBlockedRect(const QZ_Rect* rect);
+    // Overlays are painted over the tree, sorted by level, at most 128.
+    virtual void registerOverlay(QZ_ViewControl* control, bool add, int argument);
+    virtual bool removeOverlay(QZ_ViewControl* control);
+    virtual int getOverlayIndex(const QZ_ViewControl* control) const;
+    // While above 0 no overlay is painted; the steps from and to 0 repaint everything.
+    virtual void changeModalCount(bool increase);
+    // The hidden pane behind modal message boxes, made on first use; null without a skin.
+    virtual QZ_ViewControl* getModalBlockerPane();
+    std::int32_t getModalCount() const { return modalCount; }
+    const QZ_Rect& getBlockedRect() const { return blockedRect; }
+    const QZ_Rect& getLimitRect() const { return limitRect; }
+    const QZ_Rect& getDirtySlot(int index) const { return dirtySlots[index & (kNumDirtySlots - 1)]; }
+    std::int32_t getNextDirtySlot() const { return nextDirtySlot; }
+    QZ_ViewControl* getOverlay(int index) const
+    {
+        return overlays && index >= 0 && index < kMaxOverlays ? overlays[index] : nullptr;
+    }
+    QZ_ViewControl* getTimerChainHead() const { return timerChainHead; }
+    QZ_ViewControl* getDisplayChainHead() const { return displayChainHead; }
     // The scale table's names "70%" .. "200%" and values.
     static const char* getScaleName(int index);
     static float getScaleValue(int index);
@@ -193,6 +232,15 @@ public:
     virtual bool isLiveScaleOn() const { return liveScale; }
     virtual bool isFirstClickOn() const { return firstClick; }
     virtual void setConstructionHistory(bool on) { constructionHistory = on; }
+    // Off while several controls are selected: clones follow one prototype at a time.
+    virtual bool isConstructionHistoryOn() const;
+    virtual bool hasMultipleSelection() const;
+    virtual QZ_ViewControl* getFirstSelected() const { return selectionHead; }
+    void setFirstSelected(QZ_ViewControl* control) { selectionHead = control; }
+    QZ_ViewControl* getKeyHandler() const { return keyHandler; }
+    QZ_ViewControl* getWheelControl() const { return wheelControl; }
+    QZ_ViewControl* getNavigationAnchor() const { return navigationAnchor; }
+    QZ_ViewControl* getTextInputControl() const { return textInputControl; }
     virtual void setLiveScale(bool on) { liveScale = on; }
     virtual void setFirstClick(bool on) { firstClick = on; }
     virtual bool isCloneDragging() const { return cloneDragging; }
@@ -212,13 +260,12 @@ public:
     virtual void scanThemes() {}
     virtual bool loadScriptFile(const char* path, int editable, const char* placeholder);
     virtual void loadSetupFile(int /*scriptIndex*/) {}
-    virtual void resetEditRoot() {}
+    // Prepares an empty skin; the base only drops every reference into the old tree.
+    virtual void resetEditRoot() { forgetEditTree(); }
     virtual void updateUndoButtons() {}
-    virtual void updateTimerChain() {}
-    virtual void updateDisplayChain() {}
-    virtual void runTimerChain() {}
-    // The partial redraw; null draws the dirty areas.
-    virtual void draw(const QZ_Rect* /*area*/) {}
+    virtual void updateTimerChain();
+    virtual void updateDisplayChain();
+    virtual void runTimerChain();
     virtual void handleKeyEvent(int /*key*/, int /*modifiers*/) {}
 
     // --- state for tests and the host layer ---------------------------------------------------
@@ -255,7 +302,6 @@ public:
     static bool setGraphicMaker(const char* type, QZ_Graphic* (*maker)(QZ_ViewMan* viewMan, int theme));
     // V_PROPERTY lines: "ObjectInstance", "Author", "Preference".
     virtual void setInstanceValue(const char* name, int id, const char* value);
-    virtual bool isConstructionHistoryOn() const { return constructionHistory; }
     virtual bool isKeyControlEnabled();
     virtual QZ_ViewInfoLine* getInfoLine(int index);
     virtual void setInfoLineVisible(int index, bool visible);
@@ -276,6 +322,14 @@ protected:
     // Runs a loading pass on the GUI thread when the loader asked for one.
     void runImageLoaderPass();
     void applyScaleIndex(int index);
+    // Clears focus, selection, wheel, key handler, navigation, text input, overlays, info-line
+    // sources and the chains: nothing may point into a skin tree that is replaced.
+    void forgetEditTree();
+    // Painting of one rectangle, with or without the dirty-slot rules (see the source).
+    void paintRect(QZ_Context* context, QZ_Rect r, bool explicitPass);
+    void paintStrips(QZ_Context* context, QZ_Rect r, bool explicitPass);
+    void paintOverlays(QZ_Context* context, QZ_Rect* r, bool explicitPass);
+    QZ_Rect snapToPixels(const QZ_Rect& r) const;
 
     bool mouseBlocked = false;
     QZ_View_Interface* viewInterface = nullptr;
@@ -289,7 +343,19 @@ protected:
     QZ_ViewControl* timerChainHead = nullptr;
     QZ_ViewControl* wheelControl = nullptr;
     std::int32_t wheelTicks = 0;
+    QZ_ViewControl* navigationAnchor = nullptr;
+    QZ_ViewControl* textInputControl = nullptr;
+    QZ_ViewControl* selectionHead = nullptr;
     QZ_Rect* dirtySlots = nullptr;
+    QZ_Rect limitRect;
+    QZ_Rect blockedRect;
+    bool dirtySlotsStarted = false;
+    std::int32_t nextDirtySlot = 0;
+    QZ_ViewControl** overlays = nullptr;
+    QZ_ViewControl** overlayScratch = nullptr;
+    std::int32_t modalCount = 0;
+    QZ_ViewControl* displayChainHead = nullptr;
+    bool firstDrawTracePending = true;
     bool timerChainUpdatePending = false;
     bool modulatorUpdatePending = true;
     bool modulatorUpdateForce = false;
@@ -320,7 +386,6 @@ protected:
     char currentScriptPath[520] = {};
     float scale = 1.0f;
     float inverseScale = 1.0f;
-    std::int32_t graphicsGamma = 2;
     std::int32_t editorOpenCount = 0;
     std::string currentSetupName;
     bool inInputEvent = false;
@@ -334,7 +399,7 @@ protected:
     char highlightName[32] = {};
 
     // skin script
-    QZ_ViewInfoLine infoLines[2] = {};
+    QZ_ViewInfoLine infoLines[kNumInfoLines] = {};
     std::int32_t scriptNestingDepth = 0;
     // Script files being loaded, innermost last (a file may not include itself).
     std::deque<std::string> loadingScripts;

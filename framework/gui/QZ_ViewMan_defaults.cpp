@@ -12,6 +12,9 @@
 #include "QZ_View_ControlsRegistrar.h"
 #include "QZ_View_Interface.h"
 #include "QZ_View_Label.h"
+#include "QZ_ViewGraphicFilters.h"
+#include "QZ_ViewLight.h"
+#include "QZ_ViewPrimitive.h"
 
 #include <cstring>
 
@@ -26,6 +29,12 @@ struct ControlClass
 };
 const ControlClass kControlClasses[] = {
     {"Label", &QZ_View_Label::create, static_cast<std::int32_t>(sizeof(QZ_View_Label))},
+    {"ViewPrimitive", &QZ_ViewPrimitive::create, static_cast<std::int32_t>(sizeof(QZ_ViewPrimitive))},
+    {"ViewLight", &QZ_ViewLight::create, static_cast<std::int32_t>(sizeof(QZ_ViewLight))},
+    {"StandardFilter", &QZ_View_StandardFilter::create, static_cast<std::int32_t>(sizeof(QZ_View_StandardFilter))},
+    {"Shadow", &QZ_View_Shadow::create, static_cast<std::int32_t>(sizeof(QZ_View_Shadow))},
+    {"PNoise", &QZ_View_PNoise::create, static_cast<std::int32_t>(sizeof(QZ_View_PNoise))},
+    {"BumpFilter", &QZ_View_BumpFilter::create, static_cast<std::int32_t>(sizeof(QZ_View_BumpFilter))},
 };
 
 const ControlClass* findClass(const char* typeName)
@@ -145,7 +154,7 @@ void QZ_ViewMan::createParameterControl(QZ_ViewControl* pane, int module)
             control = prototypes[kind]->clone(false, pane, 0.0f, 0.0f);
             if (!control)
                 continue;
-            control->moveBy(rect.x - control->getRelativeX(), rect.y - control->getRelativeY());
+            control->moveBy(rect.x - control->getRelativeX(), rect.y - control->getRelativeY(), false, false);
         }
         else
         {

@@ -81,6 +81,26 @@ void QZ_ViewMan::loadDefaults()
     QZ_Preferences::loadDefaults(processDescription, this);
 }
 
+void QZ_ViewMan::setPreferenceGUIInfo(const char* section, const char* key, int id, const QZ_PreferenceItem* item)
+{
+    if (QZ_PreferencesView* view = getPreferencesView())
+        view->setPreferenceUIInf(view->getSetupPreferences(section, key, id), item);
+}
+
+void QZ_ViewMan::registerListenerToPreference(const char* section, const char* key, int id,
+                                              QZ_View_IPreferenceListener* listener)
+{
+    if (QZ_PreferencesView* view = getPreferencesView())
+        view->registerListenerToPreference(view->getSetupPreferences(section, key, id), listener);
+}
+
+void QZ_ViewMan::unregisterListenerToPreference(const char* section, const char* key, int id,
+                                                QZ_View_IPreferenceListener* listener)
+{
+    if (QZ_PreferencesView* view = getPreferencesView())
+        view->unregisterListenerToPreference(view->getSetupPreferences(section, key, id), listener);
+}
+
 // --- script entries and paths ------------------------------------------------------------------------
 
 void QZ_ViewMan::addScriptEntry(const char* path, const char* themeName, int number, int editorSetup)

@@ -569,13 +569,3 @@ bool QZ_ViewMan::isKeyControlEnabled()
     QZ_PreferenceEntry* entry = getPreference("AllViews", "KeyControl", 0);
     return entry && std::strcmp(entry->value, "YES") == 0;
 }
-
-QZ_ViewInfoLine* QZ_ViewMan::getInfoLine(int index)
-{
-    return index == 1 ? &infoLines[1] : &infoLines[0];
-}
-
-void QZ_ViewMan::setInfoLineVisible(int index, bool visible)
-{
-    getInfoLine(index)->visible = visible;
-}

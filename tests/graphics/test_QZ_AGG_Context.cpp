@@ -452,6 +452,10 @@ BOOST_AUTO_TEST_CASE(a_presented_editor_can_be_saved_as_a_picture)
     QZ_Point a{32.0f, 24.0f};
     QZ_Point b{32.0f, 8.0f};
     c.drawLine(&a, &b, 2.0f);
+    c.setColourRGBA(1.0f, 1.0f, 1.0f, 1.0f);
+    c.setFontSize(9.0f);
+    QZ_Rect label{0.0f, 36.0f, 64.0f, 12.0f};
+    c.drawText("Cutoff", &label, 1, 1);
     c.present(&all, false);
     const std::string path = folder.file("knob.png");
     BOOST_TEST(window.saveScreenshot(path));

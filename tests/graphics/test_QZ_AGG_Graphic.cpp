@@ -368,10 +368,11 @@ BOOST_AUTO_TEST_CASE(reload_decodes_again_with_the_new_gamma_and_tells_the_contr
     viewMan.addGraphic(g);
     g->loadNow();
     const std::uint8_t before = g->getPixelMap()->row(0)[0];
-    viewMan.setGraphicsGamma(4);
-    BOOST_TEST(g->reload());
+    viewMan.setGraphicsGamma(4); // the view manager reloads its graphics list
     BOOST_TEST(g->getPixelMap()->row(0)[0] != before);
     BOOST_TEST(listener.redraws == 1);
+    BOOST_TEST(g->reload());
+    BOOST_TEST(listener.redraws == 2);
     viewMan.getObjectHost()->remove(&listener);
 }
 
@@ -422,6 +423,31 @@ BOOST_AUTO_TEST_CASE(loads_from_two_threads_decode_once_and_never_half)
         BOOST_TEST(QZ_AGG_Graphic::getDecodeCount() == decodes + 1);
         BOOST_TEST(a->getPixelMap() == b->getPixelMap());
     }
+}
+
+BOOST_AUTO_TEST_CASE(the_view_managers_loading_passes_load_requested_images_ten_at_a_time)
+{
+    PngFixture dot = PngFixture::solid(2, 2, 1, 1, 1, 255);
+    std::vector<QZ_AGG_Graphic*> images;
+    for (int i = 0; i < 12; ++i)
+    {
+        const std::string name = "pass" + std::to_string(i) + ".png";
+        write(name, dot);
+        images.push_back(graphic(name));
+        viewMan.addGraphic(images.back());
+        if (i < 11)
+            images.back()->load(1.0f);
+    }
+    auto pass = [&] {
+        std::int32_t counter = 0;
+        viewMan.sendMessage(0, 99, 0, &counter);
+        return counter;
+    };
+    BOOST_TEST(pass() == 10);
+    BOOST_TEST(pass() == 1);
+    BOOST_TEST(pass() == 0);
+    BOOST_TEST(images[10]->isLoaded());
+    BOOST_TEST(!images[11]->isLoaded());
 }
 
 BOOST_AUTO_TEST_CASE(the_image_scan_makes_graphics_and_film_strips_and_skips_overlong_names)

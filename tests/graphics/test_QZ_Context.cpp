@@ -2,11 +2,14 @@
 // access, lights and primitives.
 #include "GraphicsTestSupport.h"
 #include "QZ_Context.h"
+#include "QZ_ViewLight.h"
+#include "QZ_ViewPrimitive.h"
 #include "TraceCapture.h"
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -251,19 +254,39 @@ BOOST_AUTO_TEST_CASE(fitText_shortensTheMiddleOfATextTooWide)
 
 BOOST_AUTO_TEST_CASE(lightsAndPrimitives_ignoreEntriesBeyondTheirLimits)
 {
+    // Lights and primitives the context keeps are prepared; those beyond its limits are not.
+    struct SoftLight : QZ_ViewLight
+    {
+        SoftLight() : QZ_ViewLight(nullptr, QZ_Rect{}) { softness = 3.0f; }
+    };
     QZ_Context context;
-    char dummy[300];
+    std::vector<std::unique_ptr<SoftLight>> lights;
     for (int i = 0; i < 33; ++i)
-        context.addLight(reinterpret_cast<QZ_ViewLight*>(&dummy[i]));
+    {
+        lights.push_back(std::make_unique<SoftLight>());
+        context.addLight(lights.back().get());
+    }
     BOOST_TEST(context.getNumLights() == 32);
-    BOOST_TEST(context.getLight(31) == reinterpret_cast<QZ_ViewLight*>(&dummy[31]));
+    BOOST_TEST(context.getLight(31) == lights[31].get());
+    BOOST_TEST(lights[31]->getSpecularFactor() == 0.125f);
+    BOOST_TEST(lights[32]->getSpecularFactor() == 0.5f);
+    std::vector<std::unique_ptr<QZ_ViewPrimitive>> primitives;
     for (int i = 0; i < 257; ++i)
-        context.addPrimitive(reinterpret_cast<QZ_ViewPrimitive*>(&dummy[i]));
+    {
+        primitives.push_back(std::make_unique<QZ_ViewPrimitive>(nullptr, QZ_Rect{float(i), 0, 2, 2}));
+        context.addPrimitive(primitives.back().get());
+    }
     BOOST_TEST(context.getNumPrimitives() == 256);
+    BOOST_TEST(primitives[255]->getCentre().x == 256.0f);
+    BOOST_TEST(primitives[256]->getCentre().x == 0.0f);
+    context.addLight(nullptr);
+    context.addPrimitive(nullptr);
     context.clearLights();
     context.clearPrimitives();
     BOOST_TEST(context.getNumLights() == 0);
     BOOST_TEST(context.getNumPrimitives() == 0);
+    context.addLight(nullptr);
+    BOOST_TEST(context.getNumLights() == 0);
 }
 
 BOOST_AUTO_TEST_CASE(scaledFontSize_isFloored)

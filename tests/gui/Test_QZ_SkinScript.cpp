@@ -2,6 +2,7 @@
 #include "TestSupport.h"
 
 #include "QZ_Colour.h"
+#include "QZ_Graphic.h"
 #include "QZ_ControlPort.h"
 #include "QZ_ValueToStringObject.h"
 #include "QZ_ViewMan.h"
@@ -83,6 +84,19 @@ BOOST_AUTO_TEST_CASE(control_boundsAreRelativeToTheParent_andOddBoundsAreTraced)
     BOOST_TEST(!capture.contains("Crazy Bounds - A"));
     BOOST_TEST(capture.contains("Crazy Bounds - B"));
     BOOST_TEST(editor.find("B")->getBounds().x == 101.5f);
+}
+
+BOOST_AUTO_TEST_CASE(control_parentOfAnotherEditorIsTracedAndUsed)
+{
+    Editor other; // outlives the editor whose tree holds its pane
+    Editor editor;
+    auto* foreign = new GuiTest::Pane(&other.viewMan, QZ_Rect{0, 0, 50, 50});
+    foreign->setName("Foreign");
+    editor.root->addControl(foreign, 0xFFFFFFFFu, false);
+    TraceCapture capture;
+    editor.run("CONTROL type='Knob' name='K' parent='Foreign'\n");
+    BOOST_TEST(capture.contains("NOT SAME VIEWMAN - newParent->getViewMan() != this"));
+    BOOST_TEST(editor.find("K")->getParent() == foreign);
 }
 
 BOOST_AUTO_TEST_CASE(control_editableDecidesEditModeAndMutability)
@@ -287,6 +301,53 @@ BOOST_AUTO_TEST_CASE(commentsBlankLinesAndCrLf_leaveOnlyStatements)
                "CONTROL type='Knob' name='Shown' // trailing\r\n   \t\n@ignored\n");
     BOOST_TEST(!editor.find("Hidden"));
     BOOST_TEST(editor.find("Shown") != nullptr);
+}
+
+// Lines beyond the record's limits are cut, never written past its arrays.
+BOOST_AUTO_TEST_CASE(overlongLines_manyFieldsAndManyNumbers_stayWithinTheRecord)
+{
+    Editor editor;
+    std::string numbers;
+    for (int i = 0; i < 60; ++i)
+        numbers += std::to_string(i + 1) + " ";
+    std::string fields;
+    for (int i = 0; i < 40; ++i)
+        fields += " extra" + std::to_string(i) + "='x'";
+    editor.run("CONTROL type='Knob' name='Many' bounds='" + numbers + "'" + fields + "\n" +
+               "CONTROL type='Knob' name='Long' " + std::string(3000, 'z') + "\n");
+    QZ_ViewControl* many = editor.find("Many");
+    BOOST_REQUIRE(many);
+    BOOST_TEST(many->getBounds().x == 1.0f);
+    BOOST_TEST(many->getBounds().h == 4.0f);
+    BOOST_TEST(editor.find("Long") != nullptr);
+}
+
+BOOST_AUTO_TEST_SUITE_END()
+
+namespace
+{
+struct PlainGraphic : QZ_Graphic
+{
+    using QZ_Graphic::QZ_Graphic;
+    void drawState(QZ_Context*, const QZ_Rect&, float, float, float, QZ_Colour*, QZ_Colour*) override {}
+};
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(SkinScriptGraphicsSuite)
+
+BOOST_AUTO_TEST_CASE(graphicPropertyLines_reachTheNamedGraphic)
+{
+    Editor editor;
+    auto* graphic = new PlainGraphic(&editor.viewMan, 0);
+    graphic->setName("Face");
+    editor.viewMan.addGraphic(graphic);
+    editor.run("GR_PROPERTY graphic='Face' name='width' id='0' value='64'\n"
+               "GR_PROPERTY graphic='Missing' name='width' id='0' value='12'\n"
+               "GRAPHIC type='comp' name='NoShapeYet'\n"
+               "GRAPHIC type='Circ' name='WrongCase'\n");
+    BOOST_TEST(graphic->getWidth() == 64.0f);
+    BOOST_TEST(editor.viewMan.getGraphic("NoShapeYet") == nullptr);
+    BOOST_TEST(editor.viewMan.getGraphic("WrongCase") == nullptr);
 }
 
 BOOST_AUTO_TEST_SUITE_END()

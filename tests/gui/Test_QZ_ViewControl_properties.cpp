@@ -190,6 +190,19 @@ BOOST_AUTO_TEST_CASE(skin_writtenAndReadBack_givesTheSameSkin)
     BOOST_TEST(std::string(second.find<Knob>("K")->caption) == "Hi ther");
 }
 
+BOOST_AUTO_TEST_CASE(writeMessages_reachOnlyControlsInEditMode)
+{
+    Skin skin;
+    const std::string inEdit = written([&](std::FILE* f) { skin.knob->receiveMessage(nullptr, 32, 0, f); });
+    BOOST_TEST(inEdit.find("CONTROL type='Knob' name='K'") != std::string::npos);
+    skin.knob->setEditMode(false);
+    const std::string outOfEdit = written([&](std::FILE* f) {
+        skin.knob->receiveMessage(nullptr, 32, 0, f);
+        skin.knob->receiveMessage(nullptr, 33, 0, f);
+    });
+    BOOST_TEST(outOfEdit.empty());
+}
+
 BOOST_AUTO_TEST_CASE(writeControls_leavesOutImmutableSubtrees)
 {
     Skin skin;
@@ -271,7 +284,7 @@ BOOST_AUTO_TEST_CASE(clone_followsThePrototypesGrowthButNotItsMoves)
     BOOST_TEST(copy->getBounds().x == before.x - 1.0f);
     BOOST_TEST(copy->getBounds().w == before.w + 4.0f);
     BOOST_TEST(copy->getBounds().h == before.h + 6.0f);
-    skin.knob->moveBy(30.0f, 0.0f);
+    skin.knob->moveBy(30.0f, 0.0f, false, false);
     BOOST_TEST(copy->getBounds().x == before.x - 1.0f);
     skin.knob->setColour(skin.viewMan.getColour("green"), 0);
     BOOST_TEST(copy->getColour(0) == skin.viewMan.getColour("green"));
