@@ -15,6 +15,13 @@ int truncate(float x)
         return 2147483647;
     return static_cast<int>(x);
 }
+
+// A pressure key far out of range from a host or file stays pinned at the top.
+int pressureControl(float key)
+{
+    const int k = truncate(key);
+    return k > 2147483647 - ControlEvent::kPressureBase ? 2147483647 : k + ControlEvent::kPressureBase;
+}
 } // namespace
 
 NoteEvent::NoteEvent(int inChannel, int inKey, float inVelocity) : channel(inChannel), key(inKey), velocity(inVelocity)
@@ -33,7 +40,7 @@ ControlEvent ControlEvent::fromMidiEvent(const QZ_MidiEvent& e)
     case 1: c.control = truncate(e.field1); break;
     case 2: c.control = kPitchBend; break;
     case 3: c.control = kModWheel; break;
-    case 4: c.control = truncate(e.field1) + kPressureBase; break;
+    case 4: c.control = pressureControl(e.field1); break;
     default:
         QZ_STD::trace("ControlEvent fromMidiEvent(QZ_MidiEvent e) bad type: %d", e.type);
         c.channel = -99;

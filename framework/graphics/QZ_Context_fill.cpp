@@ -145,6 +145,9 @@ void accumulateSpan(float* coverage, float a, float b)
         return;
     }
     a = std::fmax(a, 0.0f);
+    // A crossing far off to the right (huge coordinates) must still floor to a column; every
+    // whole number this large ends the span alike.
+    b = std::fmin(b, 1.0e9f);
     const int f = floorInt(a);
     int run = f;
     if (a > float(f))

@@ -76,7 +76,10 @@ struct ControlCase
 };
 std::ostream& operator<<(std::ostream& s, const ControlCase& c) { return s << c.type << "/" << c.value1; }
 const ControlCase kControls[] = {{1, 74.0f, 74}, {1, 7.9f, 7}, {2, 0.0f, -1}, {3, 55.0f, 1},
-                                 {4, 60.0f, 1160}, {4, -1.0f, 1099}};
+                                 {4, 60.0f, 1160}, {4, -1.0f, 1099}, {1, 3.0e9f, 2147483647},
+                                 // Keys far out of range pin instead of wrapping.
+                                 {4, 3.0e9f, 2147483647}, {4, 2147482600.0f, 2147483647},
+                                 {4, -3.0e9f, -2147483647 - 1 + 1100}};
 
 BOOST_DATA_TEST_CASE(fromMidiEvent_mapsTheControlNumber, bdata::make(kControls), c)
 {

@@ -201,6 +201,21 @@ BOOST_AUTO_TEST_CASE(tooManyEdges_refusesThePolygon)
     BOOST_TEST(context.countNonZero() > 0);
 }
 
+// Edges reaching past the int range (or overflowing to infinity) still end their spans at
+// the row's end.
+BOOST_DATA_TEST_CASE(crossingListFill_farRightCrossings_stayInTheRow, bdata::make({3.0e9f, 3.0e38f}), far)
+{
+    RedContext context(10, 10);
+    std::vector<QZ_Point> points = {{0, 0}, {far, 1}, {0, 2}};
+    context.fillPolygonC(points.data(), int(points.size()), nullptr);
+    BOOST_TEST(context.countPixels(kRed) == 20);
+    context.clear();
+    points = {{-far, 0}, {far, 2}, {0, 2}};
+    context.fillPolygonC(points.data(), int(points.size()), nullptr);
+    context.fillPolygonB(points.data(), int(points.size()), nullptr);
+    BOOST_TEST(context.countNonZero() <= 20);
+}
+
 BOOST_AUTO_TEST_CASE(imageWiderThanTheWorkingRows_isFilledUpToTheirWidth)
 {
     RedContext context(5000, 2);

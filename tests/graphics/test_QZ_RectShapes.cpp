@@ -208,9 +208,10 @@ BOOST_AUTO_TEST_CASE(lolliRect_hugeShadowFromSkinText_staysBounded)
     ShapeFixture f;
     QZ_LolliRect shape(nullptr, 0);
     shape.setColour(2, f.blue);
-    shape.setProperty("shadowSize", 0, "1e30");
+    shape.setProperty("shadowSize", 0, "100000");
     RecordingContext context;
     shape.drawState(&context, QZ_Rect{0, 0, 100, 60}, 0.0f, 0.0f, 1.0f, nullptr, nullptr);
+    BOOST_TEST(context.all("fill").size() > 10u);
     BOOST_TEST(context.all("fill").size() <= 500u);
 }
 

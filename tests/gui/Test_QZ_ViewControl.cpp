@@ -383,6 +383,33 @@ BOOST_AUTO_TEST_CASE(destroyedControl_leavesEveryReferenceOfTheViewManager)
     viewMan.onTimer(); // the wheel timeout no longer reaches the control
 }
 
+BOOST_AUTO_TEST_CASE(closingTheEditor_withOverlaysTimersAndADisposedControlInTheTree)
+{
+    StdoutCapture out;
+    {
+        FakeViewInterface core;
+        DrawViewMan viewMan(&core);
+        auto* root = viewMan.makeRoot();
+        auto* pane = makeSlotted(&viewMan, "pane", true);
+        root->addControl(pane, QZ_ViewControl::kAllLayers, false);
+        for (int i = 0; i < 20; ++i)
+        {
+            auto* c = makeSlotted(&viewMan, "c", true);
+            pane->addControl(c, QZ_ViewControl::kAllLayers, false);
+            c->setOverlayLevel(1 + i % 3);
+            viewMan.registerOverlay(c, true, 0);
+        }
+        root->setEditMode(false);
+        viewMan.updateTimerChain();
+        viewMan.setFocus(pane);
+        viewMan.setWheel(pane, 2);
+        pane->setDisposed(true, false); // still linked: it goes with the tree
+    }
+    // Every disposed control with a timer says so while the tree goes.
+    const std::string printed = out.text();
+    BOOST_TEST(printed.find("pane ViewMan->updateTimerChain();") != std::string::npos);
+}
+
 BOOST_AUTO_TEST_CASE(resetEditRoot_dropsEveryReferenceIntoTheOldSkin)
 {
     DrawViewMan viewMan;
@@ -423,6 +450,45 @@ BOOST_AUTO_TEST_CASE(destroyedSelectedControl_isTakenOutOfTheSelectionChain)
     BOOST_TEST(a->getNextSelected() == c);
 }
 
+// --- editor state ----------------------------------------------------------------------------------------------
+
+BOOST_AUTO_TEST_CASE(setEditMode_coversTheSubtreeAndTheLaterSiblingsOnly)
+{
+    DrawViewMan viewMan;
+    auto* root = viewMan.makeRoot();
+    auto* before = makeSlotted(&viewMan, "before");
+    auto* target = makeSlotted(&viewMan, "target");
+    auto* child = makeSlotted(&viewMan, "child");
+    auto* after = makeSlotted(&viewMan, "after");
+    root->addControl(before, QZ_ViewControl::kAllLayers, false);
+    root->addControl(target, QZ_ViewControl::kAllLayers, false);
+    target->addControl(child, QZ_ViewControl::kAllLayers, false);
+    root->addControl(after, QZ_ViewControl::kAllLayers, false);
+    target->setEditMode(false);
+    BOOST_TEST(before->isInEditMode());
+    BOOST_TEST(!target->isInEditMode());
+    BOOST_TEST(!child->isInEditMode());
+    BOOST_TEST(!after->isInEditMode());
+}
+
+BOOST_DATA_TEST_CASE(setDisposed_takesTheLaterSiblingsOnlyWhenAsked, boost::unit_test::data::make({false, true}),
+                     siblings)
+{
+    DrawViewMan viewMan;
+    auto* root = viewMan.makeRoot();
+    auto* target = makeSlotted(&viewMan, "target");
+    auto* child = makeSlotted(&viewMan, "child");
+    auto* after = makeSlotted(&viewMan, "after");
+    root->addControl(target, QZ_ViewControl::kAllLayers, false);
+    target->addControl(child, QZ_ViewControl::kAllLayers, false);
+    root->addControl(after, QZ_ViewControl::kAllLayers, false);
+    target->setDisposed(true, siblings);
+    BOOST_TEST(target->isDisposed());
+    BOOST_TEST(child->isDisposed());
+    BOOST_TEST(after->isDisposed() == siblings);
+    target->setDisposed(false, true); // the tree goes with the view manager, not disposed
+}
+
 // --- messages ---------------------------------------------------------------------------------------------------
 
 BOOST_AUTO_TEST_CASE(message90_addsTheRegisteredSizeOfTheControlType)
@@ -448,6 +514,48 @@ BOOST_AUTO_TEST_CASE(message27_aSelectedControlAnswersWithTheValueAsType)
     selected.receiveMessage(&asker, 27, 77, nullptr);
     idle.receiveMessage(&asker, 27, 77, nullptr);
     BOOST_TEST(asker.heard == (std::vector<int>{77}));
+}
+
+BOOST_AUTO_TEST_CASE(message30_onlyADisposedControlAnnouncesItsEnd)
+{
+    DrawViewMan viewMan;
+    auto* root = viewMan.makeRoot();
+    auto* live = makeSlotted(&viewMan, "live");
+    auto* disposed = makeSlotted(&viewMan, "disposed");
+    auto* watcher = makeSlotted(&viewMan, "watcher");
+    for (ProbeControl* c : {live, disposed, watcher})
+        root->addControl(c, QZ_ViewControl::kAllLayers, false);
+    disposed->setDisposed(true, false);
+    live->receiveMessage(nullptr, 30, 0, nullptr);
+    BOOST_TEST(count(watcher->heard, 31) == 0);
+    disposed->receiveMessage(nullptr, 30, 0, nullptr);
+    BOOST_TEST(count(watcher->heard, 31) == 1);
+    disposed->setDisposed(false, false);
+}
+
+BOOST_AUTO_TEST_CASE(message87_anInvisibleControlPassesItToItsParent)
+{
+    DrawViewMan viewMan;
+    auto* root = viewMan.makeRoot();
+    auto* parent = makeSlotted(&viewMan, "parent");
+    auto* child = makeSlotted(&viewMan, "child");
+    root->addControl(parent, QZ_ViewControl::kAllLayers, false);
+    parent->addControl(child, QZ_ViewControl::kAllLayers, false);
+    child->receiveMessage(nullptr, 87, 5, nullptr);
+    BOOST_TEST(count(parent->heard, 87) == 0); // visible: kept
+    child->setVisible(false, QZ_ViewControl::kAllLayers, false);
+    child->receiveMessage(nullptr, 87, 5, nullptr);
+    BOOST_TEST(count(parent->heard, 87) == 1);
+    BOOST_TEST(parent->heardValues.back() == 0);
+}
+
+BOOST_AUTO_TEST_CASE(message95_setsTheColourSlotOfTheValue)
+{
+    DrawViewMan viewMan;
+    std::unique_ptr<ProbeControl> control(makeSlotted(&viewMan, "c"));
+    QZ_Colour red(&viewMan, "red", 0xff0000ffu);
+    control->receiveMessage(nullptr, 95, 2, &red);
+    BOOST_TEST(control->getColour(2) == &red);
 }
 
 BOOST_AUTO_TEST_CASE(sendMessageTo_reachesTheTargetFromEverySelectedControl)
