@@ -1,5 +1,7 @@
 #include "QZ_MultiFrameGraphic.h"
 
+#include "QZ_STD_text.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -74,8 +76,7 @@ void QZ_MultiFrameGraphic::getFrameName(int index, char* out) const
         node = node->getNext();
     if (auto* frame = dynamic_cast<QZ_GuiObject*>(node))
     {
-        std::strncpy(out, frame->getName(), kNameSize - 1);
-        out[kNameSize - 1] = '\0';
+        QZ_STD::Strncpy(out, frame->getName(), kNameSize);
     }
 }
 
