@@ -40,9 +40,11 @@ std::vector<Timed> timeNotes(const std::vector<NoteEvent>& notes, int rate)
 std::vector<char> presetTextAsState(const std::string& text)
 {
     const auto length = static_cast<std::uint32_t>(text.size());
-    std::vector<char> state = {static_cast<char>(length & 0xFF), static_cast<char>((length >> 8) & 0xFF),
-                               static_cast<char>((length >> 16) & 0xFF), static_cast<char>((length >> 24) & 0xFF)};
-    state.insert(state.end(), text.begin(), text.end());
+    // Little-endian length, then the text.
+    std::vector<char> state(4 + text.size());
+    for (int i = 0; i < 4; ++i)
+        state[static_cast<std::size_t>(i)] = static_cast<char>((length >> (8 * i)) & 0xFF);
+    std::copy(text.begin(), text.end(), state.begin() + 4);
     return state;
 }
 
