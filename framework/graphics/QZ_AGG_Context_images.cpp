@@ -138,16 +138,21 @@ void drawMapped(QZ_AGG_Context::Agg& agg, const QZ_Platform::PixelMap& map, cons
     agg::span_converter<BilinearSpan, AlphaScale> converter(bilinear, scaleAlpha);
     renderImage(agg, converter, x1, y1, x2, y2);
 }
+// The graphic's pixels, or null with the trace every drawing call gives for a missing graphic.
+const QZ_Platform::PixelMap* pixelsOf(QZ_AGG_Graphic* graphic)
+{
+    const QZ_Platform::PixelMap* map = graphic ? graphic->getPixelMap() : nullptr;
+    if (!map)
+        QZ_STD::trace("Graphic is NULL");
+    return map;
+}
 } // namespace
 
 void QZ_AGG_Context::drawGraphicScaled(QZ_AGG_Graphic* graphic, const QZ_Rect& rect)
 {
-    const QZ_Platform::PixelMap* map = graphic ? graphic->getPixelMap() : nullptr;
+    const QZ_Platform::PixelMap* map = pixelsOf(graphic);
     if (!map)
-    {
-        QZ_STD::trace("Graphic is NULL");
         return;
-    }
     if (!pixels || !finiteRect(rect))
         return;
     clipBoxFromClip();
@@ -163,12 +168,9 @@ void QZ_AGG_Context::drawGraphicScaled(QZ_AGG_Graphic* graphic, const QZ_Rect& r
 
 void QZ_AGG_Context::drawGraphic(QZ_AGG_Graphic* graphic, const QZ_Rect& rect)
 {
-    const QZ_Platform::PixelMap* map = graphic ? graphic->getPixelMap() : nullptr;
+    const QZ_Platform::PixelMap* map = pixelsOf(graphic);
     if (!map)
-    {
-        QZ_STD::trace("Graphic is NULL");
         return;
-    }
     if (!pixels || !finiteRect(rect))
         return;
     clipBoxFromClip();
@@ -203,12 +205,9 @@ void QZ_AGG_Context::drawPixelMapScaled(const QZ_Platform::PixelMap* map, const 
 
 void QZ_AGG_Context::drawGraphicRotated(QZ_AGG_Graphic* graphic, const QZ_Rect& rect, float angle, float alpha)
 {
-    const QZ_Platform::PixelMap* map = graphic ? graphic->getPixelMap() : nullptr;
+    const QZ_Platform::PixelMap* map = pixelsOf(graphic);
     if (!map)
-    {
-        QZ_STD::trace("Graphic is NULL");
         return;
-    }
     if (!pixels || !finiteRect(rect) || !std::isfinite(angle) || !std::isfinite(alpha))
         return;
     clipBoxFromClip();
@@ -231,12 +230,9 @@ void QZ_AGG_Context::drawGraphicRotated(QZ_AGG_Graphic* graphic, const QZ_Rect& 
 
 void QZ_AGG_Context::copyGraphic(QZ_AGG_Graphic* graphic, const QZ_Rect& rect)
 {
-    const QZ_Platform::PixelMap* map = graphic ? graphic->getPixelMap() : nullptr;
+    const QZ_Platform::PixelMap* map = pixelsOf(graphic);
     if (!map)
-    {
-        QZ_STD::trace("Graphic is NULL");
         return;
-    }
     if (!pixels || !finiteRect(rect))
         return;
     const Cuts c = cutsAgainst(rect, clip);
@@ -275,12 +271,9 @@ void QZ_AGG_Context::copyGraphic(QZ_AGG_Graphic* graphic, const QZ_Rect& rect)
 
 void QZ_AGG_Context::copyGraphic2x(QZ_AGG_Graphic* graphic, const QZ_Rect& rect)
 {
-    const QZ_Platform::PixelMap* map = graphic ? graphic->getPixelMap() : nullptr;
+    const QZ_Platform::PixelMap* map = pixelsOf(graphic);
     if (!map)
-    {
-        QZ_STD::trace("Graphic is NULL");
         return;
-    }
     if (!pixels || !finiteRect(rect))
         return;
     const Cuts c = cutsAgainst(rect, clip);
@@ -316,12 +309,9 @@ void QZ_AGG_Context::copyGraphic2x(QZ_AGG_Graphic* graphic, const QZ_Rect& rect)
 
 void QZ_AGG_Context::copyGraphicFiveHalves(QZ_AGG_Graphic* graphic, const QZ_Rect& rect)
 {
-    const QZ_Platform::PixelMap* map = graphic ? graphic->getPixelMap() : nullptr;
+    const QZ_Platform::PixelMap* map = pixelsOf(graphic);
     if (!map)
-    {
-        QZ_STD::trace("Graphic is NULL");
         return;
-    }
     if (!pixels || !finiteRect(rect))
         return;
     const Cuts c = cutsAgainst(rect, clip);
