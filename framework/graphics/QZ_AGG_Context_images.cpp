@@ -138,6 +138,7 @@ void drawMapped(QZ_AGG_Context::Agg& agg, const QZ_Platform::PixelMap& map, cons
     agg::span_converter<BilinearSpan, AlphaScale> converter(bilinear, scaleAlpha);
     renderImage(agg, converter, x1, y1, x2, y2);
 }
+
 // The graphic's pixels, or null with the trace every drawing call gives for a missing graphic.
 const QZ_Platform::PixelMap* pixelsOf(QZ_AGG_Graphic* graphic)
 {

@@ -95,6 +95,24 @@ inline std::int32_t truncDouble(double v)
 {
     return (v > -2147483648.0 && v < 2147483648.0) ? std::int32_t(v) : std::int32_t(0x80000000u);
 }
+
+// Every pixel as a straight-alpha colour: `change` edits the colour, and the pixel takes it
+// back premultiplied.
+template <class Change>
+void throughColour(QZ_Context& context, int width, int height, Change change)
+{
+    QZ_Colour colour;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            QZ_Pixel p = context.getPixel(x, y);
+            colour.setRGBABytes(p.r, p.g, p.b, p.a);
+            colour.unpremultiply();
+            change(colour);
+            p.setFromColour(&colour);
+            context.setPixel(x, y, p);
+        }
+}
 } // namespace
 
 void QZ_Context::setRandomNoiseState(std::uint32_t x, std::uint32_t y)
@@ -344,7 +362,6 @@ void QZ_Context::brightnessContrast(float brightness, float contrast)
 {
     if (!pixels)
         return;
-    QZ_Colour colour;
     const float gain = contrast + 1.0f;
     auto limit = [](float v) {
         if (!(v > 0.0f))
@@ -353,19 +370,12 @@ void QZ_Context::brightnessContrast(float brightness, float contrast)
             return 1.0f;
         return v;
     };
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-        {
-            QZ_Pixel p = getPixel(x, y);
-            colour.setRGBABytes(p.r, p.g, p.b, p.a);
-            colour.unpremultiply();
-            const float r = limit((colour.getRed() - 0.5f) * gain + brightness + 0.5f);
-            const float g = limit((colour.getGreen() - 0.5f) * gain + brightness + 0.5f);
-            const float b = limit((colour.getBlue() - 0.5f) * gain + brightness + 0.5f);
-            colour.setRGBAFloats(r, g, b, colour.getAlpha());
-            p.setFromColour(&colour);
-            setPixel(x, y, p);
-        }
+    throughColour(*this, width, height, [&](QZ_Colour& colour) {
+        const float r = limit((colour.getRed() - 0.5f) * gain + brightness + 0.5f);
+        const float g = limit((colour.getGreen() - 0.5f) * gain + brightness + 0.5f);
+        const float b = limit((colour.getBlue() - 0.5f) * gain + brightness + 0.5f);
+        colour.setRGBAFloats(r, g, b, colour.getAlpha());
+    });
 }
 
 void QZ_Context::gamma(float g)
@@ -437,37 +447,21 @@ void QZ_Context::colorize(float hueDegrees, float saturation)
 {
     if (!pixels)
         return;
-    QZ_Colour colour;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-        {
-            QZ_Pixel p = getPixel(x, y);
-            colour.setRGBABytes(p.r, p.g, p.b, p.a);
-            colour.unpremultiply();
-            const float v = std::max(colour.getRed(), std::max(colour.getGreen(), colour.getBlue()));
-            // The colour's own HSV conversion takes negative saturation as 0 and 360 or more as 0.
-            colour.setHsv(hueDegrees, saturation, v);
-            colour.hsvToRgb();
-            p.setFromColour(&colour);
-            setPixel(x, y, p);
-        }
+    throughColour(*this, width, height, [&](QZ_Colour& colour) {
+        const float v = std::max(colour.getRed(), std::max(colour.getGreen(), colour.getBlue()));
+        // The colour's own HSV conversion takes negative saturation as 0 and 360 or more as 0.
+        colour.setHsv(hueDegrees, saturation, v);
+        colour.hsvToRgb();
+    });
 }
 
 void QZ_Context::adjustHsv(float hueShift, float saturationFactor, float valueFactor)
 {
     if (!pixels)
         return;
-    QZ_Colour colour;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-        {
-            QZ_Pixel p = getPixel(x, y);
-            colour.setRGBABytes(p.r, p.g, p.b, p.a);
-            colour.unpremultiply();
-            colour.rgbToHsv();
-            colour.adjustHsv(hueShift, saturationFactor, valueFactor);
-            colour.hsvToRgb();
-            p.setFromColour(&colour);
-            setPixel(x, y, p);
-        }
+    throughColour(*this, width, height, [&](QZ_Colour& colour) {
+        colour.rgbToHsv();
+        colour.adjustHsv(hueShift, saturationFactor, valueFactor);
+        colour.hsvToRgb();
+    });
 }
