@@ -158,6 +158,15 @@ void QZ_ViewMan::interpretScript(const char* text, std::int32_t length, bool edi
             continue;
         const char* keyword = l->fields[0];
         auto attribute = [&](Row row) { return QZ_ScriptLine::getAttribute(l, row, &count); };
+        // A property line's name, id and value onto a control or a graphic; no name sets nothing.
+        auto applyProperty = [&](auto* target, Row nameRow, Row idRow, Row valueRow) {
+            const char* name = attribute(nameRow);
+            const char* value = attribute(valueRow);
+            attribute(idRow);
+            const int id = l->intValues[0];
+            if (name)
+                target->setProperty(name, id, value ? value : "");
+        };
         root = rootControl;
 
         if (same(keyword, "PROPERTY"))
@@ -178,12 +187,7 @@ void QZ_ViewMan::interpretScript(const char* text, std::int32_t length, bool edi
             }
             if (!control)
                 continue;
-            const char* name = attribute(kPropertyName);
-            const char* value = attribute(kPropertyValue);
-            attribute(kPropertyId);
-            const int id = l->intValues[0];
-            if (name)
-                control->setProperty(name, id, value ? value : "");
+            applyProperty(control, kPropertyName, kPropertyId, kPropertyValue);
         }
         else if (same(keyword, "PARAMETER"))
         {
@@ -263,12 +267,7 @@ void QZ_ViewMan::interpretScript(const char* text, std::int32_t length, bool edi
             if (!graphic)
                 continue;
             // name, id and value share their rows with V_PROPERTY.
-            const char* name = attribute(kVPropertyName);
-            const char* value = attribute(kVPropertyValue);
-            attribute(kVPropertyId);
-            const int id = l->intValues[0];
-            if (name)
-                graphic->setProperty(name, id, value ? value : "");
+            applyProperty(graphic, kVPropertyName, kVPropertyId, kVPropertyValue);
         }
         else if (same(keyword, "GRAPHIC"))
         {
