@@ -15,6 +15,7 @@
 #include "QZ_ViewGraphicFilters.h"
 #include "QZ_ViewLight.h"
 #include "QZ_ViewPrimitive.h"
+#include "QZ_View_Wires.h"
 
 #include <cstring>
 
@@ -35,6 +36,8 @@ const ControlClass kControlClasses[] = {
     {"Shadow", &QZ_View_Shadow::create, static_cast<std::int32_t>(sizeof(QZ_View_Shadow))},
     {"PNoise", &QZ_View_PNoise::create, static_cast<std::int32_t>(sizeof(QZ_View_PNoise))},
     {"BumpFilter", &QZ_View_BumpFilter::create, static_cast<std::int32_t>(sizeof(QZ_View_BumpFilter))},
+    {"Wire Out", &QZ_View_WireOut::create, static_cast<std::int32_t>(sizeof(QZ_View_WireOut))},
+    {"Wire In", &QZ_View_WireIn::create, static_cast<std::int32_t>(sizeof(QZ_View_WireIn))},
 };
 
 const ControlClass* findClass(const char* typeName)
