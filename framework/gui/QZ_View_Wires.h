@@ -206,6 +206,8 @@ public:
     bool isCacheFilled();
     bool wasCacheDrawn();
 
+    // Hangs this cable from another input; a candidate that would close a loop is refused.
+    void setProxy(QZ_View_WireIn* candidate);
     // A socket that goes away is no longer this input's source.
     void socketGone(QZ_View_WireOut* socket);
 
@@ -250,7 +252,6 @@ protected:
     void lookUpPendingSource();
     // True when hanging this input's cable from `candidate` would close a chain loop.
     bool wouldCloseProxyLoop(const QZ_View_WireIn* candidate) const;
-    void setProxy(QZ_View_WireIn* candidate);
     void setPortValue(int port, float value);
     void setTextPort(int port, const char* text);
     void applyWireColourIndex(int index);

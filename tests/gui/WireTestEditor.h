@@ -102,6 +102,7 @@ struct Editor
     int selector = -1;
     int sequence = -1;
     int colourMap = -1;
+    int inputs = 0;
 
     // Without the text parameters no input can become the boss.
     explicit Editor(bool wireParameters = false, int textCapacity = 4096)
@@ -115,6 +116,9 @@ struct Editor
         CountingWireIn::records = 0;
         CountingWireIn::groupedRecords = 0;
         viewMan.createDefaultObjects();
+        // The preference store is shared by the editors of the process: start from the defaults.
+        viewMan.setPreference("Wire In", "WireWeight", "slim", 0, 1, 0);
+        viewMan.setPreference("Wire In", "WireTransparency", "see thru", 0, 1, 0);
         root = new GuiTest::Pane(&viewMan, QZ_Rect{0, 0, 712, 350});
         root->setName("root");
         viewMan.registerControl(root, false);
@@ -139,7 +143,10 @@ struct Editor
     {
         auto* w = new CountingWireIn(&viewMan, QZ_Rect{x, y, 24, 24});
         root->addControl(w, QZ_ViewControl::kAllLayers, false);
-        const int p = parameter == -2 ? selector : parameter;
+        // Each input gets a selector of its own, as each modulation slot of the core has one.
+        const int p = parameter == -2 ? fake.addSelector("Osc1", ("ModSrc" + std::to_string(++inputs)).c_str(),
+                                                         {"off", "LFO", "Env", "Mod"})
+                                      : parameter;
         if (p >= 0)
             w->connectParameterPort(0, fake.getParameterInfo(p, false));
         return w;
