@@ -111,19 +111,23 @@ void QZ_View_PresetLists::addPresetLocation(const char* module, int type)
     else
         lists = list;
     list->setCurrentFolder(nullptr);
-    scanPresetFolders(module ? module : kPatchList);
+    const char* key = module ? module : kPatchList;
+    scanPresetFolders(key);
     PresetFolder* root = list->getPresetFolders();
     if (!root)
     {
         QZ_STD::traceString("Can't access any Patch Location for '%s'", name);
         return;
     }
-    list->setCurrentFolder(nullptr);
+    // The scan made the root current; a folder stored with the state takes its place.
+    PresetFolder* stored = nullptr;
     if (type == kPresetType)
-        if (const char* stored = readPCoreText("PFold"); stored && QZ_STD::Strlen(stored) > 1)
-            list->setCurrentFolder(root->findByPath(stored));
-    if (!list->getCurrentFolder())
-        list->setCurrentFolder(root);
+        if (const char* path = readPCoreText("PFold"); path && QZ_STD::Strlen(path) > 1)
+            stored = root->findByPath(path);
+    if (stored && stored != list->getCurrentFolder())
+        setCurrentPresetFolder(stored, key);
+    else if (!list->getCurrentFolder())
+        setCurrentPresetFolder(root, key);
 }
 
 const char* QZ_View_PresetLists::addTuningLocation(QZ_ParameterInfo* tuningParameter)

@@ -114,6 +114,8 @@ BOOST_AUTO_TEST_CASE(addPresetLocation_restoresTheFolderStoredInPFold)
     PresetFolder* current = rig.lists->getCurrentPresetFolder(nullptr);
     BOOST_REQUIRE(current);
     BOOST_TEST(current->getName() == "Soft");
+    BOOST_REQUIRE(rig.lists->getFirstPresetItem(nullptr));
+    BOOST_TEST(rig.lists->getFirstPresetItem(nullptr)->getName() == "Soft C");
     char path[QZ_View_PresetLists::kModulePathSize];
     QZ_View_PresetLists::getModulePath(path, current);
     BOOST_TEST(std::string(path) == "Local/Pads/Soft");
