@@ -291,7 +291,7 @@ void QZ_View_WireIn::removeOrphanWires()
         if (QZ_View_WireIn* w = wireTable[i].input; w && w->source && !w->proxy)
             removeWireChain(d, w->wireId);
     QZ_STD::trace("orphan wires:\n");
-    void* group = nullptr;
+    QZ_UndoObject* group = nullptr;
     for (const std::string& key : d.getKeys())
     {
         QZ_STD::trace("will remove orphan wire: %s\n", key.c_str());

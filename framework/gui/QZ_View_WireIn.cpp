@@ -12,6 +12,7 @@
 #include "QZ_STD_text.h"
 #include "QZ_SerializableDictionary.h"
 #include "QZ_Types.h"
+#include "QZ_UndoObject.h"
 #include "QZ_VectorMath.h"
 #include "QZ_View_ControlsRegistrar.h"
 #include "QZ_View_Interface.h"
@@ -236,9 +237,19 @@ void QZ_View_WireIn::setPortValue(int port, float value)
     setValue(port, &v);
 }
 
-void* QZ_View_WireIn::addParameterUndo(void* group)
+QZ_UndoObject* QZ_View_WireIn::addParameterUndo(QZ_UndoObject* group)
 {
-    return group;
+    QZ_ParameterInfo* p = getPort(0)->ParamInfo;
+    if (!p || !viewMan)
+        return group;
+    auto* record = new QZ_ViewControl_ParameterUndo(viewMan, "Change Parameter", p, this);
+    if (group)
+    {
+        group->addChild(record);
+        return group;
+    }
+    viewMan->addUndo(record);
+    return record;
 }
 
 // --- binding and values --------------------------------------------------------------------------

@@ -22,6 +22,7 @@
 #include <vector>
 
 class QZ_SerializableDictionary;
+class QZ_UndoObject;
 class QZ_View_WireIn;
 
 // One entry of the boss's wire table: the input's three-character identity and the input.
@@ -242,9 +243,10 @@ public:
     static void stopWireCacheWorker();
 
 protected:
-    // Hands a "Change Parameter" record of port 0 to the undo history. With a group, the
-    // record joins that group instead and the group is returned; else the new record.
-    virtual void* addParameterUndo(void* group);
+    // Hands a "Change Parameter" record of port 0 to the view manager's open undo group. With
+    // a group, the record joins that record instead, so they make one step; returns the group,
+    // or the new record when none was given.
+    virtual QZ_UndoObject* addParameterUndo(QZ_UndoObject* group);
     // Without a boss: ask for one, else make this input the boss (message 80, parameters).
     void searchBoss();
     void registerWithBoss(QZ_View_WireIn* newBoss, QZ_WireTableEntry* table, int count);

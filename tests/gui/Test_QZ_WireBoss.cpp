@@ -4,6 +4,7 @@
 #include "WireTestEditor.h"
 
 #include "QZ_SerializableDictionary.h"
+#include "QZ_UndoObject.h"
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
@@ -218,6 +219,7 @@ BOOST_FIXTURE_TEST_CASE(chainTextDuringADrag_unplugsOrphansAsOneUndoStep, Chain)
     chain(d, c);
     BOOST_REQUIRE(d->getProxy() == c);
     CountingWireIn::records = 0;
+    e.viewMan.closeUndoGroup();
     // A text arrives mid-drag that leaves a unchained and unplugged: c and d hang from nothing.
     a->setProxy(nullptr);
     QZ_View_WireIn::wireDragActive = true;
@@ -231,6 +233,13 @@ BOOST_FIXTURE_TEST_CASE(chainTextDuringADrag_unplugsOrphansAsOneUndoStep, Chain)
     BOOST_TEST(e.value(b) == 1);
     BOOST_TEST(CountingWireIn::records == 1);
     BOOST_TEST(CountingWireIn::groupedRecords == 1);
+    BOOST_REQUIRE(e.viewMan.getUndoGroup());
+    BOOST_TEST(e.viewMan.getUndoGroup()->countRecords() == 2);
+    e.viewMan.closeUndoGroup();
+    e.viewMan.undo();
+    // One step puts both values back in the core (whose echo replugs the cables).
+    BOOST_TEST(e.fake.value(c->getParamInfo(0)->ParamID) == 1.0f);
+    BOOST_TEST(e.fake.value(d->getParamInfo(0)->ParamID) == 1.0f);
 }
 
 BOOST_AUTO_TEST_CASE(twoBosses_theSecondToAnswerTracesAlert_theFirstStays)

@@ -5,6 +5,7 @@
 
 #include "GuiTestControls.h"
 #include "QZ_Types.h"
+#include "QZ_UndoObject.h"
 #include "QZ_View_Wires.h"
 
 #include <algorithm>
@@ -80,15 +81,10 @@ class CountingWireIn : public QZ_View_WireIn
 {
 public:
     using QZ_View_WireIn::QZ_View_WireIn;
-    void* addParameterUndo(void* group) override
+    QZ_UndoObject* addParameterUndo(QZ_UndoObject* group) override
     {
-        if (group)
-        {
-            ++groupedRecords;
-            return group;
-        }
-        ++records;
-        return this;
+        ++(group ? groupedRecords : records);
+        return QZ_View_WireIn::addParameterUndo(group);
     }
     static inline int records = 0;
     static inline int groupedRecords = 0;
