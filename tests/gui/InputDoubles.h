@@ -74,8 +74,9 @@ public:
     void mouseDoubleClick(const QZ_Point& p, int modifiers) override { note("double", p, modifiers); }
     void mouseWheel(float amount, int modifiers) override
     {
-        log->push_back(std::string(getName()) + " wheel " + std::to_string(static_cast<int>(amount)) + " " +
-                       std::to_string(modifiers));
+        char text[96];
+        std::snprintf(text, sizeof text, "%s wheel %g %d", getName(), static_cast<double>(amount), modifiers);
+        log->push_back(text);
     }
     void beginWheelEdit() override { log->push_back(std::string(getName()) + " beginWheel"); }
     void endWheelEdit() override { log->push_back(std::string(getName()) + " endWheel"); }
