@@ -32,6 +32,7 @@ class QZ_ValueToStringObject;
 class QZ_View_ControlsRegistrar;
 class QZ_View_IModalMessageBox;
 class QZ_View_Interface;
+class QZ_UndoObject;
 class QZ_ViewControl;
 struct ControlTypeInfo;
 struct QZ_Rect;
@@ -262,7 +263,7 @@ public:
     virtual void loadSetupFile(int /*scriptIndex*/) {}
     // Prepares an empty skin; the base only drops every reference into the old tree.
     virtual void resetEditRoot() { forgetEditTree(); }
-    virtual void updateUndoButtons() {}
+    virtual void updateUndoButtons();
     virtual void updateTimerChain();
     virtual void updateDisplayChain();
     virtual void runTimerChain();
@@ -310,7 +311,7 @@ public:
     // ===== end of skin script ... =================================================================
 
 
-    // ===== input: mouse, wheel, drops, keys, selection, text input, MIDI learn ===================
+    // ===== input: mouse, wheel, drops, keys, selection, text input, MIDI learn ============
     // Points are window pixels on the way in and are turned into logical editor coordinates in
     // place. Modifier bits: 1 shift, 2 context click, 4 control, 8 alt. Re-entrant events are
     // refused with a trace, never queued.
@@ -355,15 +356,6 @@ public:
     std::int32_t getMidiLearnCount() const { return midiLearnCount; }
     // A Windows virtual-key number (0..127) to a framework key code; 0 for anything else.
     static int getCharcodeFromWindowsKey(int virtualKey);
-    // The undo history closes its open group here and clears both "open" flags; the base has
-    // no history.
-    virtual void closeUndoGroup()
-    {
-        keyMoveUndoOpen = false;
-        wheelUndoOpen = false;
-    }
-    virtual void undo() {}
-    virtual void redo() {}
     // Grid snapping of the skin root: the correction for each axis that snaps goes to `offset`.
     virtual bool snapPoint(const QZ_Point& point, QZ_Point* offset);
     bool isTracking() const { return tracking; }
@@ -372,14 +364,33 @@ public:
     std::int32_t getParameterTouchCount() const { return parameterTouchCount; }
     std::int32_t getNavigationAxis() const { return navigationAxis; }
     std::int32_t getWheelTicks() const { return wheelTicks; }
-    bool isWheelUndoOpen() const { return wheelUndoOpen; }
-    void setWheelUndoOpen(bool on) { wheelUndoOpen = on; }
-    bool isKeyMoveUndoOpen() const { return keyMoveUndoOpen; }
     std::int32_t getTextInputMaxLength() const { return textInputMaxLength; }
     char* getTextInputText() const { return textInputText; }
     void* getTextInputValue() const { return textInputValue; }
     std::int32_t getTextInputDepth() const { return textInputDepth; }
     // ===== end of input =============================================================================
+
+    // ===== undo history ==========================================================================
+    // Takes ownership: the record joins the open group, or opens one.
+    virtual void addUndo(QZ_UndoObject* record);
+    // Asks the open group whether anything changed: a changed group becomes the newest step
+    // (steps undone before are dropped, the newest 10 are kept), an unchanged one is deleted.
+    virtual void closeUndoGroup();
+    virtual void undo();
+    virtual void redo();
+    // Deletes the open group and the whole history.
+    virtual void flushUndoHistory();
+    // First group of the history (oldest first, chained as siblings) and the open group.
+    QZ_UndoObject* getUndoHistory() const { return undoHistory; }
+    QZ_UndoObject* getUndoGroup() const { return undoGroup; }
+    // An arrow-key move or a wheel gesture keeps its group open while set; closeUndoGroup
+    // clears both.
+    bool isKeyMoveUndoOpen() const { return keyMoveUndoOpen; }
+    void setKeyMoveUndoOpen(bool on) { keyMoveUndoOpen = on; }
+    bool isWheelUndoOpen() const { return wheelUndoOpen; }
+    void setWheelUndoOpen(bool on) { wheelUndoOpen = on; }
+    static constexpr int kMaxUndoSteps = 10;
+    // ===== end of undo history ====================================================================
 
 protected:
     // Makes the pane that holds the skin; the pane code replaces the plain control.
@@ -496,12 +507,16 @@ protected:
     std::int32_t navigationAxis = 0;
     bool selectionDrag = false;
     bool selectMode = false;
-    bool keyMoveUndoOpen = false;
-    bool wheelUndoOpen = false;
     std::int32_t textInputMaxLength = 0;
     char* textInputText = nullptr;
     void* textInputValue = nullptr;
     std::int32_t textInputDepth = 0;
+
+    // undo history
+    QZ_UndoObject* undoHistory = nullptr;
+    QZ_UndoObject* undoGroup = nullptr;
+    bool keyMoveUndoOpen = false;
+    bool wheelUndoOpen = false;
 
 private:
     struct ImageLoader;
