@@ -21,6 +21,7 @@ class QZ_ViewControl;
 struct ControlTypeInfo;
 struct QZ_ControlPort;
 struct QZ_ListenerDefinition;
+struct QZ_MenuItem;
 struct QZ_ParameterInfo;
 struct QZ_PortDefinition;
 struct QZ_PropertyDescriptor;
@@ -289,6 +290,15 @@ public:
     // Ends any typing in progress (a new control starts without one).
     static void stopTypingNumber();
     // ===== end of ports ... labels =============================================================
+
+    // ===== menu commands ======================================================================
+    // A chosen entry of the view manager's menu table; true when handled. The control menus
+    // give the base its commands.
+    virtual bool handleMenuCommand(QZ_Point* /*point*/, int /*menuValue*/, int /*index*/, QZ_MenuItem* /*entry*/)
+    {
+        return false;
+    }
+    // ===== end of menu commands ===============================================================
 
 protected:
     // Messages 31, 35, 36, 37, 46 and 59; true when the type is one of them.

@@ -532,7 +532,8 @@ void QZ_ViewMan::forgetControl(QZ_ViewControl* control)
     if (!control)
         return;
     for (QZ_ViewControl** reference : {&rootControl, &focusControl, &keyHandler, &wheelControl, &navigationAnchor,
-                                       &textInputControl, &editRoot, &editRootPane})
+                                       &textInputControl, &editRoot, &editRootPane, &menuTarget,
+                                       &fallbackMessageLabel})
         if (*reference == control)
             *reference = nullptr;
     removeOverlay(control);
