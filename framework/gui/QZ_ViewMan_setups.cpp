@@ -707,6 +707,11 @@ void QZ_ViewMan::writeSkin()
     }
     std::fprintf(file, "\n\nV_PROPERTY name='ObjectInstance' id='0' value='%d'", nextObjectId);
     writer.commit();
+    if (undoGroup || undoHistory)
+    {
+        flushUndoHistory();
+        updateTimerChain();
+    }
 }
 
 void QZ_ViewMan::writeSkinAs(QZ_ViewControl* control)
