@@ -340,6 +340,8 @@ BOOST_AUTO_TEST_CASE(executeCommand_alignNeedsSeveralSelectedControls)
     auto* b = new GuiTest::Knob(&editor.viewMan, QZ_Rect{40, 50, 28, 28});
     editor.root->addControl(a, QZ_ViewControl::kAllLayers, false);
     editor.root->addControl(b, QZ_ViewControl::kAllLayers, false);
+    for (QZ_ViewControl* control : {static_cast<QZ_ViewControl*>(a), static_cast<QZ_ViewControl*>(b)})
+        control->setState(control->getState() | QZ_ControlState::kSelected);
     editor.viewMan.setFirstSelected(a);
     editor.viewMan.executeCommand(QZ_FourCC("alnl"), nullptr);
     BOOST_TEST(a->getBounds().x == 10.0f);
