@@ -7,6 +7,7 @@
 
 #include "QZ_Graphic.h"
 #include "QZ_PlatformShell.h"
+#include "QZ_RootView.h"
 #include "QZ_STD.h"
 #include "QZ_STD_text.h"
 #include "QZ_View_IModalMessageBox.h"
@@ -187,12 +188,66 @@ void QZ_ViewMan::executeCommand(std::uint32_t code, const char* text)
     switch (code)
     {
     case QZ_FourCC("nepr"):
+        // With alt, the timer steps 100 presets more, one a tick.
+        if (lastModifiers & 8)
+            presetStepCount = 100;
         if (viewInterface)
             viewInterface->goNextPreset(text);
         break;
     case QZ_FourCC("pvpr"):
+        if (lastModifiers & 8)
+            presetStepCount = -100;
         if (viewInterface)
             viewInterface->goPrevPreset(text);
+        break;
+    case QZ_FourCC("undo"):
+        undo();
+        break;
+    case QZ_FourCC("redo"):
+        redo();
+        break;
+    case QZ_FourCC("rmaM"):
+        resetMidiLearn();
+        break;
+    case QZ_FourCC("xfrm"):
+        if (QZ_ViewControl* head = selectionHead)
+            if (auto* root = dynamic_cast<QZ_RootView*>(editRoot))
+            {
+                const float dx = static_cast<float>(root->transformX);
+                const float dy = static_cast<float>(root->transformY);
+                if (root->transformWidth == 100 && root->transformHeight == 100)
+                {
+                    head->createUndo("move", 0, false, false);
+                    head->moveBy(dx, dy, false, true);
+                }
+                else
+                {
+                    head->createUndo("scale", 0, true, false);
+                    head->moveBy(dx, dy, false, true);
+                    head->scaleBy(static_cast<float>(root->transformWidth) / 100.0f,
+                                  static_cast<float>(root->transformHeight) / 100.0f, false, true);
+                }
+                closeUndoGroup();
+            }
+        break;
+    case QZ_FourCC("xarr"):
+        if (QZ_ViewControl* head = selectionHead)
+            if (QZ_ViewControl* prototype = head->getPrototype())
+            {
+                auto* root = dynamic_cast<QZ_RootView*>(editRoot);
+                const float dx = head->getBounds().x - prototype->getBounds().x;
+                const float dy = head->getBounds().y - prototype->getBounds().y;
+                const int count = root ? root->cloneArrayCount : 0;
+                QZ_STD::trace("doing %d clones now...", count);
+                for (int i = 0; i < count - 2 && selectionHead; ++i)
+                {
+                    QZ_ViewControl* made = selectionHead->clone(false, nullptr, dx, dy);
+                    if (!made)
+                        break;
+                    rebuildSelection(made, true);
+                    setFocusControl(made);
+                }
+            }
         break;
     case QZ_FourCC("mmCC"):
         if (currentMessageBox)
@@ -226,7 +281,9 @@ void QZ_ViewMan::executeCommand(std::uint32_t code, const char* text)
                                : code == QZ_FourCC("alnr") ? 24
                                                            : 4;
             QZ_ViewControl* head = selectionHead;
+            head->createUndo("move", 0, false, false);
             head->alignTo(head->getBounds(), anchor, true);
+            closeUndoGroup();
         }
         break;
     case QZ_FourCC("_dir"):

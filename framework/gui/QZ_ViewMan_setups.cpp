@@ -12,6 +12,7 @@
 #include "QZ_Folders.h"
 #include "QZ_Graphic.h"
 #include "QZ_PreferencesView.h"
+#include "QZ_RootView.h"
 #include "QZ_STD.h"
 #include "QZ_STD_text.h"
 #include "QZ_Types.h"
@@ -171,17 +172,6 @@ constexpr char kControlsTitle[] = "\n*\t\t\t\t\t Controls                       
 constexpr char kControlsTitleShort[] = "\n*\t\t\t\t\t Controls                           *";
 constexpr char kPropertiesTitle[] = "\n*\t\t\t\t\tProperties                           *";
 
-// The skin root until the root view class takes its place: a locked, not resizable container.
-class SkinRoot : public QZ_ViewControl
-{
-public:
-    SkinRoot(QZ_ViewMan* viewMan, const QZ_Rect& bounds) : QZ_ViewControl(viewMan, bounds)
-    {
-        container = true;
-        setName("root");
-        state |= QZ_ControlState::kLocked | QZ_ControlState::kNotResizable;
-    }
-};
 } // namespace
 
 const char* QZ_ViewMan::getFallbackSkinText()
@@ -631,7 +621,7 @@ void QZ_ViewMan::saveSetup()
 
 QZ_ViewControl* QZ_ViewMan::createSkinRoot(const QZ_Rect& bounds)
 {
-    return new SkinRoot(this, bounds);
+    return new QZ_RootView(this, bounds);
 }
 
 void QZ_ViewMan::resetEditRoot()
