@@ -292,7 +292,7 @@ public:
     static void stopTypingNumber();
     // ===== end of ports ... labels =============================================================
 
-    // ===== menu commands ===============================================================
+    // ===== menu commands ======================================================================
     // A chosen entry of the view manager's menu table; true when handled. The control menus
     // give the base its commands.
     virtual bool handleMenuCommand(QZ_Point* /*point*/, int /*menuValue*/, int /*index*/, QZ_MenuItem* /*entry*/)
@@ -300,7 +300,7 @@ public:
         return false;
     }
     // ===== end of menu commands ===============================================================
-=======
+
     // ===== view-manager input: the entry points the view manager calls =========================
     // The wrappers around mouseDown, mouseDrag and mouseUp; the gesture code adds the host's
     // touches, undo records and the editor's drags. The base only forwards.

@@ -300,7 +300,8 @@ public:
     static constexpr int kMaxScriptNesting = 16;
     // ===== end of skin script ... =================================================================
 
-    // ===== setups, themes and skin files =================================================    // The part of a path after its last '/' or '\\' (the whole text when there is none).
+    // ===== setups, themes and skin files ========================================================
+    // The part of a path after its last '/' or '\\' (the whole text when there is none).
     static const char* getFileName(const char* path);
     // One script entry per theme folder that holds the product's script, numbered from 1.
     virtual void scanThemes();
@@ -379,7 +380,6 @@ public:
     QZ_ViewControl* getMenuTarget() const { return menuTarget; }
     const QZ_Point& getMenuPoint() const { return menuPoint; }
     // ===== end of menus and commands ===============================================================
-=======
 
     // ===== input: mouse, wheel, drops, keys, selection, text input, MIDI learn ============
     // Points are window pixels on the way in and are turned into logical editor coordinates in
