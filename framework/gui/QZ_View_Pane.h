@@ -103,7 +103,7 @@ public:
     void invalidateCache() { cacheValid = false; }
 
     // Offscreen images are at most this many pixels wide and high.
-    static constexpr int kMaxImageSide = 16384;
+    static constexpr int kMaxImageSide = 4096;
     // A skin size as whole pixels for an offscreen image: truncated, 0 for NaN or below 1.
     static int pixelSize(float size);
 
