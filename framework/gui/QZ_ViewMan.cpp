@@ -8,6 +8,7 @@
 #include "QZ_STD.h"
 #include "QZ_STD_text.h"
 #include "QZ_Types.h"
+#include "QZ_UndoObject.h"
 #include "QZ_View_Pane.h"
 #include "QZ_ViewControl.h"
 #include "QZ_View_ControlsRegistrar.h"
@@ -170,8 +171,7 @@ QZ_ViewMan::~QZ_ViewMan()
     if (viewInterface)
         viewInterface->syncPresetName();
 
-    QZ_STD::trace("flushing Undo History");
-    updateUndoButtons();
+    flushUndoHistory();
 
     delete rootControl;
     rootControl = nullptr;
