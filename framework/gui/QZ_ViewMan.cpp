@@ -411,6 +411,16 @@ QZ_ViewControl* QZ_ViewMan::createEditRootPane(const QZ_Rect& bounds)
     return pane;
 }
 
+void QZ_ViewMan::showEditRootPane(bool hideSkin)
+{
+    if (!editRootPane)
+        return;
+    editRootPane->setVisible(true, QZ_ViewControl::kAllLayers, true);
+    if (hideSkin)
+        if (auto* first = dynamic_cast<QZ_ViewControl*>(editRootPane->getFirstChild()))
+            first->setVisible(false, QZ_ViewControl::kAllLayers, false);
+}
+
 // --- timer -----------------------------------------------------------------------------------------
 
 void QZ_ViewMan::onTimer()

@@ -396,7 +396,7 @@ protected:
     // Makes the pane that holds the skin; the pane code replaces the plain control.
     virtual QZ_ViewControl* createEditRootPane(const QZ_Rect& bounds);
     // Shows the edit-root pane; with `hideSkin` (skin editor on) its first child is hidden.
-    virtual void showEditRootPane(bool /*hideSkin*/) {}
+    virtual void showEditRootPane(bool hideSkin);
     // Sizes the panes to the loaded skin and reports the skin's size in `bounds`.
     virtual void fitToSkin(QZ_Rect* /*bounds*/) {}
     void startImageLoader();

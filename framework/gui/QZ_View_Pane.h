@@ -39,6 +39,8 @@ public:
     void setGraphic(QZ_Graphic* graphic, int i) override;
 
     // --- input ---------------------------------------------------------------------------------
+    // In edit mode: renames the pane through the view manager's text input.
+    void mouseDoubleClick(const QZ_Point& point, int modifiers) override;
     bool mouseDown(const QZ_Point& point, int modifiers) override;
     void mouseDrag(const QZ_Point& point) override;
     void mouseUp(const QZ_Point& point) override;

@@ -23,6 +23,14 @@ DragState dragState;
 constexpr float kReorderBand = 7.0f;
 } // namespace
 
+// Renames the pane in the editor. The text input writes at most maxLength characters and a
+// terminator, so the 32-byte name takes 31.
+void QZ_View_Pane::mouseDoubleClick(const QZ_Point& /*point*/, int /*modifiers*/)
+{
+    if (isInEditMode() && viewMan)
+        viewMan->beginTextInput(this, kNameSize - 1, name, nullptr, false);
+}
+
 bool QZ_View_Pane::mouseDown(const QZ_Point& point, int modifiers)
 {
     if (modifiers & 0x2)

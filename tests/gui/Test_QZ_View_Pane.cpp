@@ -528,6 +528,23 @@ BOOST_AUTO_TEST_CASE(clickThroughPane_passesClicksOnItsOwnAreaToTheControlBelow_
     BOOST_TEST(editor.root->getControlInPoint(QZ_Point{150, 150}, false, nullptr) == pane);
 }
 
+// The text input writes maxLength characters and a terminator: 31 fit the 32-byte name.
+BOOST_AUTO_TEST_CASE(doubleClickInEditMode_renamesThePaneThroughTheTextInput)
+{
+    Editor editor;
+    LoggedPane* pane = editor.pane(0, 0, 100, 100);
+    pane->mouseDoubleClick(QZ_Point{10, 10}, 0);
+    BOOST_TEST(editor.viewMan.getTextInputControl() == nullptr);
+    pane->setEditMode(true);
+    pane->mouseDoubleClick(QZ_Point{10, 10}, 0);
+    BOOST_TEST(editor.viewMan.getTextInputControl() == pane);
+    BOOST_TEST(editor.viewMan.getTextInputMaxLength() == 31);
+    const void* text = editor.viewMan.getTextInputText();
+    BOOST_TEST(text == static_cast<const void*>(pane->getName()));
+    BOOST_TEST(editor.viewMan.getTextInputValue() == nullptr);
+    editor.viewMan.abortTextInput();
+}
+
 // --- the pane's own paint ---------------------------------------------------------------------------------------
 
 BOOST_AUTO_TEST_CASE(background_fillsWithoutGraphic_framesWithTheBorder_andHighlights)
