@@ -194,6 +194,7 @@ QZ_ViewMan::~QZ_ViewMan()
         path = nullptr;
     }
 
+    endMenu();
     for (QZ_View_IModalMessageBox* box : messageBoxQueue)
         delete box;
     messageBoxQueue.clear();
