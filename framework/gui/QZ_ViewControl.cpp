@@ -424,6 +424,9 @@ void QZ_ViewControl::receiveMessage(QZ_Object* sender, int type, int value, void
                 break;
             }
         break;
+    case 58:
+        finishRename(data);
+        break;
     case 64:
         boundsChanged();
         break;

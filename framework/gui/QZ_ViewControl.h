@@ -102,9 +102,9 @@ public:
     virtual void mouseDragDropFinished(int /*x*/) {}
     // Passed on to the parent.
     virtual void mouseWheel(float amount, int modifiers);
-    virtual void beginWheelEdit() {}
+    virtual void beginWheelEdit();
     // Ends a wheel gesture once the view manager's wheel timeout ran out.
-    virtual void endWheelEdit() {}
+    virtual void endWheelEdit();
     virtual bool isWheelEditable() const { return wheelEditable; }
     // Drops from outside: the answer 0 takes nothing. `data` holds `size` bytes of `type`.
     virtual int dragOver(const QZ_Point& /*point*/, int /*keyState*/, int /*type*/) { return 0; }
@@ -134,7 +134,7 @@ public:
     // Filters and surfaces answer their parent's bounds.
     virtual QZ_Rect* getDrawBounds() { return &bounds; }
     virtual void draw(QZ_Context* /*context*/) {}
-    virtual void drawEditOverlay(QZ_Context* /*context*/) {}
+    virtual void drawEditOverlay(QZ_Context* context);
     virtual void drawLockIndicator(QZ_Context* context);
     virtual void drawOverlay(QZ_Context* /*context*/, QZ_Rect* /*rect*/) {}
     virtual void drawFocusFrame(QZ_Context* context, bool fill, QZ_Colour* colour, QZ_Colour* fillColour);
@@ -302,14 +302,28 @@ public:
     // `inside`: this control lies in a selected one; `clear` deselects everything first.
     // Returns the link after the last control appended.
     virtual QZ_ViewControl** updateSelection(QZ_ViewControl** tail, QZ_ViewControl* target, bool inside, bool clear);
-    virtual void showBoundsInfo() {}
+    virtual void showBoundsInfo();
     virtual void showInspector() {}
     // Undo records for the selection (kinds: 0 resize, 1 move, 4 delete).
-    virtual void createUndo(const char* /*text*/, int /*kind*/, bool /*children*/, bool /*siblings*/) {}
-    virtual void deleteControl() {}
+    virtual void createUndo(const char* text, int kind, bool children, bool siblings);
+    virtual void deleteControl();
     // ===== end of view-manager input ============================================================
 
+    // ===== gestures, editing and control menus ===================================================
+    // The menu kind of the skin editor's edit menu.
+    static constexpr int kEditMenuKind = 0x7fffffff;
+    // Opens the view manager's text input on the name; the answer (message 58) renames the
+    // control unless the name is shorter than 3 characters or taken.
+    virtual void beginRename();
+    // The control whose rename is open, shared by all controls; null when none.
+    static const QZ_ViewControl* getRenamingControl();
+    // The edit menu; standalone: builds, runs and answers the menu's result.
+    virtual int buildEditMenu(const QZ_Point& /*point*/, bool /*standalone*/) { return 0; }
+    // ===== end of gestures, editing and control menus ============================================
+
 protected:
+    // Message 58 of the text input: completes a rename of this control.
+    void finishRename(const void* data);
     // Messages 31, 35, 36, 37, 46 and 59; true when the type is one of them.
     bool receivePortMessage(QZ_Object* sender, int type, int value, void* data);
     void writeProperty(std::FILE* file, const QZ_PropertyDescriptor& descriptor);
