@@ -57,6 +57,8 @@ int QZ_ViewMan::beginMenu(QZ_ViewControl* target, const QZ_Point& point, int val
 {
     if (!menuItems)
         menuItems = std::make_unique<QZ_MenuItem[]>(kMaxMenuItems);
+    else
+        endMenu(); // a menu that was never ended keeps no texts
     menuTarget = target;
     menuPoint = point;
     lastItemWasSeparator = true;

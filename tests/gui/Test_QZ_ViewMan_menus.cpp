@@ -1,5 +1,7 @@
 #include "FakeViewInterface.h"
 #include "GuiTestControls.h"
+#include "QZ_RootView.h"
+#include "SkinSetupFixture.h"
 #include "StdoutCapture.h"
 #include "TestSupport.h"
 #include "QZ_Graphic.h"
@@ -416,6 +418,190 @@ BOOST_AUTO_TEST_CASE(showSavePresetDialog_namesTheModule)
     Editor editor;
     editor.viewMan.showSavePresetDialog("Osc1");
     BOOST_TEST(editor.fake.selectedModule == "Osc1");
+}
+
+BOOST_AUTO_TEST_SUITE_END()
+
+// --- commands on a loaded skin -------------------------------------------------------------------------------
+
+
+namespace
+{
+const std::string kRowSkin = "CONTROL type='Pane' name='MainPane' bounds='0 0 400 200' parent='root'\n"
+                             "CONTROL type='Knob' name='First' bounds='10 10 28 28' parent='MainPane'\n"
+                             "CONTROL type='Knob' name='Second' bounds='50 20 28 28' parent='MainPane'\n"
+                             "PROPERTY control='Second' name='prototype' id='0' value='First'\n";
+
+int countKnobs(QZ_ViewControl* pane)
+{
+    int n = 0;
+    for (QZ_Tree* child = pane->getFirstChild(); child; child = child->getNext())
+        n += dynamic_cast<GuiTest::Knob*>(child) ? 1 : 0;
+    return n;
+}
+
+void select(QZ_ViewMan& viewMan, std::initializer_list<QZ_ViewControl*> controls)
+{
+    QZ_ViewControl* previous = nullptr;
+    for (QZ_ViewControl* control : controls)
+    {
+        control->setState(control->getState() | QZ_ControlState::kSelected);
+        if (previous)
+            previous->setNextSelected(control);
+        else
+            viewMan.setFirstSelected(control);
+        previous = control;
+    }
+}
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(CommandsSuite)
+
+// One preset at once and 100 more on the following ticks.
+BOOST_AUTO_TEST_CASE(nextPresetWithAltStepsOneHundredAndOnePresets)
+{
+    SkinSetup::Editor editor;
+    editor.write("Zq.txt", kRowSkin);
+    editor.open();
+    editor.viewMan->handleKeyEvent(0, 8);
+    editor.viewMan->executeCommand(QZ_FourCC("nepr"), nullptr);
+    BOOST_TEST(editor.core.nextPresetCalls == 1);
+    for (int tick = 0; tick < 120; ++tick)
+        editor.viewMan->onTimer();
+    BOOST_TEST(editor.core.nextPresetCalls == 101);
+
+    editor.viewMan->handleKeyEvent(0, 0);
+    editor.viewMan->executeCommand(QZ_FourCC("pvpr"), nullptr);
+    editor.viewMan->onTimer();
+    BOOST_TEST(editor.core.prevPresetCalls == 1);
+}
+
+BOOST_AUTO_TEST_CASE(arrayOfFiveMakesThreeClonesInARow)
+{
+    SkinSetup::Editor editor("Zq", true);
+    editor.write("EditorSetup.txt", "");
+    editor.write("Zq.txt", kRowSkin);
+    editor.open();
+    auto* root = dynamic_cast<QZ_RootView*>(editor.viewMan->getEditRootControl());
+    BOOST_REQUIRE(root);
+    root->cloneArrayCount = 5;
+    QZ_ViewControl* second = editor.find("Second");
+    BOOST_REQUIRE(second);
+    BOOST_REQUIRE(second->getPrototype() == editor.find("First"));
+    select(*editor.viewMan, {second});
+    TraceCapture capture;
+    editor.viewMan->executeCommand(QZ_FourCC("xarr"), nullptr);
+    BOOST_TEST(capture.contains("doing 5 clones now..."));
+    QZ_ViewControl* pane = editor.find("MainPane");
+    BOOST_TEST(countKnobs(pane) == 5);
+    // Each clone sits the head's offset from its prototype (40, 10) past the one before.
+    std::vector<std::pair<float, float>> positions;
+    for (QZ_Tree* child = pane->getFirstChild(); child; child = child->getNext())
+        positions.push_back({static_cast<QZ_ViewControl*>(child)->getBounds().x,
+                             static_cast<QZ_ViewControl*>(child)->getBounds().y});
+    const std::vector<std::pair<float, float>> expected = {{10, 10}, {50, 20}, {90, 30}, {130, 40}, {170, 50}};
+    BOOST_TEST(positions == expected);
+    BOOST_TEST(editor.viewMan->getFocusControl() != second);
+}
+
+BOOST_AUTO_TEST_CASE(arrayWithoutAPrototypeDoesNothing)
+{
+    SkinSetup::Editor editor("Zq", true);
+    editor.write("EditorSetup.txt", "");
+    editor.write("Zq.txt", kRowSkin);
+    editor.open();
+    select(*editor.viewMan, {editor.find("First")});
+    editor.viewMan->executeCommand(QZ_FourCC("xarr"), nullptr);
+    BOOST_TEST(countKnobs(editor.find("MainPane")) == 2);
+}
+
+struct TransformRow
+{
+    int x, y, width, height;
+    QZ_Rect expected;
+};
+const TransformRow kTransformRows[] = {
+    {5, -5, 100, 100, QZ_Rect{15, 5, 28, 28}},
+    {0, 0, 200, 50, QZ_Rect{10, 10, 56, 14}},
+};
+std::ostream& operator<<(std::ostream& out, const TransformRow& row)
+{
+    return out << row.x << "," << row.y << " " << row.width << "%x" << row.height << "%";
+}
+
+BOOST_DATA_TEST_CASE(transformMovesAndScalesTheSelection, boost::unit_test::data::make(kTransformRows), row)
+{
+    SkinSetup::Editor editor("Zq", true);
+    editor.write("EditorSetup.txt", "");
+    editor.write("Zq.txt", kRowSkin);
+    editor.open();
+    auto* root = dynamic_cast<QZ_RootView*>(editor.viewMan->getEditRootControl());
+    BOOST_REQUIRE(root);
+    root->transformX = row.x;
+    root->transformY = row.y;
+    root->transformWidth = row.width;
+    root->transformHeight = row.height;
+    QZ_ViewControl* first = editor.find("First");
+    select(*editor.viewMan, {first});
+    editor.viewMan->executeCommand(QZ_FourCC("xfrm"), nullptr);
+    BOOST_TEST(first->getBounds().x == row.expected.x);
+    BOOST_TEST(first->getBounds().y == row.expected.y);
+    BOOST_TEST(first->getBounds().w == row.expected.w);
+    BOOST_TEST(first->getBounds().h == row.expected.h);
+}
+
+BOOST_AUTO_TEST_CASE(alignLeftWithOneSelectedControlDoesNothingAndRecordsNoUndo)
+{
+    SkinSetup::Editor editor("Zq", true);
+    editor.write("EditorSetup.txt", "");
+    editor.write("Zq.txt", kRowSkin);
+    editor.open();
+    QZ_ViewControl* second = editor.find("Second");
+    select(*editor.viewMan, {second});
+    editor.viewMan->executeCommand(QZ_FourCC("alnl"), nullptr);
+    BOOST_TEST(second->getBounds().x == 50.0f);
+    BOOST_TEST(editor.viewMan->getUndoHistory() == nullptr);
+    BOOST_TEST(editor.viewMan->getUndoGroup() == nullptr);
+}
+
+BOOST_AUTO_TEST_CASE(clearMidiAssignsResetsTheLearnParameter)
+{
+    SkinSetup::Editor editor;
+    const int midiC = editor.core.addParameter("PCore", "MidiC", 0.0f);
+    editor.write("Zq.txt", kRowSkin);
+    editor.open();
+    editor.core.setCalls.clear();
+    editor.viewMan->executeCommand(QZ_FourCC("rmaM"), nullptr);
+    bool sent = false;
+    for (const auto& call : editor.core.setCalls)
+        sent = sent || call.first == midiC;
+    BOOST_TEST(sent);
+}
+
+BOOST_AUTO_TEST_CASE(showPreferencesPane_loadsTheMenuScriptOnceUnderTheMainPane)
+{
+    SkinSetup::Editor editor;
+    editor.write("Zq.txt", kRowSkin);
+    editor.write("PreferencesMenu.txt",
+                 "CONTROL type='Pane' name='preferencesPane' bounds='0 0 100 100' parent='*placeholder*'\n");
+    editor.open();
+    editor.viewMan->showPreferencesPane();
+    QZ_ViewControl* pane = editor.find("preferencesPane");
+    BOOST_REQUIRE(pane);
+    BOOST_TEST(pane->getParent() == editor.find("MainPane"));
+    BOOST_TEST(pane->isVisible());
+    editor.viewMan->showPreferencesPane();
+    BOOST_TEST(countKnobs(editor.find("MainPane")) == 2);
+}
+
+BOOST_AUTO_TEST_CASE(showPreferencesPane_withoutTheScriptIsTraced)
+{
+    SkinSetup::Editor editor;
+    editor.write("Zq.txt", kRowSkin);
+    editor.open();
+    TraceCapture capture;
+    editor.viewMan->showPreferencesPane();
+    BOOST_TEST(capture.contains("preferencesPane still not loaded!!"));
 }
 
 BOOST_AUTO_TEST_SUITE_END()
