@@ -295,10 +295,7 @@ public:
     // ===== menu commands ======================================================================
     // A chosen entry of the view manager's menu table; true when handled. The control menus
     // give the base its commands.
-    virtual bool handleMenuCommand(QZ_Point* /*point*/, int /*menuValue*/, int /*index*/, QZ_MenuItem* /*entry*/)
-    {
-        return false;
-    }
+    virtual bool handleMenuCommand(QZ_Point* point, int menuValue, int index, QZ_MenuItem* entry);
     // ===== end of menu commands ===============================================================
 
     // ===== view-manager input: the entry points the view manager calls =========================
@@ -313,7 +310,7 @@ public:
     // Returns the link after the last control appended.
     virtual QZ_ViewControl** updateSelection(QZ_ViewControl** tail, QZ_ViewControl* target, bool inside, bool clear);
     virtual void showBoundsInfo();
-    virtual void showInspector() {}
+    virtual void showInspector();
     // Undo records for the selection (kinds: 0 resize, 1 move, 4 delete).
     virtual void createUndo(const char* text, int kind, bool children, bool siblings);
     virtual void deleteControl();
@@ -328,12 +325,32 @@ public:
     // The control whose rename is open, shared by all controls; null when none.
     static const QZ_ViewControl* getRenamingControl();
     // The edit menu; standalone: builds, runs and answers the menu's result.
-    virtual int buildEditMenu(const QZ_Point& /*point*/, bool /*standalone*/) { return 0; }
+    virtual int buildEditMenu(const QZ_Point& point, bool standalone);
+    // The context menu of normal use: lock, MIDI learn and the wheel raster entries.
+    virtual void buildContextMenu(int menu);
+    static void addMidiLearnMenuItems(int menu, QZ_ViewMan* viewMan, QZ_ParameterInfo** parameters, int count);
+    // "assign to" a meta source, for float modulation targets.
+    virtual void buildAssignMenu(int menu);
+    // The learn entries of at most 20 learnable parameters.
+    virtual void buildMidiLearnMenu(int menu);
+    // The frame that shows whether a parameter is assigned or being learnt.
+    virtual void drawMidiLearnState(QZ_Context* context);
+    // Sizes an inspector pane to its rows and places it under its rider.
+    static void sizeInspector(QZ_ViewControl* rider, QZ_ViewControl* pane, int rows);
+    // The module the "Parameters" menus show when they show one at a time (shared).
+    static std::int32_t getEditModule();
+    static void setEditModule(std::int32_t module);
     // ===== end of gestures, editing and control menus ============================================
 
 protected:
     // Message 58 of the text input: completes a rename of this control.
     void finishRename(const void* data);
+    void buildParameterMenus(int modules);
+    bool handleEditCommand(QZ_Point* point, int command, int argument, QZ_MenuItem* entry);
+    // Messages 40, 42, 43, 44 and 45 of the menu builders; true when the type is one of them.
+    bool receiveMenuMessage(QZ_Object* sender, int type, int value, void* data);
+    // Message 45: the ports of this control that fit the requester's listener slot.
+    void offerPorts(QZ_ViewControl* requester, int slot, int slotMenu);
     // Messages 31, 35, 36, 37, 46 and 59; true when the type is one of them.
     bool receivePortMessage(QZ_Object* sender, int type, int value, void* data);
     void writeProperty(std::FILE* file, const QZ_PropertyDescriptor& descriptor);
