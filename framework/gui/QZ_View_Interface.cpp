@@ -380,7 +380,7 @@ bool QZ_View_Interface::connect(QZ_ControlPort* port, int index, bool doConnect)
     return false;
 }
 
-void QZ_View_Interface::extern_setParameter(int index, float* value, bool published)
+void QZ_View_Interface::extern_setParameter(int index, const void* value, bool published)
 {
     if (!value)
     {
@@ -420,10 +420,12 @@ void QZ_View_Interface::extern_setParameter(int index, float* value, bool publis
     {
         if (isModSourceParameter(info))
             viewMan->scheduleModulatorActivityUpdate(false);
-        pageAndLedChanged(index, *value);
+        pageAndLedChanged(index, *static_cast<const float*>(value));
     }
     if (!connections || index >= numConnectionParameters)
         return;
+    // Controls only read the value (complex editors copy the block).
+    float* pushed = static_cast<float*>(const_cast<void*>(value));
     QZ_ControlPort** slots = connections + index * CONNECTIONS_PER_PARAMETER;
     for (int s = 0; s < CONNECTIONS_PER_PARAMETER; ++s)
     {
@@ -432,7 +434,7 @@ void QZ_View_Interface::extern_setParameter(int index, float* value, bool publis
             continue;
         if (!port->owner || !port->definition)
             break;
-        port->owner->setParameterValue(port->definition->index, value);
+        port->owner->setParameterValue(port->definition->index, pushed);
     }
 }
 
@@ -454,12 +456,12 @@ void QZ_View_Interface::pageAndLedChanged(int index, float value)
     }
 }
 
-void QZ_View_Interface::view_setParameter(int index, float* value)
+void QZ_View_Interface::view_setParameter(int index, const void* value)
 {
     QZ_ParameterInfo* info = getParameterInfo(index, false);
     extern_setParameter(index, value, false);
     if (QZ_ControlPort* first = getConnection(index, 0); first && first->owner && first->definition)
-        first->owner->showValue(first->definition->index, value);
+        first->owner->showValue(first->definition->index, static_cast<float*>(const_cast<void*>(value)));
     if (info && (info->flags & kFlagRereadAll) != 0 && viewMan)
     {
         const char* suffix = getCurrentSuffix(nullptr);

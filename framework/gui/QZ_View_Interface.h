@@ -92,10 +92,11 @@ public:
     virtual void refreshAllParameters() { refreshParameters(-1); }
     // Every parameter of that module position (-1: all) but meters and refresh-skipped ones.
     virtual void refreshParameters(int module);
+    // Values are plain floats, or the data block (a text) of a complex parameter.
     // GUI to core: the format's override writes the value, then runs this base.
-    virtual void view_setParameter(int index, float* value);
+    virtual void view_setParameter(int index, const void* value);
     // Core to GUI: every control connected to the parameter gets the value.
-    virtual void extern_setParameter(int index, float* value, bool published);
+    virtual void extern_setParameter(int index, const void* value, bool published);
     virtual bool hostParameterClick(int /*index*/, int /*modifiers*/) { return false; }
     // 32 bytes of text.
     virtual void getParameterValueString(int index, const float* value, char* out);

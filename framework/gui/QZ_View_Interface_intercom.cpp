@@ -65,7 +65,7 @@ void QZ_View_Interface::sendInterComMessage(const char* addressees, const char* 
     }
     char text[kMessageTextSize];
     QZ_InterCom::formatMessage(text, kMessageTextSize, addressees, subject, body);
-    view_setParameter(in->ParamID, reinterpret_cast<float*>(text));
+    view_setParameter(in->ParamID, text);
 }
 
 void QZ_View_Interface::processInterComMessages()

@@ -113,7 +113,7 @@ void QZ_Base_View_Interface::attachViewMan(QZ_ViewMan* newViewMan)
         viewMan->presetNameChanged();
 }
 
-void QZ_Base_View_Interface::view_setParameter(int index, float* value)
+void QZ_Base_View_Interface::view_setParameter(int index, const void* value)
 {
     QZ_AudioMan* audioMan = getAudioMan();
     QZ_ParameterInfo* info = getParameterInfo(index, false);
@@ -124,12 +124,12 @@ void QZ_Base_View_Interface::view_setParameter(int index, float* value)
             // Texts go up to their terminator; other blocks are maxValue bytes long.
             int length = static_cast<int>(info->maxValue);
             if (info->type == k_complexText)
-                length = static_cast<int>(strnlen(reinterpret_cast<const char*>(value),
+                length = static_cast<int>(strnlen(static_cast<const char*>(value),
                                                   static_cast<std::size_t>(length > 0 ? length : 0))) + 1;
             audioMan->setComplexParameter(index, value, length);
         }
         else
-            audioMan->setParameterValue(index, *value, false);
+            audioMan->setParameterValue(index, *static_cast<const float*>(value), false);
     }
     extern_setParameter(index, value, false);
     if (info && (info->flags & kFlagRereadAll) != 0 && viewMan)

@@ -37,7 +37,7 @@ public:
     // Applies the changes marked by other threads, then pumps InterCom.
     void processInterComMessages() override;
     void attachViewMan(QZ_ViewMan* viewMan) override;
-    void view_setParameter(int index, float* value) override;
+    void view_setParameter(int index, const void* value) override;
     // Integer parameters by their value names.
     void getParameterValueString(int index, const float* value, char* out) override;
     // A complex parameter's data block; otherwise one scratch float, valid until the next call.

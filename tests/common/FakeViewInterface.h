@@ -104,16 +104,16 @@ public:
     {
         std::snprintf(out, 32, "%d", v ? static_cast<int>(*v) : index);
     }
-    void view_setParameter(int index, float* v) override
+    void view_setParameter(int index, const void* v) override
     {
-        setCalls.push_back({index, *v});
-        setValue(index, *v);
+        setCalls.push_back({index, *static_cast<const float*>(v)});
+        setValue(index, *static_cast<const float*>(v));
     }
-    void extern_setParameter(int index, float* v, bool) override
+    void extern_setParameter(int index, const void* v, bool) override
     {
         externCalls.push_back(index);
         if (v)
-            setValue(index, *v);
+            setValue(index, *static_cast<const float*>(v));
     }
     bool connect(QZ_ControlPort* port, int index, bool doConnect) override
     {

@@ -119,15 +119,15 @@ public:
         }
         return &values[static_cast<std::size_t>(index)];
     }
-    void view_setParameter(int index, float* v) override
+    void view_setParameter(int index, const void* v) override
     {
         const QZ_ParameterInfo* info = getParameterInfo(index, false);
         if (info && info->baseType() == k_complex)
-            sentTexts.emplace_back(reinterpret_cast<const char*>(v));
+            sentTexts.emplace_back(static_cast<const char*>(v));
         else if (info && v)
         {
-            writes.push_back({index, *v});
-            values[static_cast<std::size_t>(index)] = *v;
+            writes.push_back({index, *static_cast<const float*>(v)});
+            values[static_cast<std::size_t>(index)] = *static_cast<const float*>(v);
         }
         QZ_View_Interface::view_setParameter(index, v);
     }

@@ -41,14 +41,14 @@ public:
     {
         return list && module && std::strcmp(module, list->getListName()) == 0 ? list.get() : nullptr;
     }
-    void view_setParameter(int index, float* value) override
+    void view_setParameter(int index, const void* value) override
     {
         const QZ_ParameterInfo* info = getParameterInfo(index, false);
         if (info && info->baseType() != k_complex && value)
-            writes.push_back({index, *value});
+            writes.push_back({index, *static_cast<const float*>(value)});
         QZ_Base_View_Interface::view_setParameter(index, value);
     }
-    void extern_setParameter(int index, float* value, bool published) override
+    void extern_setParameter(int index, const void* value, bool published) override
     {
         externs.push_back(index);
         QZ_Base_View_Interface::extern_setParameter(index, value, published);
@@ -58,7 +58,7 @@ public:
     {
         char buffer[256] = {};
         QZ_STD::snprintf(buffer, sizeof buffer, "%s", text);
-        view_setParameter(index(module, parameter), reinterpret_cast<float*>(buffer));
+        view_setParameter(index(module, parameter), buffer);
     }
 
     QZ_AudioMan* man;
