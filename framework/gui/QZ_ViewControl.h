@@ -21,6 +21,7 @@ class QZ_ViewControl;
 struct ControlTypeInfo;
 struct QZ_ControlPort;
 struct QZ_ListenerDefinition;
+struct QZ_MenuItem;
 struct QZ_ParameterInfo;
 struct QZ_PortDefinition;
 struct QZ_PropertyDescriptor;
@@ -106,9 +107,10 @@ public:
     // Ends a wheel gesture once the view manager's wheel timeout ran out.
     virtual void endWheelEdit() {}
     virtual bool isWheelEditable() const { return wheelEditable; }
-    virtual void dragOver(int /*a*/, int /*b*/, int /*c*/) {}
-    virtual void dragLeave() {}
-    virtual void drop(int /*a*/, int /*b*/, int /*c*/, int /*d*/, int /*e*/) {}
+    // Drops from outside: the answer 0 takes nothing. `data` holds `size` bytes of `type`.
+    virtual int dragOver(const QZ_Point& /*point*/, int /*keyState*/, int /*type*/) { return 0; }
+    virtual int dragLeave() { return 0; }
+    virtual void drop(const QZ_Point& /*point*/, int /*keyState*/, int /*type*/, int /*size*/, const void* /*data*/) {}
     virtual void* getDragData(int /*x*/) { return nullptr; }
     virtual bool isKeyHandler() const { return false; }
 
@@ -289,6 +291,33 @@ public:
     // Ends any typing in progress (a new control starts without one).
     static void stopTypingNumber();
     // ===== end of ports ... labels =============================================================
+
+    // ===== menu commands ======================================================================
+    // A chosen entry of the view manager's menu table; true when handled. The control menus
+    // give the base its commands.
+    virtual bool handleMenuCommand(QZ_Point* /*point*/, int /*menuValue*/, int /*index*/, QZ_MenuItem* /*entry*/)
+    {
+        return false;
+    }
+    // ===== end of menu commands ===============================================================
+
+    // ===== view-manager input: the entry points the view manager calls =========================
+    // The wrappers around mouseDown, mouseDrag and mouseUp; the gesture code adds the host's
+    // touches, undo records and the editor's drags. The base only forwards.
+    virtual bool handleMouseDown(const QZ_Point& point, int modifiers);
+    virtual void handleMouseDrag(const QZ_Point& point);
+    virtual void handleMouseUp(const QZ_Point& point);
+    // Rebuilds the selection chain over this control, its subtree and its later siblings:
+    // `tail` is the link the next selected control goes to; `target` becomes selected;
+    // `inside`: this control lies in a selected one; `clear` deselects everything first.
+    // Returns the link after the last control appended.
+    virtual QZ_ViewControl** updateSelection(QZ_ViewControl** tail, QZ_ViewControl* target, bool inside, bool clear);
+    virtual void showBoundsInfo() {}
+    virtual void showInspector() {}
+    // Undo records for the selection (kinds: 0 resize, 1 move, 4 delete).
+    virtual void createUndo(const char* /*text*/, int /*kind*/, bool /*children*/, bool /*siblings*/) {}
+    virtual void deleteControl() {}
+    // ===== end of view-manager input ============================================================
 
 protected:
     // Messages 31, 35, 36, 37, 46 and 59; true when the type is one of them.

@@ -7,6 +7,7 @@
 // asks the GUI thread for loading passes.
 #pragma once
 
+#include "QZ_MenuItem.h"
 #include "QZ_Object.h"
 #include "QZ_Preferences.h"
 #include "QZ_ProcessDescription.h"
@@ -165,8 +166,6 @@ public:
     QZ_PreferenceEntry* getPreference(const char* section, const char* key, int id) override;
     void setAuthor(const char* text) override;
     // Stored text, or the default when nothing is stored.
-    virtual const char* getStringPreference(const char* section, const char* key, int id, const char* defaultValue,
-                                            int kind);
     virtual void loadDefaults();
     // Attach a preference item's description and a listener to the stored entry.
     virtual void setPreferenceGUIInfo(const char* section, const char* key, int id, const QZ_PreferenceItem* item);
@@ -255,19 +254,11 @@ public:
     virtual std::string getCurrentSetupName() const { return currentSetupName; }
 
     // --- hooks that the input, drawing, skin and editor code fill in ---------------------------
-    virtual void registerViewPreferences() {}
-    virtual void unregisterViewsPreferenceListeners() {}
     virtual void scanImages(const char* /*folder*/, int /*theme*/) {}
-    virtual void scanThemes() {}
-    virtual bool loadScriptFile(const char* path, int editable, const char* placeholder);
-    virtual void loadSetupFile(int /*scriptIndex*/) {}
-    // Prepares an empty skin; the base only drops every reference into the old tree.
-    virtual void resetEditRoot() { forgetEditTree(); }
     virtual void updateUndoButtons();
     virtual void updateTimerChain();
     virtual void updateDisplayChain();
     virtual void runTimerChain();
-    virtual void handleKeyEvent(int /*key*/, int /*modifiers*/) {}
 
     // --- state for tests and the host layer ---------------------------------------------------
     QZ_ObjectHost* getObjectHost() const { return objectHost; }
@@ -297,8 +288,6 @@ public:
     virtual void createParameterControl(QZ_ViewControl* pane, int module);
     // Runs every line of a skin text.
     virtual void interpretScript(const char* text, std::int32_t length, bool editable);
-    // A script of the scripts folder by name ("default": the preset's or the default skin).
-    virtual void loadSetup(const char* name);
     // GRAPHIC lines make graphics of a type through its maker (shape classes register theirs).
     static bool setGraphicMaker(const char* type, QZ_Graphic* (*maker)(QZ_ViewMan* viewMan, int theme));
     // V_PROPERTY lines: "ObjectInstance", "Author", "Preference".
@@ -310,6 +299,146 @@ public:
     int getScriptNestingDepth() const { return scriptNestingDepth; }
     static constexpr int kMaxScriptNesting = 16;
     // ===== end of skin script ... =================================================================
+
+    // ===== setups, themes and skin files ========================================================
+    // The part of a path after its last '/' or '\\' (the whole text when there is none).
+    static const char* getFileName(const char* path);
+    // One script entry per theme folder that holds the product's script, numbered from 1.
+    virtual void scanThemes();
+    // A script of the scripts folder by name ("default": the preset's or the default skin).
+    virtual void loadSetup(const char* name);
+    // The preset's skin ("GFile") when an entry has that name: its path and theme number;
+    // else the default-setup file's name and 0.
+    virtual std::int32_t selectScriptForPreset(std::string* out);
+    // The entry name that the default-setup file's first line names; false when none.
+    virtual bool readDefaultSetupName(std::string* out);
+    virtual bool findScriptNameByFile(const char* path, std::string* out);
+    // Null path with editable -1: the main setup script, editable. With placeholder text,
+    // every "*placeholder*" becomes that text. A missing or empty file shows the fallback skin.
+    virtual bool loadScriptFile(const char* path, int editable, const char* placeholder);
+    virtual bool loadInjectScript(int editable, const char* placeholder);
+    virtual bool resolvePlaceholder(const char* text, int editable, const char* placeholder);
+    // Replaces the skin by script entry `index`; nothing is drawn until it is complete.
+    virtual void loadSetupFile(int index);
+    // Makes the current skin the default (the default-setup file).
+    virtual void saveSetup();
+    virtual QZ_ScriptEntry* findCurrentScript();
+    // An empty skin root inside the edit-root pane; nothing keeps pointing into the old tree.
+    virtual void resetEditRoot();
+    // The whole editable skin, to the outermost script file of the last load.
+    virtual void writeSkin();
+    // One control's subtree as a skin to load under any pane: "<script><name>.txt".
+    virtual void writeSkinAs(QZ_ViewControl* control);
+    virtual void loadFallbackSkin(const char* message, bool centre);
+    QZ_ViewControl* getFallbackMessageLabel() const { return fallbackMessageLabel; }
+    const char* getCurrentScriptPath() const { return currentScriptPath; }
+    // The default-setup file: scripts folder + product name + "default.txt".
+    std::string getDefaultSetupPath() const;
+    static const char* getFallbackSkinText();
+    // ===== end of setups ... =======================================================================
+
+    // ===== view preferences ========================================================================
+    void getPreferenceItems(QZ_PreferenceItemList* list) override;
+    void preferenceChanged(const char* name, const char* value) override;
+    bool isPreferenceRegistered(const char* name) override;
+    // The view's own items, their stored defaults, option lists and listeners; audio items are
+    // asked of the audio manager.
+    virtual void registerViewPreferences();
+    virtual void unregisterViewsPreferenceListeners();
+    // Stored value parsed with "%d" / "%f" (0 when it does not parse); an absent value stores
+    // the default and returns it.
+    virtual std::int32_t getIntPreference(const char* section, const char* key, int id, std::int32_t defaultValue,
+                                          int kind);
+    virtual float getFloatPreference(const char* section, const char* key, int id, float defaultValue, int kind);
+    virtual const char* getStringPreference(const char* section, const char* key, int id, const char* defaultValue,
+                                            int kind);
+    virtual void loadMidiAssignments();
+    // ===== end of view preferences =================================================================
+
+    // ===== menus and commands ======================================================================
+    static constexpr int kMaxMenuItems = 8192;
+    static constexpr int kMaxSubMenus = 256;
+    // Starts the one menu table; returns the main menu's number (0).
+    virtual int beginMenu(QZ_ViewControl* target, const QZ_Point& point, int value);
+    // Index of the new entry; 0 when a separator is dropped.
+    virtual int addMenuItem(int menu, int value, const char* text, int extra, std::uint32_t flags, void* target);
+    // Number of the new submenu (submenus are numbered in the order added).
+    virtual int addSubMenu(int parent, const char* text, int extra);
+    // The window layer shows the table; the base has no window.
+    virtual bool runMenu() { return false; }
+    virtual void endMenu();
+    virtual bool dispatchMenuCommand(QZ_ViewControl* target, QZ_Point* point, int menuValue, int index,
+                                     QZ_MenuItem* entry);
+    virtual void buildPathMenu(int menu, int command);
+    virtual void addPresetNavigationItems(int menu, int command);
+    virtual void executeCommand(std::uint32_t code, const char* text);
+    virtual void showSavePresetDialog(const char* module);
+    virtual void showPreferencesPane();
+    const QZ_MenuItem* getMenuItem(int index) const;
+    std::int32_t getMenuItemCount() const { return menuItemCount; }
+    std::int32_t getSubMenuCount() const { return subMenuCount; }
+    QZ_ViewControl* getMenuTarget() const { return menuTarget; }
+    const QZ_Point& getMenuPoint() const { return menuPoint; }
+    // ===== end of menus and commands ===============================================================
+
+    // ===== input: mouse, wheel, drops, keys, selection, text input, MIDI learn ============
+    // Points are window pixels on the way in and are turned into logical editor coordinates in
+    // place. Modifier bits: 1 shift, 2 context click, 4 control, 8 alt. Re-entrant events are
+    // refused with a trace, never queued.
+    static constexpr int kWheelTimeoutTicks = 20;
+    virtual void setWindowOrigin(float x, float y);
+    virtual QZ_ViewControl* getControlAt(float point[2]);
+    // True while the control hit keeps the gesture (drags and the release follow).
+    virtual bool handleMouseDown(float point[2], std::uint32_t modifiers);
+    virtual void handleMouseDrag(float point[2]);
+    virtual void handleMouseUp(float point[2]);
+    virtual void handleDoubleClick(float point[2], std::uint32_t modifiers);
+    virtual void handleMouseWheel(float point[2], std::uint32_t modifiers, float amount);
+    virtual void setWheelControl(QZ_ViewControl* control);
+    // The answer of the control under the point (0: it takes nothing).
+    virtual int handleDragOver(float point[2], int keyState, int type);
+    virtual void handleDrop(float point[2], int keyState, int type, int size, const void* data);
+    // Framework key codes: printable characters, 8 backspace, 9 tab, 27 escape, 28..31 arrows.
+    virtual bool handleKeyEvent(int key, std::uint32_t modifiers);
+    virtual bool forwardKeyToKeyHandler(int key, std::uint32_t modifiers);
+    virtual void setKeyControlEnabled(bool on);
+    virtual void setFocusControl(QZ_ViewControl* control);
+    // Null clears the whole selection.
+    virtual void selectControl(QZ_ViewControl* control, bool select);
+    virtual void setEditMode(bool on);
+    virtual bool hasMidiLearnPane();
+    // The text-entry dialog writes at most maxLength characters and a NUL into `text`; pass
+    // the buffer's capacity less one. `value` comes back as the data of message 58 (often the
+    // buffer itself, so it is pointer-sized).
+    virtual void beginTextInput(QZ_ViewControl* control, std::int32_t maxLength, char* text, void* value,
+                                bool multiLine);
+    virtual void abortTextInput();
+    // MIDI learn through the core's "MidiC" parameter ({parameter id, mode}); every operation
+    // does nothing when the core has no such parameter.
+    virtual void setMidiLearnTarget(std::int32_t parameterId);
+    virtual bool isMidiLearnTarget(std::int32_t parameterId) const;
+    virtual void clearMidiLearnState();
+    virtual void startMidiLearn(std::int32_t parameterId);
+    virtual void addMidiLearnTarget(std::int32_t parameterId);
+    virtual void resetMidiLearn();
+    virtual void cancelMidiLearn();
+    virtual void midiUnlearn(std::int32_t parameterId);
+    std::int32_t getMidiLearnCount() const { return midiLearnCount; }
+    // A Windows virtual-key number (0..127) to a framework key code; 0 for anything else.
+    static int getCharcodeFromWindowsKey(int virtualKey);
+    // Grid snapping of the skin root: the correction for each axis that snaps goes to `offset`.
+    virtual bool snapPoint(const QZ_Point& point, QZ_Point* offset);
+    bool isTracking() const { return tracking; }
+    bool isInInputEvent() const { return inInputEvent; }
+    std::uint32_t getLastModifiers() const { return lastModifiers; }
+    std::int32_t getParameterTouchCount() const { return parameterTouchCount; }
+    std::int32_t getNavigationAxis() const { return navigationAxis; }
+    std::int32_t getWheelTicks() const { return wheelTicks; }
+    std::int32_t getTextInputMaxLength() const { return textInputMaxLength; }
+    char* getTextInputText() const { return textInputText; }
+    void* getTextInputValue() const { return textInputValue; }
+    std::int32_t getTextInputDepth() const { return textInputDepth; }
+    // ===== end of input =============================================================================
 
     // ===== undo history ==========================================================================
     // Takes ownership: the record joins the open group, or opens one.
@@ -334,25 +463,39 @@ public:
     // ===== end of undo history ====================================================================
 
 protected:
-    // Makes the pane that holds the skin; the pane code replaces the plain control.
+    // Makes the pane that holds the skin.
     virtual QZ_ViewControl* createEditRootPane(const QZ_Rect& bounds);
-    // Shows the edit-root pane; with `hideSkin` (skin editor on) its first child is hidden.
-    virtual void showEditRootPane(bool /*hideSkin*/) {}
-    // Sizes the panes to the loaded skin and reports the skin's size in `bounds`.
-    virtual void fitToSkin(QZ_Rect* /*bounds*/) {}
+    // Makes the empty skin root (a root view).
+    virtual QZ_ViewControl* createSkinRoot(const QZ_Rect& bounds);
+    // Moves the skin's top control so that its whole tree starts at `origin` and sizes the
+    // edit-root pane, the skin root and the root control to it; returns the tree's bounds.
+    QZ_Rect fitEditorToSkin(const QZ_Point& origin);
     void startImageLoader();
     void stopImageLoader();
     // Runs a loading pass on the GUI thread when the loader asked for one.
     void runImageLoaderPass();
     void applyScaleIndex(int index);
     // Clears focus, selection, wheel, key handler, navigation, text input, overlays, info-line
-    // sources and the chains: nothing may point into a skin tree that is replaced.
-    void forgetEditTree();
+    // sources and the chains: nothing may point into a skin tree that is replaced. With a
+    // tree, only what points into it (the control, its subtree and its later siblings) is
+    // dropped; call it before the tree is deleted.
+    void forgetEditTree(QZ_ViewControl* tree = nullptr);
     // Painting of one rectangle, with or without the dirty-slot rules (see the source).
     void paintRect(QZ_Context* context, QZ_Rect r, bool explicitPass);
     void paintStrips(QZ_Context* context, QZ_Rect r, bool explicitPass);
     void paintOverlays(QZ_Context* context, QZ_Rect* r, bool explicitPass);
     QZ_Rect snapToPixels(const QZ_Rect& r) const;
+    // Input helpers (see QZ_ViewMan_input.cpp).
+    void convertPoint(float point[2]) const;
+    bool isInBlockedRect(const float point[2]) const;
+    void endWheelGesture();
+    void rebuildSelection(QZ_ViewControl* target, bool clear);
+    bool editorKey(int key, std::uint32_t modifiers, bool* closing);
+    bool navigateByKey(int key, std::uint32_t modifiers);
+    bool toggleToolPane(const char* paneName);
+    bool showToolWithBindings(const char* paneName);
+    QZ_ParameterInfo* midiLearnParameter();
+    void sendMidiLearn(std::int32_t parameterId, std::int32_t mode);
 
     bool mouseBlocked = false;
     QZ_View_Interface* viewInterface = nullptr;
@@ -421,11 +564,37 @@ protected:
     boost::shared_ptr<QZ_Filesystem> filesystem;
     char highlightName[32] = {};
 
+    // setups, themes and skin files
+    QZ_ViewControl* fallbackMessageLabel = nullptr;
+    // Placeholder loads leave the remembered script file alone.
+    std::int32_t placeholderDepth = 0;
+
+    // menus and commands
+    std::unique_ptr<QZ_MenuItem[]> menuItems;
+    std::int32_t menuItemCount = 0;
+    std::int32_t subMenuCount = 0;
+    QZ_ViewControl* menuTarget = nullptr;
+    QZ_Point menuPoint;
+    bool lastItemWasSeparator = true;
+
     // skin script
     QZ_ViewInfoLine infoLines[kNumInfoLines] = {};
     std::int32_t scriptNestingDepth = 0;
     // Script files being loaded, innermost last (a file may not include itself).
     std::deque<std::string> loadingScripts;
+
+    // input
+    float windowOrigin[2] = {0.0f, 0.0f};
+    std::uint32_t lastModifiers = 0;
+    bool tracking = false;
+    std::int32_t parameterTouchCount = 0;
+    std::int32_t navigationAxis = 0;
+    bool selectionDrag = false;
+    bool selectMode = false;
+    std::int32_t textInputMaxLength = 0;
+    char* textInputText = nullptr;
+    void* textInputValue = nullptr;
+    std::int32_t textInputDepth = 0;
 
     // undo history
     QZ_UndoObject* undoHistory = nullptr;
