@@ -19,6 +19,14 @@ namespace WireTest
 class WireFake : public FakeViewInterface
 {
 public:
+    // Ports keep pointers to the parameter records: the table must not move as it grows.
+    WireFake()
+    {
+        parameters.reserve(1024);
+        values.reserve(1024);
+        slots.reserve(1024);
+    }
+
     int addSelector(const char* module, const char* name, const std::vector<std::string>& names, int minValue = 0)
     {
         const int index = addParameter(module, name, float(minValue), k_integer, float(minValue),
