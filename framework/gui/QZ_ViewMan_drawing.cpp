@@ -315,7 +315,7 @@ void QZ_ViewMan::setScale(float newScale)
     if (QZ_Context* context = getContext())
         context->setScale(newScale, static_cast<float>(w), static_cast<float>(h));
     if (viewInterface)
-        viewInterface->resizeEditor(w, h);
+        viewInterface->resizeEditor(static_cast<float>(w), static_cast<float>(h));
     sendMessage(0, 64, 0, nullptr);
     redrawAll();
 }
@@ -580,9 +580,6 @@ void QZ_ViewMan::forgetControl(QZ_ViewControl* control)
 
 void QZ_ViewMan::forgetEditTree(QZ_ViewControl* tree)
 {
-    // Undo records point at controls of the tree that goes away.
-    if (undoGroup || undoHistory)
-        flushUndoHistory();
     if (tree)
     {
         // The control and its subtree (the caller unlinks it before deleting it).
@@ -592,6 +589,9 @@ void QZ_ViewMan::forgetEditTree(QZ_ViewControl* tree)
                 forgetEditTree(child);
         return;
     }
+    // Undo records point at controls of the skin that goes away.
+    if (undoGroup || undoHistory)
+        flushUndoHistory();
     focusControl = nullptr;
     selectionHead = nullptr;
     wheelControl = nullptr;
