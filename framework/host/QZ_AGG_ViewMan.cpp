@@ -233,19 +233,13 @@ void QZ_AGG_ViewMan::closeDialog()
     openDialog = nullptr;
     if (!dialog)
         return;
-    const bool wasTextInput = dialog->templateId() == QZ_Platform::kDialogEnterTextLine ||
-                              dialog->templateId() == QZ_Platform::kDialogEnterTextLines;
     QZ_Platform::Dialogs::destroy(dialog);
-    if (wasTextInput && textInputOpen)
-    {
-        textInputOpen = false;
-        textTarget = nullptr;
-        textLength = 0;
-    }
 }
 
 void QZ_AGG_ViewMan::openSavePresetDialog()
 {
+    if (textInputOpen)
+        abortTextInput();
     closeDialog();
     openDialog = QZ_Platform::Dialogs::openModeless(QZ_Platform::kDialogSavePreset, getParentPlatformWindow(),
                                                     dialogProcedure);
@@ -274,13 +268,41 @@ int QZ_AGG_ViewMan::askPresetExists(const char* presetName)
     return 0;
 }
 
-bool QZ_AGG_ViewMan::openTextInputDialog(QZ_ViewControl* control, char* text, int length, bool multiLine)
+bool QZ_AGG_ViewMan::handleMouseDown(float point[2], std::uint32_t modifiers)
 {
-    if (textInputOpen)
+    if (point && takeDoubleClick(QZ_Point{point[0], point[1]}))
     {
-        QZ_STD::trace("not starting new text input, because there seems to be one other open input window");
+        handleDoubleClick(point, modifiers);
         return false;
     }
+    return QZ_ViewMan::handleMouseDown(point, modifiers);
+}
+
+void QZ_AGG_ViewMan::beginTextInput(QZ_ViewControl* control, std::int32_t maxLength, char* text, void* value,
+                                    bool multiLine)
+{
+    if (textInputOpen || getTextInputDepth() > 0)
+    {
+        QZ_STD::trace("not starting new text input, because there seems to be one other open input window");
+        return;
+    }
+    if (!openTextInputDialog(control, text, maxLength, multiLine))
+        return;
+    QZ_ViewMan::beginTextInput(control, maxLength, text, value, multiLine);
+}
+
+void QZ_AGG_ViewMan::abortTextInput()
+{
+    QZ_STD::trace("QZ_AGG_ViewMan::abortTextInput");
+    closeDialog();
+    textInputOpen = false;
+    textTarget = nullptr;
+    textLength = 0;
+    QZ_ViewMan::abortTextInput();
+}
+
+bool QZ_AGG_ViewMan::openTextInputDialog(QZ_ViewControl* control, char* text, int length, bool multiLine)
+{
     closeDialog();
     openDialog = QZ_Platform::Dialogs::openModeless(
         multiLine ? QZ_Platform::kDialogEnterTextLines : QZ_Platform::kDialogEnterTextLine, getParentPlatformWindow(),
@@ -303,13 +325,10 @@ bool QZ_AGG_ViewMan::openTextInputDialog(QZ_ViewControl* control, char* text, in
 
 void QZ_AGG_ViewMan::endTextInput(bool accepted)
 {
-    QZ_STD::trace("QZ_AGG_ViewMan::abortTextInput");
     // Only OK writes: Cancel leaves the target as it was, also when "..." stood for no text.
     if (accepted && textTarget)
         copyTextBuffer(textTarget, textLength);
-    textInputOpen = false;
-    textTarget = nullptr;
-    textLength = 0;
+    abortTextInput();
 }
 
 // --- the Enter Text buffer ---------------------------------------------------------------------------

@@ -67,6 +67,14 @@ public:
     bool setClipboardText(const char* text) override;
     std::string getClipboardText() override;
     void forgetControl(QZ_ViewControl* control) override;
+    // A second press at the very same window point within the double-click time is a double
+    // click (and is not tracked); any other press is the base's.
+    bool handleMouseDown(float point[2], std::uint32_t modifiers) override;
+    // The base's bookkeeping and the Enter Text dialog (one line or several) on the text.
+    void beginTextInput(QZ_ViewControl* control, std::int32_t maxLength, char* text, void* value,
+                        bool multiLine) override;
+    // Closes the dialog and ends the input; the target keeps its text (only OK writes it).
+    void abortTextInput() override;
 
     // --- own operations ------------------------------------------------------------------------------
     // The context's bounds and fonts folder from the view manager's.
@@ -81,7 +89,7 @@ public:
     // Dialog 9, modeless, filled with the current preset name ("untitled" when empty).
     void openSavePresetDialog();
     // Dialog 103 (one line) or 104 (lines), modeless, moved by the control's position and
-    // filled from text. False when a text input is open already.
+    // filled from text.
     bool openTextInputDialog(QZ_ViewControl* control, char* text, int length, bool multiLine);
     // Closes the open dialog (Save Preset or Enter Text), if any.
     void closeDialog();
@@ -115,7 +123,8 @@ public:
 protected:
     // A Save Preset OK with a non-empty name.
     virtual void savePresetAs(const char* name);
-    // Enter Text ended by OK (the dialog's text is in the buffer) or Cancel.
+    // Enter Text ended by OK (the dialog's text is in the buffer: written to the target) or
+    // Cancel; either way the input ends.
     virtual void endTextInput(bool accepted);
 
 private:
