@@ -8,6 +8,7 @@
 //       -DCMAKE_CXX_FLAGS="-g -O1 -fsanitize=address,undefined -fsanitize=fuzzer-no-link"
 //   cmake --build build-fuzz --target zq_fuzz_agg_drawing
 //   build-fuzz/tools/zq_fuzz_agg_drawing -timeout=10 -max_len=512 corpus/
+#include "FuzzBytes.h"
 #include "QZ_AGG_Context.h"
 #include "QZ_AGG_Graphic.h"
 #include "QZ_Platform.h"
@@ -23,21 +24,8 @@
 
 namespace
 {
-struct Reader
+struct Reader : FuzzBytes
 {
-    const std::uint8_t* data;
-    std::size_t size;
-    std::size_t at = 0;
-
-    float nextFloat()
-    {
-        float v = 0.0f;
-        if (at + 4 <= size)
-            std::memcpy(&v, data + at, 4);
-        at += 4;
-        return v;
-    }
-    int nextByte() { return at < size ? data[at++] : 0; }
     QZ_Rect nextRect() { return {nextFloat(), nextFloat(), nextFloat(), nextFloat()}; }
 };
 
@@ -64,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     static bool quiet = (QZ_Platform::setDebugSink(&silence), std::freopen("/dev/null", "w", stdout), true);
     (void)quiet;
-    Reader in{data, size};
+    Reader in{{data, size}};
     const int w = in.nextByte() * 3;
     const int h = in.nextByte() * 2;
     // One context for the whole run (its font engine starts FreeType once); every input gives

@@ -9,6 +9,7 @@
 //       -DCMAKE_CXX_FLAGS="-g -O1 -fsanitize=address,undefined -fsanitize=fuzzer-no-link"
 //   cmake --build build-fuzz --target zq_fuzz_drawing
 //   build-fuzz/tools/zq_fuzz_drawing -timeout=10 -max_len=2048 corpus/
+#include "FuzzBytes.h"
 #include "QZ_Context.h"
 #include "QZ_Platform.h"
 #include "QZ_VectorMath.h"
@@ -20,25 +21,7 @@
 
 namespace
 {
-struct Reader
-{
-    const std::uint8_t* data;
-    std::size_t size;
-    std::size_t at = 0;
-
-    float nextFloat()
-    {
-        float v = 0.0f;
-        if (at + 4 <= size)
-            std::memcpy(&v, data + at, 4);
-        at += 4;
-        return v;
-    }
-    int nextByte()
-    {
-        return at < size ? data[at++] : 0;
-    }
-};
+using Reader = FuzzBytes;
 
 void silence(const char*) {}
 } // namespace

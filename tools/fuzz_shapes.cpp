@@ -9,6 +9,7 @@
 //       -DCMAKE_CXX_FLAGS="-g -O1 -fsanitize=address,undefined -fsanitize=fuzzer-no-link"
 //   cmake --build build-fuzz --target zq_fuzz_shapes
 //   build-fuzz/tools/zq_fuzz_shapes -timeout=10 -max_len=512 corpus/
+#include "FuzzBytes.h"
 #include "QZ_Colour.h"
 #include "QZ_Context.h"
 #include "QZ_Platform.h"
@@ -25,22 +26,7 @@
 
 namespace
 {
-struct Reader
-{
-    const std::uint8_t* data;
-    std::size_t size;
-    std::size_t at = 0;
-
-    int nextByte() { return at < size ? data[at++] : 0; }
-    float nextFloat()
-    {
-        float v = 0.0f;
-        if (at + 4 <= size)
-            std::memcpy(&v, data + at, 4);
-        at += 4;
-        return v;
-    }
-};
+using Reader = FuzzBytes;
 
 void silence(const char*) {}
 

@@ -219,11 +219,11 @@ void QZ_AudioMan::processStereo()
     };
 
     if (remaining <= 0)
-        outputOverhang -= N; // 8: the whole block comes from the output rows
+        outputOverhang -= N; // the whole block comes from the output rows
     else
         while (remaining > 0)
         {
-            // 9.1, 9.2
+            // A reset asked for during the block counts from this chunk on.
             resetSeen |= resetRequests;
             int chunk = 64;
             if (remaining < 64)
@@ -234,7 +234,7 @@ void QZ_AudioMan::processStereo()
             processed += chunk;
             remaining -= chunk;
 
-            // 9.3, 9.4
+            // The transport moves before the modules run, so they see this chunk's position.
             state.advanceTransport(chunk, &nextBar);
 
             float* work0 = work;
@@ -285,7 +285,7 @@ void QZ_AudioMan::processStereo()
             for (int c = firstClear; c < numInternalChannels && c < numWorkChannels; ++c)
                 zeroFloats(work + c * kRow, kRow);
 
-            // 9.7, 9.8
+            // The chunk's MIDI events go out before the modules render it.
             dispatchMidiEvents(static_cast<unsigned>(processed - chunk), static_cast<unsigned>(processed));
             state.unitsLeft = remaining > 0 ? remaining / 16 : 0;
             int start = 0;
@@ -316,7 +316,7 @@ void QZ_AudioMan::processStereo()
             state.commitTransport();
         }
 
-    // 10.1, 10.2
+    // Input the chunks did not take is held for the next block.
     if (inLeft > 0)
     {
         const int inPos = N - inLeft;
@@ -351,7 +351,7 @@ void QZ_AudioMan::processStereo()
     measureLevels(1, 2, N);
     if (paraMan)
         paraMan->pollMeters(N);
-    // 10.6, 10.7
+    // Resets seen in this block are answered once, at its end.
     finishBlockReset(resetSeen, N);
 }
 

@@ -247,7 +247,7 @@ int QZ_MultiChannelRenderer::render(QZ_AudioMan& manager, QZ_ProcessState& state
     if (tracing)
         QZ_STD::trace("post loop inLatencyCounter %d outLatencyCounter %d", inLatencyCounter, outLatencyCounter);
 
-    // 3: the held input stays within its rows and within the host block.
+    // The held input stays within its rows and within the host block.
     int keep = available - inLatencyCounter;
     if (keep > kRowSamples - inLatencyCounter)
         keep = kRowSamples - inLatencyCounter;

@@ -45,7 +45,7 @@ void traceLine(const QZ_String& text, int capacity)
     QZ_STD::trace("%s", line);
 }
 
-// Step 4 of the probe: a shortcut "Zelquorin.data.lnk" in the library's folder.
+// The probe's fourth try: a shortcut "Zelquorin.data.lnk" in the library's folder.
 bool useShortcut(QZ_Directory& libraryFolder)
 {
     QZ_String linkName(dataFolderName());
@@ -74,7 +74,7 @@ bool useShortcut(QZ_Directory& libraryFolder)
     return true;
 }
 
-// Step 5: any entry "Zelquorin.data" in the library's folder (a folder or a symbolic link).
+// The fifth try: any entry "Zelquorin.data" in the library's folder (a folder or a symbolic link).
 void useDataEntry(QZ_Directory& libraryFolder)
 {
     if (!libraryFolder.exists(dataFolderName(), nullptr))

@@ -75,7 +75,7 @@ std::int32_t arrangementTypeFor(int channels)
 QZ_VST_base::QZ_VST_base(audioMasterCallback master, std::uint32_t plugInID, AudioManFactory createAudioMan)
     : AudioEffectX(master, 1, 1)
 {
-    // 2: where the library lies; a "_2io" library forces stereo buses.
+    // Where the library lies; a "_2io" library forces stereo buses.
     char path[256] = {};
     findDllPath(path);
     QZ_STD::trace("%s", dllFolder);

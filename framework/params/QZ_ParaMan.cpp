@@ -343,7 +343,7 @@ void QZ_ParaMan::buildParameterTable(QZ_ProcessState* state)
     }
     numSmoothed = smoother;
 
-    // 5. - 9.
+    // The product's own changes, then the checks and the cleared assignments.
     manager->customizeParameters();
     checkParameterTable();
     for (int r = 0; r < numXYAxes * numXYSlots; ++r)

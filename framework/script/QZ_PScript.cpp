@@ -13,7 +13,6 @@ namespace
 {
 constexpr int kInstructionsClearedByReset = 8192;
 constexpr int kTokensClearedByReset = 32;
-constexpr int kStringType = 18;
 } // namespace
 
 QZ_PScript::QZ_PScript() = default;

@@ -58,3 +58,21 @@ CombSynOscBlock decodeCombSynOscBlock(int start, int count, QZ_ProcessSlot* slot
 CombSynOscGains startCombSynOscGains(const CombSynOscBlock& block);
 // Stores this block's gains as the last ones and clears the excite flag.
 void finishCombSynOscBlock(CombSynOscBlock& block);
+
+// Runs one segment of a one-channel kind: `sample()` gives the next value, which goes to both
+// sides with the ramped gains, added to the input. The inputs are read before the outputs are
+// written, as the two may be the same buffers. // audio thread
+template <class Sample>
+inline void addMonoSegment(const CombSynOscBlock& b, Sample&& sample)
+{
+    CombSynOscGains g = startCombSynOscGains(b);
+    for (int i = 0; i < b.n; ++i)
+    {
+        const float inL = b.inL[i];
+        const float inR = b.inR[i];
+        g.advance();
+        const float s = sample();
+        b.outL[i] = s * g.left + inL;
+        b.outR[i] = s * g.right + inR;
+    }
+}

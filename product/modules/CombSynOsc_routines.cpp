@@ -147,19 +147,13 @@ void CombSynOsc::processPluck(int* start, int* count, QZ_ProcessSlot* slot, QZ_P
     const float a = dampingCoefficient(b.pitch, b.damp, state);
     const float aa = a * a;
     const float k = 1.0f - 1.0f / state->sampleRate;
-    CombSynOscGains g = startCombSynOscGains(b);
     CombLine line = v.line1; // a local copy stays in registers across the buffer writes
-    for (int i = 0; i < b.n; ++i)
-    {
-        const float inL = b.inL[i];
-        const float inR = b.inR[i];
-        g.advance();
+    addMonoSegment(b, [&] {
         const float y = readCombLine(line, tap, b.invN);
         s = lowpass(s, y, aa);
         writeCombLine(line, tap, dcBlock(line, s, k));
-        b.outL[i] = s * g.left + inL;
-        b.outR[i] = s * g.right + inR;
-    }
+        return s;
+    });
     v.line1 = line;
     commitCombLine(v.line1, tap, b.invN);
     v.stateA = s;
@@ -185,21 +179,15 @@ void CombSynOsc::processBowed(int* start, int* count, QZ_ProcessSlot* slot, QZ_P
         s = low = band = 0.0f;
     const float a = dampingCoefficient(b.pitch, b.damp, state);
     const float k = 1.0f - 300.0f / state->sampleRate;
-    CombSynOscGains g = startCombSynOscGains(b);
     CombLine line = v.line1; // a local copy stays in registers across the buffer writes
-    for (int i = 0; i < b.n; ++i)
-    {
-        const float inL = b.inL[i];
-        const float inR = b.inR[i];
-        g.advance();
+    addMonoSegment(b, [&] {
         svfTwice(low, band, noise.white(), t);
         const float y = readCombLine(line, tap, b.invN);
         const float s1 = y + (s - y) * a + 0.5f * band;
         s = y + (s1 - y) * a + 0.5f * band;
         writeCombLine(line, tap, dcBlock(line, s, k));
-        b.outL[i] = s * g.left + inL;
-        b.outR[i] = s * g.right + inR;
-    }
+        return s;
+    });
     v.line1 = line;
     commitCombLine(v.line1, tap, b.invN);
     v.stateA = s;
@@ -228,22 +216,16 @@ void CombSynOsc::processBlown(int* start, int* count, QZ_ProcessSlot* slot, QZ_P
         return a * a;
     }();
     const float k = 1.0f - 300.0f / state->sampleRate;
-    CombSynOscGains g = startCombSynOscGains(b);
     CombLine line = v.line1; // a local copy stays in registers across the buffer writes
-    for (int i = 0; i < b.n; ++i)
-    {
-        const float inL = b.inL[i];
-        const float inR = b.inR[i];
-        g.advance();
+    addMonoSegment(b, [&] {
         const float u = noise.next();
         const float y = readCombLine(line, tap, b.invN);
         svfTwice(low, band, y + (u - 1.5f), t);
         writeCombLine(line, tap, dcBlock(line, saturate(band), k));
         // The damping shapes only the output here, not the loop.
         s = lowpass(s, band, aa);
-        b.outL[i] = s * g.left + inL;
-        b.outR[i] = s * g.right + inR;
-    }
+        return s;
+    });
     v.line1 = line;
     commitCombLine(v.line1, tap, b.invN);
     v.stateA = s;
@@ -262,16 +244,7 @@ void CombSynOsc::processNoise(int* start, int* count, QZ_ProcessSlot* slot, QZ_P
     float s = b.excite ? 0.0f : v.stateA;
     const float a = dampingCoefficient(b.pitch, b.damp, state);
     const float aa = a * a;
-    CombSynOscGains g = startCombSynOscGains(b);
-    for (int i = 0; i < b.n; ++i)
-    {
-        const float inL = b.inL[i];
-        const float inR = b.inR[i];
-        g.advance();
-        s = lowpass(s, noise.white(), aa);
-        b.outL[i] = s * g.left + inL;
-        b.outR[i] = s * g.right + inR;
-    }
+    addMonoSegment(b, [&] { return s = lowpass(s, noise.white(), aa); });
     v.stateA = s;
     finishCombSynOscBlock(b);
 }
@@ -307,21 +280,15 @@ void CombSynOsc::processCrackle(int* start, int* count, QZ_ProcessSlot* slot, QZ
     const float a = dampingCoefficient(b.pitch, b.damp, state);
     const float aa = a * a;
     const float threshold = b.tone;
-    CombSynOscGains g = startCombSynOscGains(b);
-    for (int i = 0; i < b.n; ++i)
-    {
-        const float inL = b.inL[i];
-        const float inR = b.inR[i];
-        g.advance();
+    addMonoSegment(b, [&] {
         const float e = noise.white();
         const float r = e * e * e * e * e;
         if (std::fabs(r) > threshold)
             held = ((std::fabs(r) - threshold) / (1.0f - threshold)) * r;
         s = lowpass(s, held, aa);
-        b.outL[i] = s * g.left + inL;
-        b.outR[i] = s * g.right + inR;
         held = 0.75f * held;
-    }
+        return s;
+    });
     v.stateA = s;
     v.stateB = held;
     finishCombSynOscBlock(b);
