@@ -85,15 +85,17 @@ public:
     QZ_Context* swapped = nullptr;
 };
 
+struct EditorOptions
+{
+    int width = 712;
+    int height = 350;
+    const char* productName = "Zelquorin";
+};
+
 class EditorHarness
 {
 public:
-    struct Options
-    {
-        int width = 712;
-        int height = 350;
-        const char* productName = "Zelquorin";
-    };
+    using Options = EditorOptions;
 
     explicit EditorHarness(const std::string& skin = std::string(), Options options = Options())
         : options(options)
