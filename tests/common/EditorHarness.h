@@ -129,7 +129,7 @@ public:
     {
         close();
         std::ofstream(folder / "Scripts" / (std::string(options.productName) + ".txt")) << skin;
-        viewMan = std::make_unique<HarnessViewMan>(&provider, nullptr, nullptr, reinterpret_cast<void*>(host.handle()));
+        viewMan = std::make_unique<HarnessViewMan>(view, nullptr, nullptr, reinterpret_cast<void*>(host.handle()));
         // The registrar lives while a view manager does.
         QZ_View_ControlsRegistrar* registrar = QZ_View_ControlsRegistrar::getRegistrar();
         if (!registrar->getControlTypeInfo("Knob"))
@@ -165,9 +165,11 @@ public:
     // The value of a parameter of the provider by module and short name.
     float parameter(const char* module, const char* name)
     {
-        QZ_ParameterInfo* info = provider.findParameter(module, name);
-        return info ? provider.value(info->ParamID) : -1.0f;
+        QZ_ParameterInfo* info = view->findParameter(module, name);
+        return info ? view->value(info->ParamID) : -1.0f;
     }
+    // Another provider (not owned) for the next open, such as an AudioManProvider.
+    void useProvider(FakeViewInterface* other) { view = other ? other : &provider; }
 
     // --- input, in window pixels -------------------------------------------------------------------
     void press(int x, int y, int modifiers = 0) { headless().mouseDown(x, y, modifiers); }
@@ -207,7 +209,9 @@ public:
     void swapContext(QZ_Context* context) { viewMan->swapped = context; }
 
     Options options;
+    // The default provider: a parameter table the test fills before open.
     FakeViewInterface provider;
+    FakeViewInterface* view = &provider;
     QZ_Platform::ManualClock clock;
     QZ_Platform::ScriptedMenuChooser menus;
     QZ_Platform::ScriptedDialogResponder dialogs;

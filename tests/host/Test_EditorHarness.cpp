@@ -1,12 +1,15 @@
 // The headless editor as a whole: a skin given inline opens in the editor window, scripted
 // input reaches the bound parameter, ticks run the view manager's timer, menus and text input
 // are answered inside the calls that show them, and the pictures can be checked and saved.
+#include "AudioManProvider.h"
 #include "EditorHarness.h"
+#include "Zelquorin_AudioMan.h"
 #include "RecordingContext.h"
 #include "TestSupport.h"
 
 #include <boost/test/unit_test.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -154,6 +157,31 @@ BOOST_AUTO_TEST_CASE(closingAndOpeningAgain_leavesNoWindowBehind)
     editor.open(kKnobSkin);
     BOOST_TEST(editor.host.children().size() == 1u);
     BOOST_TEST(editor.find("Tune"));
+}
+
+BOOST_AUTO_TEST_SUITE_END()
+
+BOOST_AUTO_TEST_SUITE(EditorHarnessAudioManSuite)
+
+BOOST_AUTO_TEST_CASE(aDragOnAKnobOfTheRealProduct_changesTheAudioManagersParameter)
+{
+    Zelquorin_AudioMan audioMan(Zelquorin_AudioMan::kPluginID);
+    audioMan.initialize();
+    AudioManProvider provider(audioMan);
+    EditorHarness editor;
+    editor.useProvider(&provider);
+    editor.open("CONTROL type='Knob' name='Volume' bounds='20 20 28 28'\n"
+                "PARAMETER control='Volume' port='value' module='VCA1' parameter='Vol'\n");
+    const int index = audioMan.findParameterIndex("VCA1", "Vol");
+    BOOST_TEST_REQUIRE(index >= 0);
+    const QZ_ParameterInfo* info = audioMan.getParameterInfo(index, false);
+    const float before = audioMan.getParameterValue(index, false);
+    editor.press(34, 34);
+    editor.drag(34, 30);
+    editor.release(34, 30);
+    const float expected = std::min(info->maxValue, before + 4.0f);
+    BOOST_TEST(audioMan.getParameterValue(index, false) == expected);
+    BOOST_TEST(editor.parameter("VCA1", "Vol") == expected);
 }
 
 BOOST_AUTO_TEST_SUITE_END()
