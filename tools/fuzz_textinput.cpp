@@ -6,7 +6,7 @@
 // Built only on request, with clang (see fuzz_hdrop.cpp):
 //   build-fuzz/tools/zq_fuzz_textinput -timeout=5 -max_len=8192 corpus/
 #include "FuzzBytes.h"
-#include "QZ_AGG_ViewMan.h"
+#include "QZ_TextInputBuffer.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -23,19 +23,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t offset = bytes.at < size ? bytes.at : size;
     const std::string text(reinterpret_cast<const char*>(data) + offset, size - offset);
 
-    QZ_AGG_ViewMan::fillTextBuffer(text.c_str(), length);
-    const char* buffer = QZ_AGG_ViewMan::getTextBuffer();
-    const std::size_t shown = strnlen(buffer, QZ_AGG_ViewMan::kTextBufferSize);
-    if (shown >= std::size_t(QZ_AGG_ViewMan::kTextBufferSize))
+    QZ_TextInputBuffer::fill(text.c_str(), length);
+    const char* buffer = QZ_TextInputBuffer::get();
+    const std::size_t shown = strnlen(buffer, QZ_TextInputBuffer::kSize);
+    if (shown >= std::size_t(QZ_TextInputBuffer::kSize))
         std::abort();
     if (std::strcmp(buffer, "...") != 0 && length >= 1 && shown > std::size_t(length - 1))
         std::abort();
 
     // The dialog may hand back anything the user typed, too.
-    QZ_AGG_ViewMan::setTextBuffer(text.c_str());
+    QZ_TextInputBuffer::set(text.c_str());
     const int capacity = length < 1 ? 1 : length;
     std::vector<char> target(std::size_t(capacity) + 16, '#');
-    QZ_AGG_ViewMan::copyTextBuffer(target.data(), length);
+    QZ_TextInputBuffer::copyTo(target.data(), length);
     if (length >= 1)
     {
         const std::size_t written = strnlen(target.data(), target.size());

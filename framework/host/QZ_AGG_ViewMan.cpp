@@ -9,6 +9,7 @@
 #include "QZ_PlatformWindow.h"
 #include "QZ_PlatformWindowClass.h"
 #include "QZ_STD.h"
+#include "QZ_TextInputBuffer.h"
 #include "QZ_ViewControl.h"
 #include "QZ_View_Interface.h"
 #include "QZ_WindowsWindow.h"
@@ -18,9 +19,6 @@
 
 namespace
 {
-// The Enter Text dialogs' shared buffer.
-char textBuffer[QZ_AGG_ViewMan::kTextBufferSize] = {};
-
 constexpr std::uint32_t kMenuSubmenu = 0x10000;
 constexpr std::uint32_t kMenuChecked = 0x40000;
 
@@ -86,7 +84,7 @@ public:
             if (itemId != QZ_Platform::kDialogItemOk && itemId != QZ_Platform::kDialogItemCancel)
                 return;
             if (itemId == QZ_Platform::kDialogItemOk)
-                setTextBuffer(dialog.itemText(QZ_Platform::kDialogItemText, kTextBufferSize - 1).c_str());
+                QZ_TextInputBuffer::set(dialog.itemText(QZ_Platform::kDialogItemText, QZ_TextInputBuffer::kSize - 1).c_str());
             owner.forgetDialog(&dialog);
             QZ_Platform::Dialogs::destroy(&dialog);
             owner.endTextInput(itemId == QZ_Platform::kDialogItemOk);
@@ -318,8 +316,8 @@ bool QZ_AGG_ViewMan::openTextInputDialog(QZ_ViewControl* control, char* text, in
     textInputOpen = true;
     textTarget = text;
     textLength = length;
-    fillTextBuffer(text, length);
-    openDialog->setItemText(QZ_Platform::kDialogItemText, textBuffer);
+    QZ_TextInputBuffer::fill(text, length);
+    openDialog->setItemText(QZ_Platform::kDialogItemText, QZ_TextInputBuffer::get());
     return true;
 }
 
@@ -327,70 +325,8 @@ void QZ_AGG_ViewMan::endTextInput(bool accepted)
 {
     // Only OK writes: Cancel leaves the target as it was, also when "..." stood for no text.
     if (accepted && textTarget)
-        copyTextBuffer(textTarget, textLength);
+        QZ_TextInputBuffer::copyTo(textTarget, textLength);
     abortTextInput();
-}
-
-// --- the Enter Text buffer ---------------------------------------------------------------------------
-
-void QZ_AGG_ViewMan::fillTextBuffer(const char* text, int length)
-{
-    if (!text || !*text)
-    {
-        std::strcpy(textBuffer, "...");
-        return;
-    }
-    // Cut at length - 1, and never past the buffer (line ends double in size).
-    int limit = length - 1;
-    if (limit > kTextBufferSize - 1)
-        limit = kTextBufferSize - 1;
-    if (limit < 0)
-        limit = 0;
-    int out = 0;
-    for (int read = 0; text[read] != 0 && read < length && out < limit; ++read)
-    {
-        const char c = text[read];
-        if (c == '\n' || c == '\r')
-        {
-            textBuffer[out++] = '\r';
-            if (out < limit)
-                textBuffer[out++] = '\n';
-        }
-        else
-            textBuffer[out++] = c;
-    }
-    textBuffer[out] = 0;
-}
-
-void QZ_AGG_ViewMan::copyTextBuffer(char* target, int length)
-{
-    if (!target || length < 1)
-        return;
-    int out = 0;
-    for (int i = 0; textBuffer[i] != 0 && out < length - 1 && i < kTextBufferSize; ++i)
-    {
-        const char c = textBuffer[i];
-        if ((c == '\r' && textBuffer[i + 1] == '\n') || (c == '\n' && textBuffer[i + 1] == '\r'))
-        {
-            target[out++] = '\n';
-            ++i;
-        }
-        else if (c == '\r')
-            target[out++] = '\n';
-        else
-            target[out++] = c;
-    }
-    target[out] = 0;
-}
-
-const char* QZ_AGG_ViewMan::getTextBuffer()
-{
-    return textBuffer;
-}
-
-void QZ_AGG_ViewMan::setTextBuffer(const char* text)
-{
-    QZ_STD::snprintf(textBuffer, sizeof textBuffer, "%s", text ? text : "");
 }
 
 // --- menus -----------------------------------------------------------------------------------------------

@@ -4,10 +4,10 @@
 // double-click detection and the scan of the image folders. Each format's editor makes one
 // right after its view interface and hands it to the editor window, which feeds it input.
 //
-// GUI thread only. The Enter Text buffer and the image-scan state are process-wide: one text
-// input and one scan at a time in the process. The view manager owns its drawing context and
-// its open modeless dialog; it does not own the parent window, the view interface or the drag
-// starter.
+// GUI thread only. The Enter Text buffer (QZ_TextInputBuffer) and the image-scan state are
+// process-wide: one text input and one scan at a time in the process. The view manager owns
+// its drawing context and its open modeless dialog; it does not own the parent window, the
+// view interface or the drag starter.
 #pragma once
 
 #include "QZ_PlatformMenus.h"
@@ -30,8 +30,6 @@ class Window;
 class QZ_AGG_ViewMan : public QZ_ViewMan
 {
 public:
-    // Size of the process-wide Enter Text buffer, terminator included.
-    static constexpr int kTextBufferSize = 1024;
     // Longest preset name read from the Save Preset dialog.
     static constexpr int kPresetNameChars = 255;
 
@@ -101,14 +99,6 @@ public:
     static QZ_Platform::Menu buildPopupMenu(const std::vector<PopupItem>& items);
     // Shows it at the cursor, owned by the parent window; the chosen row number or 0.
     int showPopupMenu(const QZ_Platform::Menu& menu);
-
-    // The Enter Text buffer: filled from a text (line ends become CR LF; at most length - 1
-    // characters and never beyond the buffer), and copied back (CR LF, LF CR and CR become LF;
-    // at most length - 1 characters plus the terminator).
-    static void fillTextBuffer(const char* text, int length);
-    static void copyTextBuffer(char* target, int length);
-    static const char* getTextBuffer();
-    static void setTextBuffer(const char* text);
 
     void setDragStarter(DragStarter* starter) { dragStarter = starter; }
     DragStarter* getDragStarter() const { return dragStarter; }

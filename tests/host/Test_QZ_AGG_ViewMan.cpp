@@ -9,6 +9,7 @@
 #include "QZ_PlatformPixelMap.h"
 #include "QZ_PlatformTimers.h"
 #include "QZ_PlatformWindowClass.h"
+#include "QZ_TextInputBuffer.h"
 #include "QZ_ViewControl.h"
 #include "QZ_WindowsWindow.h"
 #include "TestSupport.h"
@@ -71,7 +72,7 @@ public:
 
 std::string bufferText()
 {
-    return QZ_AGG_ViewMan::getTextBuffer();
+    return QZ_TextInputBuffer::get();
 }
 } // namespace
 
@@ -107,17 +108,17 @@ const FillCase kFillCases[] = {
 
 BOOST_DATA_TEST_CASE(theShownText_hasCrLfLineEnds_andIsCutAtLengthLessOne, boost::unit_test::data::make(kFillCases), c)
 {
-    QZ_AGG_ViewMan::fillTextBuffer(c.text, c.length);
+    QZ_TextInputBuffer::fill(c.text, c.length);
     BOOST_TEST(bufferText() == c.shown);
 }
 
 BOOST_AUTO_TEST_CASE(theShownText_neverOverrunsTheBuffer_whateverTheLength)
 {
     const std::string longText(5000, 'x');
-    QZ_AGG_ViewMan::fillTextBuffer(longText.c_str(), 100000);
+    QZ_TextInputBuffer::fill(longText.c_str(), 100000);
     BOOST_TEST(bufferText() == std::string(1023, 'x'));
     const std::string lines(900, '\n');
-    QZ_AGG_ViewMan::fillTextBuffer(lines.c_str(), 4096);
+    QZ_TextInputBuffer::fill(lines.c_str(), 4096);
     BOOST_TEST(bufferText().size() == 1023u);
     BOOST_TEST(bufferText().substr(0, 4) == "\r\n\r\n");
 }
@@ -140,20 +141,20 @@ const CopyCase kCopyCases[] = {
 BOOST_DATA_TEST_CASE(theTextWrittenBack_hasLfLineEnds_andAtMostLengthLessOneCharacters,
                      boost::unit_test::data::make(kCopyCases), c)
 {
-    QZ_AGG_ViewMan::setTextBuffer(c.buffer);
+    QZ_TextInputBuffer::set(c.buffer);
     char target[64];
     std::memset(target, '#', sizeof target);
-    QZ_AGG_ViewMan::copyTextBuffer(target, c.length);
+    QZ_TextInputBuffer::copyTo(target, c.length);
     BOOST_TEST(std::string(target) == c.written);
     BOOST_TEST(target[c.written.size() + 1] == '#');
 }
 
 BOOST_AUTO_TEST_CASE(aMultiLineText_showsCrLf_andComesBackWithLf)
 {
-    QZ_AGG_ViewMan::fillTextBuffer("one\ntwo\nthree", 64);
+    QZ_TextInputBuffer::fill("one\ntwo\nthree", 64);
     BOOST_TEST(bufferText() == "one\r\ntwo\r\nthree");
     char target[64] = {};
-    QZ_AGG_ViewMan::copyTextBuffer(target, sizeof target);
+    QZ_TextInputBuffer::copyTo(target, sizeof target);
     BOOST_TEST(std::string(target) == "one\ntwo\nthree");
 }
 
