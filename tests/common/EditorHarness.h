@@ -21,6 +21,7 @@
 #include "QZ_View_ControlsRegistrar.h"
 #include "QZ_WindowsWindow.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -31,8 +32,8 @@ namespace EditorTest
 inline constexpr std::int32_t kDragKnobTypes[] = {k_float, k_integer};
 inline const QZ_PortDefinition kDragKnobPorts[] = {{0, "value", 2, kDragKnobTypes}};
 
-// A knob that follows vertical drags: one unit of the parameter per pixel upwards. Registered
-// as "Knob" while the product's own knob is not.
+// A knob that follows vertical drags: one unit of the parameter per pixel upwards, written
+// straight to the parameter. Registered as "Knob" when no other control has that type.
 class DragKnob : public QZ_ViewControl
 {
 public:
@@ -52,13 +53,18 @@ public:
         ++presses;
         lastModifiers = modifiers;
         startY = point.y;
-        startValue = getValue(0);
+        const float* live = getValuePointer(0);
+        startValue = live ? *live : 0.0f;
         return true;
     }
+    // Straight on the parameter's own scale, limited to its range.
     void mouseDrag(const QZ_Point& point) override
     {
-        float value = startValue + (startY - point.y);
-        setValue(0, &value);
+        const QZ_ParameterInfo* info = getParamInfo(0);
+        if (!info)
+            return;
+        float value = std::clamp(startValue + (startY - point.y), info->minValue, info->maxValue);
+        sendValue(0, &value);
     }
     void mouseUp(const QZ_Point&) override { ++releases; }
     void mouseDoubleClick(const QZ_Point&, int) override { ++doubleClicks; }
@@ -143,6 +149,9 @@ public:
         viewMan->setProcessDescription(description);
         QZ_Rect bounds{0, 0, float(options.width), float(options.height)};
         viewMan->initialize(&bounds);
+        // An opened editor shows its skin; a root the view manager left hidden is shown here.
+        if (QZ_ViewControl* root = viewMan->getRootControl(); root && !root->isVisible())
+            root->setVisible(true, 0xFFFFFFFFu, false);
         window = std::make_unique<QZ_WindowsWindow>(int(bounds.w), int(bounds.h), reinterpret_cast<void*>(host.handle()),
                                                     viewMan.get());
     }
