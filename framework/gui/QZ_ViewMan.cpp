@@ -8,6 +8,7 @@
 #include "QZ_STD.h"
 #include "QZ_STD_text.h"
 #include "QZ_Types.h"
+#include "QZ_UndoObject.h"
 #include "QZ_ViewControl.h"
 #include "QZ_View_ControlsRegistrar.h"
 #include "QZ_View_IModalMessageBox.h"
@@ -169,8 +170,7 @@ QZ_ViewMan::~QZ_ViewMan()
     if (viewInterface)
         viewInterface->syncPresetName();
 
-    QZ_STD::trace("flushing Undo History");
-    updateUndoButtons();
+    flushUndoHistory();
 
     delete rootControl;
     rootControl = nullptr;

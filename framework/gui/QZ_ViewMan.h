@@ -32,6 +32,7 @@ class QZ_ValueToStringObject;
 class QZ_View_ControlsRegistrar;
 class QZ_View_IModalMessageBox;
 class QZ_View_Interface;
+class QZ_UndoObject;
 class QZ_ViewControl;
 struct ControlTypeInfo;
 struct QZ_Rect;
@@ -262,7 +263,7 @@ public:
     virtual void loadSetupFile(int /*scriptIndex*/) {}
     // Prepares an empty skin; the base only drops every reference into the old tree.
     virtual void resetEditRoot() { forgetEditTree(); }
-    virtual void updateUndoButtons() {}
+    virtual void updateUndoButtons();
     virtual void updateTimerChain();
     virtual void updateDisplayChain();
     virtual void runTimerChain();
@@ -324,6 +325,28 @@ public:
     int getScriptNestingDepth() const { return scriptNestingDepth; }
     static constexpr int kMaxScriptNesting = 16;
     // ===== end of skin script ... =================================================================
+
+    // ===== undo history ==========================================================================
+    // Takes ownership: the record joins the open group, or opens one.
+    virtual void addUndo(QZ_UndoObject* record);
+    // Asks the open group whether anything changed: a changed group becomes the newest step
+    // (steps undone before are dropped, the newest 10 are kept), an unchanged one is deleted.
+    virtual void closeUndoGroup();
+    virtual void undo();
+    virtual void redo();
+    // Deletes the open group and the whole history.
+    virtual void flushUndoHistory();
+    // First group of the history (oldest first, chained as siblings) and the open group.
+    QZ_UndoObject* getUndoHistory() const { return undoHistory; }
+    QZ_UndoObject* getUndoGroup() const { return undoGroup; }
+    // An arrow-key move or a wheel gesture keeps its group open while set; closeUndoGroup
+    // clears both.
+    bool isKeyMoveUndoOpen() const { return keyMoveUndoOpen; }
+    void setKeyMoveUndoOpen(bool on) { keyMoveUndoOpen = on; }
+    bool isWheelUndoOpen() const { return wheelUndoOpen; }
+    void setWheelUndoOpen(bool on) { wheelUndoOpen = on; }
+    static constexpr int kMaxUndoSteps = 10;
+    // ===== end of undo history ====================================================================
 
 protected:
     // Makes the pane that holds the skin; the pane code replaces the plain control.
@@ -418,6 +441,12 @@ protected:
     std::int32_t scriptNestingDepth = 0;
     // Script files being loaded, innermost last (a file may not include itself).
     std::deque<std::string> loadingScripts;
+
+    // undo history
+    QZ_UndoObject* undoHistory = nullptr;
+    QZ_UndoObject* undoGroup = nullptr;
+    bool keyMoveUndoOpen = false;
+    bool wheelUndoOpen = false;
 
 private:
     struct ImageLoader;

@@ -552,6 +552,9 @@ void QZ_ViewMan::forgetControl(QZ_ViewControl* control)
 
 void QZ_ViewMan::forgetEditTree()
 {
+    // Undo records point at controls of the tree that goes away.
+    if (undoGroup || undoHistory)
+        flushUndoHistory();
     focusControl = nullptr;
     selectionHead = nullptr;
     wheelControl = nullptr;
