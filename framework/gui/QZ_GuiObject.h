@@ -54,6 +54,8 @@ public:
 
     std::int32_t getObjectId() const { return objectId; }
     const char* getName() const { return name; }
+    // The name field itself, for the text input that edits it in place (kNameSize bytes).
+    char* getNameBuffer() { return name; }
 
 protected:
     QZ_ViewMan* viewMan = nullptr;

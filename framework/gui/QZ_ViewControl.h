@@ -106,9 +106,10 @@ public:
     // Ends a wheel gesture once the view manager's wheel timeout ran out.
     virtual void endWheelEdit() {}
     virtual bool isWheelEditable() const { return wheelEditable; }
-    virtual void dragOver(int /*a*/, int /*b*/, int /*c*/) {}
-    virtual void dragLeave() {}
-    virtual void drop(int /*a*/, int /*b*/, int /*c*/, int /*d*/, int /*e*/) {}
+    // Drops from outside: the answer 0 takes nothing. `data` holds `size` bytes of `type`.
+    virtual int dragOver(const QZ_Point& /*point*/, int /*keyState*/, int /*type*/) { return 0; }
+    virtual int dragLeave() { return 0; }
+    virtual void drop(const QZ_Point& /*point*/, int /*keyState*/, int /*type*/, int /*size*/, const void* /*data*/) {}
     virtual void* getDragData(int /*x*/) { return nullptr; }
     virtual bool isKeyHandler() const { return false; }
 
@@ -289,6 +290,24 @@ public:
     // Ends any typing in progress (a new control starts without one).
     static void stopTypingNumber();
     // ===== end of ports ... labels =============================================================
+
+    // ===== view-manager input: the entry points the view manager calls =========================
+    // The wrappers around mouseDown, mouseDrag and mouseUp; the gesture code adds the host's
+    // touches, undo records and the editor's drags. The base only forwards.
+    virtual bool handleMouseDown(const QZ_Point& point, int modifiers);
+    virtual void handleMouseDrag(const QZ_Point& point);
+    virtual void handleMouseUp(const QZ_Point& point);
+    // Rebuilds the selection chain over this control, its subtree and its later siblings:
+    // `tail` is the link the next selected control goes to; `target` becomes selected;
+    // `inside`: this control lies in a selected one; `clear` deselects everything first.
+    // Returns the link after the last control appended.
+    virtual QZ_ViewControl** updateSelection(QZ_ViewControl** tail, QZ_ViewControl* target, bool inside, bool clear);
+    virtual void showBoundsInfo() {}
+    virtual void showInspector() {}
+    // Undo records for the selection (kinds: 0 resize, 1 move, 4 delete).
+    virtual void createUndo(const char* /*text*/, int /*kind*/, bool /*children*/, bool /*siblings*/) {}
+    virtual void deleteControl() {}
+    // ===== end of view-manager input ============================================================
 
 protected:
     // Messages 31, 35, 36, 37, 46 and 59; true when the type is one of them.

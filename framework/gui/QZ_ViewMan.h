@@ -267,7 +267,6 @@ public:
     virtual void updateTimerChain();
     virtual void updateDisplayChain();
     virtual void runTimerChain();
-    virtual void handleKeyEvent(int /*key*/, int /*modifiers*/) {}
 
     // --- state for tests and the host layer ---------------------------------------------------
     QZ_ObjectHost* getObjectHost() const { return objectHost; }
@@ -326,6 +325,66 @@ public:
     static constexpr int kMaxScriptNesting = 16;
     // ===== end of skin script ... =================================================================
 
+
+    // ===== input: mouse, wheel, drops, keys, selection, text input, MIDI learn ============
+    // Points are window pixels on the way in and are turned into logical editor coordinates in
+    // place. Modifier bits: 1 shift, 2 context click, 4 control, 8 alt. Re-entrant events are
+    // refused with a trace, never queued.
+    static constexpr int kWheelTimeoutTicks = 20;
+    virtual void setWindowOrigin(float x, float y);
+    virtual QZ_ViewControl* getControlAt(float point[2]);
+    // True while the control hit keeps the gesture (drags and the release follow).
+    virtual bool handleMouseDown(float point[2], std::uint32_t modifiers);
+    virtual void handleMouseDrag(float point[2]);
+    virtual void handleMouseUp(float point[2]);
+    virtual void handleDoubleClick(float point[2], std::uint32_t modifiers);
+    virtual void handleMouseWheel(float point[2], std::uint32_t modifiers, float amount);
+    virtual void setWheelControl(QZ_ViewControl* control);
+    // The answer of the control under the point (0: it takes nothing).
+    virtual int handleDragOver(float point[2], int keyState, int type);
+    virtual void handleDrop(float point[2], int keyState, int type, int size, const void* data);
+    // Framework key codes: printable characters, 8 backspace, 9 tab, 27 escape, 28..31 arrows.
+    virtual bool handleKeyEvent(int key, std::uint32_t modifiers);
+    virtual bool forwardKeyToKeyHandler(int key, std::uint32_t modifiers);
+    virtual void setKeyControlEnabled(bool on);
+    virtual void setFocusControl(QZ_ViewControl* control);
+    // Null clears the whole selection.
+    virtual void selectControl(QZ_ViewControl* control, bool select);
+    virtual void setEditMode(bool on);
+    virtual bool hasMidiLearnPane();
+    // The text-entry dialog writes at most maxLength characters and a NUL into `text`; pass
+    // the buffer's capacity less one. `value` comes back as the data of message 58 (often the
+    // buffer itself, so it is pointer-sized).
+    virtual void beginTextInput(QZ_ViewControl* control, std::int32_t maxLength, char* text, void* value,
+                                bool multiLine);
+    virtual void abortTextInput();
+    // MIDI learn through the core's "MidiC" parameter ({parameter id, mode}); every operation
+    // does nothing when the core has no such parameter.
+    virtual void setMidiLearnTarget(std::int32_t parameterId);
+    virtual bool isMidiLearnTarget(std::int32_t parameterId) const;
+    virtual void clearMidiLearnState();
+    virtual void startMidiLearn(std::int32_t parameterId);
+    virtual void addMidiLearnTarget(std::int32_t parameterId);
+    virtual void resetMidiLearn();
+    virtual void cancelMidiLearn();
+    virtual void midiUnlearn(std::int32_t parameterId);
+    std::int32_t getMidiLearnCount() const { return midiLearnCount; }
+    // A Windows virtual-key number (0..127) to a framework key code; 0 for anything else.
+    static int getCharcodeFromWindowsKey(int virtualKey);
+    // Grid snapping of the skin root: the correction for each axis that snaps goes to `offset`.
+    virtual bool snapPoint(const QZ_Point& point, QZ_Point* offset);
+    bool isTracking() const { return tracking; }
+    bool isInInputEvent() const { return inInputEvent; }
+    std::uint32_t getLastModifiers() const { return lastModifiers; }
+    std::int32_t getParameterTouchCount() const { return parameterTouchCount; }
+    std::int32_t getNavigationAxis() const { return navigationAxis; }
+    std::int32_t getWheelTicks() const { return wheelTicks; }
+    std::int32_t getTextInputMaxLength() const { return textInputMaxLength; }
+    char* getTextInputText() const { return textInputText; }
+    void* getTextInputValue() const { return textInputValue; }
+    std::int32_t getTextInputDepth() const { return textInputDepth; }
+    // ===== end of input =============================================================================
+
     // ===== undo history ==========================================================================
     // Takes ownership: the record joins the open group, or opens one.
     virtual void addUndo(QZ_UndoObject* record);
@@ -361,13 +420,26 @@ protected:
     void runImageLoaderPass();
     void applyScaleIndex(int index);
     // Clears focus, selection, wheel, key handler, navigation, text input, overlays, info-line
-    // sources and the chains: nothing may point into a skin tree that is replaced.
-    void forgetEditTree();
+    // sources and the chains: nothing may point into a skin tree that is replaced. With a
+    // tree, only what points into it (the control, its subtree and its later siblings) is
+    // dropped; call it before the tree is deleted.
+    void forgetEditTree(QZ_ViewControl* tree = nullptr);
     // Painting of one rectangle, with or without the dirty-slot rules (see the source).
     void paintRect(QZ_Context* context, QZ_Rect r, bool explicitPass);
     void paintStrips(QZ_Context* context, QZ_Rect r, bool explicitPass);
     void paintOverlays(QZ_Context* context, QZ_Rect* r, bool explicitPass);
     QZ_Rect snapToPixels(const QZ_Rect& r) const;
+    // Input helpers (see QZ_ViewMan_input.cpp).
+    void convertPoint(float point[2]) const;
+    bool isInBlockedRect(const float point[2]) const;
+    void endWheelGesture();
+    void rebuildSelection(QZ_ViewControl* target, bool clear);
+    bool editorKey(int key, std::uint32_t modifiers, bool* closing);
+    bool navigateByKey(int key, std::uint32_t modifiers);
+    bool toggleToolPane(const char* paneName);
+    bool showToolWithBindings(const char* paneName);
+    QZ_ParameterInfo* midiLearnParameter();
+    void sendMidiLearn(std::int32_t parameterId, std::int32_t mode);
 
     bool mouseBlocked = false;
     QZ_View_Interface* viewInterface = nullptr;
@@ -441,6 +513,19 @@ protected:
     std::int32_t scriptNestingDepth = 0;
     // Script files being loaded, innermost last (a file may not include itself).
     std::deque<std::string> loadingScripts;
+
+    // input
+    float windowOrigin[2] = {0.0f, 0.0f};
+    std::uint32_t lastModifiers = 0;
+    bool tracking = false;
+    std::int32_t parameterTouchCount = 0;
+    std::int32_t navigationAxis = 0;
+    bool selectionDrag = false;
+    bool selectMode = false;
+    std::int32_t textInputMaxLength = 0;
+    char* textInputText = nullptr;
+    void* textInputValue = nullptr;
+    std::int32_t textInputDepth = 0;
 
     // undo history
     QZ_UndoObject* undoHistory = nullptr;

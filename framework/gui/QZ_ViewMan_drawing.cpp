@@ -531,10 +531,34 @@ void QZ_ViewMan::forgetControl(QZ_ViewControl* control)
 {
     if (!control)
         return;
-    for (QZ_ViewControl** reference : {&rootControl, &focusControl, &keyHandler, &wheelControl, &navigationAnchor,
-                                       &textInputControl, &editRoot, &editRootPane})
+    for (QZ_ViewControl** reference : {&rootControl, &keyHandler, &editRoot, &editRootPane})
         if (*reference == control)
             *reference = nullptr;
+    if (focusControl == control)
+    {
+        // No release can reach it any more.
+        focusControl = nullptr;
+        tracking = false;
+        selectionDrag = false;
+    }
+    if (wheelControl == control)
+    {
+        wheelControl = nullptr;
+        wheelTicks = 0;
+    }
+    if (navigationAnchor == control)
+    {
+        navigationAnchor = nullptr;
+        navigationAxis = 0;
+    }
+    if (textInputControl == control)
+    {
+        // The text buffer and the value usually lie in the control.
+        textInputControl = nullptr;
+        textInputText = nullptr;
+        textInputValue = nullptr;
+        textInputMaxLength = 0;
+    }
     removeOverlay(control);
     for (QZ_ViewInfoLine& line : infoLines)
         if (line.source == control)
@@ -550,17 +574,33 @@ void QZ_ViewMan::forgetControl(QZ_ViewControl* control)
         [](QZ_ViewControl* c, QZ_ViewControl* n) { c->setNextSelected(n); });
 }
 
-void QZ_ViewMan::forgetEditTree()
+void QZ_ViewMan::forgetEditTree(QZ_ViewControl* tree)
 {
     // Undo records point at controls of the tree that goes away.
     if (undoGroup || undoHistory)
         flushUndoHistory();
+    if (tree)
+    {
+        // The control and its subtree (the caller unlinks it before deleting it).
+        forgetControl(tree);
+        for (QZ_Tree* node = tree->getFirstChild(); node; node = node->getNext())
+            if (auto* child = dynamic_cast<QZ_ViewControl*>(node))
+                forgetEditTree(child);
+        return;
+    }
     focusControl = nullptr;
     selectionHead = nullptr;
     wheelControl = nullptr;
+    wheelTicks = 0;
     keyHandler = nullptr;
     navigationAnchor = nullptr;
+    navigationAxis = 0;
     textInputControl = nullptr;
+    textInputText = nullptr;
+    textInputValue = nullptr;
+    textInputMaxLength = 0;
+    tracking = false;
+    selectionDrag = false;
     timerChainHead = nullptr;
     displayChainHead = nullptr;
     if (overlays)

@@ -56,6 +56,9 @@ public:
     const char* getCurrentPresetExtension() const { return currentPresetExtension; }
     void setCurrentPreset(const char* name, const char* extension);
     int getPresetType() const { return presetType; }
+    // The internal index of the parameter that receives a loaded tuning table; 0 none.
+    int getTuningParameter() const { return tuningParameter; }
+    void setTuningParameter(int index) { tuningParameter = index; }
     PresetTagger* getJunkTagger() const { return junkTagger; }
     PresetTagger* getFavouritesTagger() const { return favouritesTagger; }
 
@@ -73,6 +76,7 @@ private:
     char currentPresetName[128] = {};
     char currentPresetExtension[64] = {};
     int presetType;
+    int tuningParameter = 0;
     PresetTagger* junkTagger = nullptr;
     PresetTagger* favouritesTagger = nullptr;
 };

@@ -30,7 +30,11 @@ class ProbeViewMan : public QZ_ViewMan
 public:
     using QZ_ViewMan::QZ_ViewMan;
 
-    void handleKeyEvent(int key, int modifiers) override { keys.push_back({key, modifiers}); }
+    bool handleKeyEvent(int key, std::uint32_t modifiers) override
+    {
+        keys.push_back({key, static_cast<int>(modifiers)});
+        return true;
+    }
     void setScale(float s) override
     {
         ++setScaleCalls;

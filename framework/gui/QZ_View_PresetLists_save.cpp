@@ -1,0 +1,289 @@
+// Saving the current state into the current folder of a preset list: the format by list type
+// and save format, backups beside an existing preset, and NKS presets in the NKS folder.
+#include "QZ_View_PresetLists.h"
+
+#include "ModulePresetList.h"
+#include "NKS_PresetExport.h"
+#include "PresetFolder.h"
+#include "PresetListItem.h"
+#include "QZ_AudioMan.h"
+#include "QZ_Directory.h"
+#include "QZ_File.h"
+#include "QZ_Folders.h"
+#include "QZ_PlatformFiles.h"
+#include "QZ_PresetName.h"
+#include "QZ_ProcessDescription.h"
+#include "QZ_STD.h"
+#include "QZ_STD_text.h"
+#include "QZ_Types.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace
+{
+constexpr int kFileNameSize = 256;
+constexpr int kMaxBackups = 10000;
+constexpr int kFormatProgramFile = 0;
+constexpr int kFormatNks = 3;
+constexpr int kFormatJukebox = 45;
+
+enum class Content
+{
+    State,
+    ProgramFile,
+    Jukebox,
+    Nothing,
+    Nks,
+};
+
+void printCreateFailure()
+{
+    std::fputs("Eeek, QZ_FileErr occurred on QZ_Directory->createFile( NameString, NewPreset, true )\n", stdout);
+}
+
+// Copies the existing preset to "<name>.<ext>.bak0", or the first ".bak%d" that is free.
+void writeBackup(QZ_Directory& directory, const char* fileName)
+{
+    char backup[kFileNameSize + 16];
+    for (int n = 0; n < kMaxBackups; ++n)
+    {
+        QZ_STD::snprintf(backup, static_cast<int>(sizeof backup), "%s.bak%d", fileName, n);
+        if (directory.exists(QZ_String(backup), nullptr))
+            continue;
+        QZ_String from;
+        QZ_String to;
+        directory.getPath(from);
+        directory.getPath(to);
+        from.append(QZ_String(fileName));
+        to.append(QZ_String(backup));
+        if (const int error = QZ_Platform::copyFileNoReplace(from.chars(), to.chars()); error != 0)
+            QZ_STD::trace("Error! backup %s of %s failed, says %d", backup, fileName, error);
+        return;
+    }
+    QZ_STD::traceString("Error! no free backup name for %s", fileName);
+}
+
+// The export's view of the preset lists' host, with the folder checks of a save.
+class NksSaveHost : public NKS_ExportHost
+{
+public:
+    NksSaveHost(QZ_View_PresetHost& host, const char* module, const char* name) : host(host), module(module), name(name)
+    {
+        host.getPluginInfo(&description);
+    }
+
+    std::string getStateText() override
+    {
+        std::int32_t size = 0;
+        char* state = host.getStateInfo(module, &size);
+        std::string text = state && size > 0 ? std::string(state, static_cast<std::size_t>(size)) : std::string();
+        if (state)
+            QZ_FREE(state);
+        return text;
+    }
+    std::string getProductName() override { return description.productName; }
+    std::string getVendorName() override { return "zavo"; }
+    const char* getPluginTags(const char* kind) override
+    {
+        return QZ_AudioMan::getPluginTags(description.productName, kind);
+    }
+    void fillControllerAssignments(ControllerAssignmetChunk& chunk) override { host.fillControllerAssignments(&chunk); }
+    std::string getNksPresetFolder() override
+    {
+        QZ_Directory folder;
+        if (getFolder(folder, kFolderNKSPresets, 2, description.vendor, description.componentName) != 0)
+        {
+            QZ_STD::trace("Eeek, QZ_FileErr occurred while trying to get the NKS preset folder\n");
+            folderFailed = true;
+            return std::string();
+        }
+        QZ_String path;
+        folder.getPath(path);
+        if (!folder.exists())
+        {
+            QZ_STD::trace("No permission to save in nks preset directory: %S", &path);
+            folderFailed = true;
+            return std::string();
+        }
+        // The same file name as the export makes, created here so that an existing preset is
+        // never written over.
+        char fileName[kFileNameSize];
+        QZ_PresetName::toFileName(fileName, kFileNameSize, name);
+        std::string entry = std::string(fileName) + ".nksf";
+        QZ_File file;
+        if (fileName[0] == '\0' || folder.createFile(QZ_String(entry.c_str()), file, false) != 0)
+        {
+            printCreateFailure();
+            folderFailed = true;
+            return std::string();
+        }
+        char disk[1024];
+        path.copyToBuffer(disk, static_cast<int>(sizeof disk) - 1);
+        return disk;
+    }
+
+    bool folderFailed = false;
+
+private:
+    QZ_View_PresetHost& host;
+    const char* module;
+    const char* name;
+    QZ_ProcessDescription description;
+};
+} // namespace
+
+void QZ_View_PresetLists::savePresetAs(char* name, bool noQuestion)
+{
+    savePreset(name, host.getSelectedModuleName(), noQuestion, false);
+}
+
+void QZ_View_PresetLists::savePreset(char* name, const char* module, bool noQuestion, bool noRefresh)
+{
+    if (!name)
+        return;
+    if (const int changed = QZ_STD::replaceChars(name, "?\"*/\\':<>|", '_'); changed > 0)
+        QZ_STD::trace("Changed %d characters to '_': %s", changed, name);
+    ModulePresetList* list = isPatchModule(module) ? lists : findList(module);
+    if (!list)
+        return;
+    PresetFolder* folder = list->getCurrentFolder();
+    if (!folder)
+    {
+        QZ_STD::trace("Can't save to non-existing preset folder...");
+        return;
+    }
+
+    const int format = host.getViewState();
+    const char* extension = "zqp";
+    Content content = Content::State;
+    bool takeName = true;
+    if (list->getPresetType() == 2)
+    {
+        // module presets: native preset text
+    }
+    else if (list->getPresetType() == 4)
+    {
+        extension = "tun";
+        content = Content::Nothing;
+    }
+    else if (format == kFormatProgramFile)
+    {
+        extension = host.getNativeSuffix();
+        content = Content::ProgramFile;
+    }
+    else if (format == kFormatNks)
+    {
+        extension = "nksf";
+        content = Content::Nks;
+    }
+    else if (format == kFormatJukebox)
+    {
+        extension = "repatch";
+        content = Content::Jukebox;
+        takeName = false;
+    }
+    QZ_STD::trace("!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!");
+
+    QZ_Directory* directory = folder->getDirectory();
+    if (!directory || !directory->exists())
+    {
+        QZ_String path;
+        if (directory)
+            directory->getPath(path);
+        QZ_STD::trace("No permission to save in preset directory: %S", &path);
+        return;
+    }
+
+    char fileName[kFileNameSize];
+    QZ_STD::snprintf(fileName, kFileNameSize, "%s.%s", name, extension);
+    if (doesPresetExist(name, extension, module) && !noQuestion)
+    {
+        const int answer = host.askPresetExists(name);
+        if (answer == 0)
+            return;
+        if (answer == 1)
+            writeBackup(*directory, fileName);
+    }
+
+    if (list->getPresetType() != 2 && list->getPresetType() != 4)
+        host.nativePresetChanged(name);
+    if (takeName)
+        setCurrentPresetName(name, extension, module);
+    if (isPatchModule(module) && !noQuestion)
+        sendPresetNameToAudioMan(nullptr);
+
+    setPCoreValue("0Instnc", 1.0f);
+    if (content == Content::Nks)
+    {
+        NksSaveHost nks(host, module, name);
+        NKS_PresetExport::exportPreset(nks, name);
+        if (nks.folderFailed)
+        {
+            setPCoreValue("0Instnc", 0.0f);
+            return;
+        }
+    }
+    else
+    {
+        std::int32_t size = 0;
+        char* data = nullptr;
+        if (content == Content::ProgramFile)
+            data = host.createFxpChunk(folder->getDirectory(), &size);
+        else if (content == Content::State)
+            data = host.getStateInfo(module, &size);
+        else if (content == Content::Jukebox)
+            data = createJukeboxPatch(&size);
+        // A save with nothing to write leaves an existing file as it was.
+        if (data && size > 0)
+        {
+            QZ_File file;
+            if (directory->createFile(QZ_String(fileName), file, true) != 0)
+            {
+                printCreateFailure();
+                QZ_FREE(data);
+                setPCoreValue("0Instnc", 0.0f);
+                return;
+            }
+            int written = 0;
+            if (file.open(QZ_File::kModeWrite) != 0 || file.write(data, size, written) != 0 || written != size)
+                QZ_STD::traceString("Error! writing preset %s failed", fileName);
+            file.close();
+        }
+        else
+            std::printf("don't save anything for %s\n", extension);
+        if (data)
+            QZ_FREE(data);
+    }
+
+    if (takeName && !noRefresh)
+    {
+        readPresetFolder(module);
+        host.sendRootMessage(kMessagePresetListChanged, module);
+        host.sendRootMessage(kMessagePresetChanged, module);
+    }
+    setPCoreValue("0Instnc", 0.0f);
+}
+
+char* QZ_View_PresetLists::createJukeboxPatch(std::int32_t* size)
+{
+    if (size)
+        *size = 0;
+    // No module of this product has a rack-extension counterpart: the property table is empty.
+    const std::size_t capacity = static_cast<std::size_t>(host.getNumParameters()) * 1000 + 4000;
+    auto* text = static_cast<char*>(QZ_ALLOC(capacity));
+    if (!text)
+        return nullptr;
+    std::memset(text, 0, capacity);
+    const int length = QZ_STD::snprintf(
+        text, static_cast<int>(capacity),
+        "<?xml version=\"1.0\"?>\n<JukeboxPatch version=\"1.0\" >\n\t<DeviceNameInEnglish>\n\t\t%s\n\t</DeviceNameInEnglish>\n"
+        "\t<Properties deviceProductID=\"%s\"  deviceVersion=\"0.0\" >\n\t\t<Object name=\"custom_properties\" >\n"
+        "\t\t</Object>\n\t</Properties>\n</JukeboxPatch>",
+        "Zelquorin", "com.zavo.Zelquorin");
+    QZ_STD::traceString("%s", text);
+    if (size)
+        *size = length;
+    return text;
+}

@@ -1,0 +1,361 @@
+// Loading preset files by extension and saving presets through the view interface's preset
+// lists: what reaches the core, names, messages, backups and the file-size and format checks.
+#include "../presets/VstPresetBytes.h"
+#include "ModulePresetList.h"
+#include "NKS_Data.h"
+#include "NKS_File.h"
+#include "PresetFolder.h"
+#include "PresetHostDouble.h"
+#include "PresetListItem.h"
+#include "QZ_ProgramFile.h"
+#include "StdoutCapture.h"
+#include "TraceCapture.h"
+
+#include <boost/test/data/test_case.hpp>
+#include <boost/test/unit_test.hpp>
+
+#include <filesystem>
+#include <string>
+
+namespace bdata = boost::unit_test::data;
+
+namespace
+{
+const std::string kState = "#cm=PCore\nVol=1\n";
+
+std::string programFile(const std::string& chunk)
+{
+    int size = 0;
+    char* file = QZ_ProgramFile::write(chunk.data(), static_cast<int>(chunk.size()), 0x64695A6F, 3, "Name", &size);
+    std::string bytes(file, static_cast<std::size_t>(size));
+    QZ_FREE(file);
+    return bytes;
+}
+
+struct LoadCase
+{
+    const char* what;
+    const char* file;
+    std::function<std::string()> content;
+    // What the core receives; "<none>" for nothing.
+    std::string imported;
+    const char* trace;
+};
+
+std::ostream& operator<<(std::ostream& out, const LoadCase& c)
+{
+    return out << c.what;
+}
+
+const LoadCase kLoads[] = {
+    {"native preset text", "P.zqp", [] { return kState; }, kState, ""},
+    {"program file", "P.fxp", [] { return programFile(kState); }, kState, ""},
+    {"program file with more than its chunk", "P.fxp", [] { return programFile(kState) + "tail"; }, kState, ""},
+    {"program file without marks keeps the rest", "P.fxp", [] { return std::string(60, 'h') + kState; }, kState, ""},
+    {"program file shorter than its header", "P.fxp", [] { return std::string(59, 'h'); }, "<none>", "too short"},
+    {"wrapped VST 3 preset", "P.vstpreset",
+     [] { return VstPresetBytes::make({{"Comp", "VstW" + std::string(172, 'w') + kState}, {"Cont", "cc"}}); }, kState,
+     "loading Steinberg::Vst::kComponentState..."},
+    {"plain VST 3 preset", "P.vstpreset", [] { return VstPresetBytes::make({{"Comp", "abcd" + kState}}); }, kState,
+     "loading .vstpreset..."},
+    {"VST 3 preset entry shorter than its header", "P.vstpreset",
+     [] { return VstPresetBytes::make({{"Comp", "VstW" + std::string(40, 'w')}}); }, "<none>",
+     "loading failed obviously."},
+    {"VST 3 preset with a broken list", "P.vstpreset", [] { return std::string("VST3") + std::string(60, '\xff'); },
+     "<none>", "loading failed obviously."},
+    {"unknown extension", "P.aupreset", [] { return kState; }, "<none>", ""},
+};
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(View_PresetLists_files)
+
+BOOST_DATA_TEST_CASE(loadPreset_handsTheStateOfEachKindToTheCore, bdata::make(kLoads), c)
+{
+    PresetRig rig;
+    rig.file(c.file, c.content());
+    rig.host.setNumber("PName", 1.0f);
+    rig.lists->addPresetLocation(nullptr, 0);
+    PresetListItem* item = rig.lists->getFirstPresetItem(nullptr);
+    BOOST_REQUIRE(item);
+    TraceCapture trace;
+    rig.lists->loadPreset(item, nullptr, false);
+    BOOST_TEST(rig.host.lastImport() == c.imported);
+    BOOST_TEST(trace.contains(c.trace));
+    // The name is announced whether or not the core took the state.
+    BOOST_TEST(rig.lists->getCurrentPresetName(nullptr) == "P");
+    BOOST_TEST(rig.host.countSent(QZ_View_PresetLists::kMessagePresetChanged) == 1);
+    BOOST_REQUIRE(!rig.host.nativeNames.empty());
+    BOOST_TEST(rig.host.nativeNames.back() == "P");
+    BOOST_TEST(rig.host.text("PFile") == std::string("P.") + item->getExtension());
+}
+
+BOOST_AUTO_TEST_CASE(loadPreset_readsTheStateOfAnNksPreset)
+{
+    PresetRig rig;
+    const std::string nks = PresetRig::nksFolder();
+    rig.lists->addPresetLocation(nullptr, 0);
+    rig.host.saveFormat = 3;
+    char name[] = "Saved";
+    rig.lists->savePreset(name, nullptr, true, false);
+    rig.file("N.nksf", PresetRig::read(nks + "Saved.nksf"));
+    rig.lists->rescanPresetFolder(nullptr);
+    StdoutCapture out;
+    rig.lists->loadPreset(rig.lists->getFirstPresetItem(nullptr), nullptr, false);
+    BOOST_TEST(out.text() == "loading .nksf\n");
+    BOOST_TEST(rig.host.lastImport() == "#pgm=Saved\n" + rig.host.state);
+}
+
+BOOST_AUTO_TEST_CASE(loadPreset_logsABrokenNksPresetAndGoesOn)
+{
+    PresetRig rig;
+    rig.file("N.nksf", "RIFF\x10\x00\x00\x00NIKSjunkjunk");
+    rig.lists->addPresetLocation(nullptr, 0);
+    TraceCapture trace;
+    StdoutCapture out;
+    rig.lists->loadPreset(rig.lists->getFirstPresetItem(nullptr), nullptr, false);
+    BOOST_TEST(trace.contains("exception while trying to load nksf: "));
+    BOOST_TEST(rig.host.importCount() == 0u);
+    BOOST_TEST(rig.lists->getCurrentPresetName(nullptr) == "N");
+    BOOST_TEST(rig.host.countSent(QZ_View_PresetLists::kMessagePresetChanged) == 1);
+}
+
+BOOST_AUTO_TEST_CASE(loadPreset_refusesFilesAboveTheSizeCap)
+{
+    PresetRig rig;
+    rig.file("Huge.zqp", "");
+    std::filesystem::resize_file(rig.presets() + "Huge.zqp",
+                                 static_cast<std::uintmax_t>(QZ_View_PresetLists::kMaxPresetFileSize) + 1);
+    rig.lists->addPresetLocation(nullptr, 0);
+    TraceCapture trace;
+    rig.lists->loadPreset(rig.lists->getFirstPresetItem(nullptr), nullptr, false);
+    BOOST_TEST(trace.contains("larger than 64 MiB"));
+    BOOST_TEST(rig.host.importCount() == 0u);
+    BOOST_TEST(rig.host.countSent(QZ_View_PresetLists::kMessagePresetChanged) == 0);
+}
+
+BOOST_AUTO_TEST_CASE(loadPreset_quietSetsTheStateOnly)
+{
+    PresetRig rig;
+    rig.file("Q.zqp", kState);
+    rig.lists->addPresetLocation(nullptr, 0);
+    const std::string before = rig.lists->getCurrentPresetName(nullptr);
+    rig.lists->loadPreset(rig.lists->getFirstPresetItem(nullptr), nullptr, true);
+    BOOST_TEST(rig.host.lastImport() == kState);
+    BOOST_TEST(rig.lists->getCurrentPresetName(nullptr) == before);
+    BOOST_TEST(rig.host.countSent(QZ_View_PresetLists::kMessagePresetChanged) == 0);
+    BOOST_TEST(rig.host.nativeNames.empty());
+}
+
+BOOST_AUTO_TEST_CASE(loadPreset_takesTheNameOfAPatchPresetOnlyWithPName)
+{
+    PresetRig rig;
+    rig.file("Named.zqp", kState);
+    rig.lists->addPresetLocation(nullptr, 0);
+    rig.lists->setCurrentPresetName("Before", "zqp", nullptr);
+    rig.lists->loadPreset(rig.lists->getFirstPresetItem(nullptr), nullptr, false);
+    BOOST_TEST(rig.lists->getCurrentPresetName(nullptr) == "Before");
+    BOOST_TEST(rig.host.nativeNames.back() == "Before");
+    rig.host.setNumber("PName", 1.0f);
+    rig.lists->loadPreset(rig.lists->getFirstPresetItem(nullptr), nullptr, false);
+    BOOST_TEST(rig.lists->getCurrentPresetName(nullptr) == "Named");
+}
+
+BOOST_AUTO_TEST_CASE(loadPreset_ofAModuleRefreshesThatModuleAndKeepsTheFileName)
+{
+    PresetRig rig;
+    rig.file("Osc/Bright.zqp", kState, kFolderModulePresets);
+    rig.lists->addPresetLocation("Osc 1", 2);
+    rig.lists->loadPreset(rig.lists->getFirstPresetItem("Osc 1"), "Osc 1", false);
+    BOOST_TEST(rig.host.lastImport() == kState);
+    BOOST_TEST(rig.host.imports.back().module == "Osc 1");
+    BOOST_TEST(rig.host.refreshed == std::vector<int>{1}, boost::test_tools::per_element());
+    BOOST_TEST(rig.lists->getCurrentPresetName("Osc 1") == "Bright");
+    BOOST_TEST(rig.host.nativeNames.empty());
+    BOOST_TEST(rig.host.countSent(QZ_View_PresetLists::kMessagePresetChanged) == 1);
+}
+
+BOOST_AUTO_TEST_CASE(loadPreset_ofATuningFileSetsTheTable)
+{
+    PresetRig rig;
+    rig.file("Up.tun", "[Tuning]\nnote 60=6100\n", kFolderTuningFiles);
+    const char* name = rig.lists->addTuningLocation(&rig.host.parameters[static_cast<std::size_t>(rig.host.tuningIndex)]);
+    StdoutCapture out;
+    rig.lists->loadPreset(rig.lists->getFirstPresetItem(name), name, false);
+    BOOST_TEST(out.text() == "tuning successfully set!\n");
+    const float* table = rig.host.table(rig.host.tuningIndex + 1);
+    BOOST_TEST(table[60] == 61.0f);
+    BOOST_TEST(table[0] == 0.0f);
+    BOOST_TEST(rig.host.importCount() == 0u);
+}
+
+// --- saving ----------------------------------------------------------------------------------
+
+BOOST_AUTO_TEST_CASE(savePreset_replacesCharactersAFileNameCannotHold)
+{
+    PresetRig rig;
+    rig.lists->addPresetLocation(nullptr, 0);
+    char name[] = "Lead/Bass";
+    TraceCapture trace;
+    rig.lists->savePreset(name, nullptr, false, false);
+    BOOST_TEST(std::string(name) == "Lead_Bass");
+    BOOST_TEST(trace.contains("Changed 1 characters to '_': Lead_Bass"));
+    BOOST_TEST(PresetRig::read(rig.presets() + "Lead_Bass.zqp") == rig.host.state);
+    char all[] = "?\"*/\\':<>|";
+    rig.lists->savePreset(all, nullptr, false, false);
+    BOOST_TEST(std::string(all) == "__________");
+}
+
+BOOST_AUTO_TEST_CASE(savePreset_marksTheSaveAndAnnouncesIt)
+{
+    PresetRig rig;
+    rig.lists->addPresetLocation(nullptr, 0);
+    char name[] = "Fresh";
+    rig.lists->savePreset(name, nullptr, false, false);
+    BOOST_TEST(rig.host.instanceDuringState == 1.0f);
+    BOOST_TEST(rig.host.number("0Instnc") == 0.0f);
+    BOOST_TEST(rig.lists->getCurrentPresetName(nullptr) == "Fresh");
+    BOOST_TEST(rig.host.nativeNames.back() == "Fresh");
+    BOOST_TEST(rig.host.text("PFile") == "Fresh.zqp");
+    BOOST_REQUIRE(rig.host.sent.size() >= 2u);
+    BOOST_TEST(rig.host.sent[rig.host.sent.size() - 2].type == QZ_View_PresetLists::kMessagePresetListChanged);
+    BOOST_TEST(rig.host.sent.back().type == QZ_View_PresetLists::kMessagePresetChanged);
+    BOOST_TEST(rig.lists->doesPresetExist("Fresh", "zqp", nullptr) != nullptr);
+}
+
+BOOST_AUTO_TEST_CASE(savePreset_backupTakesTheNextFreeNumber)
+{
+    PresetRig rig;
+    rig.file("Kept.zqp", "old");
+    rig.file("Kept.zqp.bak0", "older");
+    rig.file("Kept.zqp.bak1", "oldest");
+    rig.lists->addPresetLocation(nullptr, 0);
+    rig.host.answers = {1};
+    char name[] = "Kept";
+    rig.lists->savePreset(name, nullptr, false, false);
+    BOOST_TEST(rig.host.asked == std::vector<std::string>{"Kept"}, boost::test_tools::per_element());
+    BOOST_TEST(PresetRig::read(rig.presets() + "Kept.zqp.bak2") == "old");
+    BOOST_TEST(PresetRig::read(rig.presets() + "Kept.zqp.bak0") == "older");
+    BOOST_TEST(PresetRig::read(rig.presets() + "Kept.zqp.bak1") == "oldest");
+    BOOST_TEST(PresetRig::read(rig.presets() + "Kept.zqp") == rig.host.state);
+}
+
+BOOST_AUTO_TEST_CASE(savePreset_cancelLeavesEverythingAsItWas)
+{
+    PresetRig rig;
+    rig.file("Kept.zqp", "old");
+    rig.lists->addPresetLocation(nullptr, 0);
+    rig.host.answers = {0};
+    char name[] = "Kept";
+    rig.lists->savePreset(name, nullptr, false, false);
+    BOOST_TEST(PresetRig::read(rig.presets() + "Kept.zqp") == "old");
+    BOOST_TEST(!std::filesystem::exists(rig.presets() + "Kept.zqp.bak0"));
+    BOOST_TEST(rig.host.nativeNames.empty());
+    BOOST_TEST(rig.host.instanceValues.empty());
+    // Without the question the file is written over.
+    rig.lists->savePreset(name, nullptr, true, false);
+    BOOST_TEST(PresetRig::read(rig.presets() + "Kept.zqp") == rig.host.state);
+    BOOST_TEST(rig.host.asked.size() == 1u);
+}
+
+BOOST_AUTO_TEST_CASE(savePreset_inFormatZeroWritesAProgramFile)
+{
+    PresetRig rig;
+    rig.lists->addPresetLocation(nullptr, 0);
+    rig.host.saveFormat = 0;
+    char name[] = "Prog";
+    rig.lists->savePreset(name, nullptr, false, false);
+    BOOST_TEST(PresetRig::read(rig.presets() + "Prog.fxp") == "FXP:" + rig.host.state);
+
+    // A view without program files saves nothing and says so.
+    rig.host.programFile = false;
+    char other[] = "NoProg";
+    StdoutCapture out;
+    rig.lists->savePreset(other, nullptr, false, false);
+    BOOST_TEST(out.text() == "don't save anything for fxp\n");
+    BOOST_TEST(!std::filesystem::exists(rig.presets() + "NoProg.fxp"));
+    BOOST_TEST(rig.host.number("0Instnc") == 0.0f);
+}
+
+BOOST_AUTO_TEST_CASE(savePreset_ofATuningListWritesNothing)
+{
+    PresetRig rig;
+    rig.file("Keep.tun", "[Tuning]\n", kFolderTuningFiles);
+    const char* list = rig.lists->addTuningLocation(&rig.host.parameters[static_cast<std::size_t>(rig.host.tuningIndex)]);
+    char name[] = "Keep";
+    rig.host.answers = {2};
+    StdoutCapture out;
+    rig.lists->savePreset(name, list, false, false);
+    BOOST_TEST(out.text() == "don't save anything for tun\n");
+    BOOST_TEST(PresetRig::read(PresetRig::folderOf(kFolderTuningFiles) + "Keep.tun") == "[Tuning]\n");
+}
+
+BOOST_AUTO_TEST_CASE(savePreset_ofAModuleWritesItsStateBesideItsPresets)
+{
+    PresetRig rig;
+    rig.lists->addPresetLocation("Osc 1", 2);
+    rig.host.saveFormat = 0;
+    char name[] = "Mine";
+    rig.lists->savePreset(name, "Osc 1", false, false);
+    BOOST_TEST(PresetRig::read(PresetRig::folderOf(kFolderModulePresets) + "Osc/Mine.zqp") == rig.host.state);
+    BOOST_TEST(rig.host.nativeNames.empty());
+    BOOST_TEST(rig.lists->getCurrentPresetName("Osc 1") == "Mine");
+}
+
+BOOST_AUTO_TEST_CASE(savePreset_withoutAFolderTraces)
+{
+    PresetRig rig;
+    rig.lists->addPresetLocation(nullptr, 0);
+    rig.lists->getModulePresetList(nullptr)->setCurrentFolder(nullptr);
+    TraceCapture trace;
+    char name[] = "X";
+    rig.lists->savePreset(name, nullptr, false, false);
+    BOOST_TEST(trace.contains("Can't save to non-existing preset folder..."));
+    std::filesystem::remove_all(rig.presets());
+    rig.lists->getModulePresetList(nullptr)->setCurrentFolder(rig.lists->getPresetRootFolder(nullptr));
+    rig.lists->savePreset(name, nullptr, false, false);
+    BOOST_TEST(trace.contains("No permission to save in preset directory: "));
+    BOOST_TEST(rig.host.instanceValues.empty());
+}
+
+BOOST_AUTO_TEST_CASE(savePreset_asNksWritesIntoTheNksFolderAndNeverOverAFile)
+{
+    PresetRig rig;
+    rig.lists->addPresetLocation(nullptr, 0);
+    const std::string nks = PresetRig::nksFolder();
+    rig.host.saveFormat = 3;
+    char name[] = "Deep";
+    rig.lists->savePreset(name, nullptr, false, false);
+    BOOST_REQUIRE(std::filesystem::exists(nks + "Deep.nksf"));
+    BOOST_TEST(NKS_File::readPluginState(nks + "Deep.nksf") == "#pgm=Deep\n" + rig.host.state);
+    BOOST_TEST(rig.host.number("0Instnc") == 0.0f);
+    BOOST_TEST(rig.host.countSent(QZ_View_PresetLists::kMessagePresetChanged) == 1);
+
+    std::ofstream(nks + "Deep.nksf", std::ios::trunc) << "mine";
+    StdoutCapture out;
+    rig.lists->savePreset(name, nullptr, true, false);
+    BOOST_TEST(out.text().find("Eeek, QZ_FileErr occurred on QZ_Directory->createFile") != std::string::npos);
+    BOOST_TEST(PresetRig::read(nks + "Deep.nksf") == "mine");
+    BOOST_TEST(rig.host.countSent(QZ_View_PresetLists::kMessagePresetChanged) == 1);
+    BOOST_TEST(rig.host.number("0Instnc") == 0.0f);
+}
+
+BOOST_AUTO_TEST_CASE(savePreset_nksProgramLineCarriesNoLineBreaks)
+{
+    PresetRig rig;
+    rig.lists->addPresetLocation(nullptr, 0);
+    const std::string nks = PresetRig::nksFolder();
+    rig.host.saveFormat = 3;
+    std::string raw = "Line\r\nBreak" + std::string(70, 'x');
+    rig.lists->savePreset(raw.data(), nullptr, true, false);
+    bool found = false;
+    for (const auto& entry : std::filesystem::directory_iterator(nks))
+    {
+        const std::string chunk = NKS_File::readPluginState(entry.path().string());
+        const std::string line = chunk.substr(0, chunk.find('\n'));
+        BOOST_TEST(line == "#pgm=Line__Break" + std::string(58 - 11, 'x'));
+        found = true;
+    }
+    BOOST_TEST(found);
+}
+
+BOOST_AUTO_TEST_SUITE_END()
