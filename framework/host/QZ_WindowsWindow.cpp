@@ -224,12 +224,12 @@ void QZ_WindowsWindow::paint(const QZ_Platform::PixelRect& area)
 
 bool QZ_WindowsWindow::keyDown(QZ_Platform::Key key, int)
 {
-    const int code = QZ_Platform::frameworkKeyCode(key);
+    const int code = QZ_ViewMan::getCharcodeFromWindowsKey(QZ_Platform::virtualKeyCode(key));
     // Keys without a framework code are swallowed: no default handling either.
     if (code == 0 || !viewMan)
         return true;
     QZ_STD::trace("WM_KEYDOWN %d", code);
-    viewMan->handleKeyEvent(code, 0);
+    viewMan->handleKeyEvent(code, 0u);
     return true;
 }
 
