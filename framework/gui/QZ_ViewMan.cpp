@@ -9,6 +9,7 @@
 #include "QZ_STD_text.h"
 #include "QZ_Types.h"
 #include "QZ_UndoObject.h"
+#include "QZ_View_Pane.h"
 #include "QZ_ViewControl.h"
 #include "QZ_View_ControlsRegistrar.h"
 #include "QZ_View_IModalMessageBox.h"
@@ -193,6 +194,7 @@ QZ_ViewMan::~QZ_ViewMan()
         path = nullptr;
     }
 
+    endMenu();
     for (QZ_View_IModalMessageBox* box : messageBoxQueue)
         delete box;
     messageBoxQueue.clear();
@@ -328,7 +330,12 @@ void QZ_ViewMan::initialize(QZ_Rect* bounds)
             setPath(kPathEditorSetup, text);
         }
         loadScriptFile(paths[kPathEditorSetup], 0, nullptr);
-        showEditRootPane(true);
+        if (editRootPane)
+        {
+            editRootPane->setVisible(true, 0xFFFFFFFFu, true);
+            if (QZ_ViewControl* first = dynamic_cast<QZ_ViewControl*>(editRootPane->getFirstChild()))
+                first->setVisible(false, 0xFFFFFFFFu, false);
+        }
     }
 
     if (paths[kPathScripts])
@@ -358,9 +365,15 @@ void QZ_ViewMan::initialize(QZ_Rect* bounds)
     {
         QZ_STD::trace("QZ_ViewMan::initialize before loadSetup %f", getElapsedMilliseconds());
         loadScriptFile(paths[kPathMainSetup], 0, nullptr);
-        fitToSkin(bounds);
+        if (editRoot && editRoot->getFirstChild())
+        {
+            const QZ_Rect tree = fitEditorToSkin(QZ_Point{bounds->x, bounds->y});
+            bounds->w = tree.w * scale;
+            bounds->h = tree.h * scale;
+        }
         QZ_STD::trace("QZ_ViewMan::initialize after loadSetup %f", getElapsedMilliseconds());
-        showEditRootPane(false);
+        if (editRootPane)
+            editRootPane->setVisible(true, 0xFFFFFFFFu, true);
     }
 
     QZ_STD::trace("QZ_ViewMan::initialize before setCurrentFolder %f", getElapsedMilliseconds());
@@ -402,8 +415,10 @@ void QZ_ViewMan::initialize(QZ_Rect* bounds)
 
 QZ_ViewControl* QZ_ViewMan::createEditRootPane(const QZ_Rect& bounds)
 {
-    auto* pane = new QZ_ViewControl(this, bounds);
+    auto* pane = new QZ_View_Pane(this, bounds);
     pane->setName("editRootControl");
+    pane->setState(0);
+    pane->setColour(nullptr, 0);
     registerControl(pane, false);
     return pane;
 }
