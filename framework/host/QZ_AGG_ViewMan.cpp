@@ -3,6 +3,7 @@
 #include "QZ_AGG_Context.h"
 #include "QZ_AGG_Graphic.h"
 #include "QZ_ImageFolderScan.h"
+#include "QZ_MenuItem.h"
 #include "QZ_Platform.h"
 #include "QZ_PlatformClipboard.h"
 #include "QZ_PlatformDialogs.h"
@@ -234,6 +235,12 @@ void QZ_AGG_ViewMan::closeDialog()
     QZ_Platform::Dialogs::destroy(dialog);
 }
 
+void QZ_AGG_ViewMan::showSavePresetDialog(const char* module)
+{
+    QZ_ViewMan::showSavePresetDialog(module);
+    openSavePresetDialog();
+}
+
 void QZ_AGG_ViewMan::openSavePresetDialog()
 {
     if (textInputOpen)
@@ -355,6 +362,28 @@ QZ_Platform::Menu QZ_AGG_ViewMan::buildPopupMenu(const std::vector<PopupItem>& i
             menus[number]->addItem(item.text, int(i + 1), (item.flags & kMenuChecked) != 0);
     }
     return root;
+}
+
+bool QZ_AGG_ViewMan::runMenu()
+{
+    std::vector<PopupItem> items;
+    const int count = getMenuItemCount();
+    items.reserve(std::size_t(count > 0 ? count : 0));
+    for (int i = 1; i <= count; ++i)
+    {
+        const QZ_MenuItem* item = getMenuItem(i);
+        items.push_back({item && item->text ? item->text : "", item ? item->flags : 0u});
+    }
+    const int chosen = showPopupMenu(buildPopupMenu(items));
+    if (chosen > 0)
+    {
+        QZ_Point point = getMenuPoint();
+        const QZ_MenuItem* head = getMenuItem(0);
+        dispatchMenuCommand(getMenuTarget(), &point, head ? head->value : 0, chosen,
+                            const_cast<QZ_MenuItem*>(getMenuItem(chosen)));
+    }
+    endMenu();
+    return false;
 }
 
 int QZ_AGG_ViewMan::showPopupMenu(const QZ_Platform::Menu& menu)

@@ -65,6 +65,11 @@ public:
     bool setClipboardText(const char* text) override;
     std::string getClipboardText() override;
     void forgetControl(QZ_ViewControl* control) override;
+    // Shows the menu table as a popup at the cursor; a chosen item goes to dispatchMenuCommand,
+    // then the menu ends. Answers false.
+    bool runMenu() override;
+    // The base (the module is selected), then the Save Preset dialog.
+    void showSavePresetDialog(const char* module) override;
     // A second press at the very same window point within the double-click time is a double
     // click (and is not tracked); any other press is the base's.
     bool handleMouseDown(float point[2], std::uint32_t modifiers) override;

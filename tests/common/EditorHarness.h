@@ -12,6 +12,7 @@
 #include "QZ_AGG_ViewMan.h"
 #include "QZ_Context.h"
 #include "QZ_ControlPort.h"
+#include "QZ_MenuItem.h"
 #include "QZ_PlatformDialogs.h"
 #include "QZ_PlatformHeadlessWindow.h"
 #include "QZ_PlatformMenus.h"
@@ -26,6 +27,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace EditorTest
 {
@@ -69,6 +71,18 @@ public:
     void mouseUp(const QZ_Point&) override { ++releases; }
     void mouseDoubleClick(const QZ_Point&, int) override { ++doubleClicks; }
     void mouseWheel(float amount, int) override { wheelSum += amount; }
+    bool handleMenuCommand(QZ_Point*, int menuValue, int index, QZ_MenuItem* entry) override
+    {
+        menuChoices.push_back({menuValue, index, entry && entry->text ? entry->text : ""});
+        return true;
+    }
+    struct MenuChoice
+    {
+        int menuValue;
+        int index;
+        std::string text;
+    };
+    std::vector<MenuChoice> menuChoices;
 
     int presses = 0;
     int releases = 0;

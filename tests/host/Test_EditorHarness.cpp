@@ -110,6 +110,34 @@ BOOST_AUTO_TEST_CASE(aPresentedMenu_canBeCheckedItemByItem_andAnItemChosen)
     BOOST_TEST(!entries[2].submenu->entries()[0].checked);
 }
 
+BOOST_AUTO_TEST_CASE(aControlsMenu_isShownAsAPopup_andTheChoiceComesBackToTheControl)
+{
+    KnobEditor editor;
+    auto* knob = editor.find<DragKnob>("Tune");
+    BOOST_TEST_REQUIRE(knob);
+    QZ_ViewMan& viewMan = *editor.viewMan;
+    viewMan.beginMenu(knob, QZ_Point{110, 110}, 0);
+    viewMan.addMenuItem(0, (1 << 16) | 5, "Lock", 0, QZ_MenuFlags::kChecked, nullptr);
+    viewMan.addMenuItem(0, 0, "-", 0, QZ_MenuFlags::kSeparator, nullptr);
+    const int gamma = viewMan.addSubMenu(0, "Gamma", 0);
+    viewMan.addMenuItem(gamma, (2 << 16) | 5, "bright", 0, 0, nullptr);
+    viewMan.addMenuItem(gamma, (3 << 16) | 5, "dark", 0, QZ_MenuFlags::kChecked, nullptr);
+    editor.chooseMenu("Gamma/dark");
+    BOOST_TEST(!viewMan.runMenu());
+    const QZ_Platform::Menu* shown = editor.menus.lastShown();
+    BOOST_TEST_REQUIRE(shown);
+    BOOST_TEST(shown->describe() == "Lock #1 [x]\n---\nGamma >\n  bright #4\n  dark #5 [x]\n");
+    BOOST_TEST_REQUIRE(knob->menuChoices.size() == 1u);
+    BOOST_TEST(knob->menuChoices[0].index == 5);
+    BOOST_TEST(knob->menuChoices[0].text == "dark");
+    // Nothing chosen: nothing reaches the control.
+    viewMan.beginMenu(knob, QZ_Point{110, 110}, 0);
+    viewMan.addMenuItem(0, 5, "Lock", 0, 0, nullptr);
+    editor.chooseNothing();
+    viewMan.runMenu();
+    BOOST_TEST(knob->menuChoices.size() == 1u);
+}
+
 BOOST_AUTO_TEST_CASE(submitText_answersTheOpenTextInput)
 {
     KnobEditor editor;
