@@ -285,13 +285,16 @@ public:
     {
         return false;
     }
-    // The preset name changed: tells whoever shows it.
-    virtual void presetNameChanged() {}
     // 0 cancel, 1 back up and save, 2 overwrite. The base has no one to ask: cancel.
     virtual int askPresetExists(const char* /*presetName*/) { return 0; }
     virtual bool setClipboardText(const char* /*text*/) { return false; }
     virtual std::string getClipboardText() { return std::string(); }
     // ===== end of window layer =======================================================================
+
+    // ===== view interface ===========================================================================
+    // The preset name changed (base: nothing; the window's view manager shows it).
+    virtual void presetNameChanged() {}
+    // ===== end of view interface ====================================================================
 
     // ===== skin script, registrar, parameter controls ==========================================
     // The built-in colours, control types and value-to-string objects.

@@ -217,7 +217,9 @@ void QZ_AGG_ViewMan::forgetControl(QZ_ViewControl* control)
 
 QZ_Platform::Window* QZ_AGG_ViewMan::getParentPlatformWindow() const
 {
-    return QZ_Platform::Window::fromHandle(reinterpret_cast<QZ_Platform::WindowHandle>(parentWindow));
+    // Dialogs belong to the host's window the view interface names, else to the editor's parent.
+    void* native = viewInterface ? viewInterface->getNativeWindow() : nullptr;
+    return QZ_Platform::Window::fromHandle(reinterpret_cast<QZ_Platform::WindowHandle>(native ? native : parentWindow));
 }
 
 void QZ_AGG_ViewMan::forgetDialog(QZ_Platform::Dialog* dialog)
@@ -257,7 +259,8 @@ void QZ_AGG_ViewMan::openSavePresetDialog()
 
 void QZ_AGG_ViewMan::savePresetAs(const char* name)
 {
-    QZ_STD::trace("QZ_AGG_ViewMan::savePresetAs %s", name);
+    if (viewInterface)
+        viewInterface->savePresetAs(name, false);
 }
 
 int QZ_AGG_ViewMan::askPresetExists(const char* presetName)

@@ -112,11 +112,11 @@ public:
     QZ_ViewControl* getPresetNameListener() const { return presetNameListener; }
     void* getParentWindow() const { return parentWindow; }
     const QZ_Rect& getBounds() const { return bounds; }
-    // The platform window the parent handle names, or null.
+    // The window dialogs belong to: the view interface's native window, else the parent.
     QZ_Platform::Window* getParentPlatformWindow() const;
 
 protected:
-    // A Save Preset OK with a non-empty name.
+    // A Save Preset OK with a non-empty name: the view interface saves it.
     virtual void savePresetAs(const char* name);
     // Enter Text ended by OK (the dialog's text is in the buffer: written to the target) or
     // Cancel; either way the input ends.
