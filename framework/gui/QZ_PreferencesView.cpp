@@ -1,6 +1,7 @@
 #include "QZ_PreferencesView.h"
 
 #include "MidiAssignMap.h"
+#include "QZ_FilePath.h"
 #include "QZ_PreferenceItem.h"
 #include "QZ_ProcessDescription.h"
 #include "QZ_STD.h"
@@ -248,4 +249,10 @@ MidiAssignMap* QZ_PreferencesView::getMidiAssignMap()
     if (!midiAssignMap)
         midiAssignMap = new MidiAssignMap();
     return midiAssignMap;
+}
+
+bool QZ_PreferencesView::loadMidiAssignMap(QZ_Filesystem* filesystem, const char* filePath,
+                                           QZ_IParameterProvider* provider)
+{
+    return MidiAssignMap::readFile(filesystem, path(filePath ? filePath : ""), getMidiAssignMap(), provider);
 }

@@ -63,6 +63,8 @@ public:
     void storePreferences(const QZ_ProcessDescription& description, const char* author);
     void writeDefaults(std::FILE* file);
     MidiAssignMap* getMidiAssignMap();
+    // Reads the MIDI-assignment file into the map (made when missing).
+    bool loadMidiAssignMap(QZ_Filesystem* filesystem, const char* filePath, QZ_IParameterProvider* provider);
 
     const char* getName() const { return name; }
 

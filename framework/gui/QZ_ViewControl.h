@@ -21,6 +21,7 @@ class QZ_ViewControl;
 struct ControlTypeInfo;
 struct QZ_ControlPort;
 struct QZ_ListenerDefinition;
+struct QZ_MenuItem;
 struct QZ_ParameterInfo;
 struct QZ_PortDefinition;
 struct QZ_PropertyDescriptor;
@@ -290,6 +291,15 @@ public:
     // Ends any typing in progress (a new control starts without one).
     static void stopTypingNumber();
     // ===== end of ports ... labels =============================================================
+
+    // ===== menu commands ======================================================================
+    // A chosen entry of the view manager's menu table; true when handled. The control menus
+    // give the base its commands.
+    virtual bool handleMenuCommand(QZ_Point* /*point*/, int /*menuValue*/, int /*index*/, QZ_MenuItem* /*entry*/)
+    {
+        return false;
+    }
+    // ===== end of menu commands ===============================================================
 
     // ===== view-manager input: the entry points the view manager calls =========================
     // The wrappers around mouseDown, mouseDrag and mouseUp; the gesture code adds the host's

@@ -193,6 +193,7 @@ QZ_ViewMan::~QZ_ViewMan()
         path = nullptr;
     }
 
+    endMenu();
     for (QZ_View_IModalMessageBox* box : messageBoxQueue)
         delete box;
     messageBoxQueue.clear();
@@ -328,7 +329,12 @@ void QZ_ViewMan::initialize(QZ_Rect* bounds)
             setPath(kPathEditorSetup, text);
         }
         loadScriptFile(paths[kPathEditorSetup], 0, nullptr);
-        showEditRootPane(true);
+        if (editRootPane)
+        {
+            editRootPane->setVisible(true, 0xFFFFFFFFu, true);
+            if (QZ_ViewControl* first = dynamic_cast<QZ_ViewControl*>(editRootPane->getFirstChild()))
+                first->setVisible(false, 0xFFFFFFFFu, false);
+        }
     }
 
     if (paths[kPathScripts])
@@ -358,9 +364,15 @@ void QZ_ViewMan::initialize(QZ_Rect* bounds)
     {
         QZ_STD::trace("QZ_ViewMan::initialize before loadSetup %f", getElapsedMilliseconds());
         loadScriptFile(paths[kPathMainSetup], 0, nullptr);
-        fitToSkin(bounds);
+        if (editRoot && editRoot->getFirstChild())
+        {
+            const QZ_Rect tree = fitEditorToSkin(QZ_Point{bounds->x, bounds->y});
+            bounds->w = tree.w * scale;
+            bounds->h = tree.h * scale;
+        }
         QZ_STD::trace("QZ_ViewMan::initialize after loadSetup %f", getElapsedMilliseconds());
-        showEditRootPane(false);
+        if (editRootPane)
+            editRootPane->setVisible(true, 0xFFFFFFFFu, true);
     }
 
     QZ_STD::trace("QZ_ViewMan::initialize before setCurrentFolder %f", getElapsedMilliseconds());

@@ -7,6 +7,7 @@
 // asks the GUI thread for loading passes.
 #pragma once
 
+#include "QZ_MenuItem.h"
 #include "QZ_Object.h"
 #include "QZ_Preferences.h"
 #include "QZ_ProcessDescription.h"
@@ -165,8 +166,6 @@ public:
     QZ_PreferenceEntry* getPreference(const char* section, const char* key, int id) override;
     void setAuthor(const char* text) override;
     // Stored text, or the default when nothing is stored.
-    virtual const char* getStringPreference(const char* section, const char* key, int id, const char* defaultValue,
-                                            int kind);
     virtual void loadDefaults();
     // Attach a preference item's description and a listener to the stored entry.
     virtual void setPreferenceGUIInfo(const char* section, const char* key, int id, const QZ_PreferenceItem* item);
@@ -255,14 +254,7 @@ public:
     virtual std::string getCurrentSetupName() const { return currentSetupName; }
 
     // --- hooks that the input, drawing, skin and editor code fill in ---------------------------
-    virtual void registerViewPreferences() {}
-    virtual void unregisterViewsPreferenceListeners() {}
     virtual void scanImages(const char* /*folder*/, int /*theme*/) {}
-    virtual void scanThemes() {}
-    virtual bool loadScriptFile(const char* path, int editable, const char* placeholder);
-    virtual void loadSetupFile(int /*scriptIndex*/) {}
-    // Prepares an empty skin; the base only drops every reference into the old tree.
-    virtual void resetEditRoot() { forgetEditTree(); }
     virtual void updateUndoButtons();
     virtual void updateTimerChain();
     virtual void updateDisplayChain();
@@ -296,8 +288,6 @@ public:
     virtual void createParameterControl(QZ_ViewControl* pane, int module);
     // Runs every line of a skin text.
     virtual void interpretScript(const char* text, std::int32_t length, bool editable);
-    // A script of the scripts folder by name ("default": the preset's or the default skin).
-    virtual void loadSetup(const char* name);
     // GRAPHIC lines make graphics of a type through its maker (shape classes register theirs).
     static bool setGraphicMaker(const char* type, QZ_Graphic* (*maker)(QZ_ViewMan* viewMan, int theme));
     // V_PROPERTY lines: "ObjectInstance", "Author", "Preference".
@@ -310,6 +300,86 @@ public:
     static constexpr int kMaxScriptNesting = 16;
     // ===== end of skin script ... =================================================================
 
+    // ===== setups, themes and skin files ========================================================
+    // The part of a path after its last '/' or '\\' (the whole text when there is none).
+    static const char* getFileName(const char* path);
+    // One script entry per theme folder that holds the product's script, numbered from 1.
+    virtual void scanThemes();
+    // A script of the scripts folder by name ("default": the preset's or the default skin).
+    virtual void loadSetup(const char* name);
+    // The preset's skin ("GFile") when an entry has that name: its path and theme number;
+    // else the default-setup file's name and 0.
+    virtual std::int32_t selectScriptForPreset(std::string* out);
+    // The entry name that the default-setup file's first line names; false when none.
+    virtual bool readDefaultSetupName(std::string* out);
+    virtual bool findScriptNameByFile(const char* path, std::string* out);
+    // Null path with editable -1: the main setup script, editable. With placeholder text,
+    // every "*placeholder*" becomes that text. A missing or empty file shows the fallback skin.
+    virtual bool loadScriptFile(const char* path, int editable, const char* placeholder);
+    virtual bool loadInjectScript(int editable, const char* placeholder);
+    virtual bool resolvePlaceholder(const char* text, int editable, const char* placeholder);
+    // Replaces the skin by script entry `index`; nothing is drawn until it is complete.
+    virtual void loadSetupFile(int index);
+    // Makes the current skin the default (the default-setup file).
+    virtual void saveSetup();
+    virtual QZ_ScriptEntry* findCurrentScript();
+    // An empty skin root inside the edit-root pane; nothing keeps pointing into the old tree.
+    virtual void resetEditRoot();
+    // The whole editable skin, to the outermost script file of the last load.
+    virtual void writeSkin();
+    // One control's subtree as a skin to load under any pane: "<script><name>.txt".
+    virtual void writeSkinAs(QZ_ViewControl* control);
+    virtual void loadFallbackSkin(const char* message, bool centre);
+    QZ_ViewControl* getFallbackMessageLabel() const { return fallbackMessageLabel; }
+    const char* getCurrentScriptPath() const { return currentScriptPath; }
+    // The default-setup file: scripts folder + product name + "default.txt".
+    std::string getDefaultSetupPath() const;
+    static const char* getFallbackSkinText();
+    // ===== end of setups ... =======================================================================
+
+    // ===== view preferences ========================================================================
+    void getPreferenceItems(QZ_PreferenceItemList* list) override;
+    void preferenceChanged(const char* name, const char* value) override;
+    bool isPreferenceRegistered(const char* name) override;
+    // The view's own items, their stored defaults, option lists and listeners; audio items are
+    // asked of the audio manager.
+    virtual void registerViewPreferences();
+    virtual void unregisterViewsPreferenceListeners();
+    // Stored value parsed with "%d" / "%f" (0 when it does not parse); an absent value stores
+    // the default and returns it.
+    virtual std::int32_t getIntPreference(const char* section, const char* key, int id, std::int32_t defaultValue,
+                                          int kind);
+    virtual float getFloatPreference(const char* section, const char* key, int id, float defaultValue, int kind);
+    virtual const char* getStringPreference(const char* section, const char* key, int id, const char* defaultValue,
+                                            int kind);
+    virtual void loadMidiAssignments();
+    // ===== end of view preferences =================================================================
+
+    // ===== menus and commands ======================================================================
+    static constexpr int kMaxMenuItems = 8192;
+    static constexpr int kMaxSubMenus = 256;
+    // Starts the one menu table; returns the main menu's number (0).
+    virtual int beginMenu(QZ_ViewControl* target, const QZ_Point& point, int value);
+    // Index of the new entry; 0 when a separator is dropped.
+    virtual int addMenuItem(int menu, int value, const char* text, int extra, std::uint32_t flags, void* target);
+    // Number of the new submenu (submenus are numbered in the order added).
+    virtual int addSubMenu(int parent, const char* text, int extra);
+    // The window layer shows the table; the base has no window.
+    virtual bool runMenu() { return false; }
+    virtual void endMenu();
+    virtual bool dispatchMenuCommand(QZ_ViewControl* target, QZ_Point* point, int menuValue, int index,
+                                     QZ_MenuItem* entry);
+    virtual void buildPathMenu(int menu, int command);
+    virtual void addPresetNavigationItems(int menu, int command);
+    virtual void executeCommand(std::uint32_t code, const char* text);
+    virtual void showSavePresetDialog(const char* module);
+    virtual void showPreferencesPane();
+    const QZ_MenuItem* getMenuItem(int index) const;
+    std::int32_t getMenuItemCount() const { return menuItemCount; }
+    std::int32_t getSubMenuCount() const { return subMenuCount; }
+    QZ_ViewControl* getMenuTarget() const { return menuTarget; }
+    const QZ_Point& getMenuPoint() const { return menuPoint; }
+    // ===== end of menus and commands ===============================================================
 
     // ===== input: mouse, wheel, drops, keys, selection, text input, MIDI learn ============
     // Points are window pixels on the way in and are turned into logical editor coordinates in
@@ -395,10 +465,11 @@ public:
 protected:
     // Makes the pane that holds the skin; the pane code replaces the plain control.
     virtual QZ_ViewControl* createEditRootPane(const QZ_Rect& bounds);
-    // Shows the edit-root pane; with `hideSkin` (skin editor on) its first child is hidden.
-    virtual void showEditRootPane(bool /*hideSkin*/) {}
-    // Sizes the panes to the loaded skin and reports the skin's size in `bounds`.
-    virtual void fitToSkin(QZ_Rect* /*bounds*/) {}
+    // Makes the empty skin root (a root view).
+    virtual QZ_ViewControl* createSkinRoot(const QZ_Rect& bounds);
+    // Moves the skin's top control so that its whole tree starts at `origin` and sizes the
+    // edit-root pane, the skin root and the root control to it; returns the tree's bounds.
+    QZ_Rect fitEditorToSkin(const QZ_Point& origin);
     void startImageLoader();
     void stopImageLoader();
     // Runs a loading pass on the GUI thread when the loader asked for one.
@@ -492,6 +563,19 @@ protected:
     QZ_StopWatch stopwatch;
     boost::shared_ptr<QZ_Filesystem> filesystem;
     char highlightName[32] = {};
+
+    // setups, themes and skin files
+    QZ_ViewControl* fallbackMessageLabel = nullptr;
+    // Placeholder loads leave the remembered script file alone.
+    std::int32_t placeholderDepth = 0;
+
+    // menus and commands
+    std::unique_ptr<QZ_MenuItem[]> menuItems;
+    std::int32_t menuItemCount = 0;
+    std::int32_t subMenuCount = 0;
+    QZ_ViewControl* menuTarget = nullptr;
+    QZ_Point menuPoint;
+    bool lastItemWasSeparator = true;
 
     // skin script
     QZ_ViewInfoLine infoLines[kNumInfoLines] = {};

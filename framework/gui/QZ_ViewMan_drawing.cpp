@@ -531,7 +531,8 @@ void QZ_ViewMan::forgetControl(QZ_ViewControl* control)
 {
     if (!control)
         return;
-    for (QZ_ViewControl** reference : {&rootControl, &keyHandler, &editRoot, &editRootPane})
+    for (QZ_ViewControl** reference :
+         {&rootControl, &keyHandler, &editRoot, &editRootPane, &menuTarget, &fallbackMessageLabel})
         if (*reference == control)
             *reference = nullptr;
     if (focusControl == control)

@@ -44,16 +44,22 @@ void QZ_ViewMan::setAuthor(const char* text)
 
 // --- preferences -----------------------------------------------------------------------------------
 
+// The view manager's own writes tell nobody; writes through the storage (the preference file,
+// preference menus) tell the entry's listeners.
 void QZ_ViewMan::setPreference(const char* section, const char* key, const char* value, int id, int kind, bool store)
 {
     if (QZ_PreferencesView* view = getPreferencesView())
-        view->setPreference(section, key, value, id, kind, &processDescription, store, true);
+        view->setPreference(section, key, value, id, kind, &processDescription, store, false);
+    else
+        QZ_STD::trace("no Inst rec to provide for prefs");
 }
 
 void QZ_ViewMan::setPreference(const char* section, const char* key, const char* value, int id, int kind, int flag)
 {
     if (QZ_PreferencesView* view = getPreferencesView())
-        view->setPreference(section, key, value, id, kind, &processDescription, flag != 0, false);
+        view->setPreference(section, key, value, id, kind, &processDescription, flag != 0, true);
+    else
+        QZ_STD::trace("no Inst rec to provide for prefs");
 }
 
 QZ_PreferenceEntry* QZ_ViewMan::getPreference(const char* section, const char* key, int id)
@@ -67,19 +73,6 @@ QZ_PreferenceEntry* QZ_ViewMan::getPreference(const char* section, const char* k
     return view->getSetupPreferences(section, key, id);
 }
 
-const char* QZ_ViewMan::getStringPreference(const char* section, const char* key, int id, const char* defaultValue,
-                                            int kind)
-{
-    if (QZ_PreferenceEntry* entry = getPreference(section, key, id))
-        return entry->value;
-    static_cast<QZ_IPreferencesStorage*>(this)->setPreference(section, key, defaultValue, id, kind, 1);
-    return defaultValue;
-}
-
-void QZ_ViewMan::loadDefaults()
-{
-    QZ_Preferences::loadDefaults(processDescription, this);
-}
 
 void QZ_ViewMan::setPreferenceGUIInfo(const char* section, const char* key, int id, const QZ_PreferenceItem* item)
 {

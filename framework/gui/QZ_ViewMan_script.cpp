@@ -117,11 +117,6 @@ bool declaresColour(const char* text, std::uint32_t rgba)
     return text && (rgba != 0 || same(text, "0"));
 }
 
-// Script names are file names inside the scripts folder.
-bool isPlainScriptName(const char* name)
-{
-    return !std::strchr(name, '/') && !std::strchr(name, '\\') && !std::strstr(name, "..") && name[0] != 0;
-}
 } // namespace
 
 bool QZ_ViewMan::setGraphicMaker(const char* type, QZ_Graphic* (*maker)(QZ_ViewMan*, int))
@@ -424,127 +419,6 @@ void QZ_ViewMan::interpretScript(const char* text, std::int32_t length, bool edi
                 loadSetup(path.c_str());
         }
     }
-}
-
-void QZ_ViewMan::loadSetup(const char* name)
-{
-    if (!name)
-        return;
-    QZ_STD::trace("filename %s", name);
-    const char* folder = paths[kPathScripts] ? paths[kPathScripts] : "";
-    std::string result;
-    if (same(name, "default"))
-    {
-        // The preset may name its skin in "GFile"; else the product's default-setup file.
-        std::string selected;
-        currentTheme = 0;
-        if (viewInterface)
-            if (QZ_ParameterInfo* file = viewInterface->findParameter("PCore", "GFile"))
-                if (const auto* value = reinterpret_cast<const char*>(viewInterface->getParameterValuePointer(file->ParamID)))
-                {
-                    char wanted[65] = {};
-                    QZ_STD::Strncpy(wanted, value, sizeof wanted);
-                    for (QZ_ScriptEntry* entry = scriptEntries; entry && wanted[0]; entry = entry->next)
-                        if (std::strncmp(entry->themeName, wanted, sizeof entry->themeName) == 0)
-                        {
-                            QZ_STD::trace("!QZ_STD::Strcmp( G_File, AScript->name ) %s", wanted);
-                            selected = entry->path;
-                            currentTheme = entry->themeNumber;
-                            break;
-                        }
-                }
-        if (selected.empty())
-            selected = std::string(processDescription.productName) + "default.txt";
-        result = currentTheme != 0 ? selected : std::string(folder) + selected;
-    }
-    else
-    {
-        if (!isPlainScriptName(name))
-        {
-            QZ_STD::trace("WARNING: refusing script name '%s' (not a file of the scripts folder)", name);
-            return;
-        }
-        result = std::string(folder) + name;
-    }
-    QZ_STD::trace("loadSetup %s", result.c_str());
-    loadScriptFile(result.c_str(), editorAvailable ? 1 : 0, nullptr);
-}
-
-bool QZ_ViewMan::loadScriptFile(const char* path, int editable, const char* placeholder)
-{
-    if (!path && editable == -1)
-    {
-        path = paths[kPathMainSetup];
-        editable = 1;
-    }
-    if (!path)
-    {
-        QZ_STD::trace("LOADING (none)");
-        return false;
-    }
-    QZ_STD::trace("LOADING %s", path);
-    if (scriptNestingDepth >= kMaxScriptNesting)
-    {
-        QZ_STD::trace("WARNING: scripts nested too deeply, not loading %s", path);
-        return false;
-    }
-    for (const std::string& loading : loadingScripts)
-        if (loading == path)
-        {
-            QZ_STD::trace("WARNING: script %s is already being loaded, not loading it again", path);
-            return false;
-        }
-    currentControl = rootControl;
-    currentParent = rootControl;
-    if (!placeholder)
-        QZ_STD::Strncpy(currentScriptPath, path, sizeof currentScriptPath);
-
-    std::FILE* file = std::fopen(path, "rb");
-    if (!file)
-    {
-        QZ_STD::trace("Installation Issue: No GUI resources");
-        return false;
-    }
-    std::vector<char> buffer;
-    char chunk[4096];
-    std::size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
-        buffer.insert(buffer.end(), chunk, chunk + got);
-    std::fclose(file);
-    if (buffer.empty())
-    {
-        QZ_STD::trace("Installation Issue: GUI Script empty");
-        return false;
-    }
-    std::string text(buffer.begin(), buffer.end());
-    if (placeholder)
-    {
-        static constexpr char kPlaceholder[] = "*placeholder*";
-        bool replaced = false;
-        for (std::size_t at = text.find(kPlaceholder); at != std::string::npos; at = text.find(kPlaceholder))
-        {
-            text.replace(at, sizeof kPlaceholder - 1, placeholder);
-            replaced = true;
-            if (std::strstr(placeholder, kPlaceholder))
-                break;
-        }
-        if (!replaced)
-        {
-            QZ_STD::trace("'*placeholder*' not found but parent set in loadSetup!");
-            return false;
-        }
-    }
-    else
-        currentSetupName = path;
-
-    loadingScripts.emplace_back(path);
-    ++scriptNestingDepth;
-    interpretScript(text.c_str(), static_cast<std::int32_t>(text.size()), editable != 0);
-    --scriptNestingDepth;
-    loadingScripts.pop_back();
-    if (editRoot)
-        editRoot->setVisible(true, 0xFFFFFFFFu, false);
-    return true;
 }
 
 void QZ_ViewMan::setInstanceValue(const char* name, int id, const char* value)
