@@ -317,6 +317,9 @@ public:
     // Undo records for the selection (kinds: 0 resize, 1 move, 4 delete).
     virtual void createUndo(const char* /*text*/, int /*kind*/, bool /*children*/, bool /*siblings*/) {}
     virtual void deleteControl() {}
+    // The editor's menu of this control (standalone: begins and runs the menu itself); the
+    // control menus add the base entries.
+    virtual bool buildEditMenu(const QZ_Point& /*point*/, bool /*standalone*/) { return false; }
     // ===== end of view-manager input ============================================================
 
 protected:
