@@ -42,6 +42,11 @@ void QZ_Context::setSize(int w, int h)
         std::fill_n(pixels, std::size_t(needed), QZ_Pixel{});
 }
 
+void QZ_Context::setName(const char* text)
+{
+    QZ_STD::Strncpy(name, text ? text : "", sizeof name);
+}
+
 void QZ_Context::setBlendMode(int mode)
 {
     if (mode != 0)

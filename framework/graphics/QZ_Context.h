@@ -179,6 +179,8 @@ public:
     float getOriginX() const { return originX; }
     float getOriginY() const { return originY; }
     const char* getName() const { return name; }
+    // Offscreen images carry their owner's name (at most 31 characters).
+    void setName(const char* text);
 
 protected:
     struct FillScratch;

@@ -9,6 +9,7 @@
 #include "QZ_STD_text.h"
 #include "QZ_Types.h"
 #include "QZ_UndoObject.h"
+#include "QZ_View_Pane.h"
 #include "QZ_ViewControl.h"
 #include "QZ_View_ControlsRegistrar.h"
 #include "QZ_View_IModalMessageBox.h"
@@ -414,8 +415,10 @@ void QZ_ViewMan::initialize(QZ_Rect* bounds)
 
 QZ_ViewControl* QZ_ViewMan::createEditRootPane(const QZ_Rect& bounds)
 {
-    auto* pane = new QZ_ViewControl(this, bounds);
+    auto* pane = new QZ_View_Pane(this, bounds);
     pane->setName("editRootControl");
+    pane->setState(0);
+    pane->setColour(nullptr, 0);
     registerControl(pane, false);
     return pane;
 }

@@ -463,7 +463,7 @@ public:
     // ===== end of undo history ====================================================================
 
 protected:
-    // Makes the pane that holds the skin; the pane code replaces the plain control.
+    // Makes the pane that holds the skin.
     virtual QZ_ViewControl* createEditRootPane(const QZ_Rect& bounds);
     // Makes the empty skin root (a root view).
     virtual QZ_ViewControl* createSkinRoot(const QZ_Rect& bounds);

@@ -12,6 +12,8 @@
 #include "QZ_View_ControlsRegistrar.h"
 #include "QZ_View_Interface.h"
 #include "QZ_View_Label.h"
+#include "QZ_View_Pane.h"
+#include "QZ_View_Surface.h"
 #include "QZ_ViewGraphicFilters.h"
 #include "QZ_ViewLight.h"
 #include "QZ_ViewPrimitive.h"
@@ -35,6 +37,10 @@ const ControlClass kControlClasses[] = {
     {"Shadow", &QZ_View_Shadow::create, static_cast<std::int32_t>(sizeof(QZ_View_Shadow))},
     {"PNoise", &QZ_View_PNoise::create, static_cast<std::int32_t>(sizeof(QZ_View_PNoise))},
     {"BumpFilter", &QZ_View_BumpFilter::create, static_cast<std::int32_t>(sizeof(QZ_View_BumpFilter))},
+    {"Pane", &QZ_View_Pane::create, static_cast<std::int32_t>(sizeof(QZ_View_Pane))},
+    {"RoundedPane", &QZ_View_Pane::createRounded, static_cast<std::int32_t>(sizeof(QZ_View_Pane))},
+    {"CollPane", &QZ_View_Pane::createCollapsible, static_cast<std::int32_t>(sizeof(QZ_View_Pane))},
+    {"Surface", &QZ_View_Surface::create, static_cast<std::int32_t>(sizeof(QZ_View_Surface))},
 };
 
 const ControlClass* findClass(const char* typeName)

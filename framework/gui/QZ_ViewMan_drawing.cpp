@@ -452,6 +452,9 @@ QZ_ViewControl* QZ_ViewMan::getModalBlockerPane()
     pane->setVisible(false, QZ_ViewControl::kAllLayers, false);
     pane->setName("ModalMessageBlockerPane");
     rootControl->addControl(pane, QZ_ViewControl::kAllLayers, true);
+    // Adding gives a child its parent's visibility; the blocker stays hidden until a modal
+    // box shows it.
+    pane->setVisible(false, QZ_ViewControl::kAllLayers, false);
     rootControl->invalidate();
     return pane;
 }

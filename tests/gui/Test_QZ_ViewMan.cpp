@@ -289,6 +289,10 @@ BOOST_AUTO_TEST_CASE(initialize_runsItsStepsInOrder)
     BOOST_REQUIRE(viewMan.getRootControl() != nullptr);
     BOOST_TEST(viewMan.getRootControl() == viewMan.getEditRootPane());
     BOOST_TEST(std::string(viewMan.getRootControl()->getName()) == "editRootControl");
+    // The edit root is a pane, shown once the skin is loaded, and out of edit mode.
+    BOOST_TEST(std::string(viewMan.getRootControl()->getControlTypeInfo()->typeName) == "Pane");
+    BOOST_TEST(viewMan.getRootControl()->isVisible());
+    BOOST_TEST(viewMan.getRootControl()->getState() == 0u);
 }
 
 BOOST_AUTO_TEST_CASE(initialize_withSkinEditorLoadsEditorSetupFirst)

@@ -79,10 +79,10 @@ BOOST_AUTO_TEST_CASE(secondEditor_isWarnedOfEveryRepeat_andMakesItsOwnColours)
     TraceCapture capture;
     Editor second;
     const std::string text = capture.text();
-    // The built-in types with a class so far: the label, the primitive, the light and the four
-    // filters; the test types are not re-registered.
+    // The built-in types with a class so far: the label, the primitive, the light, the four
+    // filters, the three pane types and the surface; the test types are not re-registered.
     BOOST_TEST(occurrences(text, "warning: control type already registered (call will be ignored. This might be ok, "
-                                 "if multiple ui instances are initialized)") == 7);
+                                 "if multiple ui instances are initialized)") == 11);
     BOOST_TEST(occurrences(text, "warning: ValueToStringObject already registered (call will be ignored. This might "
                                  "be ok, if multiple ui instances are initialized)") == 13);
     BOOST_TEST(second.viewMan.getColour("red") != first.viewMan.getColour("red"));

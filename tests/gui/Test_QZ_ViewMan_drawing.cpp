@@ -392,8 +392,9 @@ BOOST_AUTO_TEST_CASE(getModalBlockerPane_makesOneHiddenOverlayPaneOverTheSkin)
     BOOST_TEST(std::string(pane->getName()) == "ModalMessageBlockerPane");
     BOOST_TEST(RecordingContext::rectText(&pane->getBounds()) == "5 6 300 200");
     BOOST_TEST(pane->getParent() == editor.root);
-    // Hidden when made; adding it gives it the root's visibility, as for every child.
-    BOOST_TEST(pane->isVisible(false) == editor.root->isVisible(false));
+    // Hidden when made, and still hidden after joining a visible root.
+    BOOST_TEST(editor.root->isVisible(false));
+    BOOST_TEST(!pane->isVisible(false));
     BOOST_TEST(!pane->isInEditMode());
     BOOST_TEST(pane->getOverlayLevel() == 40);
     BOOST_TEST(pane->getColour(0) == black);
