@@ -214,14 +214,18 @@ void QZ_ViewControl_StateUndo::captureState(StateRecord* record)
     QZ_View_Interface* core = viewMan ? viewMan->getViewInterface() : nullptr;
     if (!core)
         return;
-    std::int32_t size = 0;
-    // The interface owns its state text and reuses it: the record keeps a copy.
-    if (const char* state = core->getStateInfo(nullptr, &size); state && size >= 0)
+    int size = 0;
+    // The interface hands out a copy of the state that the caller frees.
+    if (char* state = core->getStateInfo(nullptr, &size))
     {
-        record->blob = new char[static_cast<std::size_t>(size) + 1];
-        std::memcpy(record->blob, state, static_cast<std::size_t>(size));
-        record->blob[size] = 0;
-        record->size = size;
+        if (size >= 0)
+        {
+            record->blob = new char[static_cast<std::size_t>(size) + 1];
+            std::memcpy(record->blob, state, static_cast<std::size_t>(size));
+            record->blob[size] = 0;
+            record->size = size;
+        }
+        QZ_FREE(state);
     }
     record->presetName = copyText(core->getCurrentPresetName(nullptr));
     record->suffix = copyText(core->getCurrentSuffix(nullptr));

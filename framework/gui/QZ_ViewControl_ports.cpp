@@ -150,6 +150,9 @@ void QZ_ViewControl::connectParameterPort(int index, QZ_ParameterInfo* p)
         std::printf("trying to connect wrong parameter type! %s %d %s\n", name, index, p->name);
         return;
     }
+    // The old parameter's slot is freed before the port names its new parameter.
+    if (port->ParamInfo && port->ParamInfo != p && viewInterface)
+        viewInterface->connect(port, -1, false);
     port->owner = this;
     port->ParamInfo = p;
     if (typeByte(p) != k_meter)

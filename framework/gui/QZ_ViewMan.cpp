@@ -117,7 +117,7 @@ QZ_ViewMan::QZ_ViewMan(QZ_View_Interface* interface, void* /*hostValueA*/, void*
             if (float* value = viewInterface->getParameterValuePointer(opens->ParamID))
             {
                 editorOpenCount = static_cast<std::int32_t>(*value);
-                const float next = static_cast<float>(editorOpenCount + 1);
+                float next = static_cast<float>(editorOpenCount + 1);
                 viewInterface->view_setParameter(opens->ParamID, &next);
             }
         QZ_ParameterInfo* complex = viewInterface->findParameter("PCore", "updCplx");
@@ -378,7 +378,7 @@ void QZ_ViewMan::initialize(QZ_Rect* bounds)
 
     QZ_STD::trace("QZ_ViewMan::initialize before setCurrentFolder %f", getElapsedMilliseconds());
     if (viewInterface)
-        viewInterface->setCurrentPresetFolder(viewInterface->getCurrentPresetFolder("Presets", 0));
+        viewInterface->setCurrentPresetFolder(viewInterface->getCurrentPresetFolder("Presets"), "Presets");
     QZ_STD::trace("QZ_ViewMan::initialize after setCurrentFolder %f", getElapsedMilliseconds());
 
     if (getNumInstances() == 1)

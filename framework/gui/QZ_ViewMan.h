@@ -278,6 +278,11 @@ public:
     // Milliseconds since construction.
     double getElapsedMilliseconds();
 
+    // ===== view interface ===========================================================================
+    // The preset name changed (base: nothing; the window's view manager shows it).
+    virtual void presetNameChanged() {}
+    // ===== end of view interface ====================================================================
+
     // ===== skin script, registrar, parameter controls ==========================================
     // The built-in colours, control types and value-to-string objects.
     virtual void createDefaultObjects();

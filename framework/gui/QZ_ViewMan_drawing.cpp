@@ -315,7 +315,7 @@ void QZ_ViewMan::setScale(float newScale)
     if (QZ_Context* context = getContext())
         context->setScale(newScale, static_cast<float>(w), static_cast<float>(h));
     if (viewInterface)
-        viewInterface->resizeEditor(w, h);
+        viewInterface->resizeEditor(static_cast<float>(w), static_cast<float>(h));
     sendMessage(0, 64, 0, nullptr);
     redrawAll();
 }

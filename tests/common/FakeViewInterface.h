@@ -1,9 +1,12 @@
 // A view interface over a small parameter table, for GUI tests: module records, 8 connection
 // slots per parameter, value pointers, an InterCom queue delivered to the view manager,
-// get/set state, and logs of every call that matters to the GUI.
+// get/set state, and logs of every call that matters to the GUI. It overrides the real
+// interface's table-driven operations with its own simple ones; tests of the real connection
+// table and pump use TableViewInterface.
 #pragma once
 
 #include "QZ_ModuleRecord.h"
+#include "QZ_STD.h"
 #include "QZ_Types.h"
 #include "QZ_ViewMan.h"
 #include "QZ_View_Interface.h"
@@ -65,15 +68,18 @@ public:
 
     void queueInterCom(const char* subject, const char* text) { inbox.push_back({"View", subject, text}); }
 
-    // --- the interface -----------------------------------------------------------------------
+    // --- the interface ---------------------------------------------------------------------------
+    using QZ_View_Interface::getModuleInfo;
+    using QZ_View_Interface::getNumParameters;
     void attachViewMan(QZ_ViewMan* v) override { viewMan = v; }
     QZ_ParameterInfo* getParameterInfo(int index, bool) override
     {
         return index >= 0 && index < static_cast<int>(parameters.size()) ? &parameters[static_cast<std::size_t>(index)]
                                                                          : nullptr;
     }
-    std::int32_t getNumParameters() override { return static_cast<std::int32_t>(parameters.size()); }
-    std::int32_t getNumModules() override { return static_cast<std::int32_t>(modules.size()); }
+    int getNumParameters() override { return static_cast<int>(parameters.size()); }
+    int getNumParameters(bool) override { return static_cast<int>(parameters.size()); }
+    int getNumModules() override { return static_cast<std::int32_t>(modules.size()); }
     QZ_ModuleRecord* getModuleInfo(int index) override
     {
         for (QZ_ModuleRecord& m : modules)
@@ -140,16 +146,16 @@ public:
         if (record)
             record->flags = lock ? (record->flags | kPF_locked) : (record->flags & ~static_cast<int>(kPF_locked));
     }
-    std::int32_t getNumMetaParameters() override { return 0; }
+    int getNumMetaParameters() override { return 0; }
     const char* getNextMetaParameterName(int) override { return "NoMeta"; }
-    std::int32_t getNumMetaTargets() override { return 0; }
-    std::int32_t getMetaTarget(int, int) override { return -1; }
+    int getNumMetaTargets() override { return 0; }
+    int getMetaTarget(int, int) override { return -1; }
     void assignMetaTarget(int, int, int) override {}
     void selectPage(int page) override { pages.push_back(page); }
     void setSelectedModule(const char* module) override { selectedModule = module ? module : ""; }
-    const char* getCurrentPresetName(void*) override { return presetName.c_str(); }
-    const char* getCurrentSuffix(void*) override { return presetSuffix.c_str(); }
-    void setCurrentPresetName(const char* name, const char* suffix, void*) override
+    const char* getCurrentPresetName(const char*) override { return presetName.c_str(); }
+    const char* getCurrentSuffix(const char*) override { return presetSuffix.c_str(); }
+    void setCurrentPresetName(const char* name, const char* suffix, const char*) override
     {
         presetName = name ? name : "";
         presetSuffix = suffix ? suffix : "";
@@ -157,23 +163,26 @@ public:
     void syncPresetName() override { ++syncCalls; }
     void goNextPreset(const char*) override { ++nextPresetCalls; }
     void goPrevPreset(const char*) override { ++prevPresetCalls; }
-    const char* getStateInfo(const char*, std::int32_t* size) override
+    // A copy of the state; the caller frees it.
+    char* getStateInfo(const char*, int* size) override
     {
+        char* copy = static_cast<char*>(QZ_ALLOC(state.size() + 1));
+        std::memcpy(copy, state.c_str(), state.size() + 1);
         if (size)
-            *size = static_cast<std::int32_t>(state.size());
-        return state.c_str();
+            *size = static_cast<int>(state.size());
+        return copy;
     }
-    void setStateInfo(const char* text, std::int32_t size, int, int) override
+    void setStateInfo(const void* data, int size, const char*, PresetListItem*) override
     {
-        state.assign(text, static_cast<std::size_t>(size));
+        state.assign(static_cast<const char*>(data), static_cast<std::size_t>(size));
         ++refreshCalls;
     }
     void addPresetLocation(const char* module, int kind) override
     {
         presetLocations.push_back(std::string(module) + ":" + std::to_string(kind));
     }
-    const char* getCurrentPresetFolder(const char*, int) override { return "Factory"; }
-    void setCurrentPresetFolder(const char* folder) override { currentFolder = folder ? folder : ""; }
+    PresetFolder* getCurrentPresetFolder(const char*) override { return nullptr; }
+    void setCurrentPresetFolder(PresetFolder*, const char* module) override { currentFolder = module ? module : ""; }
     void warnUnconnectedParameters() override { ++warnCalls; }
     void refreshAllParameters() override { ++refreshCalls; }
     void updateModSourceUsage(bool force) override { modSourceUpdates.push_back(force); }
@@ -193,7 +202,10 @@ public:
     {
         outbox.push_back({addressee, subject, text});
     }
-    void resizeEditor(int width, int height) override { resizes.push_back({width, height}); }
+    void resizeEditor(float width, float height) override
+    {
+        resizes.push_back({static_cast<int>(width), static_cast<int>(height)});
+    }
 
     // --- state -------------------------------------------------------------------------------
     QZ_ViewMan* viewMan = nullptr;
@@ -214,6 +226,7 @@ public:
     std::function<void()> onPump;
     // Called for every value change with the connected ports (the control side pushes back).
     std::function<void(QZ_ControlPort*, int, float)> onValuePushed;
+    // currentFolder: the module name of the last setCurrentPresetFolder.
     std::string selectedModule, presetName, presetSuffix, currentFolder, state;
     int syncCalls = 0, nextPresetCalls = 0, prevPresetCalls = 0, warnCalls = 0, refreshCalls = 0, interComPumps = 0;
 

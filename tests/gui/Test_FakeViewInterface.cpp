@@ -26,7 +26,7 @@ BOOST_AUTO_TEST_CASE(connect_fillsEightSlotsAndPushesValuesBack)
         pushed.push_back(port);
     };
     core.connect(ports[3], -1, false);
-    const float v = 0.25f;
+    float v = 0.25f;
     core.view_setParameter(cutoff, &v);
     BOOST_TEST(pushed.size() == 7u);
     BOOST_TEST(*core.getParameterValuePointer(cutoff) == 0.25f);

@@ -278,7 +278,7 @@ BOOST_AUTO_TEST_CASE(initialize_runsItsStepsInOrder)
             last = at;
     }
     BOOST_TEST(core.presetLocations == std::vector<std::string>{"Presets:0"});
-    BOOST_TEST(core.currentFolder == "Factory");
+    BOOST_TEST(core.currentFolder == "Presets");
     BOOST_TEST(core.warnCalls == 1);
     BOOST_TEST(viewMan.loadDefaultsCalls == 2);
     BOOST_TEST(std::string(viewMan.getPath(QZ_ViewMan::kPathMainSetup)) == "/data/Scripts/Zq.txt");

@@ -1,0 +1,73 @@
+// The view interface of host formats whose editor runs in the engine's process and may call
+// the audio manager directly (the base of the VST 3 view). At attach time it copies the
+// audio manager's module and parameter records (the view writes meta ranges and module
+// in-use flags into its copies), builds the published map and the modulation-source names;
+// values are read from and written to the audio manager.
+//
+// The subclass supplies getAudioMan, resizeEditor and touchParameter. GUI thread, except the
+// mark operations: hosts and the engine report changes from any thread (also the audio
+// thread) through markParameterChanged and markPresetChanged, and the view applies them on
+// its next tick on the GUI thread. Marks count from attachViewMan on: the host layer hands
+// the view to other threads only after the view manager attached it.
+#pragma once
+
+#include "QZ_GuiChangeQueue.h"
+#include "QZ_View_Interface.h"
+
+#include <cstdint>
+
+class QZ_Base_View_Interface : public QZ_View_Interface
+{
+public:
+    static constexpr std::int32_t kTag = 0x61755649;
+
+    // Native suffix "fxp".
+    QZ_Base_View_Interface();
+    ~QZ_Base_View_Interface() override;
+
+    // --- overrides in slot order ---
+    using QZ_View_Interface::getModuleInfo;
+    using QZ_View_Interface::getNumParameters;
+    // From the copy; null outside it, and for a published index without a parameter.
+    QZ_ParameterInfo* getParameterInfo(int index, bool published) override;
+    int getNumParameters() override { return numParameterCopies; }
+    int getNumModules() override { return numModules; }
+    // Null outside 0..count - 1.
+    QZ_ModuleRecord* getModuleInfo(int index) override;
+    // Applies the changes marked by other threads, then pumps InterCom.
+    void processInterComMessages() override;
+    void attachViewMan(QZ_ViewMan* viewMan) override;
+    void view_setParameter(int index, const void* value) override;
+    // Integer parameters by their value names.
+    void getParameterValueString(int index, const float* value, char* out) override;
+    // A complex parameter's data block; otherwise one scratch float, valid until the next call.
+    float* getParameterValuePointer(int index) override;
+    // Copies the audio manager's process description (a QZ_ProcessDescription).
+    void getPluginInfo(void* destination) override;
+    void nativePresetChanged(const char* name) override;
+    void presentPresetChanged() override;
+    // A copy of the state (QZ_ALLOC; the caller frees it); a module list's module is selected in
+    // "SelMod" only for the time of the request.
+    char* getStateInfo(const char* module, int* size) override;
+
+    // --- own operations ---
+    virtual void externSetPresetName(const char* name);
+    // Any thread (audio thread included): the parameter changed; the view shows it on its tick.
+    void markParameterChanged(int index); // audio thread
+    // Any thread: the host or engine changed the preset.
+    void markPresetChanged(); // audio thread
+    // GUI thread: shows what was marked. Returns the number of parameters refreshed.
+    int applyMarkedChanges();
+    // Makes the next presentPresetChanged only clear the flag (around state imports).
+    void setIgnorePresetNotification(bool on) { ignorePresetNotification = on; }
+    bool isPresetNotificationIgnored() const { return ignorePresetNotification; }
+    std::int32_t getTag() const { return tag; }
+
+protected:
+    std::int32_t tag = kTag;
+    int numParameterCopies = 0;
+    QZ_ParameterInfo* parameterCopy = nullptr;
+    float valueScratch = 0.0f;
+    bool ignorePresetNotification = false;
+    QZ_GuiChangeQueue changes;
+};
