@@ -43,3 +43,21 @@ int QZ_View_Label::getProperties(QZ_PropertyDescriptor* table)
     table[n++] = {QZ_PropertyDescriptor::kBool, "parentLabel", nullptr, &parentLabel, 0.0f, 1.0f, 0.0f, 1.0f, 0};
     return n;
 }
+
+void QZ_View_Label::mouseDoubleClick(const QZ_Point& /*point*/, int /*modifiers*/)
+{
+    if (isInEditMode() && viewMan)
+        viewMan->beginTextInput(this, kTextCapacity - 1, text, text, false);
+}
+
+void QZ_View_Label::receiveMessage(QZ_Object* sender, int type, int value, void* data)
+{
+    if (type == 58 && data == text)
+    {
+        text[kTextCapacity - 1] = 0;
+        QZ_SkinText::makeWritable(text);
+        invalidate();
+        return;
+    }
+    QZ_ViewControl::receiveMessage(sender, type, value, data);
+}

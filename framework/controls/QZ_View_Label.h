@@ -26,6 +26,10 @@ public:
     virtual const char* getText() const { return text; }
     virtual void setParentLabel(bool on) { parentLabel = on; }
     virtual bool isParentLabel() const { return parentLabel; }
+    // In the skin editor a double-click edits the label's text (not its name); the text
+    // input answers with message 58.
+    void mouseDoubleClick(const QZ_Point& point, int modifiers) override;
+    void receiveMessage(QZ_Object* sender, int type, int value, void* data) override;
 
 protected:
     char text[kTextCapacity] = {};

@@ -74,6 +74,24 @@ public:
         saturation = s;
         value = v;
     }
+    // The editable float of a component for the skin editor's fields: 1 green, 2 blue,
+    // 3 alpha, 4 the gradient location, any other red.
+    float* getComponentPointer(int component)
+    {
+        switch (component)
+        {
+        case 1:
+            return &green;
+        case 2:
+            return &blue;
+        case 3:
+            return &alpha;
+        case 4:
+            return &location;
+        default:
+            return &red;
+        }
+    }
     bool isElementColour() const { return element; }
     void setElementColour(bool on) { element = on; }
 

@@ -36,7 +36,7 @@ public:
     void drawLockIndicator(QZ_Context* context) override;
 
     // The editor's page menu: grid, options, cloning mode, edit/run, tools, undo and redo.
-    bool buildEditMenu(const QZ_Point& point, bool standalone) override;
+    int buildEditMenu(const QZ_Point& point, bool standalone) override;
     bool handleMenuCommand(QZ_Point* point, int menuValue, int index, QZ_MenuItem* entry) override;
 
     // With the grid on: for each axis within 8 pixels above a grid line (toward zero), the

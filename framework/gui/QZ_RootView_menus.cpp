@@ -47,10 +47,10 @@ std::uint32_t checkedIf(bool on)
 }
 } // namespace
 
-bool QZ_RootView::buildEditMenu(const QZ_Point& point, bool standalone)
+int QZ_RootView::buildEditMenu(const QZ_Point& point, bool standalone)
 {
     if (!viewMan)
-        return false;
+        return 0;
     const int menu = 0;
     if (standalone)
     {
@@ -90,7 +90,7 @@ bool QZ_RootView::buildEditMenu(const QZ_Point& point, bool standalone)
     separator();
     for (const ToolItem& item : kEditing)
         viewMan->addMenuItem(menu, command(10), item.text, 0, 0, const_cast<char*>(item.key));
-    return standalone ? viewMan->runMenu() : true;
+    return standalone ? (viewMan->runMenu() ? 1 : 0) : 1;
 }
 
 bool QZ_RootView::handleMenuCommand(QZ_Point* point, int menuValue, int index, QZ_MenuItem* entry)

@@ -424,6 +424,9 @@ void QZ_ViewControl::receiveMessage(QZ_Object* sender, int type, int value, void
                 break;
             }
         break;
+    case 58:
+        finishRename(data);
+        break;
     case 64:
         boundsChanged();
         break;
@@ -440,7 +443,8 @@ void QZ_ViewControl::receiveMessage(QZ_Object* sender, int type, int value, void
         setColour(static_cast<QZ_Colour*>(data), value);
         break;
     default:
-        receivePortMessage(sender, type, value, data);
+        if (!receiveMenuMessage(sender, type, value, data))
+            receivePortMessage(sender, type, value, data);
         break;
     }
     QZ_GuiObject::receiveMessage(sender, type, value, data);

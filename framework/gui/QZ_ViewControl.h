@@ -103,9 +103,9 @@ public:
     virtual void mouseDragDropFinished(int /*x*/) {}
     // Passed on to the parent.
     virtual void mouseWheel(float amount, int modifiers);
-    virtual void beginWheelEdit() {}
+    virtual void beginWheelEdit();
     // Ends a wheel gesture once the view manager's wheel timeout ran out.
-    virtual void endWheelEdit() {}
+    virtual void endWheelEdit();
     virtual bool isWheelEditable() const { return wheelEditable; }
     // Drops from outside: the answer 0 takes nothing. `data` holds `size` bytes of `type`.
     virtual int dragOver(const QZ_Point& /*point*/, int /*keyState*/, int /*type*/) { return 0; }
@@ -135,7 +135,7 @@ public:
     // Filters and surfaces answer their parent's bounds.
     virtual QZ_Rect* getDrawBounds() { return &bounds; }
     virtual void draw(QZ_Context* /*context*/) {}
-    virtual void drawEditOverlay(QZ_Context* /*context*/) {}
+    virtual void drawEditOverlay(QZ_Context* context);
     virtual void drawLockIndicator(QZ_Context* context);
     virtual void drawOverlay(QZ_Context* /*context*/, QZ_Rect* /*rect*/) {}
     virtual void drawFocusFrame(QZ_Context* context, bool fill, QZ_Colour* colour, QZ_Colour* fillColour);
@@ -295,10 +295,7 @@ public:
     // ===== menu commands ======================================================================
     // A chosen entry of the view manager's menu table; true when handled. The control menus
     // give the base its commands.
-    virtual bool handleMenuCommand(QZ_Point* /*point*/, int /*menuValue*/, int /*index*/, QZ_MenuItem* /*entry*/)
-    {
-        return false;
-    }
+    virtual bool handleMenuCommand(QZ_Point* point, int menuValue, int index, QZ_MenuItem* entry);
     // ===== end of menu commands ===============================================================
 
     // ===== view-manager input: the entry points the view manager calls =========================
@@ -312,17 +309,48 @@ public:
     // `inside`: this control lies in a selected one; `clear` deselects everything first.
     // Returns the link after the last control appended.
     virtual QZ_ViewControl** updateSelection(QZ_ViewControl** tail, QZ_ViewControl* target, bool inside, bool clear);
-    virtual void showBoundsInfo() {}
-    virtual void showInspector() {}
+    virtual void showBoundsInfo();
+    virtual void showInspector();
     // Undo records for the selection (kinds: 0 resize, 1 move, 4 delete).
-    virtual void createUndo(const char* /*text*/, int /*kind*/, bool /*children*/, bool /*siblings*/) {}
-    virtual void deleteControl() {}
-    // The editor's menu of this control (standalone: begins and runs the menu itself); the
-    // control menus add the base entries.
-    virtual bool buildEditMenu(const QZ_Point& /*point*/, bool /*standalone*/) { return false; }
+    virtual void createUndo(const char* text, int kind, bool children, bool siblings);
+    virtual void deleteControl();
     // ===== end of view-manager input ============================================================
 
+    // ===== gestures, editing and control menus ===================================================
+    // The menu kind of the skin editor's edit menu.
+    static constexpr int kEditMenuKind = 0x7fffffff;
+    // Opens the view manager's text input on the name; the answer (message 58) renames the
+    // control unless the name is shorter than 3 characters or taken.
+    virtual void beginRename();
+    // The control whose rename is open, shared by all controls; null when none.
+    static const QZ_ViewControl* getRenamingControl();
+    // The edit menu; standalone: builds, runs and answers the menu's result.
+    virtual int buildEditMenu(const QZ_Point& point, bool standalone);
+    // The context menu of normal use: lock, MIDI learn and the wheel raster entries.
+    virtual void buildContextMenu(int menu);
+    static void addMidiLearnMenuItems(int menu, QZ_ViewMan* viewMan, QZ_ParameterInfo** parameters, int count);
+    // "assign to" a meta source, for float modulation targets.
+    virtual void buildAssignMenu(int menu);
+    // The learn entries of at most 20 learnable parameters.
+    virtual void buildMidiLearnMenu(int menu);
+    // The frame that shows whether a parameter is assigned or being learnt.
+    virtual void drawMidiLearnState(QZ_Context* context);
+    // Sizes an inspector pane to its rows and places it under its rider.
+    static void sizeInspector(QZ_ViewControl* rider, QZ_ViewControl* pane, int rows);
+    // The module the "Parameters" menus show when they show one at a time (shared).
+    static std::int32_t getEditModule();
+    static void setEditModule(std::int32_t module);
+    // ===== end of gestures, editing and control menus ============================================
+
 protected:
+    // Message 58 of the text input: completes a rename of this control.
+    void finishRename(const void* data);
+    void buildParameterMenus(int modules);
+    bool handleEditCommand(QZ_Point* point, int command, int argument, QZ_MenuItem* entry);
+    // Messages 40, 42, 43, 44 and 45 of the menu builders; true when the type is one of them.
+    bool receiveMenuMessage(QZ_Object* sender, int type, int value, void* data);
+    // Message 45: the ports of this control that fit the requester's listener slot.
+    void offerPorts(QZ_ViewControl* requester, int slot, int slotMenu);
     // Messages 31, 35, 36, 37, 46 and 59; true when the type is one of them.
     bool receivePortMessage(QZ_Object* sender, int type, int value, void* data);
     void writeProperty(std::FILE* file, const QZ_PropertyDescriptor& descriptor);

@@ -1,5 +1,5 @@
-// The control side of the view manager's input: the mouse wrappers it calls and the walk that
-// rebuilds the editor's selection chain.
+// The control side of the view manager's input: the walk that rebuilds the editor's selection
+// chain (the mouse wrappers are with the gestures).
 #include "QZ_ViewControl.h"
 
 #include "QZ_ViewMan.h"
@@ -8,31 +8,6 @@ namespace
 {
 constexpr std::uint32_t kSelectionBits = QZ_ControlState::kSelected | QZ_ControlState::kInsideSelected;
 } // namespace
-
-bool QZ_ViewControl::handleMouseDown(const QZ_Point& point, int modifiers)
-{
-    pressPoint = point;
-    mouseModifiers = modifiers;
-    if (isInEditMode())
-    {
-        if (state & QZ_ControlState::kMouseInEditMode)
-            mouseDown(point, modifiers);
-        return false;
-    }
-    return mouseDown(point, modifiers);
-}
-
-void QZ_ViewControl::handleMouseDrag(const QZ_Point& point)
-{
-    if (!isInEditMode())
-        mouseDrag(point);
-}
-
-void QZ_ViewControl::handleMouseUp(const QZ_Point& point)
-{
-    if (!isInEditMode())
-        mouseUp(point);
-}
 
 // The walk hands its tail on to the children and then to the later siblings, so a selected
 // control deep in one subtree is not overwritten by one in the next.

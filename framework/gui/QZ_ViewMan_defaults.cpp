@@ -10,6 +10,7 @@
 #include "QZ_ValueToStringKinds.h"
 #include "QZ_ViewControl.h"
 #include "QZ_View_ControlsRegistrar.h"
+#include "QZ_View_EditMenus.h"
 #include "QZ_View_Interface.h"
 #include "QZ_View_Label.h"
 #include "QZ_View_Pane.h"
@@ -41,6 +42,7 @@ const ControlClass kControlClasses[] = {
     {"RoundedPane", &QZ_View_Pane::createRounded, static_cast<std::int32_t>(sizeof(QZ_View_Pane))},
     {"CollPane", &QZ_View_Pane::createCollapsible, static_cast<std::int32_t>(sizeof(QZ_View_Pane))},
     {"Surface", &QZ_View_Surface::create, static_cast<std::int32_t>(sizeof(QZ_View_Surface))},
+    {"EditMenus", &QZ_View_EditMenus::create, static_cast<std::int32_t>(sizeof(QZ_View_EditMenus))},
 };
 
 const ControlClass* findClass(const char* typeName)

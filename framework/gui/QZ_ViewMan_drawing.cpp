@@ -580,9 +580,6 @@ void QZ_ViewMan::forgetControl(QZ_ViewControl* control)
 
 void QZ_ViewMan::forgetEditTree(QZ_ViewControl* tree)
 {
-    // Undo records point at controls of the tree that goes away.
-    if (undoGroup || undoHistory)
-        flushUndoHistory();
     if (tree)
     {
         // The control and its subtree (the caller unlinks it before deleting it).
@@ -592,6 +589,9 @@ void QZ_ViewMan::forgetEditTree(QZ_ViewControl* tree)
                 forgetEditTree(child);
         return;
     }
+    // Undo records point at controls of the skin that goes away.
+    if (undoGroup || undoHistory)
+        flushUndoHistory();
     focusControl = nullptr;
     selectionHead = nullptr;
     wheelControl = nullptr;

@@ -648,8 +648,9 @@ void QZ_View_Interface::selectPage(int page)
 
 void QZ_View_Interface::clearMidiLearn(int /*value*/)
 {
-    // The view manager's learn state takes the two reserved members and the value; the base
-    // view manager keeps no such state yet.
+    // The value and the two reserved members carry no meaning for the view manager.
+    if (viewMan)
+        viewMan->clearMidiLearnState();
 }
 
 // --- modulation sources -----------------------------------------------------------------------------

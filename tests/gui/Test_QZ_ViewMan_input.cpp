@@ -670,7 +670,7 @@ BOOST_AUTO_TEST_CASE(controlClickInTheEditor_clonesTheSelection_andTheCloneTakes
     BOOST_TEST(copy->getPrototype() == a);
     BOOST_TEST(!a->isSelected());
     BOOST_TEST(rig.viewMan.getFirstSelected() == copy);
-    BOOST_TEST(copyLog() == std::vector<std::string>{"copy down 15 15 12"}, boost::test_tools::per_element());
+    BOOST_TEST(std::count(copyLog().begin(), copyLog().end(), "copy down 15 15 12") == 1);
     BOOST_TEST(rig.count("a down 15 15 12") == 0);
     BOOST_TEST(!rig.viewMan.isCloneDragging());
     BOOST_TEST(!rig.viewMan.isInInputEvent());

@@ -524,6 +524,18 @@ BOOST_AUTO_TEST_CASE(locking_sendsTheLockMessageOncePerChange)
                                                            "\\@PCore,GC1\\#unlock Parameter\\+" + n}));
 }
 
+BOOST_AUTO_TEST_CASE(clearingMidiLearn_endsTheLearnInProgress)
+{
+    TableViewInterface core;
+    core.addParameter("PCore", "MidiC", k_complex, 0.0f, 0, 8);
+    const int cut = core.addParameter("Flt", "Cut");
+    Attached editor(core);
+    editor.viewMan.startMidiLearn(cut);
+    BOOST_TEST(editor.viewMan.getMidiLearnCount() == 1);
+    core.clearMidiLearn(7);
+    BOOST_TEST(editor.viewMan.getMidiLearnCount() == 0);
+}
+
 BOOST_AUTO_TEST_SUITE_END()
 
 BOOST_AUTO_TEST_SUITE(ViewInterfaceInterCom)
