@@ -18,6 +18,7 @@
 #include "QZ_IParameterProvider.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace boost
 {
@@ -31,6 +32,7 @@ class PresetListItem;
 class QZ_AudioMan;
 class QZ_FileObject;
 class QZ_ViewMan;
+class QZ_View_PresetLists;
 struct QZ_ControlPort;
 struct QZ_ModuleRecord;
 struct QZ_ParameterInfo;
@@ -126,41 +128,39 @@ public:
     // The preset code fills these in its own source files; the base answers nothing until then.
     // (setSelectedModule, nativePresetChanged, getStateInfo, setStateInfo and the view state
     // sit here for the slot order; they are this file's or the formats'.)
-    virtual void addPresetLocation(const char* /*module*/, int /*kind*/) {}
-    virtual const char* addTuningLocation(QZ_ParameterInfo* /*tuning*/) { return "not applicable"; }
+    // Bodies in QZ_View_Interface_presets.cpp, through the interface's QZ_View_PresetLists.
+    virtual void addPresetLocation(const char* module, int kind);
+    virtual const char* addTuningLocation(QZ_ParameterInfo* tuning);
     virtual void setSelectedModule(const char* name);
-    virtual ModulePresetList* getModulePresetList(const char* /*module*/) { return nullptr; }
-    virtual PresetFolder* getPresetRootFolder(const char* /*module*/) { return nullptr; }
-    virtual PresetFolder* getCurrentPresetFolder(const char* /*module*/) { return nullptr; }
-    virtual void setCurrentPresetFolder(PresetFolder* /*folder*/, const char* /*module*/) {}
-    virtual PresetListItem* getFirstPresetItem(const char* /*module*/) { return nullptr; }
+    virtual ModulePresetList* getModulePresetList(const char* module);
+    virtual PresetFolder* getPresetRootFolder(const char* module);
+    virtual PresetFolder* getCurrentPresetFolder(const char* module);
+    virtual void setCurrentPresetFolder(PresetFolder* folder, const char* module);
+    virtual PresetListItem* getFirstPresetItem(const char* module);
     // Every format supplies it.
     virtual void nativePresetChanged(const char* /*name*/) {}
-    virtual void presentPresetChanged() {}
-    virtual void setCurrentPresetName(const char* /*name*/, const char* /*suffix*/, const char* /*module*/) {}
-    virtual const char* getCurrentPresetName(const char* /*module*/) { return nullptr; }
-    virtual const char* getCurrentSuffix(const char* /*module*/) { return nullptr; }
-    virtual void getPresetnameFromState(char* /*out*/, bool /*keepExtension*/) {}
-    virtual PresetListItem* doesPresetExist(const char* /*name*/, const char* /*suffix*/, const char* /*module*/)
-    {
-        return nullptr;
-    }
-    virtual void goNextPreset(const char* /*module*/) {}
-    virtual void goPrevPreset(const char* /*module*/) {}
-    virtual void savePresetAs(const char* /*name*/, bool /*noQuestion*/) {}
-    virtual void sendPresetNameToAudioMan(const char* /*name*/) {}
-    virtual void rescanPresetFolder(const char* /*module*/) {}
-    virtual void createPresetFolder(const char* /*folderName*/, const char* /*module*/) {}
-    virtual void refreshCurrentPresetFolder(const char* /*module*/) {}
-    virtual void scanPresetFolders(const char* /*module*/) {}
-    virtual void readPresetFolder(const char* /*module*/) {}
-    virtual void loadPreset(PresetListItem* /*item*/, const char* /*module*/, bool /*quiet*/) {}
+    virtual void presentPresetChanged();
+    virtual void setCurrentPresetName(const char* name, const char* suffix, const char* module);
+    virtual const char* getCurrentPresetName(const char* module);
+    virtual const char* getCurrentSuffix(const char* module);
+    virtual void getPresetnameFromState(char* out, bool keepExtension);
+    virtual PresetListItem* doesPresetExist(const char* name, const char* suffix, const char* module);
+    virtual void goNextPreset(const char* module);
+    virtual void goPrevPreset(const char* module);
+    virtual void savePresetAs(const char* name, bool noQuestion);
+    virtual void sendPresetNameToAudioMan(const char* name);
+    virtual void rescanPresetFolder(const char* module);
+    virtual void createPresetFolder(const char* folderName, const char* module);
+    virtual void refreshCurrentPresetFolder(const char* module);
+    virtual void scanPresetFolders(const char* module);
+    virtual void readPresetFolder(const char* module);
+    virtual void loadPreset(PresetListItem* item, const char* module, bool quiet);
     // The name is sanitised in place.
-    virtual void savePreset(char* /*name*/, const char* /*module*/, bool /*noQuestion*/, bool /*noRefresh*/) {}
-    virtual void revealFile(QZ_FileObject* /*file*/) {}
+    virtual void savePreset(char* name, const char* module, bool noQuestion, bool noRefresh);
+    virtual void revealFile(QZ_FileObject* file);
     // Buffers from these three come from QZ_ALLOC; the caller frees them with QZ_FREE.
     virtual char* createFxpChunk(QZ_FileObject* /*file*/, int* /*size*/) { return nullptr; }
-    virtual char* createJukeboxPatch(int* /*size*/) { return nullptr; }
+    virtual char* createJukeboxPatch(int* size);
     virtual char* getStateInfo(const char* /*module*/, int* /*size*/) { return nullptr; }
     virtual void setStateInfo(const void* /*data*/, int /*size*/, const char* /*module*/, PresetListItem* /*item*/) {}
     // ===== end of preset lists ... saving ========================================================
@@ -244,4 +244,16 @@ protected:
     const char* currentBody = nullptr;
     // 16.
     boost::recursive_mutex* interfaceLock = nullptr;
+
+    // ===== preset lists (QZ_View_Interface_presets.cpp) ==========================================
+    // The preset operations' worker, made on first use; it keeps the chain in presetLists and
+    // locks interfaceLock.
+    class PresetSide;
+    struct PresetSideDeleter
+    {
+        void operator()(PresetSide* side) const;
+    };
+    std::unique_ptr<PresetSide, PresetSideDeleter> presetSide;
+    QZ_View_PresetLists& presets();
+    // ===== end of preset lists =====================================================================
 };

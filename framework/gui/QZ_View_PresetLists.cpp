@@ -27,14 +27,21 @@ constexpr int kModulePresetType = 2;
 constexpr int kTuningType = 4;
 } // namespace
 
-QZ_View_PresetLists::QZ_View_PresetLists(QZ_View_PresetHost& host)
-    : host(host), lockState(std::make_unique<LockState>())
+QZ_View_PresetLists::QZ_View_PresetLists(QZ_View_PresetHost& host, ModulePresetList** head,
+                                         boost::recursive_mutex* lock)
+    : host(host), head(head ? head : &ownHead)
 {
+    if (!lock)
+    {
+        ownLock = std::make_unique<LockState>();
+        lock = &ownLock->mutex;
+    }
+    this->lock = lock;
 }
 
 QZ_View_PresetLists::~QZ_View_PresetLists()
 {
-    delete lists;
+    delete ownHead;
 }
 
 // --- names ------------------------------------------------------------------------------------
@@ -91,8 +98,8 @@ bool QZ_View_PresetLists::isPatchModule(const char* module)
 ModulePresetList* QZ_View_PresetLists::findList(const char* module)
 {
     if (!module)
-        return lists;
-    return ModulePresetList::findList(lists, modulePresetFolderName(module));
+        return *head;
+    return ModulePresetList::findList(*head, modulePresetFolderName(module));
 }
 
 // --- lists and folders ------------------------------------------------------------------------
@@ -101,15 +108,15 @@ void QZ_View_PresetLists::addPresetLocation(const char* module, int type)
 {
     char name[kListNameBuffer];
     QZ_STD::Strncpy(name, modulePresetFolderName(module ? module : kPatchList), kListNameBuffer);
-    if (ModulePresetList::findList(lists, name))
+    if (ModulePresetList::findList(*head, name))
         return;
     QZ_ProcessDescription description;
     host.getPluginInfo(&description);
     auto* list = new ModulePresetList(description.componentName, name, type);
-    if (lists)
-        lists->append(list);
+    if (*head)
+        (*head)->append(list);
     else
-        lists = list;
+        *head = list;
     list->setCurrentFolder(nullptr);
     const char* key = module ? module : kPatchList;
     scanPresetFolders(key);
@@ -276,7 +283,7 @@ void QZ_View_PresetLists::scanPresetFolders(const char* module)
 
 void QZ_View_PresetLists::readPresetFolder(const char* module)
 {
-    const LockState::Guard guard(lockState->mutex);
+    const LockState::Guard guard(*lock);
     ModulePresetList* list = findList(module);
     if (!list)
         return;
@@ -379,7 +386,7 @@ void QZ_View_PresetLists::setPCoreValue(const char* name, float value)
 
 void QZ_View_PresetLists::sendPresetNameToAudioMan(const char* name)
 {
-    ModulePresetList* list = lists;
+    ModulePresetList* list = *head;
     if (!list)
         return;
     if (host.findParameter("PCore", "PFold"))
@@ -402,7 +409,7 @@ void QZ_View_PresetLists::sendPresetNameToAudioMan(const char* name)
 
 void QZ_View_PresetLists::syncPresetName()
 {
-    if (lists)
+    if (*head)
         sendPresetNameToAudioMan(nullptr);
 }
 
@@ -421,7 +428,7 @@ void QZ_View_PresetLists::getPresetnameFromState(char* out, bool keepExtension)
 
 void QZ_View_PresetLists::presentPresetChanged()
 {
-    const char* name = lists ? lists->getCurrentPresetName() : nullptr;
+    const char* name = *head ? (*head)->getCurrentPresetName() : nullptr;
     if (!name)
     {
         QZ_STD::trace("QZ_View_Interface::presentPresetChanged - NULL");

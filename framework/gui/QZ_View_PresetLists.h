@@ -13,6 +13,11 @@
 #include <cstdint>
 #include <memory>
 
+namespace boost
+{
+class recursive_mutex;
+}
+
 class ControllerAssignmetChunk;
 class ModulePresetList;
 class PresetFolder;
@@ -72,8 +77,11 @@ public:
     static constexpr std::int64_t kMaxPresetFileSize = 64 * 1024 * 1024;
     static constexpr int kModulePathSize = 256;
 
-    explicit QZ_View_PresetLists(QZ_View_PresetHost& host);
-    // Deletes the chain of lists.
+    // The head of the chain of lists and the lock may live in the view interface (which then
+    // deletes the chain); without them the preset lists keep their own.
+    explicit QZ_View_PresetLists(QZ_View_PresetHost& host, ModulePresetList** head = nullptr,
+                                 boost::recursive_mutex* lock = nullptr);
+    // Deletes the chain of lists when it is its own.
     ~QZ_View_PresetLists();
     QZ_View_PresetLists(const QZ_View_PresetLists&) = delete;
     QZ_View_PresetLists& operator=(const QZ_View_PresetLists&) = delete;
@@ -83,7 +91,7 @@ public:
     // The list's name, or "not applicable".
     const char* addTuningLocation(QZ_ParameterInfo* tuningParameter);
     ModulePresetList* getModulePresetList(const char* module);
-    ModulePresetList* getFirstList() const { return lists; }
+    ModulePresetList* getFirstList() const { return *head; }
     PresetFolder* getPresetRootFolder(const char* module);
     PresetFolder* getCurrentPresetFolder(const char* module);
     void setCurrentPresetFolder(PresetFolder* folder, const char* module);
@@ -137,7 +145,9 @@ private:
     void setPCoreValue(const char* name, float value);
 
     QZ_View_PresetHost& host;
-    ModulePresetList* lists = nullptr;
+    ModulePresetList* ownHead = nullptr;
+    ModulePresetList** head;
     struct LockState;
-    std::unique_ptr<LockState> lockState;
+    std::unique_ptr<LockState> ownLock;
+    boost::recursive_mutex* lock;
 };

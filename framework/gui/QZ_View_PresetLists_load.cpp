@@ -76,7 +76,7 @@ char* readWholeFile(QZ_FileObject* entry, std::int64_t& size)
 
 void QZ_View_PresetLists::loadPreset(PresetListItem* item, const char* module, bool quiet)
 {
-    const LockState::Guard guard(lockState->mutex);
+    const LockState::Guard guard(*lock);
     if (!item || !item->getFile())
         return;
     std::int64_t size = 0;

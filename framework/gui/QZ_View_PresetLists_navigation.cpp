@@ -33,7 +33,7 @@ void QZ_View_PresetLists::loadStep(PresetListItem* item, const char* module)
 
 void QZ_View_PresetLists::goNextPreset(const char* module)
 {
-    const LockState::Guard guard(lockState->mutex);
+    const LockState::Guard guard(*lock);
     const bool junkShown = host.areJunkPresetsShown();
     ModulePresetList* list = findList(module);
     if (!list || !list->getPresetFolders())
@@ -79,7 +79,7 @@ void QZ_View_PresetLists::goNextPreset(const char* module)
 
 void QZ_View_PresetLists::goPrevPreset(const char* module)
 {
-    const LockState::Guard guard(lockState->mutex);
+    const LockState::Guard guard(*lock);
     const bool junkShown = host.areJunkPresetsShown();
     ModulePresetList* list = findList(module);
     if (!list || !list->getPresetFolders())

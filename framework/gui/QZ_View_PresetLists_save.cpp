@@ -145,7 +145,7 @@ void QZ_View_PresetLists::savePreset(char* name, const char* module, bool noQues
         return;
     if (const int changed = QZ_STD::replaceChars(name, "?\"*/\\':<>|", '_'); changed > 0)
         QZ_STD::trace("Changed %d characters to '_': %s", changed, name);
-    ModulePresetList* list = isPatchModule(module) ? lists : findList(module);
+    ModulePresetList* list = isPatchModule(module) ? *head : findList(module);
     if (!list)
         return;
     PresetFolder* folder = list->getCurrentFolder();

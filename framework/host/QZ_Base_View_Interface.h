@@ -49,6 +49,9 @@ public:
     // A copy of the state (QZ_ALLOC; the caller frees it); a module list's module is selected in
     // "SelMod" only for the time of the request.
     char* getStateInfo(const char* module, int* size) override;
+    // The VST 2 program file (".fxp") of the current state, named after the current preset
+    // (QZ_ALLOC; the caller frees it); null without state. (QZ_Base_View_Interface_fxp.cpp)
+    char* createFxpChunk(QZ_FileObject* file, int* size) override;
 
     // --- own operations ---
     virtual void externSetPresetName(const char* name);

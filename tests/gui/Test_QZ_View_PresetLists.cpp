@@ -105,6 +105,24 @@ BOOST_AUTO_TEST_CASE(addPresetLocation_scansTheLibraryUnderLocal)
     BOOST_TEST(rig.host.countSent(QZ_View_PresetLists::kMessagePresetListChanged) >= 1);
 }
 
+BOOST_AUTO_TEST_CASE(aChainHeldByTheInterfaceOutlivesThePresetLists)
+{
+    PresetRig rig;
+    rig.file("One.zqp", "One");
+    ModulePresetList* chain = nullptr;
+    {
+        QZ_View_PresetLists lists(rig.host, &chain);
+        lists.addPresetLocation(nullptr, 0);
+        lists.addPresetLocation("Osc 1", 2);
+        BOOST_TEST(lists.getFirstList() == chain);
+    }
+    BOOST_REQUIRE(chain);
+    BOOST_TEST(chain->getListName() == "Presets");
+    BOOST_REQUIRE(chain->getNext());
+    BOOST_TEST(chain->getNext()->getListName() == "Osc");
+    delete chain;
+}
+
 BOOST_AUTO_TEST_CASE(addPresetLocation_restoresTheFolderStoredInPFold)
 {
     PresetRig rig;

@@ -8,12 +8,14 @@
 #include "PresetHostDouble.h"
 #include "PresetListItem.h"
 #include "QZ_ProgramFile.h"
+#include "QZ_View_Interface.h"
 #include "StdoutCapture.h"
 #include "TraceCapture.h"
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -356,6 +358,59 @@ BOOST_AUTO_TEST_CASE(savePreset_nksProgramLineCarriesNoLineBreaks)
         found = true;
     }
     BOOST_TEST(found);
+}
+
+BOOST_AUTO_TEST_SUITE_END()
+
+// The view interface's own preset operations run through its preset lists.
+namespace
+{
+class StateInterface : public QZ_View_Interface
+{
+public:
+    char* getStateInfo(const char*, int* size) override
+    {
+        auto* copy = static_cast<char*>(QZ_ALLOC(kState.size() + 1));
+        std::memcpy(copy, kState.c_str(), kState.size() + 1);
+        *size = static_cast<int>(kState.size());
+        return copy;
+    }
+    void setStateInfo(const void* data, int size, const char*, PresetListItem*) override
+    {
+        imported.assign(static_cast<const char*>(data), static_cast<std::size_t>(size));
+    }
+    void getPluginInfo(void* destination) override
+    {
+        auto* description = static_cast<QZ_ProcessDescription*>(destination);
+        *description = QZ_ProcessDescription{};
+        std::strcpy(description->componentName, "Zelquorin");
+        std::strcpy(description->productName, "Zelquorin");
+    }
+    std::string imported;
+};
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(View_Interface_presets)
+
+BOOST_AUTO_TEST_CASE(theInterfacesPresetOperationsSaveAndStepThroughItsLists)
+{
+    PresetRig rig;
+    rig.file("A.zqp", "A");
+    {
+        StateInterface view;
+        view.addPresetLocation("Presets", 0);
+        BOOST_REQUIRE(view.getPresetRootFolder(nullptr));
+        view.savePresetAs("B/C", true);
+        BOOST_TEST(PresetRig::read(rig.presets() + "B_C.zqp") == kState);
+        BOOST_TEST(view.getCurrentPresetName(nullptr) == "B_C");
+        view.goNextPreset(nullptr);
+        const std::string first = view.imported;
+        BOOST_TEST((first == "A" || first == kState));
+        view.goNextPreset(nullptr);
+        BOOST_TEST(view.imported != first);
+        BOOST_TEST(view.doesPresetExist("A", "zqp", nullptr) != nullptr);
+    }
+    BOOST_TEST(PresetTagger::getReferenceCount() == 0);
 }
 
 BOOST_AUTO_TEST_SUITE_END()
