@@ -18,6 +18,7 @@
 #include "QZ_ViewGraphicFilters.h"
 #include "QZ_ViewLight.h"
 #include "QZ_ViewPrimitive.h"
+#include "QZ_View_Wires.h"
 
 #include <cstring>
 
@@ -38,6 +39,8 @@ const ControlClass kControlClasses[] = {
     {"Shadow", &QZ_View_Shadow::create, static_cast<std::int32_t>(sizeof(QZ_View_Shadow))},
     {"PNoise", &QZ_View_PNoise::create, static_cast<std::int32_t>(sizeof(QZ_View_PNoise))},
     {"BumpFilter", &QZ_View_BumpFilter::create, static_cast<std::int32_t>(sizeof(QZ_View_BumpFilter))},
+    {"Wire Out", &QZ_View_WireOut::create, static_cast<std::int32_t>(sizeof(QZ_View_WireOut))},
+    {"Wire In", &QZ_View_WireIn::create, static_cast<std::int32_t>(sizeof(QZ_View_WireIn))},
     {"Pane", &QZ_View_Pane::create, static_cast<std::int32_t>(sizeof(QZ_View_Pane))},
     {"RoundedPane", &QZ_View_Pane::createRounded, static_cast<std::int32_t>(sizeof(QZ_View_Pane))},
     {"CollPane", &QZ_View_Pane::createCollapsible, static_cast<std::int32_t>(sizeof(QZ_View_Pane))},
