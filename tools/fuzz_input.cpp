@@ -24,6 +24,21 @@ namespace
 {
 using InputDoubles::InputProbe;
 
+// Every control of a real skin has its type's factory, which the editor's clone needs.
+std::vector<std::string>& copyLog()
+{
+    static std::vector<std::string> log;
+    if (log.size() > 1000)
+        log.clear();
+    return log;
+}
+QZ_ViewControl* makeCopy(QZ_Object* parent, const QZ_Rect* r)
+{
+    auto* c = new InputProbe(dynamic_cast<QZ_ViewMan*>(parent), r ? *r : QZ_Rect{}, "copy", &copyLog());
+    c->setFactory(&makeCopy);
+    return c;
+}
+
 struct Skin
 {
     std::vector<std::string> log;
@@ -51,6 +66,7 @@ struct Skin
             char name[16];
             std::snprintf(name, sizeof name, "c%d", i);
             auto* c = new InputProbe(&viewMan, r, name, &log);
+            c->setFactory(&makeCopy);
             const int traits = in.nextByte();
             c->takesMouse = traits & 1;
             c->takesKeys = traits & 2;

@@ -6,7 +6,6 @@
 #include "QZ_ViewMan.h"
 
 #include <algorithm>
-#include <cctype>
 #include <boost/filesystem.hpp>
 #include <string>
 #include <vector>
@@ -15,11 +14,27 @@ namespace
 {
 namespace fs = boost::filesystem;
 
+// Folders nest at most this deep below the image folder (a link cycle ends here).
+constexpr int kMaxDepth = 16;
+
 struct Entry
 {
     std::string name;
     bool folder;
 };
+
+// The process-wide state of the scan in progress.
+struct ScanState
+{
+    QZ_ViewMan* viewMan = nullptr;
+    QZ_ImageGraphicMaker maker = nullptr;
+    std::string productName;
+    int index = 0;
+    QZ_MultiFrameGraphic* frames = nullptr;
+    bool loadPng = true;
+    int added = 0;
+};
+ScanState scanState;
 
 std::vector<Entry> listFolder(const std::string& folder)
 {
@@ -39,65 +54,85 @@ std::vector<Entry> listFolder(const std::string& folder)
 
 bool isPngName(const std::string& name)
 {
-    if (name.size() < 4)
-        return false;
-    std::string suffix = name.substr(name.size() - 4);
-    std::transform(suffix.begin(), suffix.end(), suffix.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return suffix == ".png";
+    return name.size() >= 5 && name.compare(name.size() - 4, 4, ".png") == 0;
 }
 
-// The image graphic of one file, or null for a name too long for a graphic.
-QZ_AGG_Graphic* makeGraphic(QZ_ViewMan* viewMan, const std::string& folder, const std::string& name, int theme)
+QZ_Graphic* makeAggGraphic(QZ_ViewMan* viewMan, const char* path, const char* fileName, int index)
 {
-    if (name.size() >= QZ_PngGraphic::kFileNameSize - 1)
+    return new QZ_AGG_Graphic(viewMan, path, fileName, index);
+}
+
+void scanFolder(const std::string& path, const std::string& name, int depth)
+{
+    if (depth > kMaxDepth)
     {
-        QZ_STD::trace("WARNING: image file name of %d characters skipped in '%s'", int(name.size()), folder.c_str());
-        return nullptr;
+        QZ_STD::trace("WARNING: image folders nest deeper than %d at '%s'", kMaxDepth, path.c_str());
+        return;
     }
-    return new QZ_AGG_Graphic(viewMan, (folder + name).c_str(), name.c_str(), theme);
-}
-
-int scan(QZ_ViewMan* viewMan, const std::string& folder, int theme, bool framesParent)
-{
-    int added = 0;
-    for (const Entry& entry : listFolder(folder))
+    ScanState& s = scanState;
+    for (const Entry& entry : listFolder(path))
     {
+        if (entry.name.size() <= 2)
+            continue;
+        if (entry.name.size() >= QZ_PngGraphic::kFileNameSize - 1)
+        {
+            QZ_STD::trace("WARNING: image file name of %d characters skipped in '%s'", int(entry.name.size()),
+                          path.c_str());
+            continue;
+        }
         if (entry.folder)
         {
-            const std::string sub = folder + entry.name + "/";
-            if (!framesParent)
+            s.loadPng = true;
+            const std::string sub = path + entry.name + "/";
+            if (depth == 2 && (name == "Animations" || name == "Stickers"))
             {
-                added += scan(viewMan, sub, theme, entry.name == "Animations" || entry.name == "Stickers");
+                auto* strip = new QZ_MultiFrameGraphic(s.viewMan, s.index);
+                strip->setName(entry.name.c_str());
+                strip->setPathIndex(s.viewMan->findPath(name.c_str()));
+                s.viewMan->addGraphic(strip);
+                ++s.added;
+                s.frames = strip;
+                scanFolder(sub, entry.name, 3);
                 continue;
             }
-            auto* strip = new QZ_MultiFrameGraphic(viewMan, theme);
-            strip->setName(entry.name.c_str());
-            for (const Entry& frame : listFolder(sub))
-                if (!frame.folder && isPngName(frame.name))
-                    if (QZ_AGG_Graphic* graphic = makeGraphic(viewMan, sub, frame.name, theme))
-                        strip->addChild(graphic);
-            viewMan->addGraphic(strip);
-            ++added;
+            s.frames = nullptr;
+            if (depth == 2 && entry.name != s.productName)
+                s.loadPng = false;
+            scanFolder(sub, entry.name, depth + 1);
+            continue;
         }
-        else if (isPngName(entry.name))
+        if (!s.loadPng || !isPngName(entry.name))
+            continue;
+        QZ_Graphic* graphic = s.maker(s.viewMan, (path + entry.name).c_str(), entry.name.c_str(), s.index);
+        if (!graphic)
+            continue;
+        if (depth == 3 && s.frames)
+            s.frames->addChild(graphic);
+        else
         {
-            if (QZ_AGG_Graphic* graphic = makeGraphic(viewMan, folder, entry.name, theme))
-            {
-                viewMan->addGraphic(graphic);
-                ++added;
-            }
+            s.viewMan->addGraphic(graphic);
+            ++s.added;
+            s.frames = nullptr;
         }
     }
-    return added;
 }
 } // namespace
 
-int QZ_scanImageFolder(QZ_ViewMan* viewMan, const char* folder, int theme)
+int QZ_scanImageFolder(QZ_ViewMan* viewMan, const char* folder, int theme, const char* productName,
+                       QZ_ImageGraphicMaker maker)
 {
     if (!viewMan || !folder || !*folder)
         return 0;
     std::string root = folder;
     if (root.back() != '/')
         root += '/';
-    return scan(viewMan, root, theme, false);
+    scanState = ScanState{};
+    scanState.viewMan = viewMan;
+    scanState.maker = maker ? maker : makeAggGraphic;
+    scanState.productName = productName ? productName : viewMan->getProcessDescription().productName;
+    scanState.index = theme;
+    scanFolder(root, "root", 1);
+    const int added = scanState.added;
+    scanState = ScanState{};
+    return added;
 }

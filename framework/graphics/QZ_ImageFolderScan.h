@@ -1,12 +1,21 @@
-// The image scan of an editor's image folder: every ".png" file becomes a QZ_AGG_Graphic,
-// and every folder inside an "Animations" or "Stickers" folder becomes a QZ_MultiFrameGraphic
-// named after it, whose PNG files are its frames. Graphics join the view manager's list under
-// the theme and load lazily. Names are visited in byte order, so a skin scans the same on
-// every machine. The host-side view manager calls it from its scanImages. GUI thread.
+// The image scan of an editor's image folder. Files whose names end in ".png" (exact case, at
+// least one character before it) become image graphics; inside an "Animations" or "Stickers"
+// folder of the first level, every folder becomes a QZ_MultiFrameGraphic named after it whose
+// PNG files are its frames. On the second level only a folder named after the product is
+// loaded: the image folders of other products may sit beside ours. Names of two characters or
+// fewer are skipped, and so are names of 255 characters or more (with a trace). Graphics join
+// the view manager's list under the scan's folder index and load lazily. Names are visited in
+// byte order, so a skin scans the same on every machine. The host-side view manager calls it
+// from its scanImages. GUI thread; one scan at a time in the process.
 #pragma once
 
+class QZ_Graphic;
 class QZ_ViewMan;
 
-// folder ends with "/". Returns the number of graphics added (a film strip counts once).
-// A file name of 255 characters or more is skipped with a trace.
-int QZ_scanImageFolder(QZ_ViewMan* viewMan, const char* folder, int theme);
+// Makes the image graphic of one file: (view manager, folder path + name, name, folder index).
+using QZ_ImageGraphicMaker = QZ_Graphic* (*)(QZ_ViewMan* viewMan, const char* path, const char* fileName, int index);
+
+// folder ends with "/" (one is added otherwise). productName null: the view manager's product.
+// maker null: a QZ_AGG_Graphic. Returns the number of graphics added (a film strip counts once).
+int QZ_scanImageFolder(QZ_ViewMan* viewMan, const char* folder, int theme, const char* productName = nullptr,
+                       QZ_ImageGraphicMaker maker = nullptr);

@@ -35,6 +35,10 @@ public:
     // The grid, drawn after the children so it lies over the skin.
     void drawLockIndicator(QZ_Context* context) override;
 
+    // The editor's page menu: grid, options, cloning mode, edit/run, tools, undo and redo.
+    int buildEditMenu(const QZ_Point& point, bool standalone) override;
+    bool handleMenuCommand(QZ_Point* point, int menuValue, int index, QZ_MenuItem* entry) override;
+
     // With the grid on: for each axis within 8 pixels above a grid line (toward zero), the
     // correction back onto it goes to `offset`; true when an axis snapped.
     bool snapToGrid(const QZ_Point& point, QZ_Point* offset) const;

@@ -278,6 +278,19 @@ public:
     // Milliseconds since construction.
     double getElapsedMilliseconds();
 
+    // ===== window layer: the host-side view manager overrides these =================================
+    // Runs the system drag of a control's data; true when the mouse moved more than 5 pixels
+    // during it. The base has no system drag.
+    virtual bool beginDragDrop(QZ_ViewControl* /*control*/, int /*type*/, int /*size*/, void* /*data*/)
+    {
+        return false;
+    }
+    // 0 cancel, 1 back up and save, 2 overwrite. The base has no one to ask: cancel.
+    virtual int askPresetExists(const char* /*presetName*/) { return 0; }
+    virtual bool setClipboardText(const char* /*text*/) { return false; }
+    virtual std::string getClipboardText() { return std::string(); }
+    // ===== end of window layer =======================================================================
+
     // ===== view interface ===========================================================================
     // The preset name changed (base: nothing; the window's view manager shows it).
     virtual void presetNameChanged() {}

@@ -263,7 +263,8 @@ bool QZ_ViewMan::handleMouseDown(float point[2], std::uint32_t modifiers)
         else
         {
             rebuildSelection(control == editRoot ? nullptr : control, true);
-            newlySelected = true;
+            // A click on the page itself only clears the selection.
+            newlySelected = control != editRoot;
         }
 
         if ((modifiers & 4) && selectionHead)

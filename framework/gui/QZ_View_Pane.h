@@ -74,6 +74,11 @@ public:
     // Copies at most 31 characters; renaming the current layer applies it again.
     virtual void setLayerName(int i, const char* text);
 
+    // --- menus ----------------------------------------------------------------------------------------
+    // The standard menu (menu value 0) and the pane's edit-menu commands (0x7FFFFFFF, group 5;
+    // group 22 reassigns a rack member); everything else goes to the base.
+    bool handleMenuCommand(QZ_Point* point, int menuValue, int index, QZ_MenuItem* entry) override;
+
     // --- skin ---------------------------------------------------------------------------------------
     QZ_ViewControl* clone(bool siblings, QZ_ViewControl* newParent, float dx, float dy) override;
     void writeControl(std::FILE* file) override;
@@ -116,6 +121,8 @@ protected:
     void applyCollapseRule(const char* layerName);
     // Sets a core parameter of the module "PCore" by short name.
     void setCoreParameter(const char* shortName, float value);
+    void enumerateChildren(QZ_ViewControl* control);
+    void integerizeChildren(QZ_ViewControl* control);
     void drawOffscreen(QZ_Context* context, QZ_Rect* dirty, bool drawContent, bool drawEditFrames);
     void updateOverlayRegistration();
     // Builds and runs the standard context menu; its result.

@@ -123,10 +123,3 @@ QZ_ViewControl* QZ_View_Pane::getControlInPoint(const QZ_Point& point, bool trac
         return nullptr;
     return found;
 }
-
-// The standard menu needs the view manager's menus; until they are there a context click is
-// not taken.
-bool QZ_View_Pane::runStandardMenu(const QZ_Point& /*point*/)
-{
-    return false;
-}

@@ -83,6 +83,28 @@ void QZ_VST_Editor::destroyGui()
 
 bool QZ_VST_Editor::open(void* parentWindow)
 {
+    // A GUI part that fails to build (the window's assertions throw) leaves no editor, and
+    // nothing is thrown into the host.
+    try
+    {
+        return openGui(parentWindow);
+    }
+    catch (const char* text)
+    {
+        QZ_STD::trace("Error! QZ_VST_Editor::open failed: %s", text);
+    }
+    catch (...)
+    {
+        QZ_STD::trace("Error! QZ_VST_Editor::open failed");
+    }
+    destroyGui();
+    opened = false;
+    systemWindow = nullptr;
+    return false;
+}
+
+bool QZ_VST_Editor::openGui(void* parentWindow)
+{
     systemWindow = parentWindow;
     QZ_STD::trace("QZ_VST_Editor::open");
     QZ_VST_base* owner = getVstEffect();

@@ -63,6 +63,7 @@ public:
     static int mapKey(const VstKeyCode& key);
 
 private:
+    bool openGui(void* parentWindow);
     void applyMarkedChanges(QZ_GuiChangeQueue& changes);
     void destroyGui();
 

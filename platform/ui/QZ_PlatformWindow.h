@@ -69,6 +69,8 @@ public:
     // The live window with that handle, or null.
     static Window* fromHandle(WindowHandle handle);
     const std::string& className() const { return className_; }
+    // The window class it was made of (set once by whoever creates it).
+    void setClassName(std::string name) { className_ = std::move(name); }
     Window* parent() const { return parent_; }
     const std::vector<Window*>& children() const { return children_; }
 

@@ -468,10 +468,11 @@ BOOST_AUTO_TEST_CASE(the_image_scan_makes_graphics_and_film_strips_and_skips_ove
     BOOST_REQUIRE(dot.write(images + longName));
     TraceCapture trace;
     const int added = QZ_scanImageFolder(&viewMan, images.c_str(), 2);
-    BOOST_TEST(added == 4);
+    // ".PNG" is not ".png": the extension is compared exactly.
+    BOOST_TEST(added == 3);
     BOOST_TEST(trace.contains("image file name of 255 characters skipped"));
     BOOST_TEST(viewMan.findGraphic("knob", 2));
-    BOOST_TEST(viewMan.findGraphic("notes", 2));
+    BOOST_TEST(!viewMan.findGraphic("notes", 2));
     BOOST_TEST(viewMan.findGraphic("inner", 2));
     auto* strip = dynamic_cast<QZ_MultiFrameGraphic*>(viewMan.findGraphic("spinner", 2));
     BOOST_TEST_REQUIRE(strip);

@@ -88,7 +88,7 @@ public:
     bool acceptsKeyInput() override { return keyTarget; }
     int dragOver(const QZ_Point& p, int keyState, int type) override
     {
-        note("dragOver", p, keyState * 100 + type);
+        note("dragOver", p, static_cast<long long>(keyState) * 100 + type);
         return dropAnswer;
     }
     int dragLeave() override
@@ -98,7 +98,7 @@ public:
     }
     void drop(const QZ_Point& p, int keyState, int type, int size, const void* data) override
     {
-        note("drop", p, keyState * 100 + type);
+        note("drop", p, static_cast<long long>(keyState) * 100 + type);
         dropSize = size;
         dropData = data;
     }
@@ -110,10 +110,10 @@ public:
     }
     void deleteControl() override { log->push_back(std::string(getName()) + " delete"); }
 
-    void note(const char* what, const QZ_Point& p, int extra)
+    void note(const char* what, const QZ_Point& p, long long extra)
     {
         char text[128];
-        std::snprintf(text, sizeof text, "%s %s %g %g %d", getName(), what, static_cast<double>(p.x),
+        std::snprintf(text, sizeof text, "%s %s %g %g %lld", getName(), what, static_cast<double>(p.x),
                       static_cast<double>(p.y), extra);
         log->push_back(text);
     }

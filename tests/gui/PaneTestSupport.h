@@ -4,11 +4,13 @@
 #pragma once
 
 #include "ControlDoubles.h"
+#include "QZ_MenuItem.h"
 #include "QZ_View_Pane.h"
 #include "QZ_View_Surface.h"
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace PaneTest
 {
@@ -39,7 +41,34 @@ public:
         image->setSize(static_cast<int>(rect.w), static_cast<int>(rect.h));
         return image;
     }
+    // Menus are not shown: the table stays for the test to read.
+    bool runMenu() override
+    {
+        ++menusRun;
+        return menuAnswer;
+    }
+    // "text|value|flags" of every entry after the main menu's, "-" for separators.
+    std::vector<std::string> menuLines() const
+    {
+        std::vector<std::string> lines;
+        for (int i = 1; i <= getMenuItemCount(); ++i)
+        {
+            const QZ_MenuItem* item = getMenuItem(i);
+            if (item->flags & QZ_MenuFlags::kSeparator)
+                lines.push_back("-");
+            else
+            {
+                char text[160];
+                std::snprintf(text, sizeof text, "%s|%x|%x", item->text ? item->text : "", item->value, item->flags);
+                lines.push_back(text);
+            }
+        }
+        return lines;
+    }
+    void setSetupName(const char* text) { currentSetupName = text; }
     int imagesMade = 0;
+    int menusRun = 0;
+    bool menuAnswer = true;
 };
 
 // Logs "name@context" for every paint; flags make it a filter (0x8000) or a light (0x10000).

@@ -2,12 +2,15 @@
 #include "TestSupport.h"
 
 #include "QZ_ControlPort.h"
+#include "QZ_MenuItem.h"
 #include "QZ_RootView.h"
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <ostream>
 #include <string>
 
@@ -250,6 +253,141 @@ BOOST_AUTO_TEST_CASE(listenerChange_redrawsTheRoot)
     BOOST_TEST(rig.viewMan.filledSlots() == 0);
     rig.root->listenerChanged(2, nullptr);
     BOOST_TEST(rig.viewMan.filledSlots() == 1);
+}
+
+// --- the page menu -------------------------------------------------------------------------------------
+
+namespace
+{
+// The entries of the menu table after a build, as "menu:text:value:flags" lines.
+std::vector<std::string> menuLines(QZ_ViewMan& viewMan)
+{
+    std::vector<std::string> lines;
+    for (int i = 1; i <= viewMan.getMenuItemCount(); ++i)
+    {
+        const QZ_MenuItem* item = viewMan.getMenuItem(i);
+        char text[160];
+        std::snprintf(text, sizeof text, "%u:%s:%x:%x", item->flags & QZ_MenuFlags::kMenuMask,
+                      item->text ? item->text : "", static_cast<unsigned>(item->value),
+                      item->flags & ~QZ_MenuFlags::kMenuMask);
+        lines.push_back(text);
+    }
+    return lines;
+}
+
+int findItem(QZ_ViewMan& viewMan, const char* text)
+{
+    for (int i = 1; i <= viewMan.getMenuItemCount(); ++i)
+        if (const QZ_MenuItem* item = viewMan.getMenuItem(i); item->text && std::strcmp(item->text, text) == 0)
+            return i;
+    return -1;
+}
+
+bool choose(RootRig& rig, const char* text)
+{
+    const int index = findItem(rig.viewMan, text);
+    BOOST_REQUIRE(index > 0);
+    QZ_Point p{};
+    return rig.root->handleMenuCommand(&p, 0x7FFFFFFF, index, const_cast<QZ_MenuItem*>(rig.viewMan.getMenuItem(index)));
+}
+} // namespace
+
+BOOST_AUTO_TEST_CASE(pageMenu_offersGridCloningEditorAndTools)
+{
+    RootRig rig;
+    rig.root->gridOn = 1;
+    rig.root->cloneMode = 2;
+    BOOST_TEST(!rig.root->buildEditMenu(QZ_Point{5, 5}, true)); // the base has no window to run it
+    const std::vector<std::string> lines = menuLines(rig.viewMan);
+    const auto has = [&](const std::string& line) {
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    };
+    BOOST_TEST(has("0:root:0:0"));
+    BOOST_TEST(has("0:show Grid:10005:40000"));
+    BOOST_TEST(has("1:8px:20005:0"));
+    BOOST_TEST(has("1:20px:20005:60000"));
+    BOOST_TEST(has("1:32px:20005:0"));
+    BOOST_TEST(has("0:Construction History:70005:40000"));
+    BOOST_TEST(has("0:Live Scale:80005:40000"));
+    BOOST_TEST(has("0:First Click:90005:40000"));
+    BOOST_TEST(has("2:Param +2:60005:40000"));
+    BOOST_TEST(has("2:next Module:60005:0"));
+    BOOST_TEST(has("0:back to edit:50005:0"));
+    BOOST_TEST(!has("0:save changes:30005:0"));
+    BOOST_TEST(has("0:Inspector:a0005:0"));
+    BOOST_TEST(has("0:ShapeLab:a0005:0"));
+    BOOST_TEST(has("0:Delete Selection:a0005:0"));
+    BOOST_TEST(rig.viewMan.getMenuTarget() == rig.root);
+    rig.viewMan.endMenu();
+}
+
+BOOST_AUTO_TEST_CASE(pageMenuInEditMode_offersSaveAndCheckOut)
+{
+    RootRig rig;
+    rig.viewMan.setEditModeFlag(true);
+    rig.root->buildEditMenu(QZ_Point{}, true);
+    BOOST_TEST(findItem(rig.viewMan, "save changes") > 0);
+    BOOST_TEST(findItem(rig.viewMan, "check out") > 0);
+    BOOST_TEST(findItem(rig.viewMan, "back to edit") < 0);
+    rig.viewMan.endMenu();
+}
+
+BOOST_AUTO_TEST_CASE(choosingASpacingWithTheGridOff_changesItWithoutARedraw)
+{
+    RootRig rig;
+    rig.root->buildEditMenu(QZ_Point{}, true);
+    rig.viewMan.draw(nullptr);
+    BOOST_TEST(choose(rig, "8px"));
+    BOOST_TEST(rig.root->gridSpacing == 8);
+    BOOST_TEST(rig.viewMan.filledSlots() == 0);
+    BOOST_TEST(choose(rig, "show Grid"));
+    BOOST_TEST(rig.root->gridOn == 1);
+    BOOST_TEST(rig.viewMan.filledSlots() == 1);
+    rig.viewMan.endMenu();
+}
+
+BOOST_AUTO_TEST_CASE(pageMenuCommands_setTheEditorOptions)
+{
+    RootRig rig;
+    rig.root->buildEditMenu(QZ_Point{}, true);
+    TraceCapture trace;
+    BOOST_TEST(choose(rig, "next Module"));
+    BOOST_TEST(rig.root->cloneMode == 17);
+    BOOST_TEST(rig.viewMan.getCloningMode() == 17);
+    BOOST_TEST(trace.contains("cloning mode next Module"));
+    choose(rig, "Live Scale");
+    BOOST_TEST(!rig.viewMan.isLiveScaleOn());
+    choose(rig, "First Click");
+    BOOST_TEST(!rig.viewMan.isFirstClickOn());
+    choose(rig, "Construction History");
+    BOOST_TEST(!rig.viewMan.isConstructionHistoryOn());
+    rig.viewMan.endMenu();
+}
+
+BOOST_AUTO_TEST_CASE(toolItems_typeTheirKeys)
+{
+    RootRig rig;
+    rig.viewMan.setEditor(true);
+    rig.root->buildEditMenu(QZ_Point{}, true);
+    TraceCapture trace;
+    BOOST_TEST(choose(rig, "Inspector"));
+    BOOST_TEST(trace.contains("fake inspector i pressed"));
+    BOOST_TEST(trace.contains("QZ_ViewMan::handleKeyEvent"));
+    rig.viewMan.undoCalls = 0;
+    choose(rig, "Undo");
+    BOOST_TEST(rig.viewMan.undoCalls == 1);
+    rig.viewMan.endMenu();
+}
+
+BOOST_AUTO_TEST_CASE(pageMenuCommands_ofOtherMenus_goToTheBase)
+{
+    RootRig rig;
+    QZ_MenuItem item{"x", 0, (3 << 16) | 4, nullptr, 0};
+    QZ_Point p{};
+    BOOST_TEST(rig.root->handleMenuCommand(&p, 0x7FFFFFFF, 0, &item)); // index 0 answers true
+    item.value = (12 << 16) | 5;
+    BOOST_TEST(rig.root->handleMenuCommand(&p, 0x7FFFFFFF, 3, &item)); // k above 10 does nothing
+    BOOST_TEST(rig.root->gridOn == 0);
 }
 
 BOOST_AUTO_TEST_SUITE_END()

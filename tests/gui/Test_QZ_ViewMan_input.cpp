@@ -626,6 +626,56 @@ BOOST_AUTO_TEST_CASE(editorFirstClick_onlySelects_whenFirstClickIsOn)
     BOOST_TEST(rig.count("m down 55 15 0") == 1); // selected and handed the press at once
 }
 
+BOOST_AUTO_TEST_CASE(clickOnThePage_clearsTheSelection_andStartsNoSelectionDrag)
+{
+    EditorRig rig;
+    InputProbe* a = rig.addSkinControl("a", QZ_Rect{10, 10, 20, 20});
+    rig.viewMan.selectControl(a, true);
+    // The skin control fills the page: make room for a click on the root view itself.
+    rig.skin->setBounds(QZ_Rect{0, 0, 100, 50});
+    BOOST_TEST(!rig.down(150, 80));
+    BOOST_TEST(rig.viewMan.getFocusControl() == rig.skinRoot);
+    BOOST_TEST(!a->isSelected());
+    BOOST_TEST(rig.viewMan.getFirstSelected() == nullptr);
+    BOOST_TEST(!rig.viewMan.isTracking());
+}
+
+namespace
+{
+std::vector<std::string>& copyLog()
+{
+    static std::vector<std::string> log;
+    return log;
+}
+QZ_ViewControl* makeCopy(QZ_Object* parent, const QZ_Rect* r)
+{
+    auto* c = new InputProbe(dynamic_cast<QZ_ViewMan*>(parent), r ? *r : QZ_Rect{}, "copy", &copyLog());
+    c->setFactory(&makeCopy);
+    return c;
+}
+} // namespace
+
+BOOST_AUTO_TEST_CASE(controlClickInTheEditor_clonesTheSelection_andTheCloneTakesThePress)
+{
+    EditorRig rig;
+    copyLog().clear();
+    InputProbe* a = rig.addSkinControl("a", QZ_Rect{10, 10, 20, 20});
+    a->setFactory(&makeCopy);
+    a->setState(a->getState() | QZ_ControlState::kMouseInEditMode);
+    rig.viewMan.selectControl(a, true);
+    rig.down(15, 15, 4 | 8);
+    QZ_ViewControl* copy = rig.viewMan.getFocusControl();
+    BOOST_REQUIRE(copy != nullptr);
+    BOOST_TEST(copy != a);
+    BOOST_TEST(copy->getPrototype() == a);
+    BOOST_TEST(!a->isSelected());
+    BOOST_TEST(rig.viewMan.getFirstSelected() == copy);
+    BOOST_TEST(std::count(copyLog().begin(), copyLog().end(), "copy down 15 15 12") == 1);
+    BOOST_TEST(rig.count("a down 15 15 12") == 0);
+    BOOST_TEST(!rig.viewMan.isCloneDragging());
+    BOOST_TEST(!rig.viewMan.isInInputEvent());
+}
+
 BOOST_AUTO_TEST_CASE(shiftClickAndDrag_selectOrDeselectSiblings)
 {
     EditorRig rig;

@@ -87,11 +87,11 @@ struct GuiLog
     }
 };
 
-struct FakeViewInterface : QZ_VST_ViewInterfaceSeam
+struct FakeVst2ViewInterface : QZ_VST_ViewInterfaceSeam
 {
     GuiLog& log;
-    explicit FakeViewInterface(GuiLog& l) : log(l) { log.add("new view interface"); }
-    ~FakeViewInterface() override { log.add("delete view interface"); }
+    explicit FakeVst2ViewInterface(GuiLog& l) : log(l) { log.add("new view interface"); }
+    ~FakeVst2ViewInterface() override { log.add("delete view interface"); }
     void extern_setParameter(int index, const void* value, bool published) override
     {
         log.add("extern_setParameter " + std::to_string(index) + " " +
@@ -190,7 +190,7 @@ struct FakeGuiFactory : QZ_VST_GuiFactory
     FakeViewMan* lastViewMan = nullptr;
     FakeGuiFactory() { QZ_VST_Editor::setGuiFactory(this); }
     ~FakeGuiFactory() override { QZ_VST_Editor::setGuiFactory(nullptr); }
-    QZ_VST_ViewInterfaceSeam* createViewInterface(QZ_VST_Editor&) override { return new FakeViewInterface(log); }
+    QZ_VST_ViewInterfaceSeam* createViewInterface(QZ_VST_Editor&) override { return new FakeVst2ViewInterface(log); }
     QZ_VST_ViewManSeam* createViewMan(QZ_VST_ViewInterfaceSeam&, QZ_VST_Editor&, void*) override
     {
         return lastViewMan = new FakeViewMan(log, skinWidth, skinHeight);
