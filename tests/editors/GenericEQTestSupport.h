@@ -1,12 +1,12 @@
 // Test doubles of the EQ view tests: a core whose "EQ Mode" parameter names its values, a
-// skin that connects every port of one EQ view, and a drawing context that also logs the
-// polygon fills and lines the editors draw.
+// skin that connects every port of one EQ view, and the shape recorder keeping the points of
+// the polygons and lines drawn.
 #pragma once
 
 #include "EditorHarness.h"
 #include "QZ_Colour.h"
 #include "QZ_View_GenericEQ_View.h"
-#include "RecordingContext.h"
+#include "ShapeRecordingContext.h"
 
 #include <cstdio>
 #include <string>
@@ -109,28 +109,20 @@ struct EQEditor : EditorTest::EditorHarness
     QZ_View_GenericEQ_View* eq = nullptr;
 };
 
-// Also logs polygon fills ("fillPolygon n first last") and lines ("drawLine x1 y1 x2 y2 w").
-class ShapeRecordingContext : public RecordingContext
+// The shared shape recorder, keeping the polygons and lines as points too and logging the
+// channels of colours set directly ("rgba r g b a").
+class ShapeRecorder : public ShapeRecordingContext
 {
 public:
-    static std::string point(const QZ_Point& p)
+    int fillPolygon(QZ_Point* points, int n, PathShader* shader) override
     {
-        char text[64];
-        std::snprintf(text, sizeof text, "%g %g", static_cast<double>(p.x), static_cast<double>(p.y));
-        return text;
-    }
-    int fillPolygon(QZ_Point* points, int n, PathShader*) override
-    {
-        log.push_back("fillPolygon " + std::to_string(n) + " " + point(points[0]) + " " + point(points[n - 1]));
         polygons.emplace_back(points, points + n);
-        return 0;
+        return ShapeRecordingContext::fillPolygon(points, n, shader);
     }
     void drawLine(QZ_Point* a, QZ_Point* b, float width) override
     {
-        char text[32];
-        std::snprintf(text, sizeof text, " w%g", static_cast<double>(width));
-        log.push_back("drawLine " + point(*a) + " " + point(*b) + text);
         lines.push_back({*a, *b});
+        ShapeRecordingContext::drawLine(a, b, width);
     }
     QZ_Colour* setColourRGBA(float r, float g, float b, float a) override
     {
@@ -138,7 +130,7 @@ public:
         std::snprintf(text, sizeof text, "rgba %g %g %g %g", static_cast<double>(r), static_cast<double>(g),
                       static_cast<double>(b), static_cast<double>(a));
         log.push_back(text);
-        return RecordingContext::setColourRGBA(r, g, b, a);
+        return ShapeRecordingContext::setColourRGBA(r, g, b, a);
     }
     void clearShapes()
     {

@@ -14,7 +14,7 @@
 #include <limits>
 
 using EQTest::EQEditor;
-using EQTest::ShapeRecordingContext;
+using EQTest::ShapeRecorder;
 namespace bdata = boost::unit_test::data;
 namespace Shapes = QZ_EQBandShapes;
 
@@ -108,7 +108,7 @@ BOOST_DATA_TEST_CASE(eachKnownModeName_givesItsBands, bdata::make(kModeRows), ro
     // Names listed in reverse, so position and id differ from the table's order.
     std::vector<std::string> names(EQTest::kAllModes.rbegin(), EQTest::kAllModes.rend());
     EQEditor editor(names, 5.0f);
-    ShapeRecordingContext context;
+    ShapeRecorder context;
     editor.eq->draw(&context);
     BOOST_TEST(editor.eq->isFilterConfigurationReady());
     BOOST_TEST(editor.eq->getNumConfigurations() == 6);
@@ -128,7 +128,7 @@ BOOST_AUTO_TEST_CASE(unknownNamesAreTraced_andEveryModeFallsBackToSixBands)
 {
     TraceCapture trace;
     EQEditor editor({"Flat", "Tilt"}, 1.0f);
-    ShapeRecordingContext context;
+    ShapeRecorder context;
     editor.eq->draw(&context);
     BOOST_TEST(trace.contains("Error: no configuration found for mode: Flat."));
     BOOST_TEST(trace.contains("Error: no configuration found for mode: Tilt."));
@@ -143,7 +143,7 @@ BOOST_AUTO_TEST_CASE(unknownNamesAreTraced_andEveryModeFallsBackToSixBands)
 BOOST_AUTO_TEST_CASE(twoConfigurationsWithOneId_theLastAddedWins_andTheSameModeChangesNothing)
 {
     EQEditor editor({"4 Peaks"}, 0.0f);
-    ShapeRecordingContext context;
+    ShapeRecorder context;
     editor.eq->draw(&context);
     editor.eq->addFilterConfigurationForName(3, "4 Peaks");
     editor.eq->addFilterConfigurationForName(3, "LP-BP-BP-HP");
@@ -159,7 +159,7 @@ BOOST_AUTO_TEST_CASE(withoutAModeParameter_nothingIsBuilt_andEveryDrawTriesAgain
 {
     TraceCapture trace;
     EQEditor editor(EQTest::kAllModes, 0.0f, 221, 117, false);
-    ShapeRecordingContext context;
+    ShapeRecorder context;
     editor.eq->draw(&context);
     editor.eq->draw(&context);
     BOOST_TEST(!editor.eq->isFilterConfigurationReady());
@@ -182,7 +182,7 @@ BOOST_AUTO_TEST_CASE(aModeParameterOfFourteenValues_usesTheFirstTen)
         names.push_back(i == 12 ? "4 Peaks" : "LP-BP-BP-HP");
     TraceCapture trace;
     EQEditor editor(names, 0.0f);
-    ShapeRecordingContext context;
+    ShapeRecorder context;
     editor.eq->draw(&context);
     BOOST_TEST(editor.eq->getNumConfigurations() == 10);
     BOOST_TEST(trace.contains("more than 10 values"));
@@ -314,7 +314,7 @@ BOOST_AUTO_TEST_CASE(theCurve_liesOnTheCentreForPeaks_andTenPixelsAboveTheBottom
     editor.clearColours();
     editor.colour(2, 0xffffffffu);
     editor.colour(4, 0xff0000ffu);
-    ShapeRecordingContext context;
+    ShapeRecorder context;
     editor.eq->draw(&context);
     BOOST_TEST(editor.eq->getCurrentMode() == 0);
     BOOST_TEST_REQUIRE(context.polygons.size() == 2u);
@@ -349,7 +349,7 @@ BOOST_AUTO_TEST_CASE(aNarrowControl_drawsHandlesButNoCurveAndNoFills)
     editor.colour(2, 0xffffffffu);
     editor.colour(3, 0x00ff00ffu);
     editor.colour(4, 0xff0000ffu);
-    ShapeRecordingContext context;
+    ShapeRecorder context;
     editor.eq->draw(&context);
     BOOST_TEST(editor.eq->getPointCount() == 0);
     BOOST_TEST(context.lines.empty());
@@ -369,7 +369,7 @@ BOOST_AUTO_TEST_CASE(coloredBands_getAFillAndARingedHandle_plainBandsAWhiteDisc)
     float g = 6.0f, f = 50.0f;
     editor.eq->setParameterValue(9, &g);
     editor.eq->setParameterValue(1, &f);
-    ShapeRecordingContext context;
+    ShapeRecorder context;
     editor.eq->draw(&context);
     // One band fill of n + 2 points closed on the baseline, and the gain triangle.
     BOOST_TEST_REQUIRE(context.polygons.size() == 2u);
@@ -394,7 +394,7 @@ BOOST_AUTO_TEST_CASE(theLastBandsHandle_neverPassesTheRightMargin)
     editor.clearColours();
     float f = 100.0f;
     editor.eq->setParameterValue(3, &f);
-    ShapeRecordingContext context;
+    ShapeRecorder context;
     editor.eq->draw(&context);
     const auto arcs = context.linesStartingWith("fillArc");
     BOOST_TEST_REQUIRE(arcs.size() == 4u);
@@ -412,7 +412,7 @@ BOOST_AUTO_TEST_CASE(theGainTriangle_isDrawnWithin24dB_whileItsHitBoxMovesTo28)
     editor.clearColours();
     float out = -30.0f;
     editor.eq->setParameterValue(24, &out);
-    ShapeRecordingContext context;
+    ShapeRecorder context;
     editor.eq->draw(&context);
     BOOST_TEST_REQUIRE(context.polygons.size() == 1u);
     // The tip: (x + w - 10, y + mid + 2 x 24).
@@ -577,7 +577,7 @@ BOOST_AUTO_TEST_CASE(theSkinEditorsMenu_ignoresTheViewsOwnCommands)
 BOOST_AUTO_TEST_CASE(theTimer_followsTheMeterValues_andAModeChangedElsewhere)
 {
     EQEditor editor;
-    ShapeRecordingContext context;
+    ShapeRecorder context;
     editor.eq->draw(&context);
     editor.core.value(editor.index("G2M")) = 5.0f;
     editor.core.value(editor.index("OutM")) = -3.0f;
@@ -621,7 +621,7 @@ BOOST_AUTO_TEST_CASE(growingTheView_rescalesItsCurve)
     BOOST_TEST(editor.eq->getScaleY() == 2.0f);
     editor.clearColours();
     editor.colour(2, 0xffffffffu);
-    ShapeRecordingContext context;
+    ShapeRecorder context;
     editor.eq->draw(&context);
     BOOST_TEST(editor.eq->getPointCount() == 202);
     BOOST_TEST(context.lines.size() == 201u);
