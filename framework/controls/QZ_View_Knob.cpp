@@ -630,7 +630,6 @@ bool QZ_View_Knob::handleMenuCommand(QZ_Point* point, int menuValue, int index, 
             // A step is a distance: a bipolar knob's negative position gives its size.
             quantizeStep = std::fabs(position);
             useModulo = high == 5;
-            limitQuantizeStep();
             break;
         case 6: pointerRadius = position; break;
         case 7: pointerSize = position; break;
@@ -695,6 +694,8 @@ void QZ_View_Knob::limitQuantizeStep()
 {
     if (quantizeStep >= 0.0f && quantizeStep <= kMaxQuantizeStep)
         return;
+    if (!std::isfinite(quantizeStep) && quantizeStep == quantizeStep && quantizeStep > 0.0f)
+        quantizeStep = kMaxQuantizeStep + 1.0f; // +inf: clamp to the top
     const float limited = quantizeStep > kMaxQuantizeStep ? kMaxQuantizeStep : 0.0f;
     QZ_STD::trace("%s quantise step %f out of range, using %f", name, static_cast<double>(quantizeStep),
                   static_cast<double>(limited));
@@ -708,7 +709,7 @@ void QZ_View_Knob::setProperty(const char* propertyName, int id, const char* val
         return;
     const auto readFloat = [value](float* target) {
         float v = 0.0f;
-        if (QZ_STD::SScanf(value, "%f", &v) != 1)
+        if (QZ_STD::SScanf(value, "%f", &v) != 1 || !std::isfinite(v))
             v = 0.0f;
         *target = v;
     };
@@ -727,6 +728,7 @@ void QZ_View_Knob::setProperty(const char* propertyName, int id, const char* val
     {
         readFloat(&quantizeStep);
         QZ_STD::trace("%s modulo->quantise_mod %f", typeName(), static_cast<double>(quantizeStep));
+        limitQuantizeStep();
         useModulo = quantizeStep != 0.0f;
     }
     else if (std::strcmp(propertyName, "pointerSize") == 0)

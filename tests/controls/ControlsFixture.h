@@ -25,6 +25,8 @@ namespace ControlsTest
 class Core : public FakeViewInterface
 {
 public:
+    // Ports keep pointers to the records: the table never moves in a test.
+    Core() { parameters.reserve(256); }
     int addText(const char* module, const char* shortName, int capacity, const char* value = "")
     {
         const int index = addParameter(module, shortName, 0.0f, k_complexText, 0.0f, static_cast<float>(capacity));
@@ -60,7 +62,25 @@ public:
         FakeViewInterface::view_setParameter(index, value);
     }
 
+    // Named values of a selector (index 0 names its minimum); others give the number.
+    void getParameterValueString(int index, const float* v, char* out) override
+    {
+        auto found = valueNames.find(index);
+        const QZ_ParameterInfo& p = parameters[static_cast<std::size_t>(index)];
+        if (found != valueNames.end() && v)
+        {
+            const int k = static_cast<int>(*v - p.minValue);
+            if (k >= 0 && k < static_cast<int>(found->second.size()))
+            {
+                std::snprintf(out, 32, "%s", found->second[static_cast<std::size_t>(k)].c_str());
+                return;
+            }
+        }
+        FakeViewInterface::getParameterValueString(index, v, out);
+    }
+
     std::map<int, std::vector<float>> blocks;
+    std::map<int, std::vector<std::string>> valueNames;
     std::vector<std::string> textSets;
 };
 

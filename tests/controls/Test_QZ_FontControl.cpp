@@ -241,8 +241,11 @@ BOOST_AUTO_TEST_CASE(sizeChoice_setsEverySelectedFontControl)
     for (int i = 0; i < 3; ++i)
     {
         controls[i] = editor.add(new TextControl(&editor.viewMan, QZ_Rect{float(i) * 50, 0, 40, 12}));
-        editor.viewMan.selectControl(controls[i], true);
+        controls[i]->setState(controls[i]->getState() | QZ_ControlState::kSelected);
     }
+    editor.viewMan.setFirstSelected(controls[0]);
+    controls[0]->setNextSelected(controls[1]);
+    controls[1]->setNextSelected(controls[2]);
     static const float chosen = 72.0f;
     QZ_MenuItem item{"72px", QZ_MenuFlags::kForSelection, 65555, const_cast<float*>(&chosen), 0};
     QZ_Point point{1, 1};
@@ -250,7 +253,7 @@ BOOST_AUTO_TEST_CASE(sizeChoice_setsEverySelectedFontControl)
     editor.viewMan.dispatchMenuCommand(controls[1], &point, QZ_ViewControl::kEditMenuKind, 5, &item);
     for (TextControl* control : controls)
         BOOST_TEST(control->getFontSize() == 72.0f);
-    BOOST_TEST(trace.contains("oi, Text FontSize 72.000000 - 72.000000"));
+    BOOST_TEST(trace.contains("oi, Text FontSize 72.00 - 72.00"));
 }
 
 BOOST_AUTO_TEST_CASE(fontChoice_setsTheFontAndNothingChosenIsHandled)

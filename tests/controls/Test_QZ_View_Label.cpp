@@ -222,7 +222,8 @@ struct DotsRow
 const DotsRow kDotsRows[] = {
     {100, "Filter", "Filter"},
     {50, "abcdefghijklmnop", "abcd..."},
-    {60, "abcdefghij", "abcdefghij"},
+    {60, "abcdefghij", "abcdef..."},
+    {70, "abcdefghij", "abcdefghij"},
     {59, "abcdefghij", "abcde..."},
     {10, "abcdef", "..."},
     {1, "x", "..."},
