@@ -130,12 +130,7 @@ int QZ_FontControl::buildEditMenu(const QZ_Point& point, bool standalone)
 {
     if (!viewMan)
         return 0;
-    if (standalone)
-    {
-        viewMan->beginMenu(this, point, kEditMenuKind);
-        viewMan->addMenuItem(0, 0, name, 0, 0, nullptr);
-    }
-    QZ_ViewControl::buildEditMenu(point, false);
+    beginEditMenu(point, standalone);
 
     const int fonts = viewMan->addSubMenu(0, "Font", 0);
     for (QZ_Tree* node = fontListHead; node; node = node->getNext())
@@ -155,9 +150,7 @@ int QZ_FontControl::buildEditMenu(const QZ_Point& point, bool standalone)
         viewMan->addMenuItem(sizes, kFontSizeCommand, kMenuSizeTexts[i], 0,
                              QZ_MenuFlags::kForSelection | kCheckable | checked, const_cast<float*>(&kMenuSizes[i]));
     }
-    if (standalone)
-        return viewMan->runMenu() ? 1 : 0;
-    return 1;
+    return runEditMenu(standalone);
 }
 
 bool QZ_FontControl::handleMenuCommand(QZ_Point* point, int menuValue, int index, QZ_MenuItem* entry)

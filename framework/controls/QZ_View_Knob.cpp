@@ -574,12 +574,7 @@ int QZ_View_Knob::buildEditMenu(const QZ_Point& point, bool standalone)
 {
     if (!viewMan)
         return 0;
-    if (standalone)
-    {
-        viewMan->beginMenu(this, point, kEditMenuKind);
-        viewMan->addMenuItem(0, 0, name, 0, 0, nullptr);
-    }
-    QZ_ViewControl::buildEditMenu(point, false);
+    beginEditMenu(point, standalone);
     viewMan->addMenuItem(0, 0, "-", 0, QZ_MenuFlags::kSeparator, nullptr);
     viewMan->addMenuItem(0, 65541, "touchSelect", 0, touchSelect ? kCheckedItem : kCheckable, nullptr);
     viewMan->addMenuItem(0, 131077, "Value To CustomScale", 0, 0, nullptr);
@@ -605,9 +600,7 @@ int QZ_View_Knob::buildEditMenu(const QZ_Point& point, bool standalone)
                              std::strcmp(port->ValueToString->getName(), format->getName()) == 0;
         viewMan->addMenuItem(formats, 16, format->getName(), 0, current ? kCheckedItem : kCheckable, format);
     }
-    if (standalone)
-        return viewMan->runMenu() ? 1 : 0;
-    return 1;
+    return runEditMenu(standalone);
 }
 
 bool QZ_View_Knob::handleMenuCommand(QZ_Point* point, int menuValue, int index, QZ_MenuItem* entry)
