@@ -15,6 +15,7 @@
 #include "QZ_View_Label.h"
 #include "QZ_View_Pane.h"
 #include "QZ_View_GenericStep.h"
+#include "QZ_View_MultiStage.h"
 #include "QZ_View_Surface.h"
 #include "QZ_ViewGraphicFilters.h"
 #include "QZ_ViewLight.h"
@@ -49,6 +50,7 @@ const ControlClass kControlClasses[] = {
     {"EditMenus", &QZ_View_EditMenus::create, static_cast<std::int32_t>(sizeof(QZ_View_EditMenus))},
     // Step and envelope editors.
     {"GenericStep", &QZ_View_GenericStep::create, static_cast<std::int32_t>(sizeof(QZ_View_GenericStep))},
+    {"MultiStage", &QZ_View_MultiStage::create, static_cast<std::int32_t>(sizeof(QZ_View_MultiStage))},
 };
 
 const ControlClass* findClass(const char* typeName)
