@@ -67,6 +67,9 @@ public:
     std::int32_t getTag() const { return tag; }
 
 protected:
+    // The bytes of a complex parameter's block that an edit hands to the audio manager.
+    static int complexDataLength(const QZ_ParameterInfo& info, const void* value);
+
     std::int32_t tag = kTag;
     int numParameterCopies = 0;
     QZ_ParameterInfo* parameterCopy = nullptr;
