@@ -69,6 +69,12 @@ public:
 protected:
     // The bytes of a complex parameter's block that an edit hands to the audio manager.
     static int complexDataLength(const QZ_ParameterInfo& info, const void* value);
+    // The last step of attachViewMan: the view manager shows the preset name.
+    virtual void attachFinished();
+    // For a module list of module presets: writes the module's index to PCore "SelMod" and
+    // answers the selector's index for releaseStateModule; otherwise -1.
+    int selectStateModule(const char* module);
+    void releaseStateModule(int selectorIndex);
 
     std::int32_t tag = kTag;
     int numParameterCopies = 0;
