@@ -361,6 +361,10 @@ void QZ_VST3_ViewInterface::TimerHandler::onTimer()
 {
     try
     {
+        // Events the display connection already read into its queue leave nothing for the
+        // descriptor to report: the tick takes them too.
+        if (auto* x11 = owner.window ? dynamic_cast<QZ_Platform::X11Window*>(owner.window->getWindow()) : nullptr)
+            x11->processEvents();
         // The window's own timer fires from the thread timers of the GUI thread.
         QZ_Platform::pumpTimers(QZ_Platform::monotonicMilliseconds());
     }
@@ -368,7 +372,6 @@ void QZ_VST3_ViewInterface::TimerHandler::onTimer()
     {
         QZ_STD::trace("QZ_VST3_ViewInterface::onTimer failed");
     }
-    (void)owner;
 }
 
 tresult QZ_VST3_ViewInterface::EventHandler::queryInterface(const TUID iid, void** obj)
