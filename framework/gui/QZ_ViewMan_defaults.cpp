@@ -14,6 +14,7 @@
 #include "QZ_View_Interface.h"
 #include "QZ_View_Label.h"
 #include "QZ_View_Pane.h"
+#include "QZ_View_GenericStep.h"
 #include "QZ_View_Surface.h"
 #include "QZ_ViewGraphicFilters.h"
 #include "QZ_ViewLight.h"
@@ -46,6 +47,8 @@ const ControlClass kControlClasses[] = {
     {"CollPane", &QZ_View_Pane::createCollapsible, static_cast<std::int32_t>(sizeof(QZ_View_Pane))},
     {"Surface", &QZ_View_Surface::create, static_cast<std::int32_t>(sizeof(QZ_View_Surface))},
     {"EditMenus", &QZ_View_EditMenus::create, static_cast<std::int32_t>(sizeof(QZ_View_EditMenus))},
+    // Step and envelope editors.
+    {"GenericStep", &QZ_View_GenericStep::create, static_cast<std::int32_t>(sizeof(QZ_View_GenericStep))},
 };
 
 const ControlClass* findClass(const char* typeName)
