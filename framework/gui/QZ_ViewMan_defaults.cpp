@@ -12,6 +12,7 @@
 #include "QZ_View_ControlsRegistrar.h"
 #include "QZ_View_EditMenus.h"
 #include "QZ_View_Interface.h"
+#include "QZ_View_Knob.h"
 #include "QZ_View_Label.h"
 #include "QZ_View_Pane.h"
 #include "QZ_View_GenericStep.h"
@@ -47,6 +48,8 @@ const ControlClass kControlClasses[] = {
     {"CollPane", &QZ_View_Pane::createCollapsible, static_cast<std::int32_t>(sizeof(QZ_View_Pane))},
     {"Surface", &QZ_View_Surface::create, static_cast<std::int32_t>(sizeof(QZ_View_Surface))},
     {"EditMenus", &QZ_View_EditMenus::create, static_cast<std::int32_t>(sizeof(QZ_View_EditMenus))},
+    // value controls
+    {"Knob", &QZ_View_Knob::create, static_cast<std::int32_t>(sizeof(QZ_View_Knob))},
     // Step and envelope editors.
     {"GenericStep", &QZ_View_GenericStep::create, static_cast<std::int32_t>(sizeof(QZ_View_GenericStep))},
 };
