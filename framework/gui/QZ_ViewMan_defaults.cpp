@@ -9,10 +9,12 @@
 #include "QZ_Types.h"
 #include "QZ_ValueToStringKinds.h"
 #include "QZ_ViewControl.h"
+#include "QZ_View_Button.h"
 #include "QZ_View_ControlsRegistrar.h"
 #include "QZ_View_EditMenus.h"
 #include "QZ_View_Interface.h"
 #include "QZ_View_Knob.h"
+#include "QZ_View_KnobInt.h"
 #include "QZ_View_Label.h"
 #include "QZ_View_Pane.h"
 #include "QZ_View_GenericStep.h"
@@ -50,6 +52,8 @@ const ControlClass kControlClasses[] = {
     {"EditMenus", &QZ_View_EditMenus::create, static_cast<std::int32_t>(sizeof(QZ_View_EditMenus))},
     // value controls
     {"Knob", &QZ_View_Knob::create, static_cast<std::int32_t>(sizeof(QZ_View_Knob))},
+    {"Rotary Switch", &QZ_View_KnobInt::create, static_cast<std::int32_t>(sizeof(QZ_View_KnobInt))},
+    {"Button On-Off", &QZ_View_Button::create, static_cast<std::int32_t>(sizeof(QZ_View_Button))},
     // Step and envelope editors.
     {"GenericStep", &QZ_View_GenericStep::create, static_cast<std::int32_t>(sizeof(QZ_View_GenericStep))},
 };
