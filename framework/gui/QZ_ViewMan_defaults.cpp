@@ -18,6 +18,7 @@
 #include "QZ_View_Label.h"
 #include "QZ_View_Pane.h"
 #include "QZ_View_GenericStep.h"
+#include "QZ_View_MultiStage.h"
 #include "QZ_View_Surface.h"
 #include "QZ_ViewGraphicFilters.h"
 #include "QZ_ViewLight.h"
@@ -56,6 +57,7 @@ const ControlClass kControlClasses[] = {
     {"Button On-Off", &QZ_View_Button::create, static_cast<std::int32_t>(sizeof(QZ_View_Button))},
     // Step and envelope editors.
     {"GenericStep", &QZ_View_GenericStep::create, static_cast<std::int32_t>(sizeof(QZ_View_GenericStep))},
+    {"MultiStage", &QZ_View_MultiStage::create, static_cast<std::int32_t>(sizeof(QZ_View_MultiStage))},
 };
 
 const ControlClass* findClass(const char* typeName)
