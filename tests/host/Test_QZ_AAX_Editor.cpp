@@ -436,6 +436,9 @@ BOOST_AUTO_TEST_CASE(theEditorsViewInterface_loadsItsTables_andRegistersOnTheCha
     BOOST_TEST(view.getNumParameters() == f.man().getNumParameters(false));
     BOOST_TEST(view.getNumModules() == f.man().getNumModules());
     BOOST_TEST(view.getNumParameters(true) > 0);
+    const QZ_ParameterInfo* first = view.getParameterInfo(0, true);
+    BOOST_TEST_REQUIRE(first);
+    BOOST_TEST(first->publishedIndex == 0);
     BOOST_TEST(view.isRegistered());
     BOOST_TEST(f.effect().getViewInterface() == &view);
     const QZ_ParameterInfo* copy = view.getParameterInfo(3, false);
