@@ -19,6 +19,7 @@
 #include "QZ_View_Pane.h"
 #include "QZ_View_Radio.h"
 #include "QZ_View_GenericStep.h"
+#include "QZ_View_MultiStage.h"
 #include "QZ_View_Surface.h"
 #include "QZ_ViewGraphicFilters.h"
 #include "QZ_ViewLight.h"
@@ -58,6 +59,7 @@ const ControlClass kControlClasses[] = {
     {"Radio/Buttongroup", &QZ_View_Radio::create, static_cast<std::int32_t>(sizeof(QZ_View_Radio))},
     // Step and envelope editors.
     {"GenericStep", &QZ_View_GenericStep::create, static_cast<std::int32_t>(sizeof(QZ_View_GenericStep))},
+    {"MultiStage", &QZ_View_MultiStage::create, static_cast<std::int32_t>(sizeof(QZ_View_MultiStage))},
 };
 
 const ControlClass* findClass(const char* typeName)
