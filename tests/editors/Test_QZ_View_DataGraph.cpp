@@ -230,6 +230,25 @@ BOOST_AUTO_TEST_CASE(theSampleRateWarning_isTracedOnceEveryHundredBuilds)
     BOOST_TEST(count == 2);
 }
 
+// Transform sizes whose end bin lies past the last bin read the last bin; impossible bin
+// ranges leave the frame empty with a trace.
+BOOST_DATA_TEST_CASE(transformSizes_areBoundedByTheBinTable,
+                     bdata::make({65536, 1 << 30, 2048, 100, 0, -2048}) ^ bdata::make({129, 0, 129, 129, 0, 0}), size,
+                     points)
+{
+    TraceCapture trace;
+    GraphEditor editor({kSpectrum});
+    Block b = spectrum(44100.0f, size, 0.0f);
+    b.putFloat(8 + 4 * 1023, 2048.0f);
+    editor.setBlock("Spec", b);
+    editor.graph->renderImage();
+    BOOST_TEST(editor.graph->getPointCount() == points);
+    if (points == 0)
+        BOOST_TEST(trace.contains("startBin"));
+    else if (size > 2048)
+        BOOST_TEST(std::fabs(editor.graph->getLevel(127) - QZ_View_DataGraph::levelOf(1.0f)) < 1e-4f);
+}
+
 BOOST_AUTO_TEST_CASE(theLevel_isAFastLog2InDecibels)
 {
     BOOST_TEST(QZ_View_DataGraph::levelOf(0.0f) == -120.0f);
