@@ -8,12 +8,15 @@
 #include "QZ_STD_text.h"
 #include "QZ_Types.h"
 #include "QZ_ValueToStringKinds.h"
+#include "QZ_CompositeView.h"
 #include "QZ_ViewControl.h"
 #include "QZ_View_ControlsRegistrar.h"
 #include "QZ_View_EditMenus.h"
 #include "QZ_View_Interface.h"
 #include "QZ_View_Label.h"
+#include "QZ_View_LayerSelector.h"
 #include "QZ_View_Pane.h"
+#include "QZ_View_Rack.h"
 #include "QZ_View_Surface.h"
 #include "QZ_ViewGraphicFilters.h"
 #include "QZ_ViewLight.h"
@@ -46,6 +49,10 @@ const ControlClass kControlClasses[] = {
     {"CollPane", &QZ_View_Pane::createCollapsible, static_cast<std::int32_t>(sizeof(QZ_View_Pane))},
     {"Surface", &QZ_View_Surface::create, static_cast<std::int32_t>(sizeof(QZ_View_Surface))},
     {"EditMenus", &QZ_View_EditMenus::create, static_cast<std::int32_t>(sizeof(QZ_View_EditMenus))},
+    // Racks, layer selectors and composite views.
+    {"Rack", &QZ_View_Rack::create, static_cast<std::int32_t>(sizeof(QZ_View_Rack))},
+    {"LayerSelector", &QZ_View_LayerSelector::create, static_cast<std::int32_t>(sizeof(QZ_View_LayerSelector))},
+    {"CompositeView", &QZ_CompositeView::create, static_cast<std::int32_t>(sizeof(QZ_CompositeView))},
 };
 
 const ControlClass* findClass(const char* typeName)
