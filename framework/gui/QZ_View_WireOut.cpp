@@ -6,6 +6,7 @@
 #include "QZ_ControlPort.h"
 #include "QZ_Context.h"
 #include "QZ_Graphic.h"
+#include "QZ_MenuItem.h"
 #include "QZ_STD.h"
 #include "QZ_STD_text.h"
 #include "QZ_View_ControlsRegistrar.h"
@@ -208,6 +209,29 @@ std::vector<std::string> QZ_View_WireOut::getMissingSourceNames() const
         names.emplace_back(sourceName);
     }
     return names;
+}
+
+int QZ_View_WireOut::buildEditMenu(const QZ_Point& point, bool standalone)
+{
+    if (!viewMan)
+        return 0;
+    beginEditMenu(point, standalone);
+    viewMan->addMenuItem(0, 0, "-", 0, QZ_MenuFlags::kSeparator, nullptr);
+    for (const std::string& sourceName : getMissingSourceNames())
+        viewMan->addMenuItem(0, (1 << 16) + QZ_View_WireIn::kKindCommand, sourceName.c_str(), 0,
+                             QZ_MenuFlags::kOwnedText, nullptr);
+    return runEditMenu(standalone);
+}
+
+bool QZ_View_WireOut::handleMenuCommand(QZ_Point* point, int menuValue, int index, QZ_MenuItem* entry)
+{
+    if (index != 0 && entry && entry->text && menuValue == kEditMenuKind &&
+        entry->value == (1 << 16) + QZ_View_WireIn::kKindCommand)
+    {
+        renameToSource(entry->text);
+        return true;
+    }
+    return QZ_ViewControl::handleMenuCommand(point, menuValue, index, entry);
 }
 
 void QZ_View_WireOut::renameToSource(const char* sourceName)

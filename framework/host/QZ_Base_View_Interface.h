@@ -67,6 +67,18 @@ public:
     std::int32_t getTag() const { return tag; }
 
 protected:
+    // The last step of attachViewMan: the view manager shows the preset name.
+    virtual void attachFinished();
+    // For a module list of module presets: writes the module's index to PCore "SelMod" and
+    // answers the selector's index for releaseStateModule; otherwise -1.
+    int selectStateModule(const char* module);
+    void releaseStateModule(int selectorIndex);
+    // The preset file the state names (PCore "PFile"): `text` keeps the part before the first
+    // dot of a name longer than four characters, the answer is the extension after it (empty
+    // without a dot); null when the core has no such parameter. `initialise`: "..." reads as
+    // "initialize".
+    const char* readStoredPresetFile(char (&text)[256], bool initialise);
+
     std::int32_t tag = kTag;
     int numParameterCopies = 0;
     QZ_ParameterInfo* parameterCopy = nullptr;
