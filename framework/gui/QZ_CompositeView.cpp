@@ -277,12 +277,7 @@ int QZ_CompositeView::buildEditMenu(const QZ_Point& point, bool standalone)
     if (!viewMan)
         return 0;
     QZ_ViewMan* v = viewMan;
-    if (standalone)
-    {
-        v->beginMenu(this, point, kEditMenuKind);
-        v->addMenuItem(0, 0, name, 0, 0, nullptr);
-    }
-    QZ_ViewControl::buildEditMenu(point, false);
+    beginEditMenu(point, standalone);
     v->addMenuItem(0, 0, "-", 0, QZ_MenuFlags::kSeparator, nullptr);
     char text[64];
     QZ_STD::snprintf(text, sizeof text, "rename %s", layers[currentLayer % kMaxLayers].name);
@@ -291,9 +286,7 @@ int QZ_CompositeView::buildEditMenu(const QZ_Point& point, bool standalone)
     v->addMenuItem(0, (6 << 16) | kGroupView, "hasShadow", 0, hasShadow ? QZ_MenuFlags::kChecked : 0u, nullptr);
     if (!compositeGraphic)
         v->addMenuItem(0, (7 << 16) | kGroupView, "add Composite Graphic", 0, 0, nullptr);
-    if (standalone)
-        return v->runMenu() ? 1 : 0;
-    return 1;
+    return runEditMenu(standalone);
 }
 
 bool QZ_CompositeView::handleMenuCommand(QZ_Point* point, int menuValue, int index, QZ_MenuItem* entry)

@@ -293,21 +293,14 @@ int QZ_View_LayerSelector::buildEditMenu(const QZ_Point& point, bool standalone)
     if (!viewMan)
         return 0;
     QZ_ViewMan* v = viewMan;
-    if (standalone)
-    {
-        v->beginMenu(this, point, kEditMenuKind);
-        v->addMenuItem(0, 0, name, 0, 0, nullptr);
-    }
-    QZ_ViewControl::buildEditMenu(point, false);
+    beginEditMenu(point, standalone);
     v->addMenuItem(0, 0, "-", 0, QZ_MenuFlags::kSeparator, nullptr);
     const int attach = v->addSubMenu(0, "Attach Pane", 0);
     sendMessage(QZ_GuiKind::kViewControl, 40, attach, clientPanes);
     v->addMenuItem(0, 0, "-", 0, QZ_MenuFlags::kSeparator, nullptr);
     v->addMenuItem(0, (2 << 16) | kOwnCommand, "vertical", 0, checked(vertical), nullptr);
     v->addMenuItem(0, (1 << 16) | kOwnCommand, "skip selected", 0, checked(skipSelected), nullptr);
-    if (standalone)
-        return v->runMenu() ? 1 : 0;
-    return 1;
+    return runEditMenu(standalone);
 }
 
 bool QZ_View_LayerSelector::handleMenuCommand(QZ_Point* point, int menuValue, int index, QZ_MenuItem* entry)

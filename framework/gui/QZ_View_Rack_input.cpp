@@ -69,12 +69,7 @@ int QZ_View_Rack::buildEditMenu(const QZ_Point& point, bool standalone)
     if (!viewMan)
         return 0;
     QZ_ViewMan* v = viewMan;
-    if (standalone)
-    {
-        v->beginMenu(this, point, kEditMenuKind);
-        v->addMenuItem(0, 0, name, 0, 0, nullptr);
-    }
-    QZ_ViewControl::buildEditMenu(point, false);
+    beginEditMenu(point, standalone);
     if (v->getFirstSelected())
     {
         v->addMenuItem(0, 0, "-", 0, QZ_MenuFlags::kSeparator, nullptr);
@@ -88,9 +83,7 @@ int QZ_View_Rack::buildEditMenu(const QZ_Point& point, bool standalone)
     v->addMenuItem(0, 0, "-", 0, QZ_MenuFlags::kSeparator, nullptr);
     v->addMenuItem(0, (1 << 16) | kGroupRack, "movable", 0, checked(movable), nullptr);
     v->addMenuItem(0, (3 << 16) | kGroupRack, "hideOnInit", 0, checked(hideOnInit), nullptr);
-    if (standalone)
-        return v->runMenu() ? 1 : 0;
-    return 1;
+    return runEditMenu(standalone);
 }
 
 bool QZ_View_Rack::handleMenuCommand(QZ_Point* point, int menuValue, int index, QZ_MenuItem* entry)
