@@ -4,15 +4,17 @@
 
 #include "QZ_BuiltInObjects.h"
 #include "QZ_Colour.h"
+#include "QZ_CompositeView.h"
 #include "QZ_STD.h"
 #include "QZ_STD_text.h"
 #include "QZ_Types.h"
 #include "QZ_ValueToStringKinds.h"
-#include "QZ_CompositeView.h"
 #include "QZ_ViewControl.h"
 #include "QZ_View_ControlsRegistrar.h"
 #include "QZ_View_EditMenus.h"
+#include "QZ_View_GenericStep.h"
 #include "QZ_View_Interface.h"
+#include "QZ_View_Knob.h"
 #include "QZ_View_Label.h"
 #include "QZ_View_LayerSelector.h"
 #include "QZ_View_Pane.h"
@@ -49,6 +51,10 @@ const ControlClass kControlClasses[] = {
     {"CollPane", &QZ_View_Pane::createCollapsible, static_cast<std::int32_t>(sizeof(QZ_View_Pane))},
     {"Surface", &QZ_View_Surface::create, static_cast<std::int32_t>(sizeof(QZ_View_Surface))},
     {"EditMenus", &QZ_View_EditMenus::create, static_cast<std::int32_t>(sizeof(QZ_View_EditMenus))},
+    // value controls
+    {"Knob", &QZ_View_Knob::create, static_cast<std::int32_t>(sizeof(QZ_View_Knob))},
+    // Step and envelope editors.
+    {"GenericStep", &QZ_View_GenericStep::create, static_cast<std::int32_t>(sizeof(QZ_View_GenericStep))},
     // Racks, layer selectors and composite views.
     {"Rack", &QZ_View_Rack::create, static_cast<std::int32_t>(sizeof(QZ_View_Rack))},
     {"LayerSelector", &QZ_View_LayerSelector::create, static_cast<std::int32_t>(sizeof(QZ_View_LayerSelector))},
