@@ -49,8 +49,8 @@ public:
 
     // --- state for the editor and tests -----------------------------------------------------------
     QZ_ViewControl* getClientPane(int i) const { return i >= 0 && i < kMaxClientPanes ? clientPanes[i] : nullptr; }
-    float getMinValue() const { return minValue; }
-    float getMaxValue() const { return maxValue; }
+    float getRangeMinimum() const { return minValue; }
+    float getRangeMaximum() const { return maxValue; }
     float getCurrentValue() const { return currentValue; }
     bool isDefaultFromPreference() const { return defaultFromPreference; }
     bool isSkippingSelected() const { return skipSelected; }

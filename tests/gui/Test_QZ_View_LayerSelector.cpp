@@ -69,7 +69,7 @@ BOOST_AUTO_TEST_CASE(newSelector_isNamedAndUsableInEditMode)
     BOOST_TEST(selector.getNumPorts() == 1);
     BOOST_TEST(selector.getNumColours() == 5);
     BOOST_TEST(selector.getNumGraphics() == 2);
-    BOOST_TEST(selector.getMaxValue() == 16.0f);
+    BOOST_TEST(selector.getRangeMaximum() == 16.0f);
     BOOST_TEST(std::string(selector.getControlTypeInfo()->typeName) == "LayerSelector");
 }
 
@@ -168,8 +168,8 @@ struct BoundEditor : SelectorEditor
 BOOST_AUTO_TEST_CASE(connectParameterPort_takesTheRangeAndTheValueTexts)
 {
     BoundEditor e(2, 5, 2);
-    BOOST_TEST(e.selector->getMinValue() == 2.0f);
-    BOOST_TEST(e.selector->getMaxValue() == 5.0f);
+    BOOST_TEST(e.selector->getRangeMinimum() == 2.0f);
+    BOOST_TEST(e.selector->getRangeMaximum() == 5.0f);
     BOOST_TEST(!e.selector->isDefaultFromPreference());
     BOOST_TEST(e.selector->getNumValueNames() == 4);
     BOOST_TEST(std::string(e.selector->getValueName(0)) == "2");
@@ -181,7 +181,7 @@ BOOST_AUTO_TEST_CASE(minusOne_selectsTheStoredDefaultLayer)
 {
     BoundEditor e(-1, 3, -1);
     BOOST_TEST(e.selector->isDefaultFromPreference());
-    BOOST_TEST(e.selector->getMinValue() == 0.0f);
+    BOOST_TEST(e.selector->getRangeMinimum() == 0.0f);
     e.storeDefault("C");
     float v = -1.0f;
     e.selector->setParameterValue(0, &v);
