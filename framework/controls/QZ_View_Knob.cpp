@@ -210,12 +210,18 @@ bool QZ_View_Knob::acceptsKeyInput()
     return active && QZ_ViewControl::acceptsKeyInput();
 }
 
+void QZ_View_Knob::offerAsLinkTarget(QZ_ViewControl* control, QZ_ViewMan* viewMan, int menu, void* current)
+{
+    if (control && viewMan && !(control->getState() & QZ_ControlState::kDisposed))
+        viewMan->addMenuItem(menu, (menu << 16) + 16, control->getName(), 0, current == control ? kCheckedItem : 0u,
+                             control);
+}
+
 void QZ_View_Knob::receiveMessage(QZ_Object* sender, int type, int value, void* data)
 {
     if (type == 162)
     {
-        if (!(state & QZ_ControlState::kDisposed) && viewMan)
-            viewMan->addMenuItem(value, (value << 16) + 16, name, 0, data == this ? kCheckedItem : 0u, this);
+        offerAsLinkTarget(this, viewMan, value, data);
         return;
     }
     QZ_ViewControl::receiveMessage(sender, type, value, data);

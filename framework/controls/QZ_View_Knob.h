@@ -66,6 +66,9 @@ public:
     std::int32_t getNormedMouseTravel() const { return normedMouseTravel; }
     std::uint8_t getSnapHold() const { return snapHold; }
     static bool isAngleDrag();
+    // Message 162 of the control link's editor menu: the control offers itself as an item of
+    // the submenu `menu` (checked when it is the current link). Shared with the rotary switch.
+    static void offerAsLinkTarget(QZ_ViewControl* control, QZ_ViewMan* viewMan, int menu, void* current);
 
 protected:
     // Modulo stepping needs a step above 0; without one the knob acts as without modulo.

@@ -10,13 +10,16 @@
 #include "QZ_Types.h"
 #include "QZ_ValueToStringKinds.h"
 #include "QZ_ViewControl.h"
+#include "QZ_View_Button.h"
 #include "QZ_View_ControlsRegistrar.h"
 #include "QZ_View_EditMenus.h"
 #include "QZ_View_GenericStep.h"
 #include "QZ_View_Interface.h"
 #include "QZ_View_Knob.h"
+#include "QZ_View_KnobInt.h"
 #include "QZ_View_Label.h"
 #include "QZ_View_LayerSelector.h"
+#include "QZ_View_MultiStage.h"
 #include "QZ_View_Pane.h"
 #include "QZ_View_Rack.h"
 #include "QZ_View_Surface.h"
@@ -53,8 +56,11 @@ const ControlClass kControlClasses[] = {
     {"EditMenus", &QZ_View_EditMenus::create, static_cast<std::int32_t>(sizeof(QZ_View_EditMenus))},
     // value controls
     {"Knob", &QZ_View_Knob::create, static_cast<std::int32_t>(sizeof(QZ_View_Knob))},
+    {"Rotary Switch", &QZ_View_KnobInt::create, static_cast<std::int32_t>(sizeof(QZ_View_KnobInt))},
+    {"Button On-Off", &QZ_View_Button::create, static_cast<std::int32_t>(sizeof(QZ_View_Button))},
     // Step and envelope editors.
     {"GenericStep", &QZ_View_GenericStep::create, static_cast<std::int32_t>(sizeof(QZ_View_GenericStep))},
+    {"MultiStage", &QZ_View_MultiStage::create, static_cast<std::int32_t>(sizeof(QZ_View_MultiStage))},
     // Racks, layer selectors and composite views.
     {"Rack", &QZ_View_Rack::create, static_cast<std::int32_t>(sizeof(QZ_View_Rack))},
     {"LayerSelector", &QZ_View_LayerSelector::create, static_cast<std::int32_t>(sizeof(QZ_View_LayerSelector))},
