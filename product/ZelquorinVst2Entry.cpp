@@ -1,6 +1,7 @@
 // The VST 2 entry of the plug-in library: the host hands its callback and gets the effect
 // record of a new instance. No exception crosses it.
 #include "QZ_STD.h"
+#include "QZ_VST_AGG_Gui.h"
 #include "QZ_VST_Edit.h"
 #include "QZ_VST_Editor.h"
 #include "Zelquorin_AudioMan.h"
@@ -15,6 +16,9 @@ QZ_AudioMan* createAudioMan(std::uint32_t pluginID)
 {
     return new Zelquorin_AudioMan(pluginID);
 }
+
+// One GUI factory serves the editors of every instance.
+QZ_VST_AGG_GuiFactory guiFactory;
 } // namespace
 
 // The VST 2 factory: the adapter with its editor.
@@ -23,6 +27,7 @@ AudioEffect* createEffectInstance(audioMasterCallback audioMaster)
     auto* effect = new (std::nothrow) QZ_VST_Edit(audioMaster, Zelquorin_AudioMan::kPluginID, &createAudioMan);
     if (!effect)
         return nullptr;
+    QZ_VST_Editor::setGuiFactory(&guiFactory);
     new (std::nothrow) QZ_VST_Editor(effect);
     return effect;
 }

@@ -4,6 +4,7 @@
 #include "QZ_ControlPort.h"
 #include "QZ_STD.h"
 #include "QZ_Types.h"
+#include "QZ_View_EditMenus.h"
 #include "QZ_ViewMan.h"
 
 #include <cmath>
@@ -83,7 +84,29 @@ void QZ_RootView::toggleGridFromKey()
 
 void QZ_RootView::bindEditorControls()
 {
-    // The edit-menus control binds the tool controls; see the edit-menus code.
+    static const char kOffOn[2][32] = {"off", "on"};
+    struct Binding
+    {
+        const char* control;
+        const char* label;
+        std::int32_t QZ_RootView::*field;
+        const char (*names)[32];
+        std::int32_t minimum;
+        std::int32_t maximum;
+    };
+    const Binding bindings[] = {
+        {"*i*GridMenu", "Grid px", &QZ_RootView::gridSpacing, nullptr, 8, 32},
+        {"*i*GridSwitch", "show Grid", &QZ_RootView::gridOn, kOffOn, 0, 1},
+        {"*i*TF_x", nullptr, &QZ_RootView::transformX, nullptr, -100, 100},
+        {"*i*TF_y", nullptr, &QZ_RootView::transformY, nullptr, -100, 100},
+        {"*i*TF_w", nullptr, &QZ_RootView::transformWidth, nullptr, 25, 400},
+        {"*i*TF_h", nullptr, &QZ_RootView::transformHeight, nullptr, 25, 400},
+        {"*i*CloneMode", nullptr, &QZ_RootView::cloneMode, kCloneModeNames, 0, kNumCloneModes - 1},
+        {"*i*CloneArray", nullptr, &QZ_RootView::cloneArrayCount, nullptr, 2, 16},
+    };
+    for (const Binding& b : bindings)
+        if (auto* tool = dynamic_cast<QZ_View_EditMenus*>(findObject(b.control)))
+            tool->bindValue(this, b.label, &(this->*b.field), b.names, b.minimum, b.maximum);
 }
 
 void QZ_RootView::listenerChanged(int /*i*/, void* /*data*/)

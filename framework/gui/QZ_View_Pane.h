@@ -78,6 +78,9 @@ public:
     // The standard menu (menu value 0) and the pane's edit-menu commands (0x7FFFFFFF, group 5;
     // group 22 reassigns a rack member); everything else goes to the base.
     bool handleMenuCommand(QZ_Point* point, int menuValue, int index, QZ_MenuItem* entry) override;
+    // The base's edit menu, then the selection's embedding, the layer's rename, the behaviour
+    // flags, the blend modes and the pane's file and children commands.
+    int buildEditMenu(const QZ_Point& point, bool standalone) override;
 
     // --- skin ---------------------------------------------------------------------------------------
     QZ_ViewControl* clone(bool siblings, QZ_ViewControl* newParent, float dx, float dy) override;

@@ -97,6 +97,54 @@ bool QZ_View_Pane::runStandardMenu(const QZ_Point& point)
     return v->runMenu();
 }
 
+int QZ_View_Pane::buildEditMenu(const QZ_Point& point, bool standalone)
+{
+    if (!viewMan)
+        return 0;
+    QZ_ViewMan* v = viewMan;
+    if (standalone)
+    {
+        v->beginMenu(this, point, kEditMenu);
+        v->addMenuItem(0, 0, name, 0, 0, nullptr);
+    }
+    QZ_ViewControl::buildEditMenu(point, false);
+    const auto item = [v](int menu, int k, const char* text, std::uint32_t flags) {
+        v->addMenuItem(menu, (k << 16) | kGroupPane, text, 0, flags, nullptr);
+    };
+    const auto separator = [v] { v->addMenuItem(0, 0, nullptr, 0, QZ_MenuFlags::kSeparator, nullptr); };
+    if (v->getFirstSelected())
+    {
+        separator();
+        item(v->addSubMenu(0, "Selection", 0), 2, "embed to Layer", 0);
+    }
+    separator();
+    char rename[64];
+    const char* layerName = getLayerName(getCurrentLayer());
+    QZ_STD::snprintf(rename, sizeof rename, "rename %s", layerName ? layerName : "");
+    item(0, 4, rename, QZ_MenuFlags::kOwnedText);
+    separator();
+    item(0, 1, "movable", mark(movable));
+    item(0, 3, "hideOnInit", mark(hideOnInit));
+    item(0, 5, "RackMember", mark(rackMember));
+    item(0, 6, "collapsible", mark(collapsible));
+    item(0, 10, "keepOffscreenCached", mark(keepOffscreenCached));
+    item(0, 12, "filtersOnBackground", mark(filtersOnBackground));
+    const int blendModes = v->addSubMenu(0, "Blendmode", 0);
+    for (int i = 0; QZ_BlendModeNames[i][0]; ++i)
+        item(blendModes, 100 + i, QZ_BlendModeNames[i], mark(i == blendMode));
+    separator();
+    item(0, 7, "save to file", 0);
+    item(0, 8, "edit script", 0);
+    item(0, 9, "enumerate children", 0);
+    item(0, 11, "integerize children", 0);
+    item(0, 13, "resize", 0);
+    item(0, 14, "un-cache", 0);
+    item(0, 16, "inject file", 0);
+    if (standalone)
+        return v->runMenu() ? 1 : 0;
+    return 1;
+}
+
 void QZ_View_Pane::setCoreParameter(const char* shortName, float value)
 {
     QZ_View_Interface* core = viewMan ? viewMan->getViewInterface() : nullptr;

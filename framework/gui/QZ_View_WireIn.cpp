@@ -5,6 +5,7 @@
 
 #include "QZ_Colour.h"
 #include "QZ_ControlPort.h"
+#include "QZ_MenuItem.h"
 #include "QZ_PreferenceItem.h"
 #include "QZ_PreferenceItemTables.h"
 #include "QZ_PropertyDescriptor.h"
@@ -1031,9 +1032,51 @@ void QZ_View_WireIn::buildContextMenuEntries(std::vector<MenuEntry>* entries)
     entries->push_back(MenuEntry{0, 0x80000u, "-"});
 }
 
-bool QZ_View_WireIn::runWireMenu(const QZ_Point& /*point*/, const std::vector<MenuEntry>& /*entries*/)
+bool QZ_View_WireIn::runWireMenu(const QZ_Point& point, const std::vector<MenuEntry>& entries)
 {
-    return false;
+    if (!viewMan)
+        return false;
+    viewMan->beginMenu(this, point, 0);
+    for (const MenuEntry& entry : entries)
+    {
+        const bool separator = entry.text == "-";
+        viewMan->addMenuItem(0, entry.id, entry.text.c_str(), 0,
+                             separator ? QZ_MenuFlags::kSeparator : entry.flags | QZ_MenuFlags::kOwnedText, nullptr);
+    }
+    return viewMan->runMenu();
+}
+
+int QZ_View_WireIn::buildEditMenu(const QZ_Point& point, bool standalone)
+{
+    if (!viewMan)
+        return 0;
+    if (standalone)
+    {
+        viewMan->beginMenu(this, point, kEditMenuKind);
+        viewMan->addMenuItem(0, 0, name, 0, 0, nullptr);
+    }
+    QZ_ViewControl::buildEditMenu(point, false);
+    viewMan->addMenuItem(0, 0, "-", 0, QZ_MenuFlags::kSeparator, nullptr);
+    if (source)
+        viewMan->addMenuItem(0, (1 << 16) + kKindCommand, "Create WireSource clones", 0, 0, nullptr);
+    if (standalone)
+        return viewMan->runMenu() ? 1 : 0;
+    return 1;
+}
+
+bool QZ_View_WireIn::handleMenuCommand(QZ_Point* point, int menuValue, int index, QZ_MenuItem* entry)
+{
+    if (index != 0 && entry)
+    {
+        if (menuValue == 0 && handleContextCommand(entry->value))
+            return true;
+        if (menuValue == kEditMenuKind && entry->value == (1 << 16) + kKindCommand)
+        {
+            createSourceClones();
+            return true;
+        }
+    }
+    return QZ_ViewControl::handleMenuCommand(point, menuValue, index, entry);
 }
 
 bool QZ_View_WireIn::handleContextCommand(int itemId)

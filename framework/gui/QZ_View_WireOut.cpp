@@ -6,6 +6,7 @@
 #include "QZ_ControlPort.h"
 #include "QZ_Context.h"
 #include "QZ_Graphic.h"
+#include "QZ_MenuItem.h"
 #include "QZ_STD.h"
 #include "QZ_STD_text.h"
 #include "QZ_View_ControlsRegistrar.h"
@@ -208,6 +209,36 @@ std::vector<std::string> QZ_View_WireOut::getMissingSourceNames() const
         names.emplace_back(sourceName);
     }
     return names;
+}
+
+int QZ_View_WireOut::buildEditMenu(const QZ_Point& point, bool standalone)
+{
+    if (!viewMan)
+        return 0;
+    if (standalone)
+    {
+        viewMan->beginMenu(this, point, kEditMenuKind);
+        viewMan->addMenuItem(0, 0, name, 0, 0, nullptr);
+    }
+    QZ_ViewControl::buildEditMenu(point, false);
+    viewMan->addMenuItem(0, 0, "-", 0, QZ_MenuFlags::kSeparator, nullptr);
+    for (const std::string& sourceName : getMissingSourceNames())
+        viewMan->addMenuItem(0, (1 << 16) + QZ_View_WireIn::kKindCommand, sourceName.c_str(), 0,
+                             QZ_MenuFlags::kOwnedText, nullptr);
+    if (standalone)
+        return viewMan->runMenu() ? 1 : 0;
+    return 1;
+}
+
+bool QZ_View_WireOut::handleMenuCommand(QZ_Point* point, int menuValue, int index, QZ_MenuItem* entry)
+{
+    if (index != 0 && entry && entry->text && menuValue == kEditMenuKind &&
+        entry->value == (1 << 16) + QZ_View_WireIn::kKindCommand)
+    {
+        renameToSource(entry->text);
+        return true;
+    }
+    return QZ_ViewControl::handleMenuCommand(point, menuValue, index, entry);
 }
 
 void QZ_View_WireOut::renameToSource(const char* sourceName)

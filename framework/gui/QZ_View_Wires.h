@@ -62,6 +62,9 @@ public:
     void draw(QZ_Context* context) override;
     void drawOverlay(QZ_Context* context, QZ_Rect* clip) override;
     QZ_Rect getPaintBounds() override;
+    // Edit menu: the base's items, a separator, then the names that have no socket yet.
+    int buildEditMenu(const QZ_Point& point, bool standalone) override;
+    bool handleMenuCommand(QZ_Point* point, int menuValue, int index, QZ_MenuItem* entry) override;
 
     virtual void setWireColour(QZ_Colour* colour);
     virtual QZ_Colour* getWireColour() const;
@@ -132,6 +135,11 @@ public:
     void setProperty(const char* name, int id, const char* value) override;
     int getProperties(QZ_PropertyDescriptor* table) override;
     void getPreferenceItems(QZ_PreferenceItemList* list) override;
+    // Edit menu: the base's items, a separator, then "Create WireSource clones" while a
+    // source is set.
+    int buildEditMenu(const QZ_Point& point, bool standalone) override;
+    // Context menu (kind 0): value choices, weights and transparencies; edit menu: the clones.
+    bool handleMenuCommand(QZ_Point* point, int menuValue, int index, QZ_MenuItem* entry) override;
 
     // --- cables (sockets and inputs) --------------------------------------------------------
     virtual void setWireColour(QZ_Colour* colour);

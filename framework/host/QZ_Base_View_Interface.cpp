@@ -109,6 +109,11 @@ void QZ_Base_View_Interface::attachViewMan(QZ_ViewMan* newViewMan)
     if (selector)
         buildModSourceNames(selector);
     changes.resize(numParameterCopies);
+    attachFinished();
+}
+
+void QZ_Base_View_Interface::attachFinished()
+{
     if (viewMan)
         viewMan->presetNameChanged();
 }
@@ -236,28 +241,41 @@ void QZ_Base_View_Interface::presentPresetChanged()
     }
 }
 
+int QZ_Base_View_Interface::selectStateModule(const char* module)
+{
+    ModulePresetList* list = module ? getModulePresetList(module) : nullptr;
+    if (!list || list->getPresetType() != kModulePresetType)
+        return -1;
+    const QZ_ModuleRecord* record = getModuleInfoL(module);
+    if (!record)
+    {
+        std::printf("getStateInfo Module not found: %s/n", module);
+        return -1;
+    }
+    const int selectorIndex = parameterIndexOf("PCore", "SelMod");
+    if (selectorIndex < 0)
+    {
+        std::printf("findParameter ( PCore, SelMod ) FAILED\n");
+        return -1;
+    }
+    std::printf("setting ModuleSelect %f - %s\n", static_cast<double>(record->index), module);
+    float index = static_cast<float>(record->index);
+    view_setParameter(selectorIndex, &index);
+    return selectorIndex;
+}
+
+void QZ_Base_View_Interface::releaseStateModule(int selectorIndex)
+{
+    if (selectorIndex < 0)
+        return;
+    float none = 0.0f;
+    view_setParameter(selectorIndex, &none);
+}
+
 char* QZ_Base_View_Interface::getStateInfo(const char* module, int* size)
 {
     QZ_AudioMan* audioMan = getAudioMan();
-    int selectorIndex = -1;
-    if (module)
-        if (ModulePresetList* list = getModulePresetList(module); list && list->getPresetType() == kModulePresetType)
-        {
-            if (const QZ_ModuleRecord* record = getModuleInfoL(module))
-            {
-                selectorIndex = parameterIndexOf("PCore", "SelMod");
-                if (selectorIndex >= 0)
-                {
-                    std::printf("setting ModuleSelect %f - %s\n", static_cast<double>(record->index), module);
-                    float index = static_cast<float>(record->index);
-                    view_setParameter(selectorIndex, &index);
-                }
-                else
-                    std::printf("findParameter ( PCore, SelMod ) FAILED\n");
-            }
-            else
-                std::printf("getStateInfo Module not found: %s/n", module);
-        }
+    const int selectorIndex = selectStateModule(module);
 
     int stateSize = 0;
     const char* state = audioMan ? audioMan->getStateInfo(&stateSize, false, nullptr) : nullptr;
@@ -269,11 +287,7 @@ char* QZ_Base_View_Interface::getStateInfo(const char* module, int* size)
         if (size)
             *size = stateSize;
     }
-    if (selectorIndex >= 0)
-    {
-        float none = 0.0f;
-        view_setParameter(selectorIndex, &none);
-    }
+    releaseStateModule(selectorIndex);
     return copy;
 }
 

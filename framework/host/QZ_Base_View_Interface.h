@@ -67,6 +67,13 @@ public:
     std::int32_t getTag() const { return tag; }
 
 protected:
+    // The last step of attachViewMan: the view manager shows the preset name.
+    virtual void attachFinished();
+    // For a module list of module presets: writes the module's index to PCore "SelMod" and
+    // answers the selector's index for releaseStateModule; otherwise -1.
+    int selectStateModule(const char* module);
+    void releaseStateModule(int selectorIndex);
+
     std::int32_t tag = kTag;
     int numParameterCopies = 0;
     QZ_ParameterInfo* parameterCopy = nullptr;

@@ -4,8 +4,11 @@
 #include "QZ_PlatformWindow.h"
 #include "QZ_Rect.h"
 #include "QZ_STD.h"
+#include "QZ_VST_View_Interface.h"
 #include "QZ_View_Interface.h"
 #include "QZ_WindowsWindow.h"
+
+#include <new>
 
 QZ_VST_AGG_ViewMan::QZ_VST_AGG_ViewMan(std::unique_ptr<QZ_AGG_ViewMan> newViewMan) : viewMan(std::move(newViewMan)) {}
 
@@ -112,6 +115,11 @@ int QZ_VST_AGG_Window::getModifierKeys()
 int QZ_VST_AGG_Window::getMouseButtons()
 {
     return ::getMouseButtons();
+}
+
+QZ_VST_ViewInterfaceSeam* QZ_VST_AGG_GuiFactory::createViewInterface(QZ_VST_Editor& editor)
+{
+    return new (std::nothrow) QZ_VST_View_Interface(editor);
 }
 
 QZ_VST_ViewManSeam* QZ_VST_AGG_GuiFactory::createViewMan(QZ_VST_ViewInterfaceSeam& viewInterface,

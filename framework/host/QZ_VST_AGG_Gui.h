@@ -1,8 +1,7 @@
-// The VST 2 editor's GUI stack on the host-side view manager and the editor window: the view
-// manager and window roles of the editor's seam, and the factory part that makes them. The
-// VST 2 view interface completes the factory (createViewInterface); it must also be a
-// QZ_View_Interface, which the view manager talks to. Host GUI thread only; the editor owns
-// what the factory returns.
+// The VST 2 editor's GUI stack: the VST 2 view interface, the host-side view manager and the
+// editor window in the roles of the editor's seam, and the factory that makes them. A view
+// interface handed to createViewMan must also be a QZ_View_Interface, which the view manager
+// talks to. Host GUI thread only; the editor owns what the factory returns.
 #pragma once
 
 #include "QZ_VST_GuiSeam.h"
@@ -61,6 +60,8 @@ private:
 class QZ_VST_AGG_GuiFactory : public QZ_VST_GuiFactory
 {
 public:
+    // The VST 2 view interface of the editor's effect.
+    QZ_VST_ViewInterfaceSeam* createViewInterface(QZ_VST_Editor& editor) override;
     // A QZ_AGG_ViewMan on the view interface; null when the interface is no QZ_View_Interface.
     QZ_VST_ViewManSeam* createViewMan(QZ_VST_ViewInterfaceSeam& viewInterface, QZ_VST_Editor& editor,
                                       void* parentWindow) override;

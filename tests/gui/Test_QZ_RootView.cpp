@@ -4,6 +4,7 @@
 #include "QZ_ControlPort.h"
 #include "QZ_MenuItem.h"
 #include "QZ_RootView.h"
+#include "QZ_View_EditMenus.h"
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
@@ -243,6 +244,34 @@ BOOST_AUTO_TEST_CASE(propertyLines_areWrittenOnceInEitherMode)
     BOOST_TEST(trace.contains("RootControl outputs properties anyway :-p"));
     BOOST_TEST(writtenProperties(true, trace) == line);
     BOOST_TEST(!trace.contains("RootControl outputs properties anyway"));
+}
+
+BOOST_AUTO_TEST_CASE(viewInitialised_bindsTheEditorToolsFoundByName)
+{
+    RootRig rig;
+    const auto tool = [&rig](const char* name) {
+        auto* control = new QZ_View_EditMenus(&rig.viewMan, QZ_Rect{0, 0, 40, 12});
+        control->setName(name);
+        rig.root->addControl(control, QZ_ViewControl::kAllLayers, false);
+        return control;
+    };
+    QZ_View_EditMenus* gridSwitch = tool("*i*GridSwitch");
+    QZ_View_EditMenus* cloneMode = tool("*i*CloneMode");
+    QZ_View_EditMenus* unrelated = tool("Other");
+    rig.root->receiveMessage(nullptr, 63, 0, nullptr);
+
+    BOOST_TEST(gridSwitch->getTarget() == rig.root);
+    BOOST_TEST(gridSwitch->getMaximum() == 1);
+    BOOST_TEST(cloneMode->getTarget() == rig.root);
+    BOOST_TEST(cloneMode->getMaximum() == 17);
+    BOOST_TEST(unrelated->getTarget() == nullptr);
+
+    // The bound control edits the root's own field.
+    QZ_Point offset{};
+    BOOST_TEST(!rig.root->snapToGrid(QZ_Point{43, 43}, &offset));
+    gridSwitch->setValueDirect(1);
+    gridSwitch->applyValue();
+    BOOST_TEST(rig.root->snapToGrid(QZ_Point{43, 43}, &offset));
 }
 
 BOOST_AUTO_TEST_CASE(listenerChange_redrawsTheRoot)

@@ -7,6 +7,8 @@
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -135,6 +137,54 @@ BOOST_AUTO_TEST_CASE(antialiasingAndGammaCommands_changeTheViewPreferences)
 }
 
 // --- edit-menu commands --------------------------------------------------------------------------------------
+
+BOOST_AUTO_TEST_CASE(editMenu_endsWithThePanesOwnItems_andOffersEmbeddingOnlyForASelection)
+{
+    MenuEditor editor;
+    LoggedPane* pane = editor.pane(0, 0, 100, 100);
+    pane->setLayerName(0, "Main");
+    pane->setProperty("movable", 0, "YES");
+    BOOST_TEST(pane->buildEditMenu(QZ_Point{10, 10}, true) == 1);
+    BOOST_TEST(editor.viewMan.getMenuTarget() == pane);
+    Lines lines = editor.viewMan.menuLines();
+    BOOST_REQUIRE(lines.size() > 29u);
+    BOOST_TEST(lines.front().rfind(std::string(pane->getName()) + "|0|", 0) == 0u);
+    Lines expected{"-",
+                   "rename Main|40005|100000",
+                   "-",
+                   "movable|10005|40000",
+                   "hideOnInit|30005|20000",
+                   "RackMember|50005|20000",
+                   "collapsible|60005|20000",
+                   "keepOffscreenCached|a0005|40000",
+                   "filtersOnBackground|c0005|40000",
+                   "Blendmode|1|10000"};
+    const char* const modes[] = {"selected", "normal", "multiply", "screen", "overlay", "darken",
+                                 "lighten", "colourdodge", "colourburn", "difference", "colour"};
+    for (int i = 0; i < 11; ++i)
+    {
+        char line[64];
+        std::snprintf(line, sizeof line, "%s|%x|%x", modes[i], 0x640005 + i * 0x10000, (i == 1 ? 0x40000 : 0x20000) | 1);
+        expected.push_back(line);
+    }
+    for (const char* line : {"-", "save to file|70005|0", "edit script|80005|0", "enumerate children|90005|0",
+                             "integerize children|b0005|0", "resize|d0005|0", "un-cache|e0005|0", "inject file|100005|0"})
+        expected.push_back(line);
+    const Lines tail(lines.end() - static_cast<long>(expected.size()), lines.end());
+    BOOST_TEST(tail == expected, boost::test_tools::per_element());
+    BOOST_TEST(std::none_of(lines.begin(), lines.end(),
+                            [](const std::string& line) { return line.rfind("embed to Layer", 0) == 0; }));
+
+    Painter* selected = editor.child(editor.root, 200, 200, 10, 10, "s");
+    editor.viewMan.setFirstSelected(selected);
+    pane->buildEditMenu(QZ_Point{10, 10}, true);
+    editor.viewMan.setFirstSelected(nullptr);
+    lines = editor.viewMan.menuLines();
+    const auto embed = std::find_if(lines.begin(), lines.end(),
+                                    [](const std::string& line) { return line.rfind("embed to Layer|20005|", 0) == 0; });
+    BOOST_REQUIRE(embed != lines.end());
+    BOOST_TEST(*(embed - 1) == "Selection|1|10000");
+}
 
 BOOST_AUTO_TEST_CASE(editFlagsCommands_toggleTheirFlags)
 {

@@ -4,6 +4,7 @@
 #include "WireTestEditor.h"
 
 #include "QZ_Colour.h"
+#include "QZ_MenuItem.h"
 #include "QZ_ViewMan.h"
 
 #include <boost/test/data/test_case.hpp>
@@ -345,6 +346,57 @@ BOOST_AUTO_TEST_CASE(socketEditMenu_offersOnlyNamesWithoutSocket)
     BOOST_TEST(names == (std::vector<std::string>{"off", "Env", "Mod"}), boost::test_tools::per_element());
     lfo->renameToSource("Env");
     BOOST_TEST(std::string(lfo->getName()) == "Wire@Env");
+}
+
+BOOST_AUTO_TEST_CASE(ctrlClick_fillsTheMenuTable_andTheChoiceComesBackThroughDispatch)
+{
+    Editor e;
+    e.socket("LFO", 10, 10);
+    CountingWireIn* in = e.input(300, 200);
+    // The base view manager has no window, so nothing is chosen here.
+    BOOST_TEST(!in->mouseDown(Editor::centre(in), 2));
+    BOOST_TEST(e.viewMan.getMenuTarget() == in);
+    BOOST_REQUIRE(e.viewMan.getMenuItemCount() >= 2);
+    QZ_MenuItem lfo = *e.viewMan.getMenuItem(2);
+    BOOST_TEST(std::string(lfo.text) == "LFO");
+    BOOST_TEST(lfo.value == (1 << 16) + 23);
+    QZ_Point point = Editor::centre(in);
+    BOOST_TEST(e.viewMan.dispatchMenuCommand(in, &point, 0, 2, &lfo));
+    BOOST_TEST(e.value(in) == 1);
+    BOOST_TEST(CountingWireIn::records == 1);
+}
+
+BOOST_AUTO_TEST_CASE(editMenus_renameASocketToAMissingName_andCloneTheSource)
+{
+    Editor e;
+    QZ_View_WireOut* lfo = e.socket("LFO", 10, 10);
+    CountingWireIn* in = e.input(300, 200);
+    Editor::plug(in, 1.0f);
+    std::vector<QZ_View_WireIn::MenuEntry> ignored;
+    in->addSourceMenuItems(&ignored);
+    const auto lastItem = [&e] { return *e.viewMan.getMenuItem(e.viewMan.getMenuItemCount()); };
+    QZ_Point point{};
+
+    // An unplugged input offers no clones.
+    e.input(300, 260)->buildEditMenu(point, true);
+    BOOST_TEST(std::string(lastItem().text ? lastItem().text : "") != "Create WireSource clones");
+
+    // The socket's menu ends with the names that have no socket: off, Env, Mod.
+    lfo->buildEditMenu(point, true);
+    QZ_MenuItem mod = lastItem();
+    BOOST_REQUIRE(mod.text);
+    BOOST_TEST(std::string(mod.text) == "Mod");
+    BOOST_TEST(e.viewMan.dispatchMenuCommand(lfo, &point, QZ_ViewControl::kEditMenuKind, e.viewMan.getMenuItemCount(), &mod));
+    BOOST_TEST(std::string(lfo->getName()) == "Wire@Mod");
+
+    in->buildEditMenu(point, true);
+    QZ_MenuItem clones = lastItem();
+    BOOST_REQUIRE(clones.text);
+    BOOST_TEST(std::string(clones.text) == "Create WireSource clones");
+    BOOST_TEST(e.viewMan.dispatchMenuCommand(in, &point, QZ_ViewControl::kEditMenuKind, e.viewMan.getMenuItemCount(), &clones));
+    for (const char* name : {"Wire@off", "Wire@LFO", "Wire@Env"})
+        BOOST_TEST(e.root->findObject(name) != nullptr);
+
 }
 
 BOOST_AUTO_TEST_CASE(newInputs_takeTheirColourFromTheProcessSeed)
