@@ -326,6 +326,11 @@ public:
     static const QZ_ViewControl* getRenamingControl();
     // The edit menu; standalone: builds, runs and answers the menu's result.
     virtual int buildEditMenu(const QZ_Point& point, bool standalone);
+    // For subclasses' edit menus: standalone, opens the menu with the control's name as its
+    // title; then the base's entries. The subclass adds its own and ends with runEditMenu,
+    // which runs a standalone menu (its answer) and otherwise answers 1.
+    void beginEditMenu(const QZ_Point& point, bool standalone);
+    int runEditMenu(bool standalone);
     // The context menu of normal use: lock, MIDI learn and the wheel raster entries.
     virtual void buildContextMenu(int menu);
     static void addMidiLearnMenuItems(int menu, QZ_ViewMan* viewMan, QZ_ParameterInfo** parameters, int count);

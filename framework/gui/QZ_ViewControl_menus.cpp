@@ -273,6 +273,23 @@ int QZ_ViewControl::buildEditMenu(const QZ_Point& point, bool standalone)
     return 1;
 }
 
+void QZ_ViewControl::beginEditMenu(const QZ_Point& point, bool standalone)
+{
+    if (standalone)
+    {
+        viewMan->beginMenu(this, point, kEditMenuKind);
+        viewMan->addMenuItem(0, 0, name, 0, 0, nullptr);
+    }
+    QZ_ViewControl::buildEditMenu(point, false);
+}
+
+int QZ_ViewControl::runEditMenu(bool standalone)
+{
+    if (standalone)
+        return viewMan->runMenu() ? 1 : 0;
+    return 1;
+}
+
 void QZ_ViewControl::buildParameterMenus(int modules)
 {
     QZ_View_Interface* core = viewMan->getViewInterface();

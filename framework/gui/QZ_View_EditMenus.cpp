@@ -565,17 +565,10 @@ int QZ_View_EditMenus::buildEditMenu(const QZ_Point& point, bool standalone)
 {
     if (!viewMan)
         return 0;
-    if (standalone)
-    {
-        viewMan->beginMenu(this, point, kEditMenuKind);
-        viewMan->addMenuItem(0, 0, name, 0, 0, nullptr);
-    }
-    QZ_ViewControl::buildEditMenu(point, false);
+    beginEditMenu(point, standalone);
     viewMan->addMenuItem(0, 0, "-", 0, QZ_MenuFlags::kSeparator, nullptr);
     viewMan->addMenuItem(0, (1 << 16) + kCommandIterate, "iterate", 0, iterate ? 0x60000u : 0x20000u, nullptr);
-    if (standalone)
-        return viewMan->runMenu() ? 1 : 0;
-    return 1;
+    return runEditMenu(standalone);
 }
 
 // --- drawing ------------------------------------------------------------------------------------------

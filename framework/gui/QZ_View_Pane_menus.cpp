@@ -102,12 +102,7 @@ int QZ_View_Pane::buildEditMenu(const QZ_Point& point, bool standalone)
     if (!viewMan)
         return 0;
     QZ_ViewMan* v = viewMan;
-    if (standalone)
-    {
-        v->beginMenu(this, point, kEditMenu);
-        v->addMenuItem(0, 0, name, 0, 0, nullptr);
-    }
-    QZ_ViewControl::buildEditMenu(point, false);
+    beginEditMenu(point, standalone);
     const auto item = [v](int menu, int k, const char* text, std::uint32_t flags) {
         v->addMenuItem(menu, (k << 16) | kGroupPane, text, 0, flags, nullptr);
     };
@@ -140,9 +135,7 @@ int QZ_View_Pane::buildEditMenu(const QZ_Point& point, bool standalone)
     item(0, 13, "resize", 0);
     item(0, 14, "un-cache", 0);
     item(0, 16, "inject file", 0);
-    if (standalone)
-        return v->runMenu() ? 1 : 0;
-    return 1;
+    return runEditMenu(standalone);
 }
 
 void QZ_View_Pane::setCoreParameter(const char* shortName, float value)

@@ -1050,18 +1050,11 @@ int QZ_View_WireIn::buildEditMenu(const QZ_Point& point, bool standalone)
 {
     if (!viewMan)
         return 0;
-    if (standalone)
-    {
-        viewMan->beginMenu(this, point, kEditMenuKind);
-        viewMan->addMenuItem(0, 0, name, 0, 0, nullptr);
-    }
-    QZ_ViewControl::buildEditMenu(point, false);
+    beginEditMenu(point, standalone);
     viewMan->addMenuItem(0, 0, "-", 0, QZ_MenuFlags::kSeparator, nullptr);
     if (source)
         viewMan->addMenuItem(0, (1 << 16) + kKindCommand, "Create WireSource clones", 0, 0, nullptr);
-    if (standalone)
-        return viewMan->runMenu() ? 1 : 0;
-    return 1;
+    return runEditMenu(standalone);
 }
 
 bool QZ_View_WireIn::handleMenuCommand(QZ_Point* point, int menuValue, int index, QZ_MenuItem* entry)

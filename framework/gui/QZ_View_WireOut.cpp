@@ -215,19 +215,12 @@ int QZ_View_WireOut::buildEditMenu(const QZ_Point& point, bool standalone)
 {
     if (!viewMan)
         return 0;
-    if (standalone)
-    {
-        viewMan->beginMenu(this, point, kEditMenuKind);
-        viewMan->addMenuItem(0, 0, name, 0, 0, nullptr);
-    }
-    QZ_ViewControl::buildEditMenu(point, false);
+    beginEditMenu(point, standalone);
     viewMan->addMenuItem(0, 0, "-", 0, QZ_MenuFlags::kSeparator, nullptr);
     for (const std::string& sourceName : getMissingSourceNames())
         viewMan->addMenuItem(0, (1 << 16) + QZ_View_WireIn::kKindCommand, sourceName.c_str(), 0,
                              QZ_MenuFlags::kOwnedText, nullptr);
-    if (standalone)
-        return viewMan->runMenu() ? 1 : 0;
-    return 1;
+    return runEditMenu(standalone);
 }
 
 bool QZ_View_WireOut::handleMenuCommand(QZ_Point* point, int menuValue, int index, QZ_MenuItem* entry)

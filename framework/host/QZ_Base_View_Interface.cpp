@@ -214,24 +214,9 @@ void QZ_Base_View_Interface::presentPresetChanged()
             QZ_STD::snprintf(name, sizeof name, "%s", current);
         setCurrentPresetName(std::strcmp(name, "...") == 0 ? "initialize" : name, nativeSuffix, nullptr);
 
-        if (const float* stored = valuePointerOf("PCore", "PFile"))
-        {
-            char text[256] = {};
-            QZ_STD::snprintf(text, sizeof text, "%s", reinterpret_cast<const char*>(stored));
-            if (std::strcmp(text, "...") == 0)
-                QZ_STD::snprintf(text, sizeof text, "%s", "initialize");
-            QZ_STD::trace("presentPresetChanged saved in state is %s", text);
-            const char* extension = "";
-            if (std::strlen(text) > 4)
-                for (int i = static_cast<int>(std::strlen(text)) - 1; i >= 1; --i)
-                    if (text[i] == '.')
-                    {
-                        text[i] = 0;
-                        extension = text + i + 1;
-                    }
-            if (std::strcmp(name, text) == 0)
-                setCurrentPresetName(name, extension, nullptr);
-        }
+        char text[256] = {};
+        if (const char* extension = readStoredPresetFile(text, true); extension && std::strcmp(name, text) == 0)
+            setCurrentPresetName(name, extension, nullptr);
     }
     QZ_View_Interface::presentPresetChanged();
     if (viewMan)
@@ -270,6 +255,26 @@ void QZ_Base_View_Interface::releaseStateModule(int selectorIndex)
         return;
     float none = 0.0f;
     view_setParameter(selectorIndex, &none);
+}
+
+const char* QZ_Base_View_Interface::readStoredPresetFile(char (&text)[256], bool initialise)
+{
+    const float* stored = valuePointerOf("PCore", "PFile");
+    if (!stored)
+        return nullptr;
+    QZ_STD::snprintf(text, sizeof text, "%s", reinterpret_cast<const char*>(stored));
+    if (initialise && std::strcmp(text, "...") == 0)
+        QZ_STD::snprintf(text, sizeof text, "%s", "initialize");
+    QZ_STD::trace("presentPresetChanged saved in state is %s", text);
+    const char* extension = "";
+    if (std::strlen(text) > 4)
+        for (int i = static_cast<int>(std::strlen(text)) - 1; i >= 1; --i)
+            if (text[i] == '.')
+            {
+                text[i] = 0;
+                extension = text + i + 1;
+            }
+    return extension;
 }
 
 char* QZ_Base_View_Interface::getStateInfo(const char* module, int* size)

@@ -73,6 +73,11 @@ protected:
     // answers the selector's index for releaseStateModule; otherwise -1.
     int selectStateModule(const char* module);
     void releaseStateModule(int selectorIndex);
+    // The preset file the state names (PCore "PFile"): `text` keeps the part before the first
+    // dot of a name longer than four characters, the answer is the extension after it (empty
+    // without a dot); null when the core has no such parameter. `initialise`: "..." reads as
+    // "initialize".
+    const char* readStoredPresetFile(char (&text)[256], bool initialise);
 
     std::int32_t tag = kTag;
     int numParameterCopies = 0;

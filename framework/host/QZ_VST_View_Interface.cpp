@@ -101,21 +101,10 @@ void QZ_VST_View_Interface::presentPresetChanged()
     {
         setCurrentPresetName(name, nativeSuffix, nullptr);
         const bool initial = std::strcmp(name, "...") == 0 || std::strcmp(name, "initialize") == 0;
-        if (const float* stored = initial ? valuePointerOf("PCore", "PFile") : nullptr)
-        {
-            char text[256] = {};
-            QZ_STD::snprintf(text, sizeof text, "%s", reinterpret_cast<const char*>(stored));
-            const char* extension = "";
-            if (std::strlen(text) > 4)
-                for (int i = static_cast<int>(std::strlen(text)) - 1; i >= 1; --i)
-                    if (text[i] == '.')
-                    {
-                        text[i] = 0;
-                        extension = text + i + 1;
-                    }
-            if (std::strcmp(name, text) == 0 && std::strcmp(nativeSuffix, extension) != 0)
-                setCurrentPresetName(name, extension, nullptr);
-        }
+        char text[256] = {};
+        if (const char* extension = initial ? readStoredPresetFile(text, false) : nullptr;
+            extension && std::strcmp(name, text) == 0 && std::strcmp(nativeSuffix, extension) != 0)
+            setCurrentPresetName(name, extension, nullptr);
     }
     if (!viewMan)
         return;
