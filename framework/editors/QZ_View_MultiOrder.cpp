@@ -466,21 +466,14 @@ int QZ_View_MultiOrder::buildEditMenu(const QZ_Point& point, bool standalone)
 {
     if (!viewMan)
         return 0;
-    if (standalone)
-    {
-        viewMan->beginMenu(this, point, kEditMenuKind);
-        viewMan->addMenuItem(0, 0, name, 0, 0, nullptr);
-    }
-    QZ_ViewControl::buildEditMenu(point, false);
+    beginEditMenu(point, standalone);
     viewMan->addMenuItem(0, 0, "-", 0, QZ_MenuFlags::kSeparator, nullptr);
     const int submenu = viewMan->addSubMenu(0, "Attach MultiPoint", 0);
     TypeRequest request{};
     QZ_STD::Strncpy(request.typeName, QZ_View_Multipoint::typeInfo.typeName, sizeof request.typeName);
     request.current = client;
     sendMessage(QZ_GuiKind::kViewControl, 42, submenu, &request);
-    if (standalone)
-        return viewMan->runMenu() ? 1 : 0;
-    return 1;
+    return runEditMenu(standalone);
 }
 
 // --- skin lines ---------------------------------------------------------------------------------------------------
