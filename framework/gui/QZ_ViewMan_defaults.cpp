@@ -17,6 +17,7 @@
 #include "QZ_View_KnobInt.h"
 #include "QZ_View_Label.h"
 #include "QZ_View_Pane.h"
+#include "QZ_View_Radio.h"
 #include "QZ_View_GenericStep.h"
 #include "QZ_View_MultiStage.h"
 #include "QZ_View_Surface.h"
@@ -60,6 +61,7 @@ const ControlClass kControlClasses[] = {
     {"Knob", &QZ_View_Knob::create, static_cast<std::int32_t>(sizeof(QZ_View_Knob))},
     {"Rotary Switch", &QZ_View_KnobInt::create, static_cast<std::int32_t>(sizeof(QZ_View_KnobInt))},
     {"Button On-Off", &QZ_View_Button::create, static_cast<std::int32_t>(sizeof(QZ_View_Button))},
+    {"Radio/Buttongroup", &QZ_View_Radio::create, static_cast<std::int32_t>(sizeof(QZ_View_Radio))},
     // Step and envelope editors.
     {"GenericStep", &QZ_View_GenericStep::create, static_cast<std::int32_t>(sizeof(QZ_View_GenericStep))},
     {"MultiStage", &QZ_View_MultiStage::create, static_cast<std::int32_t>(sizeof(QZ_View_MultiStage))},

@@ -164,6 +164,7 @@ void QZ_AAX_ViewInterface::attachViewMan(QZ_ViewMan* newViewMan)
             selector = &info;
     }
     QZ_STD::trace("numAutomatable %d - numParams %d", automatableCount, numParameterCopies);
+    publishedCount = automatableCount;
     if (automatableCount > 0)
     {
         allocatePublishedMap(automatableCount);

@@ -67,6 +67,115 @@ struct EditorFixture : ChannelFixture
 };
 } // namespace
 
+// A processing object that is nothing but the channel: parameter and module tables given by
+// the test, values as floats, and a log of every call the editor makes.
+class FakeChannel : public AAX_IEffectParameters
+{
+public:
+    std::vector<QZ_ParameterInfo> parameters;
+    std::vector<QZ_ModuleRecord> modules;
+    mutable std::vector<std::string> calls;
+    const void* registered = nullptr;
+
+    int add(int type, float minValue, float maxValue, std::int32_t flags, int published = -1)
+    {
+        QZ_ParameterInfo info{};
+        info.ParamID = int(parameters.size());
+        std::snprintf(info.shortName, sizeof info.shortName, "p%d", info.ParamID);
+        std::snprintf(info.name, sizeof info.name, "Param %d", info.ParamID);
+        info.type = type;
+        info.minValue = minValue;
+        info.maxValue = maxValue;
+        info.flags = flags;
+        info.publishedIndex = published;
+        parameters.push_back(info);
+        return info.ParamID;
+    }
+
+    AAX_Result GetCustomData(AAX_CTypeID id, std::uint32_t size, void* data, std::uint32_t* written) const override
+    {
+        auto* bytes = static_cast<std::uint8_t*>(data);
+        std::uint32_t answered = 0;
+        if (id == CD::kPropertySize)
+        {
+            std::uint32_t asked = 0;
+            std::memcpy(&asked, bytes, 4);
+            std::uint32_t answer = 4;
+            if (asked == CD::kParamInfoList)
+                answer = std::uint32_t(parameters.size() * CD::kParameterRecordSize);
+            else if (asked == CD::kModuleList)
+                answer = std::uint32_t(modules.size() * CD::kModuleRecordSize);
+            std::memcpy(bytes, &answer, 4);
+            answered = 4;
+        }
+        else if (id == CD::kParamInfoList)
+        {
+            for (std::size_t i = 0; i < parameters.size(); ++i)
+                CD::packParameter(parameters[i], bytes + i * CD::kParameterRecordSize);
+            answered = std::uint32_t(parameters.size() * CD::kParameterRecordSize);
+        }
+        else if (id == CD::kModuleList)
+        {
+            for (std::size_t i = 0; i < modules.size(); ++i)
+                CD::packModule(modules[i], bytes + i * CD::kModuleRecordSize);
+            answered = std::uint32_t(modules.size() * CD::kModuleRecordSize);
+        }
+        else if (id == CD::kPluginInfo)
+        {
+            CD::packPluginInfo(QZ_ProcessDescription(), bytes);
+            answered = CD::kPluginInfoSize;
+        }
+        else if (id < parameters.size() && size >= 4)
+        {
+            calls.push_back("get " + std::to_string(id));
+            const float value = float(id);
+            std::memcpy(bytes, &value, 4);
+            answered = 4;
+        }
+        else
+            return kAAX_InvalidParameterID;
+        if (written)
+            *written = answered;
+        return kAAX_Success;
+    }
+    AAX_Result SetCustomData(AAX_CTypeID id, std::uint32_t size, const void* data) override
+    {
+        if (id == CD::kRegisterView && size >= sizeof(void*))
+            std::memcpy(&registered, data, sizeof(void*));
+        else
+            calls.push_back("set " + std::to_string(id));
+        return kAAX_Success;
+    }
+    AAX_Result TouchParameter(const char* id) override { return log("touch", id); }
+    AAX_Result ReleaseParameter(const char* id) override { return log("release", id); }
+    AAX_Result SetParameterNormalizedValue(const char* id, double) override { return log("setnorm", id); }
+    AAX_Result GetParameterNormalizedValue(const char* id, double* value) const override
+    {
+        calls.push_back(std::string("getnorm ") + id);
+        *value = 0.5;
+        return kAAX_Success;
+    }
+
+private:
+    AAX_Result log(const char* what, const char* id) const
+    {
+        calls.push_back(std::string(what) + " " + id);
+        return kAAX_Success;
+    }
+};
+
+struct SelectorCase
+{
+    float firstMax;
+    float secondMax;
+    int chosen;
+};
+const SelectorCase kSelectors[] = {{10, 20, 1}, {20, 10, 0}, {10, 10, 1}};
+std::ostream& operator<<(std::ostream& out, const SelectorCase& c)
+{
+    return out << c.firstMax << '/' << c.secondMax;
+}
+
 BOOST_AUTO_TEST_SUITE(aax_custom_data)
 
 struct SizeCase
@@ -257,6 +366,58 @@ BOOST_AUTO_TEST_SUITE_END()
 
 BOOST_AUTO_TEST_SUITE(aax_view_interface)
 
+// The widest integer modulation-source range is the selector; an equal range later wins.
+BOOST_DATA_TEST_CASE(theModulationSourceSelector_isTheWidestRange, boost::unit_test::data::make(kSelectors), c)
+{
+    FakeChannel channel;
+    channel.add(k_float, 0, 1, kPF_automatable, 0);
+    channel.add(k_integer, 0, c.firstMax, kPF_modSource);
+    channel.add(k_integer, 0, c.secondMax, kPF_modSource);
+    QZ_AAX_ViewInterface view(&channel, nullptr, nullptr);
+    view.attachViewMan(nullptr);
+    BOOST_TEST(view.getModSourceSelector() == c.chosen + 1);
+    BOOST_TEST(channel.registered == &view);
+    BOOST_TEST(view.getNumParameters(true) == 1);
+    BOOST_TEST(view.getParameterInfo(0, true) == view.getParameterInfo(0, false));
+}
+
+BOOST_AUTO_TEST_CASE(valuesAndEdits_crossTheChannel_byKind)
+{
+    FakeChannel channel;
+    const int automatable = channel.add(k_float, 0, 2, kPF_automatable, 0);
+    const int plain = channel.add(k_float, 0, 1, 0);
+    QZ_AAX_ViewInterface view(&channel, nullptr, nullptr);
+    view.attachViewMan(nullptr);
+    channel.calls.clear();
+    BOOST_TEST(*view.getParameterValuePointer(automatable) == 1.0f); // 0.5 of 0..2
+    BOOST_TEST(*view.getParameterValuePointer(plain) == float(plain));
+    const float value = 0.25f;
+    view.view_setParameter(plain, &value);
+    view.view_setParameter(automatable, &value);
+    view.touchParameter(plain, true);
+    view.touchParameter(automatable, true);
+    view.touchParameter(automatable, false);
+    const std::vector<std::string> expected = {"getnorm 0", "get 1",   "set 1",
+                                               "setnorm 0", "touch 0", "release 0"};
+    BOOST_TEST(channel.calls == expected, boost::test_tools::per_element());
+    BOOST_TEST(view.getParameterValuePointer(99) == nullptr);
+}
+
+BOOST_AUTO_TEST_CASE(aChannelThatAnswersNothing_leavesEmptyTables)
+{
+    FakeChannel channel;
+    QZ_AAX_ViewInterface view(nullptr, nullptr, nullptr);
+    view.attachViewMan(nullptr);
+    BOOST_TEST(view.getNumParameters() == 0);
+    BOOST_TEST(view.getNumModules() == 0);
+    BOOST_TEST(!view.isRegistered());
+    char text[32] = "";
+    view.getParameterValueString(0, nullptr, text);
+    int size = 5;
+    BOOST_TEST(view.getStateInfo(nullptr, &size) == nullptr);
+    BOOST_TEST(size == 0);
+}
+
 BOOST_AUTO_TEST_CASE(theViewInterface_startsWithSuffixTfx_andWithoutTables)
 {
     ChannelFixture f;
@@ -275,6 +436,9 @@ BOOST_AUTO_TEST_CASE(theEditorsViewInterface_loadsItsTables_andRegistersOnTheCha
     BOOST_TEST(view.getNumParameters() == f.man().getNumParameters(false));
     BOOST_TEST(view.getNumModules() == f.man().getNumModules());
     BOOST_TEST(view.getNumParameters(true) > 0);
+    const QZ_ParameterInfo* first = view.getParameterInfo(0, true);
+    BOOST_TEST_REQUIRE(first);
+    BOOST_TEST(first->publishedIndex == 0);
     BOOST_TEST(view.isRegistered());
     BOOST_TEST(f.effect().getViewInterface() == &view);
     const QZ_ParameterInfo* copy = view.getParameterInfo(3, false);
@@ -406,6 +570,24 @@ BOOST_AUTO_TEST_CASE(parameterUpdated_refreshesThePublishedParameter_andMasterBy
     BOOST_TEST(f.gui->ParameterUpdated("1a") == kAAX_Success);
     BOOST_TEST(f.gui->ParameterUpdated("ffffff") == kAAX_Success);
     BOOST_TEST(f.gui->ParameterUpdated(nullptr) == kAAX_Success);
+}
+
+BOOST_AUTO_TEST_CASE(masterBypassUpdates_refreshPublishedParameterZero_overTheChannel)
+{
+    FakeChannel channel;
+    channel.add(k_float, 0, 1, kPF_automatable, 0);
+    channel.add(k_float, 0, 1, kPF_automatable, 1);
+    QZ_Platform::HeadlessWindow host{nullptr, 900, 600, "ProTools"};
+    AAX_HostStub::ViewContainer container{AAX_eViewContainer_Type_HWND, reinterpret_cast<void*>(host.handle())};
+    QZ_AAX_EffectGUI_Win gui;
+    gui.Initialize(&channel);
+    BOOST_TEST(gui.SetViewContainer(&container) == kAAX_Success);
+    channel.calls.clear();
+    gui.ParameterUpdated("MasterBypassID");
+    gui.ParameterUpdated("1");
+    BOOST_TEST(channel.calls == std::vector<std::string>({"getnorm 0", "getnorm 1"}), boost::test_tools::per_element());
+    gui.Uninitialize();
+    BOOST_TEST(channel.registered == nullptr);
 }
 
 BOOST_AUTO_TEST_CASE(deleteViewContainerTwice_isHarmless)
