@@ -30,6 +30,11 @@
 #include "QZ_ViewLight.h"
 #include "QZ_ViewPrimitive.h"
 #include "QZ_View_Wires.h"
+// Waveset editor and its order strip; XY pads and meta ranges.
+#include "QZ_View_MetaRange.h"
+#include "QZ_View_MultiOrder.h"
+#include "QZ_View_Multipoint.h"
+#include "QZ_View_XY.h"
 
 #include <cstring>
 
@@ -68,6 +73,12 @@ const ControlClass kControlClasses[] = {
     // Step and envelope editors.
     {"GenericStep", &QZ_View_GenericStep::create, static_cast<std::int32_t>(sizeof(QZ_View_GenericStep))},
     {"MultiStage", &QZ_View_MultiStage::create, static_cast<std::int32_t>(sizeof(QZ_View_MultiStage))},
+    // Waveset editor and its order strip.
+    {"MultiPoint", &QZ_View_Multipoint::create, static_cast<std::int32_t>(sizeof(QZ_View_Multipoint))},
+    {"MultiOrder", &QZ_View_MultiOrder::create, static_cast<std::int32_t>(sizeof(QZ_View_MultiOrder))},
+    // XY pads and meta ranges.
+    {"XY", &QZ_View_XY::create, static_cast<std::int32_t>(sizeof(QZ_View_XY))},
+    {"MetaRange", &QZ_View_MetaRange::create, static_cast<std::int32_t>(sizeof(QZ_View_MetaRange))},
     // Racks, layer selectors and composite views.
     {"Rack", &QZ_View_Rack::create, static_cast<std::int32_t>(sizeof(QZ_View_Rack))},
     {"LayerSelector", &QZ_View_LayerSelector::create, static_cast<std::int32_t>(sizeof(QZ_View_LayerSelector))},
