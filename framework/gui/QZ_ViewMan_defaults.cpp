@@ -12,6 +12,7 @@
 #include "QZ_View_Button.h"
 #include "QZ_View_ControlsRegistrar.h"
 #include "QZ_View_EditMenus.h"
+#include "QZ_View_DataGraph.h"
 #include "QZ_View_GenericEQ_View.h"
 #include "QZ_View_Interface.h"
 #include "QZ_View_Knob.h"
@@ -26,6 +27,11 @@
 #include "QZ_ViewLight.h"
 #include "QZ_ViewPrimitive.h"
 #include "QZ_View_Wires.h"
+// Waveset editor and its order strip; XY pads and meta ranges.
+#include "QZ_View_MetaRange.h"
+#include "QZ_View_MultiOrder.h"
+#include "QZ_View_Multipoint.h"
+#include "QZ_View_XY.h"
 
 #include <cstring>
 
@@ -55,6 +61,7 @@ const ControlClass kControlClasses[] = {
     {"EditMenus", &QZ_View_EditMenus::create, static_cast<std::int32_t>(sizeof(QZ_View_EditMenus))},
     // Equaliser and data graphs.
     {"GenericEQ_View", &QZ_View_GenericEQ_View::create, static_cast<std::int32_t>(sizeof(QZ_View_GenericEQ_View))},
+    {"DataGraph", &QZ_View_DataGraph::create, static_cast<std::int32_t>(sizeof(QZ_View_DataGraph))},
     // value controls
     {"Knob", &QZ_View_Knob::create, static_cast<std::int32_t>(sizeof(QZ_View_Knob))},
     {"Rotary Switch", &QZ_View_KnobInt::create, static_cast<std::int32_t>(sizeof(QZ_View_KnobInt))},
@@ -63,6 +70,12 @@ const ControlClass kControlClasses[] = {
     // Step and envelope editors.
     {"GenericStep", &QZ_View_GenericStep::create, static_cast<std::int32_t>(sizeof(QZ_View_GenericStep))},
     {"MultiStage", &QZ_View_MultiStage::create, static_cast<std::int32_t>(sizeof(QZ_View_MultiStage))},
+    // Waveset editor and its order strip.
+    {"MultiPoint", &QZ_View_Multipoint::create, static_cast<std::int32_t>(sizeof(QZ_View_Multipoint))},
+    {"MultiOrder", &QZ_View_MultiOrder::create, static_cast<std::int32_t>(sizeof(QZ_View_MultiOrder))},
+    // XY pads and meta ranges.
+    {"XY", &QZ_View_XY::create, static_cast<std::int32_t>(sizeof(QZ_View_XY))},
+    {"MetaRange", &QZ_View_MetaRange::create, static_cast<std::int32_t>(sizeof(QZ_View_MetaRange))},
 };
 
 const ControlClass* findClass(const char* typeName)
