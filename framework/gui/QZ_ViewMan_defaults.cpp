@@ -19,6 +19,11 @@
 #include "QZ_ViewLight.h"
 #include "QZ_ViewPrimitive.h"
 #include "QZ_View_Wires.h"
+// skin editor tools: tree graph, colour and shape views, module grid
+#include "QZ_View_ColourView.h"
+#include "QZ_View_Grid.h"
+#include "QZ_View_ShapeView.h"
+#include "QZ_View_TreeGraph.h"
 
 #include <cstring>
 
@@ -46,6 +51,11 @@ const ControlClass kControlClasses[] = {
     {"CollPane", &QZ_View_Pane::createCollapsible, static_cast<std::int32_t>(sizeof(QZ_View_Pane))},
     {"Surface", &QZ_View_Surface::create, static_cast<std::int32_t>(sizeof(QZ_View_Surface))},
     {"EditMenus", &QZ_View_EditMenus::create, static_cast<std::int32_t>(sizeof(QZ_View_EditMenus))},
+    // skin editor tools: tree graph, colour and shape views, module grid
+    {"TreeGraph", &QZ_View_TreeGraph::create, static_cast<std::int32_t>(sizeof(QZ_View_TreeGraph))},
+    {"ColourView", &QZ_View_ColourView::create, static_cast<std::int32_t>(sizeof(QZ_View_ColourView))},
+    {"ShapeEditView", &QZ_View_ShapeView::create, static_cast<std::int32_t>(sizeof(QZ_View_ShapeView))},
+    {"Grid", &QZ_View_Grid::create, static_cast<std::int32_t>(sizeof(QZ_View_Grid))},
 };
 
 const ControlClass* findClass(const char* typeName)
