@@ -44,6 +44,8 @@ constexpr char kFallbackSkin[] =
     "CONTROL type='Label' name='Message2' bounds='000.00 200.00 600.00 100.00' parent='MsgPane' layerMask='ffffffff'\n";
 
 constexpr char kSupportLine[] = "Please report this to the maker's support, with the name of your host.";
+// The fallback labels are read from afar.
+constexpr float kFallbackFontSize = 20.0f;
 
 bool same(const char* a, const char* b)
 {
@@ -473,12 +475,19 @@ void QZ_ViewMan::loadFallbackSkin(const char* message, bool centre)
         return dynamic_cast<QZ_View_Label*>(root->findObject(name));
     };
     if (QZ_View_Label* first = label("Message"))
+    {
         first->setText(message ? message : "unspecified error");
+        first->setFontSize(kFallbackFontSize);
+    }
     if (QZ_View_Label* second = label("Message2"))
+    {
         second->setText(kSupportLine);
+        second->setFontSize(kFallbackFontSize);
+    }
     if (QZ_View_Label* third = label("Message3"))
     {
         third->setText(processDescription.productName);
+        third->setFontSize(kFallbackFontSize);
         fallbackMessageLabel = third;
     }
     if (centre)

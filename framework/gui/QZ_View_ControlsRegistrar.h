@@ -43,6 +43,8 @@ public:
     // Takes ownership unless an object of that name is already there (then the caller keeps it).
     bool registerValueToStringObject(QZ_ValueToStringObject* object);
     QZ_ValueToStringObject* getValueToStringObject(const char* name) const;
+    // The first formatter; the others follow as its siblings, in registration order.
+    QZ_ValueToStringObject* getValueToStrings() const { return valueToStrings; }
 
     ControlTypeInfo* getTypeInfos() const { return typeInfos; }
 

@@ -4,6 +4,7 @@
 #include "QZ_Colour.h"
 #include "QZ_ViewControl.h"
 #include "QZ_ViewMan.h"
+#include "QZ_View_Label.h"
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
@@ -119,6 +120,18 @@ BOOST_DATA_TEST_CASE(loadScriptFile_missingOrEmptyScriptShowsTheFallbackSkin,
     QZ_ViewControl* pane = editor.find("MsgPane");
     BOOST_REQUIRE(pane);
     BOOST_TEST(pane->getBounds().w == 600.0f);
+}
+
+BOOST_AUTO_TEST_CASE(loadFallbackSkin_messagesUseTheLargeFont)
+{
+    Editor editor;
+    editor.open();
+    for (const char* name : {"Message", "Message2", "Message3"})
+    {
+        auto* label = dynamic_cast<QZ_View_Label*>(editor.find(name));
+        BOOST_REQUIRE(label);
+        BOOST_TEST(label->getFontSize() == 20.0f);
+    }
 }
 
 BOOST_AUTO_TEST_CASE(loadFallbackSkin_centredSitsInTheMiddleOfTheRoot)

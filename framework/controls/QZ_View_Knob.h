@@ -1,0 +1,113 @@
+// The rotary knob of the skin (type "Knob"). It binds a float or meta parameter on "Knob
+// Value" and, optionally, an integer selector on "Menu" whose named values it offers as a
+// menu and shows in its label (while the selector's name is "none" the knob is inactive).
+// It keeps a position on the parameter's own scale, linear in its rotation, and turns
+// vertical travel (or the mouse angle around its centre) into positions with per-range
+// sensitivities, quantisation, snapping and modulo stepping; the base maps positions to
+// values through the parameter's curve. GUI thread only.
+#pragma once
+
+#include "QZ_ViewControl.h"
+#include "QZ_View_ControlsRegistrar.h"
+
+#include <cstdint>
+
+class QZ_View_Knob : public QZ_ViewControl
+{
+public:
+    static const ControlTypeInfo typeInfo;
+    static QZ_ViewControl* create(QZ_Object* parent, const QZ_Rect* bounds);
+
+    QZ_View_Knob(QZ_ViewMan* viewMan, const QZ_Rect& bounds);
+    ~QZ_View_Knob() override;
+
+    void receiveMessage(QZ_Object* sender, int type, int value, void* data) override;
+    const ControlTypeInfo* getControlTypeInfo() const override { return &typeInfo; }
+    void connectParameterPort(int port, QZ_ParameterInfo* parameter) override;
+    void setParameterValue(int port, float* value) override;
+    void mouseDoubleClick(const QZ_Point& point, int modifiers) override;
+    bool mouseDown(const QZ_Point& point, int modifiers) override;
+    void mouseDrag(const QZ_Point& point) override;
+    void mouseWheel(float amount, int modifiers) override;
+    bool handleMenuCommand(QZ_Point* point, int menuValue, int index, QZ_MenuItem* entry) override;
+    int buildEditMenu(const QZ_Point& point, bool standalone) override;
+    void draw(QZ_Context* context) override;
+    bool isRound() const override { return true; }
+    bool acceptsKeyInput() override;
+    QZ_ViewControl* getControlInPoint(const QZ_Point& point, bool trace, QZ_ViewControl* candidate) override;
+    void addControl(QZ_ViewControl* child, std::uint32_t layers, bool relative) override;
+    void writeControl(std::FILE* file) override;
+    void setProperty(const char* name, int id, const char* value) override;
+    int getProperties(QZ_PropertyDescriptor* table) override;
+    bool isMidiLearnable() const override { return true; }
+
+    // The position the mouse angle around the centre points at (the gap at the bottom keeps
+    // the current position).
+    virtual float getValueFromPoint(const QZ_Point& point);
+
+    // Degrees, 0 at 30 degrees left of straight down, growing clockwise; 300..360 is the gap.
+    float angleOf(const QZ_Point& point) const;
+    // The rotation fraction the graphics are drawn with (0..1).
+    float getFrameFraction() const;
+    // The Menu selector's name for its current value; null outside its range.
+    const char* getMenuName() const;
+
+    float getPosition() const { return position; }
+    float getSensitivity() const { return sensitivity; }
+    float getQuantizeStep() const { return quantizeStep; }
+    bool usesModulo() const { return useModulo; }
+    bool isActive() const { return active; }
+    bool isTouchSelect() const { return touchSelect; }
+    float getCustomScale() const { return customScale; }
+    float getCustomSnap() const { return customSnap; }
+    float getRadialExtent() const { return radialExtent; }
+    float getPointerSize() const { return pointerSize; }
+    float getPointerRadius() const { return pointerRadius; }
+    std::int32_t getNormedMouseTravel() const { return normedMouseTravel; }
+    std::uint8_t getSnapHold() const { return snapHold; }
+    static bool isAngleDrag();
+    // Message 162 of the control link's editor menu: the control offers itself as an item of
+    // the submenu `menu` (checked when it is the current link). Shared with the rotary switch.
+    static void offerAsLinkTarget(QZ_ViewControl* control, QZ_ViewMan* viewMan, int menu, void* current);
+
+protected:
+    // Modulo stepping needs a step above 0; without one the knob acts as without modulo.
+    bool isModuloOn() const { return useModulo && quantizeStep > 0.0f; }
+    void updateActive();
+    void showMenuNameInLabel();
+    // Skin values of the step stay within the descriptor's range.
+    void limitQuantizeStep();
+
+    float minimum = 0.0f;
+    float maximum = 100.0f;
+    float defaultValue = 50.0f;
+    float position = 50.0f;
+    float menuMinimum = 0.0f;
+    float menuMaximum = 16.0f;
+    float menuDefault = 0.0f;
+    float menuValue = 0.0f;
+    char (*menuNames)[32] = nullptr;
+    std::int32_t menuNameCount = 0;
+    float dragStartPosition = 0.0f;
+    float pressX = 0.0f;
+    float pressY = 0.0f;
+    float lastX = 0.0f;
+    float lastY = 0.0f;
+    float sensitivity = 1.0f;
+    float customScale = 0.0f;
+    float customSnap = 0.0f;
+    float radialExtent = 0.0f;
+    float quantizeStep = 0.0f;
+    std::int32_t normedMouseTravel = 0;
+    float pointerSize = 10.0f;
+    float pointerRadius = 50.0f;
+    std::int32_t foreGroundBlend = 0;
+    std::int32_t pointerBlend = 0;
+    std::uint8_t snapHold = 0;
+    bool useModulo = false;
+    bool fineDrag = false;
+    bool active = true;
+    bool touchSelect = true;
+    bool pointerNeedsRotation = true;
+    bool backgroundNeedsValue = false;
+};
