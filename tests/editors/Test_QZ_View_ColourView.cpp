@@ -36,8 +36,7 @@ struct ColourEditor : EditorHarness
              "PROPERTY control='Main' name='MainEditor' id='0' value='YES'\n"
              "CONTROL type='EditMenus' name='*i*ColSlider_1_1' bounds='124 36 120 16' parent='ColPane'\n"
              "CONTROL type='Knob' name='K' bounds='60 200 28 28'\n"
-             "CONTROL type='ColourView' name='Bound' bounds='100 200 40 40'\n"
-             "LISTENER control='Bound' port='Red' listento='K' extport='value'\n" +
+             "CONTROL type='ColourView' name='Bound' bounds='100 200 40 40'\n" +
              extra);
         swatch = find<QZ_View_ColourView>("Swatch");
         main = find<QZ_View_ColourView>("Main");
@@ -45,6 +44,10 @@ struct ColourEditor : EditorHarness
         BOOST_TEST_REQUIRE(swatch);
         BOOST_TEST_REQUIRE(main);
         BOOST_TEST_REQUIRE(bound);
+        knob = find("K");
+        BOOST_TEST_REQUIRE(knob);
+        // "Bound" listens to the knob for red.
+        bound->setListener(0, knob->getPort(0));
         // The skin editor edits a skin whose colours are mutable.
         for (const char* name : {"Red", "Blue"})
             colour(name)->setFlags(true, false, false);
@@ -72,6 +75,7 @@ struct ColourEditor : EditorHarness
     QZ_View_ColourView* swatch = nullptr;
     QZ_View_ColourView* main = nullptr;
     QZ_View_ColourView* bound = nullptr;
+    QZ_ViewControl* knob = nullptr;
 };
 } // namespace
 
@@ -168,11 +172,11 @@ BOOST_AUTO_TEST_CASE(rename_never_writes_past_the_name_field)
 BOOST_AUTO_TEST_CASE(a_bound_slider_edits_its_component_and_publishes_the_info_line)
 {
     ColourEditor editor("PROPERTY control='Bound' name='editColour' id='0' value='Blue'\n");
-    QZ_ViewControl* knob = editor.find("K");
-    BOOST_TEST_REQUIRE(knob);
+    QZ_ViewControl* knob = editor.knob;
     BOOST_TEST(editor.bound->isBound());
+    // The knob's port changed (message 46): the view's "Red" listens to it.
     float half = 0.5f;
-    knob->setParameterValue(0, &half);
+    editor.bound->receiveMessage(knob, 46, 0, &half);
     QZ_Colour* blue = editor.colour("Blue");
     BOOST_TEST(blue->getRed() == 0.5f);
     BOOST_TEST(blue->getBlue() == 1.0f);
@@ -239,7 +243,8 @@ BOOST_AUTO_TEST_CASE(main_editor_lays_out_one_slider_row_per_gradient_element)
 
 BOOST_AUTO_TEST_CASE(an_immutable_colour_is_not_shown_by_a_bound_main_editor)
 {
-    ColourEditor editor("LISTENER control='Main' port='Red' listento='K' extport='value'\n");
+    ColourEditor editor;
+    editor.main->setListener(0, editor.knob->getPort(0));
     auto* black = new QZ_Colour(editor.viewMan.get(), "Fixed", 0x000000ffu);
     editor.viewMan->addColour(black);
     black->setFlags(true, true, false);

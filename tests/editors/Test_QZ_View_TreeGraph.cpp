@@ -19,7 +19,7 @@ namespace
 constexpr int kShift = 1;
 constexpr std::uint32_t kEyeClosed = 0x2000000;
 
-// A box with four children (one of them a box itself) and the tree graph at (300, 0), 200 x 200:
+// A box with four children (a label with a text, an empty pane, a pane with a child, a label) and the tree graph at (300, 0), 200 x 200:
 // header 24, rows 40 high, four rows visible. Eye cell x < 340, count cell x > 460.
 struct TreeEditor : EditorHarness
 {
@@ -27,8 +27,8 @@ struct TreeEditor : EditorHarness
     {
         open("CONTROL type='Pane' name='Box' bounds='0 0 200 200'\n"
              "CONTROL type='Label' name='A' bounds='10 10 40 12' parent='Box'\n"
-             "PROPERTY control='A' name='text' id='0' value='Hello'\n"
-             "CONTROL type='Label' name='B' bounds='10 30 40 12' parent='Box'\n"
+             "PROPERTY control='A' name='labeltext' id='0' value='Hello'\n"
+             "CONTROL type='Pane' name='B' bounds='10 30 40 12' parent='Box'\n"
              "CONTROL type='Pane' name='C' bounds='10 50 80 80' parent='Box'\n"
              "CONTROL type='Label' name='C1' bounds='5 5 40 12' parent='C'\n"
              "CONTROL type='Label' name='D' bounds='10 150 40 12' parent='Box'\n"
