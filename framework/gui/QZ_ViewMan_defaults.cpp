@@ -9,6 +9,7 @@
 #include "QZ_Types.h"
 #include "QZ_ValueToStringKinds.h"
 #include "QZ_ViewControl.h"
+#include "QZ_View_Button.h"
 #include "QZ_View_ControlsRegistrar.h"
 #include "QZ_View_EditMenus.h"
 #include "QZ_View_Interface.h"
@@ -16,7 +17,9 @@
 #include "QZ_View_KnobInt.h"
 #include "QZ_View_Label.h"
 #include "QZ_View_Pane.h"
+#include "QZ_View_Radio.h"
 #include "QZ_View_GenericStep.h"
+#include "QZ_View_MultiStage.h"
 #include "QZ_View_Surface.h"
 #include "QZ_ViewGraphicFilters.h"
 #include "QZ_ViewLight.h"
@@ -57,8 +60,11 @@ const ControlClass kControlClasses[] = {
     // value controls
     {"Knob", &QZ_View_Knob::create, static_cast<std::int32_t>(sizeof(QZ_View_Knob))},
     {"Rotary Switch", &QZ_View_KnobInt::create, static_cast<std::int32_t>(sizeof(QZ_View_KnobInt))},
+    {"Button On-Off", &QZ_View_Button::create, static_cast<std::int32_t>(sizeof(QZ_View_Button))},
+    {"Radio/Buttongroup", &QZ_View_Radio::create, static_cast<std::int32_t>(sizeof(QZ_View_Radio))},
     // Step and envelope editors.
     {"GenericStep", &QZ_View_GenericStep::create, static_cast<std::int32_t>(sizeof(QZ_View_GenericStep))},
+    {"MultiStage", &QZ_View_MultiStage::create, static_cast<std::int32_t>(sizeof(QZ_View_MultiStage))},
     // skin editor tools: tree graph, colour and shape views, module grid
     {"TreeGraph", &QZ_View_TreeGraph::create, static_cast<std::int32_t>(sizeof(QZ_View_TreeGraph))},
     {"ColourView", &QZ_View_ColourView::create, static_cast<std::int32_t>(sizeof(QZ_View_ColourView))},

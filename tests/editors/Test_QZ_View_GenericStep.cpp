@@ -2,6 +2,7 @@
 // commands send back, the workbench tools and the way it draws.
 #include "BlockViewInterface.h"
 #include "EditorHarness.h"
+#include "QZ_ModuleKindRecords.h"
 #include "QZ_UndoObject.h"
 #include "QZ_View_GenericStep.h"
 #include "ShapeRecordingContext.h"
@@ -519,6 +520,41 @@ BOOST_AUTO_TEST_CASE(theEditorDraws_inAHeadlessWindow)
     editor.menu("shapes/sine");
     editor.paint();
     BOOST_TEST(editor.savePng((std::filesystem::temp_directory_path() / "zq_generic_step.png").string()));
+}
+
+BOOST_AUTO_TEST_CASE(theFrameworksStepModulatorRecords_bindToTheEditor)
+{
+    // The core's own step table, play position and indexed step count, as the framework's
+    // step modulator declares them.
+    int count = 0;
+    const QZ_ParameterInfo* records = QZ_ModuleKindRecords::records(QZ_ModuleKindRecords::kStepModulator, &count);
+    BOOST_TEST_REQUIRE(records);
+    EditorHarness editor;
+    BlockViewInterface core;
+    for (int i = 0; i < count; ++i)
+    {
+        const QZ_ParameterInfo& r = records[i];
+        if ((r.type & 0xFF) == k_complex)
+            core.addBlockParameter("Step", r.shortName, r.type, static_cast<int>(r.maxValue));
+        else
+            core.addParameter("Step", r.shortName, r.defaultValue, r.type, r.minValue, r.maxValue, r.flags);
+    }
+    editor.useProvider(&core);
+    editor.open("CONTROL type='GenericStep' name='Seq' bounds='10 10 132 68'\n"
+                "PARAMETER control='Seq' port='Steps' module='Step' parameter='Stps'\n"
+                "PARAMETER control='Seq' port='Meter' module='Step' parameter='Run'\n"
+                "PARAMETER control='Seq' port='NumSteps' module='Step' parameter='Num'\n");
+    auto* seq = editor.find<QZ_View_GenericStep>("Seq");
+    BOOST_TEST_REQUIRE(seq);
+    BOOST_TEST(seq->getParamInfo(QZ_View_GenericStep::kPortSteps));
+    BOOST_TEST(seq->getParamInfo(QZ_View_GenericStep::kPortNumSteps));
+    BOOST_TEST(seq->isNumStepsIndexed());
+    // The default index 17 is the table's last entry.
+    BOOST_TEST(seq->getNumSteps() == 128);
+    editor.press(20, 30);
+    editor.release(20, 30);
+    BOOST_TEST_REQUIRE(!core.blockWrites.empty());
+    BOOST_TEST(core.blockWrites.back().bytes.size() == 512u);
 }
 
 BOOST_AUTO_TEST_SUITE_END()
