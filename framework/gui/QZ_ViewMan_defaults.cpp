@@ -12,6 +12,8 @@
 #include "QZ_View_Button.h"
 #include "QZ_View_ControlsRegistrar.h"
 #include "QZ_View_EditMenus.h"
+#include "QZ_View_DataGraph.h"
+#include "QZ_View_GenericEQ_View.h"
 #include "QZ_View_Interface.h"
 #include "QZ_View_Knob.h"
 #include "QZ_View_KnobInt.h"
@@ -57,6 +59,9 @@ const ControlClass kControlClasses[] = {
     {"CollPane", &QZ_View_Pane::createCollapsible, static_cast<std::int32_t>(sizeof(QZ_View_Pane))},
     {"Surface", &QZ_View_Surface::create, static_cast<std::int32_t>(sizeof(QZ_View_Surface))},
     {"EditMenus", &QZ_View_EditMenus::create, static_cast<std::int32_t>(sizeof(QZ_View_EditMenus))},
+    // Equaliser and data graphs.
+    {"GenericEQ_View", &QZ_View_GenericEQ_View::create, static_cast<std::int32_t>(sizeof(QZ_View_GenericEQ_View))},
+    {"DataGraph", &QZ_View_DataGraph::create, static_cast<std::int32_t>(sizeof(QZ_View_DataGraph))},
     // value controls
     {"Knob", &QZ_View_Knob::create, static_cast<std::int32_t>(sizeof(QZ_View_Knob))},
     {"Rotary Switch", &QZ_View_KnobInt::create, static_cast<std::int32_t>(sizeof(QZ_View_KnobInt))},
