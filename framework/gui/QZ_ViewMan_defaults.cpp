@@ -27,6 +27,11 @@
 #include "QZ_ViewLight.h"
 #include "QZ_ViewPrimitive.h"
 #include "QZ_View_Wires.h"
+// Waveset editor and its order strip; XY pads and meta ranges.
+#include "QZ_View_MetaRange.h"
+#include "QZ_View_MultiOrder.h"
+#include "QZ_View_Multipoint.h"
+#include "QZ_View_XY.h"
 // skin editor tools: tree graph, colour and shape views, module grid
 #include "QZ_View_ColourView.h"
 #include "QZ_View_Grid.h"
@@ -70,6 +75,12 @@ const ControlClass kControlClasses[] = {
     // Step and envelope editors.
     {"GenericStep", &QZ_View_GenericStep::create, static_cast<std::int32_t>(sizeof(QZ_View_GenericStep))},
     {"MultiStage", &QZ_View_MultiStage::create, static_cast<std::int32_t>(sizeof(QZ_View_MultiStage))},
+    // Waveset editor and its order strip.
+    {"MultiPoint", &QZ_View_Multipoint::create, static_cast<std::int32_t>(sizeof(QZ_View_Multipoint))},
+    {"MultiOrder", &QZ_View_MultiOrder::create, static_cast<std::int32_t>(sizeof(QZ_View_MultiOrder))},
+    // XY pads and meta ranges.
+    {"XY", &QZ_View_XY::create, static_cast<std::int32_t>(sizeof(QZ_View_XY))},
+    {"MetaRange", &QZ_View_MetaRange::create, static_cast<std::int32_t>(sizeof(QZ_View_MetaRange))},
     // skin editor tools: tree graph, colour and shape views, module grid
     {"TreeGraph", &QZ_View_TreeGraph::create, static_cast<std::int32_t>(sizeof(QZ_View_TreeGraph))},
     {"ColourView", &QZ_View_ColourView::create, static_cast<std::int32_t>(sizeof(QZ_View_ColourView))},
