@@ -1,5 +1,7 @@
 // The product's part of the AAX adapter: the adapter lives in the framework's host layer and
 // creates the product's audio manager through this factory, installed when the library loads.
+#include "QZ_AAX_EffectDescription.h"
+#include "QZ_AAX_EffectGUI_Win.h"
 #include "QZ_AAX_Parameters.h"
 #include "Zelquorin_AudioMan.h"
 
@@ -13,4 +15,5 @@ QZ_AudioMan* createZelquorinAudioMan(std::uint32_t pluginID)
 }
 
 [[maybe_unused]] const bool factoryInstalled = (QZ_AAX_Parameters::setAudioManFactory(&createZelquorinAudioMan), true);
+[[maybe_unused]] const bool editorInstalled = (QZ_AAX::setEffectGUIFactory(&QZ_AAX_EffectGUI_Win::create), true);
 } // namespace

@@ -67,6 +67,12 @@ public:
     AAX_Result SetChunk(AAX_CTypeID id, const AAX_SPlugInChunk* chunk) override;
     AAX_Result CompareActiveChunk(const AAX_SPlugInChunk* chunk, bool* isEqual) const override;
 
+    // --- the editor's custom-data channel (QZ_AAX_Parameters_customData.cpp, ids of
+    // QZ_AAX_CustomData). Sizes and indices are checked: a block that does not fit the caller's
+    // size answers kAAX_IncorrectSize, an unknown id or index kAAX_InvalidParameterID.
+    AAX_Result GetCustomData(AAX_CTypeID id, std::uint32_t size, void* data, std::uint32_t* written) const override;
+    AAX_Result SetCustomData(AAX_CTypeID id, std::uint32_t size, const void* data) override;
+
     // Sets every host parameter from the framework's current values.
     void UpdateParametersInHost();
 
@@ -94,6 +100,9 @@ public:
     std::int64_t getCreationTime() const { return creationTime; }
 
 private:
+    // The size the editor must provide for a block id; false for an unknown id.
+    bool getPropertySize(std::uint32_t id, std::uint32_t& size);
+    AAX_Result readCustomData(std::uint32_t id, std::uint32_t size, void* data, std::uint32_t* written);
     static int notify(int type, int value, void* user);
     void handleNotification(int type, int value);
     void reportLatency();
@@ -118,4 +127,7 @@ private:
     std::vector<int> publishedByHost;
     std::vector<int> hostByPublished;
     QZ_GuiChangeQueue guiChanges;
+    // The state a size query for it exported, for the reads that follow.
+    std::vector<char> preparedState;
+    bool statePrepared = false;
 };

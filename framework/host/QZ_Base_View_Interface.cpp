@@ -125,20 +125,23 @@ void QZ_Base_View_Interface::view_setParameter(int index, const void* value)
     if (audioMan && info && value)
     {
         if (info->baseType() == k_complex)
-        {
-            // Texts go up to their terminator; other blocks are maxValue bytes long.
-            int length = static_cast<int>(info->maxValue);
-            if (info->type == k_complexText)
-                length = static_cast<int>(strnlen(static_cast<const char*>(value),
-                                                  static_cast<std::size_t>(length > 0 ? length : 0))) + 1;
-            audioMan->setComplexParameter(index, value, length);
-        }
+            audioMan->setComplexParameter(index, value, complexDataLength(*info, value));
         else
             audioMan->setParameterValue(index, *static_cast<const float*>(value), false);
     }
     extern_setParameter(index, value, false);
     if (info && (info->flags & kFlagRereadAll) != 0 && viewMan)
         viewMan->requestFullRedraw();
+}
+
+int QZ_Base_View_Interface::complexDataLength(const QZ_ParameterInfo& info, const void* value)
+{
+    // Texts go up to their terminator; other blocks are maxValue bytes long.
+    const int length = static_cast<int>(info.maxValue);
+    if (info.type != k_complexText)
+        return length;
+    return static_cast<int>(strnlen(static_cast<const char*>(value), static_cast<std::size_t>(length > 0 ? length : 0))) +
+           1;
 }
 
 float* QZ_Base_View_Interface::getParameterValuePointer(int index)

@@ -67,6 +67,8 @@ public:
     std::int32_t getTag() const { return tag; }
 
 protected:
+    // The bytes of a complex parameter's block that an edit hands to the audio manager.
+    static int complexDataLength(const QZ_ParameterInfo& info, const void* value);
     // The last step of attachViewMan: the view manager shows the preset name.
     virtual void attachFinished();
     // For a module list of module presets: writes the module's index to PCore "SelMod" and

@@ -10,6 +10,7 @@
 #include "QZ_ProcessState.h"
 #include "QZ_STD.h"
 #include "QZ_STD_text.h"
+#include "QZ_VST3_ViewInterface.h"
 
 #include <cstring>
 
@@ -46,6 +47,8 @@ QZ_VST3_Processor::~QZ_VST3_Processor()
     {
         QZ_STD::trace("QZ_VST3_Processor::~QZ_VST3_Processor");
         // The view belongs to the host until it releases it; it only loses its processor.
+        if (view)
+            view->detachProcessor();
         view = nullptr;
         deleteAudioManager();
     }

@@ -130,6 +130,8 @@ public:
     // change is waiting for the editor (and clears it).
     int drainViewChanges(void (*apply)(int index, void* user), void* user, bool* programChanged = nullptr);
     void setView(QZ_VST3_ViewInterface* v) { view = v; }
+    // The host's handler for edits from the editor; null until the host sets one.
+    Steinberg::Vst::IComponentHandler* getComponentHandler() const { return componentHandler; }
     QZ_VST3_ViewInterface* getView() const { return view; }
 
     // --- what tests and the renderer look at

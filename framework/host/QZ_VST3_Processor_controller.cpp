@@ -2,6 +2,7 @@
 // conversions and texts, values set outside the block, MIDI mapping, units and programs.
 // Host GUI thread.
 #include "QZ_VST3_Processor.h"
+#include "QZ_VST3_ViewInterface.h"
 
 #include "MidiAssignMap.h"
 #include "QZ_AudioMan.h"
@@ -360,10 +361,24 @@ tresult QZ_VST3_Processor::setComponentHandler(IComponentHandler* handler)
     return kResultOk;
 }
 
-IPlugView* QZ_VST3_Processor::createView(FIDString)
+IPlugView* QZ_VST3_Processor::createView(FIDString name)
 {
-    // The editor view comes with the editor.
-    return nullptr;
+    try
+    {
+        if (!name || (std::strcmp(name, "editor") != 0 && std::strcmp(name, "Editor") != 0))
+            return nullptr;
+        // One view per instance; every hand-out carries a reference the host releases.
+        if (view)
+            view->addRef();
+        else
+            view = new QZ_VST3_ViewInterface(this);
+        return view;
+    }
+    catch (...)
+    {
+        QZ_STD::trace("QZ_VST3_Processor::createView failed");
+        return nullptr;
+    }
 }
 
 // --- MIDI mapping -----------------------------------------------------------------------------

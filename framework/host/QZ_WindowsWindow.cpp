@@ -1,6 +1,8 @@
 #include "QZ_WindowsWindow.h"
 
 #include "QZ_AGG_Context.h"
+#include "QZ_AGG_ViewMan.h"
+#include "QZ_DragDropWin.h"
 #include "QZ_Assert.h"
 #include "QZ_PlatformWindowClass.h"
 #include "QZ_Rect.h"
@@ -76,6 +78,9 @@ QZ_WindowsWindow::QZ_WindowsWindow(int newWidth, int newHeight, void* parent, QZ
         context->setWindow(window.get());
     window->startTimer(kTimerMilliseconds);
     window->focus();
+    dragDrop = new QZ_DragDropWin(viewMan, window.get());
+    if (auto* aggViewMan = dynamic_cast<QZ_AGG_ViewMan*>(viewMan))
+        aggViewMan->setDragStarter(dragDrop);
 }
 
 QZ_WindowsWindow::~QZ_WindowsWindow()
@@ -85,6 +90,14 @@ QZ_WindowsWindow::~QZ_WindowsWindow()
 
 void QZ_WindowsWindow::teardown()
 {
+    if (dragDrop)
+    {
+        if (auto* aggViewMan = dynamic_cast<QZ_AGG_ViewMan*>(viewMan);
+            aggViewMan && aggViewMan->getDragStarter() == dragDrop)
+            aggViewMan->setDragStarter(nullptr);
+        delete dragDrop;
+        dragDrop = nullptr;
+    }
     if (window)
     {
         window->setEventSink(nullptr);

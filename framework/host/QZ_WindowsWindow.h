@@ -1,6 +1,6 @@
 // The editor's child window inside the host's window. Each format's editor makes one when it
 // opens, after the view manager has been initialised, and deletes it when it closes. The
-// window owns nothing of the GUI: it forwards paint, timer, mouse, wheel and key events to the
+// window owns nothing of the GUI but its drag and drop handler: it forwards paint, timer, mouse, wheel and key events to the
 // view manager (not owned) and drives its tick every 25 ms. The platform window below it is
 // headless under a headless parent (tests, tools) and an X11 child under a real host.
 //
@@ -12,6 +12,7 @@
 
 #include <memory>
 
+class QZ_DragDropWin;
 class QZ_ViewMan;
 
 class QZ_WindowsWindow : public QZ_Platform::EventSink
@@ -41,6 +42,8 @@ public:
     // Null when the platform could not make a window (no display).
     QZ_Platform::Window* getWindow() const { return window.get(); }
     void* getHandle() const;
+    // The window's drag and drop (also the view manager's drag starter); null without a window.
+    QZ_DragDropWin* getDragDropHandler() const { return dragDrop; }
 
     // --- process-wide ---------------------------------------------------------------------------
     // Counts the editors; the first registers the class. Always true.
@@ -70,6 +73,7 @@ private:
     void teardown();
 
     std::unique_ptr<QZ_Platform::Window> window;
+    QZ_DragDropWin* dragDrop = nullptr;
     int width = 0;
     int height = 0;
     QZ_ViewMan* viewMan = nullptr;

@@ -54,6 +54,54 @@ AAX_CFieldIndex AAX_CPacketDispatcher::GetRegisteredField(const char* parameterI
     return -1;
 }
 
+AAX_Result AAX_CEffectParameters::GetCustomData(AAX_CTypeID, std::uint32_t, void*, std::uint32_t* written) const
+{
+    if (written)
+        *written = 0;
+    return kAAX_Success;
+}
+
+AAX_Result AAX_CEffectParameters::SetCustomData(AAX_CTypeID, std::uint32_t, const void*)
+{
+    return kAAX_Success;
+}
+
+AAX_Result AAX_CEffectParameters::TouchParameter(const char* id)
+{
+    if (!GetParameter(id))
+        return kAAX_InvalidParameterID;
+    AAX_IAutomationDelegate* automation = mController ? mController->GetAutomationDelegate() : nullptr;
+    return automation ? automation->PostTouchRequest(id) : kAAX_Success;
+}
+
+AAX_Result AAX_CEffectParameters::ReleaseParameter(const char* id)
+{
+    if (!GetParameter(id))
+        return kAAX_InvalidParameterID;
+    AAX_IAutomationDelegate* automation = mController ? mController->GetAutomationDelegate() : nullptr;
+    return automation ? automation->PostReleaseRequest(id) : kAAX_Success;
+}
+
+AAX_Result AAX_CEffectParameters::SetParameterNormalizedValue(const char* id, double value)
+{
+    if (!GetParameter(id))
+        return kAAX_InvalidParameterID;
+    if (AAX_IAutomationDelegate* automation = mController ? mController->GetAutomationDelegate() : nullptr)
+        return automation->PostSetValueRequest(id, value);
+    return UpdateParameterNormalizedValue(id, value, 0);
+}
+
+AAX_Result AAX_CEffectParameters::GetParameterNormalizedValue(const char* id, double* value) const
+{
+    const AAX_IParameter* parameter = GetParameter(id);
+    if (!parameter)
+        return kAAX_InvalidParameterID;
+    if (!value)
+        return kAAX_NullObject;
+    *value = parameter->GetNormalizedValue();
+    return kAAX_Success;
+}
+
 AAX_Result AAX_CEffectParameters::Initialize(AAX_IController* controller)
 {
     mController = controller;

@@ -69,7 +69,22 @@ constexpr std::size_t aaxChunkBytes(std::uint32_t dataSize)
     return offsetof(AAX_SPlugInChunk, fData) + dataSize;
 }
 
-class AAX_CEffectParameters : public AAX_IObject
+// What an effect's editor may call on the processing object: the custom-data channel (a 32-bit
+// block id, a size and a buffer; written answers the bytes produced) and the host-recorded
+// parameter gestures, by parameter id.
+class AAX_IEffectParameters : public AAX_IObject
+{
+public:
+    virtual AAX_Result GetCustomData(AAX_CTypeID id, std::uint32_t size, void* data,
+                                     std::uint32_t* written) const = 0;
+    virtual AAX_Result SetCustomData(AAX_CTypeID id, std::uint32_t size, const void* data) = 0;
+    virtual AAX_Result TouchParameter(const char* id) = 0;
+    virtual AAX_Result ReleaseParameter(const char* id) = 0;
+    virtual AAX_Result SetParameterNormalizedValue(const char* id, double value) = 0;
+    virtual AAX_Result GetParameterNormalizedValue(const char* id, double* value) const = 0;
+};
+
+class AAX_CEffectParameters : public AAX_IEffectParameters
 {
 public:
     AAX_CEffectParameters() = default;
@@ -95,6 +110,16 @@ public:
     virtual AAX_Result GetChunk(AAX_CTypeID id, AAX_SPlugInChunk* chunk) const;
     virtual AAX_Result SetChunk(AAX_CTypeID id, const AAX_SPlugInChunk* chunk);
     virtual AAX_Result CompareActiveChunk(const AAX_SPlugInChunk* chunk, bool* isEqual) const;
+
+    // The base has no custom data: nothing written, success.
+    AAX_Result GetCustomData(AAX_CTypeID id, std::uint32_t size, void* data, std::uint32_t* written) const override;
+    AAX_Result SetCustomData(AAX_CTypeID id, std::uint32_t size, const void* data) override;
+    // Through the host's automation delegate when it has one; a set value without one is
+    // applied at once. Unknown ids: kAAX_InvalidParameterID.
+    AAX_Result TouchParameter(const char* id) override;
+    AAX_Result ReleaseParameter(const char* id) override;
+    AAX_Result SetParameterNormalizedValue(const char* id, double value) override;
+    AAX_Result GetParameterNormalizedValue(const char* id, double* value) const override;
 
     std::int32_t GetNumberOfParameters() const { return mParameterManager.NumParameters(); }
     AAX_IParameter* GetParameter(const char* id) const { return mParameterManager.GetParameterByID(id); }

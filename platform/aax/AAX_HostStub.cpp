@@ -288,10 +288,43 @@ private:
     AAX_MIDINodeType type;
 };
 
+class AAX_HostStub::Instance::Automation : public AAX_IAutomationDelegate
+{
+public:
+    explicit Automation(Instance& inOwner) : owner(inOwner) {}
+    AAX_Result PostTouchRequest(const char* id) override
+    {
+        owner.automationLog.push_back(std::string("touch ") + (id ? id : ""));
+        return kAAX_Success;
+    }
+    AAX_Result PostSetValueRequest(const char* id, double value) override
+    {
+        char text[64];
+        std::snprintf(text, sizeof text, " %g", value);
+        owner.automationLog.push_back(std::string("set ") + (id ? id : "") + text);
+        // The host records the value and hands it back as its own change.
+        return owner.parameters->UpdateParameterNormalizedValue(id, value, 0);
+    }
+    AAX_Result PostReleaseRequest(const char* id) override
+    {
+        owner.automationLog.push_back(std::string("release ") + (id ? id : ""));
+        return kAAX_Success;
+    }
+
+private:
+    Instance& owner;
+};
+
 class AAX_HostStub::Instance::Controller : public AAX_IController
 {
 public:
     explicit Controller(Instance& inOwner) : owner(inOwner) {}
+    AAX_IAutomationDelegate* GetAutomationDelegate() override
+    {
+        if (!owner.automationDelegate)
+            owner.automationDelegate = std::make_unique<Automation>(owner);
+        return owner.automationDelegate.get();
+    }
     AAX_Result GetSampleRate(float* rate) const override
     {
         if (!rate)

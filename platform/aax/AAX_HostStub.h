@@ -7,6 +7,7 @@
 // posts fail. Everything runs on the caller's thread; a render allocates nothing.
 #pragma once
 
+#include "AAX_EffectGUI.h"
 #include "AAX_EffectParameters.h"
 #include "AAX_Roles.h"
 
@@ -90,6 +91,7 @@ public:
     std::uint32_t packageVersion() const { return version; }
 
     class Instance;
+    class ViewContainer;
     struct InstanceSettings
     {
         float sampleRate = 44100.0f;
@@ -190,8 +192,13 @@ public:
     // A private-data block (null when the field is none) and its size.
     void* privateData(AAX_CFieldIndex field, std::int32_t* size = nullptr) const;
 
+    // The host's automation: "touch <id>", "set <id> <value>", "release <id>" in order. A set
+    // value is handed back to the effect as the host's own change.
+    std::vector<std::string>& automation() { return automationLog; }
+
 private:
     friend class AAX_HostStub;
+    class Automation;
     class Controller;
     class MidiNode;
     class TransportView;
@@ -226,4 +233,39 @@ private:
     int postedPackets = 0;
     bool postFails = false;
     bool initialized = false;
+    std::unique_ptr<Automation> automationDelegate;
+    std::vector<std::string> automationLog;
+};
+
+// The window container a host hands an effect's editor: its kind and window, the modifier keys
+// it reports, and what the editor asked of it.
+class AAX_HostStub::ViewContainer : public AAX_IViewContainer
+{
+public:
+    ViewContainer(std::int32_t type, void* window) : type(type), window(window) {}
+    std::int32_t GetType() override { return type; }
+    void* GetPtr() override { return window; }
+    AAX_Result GetModifiers(std::uint32_t* out) override
+    {
+        if (!out)
+            return kAAX_NullObject;
+        *out = modifiers;
+        return kAAX_Success;
+    }
+    AAX_Result SetViewSize(AAX_Point& size) override
+    {
+        sizes.push_back(size);
+        return kAAX_Success;
+    }
+    AAX_Result HandleParameterMouseDown(const char* id, std::uint32_t keys) override
+    {
+        mouseDowns.emplace_back(id ? id : "", keys);
+        return kAAX_Success;
+    }
+
+    std::int32_t type;
+    void* window;
+    std::uint32_t modifiers = 0;
+    std::vector<AAX_Point> sizes;
+    std::vector<std::pair<std::string, std::uint32_t>> mouseDowns;
 };

@@ -21,6 +21,7 @@ enum : AAX_Result
     kAAX_Failed = -20000,
     kAAX_InvalidParameterID = -20001,
     kAAX_NullObject = -20004,
+    kAAX_IncorrectSize = -20008, // a data block of the wrong size for its id
     kAAX_InvalidChunkIndex = -20006,
     kAAX_InvalidFieldIndex = -20025,
 };
@@ -134,10 +135,23 @@ public:
 };
 
 // --- the host's side of one instance ------------------------------------------------------------
+// The host's automation of one instance: the editor's gestures and the values they set, which
+// the host records and hands back through UpdateParameterNormalizedValue.
+class AAX_IAutomationDelegate
+{
+public:
+    virtual ~AAX_IAutomationDelegate() = default;
+    virtual AAX_Result PostTouchRequest(const char* parameterID) = 0;
+    virtual AAX_Result PostSetValueRequest(const char* parameterID, double normalizedValue) = 0;
+    virtual AAX_Result PostReleaseRequest(const char* parameterID) = 0;
+};
+
 class AAX_IController
 {
 public:
     virtual ~AAX_IController() = default;
+    // Null when the host automates nothing.
+    virtual AAX_IAutomationDelegate* GetAutomationDelegate() { return nullptr; }
     virtual AAX_Result GetSampleRate(float* rate) const = 0;
     virtual AAX_Result SetSignalLatency(std::int32_t samples) = 0;
     // Sends a data packet to a data-in port of the algorithm.

@@ -1,7 +1,9 @@
 #include "Vst3HostObjects.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <poll.h>
 
 namespace vst3host
 {
@@ -210,6 +212,123 @@ tresult ComponentHandler::restartComponent(int32 flags)
 {
     restarts.push_back(flags);
     return kResultOk;
+}
+
+tresult ComponentHandler::beginEdit(ParamID id)
+{
+    gestures.push_back("begin " + std::to_string(id));
+    return kResultOk;
+}
+
+tresult ComponentHandler::endEdit(ParamID id)
+{
+    gestures.push_back("end " + std::to_string(id));
+    return kResultOk;
+}
+
+namespace
+{
+uint64 nowMilliseconds()
+{
+    return uint64(std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::steady_clock::now().time_since_epoch())
+                      .count());
+}
+} // namespace
+
+tresult PlugFrame::queryInterface(const TUID iid, void** obj)
+{
+    if (!obj)
+        return kInvalidArgument;
+    *obj = nullptr;
+    if (FUnknown::iid.matches(iid) || IPlugFrame::iid.matches(iid))
+        *obj = static_cast<IPlugFrame*>(this);
+    else if (runLoopOffered && Linux::IRunLoop::iid.matches(iid))
+        *obj = static_cast<Linux::IRunLoop*>(this);
+    if (!*obj)
+        return kNoInterface;
+    addRef();
+    return kResultOk;
+}
+
+tresult PlugFrame::resizeView(IPlugView* view, ViewRect* newSize)
+{
+    if (!view || !newSize)
+        return kInvalidArgument;
+    resizes.push_back(*newSize);
+    // A host that grants the size tells the view.
+    return view->onSize(newSize);
+}
+
+tresult PlugFrame::registerEventHandler(Linux::IEventHandler* handler, Linux::FileDescriptor fd)
+{
+    if (!handler || fd < 0)
+        return kInvalidArgument;
+    handlers.push_back({handler, fd});
+    return kResultOk;
+}
+
+tresult PlugFrame::unregisterEventHandler(Linux::IEventHandler* handler)
+{
+    const auto before = handlers.size();
+    handlers.erase(std::remove_if(handlers.begin(), handlers.end(),
+                                  [&](const Handler& h) { return h.handler == handler; }),
+                   handlers.end());
+    return handlers.size() != before ? kResultOk : kInvalidArgument;
+}
+
+tresult PlugFrame::registerTimer(Linux::ITimerHandler* handler, Linux::TimerInterval milliseconds)
+{
+    if (!handler || milliseconds == 0)
+        return kInvalidArgument;
+    timers.push_back({handler, milliseconds, nowMilliseconds() + milliseconds});
+    return kResultOk;
+}
+
+tresult PlugFrame::unregisterTimer(Linux::ITimerHandler* handler)
+{
+    const auto before = timers.size();
+    timers.erase(std::remove_if(timers.begin(), timers.end(), [&](const Timer& t) { return t.handler == handler; }),
+                 timers.end());
+    return timers.size() != before ? kResultOk : kInvalidArgument;
+}
+
+void PlugFrame::runFor(unsigned milliseconds)
+{
+    const uint64 end = nowMilliseconds() + milliseconds;
+    for (;;)
+    {
+        // Copies: a handler may unregister itself.
+        std::vector<Handler> watched = handlers;
+        std::vector<pollfd> fds;
+        for (const Handler& h : watched)
+            fds.push_back({h.fd, POLLIN, 0});
+        const uint64 now = nowMilliseconds();
+        const uint64 left = now < end ? end - now : 0;
+        poll(fds.data(), nfds_t(fds.size()), int(left < 5 ? left : 5));
+        for (std::size_t i = 0; i < fds.size(); ++i)
+            if (fds[i].revents & POLLIN)
+            {
+                ++eventCalls;
+                watched[i].handler->onFDIsSet(watched[i].fd);
+            }
+        const uint64 after = nowMilliseconds();
+        std::vector<Linux::ITimerHandler*> due;
+        for (Timer& t : timers)
+            if (t.due <= after)
+            {
+                t.due = after + t.interval;
+                due.push_back(t.handler);
+            }
+        for (Linux::ITimerHandler* handler : due)
+            if (std::any_of(timers.begin(), timers.end(), [&](const Timer& t) { return t.handler == handler; }))
+            {
+                ++timerFires;
+                handler->onTimer();
+            }
+        if (after >= end)
+            break;
+    }
 }
 
 } // namespace vst3host

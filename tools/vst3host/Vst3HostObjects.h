@@ -6,6 +6,7 @@
 #pragma once
 
 #include "IEditController.h"
+#include "IPlugView.h"
 #include "IPluginFactory.h"
 
 #include <atomic>
@@ -143,13 +144,61 @@ public:
         restarts.reserve(1024);
         edits.reserve(1024);
     }
-    tresult beginEdit(ParamID) override { return kResultOk; }
+    tresult beginEdit(ParamID id) override;
     tresult performEdit(ParamID id, ParamValue value) override;
-    tresult endEdit(ParamID) override { return kResultOk; }
+    tresult endEdit(ParamID id) override;
     tresult restartComponent(int32 flags) override;
 
     std::vector<int32> restarts;
     std::vector<std::pair<ParamID, ParamValue>> edits;
+    // "begin <id>" and "end <id>" in order (GUI thread only).
+    std::vector<std::string> gestures;
+};
+
+// The frame a Linux host puts around an editor view, with its run loop: registered timers
+// and file-descriptor handlers run when the host's loop runs (runFor). Records every resize
+// request the view makes.
+class PlugFrame : public IPlugFrame, public Linux::IRunLoop
+{
+public:
+    tresult queryInterface(const TUID iid, void** obj) override;
+    uint32 addRef() override { return ++refs; }
+    uint32 release() override { return --refs; }
+
+    tresult resizeView(IPlugView* view, ViewRect* newSize) override;
+
+    tresult registerEventHandler(Linux::IEventHandler* handler, Linux::FileDescriptor fd) override;
+    tresult unregisterEventHandler(Linux::IEventHandler* handler) override;
+    tresult registerTimer(Linux::ITimerHandler* handler, Linux::TimerInterval milliseconds) override;
+    tresult unregisterTimer(Linux::ITimerHandler* handler) override;
+
+    // Runs the loop for that long: handlers of readable descriptors, then due timers.
+    void runFor(unsigned milliseconds);
+    // Whether the frame answers IRunLoop (hosts without one exist).
+    void offerRunLoop(bool offer) { runLoopOffered = offer; }
+
+    std::vector<ViewRect> resizes;
+    int timerCount() const { return int(timers.size()); }
+    int handlerCount() const { return int(handlers.size()); }
+    int timerFires = 0;
+    int eventCalls = 0;
+
+private:
+    struct Timer
+    {
+        Linux::ITimerHandler* handler;
+        uint64 interval;
+        uint64 due;
+    };
+    struct Handler
+    {
+        Linux::IEventHandler* handler;
+        Linux::FileDescriptor fd;
+    };
+    std::atomic<uint32> refs{1};
+    bool runLoopOffered = true;
+    std::vector<Timer> timers;
+    std::vector<Handler> handlers;
 };
 
 } // namespace vst3host

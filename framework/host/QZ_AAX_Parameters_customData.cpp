@@ -1,0 +1,274 @@
+// The processing side of the custom-data channel: the editor's size queries, reads and writes.
+// Every block is checked against the caller's size and every parameter index against the
+// table; a request that does not fit is traced and answered with an error, never thrown.
+#include "QZ_AAX_Parameters.h"
+
+#include "QZ_AAX_CustomData.h"
+#include "QZ_AAX_Guard.h"
+#include "QZ_AAX_ViewInterface.h"
+#include "QZ_AudioMan.h"
+#include "QZ_ModuleRecord.h"
+#include "QZ_ProcessDescription.h"
+#include "QZ_STD.h"
+#include "QZ_Types.h"
+
+#include <cstring>
+#include <vector>
+
+namespace CD = QZ_AAX_CustomData;
+
+namespace
+{
+AAX_Result tooSmall(std::uint32_t id, std::uint32_t needed, std::uint32_t given)
+{
+    QZ_STD::trace("Error! custom data %u needs %u bytes, %u given", unsigned(id), unsigned(needed), unsigned(given));
+    return kAAX_IncorrectSize;
+}
+} // namespace
+
+bool QZ_AAX_Parameters::getPropertySize(std::uint32_t id, std::uint32_t& size)
+{
+    QZ_STD::trace("QZ_AAX_Parameters::getPropertySize");
+    const int n = audioMan->getNumParameters(false);
+    switch (id)
+    {
+    case CD::kParamInfoList:
+        QZ_STD::trace("GetCustomData k_ParamInfoList numParameterInfos %d", n);
+        size = std::uint32_t(n) * CD::kParameterRecordSize;
+        return true;
+    case CD::kModuleList:
+        QZ_STD::trace("GetCustomData k_ModuleList numInfos %d", audioMan->getNumModules());
+        size = std::uint32_t(audioMan->getNumModules()) * CD::kModuleRecordSize;
+        return true;
+    case CD::kValueString:
+        size = CD::kValueStringRecordSize;
+        return true;
+    case CD::kPluginInfo:
+        size = CD::kPluginInfoSize;
+        return true;
+    case CD::kState: {
+        int exported = 0;
+        const char* state = audioMan->getStateInfo(&exported, true, nullptr);
+        preparedState.assign(state, state + (state && exported > 0 ? exported : 0));
+        statePrepared = true;
+        size = std::uint32_t(preparedState.size());
+        return true;
+    }
+    default:
+        break;
+    }
+    if (id >= std::uint32_t(n))
+    {
+        QZ_STD::trace("Error! custom data size of unknown id %u (\"PropertyID < AudioMan->getNumParameters( false )\")",
+                      unsigned(id));
+        return false;
+    }
+    const QZ_ParameterInfo* record = audioMan->getParameterInfo(int(id), false);
+    size = record && record->baseType() == k_complex ? std::uint32_t(record->maxValue > 0 ? record->maxValue : 0) : 4u;
+    return true;
+}
+
+AAX_Result QZ_AAX_Parameters::GetCustomData(AAX_CTypeID id, std::uint32_t size, void* data,
+                                            std::uint32_t* written) const
+{
+    // The channel's reads prepare state on the processing side: logically const for the host.
+    return const_cast<QZ_AAX_Parameters*>(this)->readCustomData(id, size, data, written);
+}
+
+AAX_Result QZ_AAX_Parameters::readCustomData(std::uint32_t id, std::uint32_t size, void* data, std::uint32_t* written)
+{
+    return aaxGuarded("GetCustomData", [&]() -> AAX_Result {
+        if (written)
+            *written = 0;
+        if (!audioMan)
+            return kAAX_NullObject;
+        if (!data && size > 0)
+            return kAAX_NullObject;
+        auto* bytes = static_cast<std::uint8_t*>(data);
+        std::uint32_t answered = 0;
+        const int n = audioMan->getNumParameters(false);
+        switch (id)
+        {
+        case CD::kPropertySize: {
+            QZ_STD::trace("k_PropertySize");
+            if (size < 4)
+                return tooSmall(id, 4, size);
+            std::uint32_t asked = 0;
+            std::memcpy(&asked, bytes, 4);
+            std::uint32_t answer = 0;
+            if (!getPropertySize(asked, answer))
+                return kAAX_InvalidParameterID;
+            std::memcpy(bytes, &answer, 4);
+            answered = 4;
+            break;
+        }
+        case CD::kParamInfoList: {
+            const std::uint64_t needed = std::uint64_t(n) * CD::kParameterRecordSize;
+            if (needed > size)
+                return tooSmall(id, std::uint32_t(needed), size);
+            for (int i = 0; i < n; ++i)
+            {
+                QZ_ParameterInfo record{};
+                if (const QZ_ParameterInfo* info = audioMan->getParameterInfo(i, false))
+                    record = *info;
+                CD::packParameter(record, bytes + std::size_t(i) * CD::kParameterRecordSize);
+            }
+            answered = std::uint32_t(needed);
+            break;
+        }
+        case CD::kModuleList: {
+            const int m = audioMan->getNumModules();
+            const std::uint64_t needed = std::uint64_t(m > 0 ? m : 0) * CD::kModuleRecordSize;
+            if (needed > size)
+                return tooSmall(id, std::uint32_t(needed), size);
+            for (int i = 0; i < m; ++i)
+            {
+                QZ_ModuleRecord record{};
+                if (const QZ_ModuleRecord* info = audioMan->getModuleInfo(i))
+                    record = *info;
+                CD::packModule(record, bytes + std::size_t(i) * CD::kModuleRecordSize);
+            }
+            answered = std::uint32_t(needed);
+            break;
+        }
+        case CD::kValueString: {
+            if (size < CD::kValueStringRecordSize)
+                return tooSmall(id, CD::kValueStringRecordSize, size);
+            CD::ValueString record;
+            CD::unpackValueString(bytes, record);
+            const QZ_ParameterInfo* info =
+                record.index >= 0 && record.index < n ? audioMan->getParameterInfo(record.index, false) : nullptr;
+            if (!info)
+            {
+                QZ_STD::trace("Error! value string of unknown parameter %d", int(record.index));
+                return kAAX_InvalidParameterID;
+            }
+            if (info->baseType() == k_integer)
+            {
+                const char(*names)[32] = nullptr;
+                const int count = audioMan->getNumValueStrings(record.index, &names, false);
+                const double position = double(record.value) - double(info->minValue);
+                if (names && position >= 0.0 && position < double(count))
+                    QZ_STD::snprintf(record.text, sizeof record.text, "%s", names[int(position)]);
+                else
+                    QZ_STD::snprintf(record.text, sizeof record.text, "%d", int(record.value));
+            }
+            CD::packValueString(record, bytes);
+            answered = CD::kValueStringRecordSize;
+            break;
+        }
+        case CD::kPluginInfo: {
+            if (size < CD::kPluginInfoSize)
+                return tooSmall(id, CD::kPluginInfoSize, size);
+            const QZ_ProcessDescription* description = audioMan->getProcessDescription();
+            if (!description)
+                return kAAX_NullObject;
+            CD::packPluginInfo(*description, bytes);
+            answered = CD::kPluginInfoSize;
+            break;
+        }
+        case CD::kState:
+            if (!statePrepared)
+            {
+                QZ_STD::trace("can not get k_State prior to size query");
+                return kAAX_Success;
+            }
+            if (preparedState.size() > size)
+                return tooSmall(id, std::uint32_t(preparedState.size()), size);
+            if (!preparedState.empty())
+                std::memcpy(bytes, preparedState.data(), preparedState.size());
+            answered = std::uint32_t(preparedState.size());
+            break;
+        default: {
+            if (id >= std::uint32_t(n))
+            {
+                QZ_STD::trace("Error! custom data of unknown id %u (\"iDataBlockID < AudioMan->getNumParameters( false )\")",
+                              unsigned(id));
+                return kAAX_InvalidParameterID;
+            }
+            const QZ_ParameterInfo* info = audioMan->getParameterInfo(int(id), false);
+            if (info && info->baseType() == k_complex)
+            {
+                const std::uint32_t length = std::uint32_t(info->maxValue > 0 ? info->maxValue : 0);
+                if (length > size)
+                    return tooSmall(id, length, size);
+                if (const void* block = audioMan->getComplexParameterModuleData(int(id)))
+                    std::memcpy(bytes, block, length);
+                else
+                {
+                    QZ_STD::trace("comnplex Param %s is NULL", info->name);
+                    std::memset(bytes, 0, length);
+                }
+                answered = length;
+            }
+            else
+            {
+                if (size < 4)
+                    return tooSmall(id, 4, size);
+                const float value = audioMan->getParameterValue(int(id), false);
+                std::memcpy(bytes, &value, 4);
+                answered = 4;
+            }
+            break;
+        }
+        }
+        if (written)
+            *written = answered;
+        return kAAX_Success;
+    });
+}
+
+AAX_Result QZ_AAX_Parameters::SetCustomData(AAX_CTypeID id, std::uint32_t size, const void* data)
+{
+    return aaxGuarded("SetCustomData", [&]() -> AAX_Result {
+        if (!audioMan)
+            return kAAX_NullObject;
+        switch (id)
+        {
+        case CD::kState:
+            if (!data || size == 0)
+                return kAAX_NullObject;
+            audioMan->setStateInfo(data, int(size), 0);
+            UpdateParametersInHost();
+            return kAAX_Success;
+        case CD::kRegisterView: {
+            if (!data || size < sizeof(QZ_AAX_ViewInterface*))
+                return tooSmall(id, std::uint32_t(sizeof(QZ_AAX_ViewInterface*)), size);
+            QZ_AAX_ViewInterface* view = nullptr;
+            std::memcpy(&view, data, sizeof view);
+            viewInterface = view;
+            return kAAX_Success;
+        }
+        default:
+            break;
+        }
+        const int n = audioMan->getNumParameters(false);
+        if (id >= std::uint32_t(n))
+        {
+            QZ_STD::trace("Error! custom data of unknown id %u (\"iDataBlockID < AudioMan->getNumParameters( false )\")",
+                          unsigned(id));
+            return kAAX_InvalidParameterID;
+        }
+        const QZ_ParameterInfo* info = audioMan->getParameterInfo(int(id), false);
+        if (!info)
+            return kAAX_InvalidParameterID;
+        if (!data)
+            return kAAX_NullObject;
+        if (info->baseType() == k_complex)
+        {
+            const std::uint32_t length = std::uint32_t(info->maxValue > 0 ? info->maxValue : 0);
+            if (size < length)
+                return tooSmall(id, length, size);
+            audioMan->setComplexParameter(int(id), data, int(length));
+            return kAAX_Success;
+        }
+        if (size < 4)
+            return tooSmall(id, 4, size);
+        float value = 0.0f;
+        std::memcpy(&value, data, 4);
+        audioMan->setParameterValue(int(id), value, false);
+        if (info->hasFlag(std::uint32_t(kFlagReloadAll)))
+            UpdateParametersInHost();
+        return kAAX_Success;
+    });
+}

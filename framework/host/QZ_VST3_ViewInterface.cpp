@@ -1,0 +1,563 @@
+#include "QZ_VST3_ViewInterface.h"
+
+#include "IEditController.h"
+#include "ModulePresetList.h"
+#include "QZ_AGG_ViewMan.h"
+#include "QZ_Assert.h"
+#include "QZ_AudioMan.h"
+#include "QZ_Directory.h"
+#include "QZ_Folders.h"
+#include "QZ_ModuleRecord.h"
+#include "QZ_PlatformTimers.h"
+#include "QZ_PlatformX11Window.h"
+#include "QZ_ProcessDescription.h"
+#include "QZ_Rect.h"
+#include "QZ_STD.h"
+#include "QZ_String.h"
+#include "QZ_Types.h"
+#include "QZ_VST3_Processor.h"
+#include "QZ_VST3_utils.h"
+#include "QZ_ViewMan.h"
+#include "QZ_WindowsWindow.h"
+
+#include <cstring>
+
+using namespace Steinberg;
+
+namespace
+{
+constexpr int kModulePresetType = 2;
+// Parameters setStateInfo does not push back to the GUI.
+constexpr std::int32_t kNoRefreshFlags = 0x10000500;
+
+// VST 3 virtual key codes below 71 the framework knows.
+struct KeyRow
+{
+    int16 code;
+    int key;
+};
+constexpr KeyRow kKeyTable[] = {
+    {6, 27},    // escape
+    {11, 28},   // left
+    {12, 30},   // up
+    {13, 29},   // right
+    {14, 31},   // down
+    {40, 'g'},  // F1
+    {41, 'c'},  // F2
+    {42, 's'},  // F3
+    {43, 'i'},  // F4
+    {44, 'h'},  // F5
+};
+constexpr int16 kSpaceKey = 7;
+constexpr int16 kFirstAsciiKey = 128;
+constexpr int kAsciiKeyOffset = 80;
+
+template <class Body>
+tresult guarded(const char* what, tresult failure, Body body)
+{
+    try
+    {
+        return body();
+    }
+    catch (const char* text)
+    {
+        QZ_STD::trace("%s failed: %s", what, text);
+    }
+    catch (...)
+    {
+        QZ_STD::trace("%s failed", what);
+    }
+    return failure;
+}
+} // namespace
+
+QZ_VST3_ViewInterface::QZ_VST3_ViewInterface(QZ_VST3_Processor* owner) : processor(owner)
+{
+}
+
+QZ_VST3_ViewInterface::~QZ_VST3_ViewInterface()
+{
+    try
+    {
+        destroyEditor();
+    }
+    catch (...)
+    {
+    }
+    if (processor && processor->getView() == this)
+        processor->setView(nullptr);
+    processor = nullptr;
+}
+
+// --- FUnknown -----------------------------------------------------------------------------------------
+
+tresult QZ_VST3_ViewInterface::queryInterface(const TUID iid, void** obj)
+{
+    if (!obj)
+        return kInvalidArgument;
+    if (FUnknown::iid.matches(iid) || IPlugView::iid.matches(iid))
+    {
+        addRef();
+        *obj = static_cast<IPlugView*>(this);
+        return kResultOk;
+    }
+    *obj = nullptr;
+    return kNoInterface;
+}
+
+uint32 QZ_VST3_ViewInterface::addRef()
+{
+    QZ_STD::trace("QZ_VST3_ViewInterface::addRef() at count=%d", int(referenceCount.load()));
+    return uint32(referenceCount.fetch_add(1) + 1);
+}
+
+uint32 QZ_VST3_ViewInterface::release()
+{
+    int32 current = referenceCount.load();
+    QZ_STD::trace("QZ_VST3_ViewInterface::release() at count=%d", int(current));
+    do
+    {
+        if (current <= 0)
+        {
+            // A host releasing once too often: traced as the assertion, nothing freed twice,
+            // nothing thrown into the host.
+            try
+            {
+                QZ_ASSERT_AT(current > 0, "__funknownRefCount > 0", "QZ_VST3_View_Interface", 457);
+            }
+            catch (...)
+            {
+            }
+            return 0;
+        }
+    } while (!referenceCount.compare_exchange_weak(current, current - 1));
+    if (current == 1)
+    {
+        delete this;
+        return 0;
+    }
+    return uint32(current - 1);
+}
+
+// --- IPlugView -------------------------------------------------------------------------------------------
+
+tresult QZ_VST3_ViewInterface::isPlatformTypeSupported(FIDString type)
+{
+    if (type && (std::strcmp(type, kPlatformTypeX11EmbedWindowID) == 0 || std::strcmp(type, kPlatformTypeHWND) == 0))
+        return kResultTrue;
+    return kResultFalse;
+}
+
+tresult QZ_VST3_ViewInterface::attached(void* parent, FIDString)
+{
+    const tresult result = guarded("QZ_VST3_ViewInterface::attached", kInternalError, [&] {
+        attach(parent);
+        return kResultOk;
+    });
+    if (result != kResultOk)
+    {
+        try
+        {
+            destroyEditor();
+        }
+        catch (...)
+        {
+        }
+    }
+    return result;
+}
+
+void QZ_VST3_ViewInterface::attach(void* parent)
+{
+    if (!parent)
+        throw "no parent window";
+    // A second attach without removed replaces the editor.
+    destroyEditor();
+    QZ_AudioMan* audioMan = getAudioMan();
+    if (!audioMan || !audioMan->getProcessDescription())
+        throw "no audio manager";
+    const QZ_ProcessDescription description = *audioMan->getProcessDescription();
+
+    aggViewMan = new QZ_AGG_ViewMan(this, nullptr, this, parent);
+    aggViewMan->setProcessDescription(description);
+
+    QZ_Directory data;
+    char folder[256] = {};
+    if (getFolder(data, kFolderData, 2, "zavo", description.productName) == 0)
+    {
+        QZ_String path;
+        data.getPath(path);
+        path.copyToBuffer(folder, 255);
+    }
+    char text[300];
+    QZ_STD::snprintf(text, sizeof text, "%sScripts/", folder);
+    aggViewMan->setPath(3, text);
+    QZ_STD::snprintf(text, sizeof text, "%sImages/", folder);
+    aggViewMan->setPath(4, text);
+    QZ_STD::snprintf(text, sizeof text, "%sFonts/", folder);
+    aggViewMan->setPath(5, text);
+
+    viewRect[0] = 0.0f;
+    viewRect[1] = 0.0f;
+    viewRect[2] = kDefaultWidth;
+    viewRect[3] = kDefaultHeight;
+    QZ_Rect bounds{viewRect[0], viewRect[1], viewRect[2], viewRect[3]};
+    aggViewMan->initialize(&bounds);
+    viewRect[2] = bounds.w;
+    viewRect[3] = bounds.h;
+
+    window = new QZ_WindowsWindow(int(viewRect[2]), int(viewRect[3]), parent, aggViewMan);
+    if (!window->getWindow())
+        throw "no editor window";
+    joinRunLoop();
+    resizeEditor(viewRect[2], viewRect[3]);
+}
+
+void QZ_VST3_ViewInterface::destroyEditor()
+{
+    leaveRunLoop();
+    // The window first: its timer and drop target still point at the view manager.
+    delete window;
+    window = nullptr;
+    delete aggViewMan;
+    aggViewMan = nullptr;
+    viewMan = nullptr;
+}
+
+tresult QZ_VST3_ViewInterface::removed()
+{
+    return guarded("QZ_VST3_ViewInterface::removed", kInternalError, [&] {
+        QZ_STD::trace("QZ_VST3_ViewInterface::removed (win)");
+        destroyEditor();
+        return kResultOk;
+    });
+}
+
+tresult QZ_VST3_ViewInterface::onWheel(float)
+{
+    return kResultOk;
+}
+
+int QZ_VST3_ViewInterface::frameworkKey(int16 keyCode)
+{
+    if (keyCode >= kFirstAsciiKey)
+        return keyCode - kAsciiKeyOffset;
+    if (keyCode == kSpaceKey)
+        return 32;
+    for (const KeyRow& row : kKeyTable)
+        if (row.code == keyCode)
+            return row.key;
+    return 0;
+}
+
+int QZ_VST3_ViewInterface::frameworkModifiers(int16 modifiers)
+{
+    int mask = 0;
+    if (modifiers & kShiftKey)
+        mask |= 1;
+    if (modifiers & kCommandKey)
+        mask |= 2;
+    if (modifiers & kControlKey)
+        mask |= 4;
+    if (modifiers & kAlternateKey)
+        mask |= 8;
+    return mask;
+}
+
+tresult QZ_VST3_ViewInterface::onKeyDown(char16, int16 keyCode, int16 modifiers)
+{
+    return guarded("QZ_VST3_ViewInterface::onKeyDown", kResultFalse, [&] {
+        if (!viewMan)
+            return kResultFalse;
+        const bool used =
+            viewMan->handleKeyEvent(frameworkKey(keyCode), static_cast<std::uint32_t>(frameworkModifiers(modifiers)));
+        return used ? kResultTrue : kResultFalse;
+    });
+}
+
+tresult QZ_VST3_ViewInterface::onKeyUp(char16, int16, int16)
+{
+    return kResultOk;
+}
+
+tresult QZ_VST3_ViewInterface::getSize(ViewRect* size)
+{
+    QZ_STD::trace("tresult PLUGIN_API QZ_VST3_ViewInterface::getSize(Steinberg::ViewRect* Rect)");
+    if (!size)
+        return kInvalidArgument;
+    size->left = int32(viewRect[0]);
+    size->top = int32(viewRect[1]);
+    size->right = int32(viewRect[0] + viewRect[2]);
+    size->bottom = int32(viewRect[1] + viewRect[3]);
+    return kResultOk;
+}
+
+tresult QZ_VST3_ViewInterface::onSize(ViewRect* newSize)
+{
+    return guarded("QZ_VST3_ViewInterface::onSize", kInternalError, [&] {
+        if (!newSize)
+            return kInvalidArgument;
+        QZ_STD::trace("onSize. %d %d %d %d", int(newSize->left), int(newSize->right), int(newSize->top),
+                      int(newSize->bottom));
+        viewRect[0] = float(newSize->left);
+        viewRect[1] = float(newSize->top);
+        viewRect[2] = float(newSize->right - newSize->left);
+        viewRect[3] = float(newSize->bottom - newSize->top);
+        setWindowSize(viewRect[2], viewRect[3]);
+        return kResultOk;
+    });
+}
+
+tresult QZ_VST3_ViewInterface::onFocus(TBool)
+{
+    return kResultOk;
+}
+
+tresult QZ_VST3_ViewInterface::setFrame(IPlugFrame* frame)
+{
+    return guarded("QZ_VST3_ViewInterface::setFrame", kInternalError, [&] {
+        if (frame != plugFrame)
+            leaveRunLoop();
+        plugFrame = frame;
+        if (window)
+            joinRunLoop();
+        return kResultOk;
+    });
+}
+
+tresult QZ_VST3_ViewInterface::canResize()
+{
+    return kResultFalse;
+}
+
+tresult QZ_VST3_ViewInterface::checkSizeConstraint(ViewRect*)
+{
+    return kResultOk;
+}
+
+void QZ_VST3_ViewInterface::setWindowSize(float width, float height)
+{
+    // A size the window cannot take (nothing or negative) leaves it as it is.
+    if (window && width >= 1.0f && height >= 1.0f)
+        window->setSize(int(width), int(height));
+}
+
+// --- the host's run loop ------------------------------------------------------------------------------
+
+tresult QZ_VST3_ViewInterface::TimerHandler::queryInterface(const TUID iid, void** obj)
+{
+    if (!obj)
+        return kInvalidArgument;
+    if (FUnknown::iid.matches(iid) || Linux::ITimerHandler::iid.matches(iid))
+    {
+        *obj = static_cast<Linux::ITimerHandler*>(this);
+        return kResultOk;
+    }
+    *obj = nullptr;
+    return kNoInterface;
+}
+
+void QZ_VST3_ViewInterface::TimerHandler::onTimer()
+{
+    try
+    {
+        // Events the display connection already read into its queue leave nothing for the
+        // descriptor to report: the tick takes them too.
+        if (auto* x11 = owner.window ? dynamic_cast<QZ_Platform::X11Window*>(owner.window->getWindow()) : nullptr)
+            x11->processEvents();
+        // The window's own timer fires from the thread timers of the GUI thread.
+        QZ_Platform::pumpTimers(QZ_Platform::monotonicMilliseconds());
+    }
+    catch (...)
+    {
+        QZ_STD::trace("QZ_VST3_ViewInterface::onTimer failed");
+    }
+}
+
+tresult QZ_VST3_ViewInterface::EventHandler::queryInterface(const TUID iid, void** obj)
+{
+    if (!obj)
+        return kInvalidArgument;
+    if (FUnknown::iid.matches(iid) || Linux::IEventHandler::iid.matches(iid))
+    {
+        *obj = static_cast<Linux::IEventHandler*>(this);
+        return kResultOk;
+    }
+    *obj = nullptr;
+    return kNoInterface;
+}
+
+void QZ_VST3_ViewInterface::EventHandler::onFDIsSet(Linux::FileDescriptor)
+{
+    try
+    {
+        if (auto* x11 = owner.window ? dynamic_cast<QZ_Platform::X11Window*>(owner.window->getWindow()) : nullptr)
+            x11->processEvents();
+    }
+    catch (...)
+    {
+        QZ_STD::trace("QZ_VST3_ViewInterface::onFDIsSet failed");
+    }
+}
+
+void QZ_VST3_ViewInterface::joinRunLoop()
+{
+    auto* x11 = window ? dynamic_cast<QZ_Platform::X11Window*>(window->getWindow()) : nullptr;
+    if (!x11 || !plugFrame || timerRegistered)
+        return;
+    void* found = nullptr;
+    if (plugFrame->queryInterface(Linux::IRunLoop::iid.data, &found) != kResultOk || !found)
+    {
+        QZ_STD::trace("WARNING! the host's frame offers no run loop; the editor will not tick");
+        return;
+    }
+    runLoop = static_cast<Linux::IRunLoop*>(found);
+    timerRegistered = runLoop->registerTimer(&timerHandler, QZ_WindowsWindow::kTimerMilliseconds) == kResultOk;
+    eventsRegistered = runLoop->registerEventHandler(&eventHandler, x11->connectionNumber()) == kResultOk;
+    if (!timerRegistered || !eventsRegistered)
+        QZ_STD::trace("WARNING! the host's run loop refused the editor's timer or events");
+}
+
+void QZ_VST3_ViewInterface::leaveRunLoop()
+{
+    if (!runLoop)
+        return;
+    if (timerRegistered)
+        runLoop->unregisterTimer(&timerHandler);
+    if (eventsRegistered)
+        runLoop->unregisterEventHandler(&eventHandler);
+    timerRegistered = false;
+    eventsRegistered = false;
+    runLoop->release();
+    runLoop = nullptr;
+}
+
+// --- the view interface ---------------------------------------------------------------------------------
+
+void QZ_VST3_ViewInterface::resizeEditor(float width, float height)
+{
+    if (plugFrame)
+    {
+        ViewRect rect{0, 0, int32(width), int32(height)};
+        plugFrame->resizeView(this, &rect);
+    }
+    setWindowSize(width, height);
+}
+
+void QZ_VST3_ViewInterface::processInterComMessages()
+{
+    if (processor)
+    {
+        bool programChanged = false;
+        processor->drainViewChanges(
+            [](int index, void* user) { static_cast<QZ_VST3_ViewInterface*>(user)->markParameterChanged(index); },
+            this, &programChanged);
+        if (programChanged)
+            markPresetChanged();
+    }
+    QZ_Base_View_Interface::processInterComMessages();
+}
+
+QZ_AudioMan* QZ_VST3_ViewInterface::getAudioMan()
+{
+    return processor ? processor->getAudioMan() : nullptr;
+}
+
+void QZ_VST3_ViewInterface::view_setParameter(int index, const void* value)
+{
+    QZ_AudioMan* audioMan = getAudioMan();
+    QZ_ParameterInfo* info = getParameterInfo(index, false);
+    if (audioMan && info && value)
+    {
+        if (info->baseType() == k_complex)
+            audioMan->setComplexParameter(index, value, complexDataLength(*info, value));
+        else
+        {
+            const float plain = *static_cast<const float*>(value);
+            audioMan->setParameterValue(index, plain, false);
+            Vst::IComponentHandler* handler = processor ? processor->getComponentHandler() : nullptr;
+            if (info->hasFlag(kPF_automatable) && handler && info->publishedIndex >= 0)
+                handler->performEdit(Vst::ParamID(info->publishedIndex), ZavoParameter(*info).toNormalized(plain));
+            pageAndLedChanged(index, plain);
+        }
+    }
+    QZ_View_Interface::view_setParameter(index, value);
+}
+
+void QZ_VST3_ViewInterface::touchParameter(int index, bool begin)
+{
+    QZ_ParameterInfo* info = getParameterInfo(index, false);
+    Vst::IComponentHandler* handler = processor ? processor->getComponentHandler() : nullptr;
+    if (!info || !handler || !info->hasFlag(kPF_automatable) || info->publishedIndex < 0)
+        return;
+    if (begin)
+        handler->beginEdit(Vst::ParamID(info->publishedIndex));
+    else
+        handler->endEdit(Vst::ParamID(info->publishedIndex));
+}
+
+void QZ_VST3_ViewInterface::nativePresetChanged(const char*)
+{
+    QZ_STD::trace("QZ_VST3_ViewInterface::nativePresetChanged");
+    presentPresetChanged();
+}
+
+void QZ_VST3_ViewInterface::presentPresetChanged()
+{
+    if (const float* stored = valuePointerOf("PCore", "PFile"))
+    {
+        char text[256] = {};
+        QZ_STD::snprintf(text, sizeof text, "%s", reinterpret_cast<const char*>(stored));
+        const int length = static_cast<int>(std::strlen(text));
+        if (length > 4)
+        {
+            // Cut at every '.' from the end back to the second character: the name ends at the
+            // first dot, the suffix at the second.
+            const char* suffix = "";
+            for (int i = length - 1; i >= 1; --i)
+                if (text[i] == '.')
+                {
+                    text[i] = 0;
+                    suffix = text + i + 1;
+                }
+            QZ_STD::trace("QZ_VST3_ViewInterface::presentPresetChanged %s %s", text, suffix);
+            setCurrentPresetName(text, suffix, nullptr);
+        }
+    }
+    if (viewMan)
+    {
+        viewMan->requestFullRedraw();
+        viewMan->presetNameChanged();
+    }
+}
+
+void QZ_VST3_ViewInterface::setStateInfo(const void* data, int size, const char* module, PresetListItem*)
+{
+    QZ_STD::trace("QZ_VST3_ViewInterface::setStateInfo called! inModuleName %s", module ? module : "(null)");
+    QZ_AudioMan* audioMan = getAudioMan();
+    ModulePresetList* list = module ? getModulePresetList(module) : nullptr;
+    setIgnorePresetNotification(true);
+    int selector = -1;
+    if (audioMan && list && list->getPresetType() == kModulePresetType)
+        if (const QZ_ModuleRecord* record = getModuleInfoL(module))
+            if ((selector = parameterIndexOf("PCore", "SelMod")) >= 0)
+                audioMan->setParameterValue(selector, static_cast<float>(record->index), false);
+    if (audioMan && data && size > 0)
+        audioMan->setStateInfo(data, size, 0);
+    if (audioMan && selector >= 0)
+        audioMan->setParameterValue(selector, 0.0f, false);
+
+    const int n = getNumParameters();
+    for (int i = 0; i < n; ++i)
+    {
+        const QZ_ParameterInfo* info = getParameterInfo(i, false);
+        if (!info || info->baseType() == k_meter || (info->flags & kNoRefreshFlags) != 0)
+            continue;
+        extern_setParameter(i, getParameterValuePointer(i), false);
+    }
+}
+
+void* QZ_VST3_ViewInterface::getNativeWindow()
+{
+    return window ? window->getHandle() : nullptr;
+}

@@ -1,0 +1,199 @@
+// The editor of the built plug-in in a real X11 host window, on a private Xvfb: the test host
+// loads the bundle, asks the controller for its view, attaches it to an X window and runs its
+// run loop; the picture on the server must be the picture of the same editor drawn headless.
+// Skipped when Xvfb cannot be started.
+#include "PrivateXServer.h"
+#include "QZ_PlatformHeadlessWindow.h"
+#include "QZ_PlatformPixelMap.h"
+#include "QZ_VST3_ViewInterface.h"
+#include "QZ_WindowsWindow.h"
+#include "ScopedEnv.h"
+#include "Vst3Host.h"
+#include "Vst3TestProcessor.h"
+
+#include <boost/test/unit_test.hpp>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cstdint>
+#include <string>
+
+using namespace Steinberg;
+using TestX::PrivateXServer;
+using TestX::xvfbAvailable;
+
+namespace
+{
+// The host's side: its own display connection and a top-level window for the editor.
+struct X11Host
+{
+    Display* display = nullptr;
+    ::Window frame = 0;
+    X11Host()
+    {
+        display = XOpenDisplay(PrivateXServer::instance().displayName().c_str());
+        BOOST_REQUIRE(display);
+        frame = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 800, 600, 0, 0, 0);
+        XMapWindow(display, frame);
+        XSync(display, False);
+    }
+    ~X11Host()
+    {
+        XDestroyWindow(display, frame);
+        XCloseDisplay(display);
+    }
+    // The first child of the frame (the editor window), 0 when there is none.
+    ::Window editorWindow()
+    {
+        ::Window root = 0;
+        ::Window parent = 0;
+        ::Window* children = nullptr;
+        unsigned count = 0;
+        ::Window found = 0;
+        if (XQueryTree(display, frame, &root, &parent, &children, &count) && count > 0)
+            found = children[0];
+        if (children)
+            XFree(children);
+        return found;
+    }
+    // What the server shows in the window, as RGBA.
+    QZ_Platform::PixelMap capture(::Window window, int width, int height)
+    {
+        QZ_Platform::PixelMap picture(width, height);
+        XImage* image = XGetImage(display, window, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+        BOOST_REQUIRE(image);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+            {
+                const unsigned long p = XGetPixel(image, x, y);
+                picture.setRgba(x, y, {std::uint8_t((p >> 16) & 0xFF), std::uint8_t((p >> 8) & 0xFF),
+                                            std::uint8_t(p & 0xFF), 255});
+            }
+        XDestroyImage(image);
+        return picture;
+    }
+};
+
+struct LoadedPlugin
+{
+    vst3host::Module module{ZQ_VST3_BUNDLE};
+    std::unique_ptr<vst3host::Plugin> plugin;
+    LoadedPlugin()
+    {
+        BOOST_REQUIRE_MESSAGE(module.ok(), module.error());
+        const vst3host::ClassEntry* entry = module.firstAudioModule();
+        BOOST_REQUIRE(entry);
+        plugin = std::make_unique<vst3host::Plugin>(module, *entry);
+        BOOST_REQUIRE_MESSAGE(plugin->ok(), plugin->error());
+        BOOST_REQUIRE(plugin->getController());
+    }
+};
+
+int differingPixels(const QZ_Platform::PixelMap& a, const QZ_Platform::PixelMap& b)
+{
+    int differing = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+        {
+            const QZ_Platform::Rgba p = a.rgbaAt(x, y);
+            const QZ_Platform::Rgba q = b.rgbaAt(x, y);
+            differing += p.r != q.r || p.g != q.g || p.b != q.b;
+        }
+    return differing;
+}
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(vst3_editor_x11, *boost::unit_test::precondition(&xvfbAvailable))
+
+BOOST_AUTO_TEST_CASE(theBundlesEditor_opensInAnX11HostWindow_onTheHostsRunLoop_andLooksAsDrawnHeadless)
+{
+    ScopedEnv display("DISPLAY", PrivateXServer::instance().displayName().c_str());
+    X11Host host;
+    LoadedPlugin loaded;
+    IPlugView* view = loaded.plugin->getController()->createView("editor");
+    BOOST_TEST_REQUIRE(view);
+    BOOST_TEST(view->isPlatformTypeSupported(kPlatformTypeX11EmbedWindowID) == kResultTrue);
+    vst3host::PlugFrame frame;
+    BOOST_TEST(view->setFrame(&frame) == kResultOk);
+    BOOST_TEST(view->attached(reinterpret_cast<void*>(host.frame), kPlatformTypeX11EmbedWindowID) == kResultOk);
+    BOOST_TEST(frame.timerCount() == 1);
+    BOOST_TEST(frame.handlerCount() == 1);
+    ViewRect size{};
+    view->getSize(&size);
+    const int width = size.right - size.left;
+    const int height = size.bottom - size.top;
+    BOOST_TEST_REQUIRE(width > 0);
+    BOOST_TEST(frame.resizes.size() == 1u);
+
+    frame.runFor(400);
+    BOOST_TEST(frame.timerFires >= 4);
+    const ::Window editor = host.editorWindow();
+    BOOST_TEST_REQUIRE(editor != 0u);
+    // An expose the server sends reaches the editor through the descriptor handler.
+    XClearArea(host.display, editor, 0, 0, 0, 0, True);
+    XSync(host.display, False);
+    frame.runFor(200);
+    BOOST_TEST(frame.eventCalls >= 1);
+    const QZ_Platform::PixelMap shown = host.capture(editor, width, height);
+    QZ_Platform::savePng(shown, "vst3_editor_x11.png", false);
+
+    // The same editor drawn headless, in this process.
+    Vst3Fixture fixture;
+    QZ_Platform::HeadlessWindow parent{nullptr, 900, 600, "HostFrame"};
+    auto* headlessView = static_cast<QZ_VST3_ViewInterface*>(fixture.processor->createView("editor"));
+    BOOST_TEST_REQUIRE(headlessView->attached(reinterpret_cast<void*>(parent.handle()), kPlatformTypeHWND) ==
+                       kResultOk);
+    auto& child = static_cast<QZ_Platform::HeadlessWindow&>(*headlessView->getWindow()->getWindow());
+    child.tick(16);
+    child.requestFullPaint();
+    child.paint();
+    BOOST_TEST_REQUIRE(child.width() == width);
+    BOOST_TEST_REQUIRE(child.height() == height);
+    child.saveScreenshot("vst3_editor_headless.png");
+    BOOST_TEST(differingPixels(shown, child.surface()) == 0);
+    headlessView->removed();
+    headlessView->release();
+
+    BOOST_TEST(view->removed() == kResultOk);
+    BOOST_TEST(frame.timerCount() == 0);
+    BOOST_TEST(frame.handlerCount() == 0);
+    XSync(host.display, False);
+    BOOST_TEST(host.editorWindow() == 0u);
+    BOOST_TEST(view->release() == 0u);
+}
+
+BOOST_AUTO_TEST_CASE(aHostFrameWithoutARunLoop_stillGetsTheEditor_unticked)
+{
+    ScopedEnv display("DISPLAY", PrivateXServer::instance().displayName().c_str());
+    X11Host host;
+    LoadedPlugin loaded;
+    IPlugView* view = loaded.plugin->getController()->createView("editor");
+    BOOST_TEST_REQUIRE(view);
+    vst3host::PlugFrame frame;
+    frame.offerRunLoop(false);
+    view->setFrame(&frame);
+    BOOST_TEST(view->attached(reinterpret_cast<void*>(host.frame), kPlatformTypeX11EmbedWindowID) == kResultOk);
+    BOOST_TEST(frame.timerCount() == 0);
+    XSync(host.display, False);
+    BOOST_TEST(host.editorWindow() != 0u);
+    view->removed();
+    view->release();
+}
+
+BOOST_AUTO_TEST_CASE(anX11WindowIdThatDoesNotExist_failsWithoutAnEditor)
+{
+    ScopedEnv display("DISPLAY", PrivateXServer::instance().displayName().c_str());
+    LoadedPlugin loaded;
+    IPlugView* view = loaded.plugin->getController()->createView("editor");
+    BOOST_TEST_REQUIRE(view);
+    vst3host::PlugFrame frame;
+    view->setFrame(&frame);
+    BOOST_TEST(view->attached(reinterpret_cast<void*>(std::uintptr_t(0x7FFFFF0)), kPlatformTypeX11EmbedWindowID) ==
+               kInternalError);
+    BOOST_TEST(frame.timerCount() == 0);
+    BOOST_TEST(view->removed() == kResultOk);
+    view->release();
+}
+
+BOOST_AUTO_TEST_SUITE_END()
