@@ -4,6 +4,7 @@
 
 #include "QZ_BuiltInObjects.h"
 #include "QZ_Colour.h"
+#include "QZ_CompositeView.h"
 #include "QZ_STD.h"
 #include "QZ_STD_text.h"
 #include "QZ_Types.h"
@@ -14,14 +15,16 @@
 #include "QZ_View_EditMenus.h"
 #include "QZ_View_DataGraph.h"
 #include "QZ_View_GenericEQ_View.h"
+#include "QZ_View_GenericStep.h"
 #include "QZ_View_Interface.h"
 #include "QZ_View_Knob.h"
 #include "QZ_View_KnobInt.h"
 #include "QZ_View_Label.h"
+#include "QZ_View_LayerSelector.h"
+#include "QZ_View_MultiStage.h"
 #include "QZ_View_Pane.h"
 #include "QZ_View_Radio.h"
-#include "QZ_View_GenericStep.h"
-#include "QZ_View_MultiStage.h"
+#include "QZ_View_Rack.h"
 #include "QZ_View_Surface.h"
 #include "QZ_ViewGraphicFilters.h"
 #include "QZ_ViewLight.h"
@@ -32,6 +35,11 @@
 #include "QZ_View_MultiOrder.h"
 #include "QZ_View_Multipoint.h"
 #include "QZ_View_XY.h"
+// skin editor tools: tree graph, colour and shape views, module grid
+#include "QZ_View_ColourView.h"
+#include "QZ_View_Grid.h"
+#include "QZ_View_ShapeView.h"
+#include "QZ_View_TreeGraph.h"
 
 #include <cstring>
 
@@ -76,6 +84,15 @@ const ControlClass kControlClasses[] = {
     // XY pads and meta ranges.
     {"XY", &QZ_View_XY::create, static_cast<std::int32_t>(sizeof(QZ_View_XY))},
     {"MetaRange", &QZ_View_MetaRange::create, static_cast<std::int32_t>(sizeof(QZ_View_MetaRange))},
+    // Racks, layer selectors and composite views.
+    {"Rack", &QZ_View_Rack::create, static_cast<std::int32_t>(sizeof(QZ_View_Rack))},
+    {"LayerSelector", &QZ_View_LayerSelector::create, static_cast<std::int32_t>(sizeof(QZ_View_LayerSelector))},
+    {"CompositeView", &QZ_CompositeView::create, static_cast<std::int32_t>(sizeof(QZ_CompositeView))},
+    // skin editor tools: tree graph, colour and shape views, module grid
+    {"TreeGraph", &QZ_View_TreeGraph::create, static_cast<std::int32_t>(sizeof(QZ_View_TreeGraph))},
+    {"ColourView", &QZ_View_ColourView::create, static_cast<std::int32_t>(sizeof(QZ_View_ColourView))},
+    {"ShapeEditView", &QZ_View_ShapeView::create, static_cast<std::int32_t>(sizeof(QZ_View_ShapeView))},
+    {"Grid", &QZ_View_Grid::create, static_cast<std::int32_t>(sizeof(QZ_View_Grid))},
 };
 
 const ControlClass* findClass(const char* typeName)
