@@ -29,6 +29,7 @@
 #include "QZ_View_Wires.h"
 // Waveset editor and its order strip; XY pads and meta ranges.
 #include "QZ_View_MetaRange.h"
+#include "QZ_View_MetaXY.h"
 #include "QZ_View_MultiOrder.h"
 #include "QZ_View_Multipoint.h"
 #include "QZ_View_XY.h"
@@ -76,6 +77,7 @@ const ControlClass kControlClasses[] = {
     // XY pads and meta ranges.
     {"XY", &QZ_View_XY::create, static_cast<std::int32_t>(sizeof(QZ_View_XY))},
     {"MetaRange", &QZ_View_MetaRange::create, static_cast<std::int32_t>(sizeof(QZ_View_MetaRange))},
+    {"MetaXY", &QZ_View_MetaXY::create, static_cast<std::int32_t>(sizeof(QZ_View_MetaXY))},
 };
 
 const ControlClass* findClass(const char* typeName)

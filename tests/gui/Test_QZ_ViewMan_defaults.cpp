@@ -82,10 +82,10 @@ BOOST_AUTO_TEST_CASE(secondEditor_isWarnedOfEveryRepeat_andMakesItsOwnColours)
     // The built-in types with a class so far: the label, the primitive, the light, the four
     // filters, the three pane types, the surface, the edit menus, the two wire sockets, the
     // knob, the rotary switch, the button, the radio group, the generic EQ view, the data graph,
-    // the step editor, the envelope editor, the waveset editor and its order strip, the XY pad
-    // and the meta range; the test types are not re-registered.
+    // the step editor, the envelope editor, the waveset editor and its order strip, the XY pad,
+    // the meta range and the meta XY pad; the test types are not re-registered.
     BOOST_TEST(occurrences(text, "warning: control type already registered (call will be ignored. This might be ok, "
-                                 "if multiple ui instances are initialized)") == 26);
+                                 "if multiple ui instances are initialized)") == 27);
     BOOST_TEST(occurrences(text, "warning: ValueToStringObject already registered (call will be ignored. This might "
                                  "be ok, if multiple ui instances are initialized)") == 13);
     BOOST_TEST(second.viewMan.getColour("red") != first.viewMan.getColour("red"));
