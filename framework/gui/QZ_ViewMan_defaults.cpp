@@ -4,6 +4,7 @@
 
 #include "QZ_BuiltInObjects.h"
 #include "QZ_Colour.h"
+#include "QZ_CompositeView.h"
 #include "QZ_STD.h"
 #include "QZ_STD_text.h"
 #include "QZ_Types.h"
@@ -14,14 +15,16 @@
 #include "QZ_View_EditMenus.h"
 #include "QZ_View_DataGraph.h"
 #include "QZ_View_GenericEQ_View.h"
+#include "QZ_View_GenericStep.h"
 #include "QZ_View_Interface.h"
 #include "QZ_View_Knob.h"
 #include "QZ_View_KnobInt.h"
 #include "QZ_View_Label.h"
+#include "QZ_View_LayerSelector.h"
+#include "QZ_View_MultiStage.h"
 #include "QZ_View_Pane.h"
 #include "QZ_View_Radio.h"
-#include "QZ_View_GenericStep.h"
-#include "QZ_View_MultiStage.h"
+#include "QZ_View_Rack.h"
 #include "QZ_View_Surface.h"
 #include "QZ_ViewGraphicFilters.h"
 #include "QZ_ViewLight.h"
@@ -78,6 +81,10 @@ const ControlClass kControlClasses[] = {
     {"XY", &QZ_View_XY::create, static_cast<std::int32_t>(sizeof(QZ_View_XY))},
     {"MetaRange", &QZ_View_MetaRange::create, static_cast<std::int32_t>(sizeof(QZ_View_MetaRange))},
     {"MetaXY", &QZ_View_MetaXY::create, static_cast<std::int32_t>(sizeof(QZ_View_MetaXY))},
+    // Racks, layer selectors and composite views.
+    {"Rack", &QZ_View_Rack::create, static_cast<std::int32_t>(sizeof(QZ_View_Rack))},
+    {"LayerSelector", &QZ_View_LayerSelector::create, static_cast<std::int32_t>(sizeof(QZ_View_LayerSelector))},
+    {"CompositeView", &QZ_CompositeView::create, static_cast<std::int32_t>(sizeof(QZ_CompositeView))},
 };
 
 const ControlClass* findClass(const char* typeName)
