@@ -36,6 +36,11 @@
 #include "QZ_View_MultiOrder.h"
 #include "QZ_View_Multipoint.h"
 #include "QZ_View_XY.h"
+// skin editor tools: tree graph, colour and shape views, module grid
+#include "QZ_View_ColourView.h"
+#include "QZ_View_Grid.h"
+#include "QZ_View_ShapeView.h"
+#include "QZ_View_TreeGraph.h"
 
 #include <cstring>
 
@@ -85,6 +90,11 @@ const ControlClass kControlClasses[] = {
     {"Rack", &QZ_View_Rack::create, static_cast<std::int32_t>(sizeof(QZ_View_Rack))},
     {"LayerSelector", &QZ_View_LayerSelector::create, static_cast<std::int32_t>(sizeof(QZ_View_LayerSelector))},
     {"CompositeView", &QZ_CompositeView::create, static_cast<std::int32_t>(sizeof(QZ_CompositeView))},
+    // skin editor tools: tree graph, colour and shape views, module grid
+    {"TreeGraph", &QZ_View_TreeGraph::create, static_cast<std::int32_t>(sizeof(QZ_View_TreeGraph))},
+    {"ColourView", &QZ_View_ColourView::create, static_cast<std::int32_t>(sizeof(QZ_View_ColourView))},
+    {"ShapeEditView", &QZ_View_ShapeView::create, static_cast<std::int32_t>(sizeof(QZ_View_ShapeView))},
+    {"Grid", &QZ_View_Grid::create, static_cast<std::int32_t>(sizeof(QZ_View_Grid))},
 };
 
 const ControlClass* findClass(const char* typeName)
