@@ -482,6 +482,7 @@ void QZ_View_Multipoint::runCommand(int command)
         sendCurves();
         sendTables();
         clearSelection();
+        markAllWavesChanged();
         break;
     case 35:
         if (insertPoint((menuPosition.x - plot.x) / plot.w, (menuPosition.y - plot.y) / plot.h * 2.0f - 1.0f))

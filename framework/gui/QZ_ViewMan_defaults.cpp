@@ -32,6 +32,7 @@
 #include "QZ_View_Wires.h"
 // Waveset editor and its order strip; XY pads and meta ranges.
 #include "QZ_View_MetaRange.h"
+#include "QZ_View_MetaXY.h"
 #include "QZ_View_MultiOrder.h"
 #include "QZ_View_Multipoint.h"
 #include "QZ_View_XY.h"
@@ -84,6 +85,7 @@ const ControlClass kControlClasses[] = {
     // XY pads and meta ranges.
     {"XY", &QZ_View_XY::create, static_cast<std::int32_t>(sizeof(QZ_View_XY))},
     {"MetaRange", &QZ_View_MetaRange::create, static_cast<std::int32_t>(sizeof(QZ_View_MetaRange))},
+    {"MetaXY", &QZ_View_MetaXY::create, static_cast<std::int32_t>(sizeof(QZ_View_MetaXY))},
     // Racks, layer selectors and composite views.
     {"Rack", &QZ_View_Rack::create, static_cast<std::int32_t>(sizeof(QZ_View_Rack))},
     {"LayerSelector", &QZ_View_LayerSelector::create, static_cast<std::int32_t>(sizeof(QZ_View_LayerSelector))},
