@@ -1,5 +1,5 @@
-// libFuzzer harness for skins of text and value controls (labels and knobs, the font control
-// base under them): the input runs as a skin through the view manager's interpreter with a
+// libFuzzer harness for skins of text and value controls (labels, knobs, rotary switches,
+// buttons and radio groups, the font control base under them): the input runs as a skin through the view manager's interpreter with a
 // Fonts folder of two font files, then every label and knob is painted, pressed, dragged,
 // turned by the wheel, double-clicked, hit-tested, given edit-menu choices and keys, written
 // back as a skin and read into a second editor. Skins come from theme folders that users fill
@@ -14,6 +14,7 @@
 #include "QZ_FontControl.h"
 #include "QZ_MenuItem.h"
 #include "QZ_Platform.h"
+#include "QZ_PlatformShell.h"
 #include "QZ_ViewMan.h"
 #include "QZ_View_Knob.h"
 #include "QZ_View_Label.h"
@@ -92,6 +93,9 @@ void exercise(FuzzViewMan& viewMan, QZ_View_Pane* root, std::uint32_t seed)
     QZ_ViewControlList controls;
     root->findControlsOfType("Knob", &controls);
     root->findControlsOfType("Label", &controls);
+    root->findControlsOfType("Rotary Switch", &controls);
+    root->findControlsOfType("Button On-Off", &controls);
+    root->findControlsOfType("Radio/Buttongroup", &controls);
     for (QZ_ViewControl* control : controls)
     {
         const QZ_Rect b = control->getBounds();
@@ -121,7 +125,8 @@ void exercise(FuzzViewMan& viewMan, QZ_View_Pane* root, std::uint32_t seed)
         control->setEditMode(true);
         control->keyDown(next(seed) % 2u ? '+' : '-', 0);
         control->setEditMode(false);
-        control->timer();
+        for (int i = 0; i < 4; ++i)
+            control->timer();
         if (auto* label = dynamic_cast<QZ_View_Label*>(control))
             label->receiveMessage(nullptr, 61, 0, nullptr);
     }
@@ -129,6 +134,8 @@ void exercise(FuzzViewMan& viewMan, QZ_View_Pane* root, std::uint32_t seed)
     root->setEditMode(true);
     viewMan.redrawAll();
 }
+
+QZ_Platform::RecordingShellLauncher launcher;
 
 std::string fontsFolder()
 {
@@ -144,10 +151,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     static const std::string fonts = [] {
         QZ_Platform::setDebugSink([](const char*) {});
+        // Buttons run actions that open links: nothing is started for real.
+        QZ_Platform::Shell::setLauncher(&launcher);
         std::freopen("/dev/null", "w", stdout);
         return fontsFolder();
     }();
 
+    launcher.launched.clear();
     std::uint32_t seed = 2166136261u;
     for (std::size_t i = 0; i < size; ++i)
         seed = (seed ^ data[i]) * 16777619u;

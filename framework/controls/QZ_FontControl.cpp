@@ -169,7 +169,9 @@ bool QZ_FontControl::handleMenuCommand(QZ_Point* point, int menuValue, int index
         }
         setFont(static_cast<QZ_Font*>(entry->target));
         invalidate();
-        return true;
+        // As with the sizes: the answer of the base lets the choice reach every selected
+        // font control.
+        return QZ_ViewControl::handleMenuCommand(point, menuValue, index, entry);
     }
     return QZ_ViewControl::handleMenuCommand(point, menuValue, index, entry);
 }

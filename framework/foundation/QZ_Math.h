@@ -155,4 +155,12 @@ bool checkWindow(WindowFunction w);
 // once while its globals are built.
 bool checkWindows();
 
+// Taylor sine up to w^9 in Horner form on w^2, with the float coefficients of the designs;
+// close to sin(w) for |w| up to about pi/2. // audio thread
+inline float polySin(float w)
+{
+    const float w2 = w * w;
+    return w * (1.0f + w2 * (-0.16666667f + w2 * (0.008333334f + w2 * (-0.0001984127f + w2 * 2.7557319e-6f))));
+}
+
 } // namespace QZ_math

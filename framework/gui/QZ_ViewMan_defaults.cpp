@@ -4,6 +4,7 @@
 
 #include "QZ_BuiltInObjects.h"
 #include "QZ_Colour.h"
+#include "QZ_CompositeView.h"
 #include "QZ_STD.h"
 #include "QZ_STD_text.h"
 #include "QZ_Types.h"
@@ -12,18 +13,34 @@
 #include "QZ_View_Button.h"
 #include "QZ_View_ControlsRegistrar.h"
 #include "QZ_View_EditMenus.h"
+#include "QZ_View_DataGraph.h"
+#include "QZ_View_GenericEQ_View.h"
+#include "QZ_View_GenericStep.h"
 #include "QZ_View_Interface.h"
 #include "QZ_View_Knob.h"
 #include "QZ_View_KnobInt.h"
 #include "QZ_View_Label.h"
-#include "QZ_View_Pane.h"
-#include "QZ_View_GenericStep.h"
+#include "QZ_View_LayerSelector.h"
 #include "QZ_View_MultiStage.h"
+#include "QZ_View_Pane.h"
+#include "QZ_View_Radio.h"
+#include "QZ_View_Rack.h"
 #include "QZ_View_Surface.h"
 #include "QZ_ViewGraphicFilters.h"
 #include "QZ_ViewLight.h"
 #include "QZ_ViewPrimitive.h"
 #include "QZ_View_Wires.h"
+// Waveset editor and its order strip; XY pads and meta ranges.
+#include "QZ_View_MetaRange.h"
+#include "QZ_View_MetaXY.h"
+#include "QZ_View_MultiOrder.h"
+#include "QZ_View_Multipoint.h"
+#include "QZ_View_XY.h"
+// skin editor tools: tree graph, colour and shape views, module grid
+#include "QZ_View_ColourView.h"
+#include "QZ_View_Grid.h"
+#include "QZ_View_ShapeView.h"
+#include "QZ_View_TreeGraph.h"
 
 #include <cstring>
 
@@ -51,13 +68,33 @@ const ControlClass kControlClasses[] = {
     {"CollPane", &QZ_View_Pane::createCollapsible, static_cast<std::int32_t>(sizeof(QZ_View_Pane))},
     {"Surface", &QZ_View_Surface::create, static_cast<std::int32_t>(sizeof(QZ_View_Surface))},
     {"EditMenus", &QZ_View_EditMenus::create, static_cast<std::int32_t>(sizeof(QZ_View_EditMenus))},
+    // Equaliser and data graphs.
+    {"GenericEQ_View", &QZ_View_GenericEQ_View::create, static_cast<std::int32_t>(sizeof(QZ_View_GenericEQ_View))},
+    {"DataGraph", &QZ_View_DataGraph::create, static_cast<std::int32_t>(sizeof(QZ_View_DataGraph))},
     // value controls
     {"Knob", &QZ_View_Knob::create, static_cast<std::int32_t>(sizeof(QZ_View_Knob))},
     {"Rotary Switch", &QZ_View_KnobInt::create, static_cast<std::int32_t>(sizeof(QZ_View_KnobInt))},
     {"Button On-Off", &QZ_View_Button::create, static_cast<std::int32_t>(sizeof(QZ_View_Button))},
+    {"Radio/Buttongroup", &QZ_View_Radio::create, static_cast<std::int32_t>(sizeof(QZ_View_Radio))},
     // Step and envelope editors.
     {"GenericStep", &QZ_View_GenericStep::create, static_cast<std::int32_t>(sizeof(QZ_View_GenericStep))},
     {"MultiStage", &QZ_View_MultiStage::create, static_cast<std::int32_t>(sizeof(QZ_View_MultiStage))},
+    // Waveset editor and its order strip.
+    {"MultiPoint", &QZ_View_Multipoint::create, static_cast<std::int32_t>(sizeof(QZ_View_Multipoint))},
+    {"MultiOrder", &QZ_View_MultiOrder::create, static_cast<std::int32_t>(sizeof(QZ_View_MultiOrder))},
+    // XY pads and meta ranges.
+    {"XY", &QZ_View_XY::create, static_cast<std::int32_t>(sizeof(QZ_View_XY))},
+    {"MetaRange", &QZ_View_MetaRange::create, static_cast<std::int32_t>(sizeof(QZ_View_MetaRange))},
+    {"MetaXY", &QZ_View_MetaXY::create, static_cast<std::int32_t>(sizeof(QZ_View_MetaXY))},
+    // Racks, layer selectors and composite views.
+    {"Rack", &QZ_View_Rack::create, static_cast<std::int32_t>(sizeof(QZ_View_Rack))},
+    {"LayerSelector", &QZ_View_LayerSelector::create, static_cast<std::int32_t>(sizeof(QZ_View_LayerSelector))},
+    {"CompositeView", &QZ_CompositeView::create, static_cast<std::int32_t>(sizeof(QZ_CompositeView))},
+    // skin editor tools: tree graph, colour and shape views, module grid
+    {"TreeGraph", &QZ_View_TreeGraph::create, static_cast<std::int32_t>(sizeof(QZ_View_TreeGraph))},
+    {"ColourView", &QZ_View_ColourView::create, static_cast<std::int32_t>(sizeof(QZ_View_ColourView))},
+    {"ShapeEditView", &QZ_View_ShapeView::create, static_cast<std::int32_t>(sizeof(QZ_View_ShapeView))},
+    {"Grid", &QZ_View_Grid::create, static_cast<std::int32_t>(sizeof(QZ_View_Grid))},
 };
 
 const ControlClass* findClass(const char* typeName)

@@ -5,6 +5,7 @@
 #include "QZ_ViewMan.h"
 
 #include "QZ_Colour.h"
+#include "QZ_CompositeGraphic.h"
 #include "QZ_Graphic.h"
 #include "QZ_Preferences.h"
 #include "QZ_RadialShapes.h"
@@ -95,7 +96,7 @@ GraphicType graphicTypes[] = {
     {"captioned rect", &makeShape<QZ_CaptionRect>},
     {"star shape", &makeShape<QZ_ShapeStar>},
     {"tick ring", &makeShape<QZ_ShapeTickRing>},
-    {"comp", nullptr},
+    {"comp", &makeShape<QZ_CompositeGraphic>},
 };
 
 QZ_ViewControl* findControl(QZ_ViewControl* start, const char* name)

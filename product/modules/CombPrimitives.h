@@ -27,8 +27,7 @@ inline float flush(float x)
 // Taylor sine up to w^9 with the float coefficients of the designs. // audio thread
 inline float polySin(float w)
 {
-    const float w2 = w * w;
-    return w * (1.0f + w2 * (-0.16666667f + w2 * (0.008333334f + w2 * (-0.0001984127f + w2 * 2.7557319e-6f))));
+    return QZ_math::polySin(w);
 }
 
 // Minimax cosine polynomial up to w^10. // audio thread

@@ -256,6 +256,26 @@ BOOST_AUTO_TEST_CASE(sizeChoice_setsEverySelectedFontControl)
     BOOST_TEST(trace.contains("oi, Text FontSize 72.00 - 72.00"));
 }
 
+BOOST_AUTO_TEST_CASE(fontChoice_setsEverySelectedFontControl)
+{
+    Editor editor;
+    editor.addFontFile("Vera.ttf");
+    TextControl* controls[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        controls[i] = editor.add(new TextControl(&editor.viewMan, QZ_Rect{float(i) * 50, 0, 40, 12}));
+        controls[i]->setState(controls[i]->getState() | QZ_ControlState::kSelected);
+    }
+    editor.viewMan.setFirstSelected(controls[0]);
+    controls[0]->setNextSelected(controls[1]);
+    controls[1]->setNextSelected(controls[2]);
+    QZ_MenuItem item{"Vera", QZ_MenuFlags::kForSelection, 19, QZ_FontControl::getFontList(), 0};
+    QZ_Point point{1, 1};
+    editor.viewMan.dispatchMenuCommand(controls[2], &point, QZ_ViewControl::kEditMenuKind, 4, &item);
+    for (TextControl* control : controls)
+        BOOST_TEST(control->getFont() == QZ_FontControl::getFontList());
+}
+
 BOOST_AUTO_TEST_CASE(fontChoice_setsTheFontAndNothingChosenIsHandled)
 {
     Editor editor;
@@ -263,7 +283,7 @@ BOOST_AUTO_TEST_CASE(fontChoice_setsTheFontAndNothingChosenIsHandled)
     auto* control = editor.add(new TextControl(&editor.viewMan, QZ_Rect{0, 0, 40, 12}));
     QZ_MenuItem item{"Vera", QZ_MenuFlags::kForSelection, 19, QZ_FontControl::getFontList(), 0};
     QZ_Point point{1, 1};
-    BOOST_TEST(control->handleMenuCommand(&point, QZ_ViewControl::kEditMenuKind, 3, &item));
+    control->handleMenuCommand(&point, QZ_ViewControl::kEditMenuKind, 3, &item);
     BOOST_TEST(control->getFont() == QZ_FontControl::getFontList());
     BOOST_TEST(control->handleMenuCommand(&point, QZ_ViewControl::kEditMenuKind, 0, &item));
     // In play mode the code means nothing to a font control.

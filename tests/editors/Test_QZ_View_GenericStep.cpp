@@ -57,6 +57,8 @@ struct StepEditor : EditorHarness
         seq = find<QZ_View_GenericStep>("Seq");
         BOOST_TEST_REQUIRE(seq);
     }
+    // The editor goes before the fake core it is connected to.
+    ~StepEditor() { close(); }
 
     static int yOf(float v) { return static_cast<int>(std::lround(44.0f - v * 29.0f)); }
     int xOf(int step) const
@@ -529,8 +531,8 @@ BOOST_AUTO_TEST_CASE(theFrameworksStepModulatorRecords_bindToTheEditor)
     int count = 0;
     const QZ_ParameterInfo* records = QZ_ModuleKindRecords::records(QZ_ModuleKindRecords::kStepModulator, &count);
     BOOST_TEST_REQUIRE(records);
-    EditorHarness editor;
     BlockViewInterface core;
+    EditorHarness editor;
     for (int i = 0; i < count; ++i)
     {
         const QZ_ParameterInfo& r = records[i];

@@ -65,6 +65,8 @@ struct EnvelopeEditor : EditorHarness
         ms = find<QZ_View_MultiStage>("Env");
         BOOST_TEST_REQUIRE(ms);
     }
+    // The editor goes before the fake core it is connected to.
+    ~EnvelopeEditor() { close(); }
 
     QZ_MultiStageEnvelope* block(int i) { return core.blockAs<QZ_MultiStageEnvelope>(mseg[i]); }
     QZ_MultiStageEnvelope& env() { return ms->current(); }

@@ -343,10 +343,12 @@ BOOST_AUTO_TEST_CASE(graphicPropertyLines_reachTheNamedGraphic)
     editor.viewMan.addGraphic(graphic);
     editor.run("GR_PROPERTY graphic='Face' name='width' id='0' value='64'\n"
                "GR_PROPERTY graphic='Missing' name='width' id='0' value='12'\n"
-               "GRAPHIC type='comp' name='NoShapeYet'\n"
+               "GRAPHIC type='comp' name='Composed'\n"
                "GRAPHIC type='Circ' name='WrongCase'\n");
     BOOST_TEST(graphic->getWidth() == 64.0f);
-    BOOST_TEST(editor.viewMan.getGraphic("NoShapeYet") == nullptr);
+    QZ_Graphic* composed = editor.viewMan.getGraphic("Composed");
+    BOOST_REQUIRE(composed);
+    BOOST_TEST(std::string(composed->getType()) == "comp");
     BOOST_TEST(editor.viewMan.getGraphic("WrongCase") == nullptr);
 }
 

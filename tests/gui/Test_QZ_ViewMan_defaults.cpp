@@ -81,10 +81,13 @@ BOOST_AUTO_TEST_CASE(secondEditor_isWarnedOfEveryRepeat_andMakesItsOwnColours)
     const std::string text = capture.text();
     // The built-in types with a class so far: the label, the primitive, the light, the four
     // filters, the three pane types, the surface, the edit menus, the two wire sockets, the
-    // knob, the rotary switch, the button, the step editor and the envelope editor; the test
-    // types are not re-registered.
+    // knob, the rotary switch, the button, the radio group, the generic EQ view, the data graph,
+    // the step editor, the envelope editor, the waveset editor and its order strip, the XY pad,
+    // the meta range, the meta XY pad, the rack, the layer selector, the composite view and the
+    // skin editor's tree graph, colour view, shape view and module grid; the test types are not
+    // re-registered.
     BOOST_TEST(occurrences(text, "warning: control type already registered (call will be ignored. This might be ok, "
-                                 "if multiple ui instances are initialized)") == 19);
+                                 "if multiple ui instances are initialized)") == 34);
     BOOST_TEST(occurrences(text, "warning: ValueToStringObject already registered (call will be ignored. This might "
                                  "be ok, if multiple ui instances are initialized)") == 13);
     BOOST_TEST(second.viewMan.getColour("red") != first.viewMan.getColour("red"));
@@ -180,6 +183,30 @@ BOOST_AUTO_TEST_CASE(parameterControls_wrapIntoRowsBelowTheTallest)
     BOOST_TEST(rects[2].y == 12.0f + 28.0f + 24.0f);
     BOOST_TEST(rects[3].y == rects[2].y + 28.0f + 24.0f);
     BOOST_TEST(rects[3].w == 64.0f);
+}
+
+// Racks, layer selectors and composite views are made by their type text at their sizes.
+struct ContainerRow
+{
+    const char* typeName;
+    float w;
+    float h;
+};
+std::ostream& operator<<(std::ostream& out, const ContainerRow& row)
+{
+    return out << row.typeName;
+}
+const ContainerRow kContainerRows[] = {{"Rack", 200, 400}, {"LayerSelector", 200, 16}, {"CompositeView", 128, 128}};
+
+BOOST_DATA_TEST_CASE(createControl_makesTheContainerTypes, boost::unit_test::data::make(kContainerRows), row)
+{
+    Editor editor;
+    QZ_ViewControl* made = editor.viewMan.createControl(row.typeName, nullptr);
+    BOOST_REQUIRE(made);
+    BOOST_TEST(std::string(made->getControlTypeInfo()->typeName) == row.typeName);
+    BOOST_TEST(made->getBounds().w == row.w);
+    BOOST_TEST(made->getBounds().h == row.h);
+    delete made;
 }
 
 BOOST_AUTO_TEST_SUITE_END()
