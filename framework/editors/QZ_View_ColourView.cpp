@@ -155,7 +155,7 @@ void QZ_View_ColourView::layoutSliders()
     auto find = [root](const char* text) {
         return root ? dynamic_cast<QZ_ViewControl*>(root->findObject(text)) : nullptr;
     };
-    char text[32];
+    char text[48];
     QZ_ViewControl* sliderTemplate = find("*i*ColSlider_1_1");
     for (int i = 0; i < n; ++i)
     {

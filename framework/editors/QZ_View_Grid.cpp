@@ -211,10 +211,14 @@ void QZ_View_Grid::drawEntryName(QZ_Context* context, QZ_Rect* rect, int column,
 
 void QZ_View_Grid::cellAt(float x, float y, int* column, int* row) const
 {
-    int c = bounds.w > 0.0f ? static_cast<int>((x - bounds.x) * static_cast<float>(columns) / bounds.w) : 0;
-    int r = bounds.h > 0.0f ? static_cast<int>((y - bounds.y) * static_cast<float>(rows) / bounds.h) : 0;
-    *column = std::clamp(c, 0, columns - 1);
-    *row = std::clamp(r, 0, rows - 1);
+    // Limited as floats: a point far outside (or not a number) has no integer cell.
+    const auto limit = [](float v, int count) {
+        if (!(v >= 0.0f))
+            return 0;
+        return v >= static_cast<float>(count - 1) ? count - 1 : static_cast<int>(v);
+    };
+    *column = limit(bounds.w > 0.0f ? (x - bounds.x) * static_cast<float>(columns) / bounds.w : 0.0f, columns);
+    *row = limit(bounds.h > 0.0f ? (y - bounds.y) * static_cast<float>(rows) / bounds.h : 0.0f, rows);
 }
 
 void QZ_View_Grid::clearCellIndices()
@@ -372,10 +376,12 @@ void QZ_View_Grid::mouseUp(const QZ_Point& point)
 {
     int t = 0, u = 0;
     cellAt(point.x + grabX, point.y + grabY, &t, &u);
-    if (selectedColumn >= 0 && selectedRow >= 0 && selectedColumn < columns && selectedRow < rows)
+    // Switching a module sends the structure, whose echo clears the pressed cell: keep it here.
+    const int pressedColumn = selectedColumn, pressedRow = selectedRow;
+    if (pressedColumn >= 0 && pressedRow >= 0 && pressedColumn < columns && pressedRow < rows)
     {
-        QZ_GridObject& pressed = entryAt(selectedColumn, selectedRow);
-        if ((pressed.flags & QZ_GridFlags::kFixed) && t == selectedColumn && u == selectedRow)
+        QZ_GridObject& pressed = entryAt(pressedColumn, pressedRow);
+        if ((pressed.flags & QZ_GridFlags::kFixed) && t == pressedColumn && u == pressedRow)
         {
             QZ_STD::trace("selX == x && selY == y");
             if (pressed.flags & QZ_GridFlags::kOn)
@@ -387,11 +393,11 @@ void QZ_View_Grid::mouseUp(const QZ_Point& point)
         if (columns == 1)
         {
             const QZ_GridObject moved = pressed;
-            if (u > selectedRow)
-                for (int r = selectedRow; r < u; ++r)
+            if (u > pressedRow)
+                for (int r = pressedRow; r < u; ++r)
                     entryAt(0, r) = entryAt(0, r + 1);
             else
-                for (int r = selectedRow; r > u; --r)
+                for (int r = pressedRow; r > u; --r)
                     entryAt(0, r) = entryAt(0, r - 1);
             entryAt(0, u) = moved;
         }
@@ -691,7 +697,8 @@ void QZ_View_Grid::draw(QZ_Context* context)
         drawSignalLines(context, cw, ch);
     }
 
-    if (selectedColumn >= 0 && selectedRow >= 0 && selectedColumn < columns && selectedRow < rows)
+    if (selectedColumn >= 0 && selectedRow >= 0 && selectedColumn < columns && selectedRow < rows &&
+        std::isfinite(dragX) && std::isfinite(dragY))
     {
         QZ_Rect ghost{dragX - cw / 2.0f + 3.0f, dragY - ch / 2.0f + 1.0f, cw - 6.0f, ch - 2.0f};
         ghost.x = std::clamp(ghost.x, bounds.x, std::max(bounds.x, bounds.x + bounds.w - ghost.w));

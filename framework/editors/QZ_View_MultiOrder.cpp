@@ -350,7 +350,9 @@ void QZ_View_MultiOrder::mouseDrag(const QZ_Point& point)
         QZ_Rect& r = slotRect[selectedSlot];
         r.x = std::clamp(r.x + (point.x - lastMouse.x), bounds.x, std::max(bounds.x, bounds.x + bounds.w - r.w));
         const float centre = r.x + r.w / 2.0f - bounds.x;
-        dropSlot = bounds.w > 0.0f ? std::clamp(static_cast<int>(centre * kSlots / bounds.w), 0, kSlots - 1) : 0;
+        // Bounds come from skins: the place is limited as a float before it becomes a slot.
+        const float dropPlace = bounds.w > 0.0f ? centre * kSlots / bounds.w : 0.0f;
+        dropSlot = dropPlace >= 0.0f ? static_cast<int>(std::min(dropPlace, static_cast<float>(kSlots - 1))) : 0;
         int place = 0;
         for (int i = 0; i < kSlots; ++i)
         {

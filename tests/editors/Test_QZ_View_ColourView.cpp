@@ -222,7 +222,7 @@ BOOST_AUTO_TEST_CASE(main_editor_lays_out_one_slider_row_per_gradient_element)
     for (int i = 1; i <= 4; ++i)
         for (int j = 1; j <= 5; ++j)
         {
-            char name[32];
+            char name[48];
             std::snprintf(name, sizeof name, "*i*ColSlider_%d_%d", i, j);
             QZ_ViewControl* slider = editor.find(name);
             BOOST_TEST_REQUIRE(slider, name);

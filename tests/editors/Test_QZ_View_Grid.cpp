@@ -40,8 +40,14 @@ public:
     std::vector<std::string> units;
 };
 
+// The core outlives the editor that uses it.
+struct GridCoreHolder
+{
+    GridCore core;
+};
+
 // The grid at (10, 10), 200 x 160, bound to the core's "Grid Structure".
-struct GridEditor : EditorHarness
+struct GridEditor : GridCoreHolder, EditorHarness
 {
     GridEditor()
     {
@@ -93,7 +99,6 @@ struct GridEditor : EditorHarness
         return rack;
     }
 
-    GridCore core;
     QZ_View_Grid* grid = nullptr;
 };
 } // namespace
@@ -333,6 +338,22 @@ BOOST_AUTO_TEST_CASE(a_fixed_module_switches_on_a_click_on_its_own_cell)
     editor.grid->setParameterValue(0, editor.core.blockPointer());
     editor.click(0, 0);
     BOOST_TEST(editor.at(0, 0).flags == kOn);
+}
+
+BOOST_AUTO_TEST_CASE(a_fixed_module_in_a_single_column_switches_and_the_layout_stays)
+{
+    GridEditor editor;
+    editor.core.layout(1, 4);
+    editor.core.put(0, 0, "Osc1", kOn);
+    editor.core.put(0, 1, "Amp", kOn | kFixed);
+    editor.start();
+    editor.click(0, 1);
+    BOOST_TEST(editor.at(0, 1).flags == kFixed);
+    BOOST_TEST(editor.nameAt(0, 0) == "Osc1");
+    BOOST_TEST(editor.nameAt(0, 1) == "Amp");
+    BOOST_TEST(editor.grid->getStructure().magic == QZ_GridStructure::kMagic);
+    BOOST_TEST(editor.grid->getColumns() == 1);
+    BOOST_TEST(editor.grid->getRows() == 4);
 }
 
 BOOST_AUTO_TEST_CASE(alt_click_and_double_click_switch_a_module_and_the_rack_follows)
