@@ -1,6 +1,8 @@
 // The VST 3 plug view without a display: created by the controller, attached to a headless
 // host window, resized, driven by keys and edits, and outliving or dying before its processor.
+#include "ModulePresetList.h"
 #include "QZ_AGG_ViewMan.h"
+#include "QZ_ModuleRecord.h"
 #include "QZ_PlatformHeadlessWindow.h"
 #include "QZ_VST3_ViewInterface.h"
 #include "QZ_VST3_utils.h"
@@ -425,6 +427,32 @@ BOOST_AUTO_TEST_CASE(setStateInfo_importsTheState_andShowsEveryValueAgain)
     const int selector = f.view->findParameter("PCore", "SelMod") ? f.view->findParameter("PCore", "SelMod")->ParamID : -1;
     if (selector >= 0)
         BOOST_TEST(man->getParameterValue(selector, false) == 0.0f);
+}
+
+BOOST_AUTO_TEST_CASE(aModuleImport_selectsTheModuleOnlyAroundTheImport)
+{
+    ViewFixture f;
+    f.attach();
+    const QZ_ParameterInfo* selector = f.view->findParameter("PCore", "SelMod");
+    BOOST_TEST_REQUIRE(selector);
+    const QZ_ModuleRecord* module = nullptr;
+    for (int i = 0; i < f.view->getNumModules() && !module; ++i)
+        if (const QZ_ModuleRecord* m = f.view->getModuleInfo(i); m && m->index != 0)
+        {
+            // A list of the module's own presets, as the skin's preset saver makes one.
+            f.view->addPresetLocation(m->longName, 2);
+            if (ModulePresetList* list = f.view->getModulePresetList(m->longName); list && list->getPresetType() == 2)
+                module = m;
+        }
+    BOOST_TEST_REQUIRE(module);
+    QZ_AudioMan* man = f.processor->getAudioMan();
+    int size = 0;
+    const char* exported = man->getStateInfo(&size, false, nullptr);
+    const std::string state(exported, std::size_t(size));
+    f.processor->man->selModIndex = selector->ParamID;
+    f.view->setStateInfo(state.data(), int(state.size()), module->longName, nullptr);
+    BOOST_TEST(f.processor->man->selModAtImport == float(module->index));
+    BOOST_TEST(man->getParameterValue(selector->ParamID, false) == 0.0f);
 }
 
 BOOST_AUTO_TEST_CASE(changesTheHostMakes_areDrainedIntoTheViewOnItsTick)

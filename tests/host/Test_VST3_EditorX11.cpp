@@ -126,14 +126,17 @@ BOOST_AUTO_TEST_CASE(theBundlesEditor_opensInAnX11HostWindow_onTheHostsRunLoop_a
     BOOST_TEST_REQUIRE(width > 0);
     BOOST_TEST(frame.resizes.size() == 1u);
 
-    frame.runFor(400);
+    // A loaded machine may take longer than the ticks need: the loop runs until they came.
+    for (int i = 0; i < 40 && frame.timerFires < 4; ++i)
+        frame.runFor(100);
     BOOST_TEST(frame.timerFires >= 4);
     const ::Window editor = host.editorWindow();
     BOOST_TEST_REQUIRE(editor != 0u);
     // An expose the server sends reaches the editor through the descriptor handler.
     XClearArea(host.display, editor, 0, 0, 0, 0, True);
     XSync(host.display, False);
-    frame.runFor(200);
+    for (int i = 0; i < 40 && frame.eventCalls < 1; ++i)
+        frame.runFor(100);
     BOOST_TEST(frame.eventCalls >= 1);
     const QZ_Platform::PixelMap shown = host.capture(editor, width, height);
     QZ_Platform::savePng(shown, "vst3_editor_x11.png", false);

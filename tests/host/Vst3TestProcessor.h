@@ -53,6 +53,13 @@ public:
         }
         return Zelquorin_AudioMan::getNumValueStrings(index, out, published);
     }
+    // Notes the value of selModIndex at the moment a state is imported.
+    void setStateInfo(const void* data, int size, std::uint8_t mode) override
+    {
+        if (selModIndex >= 0)
+            selModAtImport = getParameterValue(selModIndex, false);
+        Zelquorin_AudioMan::setStateInfo(data, size, mode);
+    }
     void process() override
     {
         if (throwInProcess)
@@ -66,6 +73,8 @@ public:
     int nameCount = 0;
     int namesFor = -1;
     bool throwInProcess = false;
+    int selModIndex = -1;
+    float selModAtImport = -1.0f;
 };
 
 class TestProcessor : public QZ_VST3_Processor
