@@ -83,6 +83,9 @@ struct EQEditor : EditorTest::EditorHarness
         eq = find<QZ_View_GenericEQ_View>("EQ");
     }
 
+    // The editor closes while the core it talks to still exists.
+    ~EQEditor() { close(); }
+
     int index(const char* shortName) { return core.findParameter("EQ", shortName)->ParamID; }
     float value(const char* shortName) { return core.value(index(shortName)); }
     // A colour of the view manager put in a slot of the view (null empties the slot).

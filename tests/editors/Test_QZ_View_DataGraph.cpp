@@ -70,12 +70,16 @@ struct GraphEditor : EditorTest::EditorHarness
                                   ? core.addBlockParameter("DG", c.shortName, c.type, static_cast<int>(c.maxValue))
                                   : core.addParameter("DG", c.shortName, 0.0f, c.type, 0.0f, c.maxValue);
             core.parameters[std::size_t(index)].curve = 0.5f;
-            skin += "PARAMETER control='G' port='" + std::string(c.port) + "' module='DG' parameter='" + c.shortName +
-                    "'\n";
+            // A parameter without a port stays unconnected.
+            if (*c.port)
+                skin += "PARAMETER control='G' port='" + std::string(c.port) + "' module='DG' parameter='" +
+                        c.shortName + "'\n";
         }
         open(skin);
         graph = find<QZ_View_DataGraph>("G");
     }
+    // The editor closes while the core it talks to still exists.
+    ~GraphEditor() { close(); }
     std::vector<unsigned char>& block(const char* shortName)
     {
         return core.block(core.findParameter("DG", shortName)->ParamID);
@@ -168,11 +172,11 @@ BOOST_AUTO_TEST_CASE(theOscilloscope_comesFirst_andMapsBytesThroughTheYTable)
 
 BOOST_AUTO_TEST_CASE(theSourceOnlyAdvances_soAPortConnectedLaterIsNotUsed)
 {
-    GraphEditor editor({kSpectrum});
+    GraphEditor editor({kSpectrum, {"", "Scope", k_complexLevels, 512.0f}});
     editor.setBlock("Spec", spectrum(44100.0f));
     editor.graph->renderImage();
     BOOST_TEST(editor.graph->getSource() == 1);
-    const int scope = editor.core.addBlockParameter("DG", "Scope", k_complexLevels, 512);
+    const int scope = editor.core.findParameter("DG", "Scope")->ParamID;
     editor.graph->connectParameterPort(1, &editor.core.parameters[std::size_t(scope)]);
     editor.graph->renderImage();
     BOOST_TEST(editor.graph->getSource() == 1);
