@@ -282,7 +282,8 @@ void QZ_View_DataGraph::buildLevelCurves(const QZ_ParameterInfo* parameter)
     // A curve needs two points; the levels must lie inside the block and fit the point table.
     if (curves < 1 || perCurve < 2)
         return;
-    if (8 + 4 * curves * perCurve > bytes)
+    // Divided rather than multiplied: counts near 2^31 would overflow the product.
+    if (curves > (bytes - 8) / 4 / perCurve)
     {
         QZ_STD::trace("QZ_View_DataGraph %s: %d curves of %d levels do not fit a block of %d bytes",
                       typeInfo.typeName, static_cast<int>(curves), static_cast<int>(perCurve),

@@ -384,6 +384,7 @@ const BadLevelRow kBadLevelRows[] = {
     {4, 100, 200, 0},              // levels beyond the block
     {3, 1000, 12008, 1024},        // more points than the table holds
     {0x40000000, 0x40000000, 64, 0},
+    {0x7fffffff, 0x7fffffff, 64, 0},
     {2, 3, 4, 0},                  // no room for the header
 };
 
