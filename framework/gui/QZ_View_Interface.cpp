@@ -11,6 +11,7 @@
 
 #include <boost/thread/recursive_mutex.hpp>
 
+#include <cstdio>
 #include <cstring>
 
 namespace
@@ -245,6 +246,40 @@ float* QZ_View_Interface::valuePointerOf(const char* module, const char* paramet
 {
     const int index = parameterIndexOf(module, parameter);
     return index >= 0 ? getParameterValuePointer(index) : nullptr;
+}
+
+// Module presets: their state is taken with the module selected in "SelMod".
+constexpr int kModulePresetListType = 2;
+
+int QZ_View_Interface::selectStateModule(const char* module)
+{
+    ModulePresetList* list = module ? getModulePresetList(module) : nullptr;
+    if (!list || list->getPresetType() != kModulePresetListType)
+        return -1;
+    const QZ_ModuleRecord* record = getModuleInfoL(module);
+    if (!record)
+    {
+        std::printf("getStateInfo Module not found: %s/n", module);
+        return -1;
+    }
+    const int selectorIndex = parameterIndexOf("PCore", "SelMod");
+    if (selectorIndex < 0)
+    {
+        std::printf("findParameter ( PCore, SelMod ) FAILED\n");
+        return -1;
+    }
+    std::printf("setting ModuleSelect %f - %s\n", static_cast<double>(record->index), module);
+    float index = static_cast<float>(record->index);
+    view_setParameter(selectorIndex, &index);
+    return selectorIndex;
+}
+
+void QZ_View_Interface::releaseStateModule(int selectorIndex)
+{
+    if (selectorIndex < 0)
+        return;
+    float none = 0.0f;
+    view_setParameter(selectorIndex, &none);
 }
 
 // --- modules ----------------------------------------------------------------------------------------

@@ -198,6 +198,10 @@ protected:
     void allocatePublishedMap(int count);
     void freeTables();
     int parameterIndexOf(const char* module, const char* parameter);
+    // Around a state request for a module list of module presets: writes the module's index to
+    // PCore "SelMod" and answers the selector's index for releaseStateModule; otherwise -1.
+    int selectStateModule(const char* module);
+    void releaseStateModule(int selectorIndex);
     float* valuePointerOf(const char* module, const char* parameter);
 
     // 1.

@@ -1,7 +1,6 @@
 #include "QZ_AAX_ViewInterface.h"
 
 #include "AAX_EffectParameters.h"
-#include "ModulePresetList.h"
 #include "QZ_AAX_CustomData.h"
 #include "QZ_AAX_EffectGUI_Win.h"
 #include "QZ_AAX_Parameters.h"
@@ -19,7 +18,6 @@ namespace CD = QZ_AAX_CustomData;
 
 namespace
 {
-constexpr int kModulePresetType = 2;
 constexpr std::int32_t kNoRefreshFlags = 0x10000400;
 constexpr int kHostMenuModifiers = 14;
 } // namespace
@@ -376,42 +374,11 @@ char* QZ_AAX_ViewInterface::createFxpChunk(QZ_FileObject*, int* size)
     return nullptr;
 }
 
-int QZ_AAX_ViewInterface::selectModule(const char* module)
-{
-    ModulePresetList* list = module ? getModulePresetList(module) : nullptr;
-    if (!list || list->getPresetType() != kModulePresetType)
-        return -1;
-    const QZ_ModuleRecord* record = getModuleInfoL(module);
-    if (!record)
-    {
-        std::printf("getStateInfo Module not found: %s/n", module);
-        return -1;
-    }
-    const int selector = parameterIndexOf("PCore", "SelMod");
-    if (selector < 0)
-    {
-        std::printf("findParameter ( PCore, SelMod ) FAILED\n");
-        return -1;
-    }
-    std::printf("setting ModuleSelect %f - %s\n", static_cast<double>(record->index), module);
-    float index = static_cast<float>(record->index);
-    view_setParameter(selector, &index);
-    return selector;
-}
-
-void QZ_AAX_ViewInterface::releaseModule(int selector)
-{
-    if (selector < 0)
-        return;
-    float none = 0.0f;
-    view_setParameter(selector, &none);
-}
-
 char* QZ_AAX_ViewInterface::getStateInfo(const char* module, int* size)
 {
     if (size)
         *size = 0;
-    const int selector = selectModule(module);
+    const int selector = selectStateModule(module);
     char* copy = nullptr;
     std::uint32_t stateSize = 0;
     if (querySize(CD::kState, stateSize))
@@ -433,16 +400,16 @@ char* QZ_AAX_ViewInterface::getStateInfo(const char* module, int* size)
             }
         }
     }
-    releaseModule(selector);
+    releaseStateModule(selector);
     return copy;
 }
 
 void QZ_AAX_ViewInterface::setStateInfo(const void* data, int size, const char* module, PresetListItem*)
 {
-    const int selector = selectModule(module);
+    const int selector = selectStateModule(module);
     if (data && size > 0)
         writeData(CD::kState, data, std::uint32_t(size));
-    releaseModule(selector);
+    releaseStateModule(selector);
     for (int i = 0; i < numParameterCopies; ++i)
     {
         const QZ_ParameterInfo& info = parameterCopy[i];

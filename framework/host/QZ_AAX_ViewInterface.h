@@ -70,8 +70,6 @@ private:
     void registerSelf(bool on);
     void loadTables();
     void freeCopies();
-    int selectModule(const char* module);
-    void releaseModule(int selector);
     const char* hostId(const QZ_ParameterInfo& info);
 
     AAX_IEffectParameters* parameters = nullptr;

@@ -1,6 +1,5 @@
 #include "QZ_Base_View_Interface.h"
 
-#include "ModulePresetList.h"
 #include "QZ_AudioMan.h"
 #include "QZ_ModuleRecord.h"
 #include "QZ_ProcessDescription.h"
@@ -14,7 +13,6 @@
 namespace
 {
 constexpr std::int32_t kFlagRereadAll = 0x2000;
-constexpr int kModulePresetType = 2;
 } // namespace
 
 QZ_Base_View_Interface::QZ_Base_View_Interface()
@@ -227,37 +225,6 @@ void QZ_Base_View_Interface::presentPresetChanged()
         viewMan->requestFullRedraw();
         viewMan->presetNameChanged();
     }
-}
-
-int QZ_Base_View_Interface::selectStateModule(const char* module)
-{
-    ModulePresetList* list = module ? getModulePresetList(module) : nullptr;
-    if (!list || list->getPresetType() != kModulePresetType)
-        return -1;
-    const QZ_ModuleRecord* record = getModuleInfoL(module);
-    if (!record)
-    {
-        std::printf("getStateInfo Module not found: %s/n", module);
-        return -1;
-    }
-    const int selectorIndex = parameterIndexOf("PCore", "SelMod");
-    if (selectorIndex < 0)
-    {
-        std::printf("findParameter ( PCore, SelMod ) FAILED\n");
-        return -1;
-    }
-    std::printf("setting ModuleSelect %f - %s\n", static_cast<double>(record->index), module);
-    float index = static_cast<float>(record->index);
-    view_setParameter(selectorIndex, &index);
-    return selectorIndex;
-}
-
-void QZ_Base_View_Interface::releaseStateModule(int selectorIndex)
-{
-    if (selectorIndex < 0)
-        return;
-    float none = 0.0f;
-    view_setParameter(selectorIndex, &none);
 }
 
 const char* QZ_Base_View_Interface::readStoredPresetFile(char (&text)[256], bool initialise)

@@ -71,10 +71,6 @@ protected:
     static int complexDataLength(const QZ_ParameterInfo& info, const void* value);
     // The last step of attachViewMan: the view manager shows the preset name.
     virtual void attachFinished();
-    // For a module list of module presets: writes the module's index to PCore "SelMod" and
-    // answers the selector's index for releaseStateModule; otherwise -1.
-    int selectStateModule(const char* module);
-    void releaseStateModule(int selectorIndex);
     // The preset file the state names (PCore "PFile"): `text` keeps the part before the first
     // dot of a name longer than four characters, the answer is the extension after it (empty
     // without a dot); null when the core has no such parameter. `initialise`: "..." reads as
