@@ -41,6 +41,11 @@
 #include "QZ_View_Grid.h"
 #include "QZ_View_ShapeView.h"
 #include "QZ_View_TreeGraph.h"
+// value display, graphic control, graphics switch, hotspot
+#include "QZ_View_Display.h"
+#include "QZ_View_GSwitch.h"
+#include "QZ_View_Hotspot.h"
+#include "QZ_ViewGraphicControl.h"
 
 #include <cstring>
 
@@ -95,6 +100,11 @@ const ControlClass kControlClasses[] = {
     {"ColourView", &QZ_View_ColourView::create, static_cast<std::int32_t>(sizeof(QZ_View_ColourView))},
     {"ShapeEditView", &QZ_View_ShapeView::create, static_cast<std::int32_t>(sizeof(QZ_View_ShapeView))},
     {"Grid", &QZ_View_Grid::create, static_cast<std::int32_t>(sizeof(QZ_View_Grid))},
+    // value display, graphic control, graphics switch, hotspot
+    {"Display", &QZ_View_Display::create, static_cast<std::int32_t>(sizeof(QZ_View_Display))},
+    {"GraphicControl", &QZ_ViewGraphicControl::create, static_cast<std::int32_t>(sizeof(QZ_ViewGraphicControl))},
+    {"GSwitch", &QZ_View_GSwitch::create, static_cast<std::int32_t>(sizeof(QZ_View_GSwitch))},
+    {"Hotspot", &QZ_View_Hotspot::create, static_cast<std::int32_t>(sizeof(QZ_View_Hotspot))},
 };
 
 const ControlClass* findClass(const char* typeName)
