@@ -169,6 +169,32 @@ BOOST_AUTO_TEST_CASE(thePresetsButton_opensTheBrowserOverlay_andItsCloseButtonHi
     BOOST_TEST(!browser->isVisible());
 }
 
+// The data folder the build lays out: every folder the plug-in reads, with the content.
+struct FolderCase
+{
+    const char* folder;
+    const char* file; // one file it must hold, or null
+};
+const FolderCase kFolders[] = {
+    {"Data/Scripts", "Zelquorin.txt"}, {"Data/Scripts", "PreferencesMenu.txt"}, {"Data/Scripts", "Inject.txt"},
+    {"Data/Images", nullptr},          {"Data/Fonts", "Vera.ttf"},             {"Presets/Zelquorin", nullptr},
+    {"Modules", nullptr},              {"NKS/Zelquorin", nullptr},             {"Tunefiles", nullptr},
+    {"Support", nullptr},
+};
+std::ostream& operator<<(std::ostream& out, const FolderCase& c)
+{
+    return out << c.folder << "/" << (c.file ? c.file : "");
+}
+
+BOOST_DATA_TEST_CASE(theBuiltDataFolder_holdsEveryFolderThePluginReads, boost::unit_test::data::make(kFolders), c)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::path(ZQ_DATA_FOLDER) / c.folder;
+    BOOST_TEST(fs::is_directory(folder));
+    if (c.file)
+        BOOST_TEST(fs::file_size(folder / c.file) > 0u);
+}
+
 // The factory presets: each loads through the product's own preset folder and sets its sound.
 struct PresetCase
 {
