@@ -77,6 +77,10 @@ QZ_View_MultiKnob::QZ_View_MultiKnob(QZ_ViewMan* owner, const QZ_Rect& r)
                    Variant{&QZ_View_MultiKnob::create, "MultiKnob %d", kNumPorts, kPorts, 3, kColours, 4, kGraphics,
                            false})
 {
+    // All three amounts start bipolar until their parameters arrive.
+    minimum = -100.0f;
+    maximum = 100.0f;
+    defaultValue = 0.0f;
     position = 0.0f;
 }
 

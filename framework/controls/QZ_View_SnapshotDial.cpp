@@ -219,6 +219,8 @@ int QZ_View_SnapshotDial::snapshotAt(const QZ_Point& point) const
     const float dy = bounds.y + bounds.h / 2.0f - point.y;
     const float theta = std::atan2(dx, -dy);
     const float f = ((theta + kPi) * 0.5f * (1.0f / kPi) + 0.5f / static_cast<float>(n)) * static_cast<float>(n);
+    if (!std::isfinite(f))
+        return 0;
     return static_cast<int>(std::trunc(std::clamp(f, 0.0f, 2.0f * static_cast<float>(n)))) % n;
 }
 

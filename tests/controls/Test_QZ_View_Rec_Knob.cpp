@@ -1,4 +1,5 @@
 #include "ControlsFixture.h"
+#include "EditorHarness.h"
 #include "RecordingContext.h"
 #include "SizedTestGraphic.h"
 #include "TraceCapture.h"
@@ -326,6 +327,52 @@ BOOST_AUTO_TEST_CASE(typeRecord_isNotRoundLearnableOrWheelEditable)
     BOOST_TEST(!editor.knob->isWheelEditable());
     BOOST_TEST(editor.knob->hasTimer());
     BOOST_TEST(std::string(editor.knob->getControlTypeInfo()->typeName) == "Rec_Knob");
+}
+
+BOOST_AUTO_TEST_SUITE_END()
+
+// --- in a whole editor window ---------------------------------------------------------------------
+
+
+BOOST_AUTO_TEST_SUITE(QZ_View_Rec_KnobWindowSuite)
+
+// An alt-drag through the window records on the window's timer into the step after the
+// meter's; the release ends the recording.
+BOOST_AUTO_TEST_CASE(editorWindow_altDragRecordsOnTheTimer)
+{
+    EditorTest::EditorHarness editor;
+    FakeViewInterface& core = editor.provider;
+    core.addParameter("Rec", "Val", 0.0f, k_float, 0.0f, 100.0f);
+    const int step = core.addParameter("Rec", "Step", 1.0f, k_meter, 0.0f, 3.0f);
+    int first = -1;
+    for (int i = 0; i < 8; ++i)
+    {
+        const char shortName[] = {'S', char('0' + i), 0};
+        const int id = core.addParameter("Seq", shortName, 0.0f, k_float, 0.0f, 100.0f);
+        first = first < 0 ? id : first;
+    }
+    for (QZ_ParameterInfo& p : core.parameters)
+        p.curve = 0.5f;
+    editor.open("CONTROL type='Rec_Knob' name='R' bounds='20 20 28 28'\n"
+                "PARAMETER control='R' port='Value' module='Rec' parameter='Val'\n"
+                "PARAMETER control='R' port='RecParam' module='Seq' parameter='S0'\n"
+                "PARAMETER control='R' port='RecStep' module='Rec' parameter='Step'\n"
+                "PROPERTY control='R' name='recParamOffset' id='0' value='2'\n");
+    auto* knob = editor.find<QZ_View_Rec_Knob>("R");
+    BOOST_TEST_REQUIRE(knob);
+    editor.press(34, 34, 8);
+    editor.drag(34, 14);
+    editor.advance(100);
+    // Step 2 (after the meter's 1): parameter S0 + 2 x 2.
+    BOOST_TEST(core.value(first + 4) == 10.0f);
+    core.value(step) = 3.0f;
+    editor.drag(34, 4);
+    editor.advance(100);
+    // After the last step comes the first.
+    BOOST_TEST(core.value(first) == 15.0f);
+    editor.release(34, 4);
+    BOOST_TEST(knob->getRecordingState() == QZ_View_Rec_Knob::kIdle);
+    BOOST_TEST(core.value(0) == 0.0f);
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -1,4 +1,5 @@
 #include "ControlTestEditor.h"
+#include "EditorHarness.h"
 #include "ShapeRecordingContext.h"
 #include "QZ_Colour.h"
 #include "QZ_MenuItem.h"
@@ -281,6 +282,58 @@ BOOST_AUTO_TEST_CASE(dotsAreFiveByFiveSquaresOnThePoints)
     BOOST_TEST(context.linesStartingWith("fillRect") ==
                (std::vector<std::string>{"fillRect 50 13 5 5 Dot", "fillRect 72 13 5 5 Dot", "fillRect 94 13 5 5 Dot",
                                          "fillRect 116 13 5 5 Dot"}));
+}
+
+BOOST_AUTO_TEST_SUITE_END()
+
+// --- in a whole editor window ---------------------------------------------------------------------
+
+
+namespace
+{
+// The core outlives the editor that uses it.
+struct ScaleCoreHolder
+{
+    ControlTest::BlockCore core;
+};
+struct ScaleWindow : ScaleCoreHolder, EditorTest::EditorHarness
+{
+    int id = -1;
+    ScaleWindow()
+    {
+        id = core.addBlock("Env", "KeyS", 0x304, 16);
+        setWordOf(core.block(id), 0, 0x30405060u);
+        setWordOf(core.block(id), 1, 0x7f7f7f7fu);
+        useProvider(&core);
+        open("COLOUR name='defaultBackground' rgba='202020ff'\n"
+             "COLOUR name='defaultLine' rgba='ff0000ff'\n"
+             "COLOUR name='defaultDot' rgba='00ff00ff'\n"
+             "CONTROL type='Scale4' name='S' bounds='10 10 132 68'\n"
+             "PARAMETER control='S' port='Scale' module='Env' parameter='KeyS'\n");
+    }
+};
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(QZ_View_Scale4WindowSuite)
+
+BOOST_AUTO_TEST_CASE(editorWindow_dragsAPointAndRedrawsTheCurve)
+{
+    ScaleWindow editor;
+    BOOST_TEST_REQUIRE(editor.find<QZ_View_Scale4>("S"));
+    editor.paint();
+    const QZ_Platform::Rgba background = editor.headless().pixel(20, 60);
+    BOOST_TEST(int(background.r) == 0x20);
+    // Point 0's dot: note 48 at x 52.96, level 127 at the top of the plot.
+    BOOST_TEST(int(editor.headless().pixel(52, 15).g) > 0xc0);
+    editor.press(75, 15);
+    editor.drag(300, 15);
+    editor.release(300, 15);
+    BOOST_TEST(wordOf(editor.core.block(editor.id), 0) == 0x3050606du);
+    editor.advance(100);
+    editor.paint();
+    // The dot moved to the right edge (note 109 lies at x 15 + 89/90 x 122).
+    BOOST_TEST(int(editor.headless().pixel(135, 15).g) > 0xc0);
+    BOOST_TEST(editor.savePng(editor.path("Images") + "scale4.png"));
 }
 
 BOOST_AUTO_TEST_SUITE_END()

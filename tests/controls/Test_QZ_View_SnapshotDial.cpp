@@ -1,4 +1,5 @@
 #include "ControlTestEditor.h"
+#include "EditorHarness.h"
 #include "RecordingContext.h"
 #include "SizedTestGraphic.h"
 #include "TraceCapture.h"
@@ -400,6 +401,54 @@ BOOST_AUTO_TEST_CASE(typeRecord_isRoundAndLearnable)
     BOOST_TEST(editor.dial->hasTimer());
     BOOST_TEST(editor.dial->getSnapshotCount() == 8.0f);
     BOOST_TEST(std::string(editor.dial->getControlTypeInfo()->typeName) == "SnapshotDial");
+}
+
+BOOST_AUTO_TEST_SUITE_END()
+
+// --- in a whole editor window ---------------------------------------------------------------------
+
+
+BOOST_AUTO_TEST_SUITE(QZ_View_SnapshotDialWindowSuite)
+
+// A ring click through the window re-points a knob of the skin; the meter follows on the
+// window's timer.
+BOOST_AUTO_TEST_CASE(editorWindow_ringClickRePointsTheKnobs)
+{
+    EditorTest::EditorHarness editor;
+    FakeViewInterface& core = editor.provider;
+    core.addParameter("Snap", "Pos", 0.0f, k_float, 0.0f, 8.0f);
+    const int meter = core.addParameter("Snap", "Met", 0.0f, k_meter, 0.0f, 8.0f);
+    for (int i = 0; i < 10; ++i)
+    {
+        const char shortName[] = {'C', char('0' + i), 0};
+        core.addParameter("Snd", shortName, float(i), k_float);
+    }
+    for (QZ_ParameterInfo& p : core.parameters)
+        p.curve = 0.5f;
+    editor.open("COLOUR name='defaultBackground' rgba='303030ff'\n"
+                "CONTROL type='SnapshotDial' name='D' bounds='0 0 129 129'\n"
+                "PARAMETER control='D' port='SnapshotDial Value' module='Snap' parameter='Pos'\n"
+                "PARAMETER control='D' port='Snapshot Meter' module='Snap' parameter='Met'\n"
+                "PROPERTY control='D' name='s_parameter' id='0' value='Snd:C0'\n"
+                "PROPERTY control='D' name='s_offset' id='0' value='Snd:C1'\n"
+                "CONTROL type='Knob' name='K' bounds='200 10 28 28'\n"
+                "PARAMETER control='K' port='Knob Value' module='Snd' parameter='C0'\n");
+    auto* dial = editor.find<QZ_View_SnapshotDial>("D");
+    auto* knob = editor.find("K");
+    BOOST_TEST_REQUIRE(dial);
+    BOOST_TEST_REQUIRE(knob);
+    BOOST_TEST_REQUIRE(knob->getParamInfo(0));
+    const int c0 = knob->getParamInfo(0)->ParamID;
+    editor.press(127, 64);
+    editor.release(127, 64);
+    BOOST_TEST(dial->getSelected() == 2);
+    BOOST_TEST(knob->getParamInfo(0)->ParamID == c0 + 2);
+    core.value(meter) = 3.5f;
+    editor.advance(100);
+    BOOST_TEST(dial->getMeterValue() == 3.5f);
+    editor.paint();
+    BOOST_TEST(int(editor.headless().pixel(64, 64).r) == 0x30);
+    BOOST_TEST(editor.savePng(editor.path("Images") + "snapshotdial.png"));
 }
 
 BOOST_AUTO_TEST_SUITE_END()
