@@ -272,7 +272,7 @@ bool QZ_View_SnapshotDial::mouseDown(const QZ_Point& point, int modifiers)
 void QZ_View_SnapshotDial::turnTo(float u)
 {
     position = wrapTurn(u) / kPixelsPerTurn * snapshotCount;
-    if (autoSelect)
+    if (autoSelect && std::isfinite(position))
         if (const int n = wholeCount(); n > 0)
             select(static_cast<int>(std::clamp(position + 0.5f, 0.0f, 2.0e6f)) % n);
     float v = position;
@@ -366,7 +366,8 @@ void QZ_View_SnapshotDial::interpolate(int command)
         i = t;
         end = s;
     }
-    const int n = static_cast<int>(std::lround(std::clamp(snapshotCount, 0.0f, 1.0e6f)));
+    const int n =
+        std::isfinite(snapshotCount) ? static_cast<int>(std::lround(std::clamp(snapshotCount, 0.0f, 1.0e6f))) : 0;
     if (end < i)
         end += n;
     if (end - i <= 1 || n < 1)
