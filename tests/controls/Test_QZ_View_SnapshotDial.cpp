@@ -431,8 +431,8 @@ BOOST_AUTO_TEST_CASE(editorWindow_ringClickRePointsTheKnobs)
                 "PARAMETER control='D' port='Snapshot Meter' module='Snap' parameter='Met'\n"
                 "PROPERTY control='D' name='s_parameter' id='0' value='Snd:C0'\n"
                 "PROPERTY control='D' name='s_offset' id='0' value='Snd:C1'\n"
-                "CONTROL type='Knob' name='K' bounds='200 10 28 28'\n"
-                "PARAMETER control='K' port='Knob Value' module='Snd' parameter='C0'\n");
+                "CONTROL type='Rec_Knob' name='K' bounds='200 10 28 28'\n"
+                "PARAMETER control='K' port='Value' module='Snd' parameter='C0'\n");
     auto* dial = editor.find<QZ_View_SnapshotDial>("D");
     auto* knob = editor.find("K");
     BOOST_TEST_REQUIRE(dial);
