@@ -14,6 +14,7 @@
 #include "QZ_View_ControlsRegistrar.h"
 #include "QZ_View_EditMenus.h"
 #include "QZ_View_DataGraph.h"
+#include "QZ_View_EQ6_View.h"
 #include "QZ_View_GenericEQ_View.h"
 #include "QZ_View_GenericStep.h"
 #include "QZ_View_Interface.h"
@@ -105,6 +106,9 @@ const ControlClass kControlClasses[] = {
     {"RadiusDial", &QZ_View_RadiusDial::create, static_cast<std::int32_t>(sizeof(QZ_View_RadiusDial))},
     {"Scale4", &QZ_View_Scale4::create, static_cast<std::int32_t>(sizeof(QZ_View_Scale4))},
     {"SnapshotDial", &QZ_View_SnapshotDial::create, static_cast<std::int32_t>(sizeof(QZ_View_SnapshotDial))},
+    // Fixed six- and four-band EQ views.
+    {"EQ6_View", &QZ_View_EQ6_View::create, static_cast<std::int32_t>(sizeof(QZ_View_EQ6_View))},
+    {"EQView", &QZ_View_EQView::create, static_cast<std::int32_t>(sizeof(QZ_View_EQView))},
 };
 
 const ControlClass* findClass(const char* typeName)
