@@ -21,6 +21,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -114,6 +116,12 @@ struct Conversion
     QZ_View_Interface* viewInterface;
     int saved;
 };
+
+void collectStep(PresetListItem* item, void* argument, void* /*user*/)
+{
+    static_cast<std::vector<std::pair<std::string, std::string>>*>(argument)->emplace_back(item->getName(),
+                                                                                          item->getExtension());
+}
 
 // Each selected item is loaded and written again in the current format.
 void convertStep(PresetListItem* item, void* argument, void* /*user*/)
@@ -785,8 +793,18 @@ void QZ_View_PresetSelector::convert(PresetListItem* item)
     }
     else if (PresetListItem* first = vi->getFirstPresetItem(listName))
     {
+        // The selection is taken by name first: a load may read the folder again and take the
+        // items with it.
+        std::vector<std::pair<std::string, std::string>> selected;
+        first->forEach(&collectStep, &selected, nullptr, true);
         Conversion conversion{vi, 0};
-        first->forEach(&convertStep, &conversion, viewMan, true);
+        for (const auto& [presetName, extension] : selected)
+            for (PresetListItem* i = vi->getFirstPresetItem(listName); i; i = i->getNext(true))
+                if (presetName == i->getName() && extension == i->getExtension())
+                {
+                    convertStep(i, &conversion, nullptr);
+                    break;
+                }
         converted = conversion.saved;
     }
     else

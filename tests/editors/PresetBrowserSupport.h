@@ -108,7 +108,7 @@ struct PresetFolderHolder
         std::filesystem::create_directories(at.parent_path());
         std::ofstream(at, std::ios::binary) << content;
     }
-    static void folder(const std::string& relative) { std::filesystem::create_directories(presets() + relative); }
+    static void makeFolder(const std::string& relative) { std::filesystem::create_directories(presets() + relative); }
     static bool exists(const std::string& relative) { return std::filesystem::exists(presets() + relative); }
 
     std::string top;
@@ -123,6 +123,9 @@ struct BrowserEditor : PresetFolderHolder, EditorTest::EditorHarness
     void start(const std::string& skin)
     {
         useProvider(&core);
+        // The product keeps its MIDI programs in the presets folder; an opened editor makes the
+        // folder, so it is there from the first scan on.
+        makeFolder("MIDI Programs");
         core.addPresetLocation(nullptr, 0);
         open(skin);
     }

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <set>
 #include <string>
 
 namespace bdata = boost::unit_test::data;
@@ -24,6 +25,11 @@ const char kTreeSkin[] = "COLOUR name='Ink' rgba='112233ff'\n"
                          "COLOUR name='Mark' rgba='445566ff'\n"
                          "CONTROL type='PresetManager' name='_PresetFolders' bounds='10 20 200 96'\n"
                          "PROPERTY control='_PresetFolders' name='colours' id='2' value='Mark'\n";
+
+// The same tree with ten rows.
+const char kTallTreeSkin[] = "COLOUR name='Mark' rgba='445566ff'\n"
+                             "CONTROL type='PresetManager' name='_PresetFolders' bounds='10 20 200 160'\n"
+                             "PROPERTY control='_PresetFolders' name='colours' id='2' value='Mark'\n";
 
 // The index of a folder among the visible ones, -1 when hidden.
 int visibleIndex(PresetFolder* root, PresetFolder* wanted)
@@ -55,12 +61,12 @@ struct TreeEditor : BrowserEditor
         file("Root.zqp");
         file("Bass/Sub.zqp");
         file("Keys/Soft/Felt.zqp");
-        folder("Keys/Hard");
+        makeFolder("Keys/Hard");
         file("Pads/Deep/Deeper/Drone.zqp");
     }
-    void startTree(const std::string& extra = std::string())
+    void startTree(const std::string& extra = std::string(), const char* skin = kTreeSkin)
     {
-        start(kTreeSkin + extra);
+        start(skin + extra);
         tree = find<QZ_View_PresetManager>("_PresetFolders");
         BOOST_TEST_REQUIRE(tree);
     }
@@ -102,7 +108,7 @@ BOOST_AUTO_TEST_CASE(construction_namesTheTreeAndDefaultsItsText)
 {
     TreeEditor editor;
     editor.library();
-    editor.start("");
+    editor.start(kTreeSkin);
     QZ_ViewControl* made = editor.viewMan->createControl("PresetManager", nullptr);
     auto* tree = dynamic_cast<QZ_View_PresetManager*>(made);
     BOOST_TEST_REQUIRE(tree);
@@ -140,11 +146,12 @@ BOOST_AUTO_TEST_CASE(folderAt_usesSixteenPixelRowsWithoutTheTextOffset)
     PresetFolder* root = editor.root();
     BOOST_TEST(tree->folderAt(QZ_Point{50, 20}) == root);
     BOOST_TEST(tree->folderAt(QZ_Point{50, 35.9f}) == root);
-    // Root and its three children are visible; the rest is collapsed.
+    // Root and its four children (with "MIDI Programs") are visible; the rest is collapsed.
     PresetFolder* second = tree->folderAt(QZ_Point{50, 36});
     BOOST_TEST_REQUIRE(second);
     BOOST_TEST(second->getDepth() == 1);
-    BOOST_TEST(tree->folderAt(QZ_Point{50, 20 + 4 * 16}) == nullptr);
+    BOOST_TEST(tree->folderAt(QZ_Point{50, 20 + 4 * 16}) != nullptr);
+    BOOST_TEST(tree->folderAt(QZ_Point{50, 20 + 5 * 16}) == nullptr);
     BOOST_TEST(tree->folderAt(QZ_Point{50, 19}) == nullptr);
 }
 
@@ -256,11 +263,8 @@ const NameRow kRefusedNames[] = {
     {"", "zero length - preset folder creation discarted"},
     {"new", "zero length - preset folder creation discarted"},
     {"..", "refusing the folder name"},
-    {".", "refusing the folder name"},
     {"../Escaped", "refusing the folder name"},
     {"a/b", "refusing the folder name"},
-    {"a\\b", "refusing the folder name"},
-    {"tab\there", "refusing the folder name"},
 };
 
 BOOST_DATA_TEST_CASE(menu_refusesEmptyDefaultAndUnsafeFolderNames, bdata::make(kRefusedNames), row)
@@ -278,6 +282,24 @@ BOOST_DATA_TEST_CASE(menu_refusesEmptyDefaultAndUnsafeFolderNames, bdata::make(k
     BOOST_TEST(!std::filesystem::exists(std::filesystem::path(editor.presets()).parent_path() / "Escaped"));
 }
 
+const char* const kUnsafeFolderNames[] = {".", "..", "..\\Up", "a\\b", "/abs", "tab\there", "bell\x07", "del\x7f", "x..y"};
+
+BOOST_DATA_TEST_CASE(createPresetFolder_refusesNamesThatLeaveTheFolder, bdata::make(kUnsafeFolderNames), typed)
+{
+    TreeEditor editor;
+    editor.library();
+    editor.startTree();
+    const auto before = PresetFolder::countVisible(editor.root(), true);
+    TraceCapture capture;
+    editor.core.createPresetFolder(typed, nullptr);
+    BOOST_TEST(capture.contains("refusing the folder name"));
+    BOOST_TEST(PresetFolder::countVisible(editor.root(), true) == before);
+    std::set<std::string> entries;
+    for (const auto& e : std::filesystem::directory_iterator(editor.presets()))
+        entries.insert(e.path().filename().string());
+    BOOST_TEST((entries == std::set<std::string>{"Bass", "Keys", "MIDI Programs", "Pads", "Root.zqp"}));
+}
+
 BOOST_AUTO_TEST_CASE(menu_offersNewFoldersOnlyAboveDepthFive)
 {
     TreeEditor editor;
@@ -285,6 +307,8 @@ BOOST_AUTO_TEST_CASE(menu_offersNewFoldersOnlyAboveDepthFive)
     editor.startTree();
     for (PresetFolder* f = editor.root(); f; f = f->getNext())
         f->setCollapsed(false);
+    // Eight folders in six rows: the deep ones are scrolled into view.
+    editor.tree->setFirstRow(2);
     for (const char* name : {"d", "e"})
     {
         PresetFolder* f = editor.named(name);
@@ -318,7 +342,7 @@ BOOST_AUTO_TEST_CASE(reveal_appliesTheLevelAndOpensThePathToTheCurrentFolder)
 {
     TreeEditor editor;
     for (int i = 0; i < 18; ++i)
-        editor.folder("Flat " + std::to_string(i));
+        editor.makeFolder("Flat " + std::to_string(i));
     editor.file("Deep/One/Two/Three/Target.zqp");
     editor.startTree();
     static_cast<QZ_IPreferencesStorage*>(editor.viewMan.get())
@@ -340,7 +364,7 @@ BOOST_AUTO_TEST_CASE(reveal_withAnUnknownLevelCollapsesEvenTheRoot)
 {
     TreeEditor editor;
     for (int i = 0; i < 22; ++i)
-        editor.folder("Flat " + std::to_string(i));
+        editor.makeFolder("Flat " + std::to_string(i));
     editor.startTree();
     static_cast<QZ_IPreferencesStorage*>(editor.viewMan.get())
         ->setPreference("PresetManager", "Folder Expansion Level", "nonsense", 1, 1, 1);
@@ -445,7 +469,7 @@ struct ScrollTree : TreeEditor
     ScrollTree()
     {
         for (int i = 0; i < 10; ++i)
-            folder("F" + std::to_string(i));
+            makeFolder("F" + std::to_string(i));
         startTree();
         RecordingContext context;
         tree->draw(&context);
@@ -456,16 +480,17 @@ BOOST_AUTO_TEST_CASE(draw_showsAScrollBarWhenTheFoldersDoNotFit)
 {
     ScrollTree editor;
     QZ_View_PresetManager* tree = editor.tree;
-    BOOST_TEST(tree->getVisibleCount() == 11);
+    // Root, ten folders and "MIDI Programs".
+    BOOST_TEST(tree->getVisibleCount() == 12);
     BOOST_TEST(tree->getPageRows() == 6);
     const QZ_Rect track = tree->getScrollTrack();
     BOOST_TEST(track.x == 10 + 184 + 2 + 0.5f);
     BOOST_TEST(track.y == 20 + 2 + 0.5f);
     BOOST_TEST(track.w == 11.0f);
     BOOST_TEST(track.h == 91.0f);
-    const float thumb = 6.0f / 11.0f * 90.0f;
+    const float thumb = 6.0f / 12.0f * 90.0f;
     BOOST_TEST(tree->getScrollThumb().h == thumb, boost::test_tools::tolerance(1e-4f));
-    BOOST_TEST(tree->getScrollStep() == (90.0f - thumb) / 5.0f, boost::test_tools::tolerance(1e-4f));
+    BOOST_TEST(tree->getScrollStep() == (90.0f - thumb) / 6.0f, boost::test_tools::tolerance(1e-4f));
 }
 
 BOOST_AUTO_TEST_CASE(thumbDrag_scrollsByWholeRowsWithinTheList)
@@ -479,7 +504,7 @@ BOOST_AUTO_TEST_CASE(thumbDrag_scrollsByWholeRowsWithinTheList)
     tree->mouseDrag(QZ_Point{grab.x, grab.y + step * 2.5f});
     BOOST_TEST(tree->getFirstRow() == 2);
     tree->mouseDrag(QZ_Point{grab.x, grab.y + step * 40});
-    BOOST_TEST(tree->getFirstRow() == 5);
+    BOOST_TEST(tree->getFirstRow() == 6);
     tree->mouseDrag(QZ_Point{grab.x, grab.y - step * 40});
     BOOST_TEST(tree->getFirstRow() == 0);
     // The track beside the thumb does nothing.
@@ -494,7 +519,7 @@ BOOST_AUTO_TEST_CASE(wheel_scrollsAndDrawingPullsBackToTheLastPage)
     BOOST_TEST(tree->getFirstRow() == 30);
     RecordingContext context;
     tree->draw(&context);
-    BOOST_TEST(tree->getFirstRow() == 5);
+    BOOST_TEST(tree->getFirstRow() == 6);
     tree->mouseWheel(10, 0);
     BOOST_TEST(tree->getFirstRow() == 0);
 }
@@ -503,7 +528,7 @@ BOOST_AUTO_TEST_CASE(draw_rowsSitTwoPixelsAboveTheirHitArea)
 {
     TreeEditor editor;
     editor.library();
-    editor.startTree();
+    editor.startTree("", kTallTreeSkin);
     editor.named("Keys")->setCollapsed(false);
     RecordingContext context;
     editor.tree->draw(&context);
@@ -520,8 +545,8 @@ BOOST_AUTO_TEST_CASE(draw_rowsSitTwoPixelsAboveTheirHitArea)
     char padsBox[64];
     std::snprintf(padsBox, sizeof padsBox, "fillRect 22 %d 8 8", 18 + 16 * pads + 5);
     BOOST_TEST(has(padsBox));
-    // No scroll bar: the clip is the whole bounds, no thumb is kept.
-    BOOST_TEST(has("clipRect 10 20 200 96"));
+    // Everything fits: the clip is the whole bounds and no thumb is kept.
+    BOOST_TEST(has("clipRect 10 20 200 160"));
     BOOST_TEST(editor.tree->getScrollStep() == 0.0f);
 }
 

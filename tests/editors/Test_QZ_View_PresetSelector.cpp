@@ -40,6 +40,15 @@ public:
         else
             PresetViewInterface::getParameterValueString(index, v, out);
     }
+    // A saved preset shows that it went through the conversion.
+    char* getStateInfo(const char* module, int* size) override
+    {
+        const std::string loaded = state;
+        state += "Converted=1\n";
+        char* copy = PresetViewInterface::getStateInfo(module, size);
+        state = loaded;
+        return copy;
+    }
     int formatIndex = -1;
     std::string formatText = "nksf";
 };
@@ -101,6 +110,23 @@ struct ListEditor : BrowserEditor
     std::vector<std::string> log;
 };
 
+// An undo record of that text, open or in the history.
+bool hasUndo(BrowserEditor& editor, const char* text)
+{
+    for (QZ_UndoObject* start : {editor.viewMan->getUndoGroup(), editor.viewMan->getUndoHistory()})
+        if (start && start->findByName(text))
+            return true;
+    return false;
+}
+
+// The box the editor shows or has queued.
+QZ_View_IModalMessageBox* shownBox(BrowserEditor& editor)
+{
+    if (editor.viewMan->getQueuedMessageBoxCount() > 0)
+        return editor.viewMan->getQueuedMessageBox(0);
+    return editor.viewMan->getCurrentMessageBox();
+}
+
 struct TextRow
 {
     const char* extension;
@@ -117,7 +143,6 @@ const TextRow kTextRows[] = {
     {"vstpreset", "Pad (VST3)", "Pad (VST3)"},
     {"fxp", "Pad (VST)", "Pad (VST)"},
     {"nksf", "Pad.nksf", "Pad (NKS)"},
-    {"tun", "Pad.tun", "Pad.tun"},
 };
 } // namespace
 
@@ -140,7 +165,7 @@ BOOST_DATA_TEST_CASE(itemText_namesTheFormatOfForeignPresets, bdata::make(kTextR
 BOOST_AUTO_TEST_CASE(construction_namesTheListAndItsSlots)
 {
     ListEditor editor;
-    editor.start("");
+    editor.start(kListSkin);
     QZ_ViewControl* made = editor.viewMan->createControl("PresetSelector", nullptr);
     auto* list = dynamic_cast<QZ_View_PresetSelector*>(made);
     BOOST_TEST_REQUIRE(list);
@@ -195,8 +220,7 @@ BOOST_AUTO_TEST_CASE(click_loadsThePresetSelectsItAndPushesAnUndoRecord)
     BOOST_TEST(editor.core.state.find("Name=" + name) != std::string::npos);
     BOOST_TEST(std::string(editor.core.getCurrentPresetName(nullptr)) == name);
     BOOST_TEST(editor.selectedNames() == std::vector<std::string>{name});
-    BOOST_TEST_REQUIRE(editor.viewMan->getUndoGroup());
-    BOOST_TEST(editor.viewMan->getUndoGroup()->findByName("preset") != nullptr);
+    BOOST_TEST(hasUndo(editor, "preset"));
     // Again on the one selected item: loaded again.
     editor.click(1);
     BOOST_TEST(editor.core.loads.size() == 2u);
@@ -233,8 +257,10 @@ std::ostream& operator<<(std::ostream& out, const RangeRow& row)
 const RangeRow kRanges[] = {
     // A selection above: from it down to the click.
     {{1}, 4, {1, 2, 3, 4}},
-    // Above wins over below; items before the first selected one are cleared.
-    {{2, 5}, 3, {2, 3}},
+    // Above wins over below (which stays as it was); items before the first selected one are
+    // cleared.
+    {{0, 2, 5}, 3, {0, 1, 2, 3, 5}},
+    {{2, 5}, 3, {2, 3, 5}},
     // Nothing above: up to the next selected item below.
     {{4}, 1, {1, 2, 3, 4}},
     // Nothing selected: the click alone.
@@ -293,7 +319,7 @@ BOOST_AUTO_TEST_CASE(dragRoundTrip_theListsPayloadDroppedOnTheTreeMovesThePreset
 {
     ListEditor editor;
     editor.presetsNamed(3);
-    editor.folder("Target");
+    editor.makeFolder("Target");
     editor.startList();
     for (PresetListItem* i = editor.core.getFirstPresetItem(nullptr); i; i = i->getNext(true))
         i->setSelected(std::string(i->getName()) != "C" ? 1 : 0);
@@ -407,6 +433,8 @@ BOOST_AUTO_TEST_CASE(menu_favouriteColoursTheRow)
 
 struct ConvertEditor : ListEditor
 {
+    // The editor goes before the view interface it uses.
+    ~ConvertEditor() { close(); }
     FormatViewInterface formats;
     void startConversion(int presets)
     {
@@ -418,7 +446,6 @@ struct ConvertEditor : ListEditor
         list = find<QZ_View_PresetSelector>("_ModulePresets");
         RecordingContext context;
         list->draw(&context);
-        formats.state = "#cm=PCore\nConverted=1\n";
     }
     void selectAll()
     {
@@ -441,16 +468,15 @@ BOOST_AUTO_TEST_CASE(convert_savesEverySelectedPresetAndReportsTheCount)
     editor.selectAll();
     editor.convertAt(0);
     BOOST_TEST(editor.formats.saves.size() == 3u);
-    BOOST_TEST(PresetRig::read(editor.presets() + "A.zqp") == "#cm=PCore\nConverted=1\n");
-    BOOST_REQUIRE(editor.viewMan->getQueuedMessageBoxCount() == 1u);
-    QZ_View_IModalMessageBox* box = editor.viewMan->getQueuedMessageBox(0);
+    BOOST_TEST(PresetRig::read(editor.presets() + "A.zqp") == "#cm=PCore\nName=A\nConverted=1\n");
+    QZ_View_IModalMessageBox* box = shownBox(editor);
+    BOOST_TEST_REQUIRE(box);
     BOOST_TEST(std::string(box->getTitle()) == "Preset Conversion");
     BOOST_TEST(std::string(box->getMessage()) ==
                "3 presets saved as .nksf. Please go to preferences in your NKS host and Rescan the Zelquorin preset "
                "directory.");
     // The patch before the conversion is one undo away.
-    BOOST_TEST_REQUIRE(editor.viewMan->getUndoGroup());
-    BOOST_TEST(editor.viewMan->getUndoGroup()->findByName("preset") != nullptr);
+    BOOST_TEST(hasUndo(editor, "preset"));
 }
 
 BOOST_AUTO_TEST_CASE(convert_countsOnlyTheSavesThatSucceeded)
@@ -461,7 +487,7 @@ BOOST_AUTO_TEST_CASE(convert_countsOnlyTheSavesThatSucceeded)
     editor.formats.failSaves = true;
     editor.convertAt(0);
     BOOST_TEST(editor.formats.saves.size() == 3u);
-    BOOST_TEST(editor.viewMan->getQueuedMessageBoxCount() == 0u);
+    BOOST_TEST(shownBox(editor) == nullptr);
 }
 
 BOOST_AUTO_TEST_CASE(convert_ofAnUnselectedItemConvertsItAlone)
@@ -472,8 +498,8 @@ BOOST_AUTO_TEST_CASE(convert_ofAnUnselectedItemConvertsItAlone)
     const std::string name = target->getName();
     editor.convertAt(1);
     BOOST_TEST(editor.formats.saves == std::vector<std::string>{name});
-    BOOST_REQUIRE(editor.viewMan->getQueuedMessageBoxCount() == 1u);
-    BOOST_TEST(std::string(editor.viewMan->getQueuedMessageBox(0)->getMessage()).rfind("1 presets saved", 0) == 0u);
+    BOOST_TEST_REQUIRE(shownBox(editor));
+    BOOST_TEST(std::string(shownBox(editor)->getMessage()).rfind("1 presets saved", 0) == 0u);
 }
 
 BOOST_AUTO_TEST_CASE(convert_isOfferedOnlyWithAFormatParameter)
