@@ -3,6 +3,7 @@
 // conversion menu and its result box, and skin lines.
 #include "PresetBrowserSupport.h"
 #include "QZ_DragDropType.h"
+#include "QZ_DragDropWin.h"
 #include "QZ_UndoObject.h"
 #include "QZ_View_IModalMessageBox.h"
 #include "QZ_View_PresetManager.h"
@@ -340,6 +341,34 @@ BOOST_AUTO_TEST_CASE(dragRoundTrip_theListsPayloadDroppedOnTheTreeMovesThePreset
     BOOST_TEST(editor.exists("C.zqp"));
     editor.draw();
     BOOST_TEST(editor.list->getItemCount() == 1);
+}
+
+BOOST_AUTO_TEST_CASE(dragRoundTrip_throughTheWindowsDropTargetControlCopies)
+{
+    ListEditor editor;
+    editor.presetsNamed(2);
+    editor.makeFolder("Target");
+    editor.startList();
+    editor.item("A")->setSelected(1);
+    int size = 0;
+    const void* payload = editor.list->getDragData(size);
+    BOOST_TEST_REQUIRE(payload);
+    // The data object the drag offers, dropped back on the editor window with control held.
+    QZ_DragDropWin* handler = editor.window->getDragDropHandler();
+    BOOST_TEST_REQUIRE(handler);
+    CDataObject* data = nullptr;
+    BOOST_TEST_REQUIRE(handler->createDataObject(QZ_DragDropType_PresetFile, size, payload, &data) ==
+                       QZ_Platform::kResultOk);
+    PresetFolder* target = editor.named("Target");
+    int row = 0;
+    for (PresetFolder* f = editor.root(); f && f != target; f = f->getNext())
+        ++row;
+    editor.headless().drop(360, 20 + 16 * row + 8, data, QZ_Platform::kDragKeyControl);
+    data->release();
+    editor.tick(3);
+    BOOST_TEST(editor.exists("Target/A.zqp"));
+    BOOST_TEST(editor.exists("A.zqp"));
+    BOOST_TEST(!editor.exists("Target/B.zqp"));
 }
 
 // --- keys -------------------------------------------------------------------------------------------------------
