@@ -14,6 +14,7 @@
 #include "QZ_View_ControlsRegistrar.h"
 #include "QZ_View_EditMenus.h"
 #include "QZ_View_DataGraph.h"
+#include "QZ_View_EQ6_View.h"
 #include "QZ_View_GenericEQ_View.h"
 #include "QZ_View_GenericStep.h"
 #include "QZ_View_Interface.h"
@@ -101,6 +102,9 @@ const ControlClass kControlClasses[] = {
     // preset browser: folder tree and preset list
     {"PresetManager", &QZ_View_PresetManager::create, static_cast<std::int32_t>(sizeof(QZ_View_PresetManager))},
     {"PresetSelector", &QZ_View_PresetSelector::create, static_cast<std::int32_t>(sizeof(QZ_View_PresetSelector))},
+    // Fixed six- and four-band EQ views.
+    {"EQ6_View", &QZ_View_EQ6_View::create, static_cast<std::int32_t>(sizeof(QZ_View_EQ6_View))},
+    {"EQView", &QZ_View_EQView::create, static_cast<std::int32_t>(sizeof(QZ_View_EQView))},
 };
 
 const ControlClass* findClass(const char* typeName)
