@@ -48,6 +48,9 @@
 #include "QZ_View_GSwitch.h"
 #include "QZ_View_Hotspot.h"
 #include "QZ_ViewGraphicControl.h"
+// preset browser
+#include "QZ_View_PresetManager.h"
+#include "QZ_View_PresetSelector.h"
 // recording knob, radius and snapshot dials, scale curve
 #include "QZ_View_RadiusDial.h"
 #include "QZ_View_Rec_Knob.h"
@@ -112,6 +115,9 @@ const ControlClass kControlClasses[] = {
     {"GraphicControl", &QZ_ViewGraphicControl::create, static_cast<std::int32_t>(sizeof(QZ_ViewGraphicControl))},
     {"GSwitch", &QZ_View_GSwitch::create, static_cast<std::int32_t>(sizeof(QZ_View_GSwitch))},
     {"Hotspot", &QZ_View_Hotspot::create, static_cast<std::int32_t>(sizeof(QZ_View_Hotspot))},
+    // preset browser: folder tree and preset list
+    {"PresetManager", &QZ_View_PresetManager::create, static_cast<std::int32_t>(sizeof(QZ_View_PresetManager))},
+    {"PresetSelector", &QZ_View_PresetSelector::create, static_cast<std::int32_t>(sizeof(QZ_View_PresetSelector))},
     // recording knob, radius and snapshot dials, scale curve
     {"Rec_Knob", &QZ_View_Rec_Knob::create, static_cast<std::int32_t>(sizeof(QZ_View_Rec_Knob))},
     {"RadiusDial", &QZ_View_RadiusDial::create, static_cast<std::int32_t>(sizeof(QZ_View_RadiusDial))},
