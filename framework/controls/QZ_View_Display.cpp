@@ -170,9 +170,10 @@ void QZ_View_Display::connectParameterPort(int port, QZ_ParameterInfo* p)
             maximum = p->maxValue;
             defaultValue = p->defaultValue;
             const double span = std::floor(static_cast<double>(maximum) - static_cast<double>(minimum)) + 1.0;
-            if (span > static_cast<double>(kMaxValueNames))
+            if (std::isfinite(span) && span > static_cast<double>(kMaxValueNames))
                 QZ_STD::trace("%s: %s has %.0f values, naming the first %d", name, p->name, span, kMaxValueNames);
-            if (span >= 1.0)
+            // A range without finite ends has no values to name.
+            if (std::isfinite(span) && span >= 1.0)
             {
                 valueNameCount = static_cast<std::int32_t>(std::min(span, static_cast<double>(kMaxValueNames)));
                 valueNames = new char[static_cast<std::size_t>(valueNameCount)][32]();

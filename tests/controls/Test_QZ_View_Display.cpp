@@ -13,6 +13,7 @@
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -303,6 +304,13 @@ BOOST_DATA_TEST_CASE(valueOutsideTheNames_showsTheNumber, boost::unit_test::data
     editor.display->setValue(0, &v);
     BOOST_TEST(std::string(editor.viewMan.getInfoLine(0)->text) == row.text);
     BOOST_TEST(std::string(editor.viewMan.getInfoLine(0)->title) == "Mode");
+}
+
+BOOST_AUTO_TEST_CASE(rangeWithoutFiniteEnds_namesNothing)
+{
+    DisplayEditor editor(-std::numeric_limits<float>::infinity(), 3.0f, 1.0f);
+    BOOST_TEST(editor.display->getValueNameCount() == 0);
+    BOOST_TEST(editor.drawnText().empty());
 }
 
 BOOST_AUTO_TEST_CASE(invisibleDefault_drawsNothingAtTheDefault)
