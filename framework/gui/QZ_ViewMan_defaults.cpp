@@ -42,6 +42,10 @@
 #include "QZ_View_ShapeView.h"
 #include "QZ_View_TreeGraph.h"
 #include "QZ_View_Keyboard.h"
+#include "QZ_View_ControlLink.h"
+#include "QZ_View_FaderBox.h"
+#include "QZ_View_Meter.h"
+#include "QZ_View_Slider.h"
 
 #include <cstring>
 
@@ -96,6 +100,11 @@ const ControlClass kControlClasses[] = {
     {"ColourView", &QZ_View_ColourView::create, static_cast<std::int32_t>(sizeof(QZ_View_ColourView))},
     {"ShapeEditView", &QZ_View_ShapeView::create, static_cast<std::int32_t>(sizeof(QZ_View_ShapeView))},
     {"Grid", &QZ_View_Grid::create, static_cast<std::int32_t>(sizeof(QZ_View_Grid))},
+    // Meters, sliders, fader boxes and control links.
+    {"Meter", &QZ_View_Meter::create, static_cast<std::int32_t>(sizeof(QZ_View_Meter))},
+    {"Slider", &QZ_View_Slider::create, static_cast<std::int32_t>(sizeof(QZ_View_Slider))},
+    {"FaderBox16", &QZ_View_FaderBox::create, static_cast<std::int32_t>(sizeof(QZ_View_FaderBox))},
+    {"ControlLink", &QZ_View_ControlLink::create, static_cast<std::int32_t>(sizeof(QZ_View_ControlLink))},
     // On-screen keyboards.
     {"Keyboard", &QZ_View_Keyboard::create, static_cast<std::int32_t>(sizeof(QZ_View_Keyboard))},
 };
