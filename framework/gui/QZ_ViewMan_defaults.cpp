@@ -14,6 +14,7 @@
 #include "QZ_View_ControlsRegistrar.h"
 #include "QZ_View_EditMenus.h"
 #include "QZ_View_DataGraph.h"
+#include "QZ_View_EQ6_View.h"
 #include "QZ_View_GenericEQ_View.h"
 #include "QZ_View_GenericStep.h"
 #include "QZ_View_Interface.h"
@@ -107,6 +108,9 @@ const ControlClass kControlClasses[] = {
     {"ControlLink", &QZ_View_ControlLink::create, static_cast<std::int32_t>(sizeof(QZ_View_ControlLink))},
     // On-screen keyboards.
     {"Keyboard", &QZ_View_Keyboard::create, static_cast<std::int32_t>(sizeof(QZ_View_Keyboard))},
+    // Fixed six- and four-band EQ views.
+    {"EQ6_View", &QZ_View_EQ6_View::create, static_cast<std::int32_t>(sizeof(QZ_View_EQ6_View))},
+    {"EQView", &QZ_View_EQView::create, static_cast<std::int32_t>(sizeof(QZ_View_EQView))},
 };
 
 const ControlClass* findClass(const char* typeName)
