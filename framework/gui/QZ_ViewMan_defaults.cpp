@@ -48,6 +48,9 @@
 #include "QZ_View_FaderBox.h"
 #include "QZ_View_Meter.h"
 #include "QZ_View_Slider.h"
+// preset browser
+#include "QZ_View_PresetManager.h"
+#include "QZ_View_PresetSelector.h"
 // recording knob, radius and snapshot dials, scale curve
 #include "QZ_View_RadiusDial.h"
 #include "QZ_View_Rec_Knob.h"
@@ -114,6 +117,9 @@ const ControlClass kControlClasses[] = {
     {"ControlLink", &QZ_View_ControlLink::create, static_cast<std::int32_t>(sizeof(QZ_View_ControlLink))},
     // On-screen keyboards.
     {"Keyboard", &QZ_View_Keyboard::create, static_cast<std::int32_t>(sizeof(QZ_View_Keyboard))},
+    // preset browser: folder tree and preset list
+    {"PresetManager", &QZ_View_PresetManager::create, static_cast<std::int32_t>(sizeof(QZ_View_PresetManager))},
+    {"PresetSelector", &QZ_View_PresetSelector::create, static_cast<std::int32_t>(sizeof(QZ_View_PresetSelector))},
     // recording knob, radius and snapshot dials, scale curve
     {"Rec_Knob", &QZ_View_Rec_Knob::create, static_cast<std::int32_t>(sizeof(QZ_View_Rec_Knob))},
     {"RadiusDial", &QZ_View_RadiusDial::create, static_cast<std::int32_t>(sizeof(QZ_View_RadiusDial))},
