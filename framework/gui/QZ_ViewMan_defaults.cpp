@@ -43,6 +43,7 @@
 #include "QZ_View_TreeGraph.h"
 // status line, preset saver and tagger, draggable
 #include "QZ_View_InfoDisplay.h"
+#include "QZ_View_PresetTagger.h"
 
 #include <cstring>
 
@@ -99,6 +100,7 @@ const ControlClass kControlClasses[] = {
     {"Grid", &QZ_View_Grid::create, static_cast<std::int32_t>(sizeof(QZ_View_Grid))},
     // status line, preset saver and tagger, draggable
     {"InfoDisplay", &QZ_View_InfoDisplay::create, static_cast<std::int32_t>(sizeof(QZ_View_InfoDisplay))},
+    {"PresetTagger", &QZ_View_PresetTagger::create, static_cast<std::int32_t>(sizeof(QZ_View_PresetTagger))},
 };
 
 const ControlClass* findClass(const char* typeName)
