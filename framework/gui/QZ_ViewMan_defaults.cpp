@@ -42,6 +42,7 @@
 #include "QZ_View_ShapeView.h"
 #include "QZ_View_TreeGraph.h"
 // status line, preset saver and tagger, draggable
+#include "QZ_View_Draggable.h"
 #include "QZ_View_InfoDisplay.h"
 #include "QZ_View_PresetTagger.h"
 
@@ -101,6 +102,7 @@ const ControlClass kControlClasses[] = {
     // status line, preset saver and tagger, draggable
     {"InfoDisplay", &QZ_View_InfoDisplay::create, static_cast<std::int32_t>(sizeof(QZ_View_InfoDisplay))},
     {"PresetTagger", &QZ_View_PresetTagger::create, static_cast<std::int32_t>(sizeof(QZ_View_PresetTagger))},
+    {"Dragable", &QZ_View_Draggable::create, static_cast<std::int32_t>(sizeof(QZ_View_Draggable))},
 };
 
 const ControlClass* findClass(const char* typeName)
