@@ -14,6 +14,7 @@
 #include "QZ_View_ControlsRegistrar.h"
 #include "QZ_View_EditMenus.h"
 #include "QZ_View_DataGraph.h"
+#include "QZ_View_EQ6_View.h"
 #include "QZ_View_GenericEQ_View.h"
 #include "QZ_View_GenericStep.h"
 #include "QZ_View_Interface.h"
@@ -103,6 +104,9 @@ const ControlClass kControlClasses[] = {
     {"InfoDisplay", &QZ_View_InfoDisplay::create, static_cast<std::int32_t>(sizeof(QZ_View_InfoDisplay))},
     {"PresetTagger", &QZ_View_PresetTagger::create, static_cast<std::int32_t>(sizeof(QZ_View_PresetTagger))},
     {"Dragable", &QZ_View_Draggable::create, static_cast<std::int32_t>(sizeof(QZ_View_Draggable))},
+    // Fixed six- and four-band EQ views.
+    {"EQ6_View", &QZ_View_EQ6_View::create, static_cast<std::int32_t>(sizeof(QZ_View_EQ6_View))},
+    {"EQView", &QZ_View_EQView::create, static_cast<std::int32_t>(sizeof(QZ_View_EQView))},
 };
 
 const ControlClass* findClass(const char* typeName)
