@@ -15,6 +15,7 @@
 #include "QZ_View_EditMenus.h"
 #include "QZ_View_DataGraph.h"
 #include "QZ_View_EQ6_View.h"
+#include "QZ_View_MultiDataGraph.h"
 #include "QZ_View_GenericEQ_View.h"
 #include "QZ_View_GenericStep.h"
 #include "QZ_View_Interface.h"
@@ -46,6 +47,11 @@
 #include "QZ_View_Draggable.h"
 #include "QZ_View_InfoDisplay.h"
 #include "QZ_View_PresetTagger.h"
+// recording knob, radius and snapshot dials, scale curve
+#include "QZ_View_RadiusDial.h"
+#include "QZ_View_Rec_Knob.h"
+#include "QZ_View_Scale4.h"
+#include "QZ_View_SnapshotDial.h"
 
 #include <cstring>
 
@@ -104,9 +110,16 @@ const ControlClass kControlClasses[] = {
     {"InfoDisplay", &QZ_View_InfoDisplay::create, static_cast<std::int32_t>(sizeof(QZ_View_InfoDisplay))},
     {"PresetTagger", &QZ_View_PresetTagger::create, static_cast<std::int32_t>(sizeof(QZ_View_PresetTagger))},
     {"Dragable", &QZ_View_Draggable::create, static_cast<std::int32_t>(sizeof(QZ_View_Draggable))},
+    // recording knob, radius and snapshot dials, scale curve
+    {"Rec_Knob", &QZ_View_Rec_Knob::create, static_cast<std::int32_t>(sizeof(QZ_View_Rec_Knob))},
+    {"RadiusDial", &QZ_View_RadiusDial::create, static_cast<std::int32_t>(sizeof(QZ_View_RadiusDial))},
+    {"Scale4", &QZ_View_Scale4::create, static_cast<std::int32_t>(sizeof(QZ_View_Scale4))},
+    {"SnapshotDial", &QZ_View_SnapshotDial::create, static_cast<std::int32_t>(sizeof(QZ_View_SnapshotDial))},
     // Fixed six- and four-band EQ views.
     {"EQ6_View", &QZ_View_EQ6_View::create, static_cast<std::int32_t>(sizeof(QZ_View_EQ6_View))},
     {"EQView", &QZ_View_EQView::create, static_cast<std::int32_t>(sizeof(QZ_View_EQView))},
+    // Several curves on linear or logarithmic axes.
+    {"MultiDataGraph", &QZ_View_MultiDataGraph::create, static_cast<std::int32_t>(sizeof(QZ_View_MultiDataGraph))},
 };
 
 const ControlClass* findClass(const char* typeName)
