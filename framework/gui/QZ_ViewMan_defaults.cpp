@@ -47,6 +47,9 @@
 #include "QZ_View_Draggable.h"
 #include "QZ_View_InfoDisplay.h"
 #include "QZ_View_PresetTagger.h"
+// preset browser
+#include "QZ_View_PresetManager.h"
+#include "QZ_View_PresetSelector.h"
 // recording knob, radius and snapshot dials, scale curve
 #include "QZ_View_RadiusDial.h"
 #include "QZ_View_Rec_Knob.h"
@@ -110,6 +113,9 @@ const ControlClass kControlClasses[] = {
     {"InfoDisplay", &QZ_View_InfoDisplay::create, static_cast<std::int32_t>(sizeof(QZ_View_InfoDisplay))},
     {"PresetTagger", &QZ_View_PresetTagger::create, static_cast<std::int32_t>(sizeof(QZ_View_PresetTagger))},
     {"Dragable", &QZ_View_Draggable::create, static_cast<std::int32_t>(sizeof(QZ_View_Draggable))},
+    // preset browser: folder tree and preset list
+    {"PresetManager", &QZ_View_PresetManager::create, static_cast<std::int32_t>(sizeof(QZ_View_PresetManager))},
+    {"PresetSelector", &QZ_View_PresetSelector::create, static_cast<std::int32_t>(sizeof(QZ_View_PresetSelector))},
     // recording knob, radius and snapshot dials, scale curve
     {"Rec_Knob", &QZ_View_Rec_Knob::create, static_cast<std::int32_t>(sizeof(QZ_View_Rec_Knob))},
     {"RadiusDial", &QZ_View_RadiusDial::create, static_cast<std::int32_t>(sizeof(QZ_View_RadiusDial))},
