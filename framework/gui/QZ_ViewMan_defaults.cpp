@@ -41,6 +41,10 @@
 #include "QZ_View_Grid.h"
 #include "QZ_View_ShapeView.h"
 #include "QZ_View_TreeGraph.h"
+// MIDI learn, MIDI assignments and preferences
+#include "QZ_View_MidiAssignMenu.h"
+#include "QZ_View_MidiLearnPane.h"
+#include "QZ_View_PreferencesMenu.h"
 
 #include <cstring>
 
@@ -95,6 +99,11 @@ const ControlClass kControlClasses[] = {
     {"ColourView", &QZ_View_ColourView::create, static_cast<std::int32_t>(sizeof(QZ_View_ColourView))},
     {"ShapeEditView", &QZ_View_ShapeView::create, static_cast<std::int32_t>(sizeof(QZ_View_ShapeView))},
     {"Grid", &QZ_View_Grid::create, static_cast<std::int32_t>(sizeof(QZ_View_Grid))},
+    // MIDI learn, MIDI assignments and preferences
+    {"MidiAssignMenu", &QZ_View_MidiAssignMenu::create, static_cast<std::int32_t>(sizeof(QZ_View_MidiAssignMenu))},
+    {"PreferencesMenu", &QZ_View_PreferencesMenu::create,
+     static_cast<std::int32_t>(sizeof(QZ_View_PreferencesMenu))},
+    {"MidiLearnPane", &QZ_View_MidiLearnPane::create, static_cast<std::int32_t>(sizeof(QZ_View_MidiLearnPane))},
 };
 
 const ControlClass* findClass(const char* typeName)
