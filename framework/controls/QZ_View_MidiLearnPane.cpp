@@ -261,7 +261,7 @@ void QZ_View_MidiLearnPane::receiveCom(const char* subject, const char* body)
     if (!subject || std::strcmp(subject, "MIDI_ASSIGN_MAP_CHANGED") != 0)
         return;
     int count = -1;
-    if (!body || QZ_STD::SScanf(body, "%d", &count) != 1)
+    if (!MidiAssignMap::parseWriteCount(body, &count))
     {
         QZ_STD::trace("format error.. will not do anything");
         return;

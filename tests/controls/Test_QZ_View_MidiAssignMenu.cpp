@@ -106,10 +106,12 @@ std::ostream& operator<<(std::ostream& out, const ClampCase& c)
 {
     return out << c.name << "=" << c.value;
 }
+// The skin reader takes "nan" and "inf" as 0.
 const ClampCase kClampCases[] = {
     {"maxDisplayedRows", "0", 1, 5, 2},     {"maxDisplayedRows", "-3", 1, 5, 2}, {"maxDisplayedRows", "900", 70, 5, 2},
     {"gapYRow", "0", 4, 1, 2},              {"gapYRow", "-100", 4, 1, 2},        {"rowHeightFactor", "0", 4, 5, 1},
-    {"rowHeightFactor", "nan", 4, 5, 1.2f}, {"gapYRow", "inf", 4, 50, 2},
+    {"rowHeightFactor", "nan", 4, 5, 1},    {"gapYRow", "inf", 4, 1, 2},
+    {"gapYRow", "5000", 4, 50, 2},
 };
 
 BOOST_DATA_TEST_CASE(skinValues_areKeptToTheirRanges, boost::unit_test::data::make(kClampCases), c)

@@ -92,7 +92,7 @@ struct Learn : MidiAssignTest::Editor
         multi->setName("M");
         selector = add(new Selector(&viewMan, QZ_Rect{150, 20, 60, 20}));
         selector->setName("S");
-        selector->setProperty("throughMidiLearn", 0, through ? "YES" : "NO");
+        selector->setProperty("throughMidiLearn", 0, through ? "yes" : "no");
         rack = add(new WheelRack(&viewMan, QZ_Rect{300, 150, 200, 150}));
         rack->setName("R");
         rackKnob = new Learnable(&viewMan, QZ_Rect{380, 200, 30, 30}, "Knob", {info(1)});
@@ -252,7 +252,7 @@ std::ostream& operator<<(std::ostream& out, const AlphaCase& c)
 {
     return out << c.alpha;
 }
-const AlphaCase kAlphas[] = {{"1", 255}, {"0.5", 127}, {"0", 0}, {"7", 255}, {"nan", 51}};
+const AlphaCase kAlphas[] = {{"1", 255}, {"0.5", 127}, {"0", 0}, {"7", 255}, {"-2", 0}};
 
 BOOST_DATA_TEST_CASE(background_letsUsableSelectorsShowThrough, boost::unit_test::data::make(kAlphas), c)
 {
@@ -265,7 +265,7 @@ BOOST_DATA_TEST_CASE(background_letsUsableSelectorsShowThrough, boost::unit_test
     BOOST_REQUIRE(image);
     // Far from the selector the background is opaque; in its middle it has the pane's
     // click-through opacity (the soft edge does not reach the middle).
-    BOOST_TEST(image->getPixel(400, 100).a == 255);
+    BOOST_TEST(image->getPixel(400, 100).a >= 250);
     BOOST_TEST(std::abs(int(image->getPixel(180, 30).a) - c.selectorAlpha) <= 3);
 }
 

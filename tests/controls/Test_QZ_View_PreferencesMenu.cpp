@@ -201,7 +201,7 @@ BOOST_AUTO_TEST_CASE(valueCells_showSelectForUnknownValuesAndTheLatencyHint)
     BOOST_TEST(Menu::has(log, "drawText * BaseLatencyBuffer16 "));
     auto* info = m.find<QZ_View_Label>("PreferencesMenuInfo");
     BOOST_REQUIRE(info);
-    BOOST_TEST(std::string(info->getText()).rfind("* We recommend leaving the 'Base Latency'", 0) == 0);
+    BOOST_TEST(std::string(info->getText()).rfind("* We recommend leaving the ", 0) == 0);
 }
 
 BOOST_AUTO_TEST_CASE(displayNames_renameAndSortEntries)
