@@ -70,7 +70,7 @@ void QZ_AGG_Context::setBounds(const QZ_Rect& rect)
     }
     attachPixelMap();
     bounds = rect;
-    clipStack[0] = QZ_Rect{rect.x, rect.y, rect.w / scale, rect.h / scale};
+    clipStack[0] = wholeImageClip();
     clip = clipStack[0];
     pixelMap->clear();
     windowSurface = nullptr;
@@ -81,9 +81,7 @@ void QZ_AGG_Context::beginPaint()
     if (!windowSurface && window)
         windowSurface = window;
     clipDepth = 0;
-    // The clip is kept in the drawing coordinates (bounds origin included), as setBounds puts
-    // it, so clips of a context placed away from the origin cover its own pixels.
-    clipStack[0] = QZ_Rect{bounds.x, bounds.y, float(pixelMap->width()) / scale, float(pixelMap->height()) / scale};
+    clipStack[0] = wholeImageClip();
     clip = clipStack[0];
 }
 
@@ -130,11 +128,9 @@ int QZ_AGG_Context::fillPolygon(QZ_Point* points, int n, PathShader* shader)
 
 void QZ_AGG_Context::setClipBox(const QZ_Rect& rect)
 {
-    const double s = scale;
-    const double x = double(rect.x) - bounds.x;
-    const double y = double(rect.y) - bounds.y;
-    agg->renderer.clip_box(QZ_aggTrunc(x * s), QZ_aggTrunc(y * s), QZ_aggTrunc(std::ceil((x + rect.w) * s)),
-                           QZ_aggTrunc(std::ceil((y + rect.h) * s)));
+    const QZ_Rect d = toDevice(rect);
+    agg->renderer.clip_box(QZ_aggTrunc(d.x), QZ_aggTrunc(d.y), QZ_aggTrunc(std::ceil(double(d.x) + d.w)),
+                           QZ_aggTrunc(std::ceil(double(d.y) + d.h)));
     // The rasterizer clips in doubles too, so far-off geometry never reaches its fixed-point
     // cells.
     const agg::rect_i& box = agg->renderer.clip_box();
@@ -148,7 +144,31 @@ void QZ_AGG_Context::clipBoxFromClip()
 
 QZ_Rect QZ_AGG_Context::toDevice(const QZ_Rect& rect) const
 {
-    return QZ_Rect{(rect.x - bounds.x) * scale, (rect.y - bounds.y) * scale, rect.w * scale, rect.h * scale};
+    return QZ_Rect{float(deviceX(rect.x)), float(deviceY(rect.y)), rect.w * scale, rect.h * scale};
+}
+
+double QZ_AGG_Context::deviceX(double x) const
+{
+    return (x - bounds.x) * scale + originX;
+}
+
+double QZ_AGG_Context::deviceY(double y) const
+{
+    return (y - bounds.y) * scale + originY;
+}
+
+QZ_Rect QZ_AGG_Context::wholeImageClip() const
+{
+    return QZ_Rect{bounds.x - originX / scale, bounds.y - originY / scale, float(pixelMap->width()) / scale,
+                   float(pixelMap->height()) / scale};
+}
+
+void QZ_AGG_Context::setOrigin(float x, float y)
+{
+    QZ_Context::setOrigin(x, y);
+    clipStack[0] = wholeImageClip();
+    if (clipDepth == 0)
+        clip = clipStack[0];
 }
 
 void QZ_AGG_Context::fillRect(QZ_Rect* rect)
@@ -156,11 +176,11 @@ void QZ_AGG_Context::fillRect(QZ_Rect* rect)
     if (!rect || !pixels)
         return;
     clipBoxFromClip();
-    const double x = double(rect->x) - bounds.x;
-    const double y = double(rect->y) - bounds.y;
+    const double x = deviceX(rect->x);
+    const double y = deviceY(rect->y);
     const double s = scale;
-    agg->renderer.blend_bar(QZ_aggTrunc(x * s), QZ_aggTrunc(y * s), QZ_aggTrunc((x + rect->w) * s - 1.0), QZ_aggTrunc((y + rect->h) * s - 1.0),
-                            QZ_aggColour(colour), agg::cover_full);
+    agg->renderer.blend_bar(QZ_aggTrunc(x), QZ_aggTrunc(y), QZ_aggTrunc(x + rect->w * s - 1.0),
+                            QZ_aggTrunc(y + rect->h * s - 1.0), QZ_aggColour(colour), agg::cover_full);
 }
 
 void QZ_AGG_Context::drawRectOutline(QZ_Rect* rect)
@@ -168,10 +188,10 @@ void QZ_AGG_Context::drawRectOutline(QZ_Rect* rect)
     if (!rect || !pixels)
         return;
     clipBoxFromClip();
-    const double x = double(rect->x) - bounds.x;
-    const double y = double(rect->y) - bounds.y;
+    const double x = deviceX(rect->x);
+    const double y = deviceY(rect->y);
     const double s = scale;
-    const double corners[4] = {x * s, y * s, (x + rect->w) * s, (y + rect->h) * s};
+    const double corners[4] = {x, y, x + rect->w * s, y + rect->h * s};
     // The primitives renderer steps pixel by pixel: keep absurd (or not finite) rectangles off it.
     constexpr double kLimit = 1 << 20;
     for (double v : corners)
@@ -192,10 +212,10 @@ void QZ_AGG_Context::drawLine(QZ_Point* p1, QZ_Point* p2, float w)
     if (!finite(p1->x) || !finite(p1->y) || !finite(p2->x) || !finite(p2->y) || !finite(w))
         return;
     const double s = scale;
-    const double x1 = (double(p1->x) - bounds.x) * s;
-    const double y1 = (double(p1->y) - bounds.y) * s;
-    const double x2 = (double(p2->x) - bounds.x) * s;
-    const double y2 = (double(p2->y) - bounds.y) * s;
+    const double x1 = deviceX(p1->x);
+    const double y1 = deviceY(p1->y);
+    const double x2 = deviceX(p2->x);
+    const double y2 = deviceY(p2->y);
     const double strokeWidth = double(w) * s;
     if (!QZ_aggUsable(x1) || !QZ_aggUsable(y1) || !QZ_aggUsable(x2) || !QZ_aggUsable(y2) ||
         !QZ_aggUsable(strokeWidth))
@@ -218,8 +238,8 @@ void QZ_AGG_Context::fillArc(QZ_Point* centre, float inner, float outer, float s
         !finite(end))
         return;
     const double s = scale;
-    const double cx = (double(centre->x) - bounds.x) * s;
-    const double cy = (double(centre->y) - bounds.y) * s;
+    const double cx = deviceX(centre->x);
+    const double cy = deviceY(centre->y);
     if (!QZ_aggUsable(cx) || !QZ_aggUsable(cy) || !QZ_aggUsable(double(inner) * s) ||
         !QZ_aggUsable(double(outer) * s))
         return;

@@ -7,7 +7,9 @@
 // The host-side view manager makes one window context (the window constructor, then
 // setWindow and setBounds) and, through createOffScreenContext, offscreen contexts for panes,
 // surfaces, wire caches and scaled image copies. Drawing coordinates are view units: every
-// operation subtracts the bounds origin and multiplies by the scale. AGG draws with straight
+// operation subtracts the bounds origin, multiplies by the scale and adds the drawing origin
+// (device pixels; panes set it so their children draw into their own image). The clip is in
+// drawing coordinates too. AGG draws with straight
 // alpha into this buffer (see QZ_AGG_Internals.h).
 //
 // GUI thread only (an offscreen context of the wire cache worker belongs to that worker). The
@@ -72,6 +74,8 @@ public:
     // order on the way; the buffer is never changed. Nothing without a window surface.
     // alreadySwapped only silences the size warning, since nothing is swapped in place.
     void present(QZ_Rect* rect, bool alreadySwapped) override;
+    // The base, and the bottom clip record moves so it still covers the whole pixel map.
+    void setOrigin(float x, float y) override;
     // Stores the scale; with w and h both non-zero the pixel map becomes ceil(w) x ceil(h).
     void setScale(float newScale, float w, float h) override;
 
@@ -117,8 +121,13 @@ private:
     void attachPixelMap();
     // Sets AGG's clip box from the current clip.
     void clipBoxFromClip();
-    // The device rectangle of a rectangle in view units.
+    // The device rectangle of a rectangle in view units: less the bounds origin, times the
+    // scale, plus the drawing origin.
     QZ_Rect toDevice(const QZ_Rect& rect) const;
+    double deviceX(double x) const;
+    double deviceY(double y) const;
+    // The whole pixel map in drawing coordinates: the bottom clip record.
+    QZ_Rect wholeImageClip() const;
     // An aliased disc in whole pixels.
     void fillDisc(int cx, int cy, int r);
     // Font engine set-up shared by measuring and drawing; false when no font loads.

@@ -59,16 +59,14 @@ const QZ_Pixel* sourceRow(const QZ_Platform::PixelMap& map, int y)
 }
 } // namespace
 
-// The polygon of an image drawing: D itself, or D cut to the clip (one pixel of slack on each
-// side, as the design draws it).
-static void clippedPolygon(const QZ_Rect& d, const QZ_Rect& drawingClip, const QZ_Rect& bounds, float s, double& x1,
-                           double& y1, double& x2, double& y2)
+// The polygon of an image drawing: D itself, or D cut to the device clip (one pixel of slack on
+// each side, as the design draws it).
+static void clippedPolygon(const QZ_Rect& d, const QZ_Rect& clip, double& x1, double& y1, double& x2, double& y2)
 {
-    const QZ_Rect clip{drawingClip.x - bounds.x, drawingClip.y - bounds.y, drawingClip.w, drawingClip.h};
-    x1 = d.x < clip.x * s ? double(clip.x) * s - 1.0 : double(d.x);
-    y1 = d.y < clip.y * s ? double(clip.y) * s - 1.0 : double(d.y);
-    x2 = std::min(double(d.x) + d.w, (double(clip.x) + clip.w) * s + 1.0) + 1.0;
-    y2 = std::min(double(d.y) + d.h, (double(clip.y) + clip.h) * s + 1.0) + 1.0;
+    x1 = d.x < clip.x ? double(clip.x) - 1.0 : double(d.x);
+    y1 = d.y < clip.y ? double(clip.y) - 1.0 : double(d.y);
+    x2 = std::min(double(d.x) + d.w, double(clip.x) + clip.w + 1.0) + 1.0;
+    y2 = std::min(double(d.y) + d.h, double(clip.y) + clip.h + 1.0) + 1.0;
 }
 
 namespace
@@ -179,7 +177,7 @@ void QZ_AGG_Context::drawGraphic(QZ_AGG_Graphic* graphic, const QZ_Rect& rect)
     agg::trans_affine m;
     m *= agg::trans_affine_translation(-d.x, -d.y);
     double x1, y1, x2, y2;
-    clippedPolygon(d, clip, bounds, scale, x1, y1, x2, y2);
+    clippedPolygon(d, toDevice(clip), x1, y1, x2, y2);
     drawMapped(*agg, *map, m, agg::rgba8(255, 255, 255, 0), x1, y1, x2, y2, 256);
 }
 
@@ -200,7 +198,7 @@ void QZ_AGG_Context::drawPixelMapScaled(const QZ_Platform::PixelMap* map, const 
     m *= agg::trans_affine_translation(-d.x, -d.y);
     m *= agg::trans_affine_scaling(double(map->width()) / d.w, double(map->height()) / d.h);
     double x1, y1, x2, y2;
-    clippedPolygon(d, clip, bounds, scale, x1, y1, x2, y2);
+    clippedPolygon(d, toDevice(clip), x1, y1, x2, y2);
     drawMapped(*agg, *map, m, agg::rgba8(255, 255, 255, 0), x1, y1, x2, y2, 256);
 }
 
@@ -224,7 +222,7 @@ void QZ_AGG_Context::drawGraphicRotated(QZ_AGG_Graphic* graphic, const QZ_Rect& 
     m *= agg::trans_affine_translation(iw * 0.5, ih * 0.5);
     const int a = std::clamp(QZ_aggTrunc(double(alpha) * 255.0 + 0.5), 0, 255);
     double x1, y1, x2, y2;
-    clippedPolygon(d, clip, bounds, scale, x1, y1, x2, y2);
+    clippedPolygon(d, toDevice(clip), x1, y1, x2, y2);
     drawMapped(*agg, *map, m, agg::rgba8(agg::int8u(a), agg::int8u(a), agg::int8u(a), 0), x1, y1, x2, y2,
                unsigned(a));
 }

@@ -221,8 +221,8 @@ void QZ_AGG_Context::drawText(const char* text, QZ_Rect* rect, int hAlign, int v
         x = r.x + r.w - QZ_aggTrunc(textWidth);
     if (!QZ_aggUsable(x * scale) || !QZ_aggUsable(y * scale))
         return;
-    double penX = QZ_aggTrunc(x * scale);
-    double penY = QZ_aggTrunc(y * scale);
+    double penX = QZ_aggTrunc(x * scale + originX);
+    double penY = QZ_aggTrunc(y * scale + originY);
 
     QZ_AggFontCache& cache = engineText.cache;
     cache.reset_last_glyph();

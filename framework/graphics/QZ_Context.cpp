@@ -27,7 +27,10 @@ void QZ_Context::setSize(int w, int h)
         w = 0;
     if (h < 0)
         h = 0;
-    clip = QZ_Rect{0.0f, 0.0f, float(w), float(h)};
+    {
+        const float s = getScale() > 0.0f ? getScale() : 1.0f;
+        clip = QZ_Rect{-originX / s, -originY / s, float(w), float(h)};
+    }
     const std::int64_t previous = std::int64_t(height) * stride;
     width = stride = w;
     height = h;
@@ -286,8 +289,20 @@ int QZ_Context::popClip()
 
 void QZ_Context::setOrigin(float x, float y)
 {
+    // The clip is in drawing coordinates: the bottom record moves with the origin, so it keeps
+    // covering the whole image.
+    const float s = getScale() > 0.0f ? getScale() : 1.0f;
+    const float dx = (x - originX) / s;
+    const float dy = (y - originY) / s;
     originX = x;
     originY = y;
+    clipStack[0].x -= dx;
+    clipStack[0].y -= dy;
+    if (clipDepth == 0)
+    {
+        clip.x -= dx;
+        clip.y -= dy;
+    }
 }
 
 void QZ_Context::setScale(float newScale, float, float)

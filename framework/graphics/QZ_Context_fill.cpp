@@ -250,10 +250,11 @@ int QZ_Context::fillPolygon(QZ_Point* points, int n, PathShader* shader)
 {
     const float s = getScale();
     const QZ_Rect corners = clip.getCorners();
-    const int cx0 = QZ_truncInt(corners.x * s);
-    const int cy0 = QZ_truncInt(corners.y * s);
-    const int cx1 = ceilInt(corners.w * s);
-    const int cy1 = ceilInt(corners.h * s);
+    // The clip is in drawing coordinates, so it moves with the origin like the vertices.
+    const int cx0 = QZ_truncInt(corners.x * s + originX);
+    const int cy0 = QZ_truncInt(corners.y * s + originY);
+    const int cx1 = ceilInt(corners.w * s + originX);
+    const int cy1 = ceilInt(corners.h * s + originY);
     QZ_Pixel* image = getPixels();
     if (!image)
         return 0;

@@ -40,10 +40,11 @@ void QZ_Context::blendInto(QZ_Context* target, QZ_Rect* rect, int mode)
     r.y += target->originY;
     const float s = target->getScale();
     QZ_Rect deviceClip = target->clip.getCorners();
-    deviceClip.x *= s;
-    deviceClip.y *= s;
-    deviceClip.w *= s;
-    deviceClip.h *= s;
+    // The clip is in drawing coordinates: it moves with the origin like the rectangle.
+    deviceClip.x = deviceClip.x * s + target->originX;
+    deviceClip.y = deviceClip.y * s + target->originY;
+    deviceClip.w = deviceClip.w * s + target->originX;
+    deviceClip.h = deviceClip.h * s + target->originY;
 
     QZ_Rect corners{std::floor(std::fmax(r.x, deviceClip.x)), std::floor(std::fmax(r.y, deviceClip.y)),
                     std::ceil(std::fmin(r.x + r.w, deviceClip.w)), std::ceil(std::fmin(r.y + r.h, deviceClip.h))};

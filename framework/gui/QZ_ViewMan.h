@@ -299,6 +299,8 @@ public:
     // ===== skin script, registrar, parameter controls ==========================================
     // The built-in colours, control types and value-to-string objects.
     virtual void createDefaultObjects();
+    // Whether a built-in type text has a class behind it (only those are registered).
+    static bool hasBuiltInControlClass(const char* typeName);
     // A new control of the registered type (not yet in a tree); null rectangle: the type's
     // default size at 0, 0. Null with a trace for unknown types.
     virtual QZ_ViewControl* createControl(const char* type, const QZ_Rect* bounds);

@@ -122,6 +122,11 @@ void registerFormatter(QZ_View_ControlsRegistrar* registrar, QZ_ValueToStringObj
 }
 } // namespace
 
+bool QZ_ViewMan::hasBuiltInControlClass(const char* typeName)
+{
+    return typeName && findClass(typeName);
+}
+
 void QZ_ViewMan::createDefaultObjects()
 {
     for (const QZ_BuiltInColour& entry : kQZ_BuiltInColours)

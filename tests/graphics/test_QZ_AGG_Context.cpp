@@ -512,3 +512,112 @@ BOOST_AUTO_TEST_CASE(a_presented_editor_can_be_saved_as_a_picture)
 
 BOOST_AUTO_TEST_SUITE_END()
 BOOST_AUTO_TEST_SUITE_END()
+
+// A context with a drawing origin shows what a plain one shows at the shifted place: panes
+// draw their children at editor coordinates into an image of their own.
+namespace
+{
+struct OriginCase
+{
+    const char* name;
+    void (*draw)(QZ_AGG_Context& c, float dx, float dy);
+};
+std::ostream& operator<<(std::ostream& out, const OriginCase& row)
+{
+    return out << row.name;
+}
+
+void drawClippedRect(QZ_AGG_Context& c, float dx, float dy)
+{
+    QZ_Rect clip{dx + 4.0f, dy + 6.0f, 12.0f, 9.0f};
+    c.clipRect(&clip);
+    QZ_Rect r{dx + 1.0f, dy + 2.0f, 30.0f, 20.0f};
+    c.fillRect(&r);
+}
+void drawOutline(QZ_AGG_Context& c, float dx, float dy)
+{
+    QZ_Rect r{dx + 3.0f, dy + 4.0f, 14.0f, 9.0f};
+    c.drawRectOutline(&r);
+}
+void drawLine(QZ_AGG_Context& c, float dx, float dy)
+{
+    QZ_Point a{dx + 2.0f, dy + 3.0f}, b{dx + 25.0f, dy + 17.0f};
+    c.drawLine(&a, &b, 2.0f);
+}
+void drawArc(QZ_AGG_Context& c, float dx, float dy)
+{
+    QZ_Point centre{dx + 15.0f, dy + 12.0f};
+    c.fillArc(&centre, 4.0f, 9.0f, 30.0f, 250.0f, 0);
+}
+void drawDisc(QZ_AGG_Context& c, float dx, float dy)
+{
+    QZ_Point centre{dx + 15.0f, dy + 12.0f};
+    c.fillArc(&centre, 0.0f, 7.0f, 0.0f, 360.0f, 0);
+}
+void drawClippedPolygon(QZ_AGG_Context& c, float dx, float dy)
+{
+    QZ_Rect clip{dx + 5.0f, dy + 3.0f, 14.0f, 12.0f};
+    c.clipRect(&clip);
+    QZ_Point points[] = {{dx + 2.0f, dy + 1.0f}, {dx + 28.0f, dy + 5.0f}, {dx + 12.0f, dy + 22.0f}};
+    c.fillPolygon(points, 3, nullptr);
+}
+void drawClippedMap(QZ_AGG_Context& c, float dx, float dy)
+{
+    QZ_Platform::PixelMap map;
+    map.resize(4, 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+        {
+            std::uint8_t* p = map.bits() + y * map.stride() + x * 4;
+            p[0] = std::uint8_t(60 * x);
+            p[1] = std::uint8_t(60 * y);
+            p[2] = 200;
+            p[3] = 255;
+        }
+    QZ_Rect clip{dx + 6.0f, dy + 5.0f, 10.0f, 8.0f};
+    c.clipRect(&clip);
+    c.drawPixelMapScaled(&map, QZ_Rect{dx + 3.0f, dy + 2.0f, 20.0f, 16.0f});
+}
+
+const OriginCase kOriginCases[] = {
+    {"clipped rectangle", &drawClippedRect}, {"outline", &drawOutline},
+    {"line", &drawLine},                     {"arc", &drawArc},
+    {"disc", &drawDisc},                     {"clipped polygon", &drawClippedPolygon},
+    {"clipped pixel map", &drawClippedMap},
+};
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(agg_context_origin)
+
+BOOST_DATA_TEST_CASE(a_drawing_origin_moves_shapes_and_clip_together, boost::unit_test::data::make(kOriginCases), row)
+{
+    AggContext plain(32, 24);
+    AggContext moved(32, 24);
+    moved.setOrigin(-100.0f, -50.0f);
+    for (AggContext* c : {&plain, &moved})
+    {
+        c->beginPaint();
+        c->setColourRGBA(0.2f, 0.6f, 1.0f, 1.0f);
+    }
+    row.draw(plain, 0.0f, 0.0f);
+    row.draw(moved, 100.0f, 50.0f);
+    BOOST_TEST(plain.countNonZero() > 0);
+    int differing = 0;
+    for (int y = 0; y < plain.getHeight(); ++y)
+        for (int x = 0; x < plain.getWidth(); ++x)
+            differing += !(plain.getPixel(x, y) == moved.getPixel(x, y));
+    BOOST_TEST(differing == 0);
+}
+
+BOOST_AUTO_TEST_CASE(a_new_size_keeps_the_whole_image_drawable_under_an_origin)
+{
+    AggContext c(10, 10);
+    c.setOrigin(-40.0f, -30.0f);
+    c.setSize(20, 16);
+    c.beginPaint();
+    QZ_Rect r{40.0f, 30.0f, 20.0f, 16.0f};
+    c.fillRect(&r);
+    BOOST_TEST(c.countOpaque() == 20 * 16);
+}
+
+BOOST_AUTO_TEST_SUITE_END()

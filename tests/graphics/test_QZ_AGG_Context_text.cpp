@@ -286,4 +286,20 @@ BOOST_AUTO_TEST_CASE(a_byte_without_a_glyph_is_skipped_with_a_message)
     BOOST_TEST(inked(c) == 0);
 }
 
+BOOST_AUTO_TEST_CASE(text_under_a_drawing_origin_lands_where_plain_text_does)
+{
+    QZ_AGG_Context plain(120, 30);
+    QZ_AGG_Context moved(120, 30);
+    moved.setOrigin(-200.0f, -40.0f);
+    plain.setFontSize(14.0f);
+    QZ_Rect r{0.0f, 0.0f, 120.0f, 30.0f};
+    QZ_Rect shifted{200.0f, 40.0f, 120.0f, 30.0f};
+    plain.beginPaint();
+    moved.beginPaint();
+    plain.drawText("Cutoff", &r, 1, 1);
+    moved.drawText("Cutoff", &shifted, 1, 1);
+    BOOST_TEST(inked(plain) > 20);
+    BOOST_TEST(samePixels(plain, moved));
+}
+
 BOOST_AUTO_TEST_SUITE_END()

@@ -79,15 +79,14 @@ BOOST_AUTO_TEST_CASE(secondEditor_isWarnedOfEveryRepeat_andMakesItsOwnColours)
     TraceCapture capture;
     Editor second;
     const std::string text = capture.text();
-    // The built-in types with a class so far: the label, the primitive, the light, the four
-    // filters, the three pane types, the surface, the edit menus, the two wire sockets, the
-    // knob, the rotary switch, the button, the radio group, the generic EQ view, the data graph,
-    // the step editor, the envelope editor, the waveset editor and its order strip, the XY pad,
-    // the meta range, the meta XY pad, the rack, the layer selector, the composite view and the
-    // skin editor's tree graph, colour view, shape view and module grid; the test types are not
-    // re-registered.
+    // Every built-in type that has a class is warned once; the test types are not re-registered.
+    int withClass = 0;
+    for (const QZ_BuiltInControlType& row : kQZ_BuiltInControlTypes)
+        if (QZ_ViewMan::hasBuiltInControlClass(row.typeName))
+            ++withClass;
+    BOOST_TEST(withClass >= 34);
     BOOST_TEST(occurrences(text, "warning: control type already registered (call will be ignored. This might be ok, "
-                                 "if multiple ui instances are initialized)") == 34);
+                                 "if multiple ui instances are initialized)") == withClass);
     BOOST_TEST(occurrences(text, "warning: ValueToStringObject already registered (call will be ignored. This might "
                                  "be ok, if multiple ui instances are initialized)") == 13);
     BOOST_TEST(second.viewMan.getColour("red") != first.viewMan.getColour("red"));
