@@ -59,13 +59,6 @@ constexpr char kLatencyKey[] = "BaseLatencyBuffer16";
 constexpr char kLatencyHint[] =
     "* We recommend leaving the 'Base Latency' setting at '16 samples' unless your host supports regular buffer "
     "sizes. Setting 'Base Latency' to 'off' may cause audio distortion.\n";
-constexpr std::uint32_t kCheckable = 0x20000;
-
-bool is(const char* a, const char* b)
-{
-    return a && b && std::strcmp(a, b) == 0;
-}
-
 // Copies at most 31 characters into a 32-byte field.
 void copyName(char (&field)[QZ_View_PreferencesMenu::kNameCapacity], const char* text, std::size_t length)
 {

@@ -1,3 +1,4 @@
+#include "ControlsFixture.h"
 #include "MidiAssignFixture.h"
 #include "RecordingContext.h"
 #include "StdoutCapture.h"
@@ -406,6 +407,19 @@ BOOST_AUTO_TEST_CASE(showing_hidesThePresetBrowser)
     browser->setVisible(true, QZ_ViewControl::kAllLayers, true);
     t.table->setVisible(true, QZ_ViewControl::kAllLayers, false);
     BOOST_TEST(!browser->isVisible());
+}
+
+BOOST_AUTO_TEST_CASE(editMenu_attachesTheDeleteAllPaneAndTheSkinKeepsIt)
+{
+    Table t;
+    t.run("CONTROL type='Pane' name='Confirm' bounds='10 10 50 50'\n");
+    t.choose("Confirm");
+    t.table->buildEditMenu(QZ_Point{5, 5}, true);
+    BOOST_TEST(t.viewMan.hasItem("Attach Pane"));
+    BOOST_TEST(t.table->getDeleteAllPane() == t.find("Confirm"));
+    const std::string text = ControlsTest::written([&](std::FILE* f) { t.table->writeProperties(f); });
+    BOOST_TEST(text.find("PROPERTY control='MidiAssignMenu' name='deleteAllPane' id='1' value='Confirm'") !=
+               std::string::npos);
 }
 
 BOOST_AUTO_TEST_SUITE_END()
