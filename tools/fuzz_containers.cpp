@@ -11,6 +11,7 @@
 //       -DCMAKE_CXX_FLAGS="-g -O1 -fsanitize=address,undefined -fsanitize=fuzzer-no-link"
 //   cmake --build build-fuzz --target zq_fuzz_containers
 //   build-fuzz/tools/zq_fuzz_containers -timeout=10 -max_len=4096 corpus/
+#include "FuzzSkinEditor.h"
 #include "QZ_CompositeView.h"
 #include "QZ_Context.h"
 #include "QZ_Platform.h"
@@ -26,53 +27,7 @@
 
 namespace
 {
-// Paints into plain software images: the editor's 320 x 240 and the offscreen ones.
-class FuzzViewMan : public QZ_ViewMan
-{
-public:
-    FuzzViewMan() : QZ_ViewMan(nullptr) { screen.setSize(320, 240); }
-    QZ_Context* getContext() override { return &screen; }
-    QZ_Context* createOffScreenContext(const QZ_Rect& rect) override
-    {
-        auto* image = new QZ_Context();
-        image->setSize(static_cast<int>(rect.w), static_cast<int>(rect.h));
-        return image;
-    }
-
-    QZ_View_Pane* makeRoot()
-    {
-        createDefaultObjects();
-        auto* root = new QZ_View_Pane(this, QZ_Rect{0, 0, 320, 240});
-        root->setName("root");
-        registerControl(root, false);
-        return root;
-    }
-
-    QZ_Context screen;
-};
-
-std::string written(QZ_ViewControl* root)
-{
-    std::FILE* file = std::tmpfile();
-    if (!file)
-        return {};
-    root->writeControls(file);
-    root->writeAllProperties(file);
-    std::string text;
-    std::rewind(file);
-    for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file))
-        text += static_cast<char>(c);
-    std::fclose(file);
-    return text;
-}
-
-std::uint32_t next(std::uint32_t& seed)
-{
-    seed = seed * 1664525u + 1013904223u;
-    return seed;
-}
-
-void exercise(FuzzViewMan& viewMan, QZ_View_Pane* root, std::uint32_t seed)
+void exercise(FuzzSkinViewMan<>& viewMan, QZ_View_Pane* root, std::uint32_t seed)
 {
     root->setEditMode(false);
     root->setVisible(true, QZ_ViewControl::kAllLayers, true);
@@ -90,19 +45,19 @@ void exercise(FuzzViewMan& viewMan, QZ_View_Pane* root, std::uint32_t seed)
         for (int tick = 0; tick < 4; ++tick)
         {
             rack->timer();
-            rack->mouseWheel(static_cast<float>(static_cast<int>(next(seed) % 7u) - 3), 0);
-            const char* unit = rack->getLayerName(static_cast<int>(next(seed) % 34u) - 1);
+            rack->mouseWheel(static_cast<float>(static_cast<int>(nextSeed(seed) % 7u) - 3), 0);
+            const char* unit = rack->getLayerName(static_cast<int>(nextSeed(seed) % 34u) - 1);
             char name[32] = "RackUnit 1";
             if (unit)
                 std::snprintf(name, sizeof name, "%s", unit);
-            rack->receiveMessage(nullptr, 28, static_cast<int>(next(seed) % 3u), name);
+            rack->receiveMessage(nullptr, 28, static_cast<int>(nextSeed(seed) % 3u), name);
             rack->receiveMessage(nullptr, 66, 1, name);
             if (QZ_ViewControl* first = dynamic_cast<QZ_ViewControl*>(rack->getFirstChild()))
                 rack->receiveMessage(first, 86, 0, name);
         }
-        const QZ_Point bar{b.x + b.w - 3.0f, b.y + static_cast<float>(next(seed) % 64u)};
+        const QZ_Point bar{b.x + b.w - 3.0f, b.y + static_cast<float>(nextSeed(seed) % 64u)};
         if (rack->mouseDown(bar, 0))
-            rack->mouseDrag(QZ_Point{bar.x, bar.y + static_cast<float>(next(seed) % 400u) - 200.0f});
+            rack->mouseDrag(QZ_Point{bar.x, bar.y + static_cast<float>(nextSeed(seed) % 400u) - 200.0f});
         rack->timer();
     }
 
@@ -111,10 +66,10 @@ void exercise(FuzzViewMan& viewMan, QZ_View_Pane* root, std::uint32_t seed)
     for (QZ_ViewControl* control : selectors)
     {
         const QZ_Rect b = control->getBounds();
-        control->mouseDown(QZ_Point{b.x + static_cast<float>(next(seed) % 256u) - 20.0f,
-                                    b.y + static_cast<float>(next(seed) % 64u) - 20.0f},
+        control->mouseDown(QZ_Point{b.x + static_cast<float>(nextSeed(seed) % 256u) - 20.0f,
+                                    b.y + static_cast<float>(nextSeed(seed) % 64u) - 20.0f},
                            0);
-        float value = static_cast<float>(static_cast<int>(next(seed) % 40u) - 5) * 0.5f;
+        float value = static_cast<float>(static_cast<int>(nextSeed(seed) % 40u) - 5) * 0.5f;
         control->setParameterValue(0, &value);
     }
 
@@ -122,8 +77,8 @@ void exercise(FuzzViewMan& viewMan, QZ_View_Pane* root, std::uint32_t seed)
     root->findControlsOfType("CompositeView", &views);
     for (QZ_ViewControl* control : views)
     {
-        control->setLayer(static_cast<int>(next(seed) % 40u) - 4);
-        if (next(seed) & 1u)
+        control->setLayer(static_cast<int>(nextSeed(seed) % 40u) - 4);
+        if (nextSeed(seed) & 1u)
             control->addLayer();
         control->showInspector();
         if (auto* view = dynamic_cast<QZ_CompositeView*>(control))
@@ -151,13 +106,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string text(reinterpret_cast<const char*>(data), size);
     std::string skin;
     {
-        FuzzViewMan first;
+        FuzzSkinViewMan<> first;
         QZ_View_Pane* root = first.makeRoot();
         first.interpretScript(text.c_str(), static_cast<std::int32_t>(text.size()), true);
         exercise(first, root, seed);
-        skin = written(root);
+        skin = writtenSkin(root);
     }
-    FuzzViewMan second;
+    FuzzSkinViewMan<> second;
     QZ_View_Pane* root = second.makeRoot();
     second.interpretScript(skin.c_str(), static_cast<std::int32_t>(skin.size()), true);
     exercise(second, root, seed);

@@ -10,6 +10,7 @@
 //       -DCMAKE_CXX_FLAGS="-g -O1 -fsanitize=address,undefined -fsanitize=fuzzer-no-link"
 //   cmake --build build-fuzz --target zq_fuzz_panes
 //   build-fuzz/tools/zq_fuzz_panes -timeout=10 -max_len=4096 corpus/
+#include "FuzzSkinEditor.h"
 #include "QZ_Context.h"
 #include "QZ_Platform.h"
 #include "QZ_ViewMan.h"
@@ -22,47 +23,7 @@
 
 namespace
 {
-// Paints into plain software images: the editor's 320 x 240 and the offscreen ones.
-class FuzzViewMan : public QZ_ViewMan
-{
-public:
-    FuzzViewMan() : QZ_ViewMan(nullptr) { screen.setSize(320, 240); }
-    QZ_Context* getContext() override { return &screen; }
-    QZ_Context* createOffScreenContext(const QZ_Rect& rect) override
-    {
-        auto* image = new QZ_Context();
-        image->setSize(static_cast<int>(rect.w), static_cast<int>(rect.h));
-        return image;
-    }
-
-    QZ_View_Pane* makeRoot()
-    {
-        createDefaultObjects();
-        auto* root = new QZ_View_Pane(this, QZ_Rect{0, 0, 320, 240});
-        root->setName("root");
-        registerControl(root, false);
-        return root;
-    }
-
-    QZ_Context screen;
-};
-
-std::string written(QZ_ViewControl* root)
-{
-    std::FILE* file = std::tmpfile();
-    if (!file)
-        return {};
-    root->writeControls(file);
-    root->writeAllProperties(file);
-    std::string text;
-    std::rewind(file);
-    for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file))
-        text += static_cast<char>(c);
-    std::fclose(file);
-    return text;
-}
-
-void exercise(FuzzViewMan& viewMan, QZ_View_Pane* root, std::uint32_t seed)
+void exercise(FuzzSkinViewMan<>& viewMan, QZ_View_Pane* root, std::uint32_t seed)
 {
     root->setEditMode(false);
     root->setVisible(true, QZ_ViewControl::kAllLayers, true);
@@ -76,7 +37,7 @@ void exercise(FuzzViewMan& viewMan, QZ_View_Pane* root, std::uint32_t seed)
     char layerName[] = "Layer 2";
     for (QZ_ViewControl* control : panes)
     {
-        seed = seed * 1664525u + 1013904223u;
+        nextSeed(seed);
         const QZ_Rect b = control->getBounds();
         const QZ_Point inside{b.x + static_cast<float>(seed % 64u), b.y + static_cast<float>((seed >> 8) % 64u)};
         control->setLayer(static_cast<int>(seed >> 24) - 100);
@@ -111,13 +72,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string text(reinterpret_cast<const char*>(data), size);
     std::string skin;
     {
-        FuzzViewMan first;
+        FuzzSkinViewMan<> first;
         QZ_View_Pane* root = first.makeRoot();
         first.interpretScript(text.c_str(), static_cast<std::int32_t>(text.size()), true);
         exercise(first, root, seed);
-        skin = written(root);
+        skin = writtenSkin(root);
     }
-    FuzzViewMan second;
+    FuzzSkinViewMan<> second;
     QZ_View_Pane* root = second.makeRoot();
     second.interpretScript(skin.c_str(), static_cast<std::int32_t>(skin.size()), true);
     exercise(second, root, seed);

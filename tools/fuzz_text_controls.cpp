@@ -10,6 +10,7 @@
 //       -DCMAKE_CXX_FLAGS="-g -O1 -fsanitize=address,undefined -fsanitize=fuzzer-no-link"
 //   cmake --build build-fuzz --target zq_fuzz_text_controls
 //   build-fuzz/tools/zq_fuzz_text_controls -timeout=10 -max_len=4096 corpus/
+#include "FuzzSkinEditor.h"
 #include "QZ_Context.h"
 #include "QZ_FontControl.h"
 #include "QZ_MenuItem.h"
@@ -41,48 +42,15 @@ public:
     }
 };
 
-class FuzzViewMan : public QZ_ViewMan
+// The real offscreen images, and fonts from the harness's own folder.
+class FuzzViewMan : public FuzzSkinViewMan<MeasuringContext>
 {
 public:
-    explicit FuzzViewMan(const std::string& fonts) : QZ_ViewMan(nullptr)
+    explicit FuzzViewMan(const std::string& fonts) : FuzzSkinViewMan<MeasuringContext>(false)
     {
-        screen.setSize(320, 240);
         setPath(kPathFonts, fonts.c_str());
     }
-    QZ_Context* getContext() override { return &screen; }
-
-    QZ_View_Pane* makeRoot()
-    {
-        createDefaultObjects();
-        auto* root = new QZ_View_Pane(this, QZ_Rect{0, 0, 320, 240});
-        root->setName("root");
-        registerControl(root, false);
-        return root;
-    }
-
-    MeasuringContext screen;
 };
-
-std::string written(QZ_ViewControl* root)
-{
-    std::FILE* file = std::tmpfile();
-    if (!file)
-        return {};
-    root->writeControls(file);
-    root->writeAllProperties(file);
-    std::string text;
-    std::rewind(file);
-    for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file))
-        text += static_cast<char>(c);
-    std::fclose(file);
-    return text;
-}
-
-std::uint32_t next(std::uint32_t& seed)
-{
-    seed = seed * 1664525u + 1013904223u;
-    return seed;
-}
 
 void exercise(FuzzViewMan& viewMan, QZ_View_Pane* root, std::uint32_t seed)
 {
@@ -100,20 +68,20 @@ void exercise(FuzzViewMan& viewMan, QZ_View_Pane* root, std::uint32_t seed)
     {
         const QZ_Rect b = control->getBounds();
         const QZ_Point centre{b.x + b.w / 2.0f, b.y + b.h / 2.0f};
-        const QZ_Point press{b.x + static_cast<float>(next(seed) % 80u) - 20.0f,
-                             b.y + static_cast<float>(next(seed) % 80u) - 20.0f};
-        const int modifiers = static_cast<int>(next(seed) % 16u);
+        const QZ_Point press{b.x + static_cast<float>(nextSeed(seed) % 80u) - 20.0f,
+                             b.y + static_cast<float>(nextSeed(seed) % 80u) - 20.0f};
+        const int modifiers = static_cast<int>(nextSeed(seed) % 16u);
         control->getControlInPoint(press, false, nullptr);
         if (control->mouseDown(press, modifiers))
         {
             for (int i = 0; i < 4; ++i)
-                control->mouseDrag(QZ_Point{press.x + static_cast<float>(next(seed) % 200u) - 100.0f,
-                                            press.y + static_cast<float>(next(seed) % 400u) - 200.0f});
+                control->mouseDrag(QZ_Point{press.x + static_cast<float>(nextSeed(seed) % 200u) - 100.0f,
+                                            press.y + static_cast<float>(nextSeed(seed) % 400u) - 200.0f});
             control->mouseUp(press);
         }
-        control->mouseWheel(static_cast<float>(static_cast<int>(next(seed) % 7u) - 3), modifiers & 1);
+        control->mouseWheel(static_cast<float>(static_cast<int>(nextSeed(seed) % 7u) - 3), modifiers & 1);
         control->mouseDoubleClick(centre, 0);
-        QZ_MenuItem item{"x", 0, static_cast<std::int32_t>(((next(seed) % 9u) << 16) | (next(seed) % 2u ? 5u : 19u)),
+        QZ_MenuItem item{"x", 0, static_cast<std::int32_t>(((nextSeed(seed) % 9u) << 16) | (nextSeed(seed) % 2u ? 5u : 19u)),
                          nullptr, 0};
         static const float size = 12.0f;
         if ((item.value & 0xFFFF) == 19 && (item.value >> 16) == 1)
@@ -123,7 +91,7 @@ void exercise(FuzzViewMan& viewMan, QZ_View_Pane* root, std::uint32_t seed)
         QZ_Point at = centre;
         control->handleMenuCommand(&at, QZ_ViewControl::kEditMenuKind, 1, &item);
         control->setEditMode(true);
-        control->keyDown(next(seed) % 2u ? '+' : '-', 0);
+        control->keyDown(nextSeed(seed) % 2u ? '+' : '-', 0);
         control->setEditMode(false);
         for (int i = 0; i < 4; ++i)
             control->timer();
@@ -168,7 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         QZ_View_Pane* root = first.makeRoot();
         first.interpretScript(text.c_str(), static_cast<std::int32_t>(text.size()), true);
         exercise(first, root, seed);
-        skin = written(root);
+        skin = writtenSkin(root);
     }
     FuzzViewMan second(fonts);
     QZ_View_Pane* root = second.makeRoot();
