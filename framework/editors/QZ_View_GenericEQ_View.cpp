@@ -157,6 +157,13 @@ QZ_View_GenericEQ_View::QZ_View_GenericEQ_View(QZ_ViewMan* owner, const QZ_Rect&
     updateScale();
 }
 
+QZ_View_GenericEQ_View::QZ_View_GenericEQ_View(QZ_ViewMan* owner, const QZ_Rect& r, int bands)
+    : QZ_ViewControl(owner, r), bandPorts(std::clamp(bands, 1, kMaxBands))
+{
+    for (QZ_Point& size : handleSize)
+        size = {10.0f, 10.0f};
+}
+
 QZ_View_GenericEQ_View::~QZ_View_GenericEQ_View()
 {
     if (curve)
@@ -189,30 +196,40 @@ void QZ_View_GenericEQ_View::scaleBy(float sx, float sy, bool siblings, bool sel
 
 // --- values ---------------------------------------------------------------------------------------------
 
+namespace
+{
+// The value of a port within one group of values (frequencies, gains, widths, output gain).
+float* groupValue(float* freqs, float* gains, float* widths, float* output, int port, int bandPorts)
+{
+    if (port < 0)
+        return nullptr;
+    if (port < bandPorts)
+        return &freqs[port];
+    if (port < 2 * bandPorts)
+        return &gains[port - bandPorts];
+    if (port < 3 * bandPorts)
+        return &widths[port - 2 * bandPorts];
+    if (port == 3 * bandPorts)
+        return output;
+    return nullptr;
+}
+} // namespace
+
 float* QZ_View_GenericEQ_View::getValuePointer(int port)
 {
-    if (port >= 0 && port < 8)
-        return &frequency[port];
-    if (port >= 8 && port < 16)
-        return &gain[port - 8];
-    if (port >= 16 && port < 24)
-        return &width[port - 16];
-    if (port == kPortOutputGain)
-        return &outputGain;
-    return nullptr;
+    return groupValue(frequency, gain, width, &outputGain, port, bandPorts);
 }
 
 float QZ_View_GenericEQ_View::getMeterValue(int port) const
 {
-    if (port >= 25 && port < 33)
-        return meterFrequency[port - 25];
-    if (port >= 33 && port < 41)
-        return meterGain[port - 33];
-    if (port >= 41 && port < 49)
-        return meterWidth[port - 41];
-    if (port == 49)
-        return meterOutputGain;
-    return 0.0f;
+    auto* self = const_cast<QZ_View_GenericEQ_View*>(this);
+    const float* v = self->meterValuePointer(port);
+    return v ? *v : 0.0f;
+}
+
+float* QZ_View_GenericEQ_View::meterValuePointer(int port)
+{
+    return groupValue(meterFrequency, meterGain, meterWidth, &meterOutputGain, port - getNumMainPorts(), bandPorts);
 }
 
 void QZ_View_GenericEQ_View::setParameterValue(int port, float* value)
@@ -221,24 +238,14 @@ void QZ_View_GenericEQ_View::setParameterValue(int port, float* value)
     if (!value)
         return;
     const float v = *value;
-    if (port >= 0 && port < 8)
-        frequency[port] = v;
-    else if (port >= 8 && port < 16)
-        gain[port - 8] = v;
-    else if (port >= 16 && port < 24)
-        width[port - 16] = v;
-    else if (port == kPortOutputGain)
-        outputGain = v;
-    else if (port >= 25 && port < 33)
-        meterFrequency[port - 25] = v;
-    else if (port >= 33 && port < 41)
-        meterGain[port - 33] = v;
-    else if (port >= 41 && port < 49)
-        meterWidth[port - 41] = v;
-    else if (port == 49)
-        meterOutputGain = v;
-    else if (port == kPortEqMode)
+    if (port == getEqModePort())
+    {
         switchEqMode(roundToMode(v));
+        return;
+    }
+    float* target = port < getNumMainPorts() ? getValuePointer(port) : meterValuePointer(port);
+    if (target)
+        *target = v;
 }
 
 void QZ_View_GenericEQ_View::timer()
@@ -246,7 +253,7 @@ void QZ_View_GenericEQ_View::timer()
     QZ_View_Interface* core = viewMan ? viewMan->getViewInterface() : nullptr;
     if (!core)
         return;
-    for (int port = kNumMainPorts; port < kNumPorts && port < numPorts; ++port)
+    for (int port = getNumMainPorts(); port <= getEqModePort() && port < numPorts; ++port)
     {
         const QZ_ParameterInfo* parameter = ports[port].ParamInfo;
         if (!parameter)
@@ -283,6 +290,11 @@ float* QZ_View_GenericEQ_View::scrapbook()
     return gScrapbook;
 }
 
+float* QZ_View_GenericEQ_View::scrapbookValues()
+{
+    return gScrapbook;
+}
+
 const char* QZ_View_GenericEQ_View::modeName(int table, int row)
 {
     if (table < 0 || table > 1 || row < 0 || row >= kMaxModeNames)
@@ -315,7 +327,7 @@ int QZ_View_GenericEQ_View::modeValueCount(const QZ_ParameterInfo* parameter) co
 void QZ_View_GenericEQ_View::initializeFilterConfigurations()
 {
     QZ_STD::trace("called initializeFilterConfigurations");
-    const QZ_ParameterInfo* parameter = numPorts > kPortEqMode ? ports[kPortEqMode].ParamInfo : nullptr;
+    const QZ_ParameterInfo* parameter = numPorts > getEqModePort() ? ports[getEqModePort()].ParamInfo : nullptr;
     if (!parameter)
     {
         QZ_STD::trace("no ports yet?");
@@ -598,7 +610,7 @@ bool QZ_View_GenericEQ_View::mouseDown(const QZ_Point& point, int modifiers)
     if (modifiers & 8)
     {
         // The alt-click writes the view's own values back through the main ports.
-        for (int port = 0; port < kNumMainPorts; ++port)
+        for (int port = 0; port < getNumMainPorts(); ++port)
         {
             float value = *getValuePointer(port);
             setValue(port, &value);
@@ -637,6 +649,11 @@ bool QZ_View_GenericEQ_View::mouseDown(const QZ_Point& point, int modifiers)
     selection = -1;
     if (!(modifiers & 2))
         return true;
+    return runContextMenu(point);
+}
+
+bool QZ_View_GenericEQ_View::runContextMenu(const QZ_Point& point)
+{
     if (!viewMan)
         return false;
     viewMan->beginMenu(this, point, 0);
@@ -650,7 +667,7 @@ bool QZ_View_GenericEQ_View::mouseDown(const QZ_Point& point, int modifiers)
 
 int QZ_View_GenericEQ_View::buildModeMenu()
 {
-    const QZ_ParameterInfo* parameter = ports[kPortEqMode].ParamInfo;
+    const QZ_ParameterInfo* parameter = numPorts > getEqModePort() ? ports[getEqModePort()].ParamInfo : nullptr;
     if (!parameter)
         return 0;
     viewMan->addMenuItem(0, 0, "-", 0, QZ_MenuFlags::kSeparator, nullptr);
@@ -676,16 +693,17 @@ int QZ_View_GenericEQ_View::buildModeMenu()
 
 void QZ_View_GenericEQ_View::dragTo(const QZ_Point& point)
 {
-    if (selection < 0 || selection > bandCount)
+    const int gainHandle = outputGainSelection();
+    if (selection < 0 || selection > gainHandle)
         return;
-    if (selection == bandCount)
+    if (selection == gainHandle)
     {
         const float dy = point.y - lastMouseY;
         if (dy == 0.0f)
             return;
         lastMouseY = point.y;
         float value = std::clamp(outputGain - 0.5f * dy / sY, -36.0f, 36.0f);
-        setValue(kPortOutputGain, &value);
+        setValue(3 * bandPorts, &value);
         return;
     }
     const int band = selection;
@@ -696,13 +714,13 @@ void QZ_View_GenericEQ_View::dragTo(const QZ_Point& point)
             return;
         lastMouseY = point.y;
         float value = std::clamp(width[band] - dy, 0.0f, 100.0f);
-        setValue(16 + band, &value);
+        setValue(2 * bandPorts + band, &value);
         return;
     }
     float freq = std::clamp(0.5f * (point.x - (bounds.x + margin * sX)) / sX, 0.0f, 100.0f);
     setValue(band, &freq);
     float level = std::clamp(24.0f - 0.5f * (point.y - (bounds.y + margin * sY)) / sY, -24.0f, 24.0f);
-    setValue(8 + band, &level);
+    setValue(bandPorts + band, &level);
 }
 
 void QZ_View_GenericEQ_View::mouseDrag(const QZ_Point& point)
@@ -727,7 +745,7 @@ int QZ_View_GenericEQ_View::buildEditMenu(const QZ_Point& point, bool standalone
     if (standalone)
     {
         viewMan->beginMenu(this, point, kEditMenuKind);
-        viewMan->addMenuItem(0, 0, typeInfo.typeName, 0, 0, nullptr);
+        viewMan->addMenuItem(0, 0, getControlTypeInfo()->typeName, 0, 0, nullptr);
     }
     QZ_ViewControl::buildEditMenu(point, false);
     if (standalone)
@@ -748,18 +766,18 @@ bool QZ_View_GenericEQ_View::handleMenuCommand(QZ_Point* point, int menuValue, i
     switch (static_cast<int>(static_cast<std::uint32_t>(code) >> 16))
     {
     case kMenuCopy:
-        for (int port = 0; port < kNumMainPorts; ++port)
-            gScrapbook[port] = *getValuePointer(port);
+        for (int port = 0; port < getNumMainPorts(); ++port)
+            scrapbookValues()[port] = *getValuePointer(port);
         break;
     case kMenuPaste:
-        for (int port = 0; port < kNumMainPorts; ++port)
+        for (int port = 0; port < getNumMainPorts(); ++port)
         {
-            float value = gScrapbook[port];
+            float value = scrapbookValues()[port];
             setValue(port, &value);
         }
         break;
     case kMenuClear:
-        for (int port = 0; port < kNumMainPorts; ++port)
+        for (int port = 0; port < getNumMainPorts(); ++port)
         {
             const QZ_ParameterInfo* parameter = ports[port].ParamInfo;
             const int type = typeOf(parameter);
@@ -777,7 +795,7 @@ bool QZ_View_GenericEQ_View::handleMenuCommand(QZ_Point* point, int menuValue, i
             break;
         float value = static_cast<float>(*position);
         QZ_STD::trace("handled perform menue is called. switching eq mode to %d", static_cast<int>(value));
-        setValue(kPortEqMode, &value);
+        setValue(getEqModePort(), &value);
         break;
     }
     default:

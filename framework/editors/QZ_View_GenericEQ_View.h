@@ -52,6 +52,14 @@ void addHighPass(QZ_Point* points, int n, float pos, float g, float q, float sX,
 void addBandPass(QZ_Point* points, int n, float pos, float g, float q, float sX, float sY);
 // Other codes add nothing.
 void addShape(QZ_Point* points, int n, float pos, float g, float q, int code, float sX, float sY);
+
+// The fixed six- and four-band views keep their older proportions on their 101-point curve
+// (n = 101, no scaling): the peak's half width, the shelves' reach and length and the
+// high-pass mirror count from 100 points where the scaled shapes count from n.
+void addPeakFixed(QZ_Point* points, int n, float pos, float g, float q);
+void addLowShelfFixed(QZ_Point* points, int n, float pos, float g, float q);
+void addHighShelfFixed(QZ_Point* points, int n, float pos, float g, float q);
+void addHighPassFixed(QZ_Point* points, int n, float pos, float g, float q);
 } // namespace QZ_EQBandShapes
 
 class QZ_View_GenericEQ_View : public QZ_ViewControl
@@ -72,9 +80,12 @@ public:
 
     QZ_View_GenericEQ_View(QZ_ViewMan* viewMan, const QZ_Rect& bounds);
     ~QZ_View_GenericEQ_View() override;
+    QZ_View_GenericEQ_View(const QZ_View_GenericEQ_View&) = delete;
+    QZ_View_GenericEQ_View& operator=(const QZ_View_GenericEQ_View&) = delete;
 
     const ControlTypeInfo* getControlTypeInfo() const override { return &typeInfo; }
-    // Ports 0 … 24: the control's own stored values; null for the others.
+    // The main ports (frequencies, gains, widths, output gain): the control's own stored
+    // values; null for the others.
     float* getValuePointer(int port) override;
     void setParameterValue(int port, float* value) override;
     bool mouseDown(const QZ_Point& point, int modifiers) override;
@@ -124,6 +135,10 @@ public:
     float getScaleX() const { return sX; }
     float getScaleY() const { return sY; }
     float getMeterValue(int port) const;
+    // Ports: bandPorts frequencies, gains and widths, the output gain, the same again as
+    // meters, then "EQ Mode" (8 for this view, fewer for the fixed views).
+    int getNumMainPorts() const { return 3 * bandPorts + 1; }
+    int getEqModePort() const { return 2 * getNumMainPorts(); }
     float getMeterLineWidth() const { return MeterLineWidth; }
     float getFillEQAlpha() const { return FillEQAlpha; }
 
@@ -134,7 +149,20 @@ public:
     static int modePosition(int table, int row);
 
 protected:
-    void updateScale();
+    // For the fixed views: the members only; the derived view names itself and makes its ports.
+    QZ_View_GenericEQ_View(QZ_ViewMan* viewMan, const QZ_Rect& bounds, int bandPorts);
+
+    virtual void updateScale();
+    // The meter value a port from getNumMainPorts() on stores, or null.
+    float* meterValuePointer(int port);
+    // The copy/paste store the menu's copy and paste use (getNumMainPorts() values).
+    virtual float* scrapbookValues();
+    // The selection that stands for the output-gain handle.
+    virtual int outputGainSelection() const { return bandCount; }
+    // The EQ-mode part of the context menu; answers the number of mode items.
+    virtual int buildModeMenu();
+    // The context menu: copy, paste, clear and the modes; answers the menu's result.
+    bool runContextMenu(const QZ_Point& point);
     void ensureCurveBuffers(int n);
     // Rebuilds the curve from the baseline and the bands' values into `curve`.
     void buildCurve(float baseline, const float* freqs, const float* gains, const float* widths, QZ_Point* fillTarget,
@@ -142,7 +170,6 @@ protected:
     void strokeCurve(QZ_Context* context);
     void drawBandHandle(QZ_Context* context, int band, float mid);
     void drawOutputGainHandle(QZ_Context* context, float mid);
-    int buildModeMenu();
     void dragTo(const QZ_Point& point);
     // Values of the "EQ Mode" parameter as they are offered: at most the table's rows.
     int modeValueCount(const QZ_ParameterInfo* parameter) const;
@@ -175,4 +202,6 @@ protected:
     float MeterLineWidth = 1.0f;
     float FillEQAlpha = 0.25f;
     float lastMouseY = 0.0f;
+    // Bands per port group: frequency port b, gain port bandPorts + b, width 2 x bandPorts + b.
+    std::int32_t bandPorts = kMaxBands;
 };

@@ -6,6 +6,7 @@
 
 #include "QZ_Math.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace QZ_EQBandShapes
@@ -81,12 +82,13 @@ void rampShape(int n, int base, float g, float q, float sY, bool mirrored, Apply
     }
 }
 
-// The shelf of the low-shelf shape on point index(j): plateau, then the cosine step.
+// The shelf of the low-shelf shape on point index(j): plateau, then the cosine step over
+// 0.8 x span x e + 5 points.
 template <typename Index>
-void shelfShape(QZ_Point* points, int n, int start, float g, float q, float sY, Index index)
+void shelfShape(QZ_Point* points, int n, float span, int start, float g, float q, float sY, Index index)
 {
     const float e = 1.0f / (1.0f + 5.0f * square(q / 100.0f));
-    const int L = truncSafe(0.8f * static_cast<float>(n) * e + 5.0f);
+    const int L = truncSafe(0.8f * span * e + 5.0f);
     const int end = clampPoint(static_cast<long long>(start) + (L > 0 ? L : 0), n);
     for (int j = 0; j < start; ++j)
         points[index(j)].y -= g * sY;
@@ -101,24 +103,15 @@ void shelfShape(QZ_Point* points, int n, int start, float g, float q, float sY, 
     }
 }
 
-float shelfReach(float q, int n)
+float shelfReach(float q, float span)
 {
     const float e = 1.0f / (1.0f + 5.0f * square(q / 100.0f));
-    return 0.15f * static_cast<float>(n) * e;
-}
-} // namespace
-
-float bell(float a)
-{
-    return 0.5f * (1.0f + QZ_math::polySin(a));
+    return 0.15f * span * e;
 }
 
-void addPeak(QZ_Point* points, int n, float pos, float g, float q, float sX, float sY)
+// The bell of half width `half` points either side of the band's point.
+void peakShape(QZ_Point* points, int n, float pos, float g, float wq, int half, float sX, float sY)
 {
-    if (!points || n <= 0)
-        return;
-    const float wq = 1.0f + 0.06f * q;
-    const int half = truncSafe(0.5f * static_cast<float>(n) / wq);
     const int k = clampPoint(truncSafe(pos), n);
     const float step = 0.02f * wq / sX;
 
@@ -144,20 +137,39 @@ void addPeak(QZ_Point* points, int n, float pos, float g, float q, float sX, flo
     }
 }
 
+// The fixed views count their proportions from 100 points.
+constexpr float kFixedSpan = 100.0f;
+} // namespace
+
+float bell(float a)
+{
+    return 0.5f * (1.0f + QZ_math::polySin(a));
+}
+
+void addPeak(QZ_Point* points, int n, float pos, float g, float q, float sX, float sY)
+{
+    if (!points || n <= 0)
+        return;
+    const float wq = 1.0f + 0.06f * q;
+    peakShape(points, n, pos, g, wq, truncSafe(0.5f * static_cast<float>(n) / wq), sX, sY);
+}
+
 void addLowShelf(QZ_Point* points, int n, float pos, float g, float q, float /*sX*/, float sY)
 {
     if (!points || n <= 0)
         return;
-    const int start = clampPoint(truncSafe(pos - 5.0f - shelfReach(q, n)), n);
-    shelfShape(points, n, start, g, q, sY, [](int j) { return j; });
+    const float span = static_cast<float>(n);
+    const int start = clampPoint(truncSafe(pos - 5.0f - shelfReach(q, span)), n);
+    shelfShape(points, n, span, start, g, q, sY, [](int j) { return j; });
 }
 
 void addHighShelf(QZ_Point* points, int n, float pos, float g, float q, float /*sX*/, float sY)
 {
     if (!points || n <= 0)
         return;
-    const int start = clampPoint(static_cast<long long>(n) - truncSafe(pos + 5.0f + shelfReach(q, n)), n);
-    shelfShape(points, n, start, g, q, sY, [n](int j) { return n - 1 - j; });
+    const float span = static_cast<float>(n);
+    const int start = clampPoint(static_cast<long long>(n) - truncSafe(pos + 5.0f + shelfReach(q, span)), n);
+    shelfShape(points, n, span, start, g, q, sY, [n](int j) { return n - 1 - j; });
 }
 
 void addLowPass(QZ_Point* points, int n, float pos, float g, float q, float /*sX*/, float sY)
@@ -234,5 +246,38 @@ void addShape(QZ_Point* points, int n, float pos, float g, float q, int code, fl
     default:
         break;
     }
+}
+void addPeakFixed(QZ_Point* points, int n, float pos, float g, float q)
+{
+    if (!points || n <= 0)
+        return;
+    const float wq = 1.0f + 0.06f * q;
+    peakShape(points, n, pos, g, wq, truncSafe(0.5f * kFixedSpan / wq), 1.0f, 1.0f);
+}
+
+void addLowShelfFixed(QZ_Point* points, int n, float pos, float g, float q)
+{
+    if (!points || n <= 0)
+        return;
+    const int start = clampPoint(truncSafe(pos - 5.0f - shelfReach(q, kFixedSpan)), n);
+    shelfShape(points, n, kFixedSpan, start, g, q, 1.0f, [](int j) { return j; });
+}
+
+void addHighShelfFixed(QZ_Point* points, int n, float pos, float g, float q)
+{
+    if (!points || n <= 0)
+        return;
+    const int start = clampPoint(static_cast<long long>(n - 1) - truncSafe(pos + 5.0f + shelfReach(q, kFixedSpan)), n);
+    shelfShape(points, n, kFixedSpan, start, g, q, 1.0f, [n](int j) { return n - 1 - j; });
+}
+
+void addHighPassFixed(QZ_Point* points, int n, float pos, float g, float q)
+{
+    if (!points || n <= 0)
+        return;
+    // Mirrored about the last point: the low-pass of point j goes to point n - j.
+    rampShape(n, static_cast<int>(std::clamp<long long>(static_cast<long long>(n - 1) - truncSafe(pos), -1000000000LL,
+                                                           1000000000LL)),
+              g, q, 1.0f, true, [points, n](int j, float offset) { points[n - j].y += offset; });
 }
 } // namespace QZ_EQBandShapes

@@ -14,6 +14,7 @@
 #include "QZ_View_ControlsRegistrar.h"
 #include "QZ_View_EditMenus.h"
 #include "QZ_View_DataGraph.h"
+#include "QZ_View_EQ6_View.h"
 #include "QZ_View_GenericEQ_View.h"
 #include "QZ_View_GenericStep.h"
 #include "QZ_View_Interface.h"
@@ -104,6 +105,9 @@ const ControlClass kControlClasses[] = {
     {"PreferencesMenu", &QZ_View_PreferencesMenu::create,
      static_cast<std::int32_t>(sizeof(QZ_View_PreferencesMenu))},
     {"MidiLearnPane", &QZ_View_MidiLearnPane::create, static_cast<std::int32_t>(sizeof(QZ_View_MidiLearnPane))},
+    // Fixed six- and four-band EQ views.
+    {"EQ6_View", &QZ_View_EQ6_View::create, static_cast<std::int32_t>(sizeof(QZ_View_EQ6_View))},
+    {"EQView", &QZ_View_EQView::create, static_cast<std::int32_t>(sizeof(QZ_View_EQView))},
 };
 
 const ControlClass* findClass(const char* typeName)
