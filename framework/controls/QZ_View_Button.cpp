@@ -256,6 +256,10 @@ bool QZ_View_Button::mouseDown(const QZ_Point& point, int modifiers)
         return false;
     }
 
+    // A client-pane button is drawn by its pane's visibility: a click toggles what it shows,
+    // so a pane opened elsewhere closes at the first click.
+    if (clientPane)
+        value = clientPane->isVisible() ? 1.0f : 0.0f;
     float next = value != onValue ? onValue : minimum;
     if (getParamInfo(1))
         setValue(1, &next);

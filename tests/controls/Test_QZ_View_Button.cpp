@@ -155,6 +155,26 @@ BOOST_AUTO_TEST_CASE(clientPane_followsTheButtonAndResetsWhenHidden)
     BOOST_TEST(!b->isOn());
 }
 
+// A close button inside its own pane: the pane was opened by another button, so this one is
+// drawn on, and its first click closes the pane; the next opens it again.
+BOOST_AUTO_TEST_CASE(clientPane_openedElsewhere_closesAtTheFirstClick)
+{
+    ButtonEditor editor;
+    auto* pane = editor.add(new ControlsTest::Root(&editor.viewMan, QZ_Rect{0, 200, 100, 100}));
+    pane->setName("Settings");
+    pane->setVisible(true, 0xFFFFFFFFu, false);
+    QZ_View_Button* close = editor.button(100, "Close");
+    close->setProperty("clientpane", 1, "Settings");
+    BOOST_TEST(close->isOn());
+
+    close->mouseDown(editor.at(close), 0);
+    BOOST_TEST(!pane->isVisible());
+    BOOST_TEST(!close->isOn());
+    close->mouseDown(editor.at(close), 0);
+    BOOST_TEST(pane->isVisible());
+    BOOST_TEST(close->isOn());
+}
+
 BOOST_AUTO_TEST_CASE(missingClientPaneOrMaster_printsAndStaysUnlinked)
 {
     ButtonEditor editor;

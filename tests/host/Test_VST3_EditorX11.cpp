@@ -2,7 +2,9 @@
 // loads the bundle, asks the controller for its view, attaches it to an X window and runs its
 // run loop; the picture on the server must be the picture of the same editor drawn headless.
 // Skipped when Xvfb cannot be started.
+#include "PrivateBundle.h"
 #include "PrivateXServer.h"
+#include "QZ_PlatformFiles.h"
 #include "QZ_PlatformHeadlessWindow.h"
 #include "QZ_PlatformPixelMap.h"
 #include "QZ_VST3_ViewInterface.h"
@@ -75,9 +77,30 @@ struct X11Host
     }
 };
 
+// The bundle the host loads: a copy with a copy of the product's data folder, so the editor
+// shows the product's skin and the build tree's data folder stays untouched.
+std::string loadedBundle()
+{
+    return privateBundleWithData(ZQ_VST3_BUNDLE, ZQ_DATA_FOLDER);
+}
+
+// While it lives, the plug-in code linked into this test finds its data folder beside the
+// loaded bundle's library, as the bundle itself does.
+struct SameDataFolder
+{
+    std::u16string library;
+    SameDataFolder()
+    {
+        for (char c : loadedBundle() + "/Contents/x86_64-linux/Zelquorin.so")
+            library.push_back(char16_t(static_cast<unsigned char>(c)));
+        QZ_Platform::setModuleFilePathOverride(library.c_str());
+    }
+    ~SameDataFolder() { QZ_Platform::setModuleFilePathOverride(nullptr); }
+};
+
 struct LoadedPlugin
 {
-    vst3host::Module module{ZQ_VST3_BUNDLE};
+    vst3host::Module module{loadedBundle()};
     std::unique_ptr<vst3host::Plugin> plugin;
     LoadedPlugin()
     {
@@ -141,7 +164,8 @@ BOOST_AUTO_TEST_CASE(theBundlesEditor_opensInAnX11HostWindow_onTheHostsRunLoop_a
     const QZ_Platform::PixelMap shown = host.capture(editor, width, height);
     QZ_Platform::savePng(shown, "vst3_editor_x11.png", false);
 
-    // The same editor drawn headless, in this process.
+    // The same editor drawn headless, in this process, over the same data folder.
+    SameDataFolder sameData;
     Vst3Fixture fixture;
     QZ_Platform::HeadlessWindow parent{nullptr, 900, 600, "HostFrame"};
     auto* headlessView = static_cast<QZ_VST3_ViewInterface*>(fixture.processor->createView("editor"));

@@ -1,0 +1,92 @@
+// The product's own editor without a display, as a host opens it: the product's VST 3
+// processor (with its audio manager), its plug view attached to a headless host window, and
+// the data folder laid out beside a stand-in library path so the editor reads the product's
+// skin scripts, presets and tunings. The session renders audio through the processor, drives
+// the editor through its window and saves pictures of what it shows. Used by the picture
+// tool and the product's editor tests.
+//
+// One session at a time per process: the data folder the plug-in finds is kept for the life
+// of the process, so every session of a process works in the same copy of the data folder.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class QZ_AGG_ViewMan;
+class QZ_AudioMan;
+class QZ_VST3_Processor;
+class QZ_VST3_ViewInterface;
+class QZ_ViewControl;
+namespace QZ_Platform
+{
+class HeadlessWindow;
+}
+
+namespace ZelquorinEditor
+{
+// Copies the authored data folder to <work>/bundle/Zelquorin.data (once per process) and makes
+// the plug-in look for its data there. Returns the copy's path ("" on failure).
+std::string installDataFolder(const std::string& dataFolder, const std::string& work);
+
+class Session
+{
+public:
+    // Opens the editor at once; ok() tells whether it opened.
+    Session(const std::string& dataFolder, const std::string& work);
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    bool ok() const { return opened; }
+    const std::string& error() const { return problem; }
+    // The editor size the plug view reports to the host.
+    int width() const;
+    int height() const;
+
+    QZ_AGG_ViewMan* viewMan() const;
+    QZ_VST3_ViewInterface* view() const { return plugView; }
+    QZ_AudioMan* audioMan() const;
+    QZ_Platform::HeadlessWindow& window() const;
+    // The skin control of that name, or null.
+    QZ_ViewControl* find(const char* name) const;
+    // A control's rectangle in window pixels (its own bounds are in its parent's frame).
+    bool windowRect(const QZ_ViewControl* control, int& x, int& y, int& w, int& h) const;
+    // The live value of a parameter by module and short name (NaN when there is none).
+    float parameter(const char* module, const char* name) const;
+
+    // --- input, in window pixels ---------------------------------------------------------
+    void click(int x, int y, int modifiers = 0);
+    // Press at the first point, drag to the second, release there.
+    void dragFromTo(int x0, int y0, int x1, int y1, int modifiers = 0);
+    // A click in the middle of the named control; false when it is not there or hidden.
+    bool clickControl(const char* name, int modifiers = 0);
+    // Timer ticks of the editor window (25 ms each).
+    void tick(int n = 1);
+
+    // --- pictures ------------------------------------------------------------------------
+    void paint();
+    bool savePng(const std::string& path);
+
+    // --- audio ---------------------------------------------------------------------------
+    // Renders a held note through the processor: seconds of note-on, then seconds of release.
+    // Returns the stereo output interleaved.
+    std::vector<float> renderNote(int pitch, double held, double released, double rate = 44100.0);
+    // Renders without notes: what still sounds dies away.
+    std::vector<float> renderSilence(double seconds, double rate = 44100.0);
+
+private:
+    void open(const std::string& dataFolder, const std::string& work);
+    void close();
+
+    struct Host;
+    std::unique_ptr<Host> host;
+    QZ_VST3_Processor* processor = nullptr;
+    QZ_VST3_ViewInterface* plugView = nullptr;
+    bool opened = false;
+    std::string problem;
+};
+
+// Root mean square of interleaved samples.
+double rms(const std::vector<float>& samples);
+} // namespace ZelquorinEditor
