@@ -47,6 +47,11 @@
 #include "QZ_View_MidiAssignMenu.h"
 #include "QZ_View_MidiLearnPane.h"
 #include "QZ_View_PreferencesMenu.h"
+// recording knob, radius and snapshot dials, scale curve
+#include "QZ_View_RadiusDial.h"
+#include "QZ_View_Rec_Knob.h"
+#include "QZ_View_Scale4.h"
+#include "QZ_View_SnapshotDial.h"
 
 #include <cstring>
 
@@ -106,6 +111,11 @@ const ControlClass kControlClasses[] = {
     {"PreferencesMenu", &QZ_View_PreferencesMenu::create,
      static_cast<std::int32_t>(sizeof(QZ_View_PreferencesMenu))},
     {"MidiLearnPane", &QZ_View_MidiLearnPane::create, static_cast<std::int32_t>(sizeof(QZ_View_MidiLearnPane))},
+    // recording knob, radius and snapshot dials, scale curve
+    {"Rec_Knob", &QZ_View_Rec_Knob::create, static_cast<std::int32_t>(sizeof(QZ_View_Rec_Knob))},
+    {"RadiusDial", &QZ_View_RadiusDial::create, static_cast<std::int32_t>(sizeof(QZ_View_RadiusDial))},
+    {"Scale4", &QZ_View_Scale4::create, static_cast<std::int32_t>(sizeof(QZ_View_Scale4))},
+    {"SnapshotDial", &QZ_View_SnapshotDial::create, static_cast<std::int32_t>(sizeof(QZ_View_SnapshotDial))},
     // Fixed six- and four-band EQ views.
     {"EQ6_View", &QZ_View_EQ6_View::create, static_cast<std::int32_t>(sizeof(QZ_View_EQ6_View))},
     {"EQView", &QZ_View_EQView::create, static_cast<std::int32_t>(sizeof(QZ_View_EQView))},
