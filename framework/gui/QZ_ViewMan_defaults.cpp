@@ -47,6 +47,9 @@
 #include "QZ_View_MidiAssignMenu.h"
 #include "QZ_View_MidiLearnPane.h"
 #include "QZ_View_PreferencesMenu.h"
+// preset browser
+#include "QZ_View_PresetManager.h"
+#include "QZ_View_PresetSelector.h"
 // recording knob, radius and snapshot dials, scale curve
 #include "QZ_View_RadiusDial.h"
 #include "QZ_View_Rec_Knob.h"
@@ -111,6 +114,9 @@ const ControlClass kControlClasses[] = {
     {"PreferencesMenu", &QZ_View_PreferencesMenu::create,
      static_cast<std::int32_t>(sizeof(QZ_View_PreferencesMenu))},
     {"MidiLearnPane", &QZ_View_MidiLearnPane::create, static_cast<std::int32_t>(sizeof(QZ_View_MidiLearnPane))},
+    // preset browser: folder tree and preset list
+    {"PresetManager", &QZ_View_PresetManager::create, static_cast<std::int32_t>(sizeof(QZ_View_PresetManager))},
+    {"PresetSelector", &QZ_View_PresetSelector::create, static_cast<std::int32_t>(sizeof(QZ_View_PresetSelector))},
     // recording knob, radius and snapshot dials, scale curve
     {"Rec_Knob", &QZ_View_Rec_Knob::create, static_cast<std::int32_t>(sizeof(QZ_View_Rec_Knob))},
     {"RadiusDial", &QZ_View_RadiusDial::create, static_cast<std::int32_t>(sizeof(QZ_View_RadiusDial))},
