@@ -47,6 +47,15 @@
 #include "QZ_View_MidiAssignMenu.h"
 #include "QZ_View_MidiLearnPane.h"
 #include "QZ_View_PreferencesMenu.h"
+#include "QZ_View_Keyboard.h"
+#include "QZ_View_ControlLink.h"
+#include "QZ_View_FaderBox.h"
+#include "QZ_View_Meter.h"
+#include "QZ_View_Slider.h"
+// status line, preset saver and tagger, draggable
+#include "QZ_View_Draggable.h"
+#include "QZ_View_InfoDisplay.h"
+#include "QZ_View_PresetTagger.h"
 // preset browser
 #include "QZ_View_PresetManager.h"
 #include "QZ_View_PresetSelector.h"
@@ -114,6 +123,17 @@ const ControlClass kControlClasses[] = {
     {"PreferencesMenu", &QZ_View_PreferencesMenu::create,
      static_cast<std::int32_t>(sizeof(QZ_View_PreferencesMenu))},
     {"MidiLearnPane", &QZ_View_MidiLearnPane::create, static_cast<std::int32_t>(sizeof(QZ_View_MidiLearnPane))},
+    // Meters, sliders, fader boxes and control links.
+    {"Meter", &QZ_View_Meter::create, static_cast<std::int32_t>(sizeof(QZ_View_Meter))},
+    {"Slider", &QZ_View_Slider::create, static_cast<std::int32_t>(sizeof(QZ_View_Slider))},
+    {"FaderBox16", &QZ_View_FaderBox::create, static_cast<std::int32_t>(sizeof(QZ_View_FaderBox))},
+    {"ControlLink", &QZ_View_ControlLink::create, static_cast<std::int32_t>(sizeof(QZ_View_ControlLink))},
+    // On-screen keyboards.
+    {"Keyboard", &QZ_View_Keyboard::create, static_cast<std::int32_t>(sizeof(QZ_View_Keyboard))},
+    // status line, preset saver and tagger, draggable
+    {"InfoDisplay", &QZ_View_InfoDisplay::create, static_cast<std::int32_t>(sizeof(QZ_View_InfoDisplay))},
+    {"PresetTagger", &QZ_View_PresetTagger::create, static_cast<std::int32_t>(sizeof(QZ_View_PresetTagger))},
+    {"Dragable", &QZ_View_Draggable::create, static_cast<std::int32_t>(sizeof(QZ_View_Draggable))},
     // preset browser: folder tree and preset list
     {"PresetManager", &QZ_View_PresetManager::create, static_cast<std::int32_t>(sizeof(QZ_View_PresetManager))},
     {"PresetSelector", &QZ_View_PresetSelector::create, static_cast<std::int32_t>(sizeof(QZ_View_PresetSelector))},
