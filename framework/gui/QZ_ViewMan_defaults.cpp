@@ -48,6 +48,10 @@
 #include "QZ_View_GSwitch.h"
 #include "QZ_View_Hotspot.h"
 #include "QZ_ViewGraphicControl.h"
+// MIDI learn, MIDI assignments and preferences
+#include "QZ_View_MidiAssignMenu.h"
+#include "QZ_View_MidiLearnPane.h"
+#include "QZ_View_PreferencesMenu.h"
 #include "QZ_View_Keyboard.h"
 #include "QZ_View_ControlLink.h"
 #include "QZ_View_FaderBox.h"
@@ -124,6 +128,11 @@ const ControlClass kControlClasses[] = {
     {"GraphicControl", &QZ_ViewGraphicControl::create, static_cast<std::int32_t>(sizeof(QZ_ViewGraphicControl))},
     {"GSwitch", &QZ_View_GSwitch::create, static_cast<std::int32_t>(sizeof(QZ_View_GSwitch))},
     {"Hotspot", &QZ_View_Hotspot::create, static_cast<std::int32_t>(sizeof(QZ_View_Hotspot))},
+    // MIDI learn, MIDI assignments and preferences
+    {"MidiAssignMenu", &QZ_View_MidiAssignMenu::create, static_cast<std::int32_t>(sizeof(QZ_View_MidiAssignMenu))},
+    {"PreferencesMenu", &QZ_View_PreferencesMenu::create,
+     static_cast<std::int32_t>(sizeof(QZ_View_PreferencesMenu))},
+    {"MidiLearnPane", &QZ_View_MidiLearnPane::create, static_cast<std::int32_t>(sizeof(QZ_View_MidiLearnPane))},
     // Meters, sliders, fader boxes and control links.
     {"Meter", &QZ_View_Meter::create, static_cast<std::int32_t>(sizeof(QZ_View_Meter))},
     {"Slider", &QZ_View_Slider::create, static_cast<std::int32_t>(sizeof(QZ_View_Slider))},
