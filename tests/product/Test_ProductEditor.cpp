@@ -93,6 +93,15 @@ BOOST_AUTO_TEST_CASE(theEditor_opensAtItsSize_onTheProductsSkin_withoutAnyWrongP
     BOOST_TEST(printed.find("trying to connect wrong parameter type!") == std::string::npos, printed);
 }
 
+// Controls the framework looks up by these names are in the skin.
+const char* const kLookedUpNames[] = {"MainPane", "PresetBrowserOVL", "_PresetType"};
+
+BOOST_DATA_TEST_CASE(aControlTheFrameworkLooksUpByName_isInTheSkin, boost::unit_test::data::make(kLookedUpNames), name)
+{
+    EditorSession session;
+    BOOST_TEST(session.find(name));
+}
+
 BOOST_AUTO_TEST_CASE(everyValueControl_isBoundToAParameterOfTheProduct)
 {
     EditorSession session;
