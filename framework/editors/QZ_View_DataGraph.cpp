@@ -43,11 +43,9 @@ const QZ_SlotName kGraphicNames[2] = {"DataGraphBackground", "DataGraphAlphaMask
 constexpr int kGraphicBackground = 0, kGraphicAlphaMask = 1;
 
 const char kModeNames[QZ_View_DataGraph::kNumGraphModes][32] = {"eco", "fast", "glow", "fire", "wind"};
-int gGraphMode = 2;
 // The description of the preference lives as long as the process: the view manager keeps a
 // pointer to it. Its option count follows the graph that asks first after a graph went away.
-QZ_PreferenceItem gModeItem("DataGraph", "Graph Mode", "glow", 1, 1, kModeNames, 3);
-bool gModeItemMade = false;
+QZ_GraphModeState gMode{2, QZ_PreferenceItem("DataGraph", "Graph Mode", "glow", 1, 1, kModeNames, 3), false};
 int gSampleRateWarnings = 0;
 
 // trunc(v) limited to lo … hi, NaN as lo.
@@ -91,16 +89,21 @@ QZ_ViewControl* QZ_View_DataGraph::create(QZ_Object* parent, const QZ_Rect* boun
                                  bounds ? *bounds : QZ_Rect{0.0f, 0.0f, typeInfo.defaultWidth, typeInfo.defaultHeight});
 }
 
-QZ_View_DataGraph::QZ_View_DataGraph(QZ_ViewMan* owner, const QZ_Rect& r) : QZ_FontControl(owner, r)
+QZ_View_DataGraph::QZ_View_DataGraph(QZ_ViewMan* owner, const QZ_Rect& r) : QZ_View_DataGraph(owner, r, &gMode)
 {
     factory = &QZ_View_DataGraph::create;
     char text[32];
     QZ_STD::snprintf(text, sizeof text, "DataGraph %d", static_cast<int>(objectId));
     setName(text);
     init(0, 7, kPorts, 0, nullptr, kNumColours, kColourNames, 2, kGraphicNames, true);
+    updateLayout();
+}
+
+QZ_View_DataGraph::QZ_View_DataGraph(QZ_ViewMan* owner, const QZ_Rect& r, QZ_GraphModeState* classMode)
+    : QZ_FontControl(owner, r), modeState(classMode)
+{
     for (QZ_Point& p : points)
         p = {0.0f, 0.0f};
-    updateLayout();
 }
 
 QZ_View_DataGraph::~QZ_View_DataGraph()
@@ -110,20 +113,25 @@ QZ_View_DataGraph::~QZ_View_DataGraph()
     delete backgroundImage;
     delete backgroundGraphicImage;
     image = maskCopy = backgroundImage = backgroundGraphicImage = nullptr;
-    gModeItemMade = false;
+    modeState->itemMade = false;
 }
 
 // --- modes and preferences ---------------------------------------------------------------------------
 
 int QZ_View_DataGraph::getGraphMode()
 {
-    return gGraphMode;
+    return gMode.mode;
 }
 
 void QZ_View_DataGraph::setGraphMode(int mode)
 {
     if (mode >= 0 && mode < kNumGraphModes)
-        gGraphMode = mode;
+        gMode.mode = mode;
+}
+
+const QZ_View_DataGraph::ModeName* QZ_View_DataGraph::graphModeNames()
+{
+    return kModeNames;
 }
 
 const char* QZ_View_DataGraph::graphModeName(int mode)
@@ -138,13 +146,13 @@ bool QZ_View_DataGraph::isOscilloscopeConnected() const
 
 void QZ_View_DataGraph::getPreferenceItems(QZ_PreferenceItemList* list)
 {
-    if (!gModeItemMade)
+    if (!modeState->itemMade)
     {
-        gModeItem.numOptions = isOscilloscopeConnected() ? kNumGraphModes : 3;
-        gModeItemMade = true;
+        modeState->item.numOptions = offersAllModes() ? kNumGraphModes : 3;
+        modeState->itemMade = true;
     }
     if (list)
-        list->push_back(&gModeItem);
+        list->push_back(&modeState->item);
 }
 
 void QZ_View_DataGraph::preferenceChanged(const char* key, const char* value)
@@ -452,12 +460,13 @@ QZ_Context* QZ_View_DataGraph::makeImage(int w, int h)
 
 void QZ_View_DataGraph::applyTrails()
 {
-    if (gGraphMode <= 1)
+    const int mode = modeState->mode;
+    if (mode <= 1)
     {
         image->clear();
         return;
     }
-    if (!isOscilloscopeConnected())
+    if (!usesPixelTrails())
     {
         image->fade(0.75f);
         image->smear(0.5f, 0.5f, 0.5f, 0.5f);
@@ -467,10 +476,10 @@ void QZ_View_DataGraph::applyTrails()
     const int width = image->getWidth(), height = image->getHeight(), stride = image->getStride();
     if (!pixels || width <= 0 || height <= 0)
         return;
-    if (gGraphMode == 2 || gGraphMode == 3)
+    if (mode == 2 || mode == 3)
     {
-        const unsigned alphaFactor = gGraphMode == 2 ? 225u : 230u;
-        const unsigned greenFactor = gGraphMode == 2 ? 160u : 180u;
+        const unsigned alphaFactor = mode == 2 ? 225u : 230u;
+        const unsigned greenFactor = mode == 2 ? 160u : 180u;
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x)
             {
@@ -479,7 +488,7 @@ void QZ_View_DataGraph::applyTrails()
                 p = {static_cast<std::uint8_t>(a), static_cast<std::uint8_t>((p.g * greenFactor) >> 8),
                      static_cast<std::uint8_t>(a >> 3), static_cast<std::uint8_t>(a)};
             }
-        if (gGraphMode == 2)
+        if (mode == 2)
             image->smearRamp(0.2f, 0.2f, 0.8f, 0.8f, 0.2f, 0.2f, 0.1f, 0.1f);
         else
             image->smearRamp(0.1f, 0.1f, 0.2f, 0.2f, 0.2f, 0.2f, 0.8f, 0.8f);
@@ -513,20 +522,9 @@ void QZ_View_DataGraph::renderImage()
 {
     pointCount = 0;
     buildPoints();
-    if (pointCount <= 0 || !viewMan)
+    if (pointCount <= 0 || !prepareImage())
         return;
     const float scale = viewMan->getScale();
-    if (!image)
-    {
-        image = makeImage(truncClamped(bounds.w * scale, 1, 16384), truncClamped(bounds.h * scale, 1, 16384));
-        if (!image)
-            return;
-    }
-    if (const QZ_PreferenceEntry* entry = viewMan->getPreference("DataGraph", "Graph Mode", 1))
-        for (int mode = 0; mode < kNumGraphModes; ++mode)
-            if (std::strcmp(entry->value, kModeNames[mode]) == 0)
-                gGraphMode = mode;
-    applyTrails();
 
     image->setOrigin(0.0f, 0.0f);
     QZ_Colour* value = getColour(kColourValue);
@@ -561,7 +559,30 @@ void QZ_View_DataGraph::renderImage()
         QZ_Point from{0.0f, 0.0f}, to{50.0f, 50.0f};
         image->drawLine(&from, &to, LineWidthNormal);
     }
+    applyAlphaMask();
+}
 
+bool QZ_View_DataGraph::prepareImage()
+{
+    if (!viewMan)
+        return false;
+    const float scale = viewMan->getScale();
+    if (!image)
+    {
+        image = makeImage(truncClamped(bounds.w * scale, 1, 16384), truncClamped(bounds.h * scale, 1, 16384));
+        if (!image)
+            return false;
+    }
+    if (const QZ_PreferenceEntry* entry = viewMan->getPreference(modeState->item.section, "Graph Mode", 1))
+        for (int mode = 0; mode < kNumGraphModes; ++mode)
+            if (std::strcmp(entry->value, kModeNames[mode]) == 0)
+                modeState->mode = mode;
+    applyTrails();
+    return true;
+}
+
+void QZ_View_DataGraph::applyAlphaMask()
+{
     QZ_Graphic* mask = getGraphic(kGraphicAlphaMask);
     if (mask)
     {
@@ -621,7 +642,7 @@ void QZ_View_DataGraph::drawBackground(QZ_Context* context)
         return;
     backgroundImage->clear();
     QZ_Rect whole{0.0f, 0.0f, bounds.w, bounds.h};
-    if (QZ_Colour* colour = getColour(kColourBackground))
+    if (QZ_Colour* colour = getColour(colourBackground))
     {
         backgroundImage->setPaint(colour);
         backgroundImage->fillRect(&whole);
@@ -638,7 +659,7 @@ void QZ_View_DataGraph::drawBackground(QZ_Context* context)
             backgroundGraphicImage->clear();
             graphic->draw(backgroundGraphicImage, QZ_Rect{0.0f, 0.0f, graphic->getWidth(), graphic->getHeight()},
                           1.0f);
-            const float blur = ports[kPortBlur].ParamInfo ? liveValue(kPortBlur) : 0.0f;
+            const float blur = portBlur >= 0 && ports[portBlur].ParamInfo ? liveValue(portBlur) : 0.0f;
             if (blur * 0.1f > 0.0f)
                 backgroundGraphicImage->gaussianBlur(blur * 0.1f);
             QZ_Rect device{0.0f, 0.0f, bounds.w * scale, bounds.h * scale};
@@ -798,9 +819,9 @@ void QZ_View_DataGraph::draw(QZ_Context* context)
         drawWithoutImage(context);
         return;
     }
-    if (getColour(kColourBackground) || getGraphic(kGraphicBackground))
+    if (getColour(colourBackground) || getGraphic(kGraphicBackground))
         drawBackground(context);
-    if (QZ_Colour* border = getColour(kColourBorder))
+    if (QZ_Colour* border = getColour(colourBorder))
     {
         image->setPaint(border);
         QZ_Rect frame{0.5f, 0.5f, bounds.w - 1.0f, bounds.h - 1.0f};
@@ -824,18 +845,18 @@ void QZ_View_DataGraph::timer()
     }
     if (!isVisible())
         return;
-    if (ports[kPortMeterValue].ParamInfo)
+    if (portMeter >= 0 && ports[portMeter].ParamInfo)
     {
-        const float live = liveValue(kPortMeterValue);
+        const float live = liveValue(portMeter);
         if (std::fabs(live - meterValue) > 0.00001f)
         {
             meterValue = std::clamp(live, -140.0f, 40.0f);
             changed = true;
         }
     }
-    if (ports[kPortDoUpdate].ParamInfo)
+    if (ports[portDoUpdate].ParamInfo)
     {
-        if (liveValue(kPortDoUpdate) != 0.0f)
+        if (liveValue(portDoUpdate) != 0.0f)
         {
             renderImage();
             invalidate();
@@ -844,7 +865,7 @@ void QZ_View_DataGraph::timer()
     }
     else if (--renderCountdown < 0)
     {
-        renderCountdown = gGraphMode == 0 ? 2 : 1;
+        renderCountdown = modeState->mode == 0 ? 2 : 1;
         renderImage();
         invalidate();
         return;
@@ -865,10 +886,10 @@ bool QZ_View_DataGraph::mouseDown(const QZ_Point& point, int modifiers)
     if (!viewMan)
         return false;
     viewMan->beginMenu(this, point, 0);
-    const int offered = isOscilloscopeConnected() ? kNumGraphModes : 3;
+    const int offered = offersAllModes() ? kNumGraphModes : 3;
     for (int mode = 0; mode < offered; ++mode)
         viewMan->addMenuItem(0, ((50 + mode) << 16) | 5, kModeNames[mode], 0,
-                             0x20000u | (mode == gGraphMode ? QZ_MenuFlags::kChecked : 0u), nullptr);
+                             0x20000u | (mode == modeState->mode ? QZ_MenuFlags::kChecked : 0u), nullptr);
     return viewMan->runMenu();
 }
 
@@ -884,10 +905,10 @@ bool QZ_View_DataGraph::handleMenuCommand(QZ_Point* point, int menuValue, int in
         const int command = static_cast<int>(static_cast<std::uint32_t>(code) >> 16);
         if (command >= 50 && command < 50 + kNumGraphModes)
         {
-            gGraphMode = command - 50;
+            modeState->mode = command - 50;
             if (viewMan)
-                static_cast<QZ_IPreferencesStorage*>(viewMan)->setPreference("DataGraph", "Graph Mode",
-                                                                           kModeNames[gGraphMode], 1, 1, 1);
+                static_cast<QZ_IPreferencesStorage*>(viewMan)->setPreference(
+                    modeState->item.section, "Graph Mode", kModeNames[modeState->mode], 1, 1, 1);
             return true;
         }
     }
@@ -901,7 +922,7 @@ int QZ_View_DataGraph::buildEditMenu(const QZ_Point& point, bool standalone)
     if (standalone)
     {
         viewMan->beginMenu(this, point, kEditMenuKind);
-        viewMan->addMenuItem(0, 0, typeInfo.typeName, 0, 0, nullptr);
+        viewMan->addMenuItem(0, 0, getControlTypeInfo()->typeName, 0, 0, nullptr);
     }
     QZ_FontControl::buildEditMenu(point, false);
     if (standalone)

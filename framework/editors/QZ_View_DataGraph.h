@@ -10,9 +10,20 @@
 #pragma once
 
 #include "QZ_FontControl.h"
+#include "QZ_PreferenceItem.h"
 #include "QZ_View_ControlsRegistrar.h"
 
 #include <cstdint>
+
+// The "Graph Mode" of one graph class, shared by all its instances: the mode, and the
+// preference item offered (its option count fixed by the graph that asks first after one of
+// the class went away). GUI thread only.
+struct QZ_GraphModeState
+{
+    std::int32_t mode;
+    QZ_PreferenceItem item;
+    bool itemMade;
+};
 
 class QZ_View_DataGraph : public QZ_FontControl
 {
@@ -41,6 +52,8 @@ public:
 
     QZ_View_DataGraph(QZ_ViewMan* viewMan, const QZ_Rect& bounds);
     ~QZ_View_DataGraph() override;
+    QZ_View_DataGraph(const QZ_View_DataGraph&) = delete;
+    QZ_View_DataGraph& operator=(const QZ_View_DataGraph&) = delete;
 
     const ControlTypeInfo* getControlTypeInfo() const override { return &typeInfo; }
     // A spectrum parameter whose block is not 8200 bytes is refused.
@@ -77,6 +90,8 @@ public:
     static int getGraphMode();
     static void setGraphMode(int mode);
     static const char* graphModeName(int mode);
+    using ModeName = char[32];
+    static const ModeName* graphModeNames();
 
     // --- read-outs for tests -------------------------------------------------------------------
     int getSource() const { return source; }
@@ -94,6 +109,20 @@ public:
     QZ_Context* getImage() const { return image; }
 
 protected:
+    // For graphs of another class: the members only, with that class's graph mode; the
+    // derived graph names itself, makes its ports and sets the port and colour numbers below.
+    QZ_View_DataGraph(QZ_ViewMan* viewMan, const QZ_Rect& bounds, QZ_GraphModeState* classMode);
+
+    // Whether the context menu and the preference offer all five modes (else three).
+    virtual bool offersAllModes() const { return isOscilloscopeConnected(); }
+    // Whether the glow, fire and wind trails work on the pixels (else a fade and a smear).
+    virtual bool usesPixelTrails() const { return isOscilloscopeConnected(); }
+    virtual void drawWithoutImage(QZ_Context* context);
+    // Makes the image when missing, reads the class's graph mode preference and applies its
+    // trail; false when there is no image to draw into.
+    bool prepareImage();
+    // The alpha mask graphic, copied once per size, applied to the image.
+    void applyAlphaMask();
     void buildScope(const std::uint8_t* block);
     void buildSpectrum(const QZ_ParameterInfo* parameter);
     void buildLevelCurves(const QZ_ParameterInfo* parameter);
@@ -102,7 +131,6 @@ protected:
     const void* blockOf(int port);
     void applyTrails();
     void strokePoints(QZ_Context* context, int first, int count, QZ_Colour* colour);
-    void drawWithoutImage(QZ_Context* context);
     float liveValue(int port);
     bool isOscilloscopeConnected() const;
     QZ_Context* makeImage(int w, int h);
@@ -132,4 +160,11 @@ protected:
     QZ_Context* backgroundGraphicImage = nullptr;
     QZ_Graphic* maskSource = nullptr;
     float dummyValue = 0.0f;
+    QZ_GraphModeState* modeState = nullptr;
+    // Port and colour numbers the shared drawing and timer use (-1: the class has none).
+    std::int32_t portDoUpdate = kPortDoUpdate;
+    std::int32_t portBlur = kPortBlur;
+    std::int32_t portMeter = kPortMeterValue;
+    std::int32_t colourBackground = 0;
+    std::int32_t colourBorder = 1;
 };

@@ -15,6 +15,7 @@
 #include "QZ_View_EditMenus.h"
 #include "QZ_View_DataGraph.h"
 #include "QZ_View_EQ6_View.h"
+#include "QZ_View_MultiDataGraph.h"
 #include "QZ_View_GenericEQ_View.h"
 #include "QZ_View_GenericStep.h"
 #include "QZ_View_Interface.h"
@@ -99,6 +100,8 @@ const ControlClass kControlClasses[] = {
     // Fixed six- and four-band EQ views.
     {"EQ6_View", &QZ_View_EQ6_View::create, static_cast<std::int32_t>(sizeof(QZ_View_EQ6_View))},
     {"EQView", &QZ_View_EQView::create, static_cast<std::int32_t>(sizeof(QZ_View_EQView))},
+    // Several curves on linear or logarithmic axes.
+    {"MultiDataGraph", &QZ_View_MultiDataGraph::create, static_cast<std::int32_t>(sizeof(QZ_View_MultiDataGraph))},
 };
 
 const ControlClass* findClass(const char* typeName)
