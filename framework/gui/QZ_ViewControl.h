@@ -111,7 +111,9 @@ public:
     virtual int dragOver(const QZ_Point& /*point*/, int /*keyState*/, int /*type*/) { return 0; }
     virtual int dragLeave() { return 0; }
     virtual void drop(const QZ_Point& /*point*/, int /*keyState*/, int /*type*/, int /*size*/, const void* /*data*/) {}
-    virtual void* getDragData(int /*x*/) { return nullptr; }
+    // The bytes a drag of this control carries, asked when the drag starts; null keeps what
+    // the starter gave. `outSize` receives their count.
+    virtual void* getDragData(int& /*outSize*/) { return nullptr; }
     virtual bool isKeyHandler() const { return false; }
 
     // --- timer and display chains --------------------------------------------------------------

@@ -43,6 +43,9 @@
 #include "QZ_View_Grid.h"
 #include "QZ_View_ShapeView.h"
 #include "QZ_View_TreeGraph.h"
+// preset browser
+#include "QZ_View_PresetManager.h"
+#include "QZ_View_PresetSelector.h"
 // recording knob, radius and snapshot dials, scale curve
 #include "QZ_View_RadiusDial.h"
 #include "QZ_View_Rec_Knob.h"
@@ -102,6 +105,9 @@ const ControlClass kControlClasses[] = {
     {"ColourView", &QZ_View_ColourView::create, static_cast<std::int32_t>(sizeof(QZ_View_ColourView))},
     {"ShapeEditView", &QZ_View_ShapeView::create, static_cast<std::int32_t>(sizeof(QZ_View_ShapeView))},
     {"Grid", &QZ_View_Grid::create, static_cast<std::int32_t>(sizeof(QZ_View_Grid))},
+    // preset browser: folder tree and preset list
+    {"PresetManager", &QZ_View_PresetManager::create, static_cast<std::int32_t>(sizeof(QZ_View_PresetManager))},
+    {"PresetSelector", &QZ_View_PresetSelector::create, static_cast<std::int32_t>(sizeof(QZ_View_PresetSelector))},
     // recording knob, radius and snapshot dials, scale curve
     {"Rec_Knob", &QZ_View_Rec_Knob::create, static_cast<std::int32_t>(sizeof(QZ_View_Rec_Knob))},
     {"RadiusDial", &QZ_View_RadiusDial::create, static_cast<std::int32_t>(sizeof(QZ_View_RadiusDial))},

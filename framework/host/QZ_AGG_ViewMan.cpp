@@ -184,7 +184,15 @@ bool QZ_AGG_ViewMan::takeDoubleClick(const QZ_Point& point)
 bool QZ_AGG_ViewMan::beginDragDrop(QZ_ViewControl* control, int type, int size, void* data)
 {
     QZ_STD::trace("init DragDrop Win");
-    (void)control;
+    if (control)
+    {
+        int ownSize = 0;
+        if (void* own = control->getDragData(ownSize))
+        {
+            data = own;
+            size = ownSize;
+        }
+    }
     const QZ_Platform::PixelPoint before = QZ_Platform::cursorPosition();
     if (dragStarter)
         dragStarter->startDrag(type, size, data);
