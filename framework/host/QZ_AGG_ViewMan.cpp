@@ -210,10 +210,12 @@ bool QZ_AGG_ViewMan::beginDragDrop(QZ_ViewControl* control, int type, int size, 
 
 void QZ_AGG_ViewMan::presetNameChanged()
 {
-    if (!presetNameListener || !viewInterface)
+    // Without a registered listener the info displays (the display chain) show the name.
+    QZ_ViewControl* listener = presetNameListener ? presetNameListener : displayChainHead;
+    if (!listener || !viewInterface)
         return;
     const char* name = viewInterface->getCurrentPresetName(nullptr);
-    presetNameListener->receiveMessage(this, 54, 0, const_cast<char*>(name ? name : ""));
+    listener->receiveMessage(this, 54, 0, const_cast<char*>(name ? name : ""));
 }
 
 void QZ_AGG_ViewMan::forgetControl(QZ_ViewControl* control)
