@@ -82,6 +82,16 @@ QZ_View_Knob::QZ_View_Knob(QZ_ViewMan* owner, const QZ_Rect& r) : QZ_ViewControl
     wheelEditable = true;
 }
 
+QZ_View_Knob::QZ_View_Knob(QZ_ViewMan* owner, const QZ_Rect& r, const Variant& variant) : QZ_ViewControl(owner, r)
+{
+    factory = variant.factory;
+    char label[32];
+    QZ_STD::snprintf(label, sizeof label, variant.instanceFormat, static_cast<int>(objectId));
+    setName(label);
+    init(0, variant.numPorts, variant.ports, 0, nullptr, variant.numColours, variant.colours, variant.numGraphics,
+         variant.graphics, variant.timer);
+}
+
 QZ_View_Knob::~QZ_View_Knob()
 {
     delete[] menuNames;
@@ -101,42 +111,53 @@ void QZ_View_Knob::connectParameterPort(int port, QZ_ParameterInfo* p)
             sensitivity = 40.0f;
         else if (r > 1000.0f)
             sensitivity = 10.0f;
-        else if (r > 190.0f)
-            sensitivity = 4.0f;
-        else if (r > 130.0f)
-            sensitivity = 2.0f;
-        else if (r < 8.0f)
-            sensitivity = 0.04f;
-        else if (r < 16.0f)
-            sensitivity = 0.2f;
-        else if (r < 75.0f)
-            sensitivity = 0.4f;
         else
-            sensitivity = 1.0f;
+            sensitivity = sensitivityForRange(r);
     }
     else if (p && port == 1)
     {
-        delete[] menuNames;
-        menuNames = nullptr;
-        menuNameCount = 0;
         menuMinimum = p->minValue;
         menuMaximum = p->maxValue;
         menuDefault = p->defaultValue;
-        const int count = static_cast<int>(menuMaximum - menuMinimum) + 1;
-        if (count > 0)
-        {
-            menuNames = new char[static_cast<std::size_t>(count)][32]();
-            menuNameCount = count;
-            QZ_View_Interface* core = viewMan ? viewMan->getViewInterface() : nullptr;
-            for (int i = 0; i < count && core; ++i)
-            {
-                const float v = menuMinimum + static_cast<float>(i);
-                core->getParameterValueString(p->ParamID, &v, menuNames[i]);
-                menuNames[i][31] = 0;
-            }
-        }
+        loadValueNames(p, menuNames, menuNameCount);
     }
     QZ_ViewControl::connectParameterPort(port, p);
+}
+
+float QZ_View_Knob::sensitivityForRange(float r)
+{
+    if (r > 190.0f)
+        return 4.0f;
+    if (r > 130.0f)
+        return 2.0f;
+    if (r < 8.0f)
+        return 0.04f;
+    if (r < 16.0f)
+        return 0.2f;
+    if (r < 75.0f)
+        return 0.4f;
+    return 1.0f;
+}
+
+void QZ_View_Knob::loadValueNames(QZ_ParameterInfo* p, char (*&names)[32], std::int32_t& count)
+{
+    delete[] names;
+    names = nullptr;
+    count = 0;
+    if (!p)
+        return;
+    const int n = static_cast<int>(p->maxValue - p->minValue) + 1;
+    if (n <= 0)
+        return;
+    names = new char[static_cast<std::size_t>(n)][32]();
+    count = n;
+    QZ_View_Interface* core = viewMan ? viewMan->getViewInterface() : nullptr;
+    for (int i = 0; i < n && core; ++i)
+    {
+        const float v = p->minValue + static_cast<float>(i);
+        core->getParameterValueString(p->ParamID, &v, names[i]);
+        names[i][31] = 0;
+    }
 }
 
 const char* QZ_View_Knob::getMenuName() const

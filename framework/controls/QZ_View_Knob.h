@@ -71,6 +71,28 @@ public:
     static void offerAsLinkTarget(QZ_ViewControl* control, QZ_ViewMan* viewMan, int menu, void* current);
 
 protected:
+    // The tables of a knob variant with a type of its own (recording knob, multi-knob). Its
+    // ports 0 and 1 are the value and its Menu selector, as the knob's.
+    struct Variant
+    {
+        QZ_ControlFactory factory;
+        const char* instanceFormat;
+        int numPorts;
+        const QZ_PortDefinition* ports;
+        int numColours;
+        const QZ_SlotName* colours;
+        int numGraphics;
+        const QZ_SlotName* graphics;
+        bool timer;
+    };
+    QZ_View_Knob(QZ_ViewMan* viewMan, const QZ_Rect& bounds, const Variant& variant);
+
+    // The named values of a selector parameter, one per whole value of its range; replaces
+    // (and frees) what `names` held.
+    void loadValueNames(QZ_ParameterInfo* selector, char (*&names)[32], std::int32_t& count);
+    // The drag sensitivity of the common ranges (above 190 and 130 coarser, below 75 finer).
+    static float sensitivityForRange(float range);
+
     // Modulo stepping needs a step above 0; without one the knob acts as without modulo.
     bool isModuloOn() const { return useModulo && quantizeStep > 0.0f; }
     void updateActive();

@@ -43,6 +43,11 @@
 #include "QZ_View_Grid.h"
 #include "QZ_View_ShapeView.h"
 #include "QZ_View_TreeGraph.h"
+// recording knob, radius and snapshot dials, scale curve
+#include "QZ_View_RadiusDial.h"
+#include "QZ_View_Rec_Knob.h"
+#include "QZ_View_Scale4.h"
+#include "QZ_View_SnapshotDial.h"
 
 #include <cstring>
 
@@ -97,6 +102,11 @@ const ControlClass kControlClasses[] = {
     {"ColourView", &QZ_View_ColourView::create, static_cast<std::int32_t>(sizeof(QZ_View_ColourView))},
     {"ShapeEditView", &QZ_View_ShapeView::create, static_cast<std::int32_t>(sizeof(QZ_View_ShapeView))},
     {"Grid", &QZ_View_Grid::create, static_cast<std::int32_t>(sizeof(QZ_View_Grid))},
+    // recording knob, radius and snapshot dials, scale curve
+    {"Rec_Knob", &QZ_View_Rec_Knob::create, static_cast<std::int32_t>(sizeof(QZ_View_Rec_Knob))},
+    {"RadiusDial", &QZ_View_RadiusDial::create, static_cast<std::int32_t>(sizeof(QZ_View_RadiusDial))},
+    {"Scale4", &QZ_View_Scale4::create, static_cast<std::int32_t>(sizeof(QZ_View_Scale4))},
+    {"SnapshotDial", &QZ_View_SnapshotDial::create, static_cast<std::int32_t>(sizeof(QZ_View_SnapshotDial))},
     // Fixed six- and four-band EQ views.
     {"EQ6_View", &QZ_View_EQ6_View::create, static_cast<std::int32_t>(sizeof(QZ_View_EQ6_View))},
     {"EQView", &QZ_View_EQView::create, static_cast<std::int32_t>(sizeof(QZ_View_EQView))},
