@@ -111,7 +111,9 @@ public:
     virtual int dragOver(const QZ_Point& /*point*/, int /*keyState*/, int /*type*/) { return 0; }
     virtual int dragLeave() { return 0; }
     virtual void drop(const QZ_Point& /*point*/, int /*keyState*/, int /*type*/, int /*size*/, const void* /*data*/) {}
-    virtual void* getDragData(int /*x*/) { return nullptr; }
+    // The bytes a drag of this control carries, asked when the drag starts; null keeps what
+    // the starter gave. `outSize` receives their count.
+    virtual void* getDragData(int& /*outSize*/) { return nullptr; }
     virtual bool isKeyHandler() const { return false; }
 
     // --- timer and display chains --------------------------------------------------------------
@@ -346,6 +348,13 @@ public:
     static std::int32_t getEditModule();
     static void setEditModule(std::int32_t module);
     // ===== end of gestures, editing and control menus ============================================
+
+    // ===== skin values kept to their descriptors =================================================
+    // The skin reader takes any number; controls that divide or loop on a setting call this
+    // after reading one: the float or integer setting of that name is brought into its
+    // descriptor's [min, max] (NaN: the default), a change traced. False when none changed.
+    bool clampProperty(const char* propertyName);
+    // ===== end of skin values kept to their descriptors ==========================================
 
 protected:
     // Message 58 of the text input: completes a rename of this control.

@@ -2,7 +2,7 @@
 
 #include "QZ_PreferencesAudio.h"
 #include "QZ_STD.h"
-#include "QZ_View_IModalMessageBox.h"
+#include "QZ_View_ModalMessageBox.h"
 
 #include <cstring>
 

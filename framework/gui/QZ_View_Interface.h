@@ -155,8 +155,8 @@ public:
     virtual void scanPresetFolders(const char* module);
     virtual void readPresetFolder(const char* module);
     virtual void loadPreset(PresetListItem* item, const char* module, bool quiet);
-    // The name is sanitised in place.
-    virtual void savePreset(char* name, const char* module, bool noQuestion, bool noRefresh);
+    // The name is sanitised in place. True when the preset was written.
+    virtual bool savePreset(char* name, const char* module, bool noQuestion, bool noRefresh);
     virtual void revealFile(QZ_FileObject* file);
     // Buffers from these three come from QZ_ALLOC; the caller frees them with QZ_FREE.
     virtual char* createFxpChunk(QZ_FileObject* /*file*/, int* /*size*/) { return nullptr; }

@@ -216,9 +216,9 @@ void QZ_View_Interface::loadPreset(PresetListItem* item, const char* module, boo
     presets().loadPreset(item, module, quiet);
 }
 
-void QZ_View_Interface::savePreset(char* name, const char* module, bool noQuestion, bool noRefresh)
+bool QZ_View_Interface::savePreset(char* name, const char* module, bool noQuestion, bool noRefresh)
 {
-    presets().savePreset(name, module, noQuestion, noRefresh);
+    return presets().savePreset(name, module, noQuestion, noRefresh);
 }
 
 void QZ_View_Interface::revealFile(QZ_FileObject* file)

@@ -7,6 +7,7 @@
 #include "QZ_Folders.h"
 #include "QZ_ModuleRecord.h"
 #include "QZ_PlatformShell.h"
+#include "QZ_PresetName.h"
 #include "QZ_ProcessDescription.h"
 #include "QZ_STD.h"
 #include "QZ_STD_text.h"
@@ -320,6 +321,15 @@ void QZ_View_PresetLists::createPresetFolder(const char* folderName, const char*
     QZ_Directory* directory = current ? current->getDirectory() : nullptr;
     if (!directory || !folderName)
         return;
+    // A typed name becomes one folder inside the current one: anything the preset-name
+    // sanitiser would change (separators, "..", control characters) is refused, not mended.
+    char plain[256];
+    if (std::strlen(folderName) >= sizeof plain || QZ_PresetName::toFileName(plain, sizeof plain, folderName) == 0 ||
+        std::strcmp(plain, folderName) != 0)
+    {
+        QZ_STD::trace("Error! refusing the folder name '%s'", folderName);
+        return;
+    }
     const QZ_String name(folderName);
     if (!directory->exists(name, nullptr))
         directory->createDirectory(name);

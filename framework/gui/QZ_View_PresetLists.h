@@ -120,8 +120,9 @@ public:
 
     // --- loading and saving ----------------------------------------------------------------------
     void loadPreset(PresetListItem* item, const char* module, bool quiet);
-    // name is changed in place (characters a file name cannot hold become "_").
-    void savePreset(char* name, const char* module, bool noQuestion, bool noRefresh);
+    // name is changed in place (characters a file name cannot hold become "_"). True when the
+    // preset was written.
+    bool savePreset(char* name, const char* module, bool noQuestion, bool noRefresh);
     void savePresetAs(char* name, bool noQuestion);
     // A rack-extension patch of the current values; QZ_ALLOC'd text, null when a parameter of
     // its table is missing.

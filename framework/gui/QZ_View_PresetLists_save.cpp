@@ -139,20 +139,20 @@ void QZ_View_PresetLists::savePresetAs(char* name, bool noQuestion)
     savePreset(name, host.getSelectedModuleName(), noQuestion, false);
 }
 
-void QZ_View_PresetLists::savePreset(char* name, const char* module, bool noQuestion, bool noRefresh)
+bool QZ_View_PresetLists::savePreset(char* name, const char* module, bool noQuestion, bool noRefresh)
 {
     if (!name)
-        return;
+        return false;
     if (const int changed = QZ_STD::replaceChars(name, "?\"*/\\':<>|", '_'); changed > 0)
         QZ_STD::trace("Changed %d characters to '_': %s", changed, name);
     ModulePresetList* list = isPatchModule(module) ? *head : findList(module);
     if (!list)
-        return;
+        return false;
     PresetFolder* folder = list->getCurrentFolder();
     if (!folder)
     {
         QZ_STD::trace("Can't save to non-existing preset folder...");
-        return;
+        return false;
     }
 
     const int format = host.getViewState();
@@ -193,7 +193,7 @@ void QZ_View_PresetLists::savePreset(char* name, const char* module, bool noQues
         if (directory)
             directory->getPath(path);
         QZ_STD::trace("No permission to save in preset directory: %S", &path);
-        return;
+        return false;
     }
 
     char fileName[kFileNameSize];
@@ -202,7 +202,7 @@ void QZ_View_PresetLists::savePreset(char* name, const char* module, bool noQues
     {
         const int answer = host.askPresetExists(name);
         if (answer == 0)
-            return;
+            return false;
         if (answer == 1)
             writeBackup(*directory, fileName);
     }
@@ -215,6 +215,7 @@ void QZ_View_PresetLists::savePreset(char* name, const char* module, bool noQues
         sendPresetNameToAudioMan(nullptr);
 
     setPCoreValue("0Instnc", 1.0f);
+    bool saved = false;
     if (content == Content::Nks)
     {
         NksSaveHost nks(host, module, name);
@@ -222,8 +223,9 @@ void QZ_View_PresetLists::savePreset(char* name, const char* module, bool noQues
         if (nks.folderFailed)
         {
             setPCoreValue("0Instnc", 0.0f);
-            return;
+            return false;
         }
+        saved = true;
     }
     else
     {
@@ -244,11 +246,13 @@ void QZ_View_PresetLists::savePreset(char* name, const char* module, bool noQues
                 printCreateFailure();
                 QZ_FREE(data);
                 setPCoreValue("0Instnc", 0.0f);
-                return;
+                return false;
             }
             int written = 0;
             if (file.open(QZ_File::kModeWrite) != 0 || file.write(data, size, written) != 0 || written != size)
                 QZ_STD::traceString("Error! writing preset %s failed", fileName);
+            else
+                saved = true;
             file.close();
         }
         else
@@ -264,6 +268,7 @@ void QZ_View_PresetLists::savePreset(char* name, const char* module, bool noQues
         host.sendRootMessage(kMessagePresetChanged, module);
     }
     setPCoreValue("0Instnc", 0.0f);
+    return saved;
 }
 
 char* QZ_View_PresetLists::createJukeboxPatch(std::int32_t* size)

@@ -184,7 +184,15 @@ bool QZ_AGG_ViewMan::takeDoubleClick(const QZ_Point& point)
 bool QZ_AGG_ViewMan::beginDragDrop(QZ_ViewControl* control, int type, int size, void* data)
 {
     QZ_STD::trace("init DragDrop Win");
-    (void)control;
+    if (control)
+    {
+        int ownSize = 0;
+        if (void* own = control->getDragData(ownSize))
+        {
+            data = own;
+            size = ownSize;
+        }
+    }
     const QZ_Platform::PixelPoint before = QZ_Platform::cursorPosition();
     if (dragStarter)
         dragStarter->startDrag(type, size, data);
@@ -202,10 +210,12 @@ bool QZ_AGG_ViewMan::beginDragDrop(QZ_ViewControl* control, int type, int size, 
 
 void QZ_AGG_ViewMan::presetNameChanged()
 {
-    if (!presetNameListener || !viewInterface)
+    // Without a registered listener the info displays (the display chain) show the name.
+    QZ_ViewControl* listener = presetNameListener ? presetNameListener : displayChainHead;
+    if (!listener || !viewInterface)
         return;
     const char* name = viewInterface->getCurrentPresetName(nullptr);
-    presetNameListener->receiveMessage(this, 54, 0, const_cast<char*>(name ? name : ""));
+    listener->receiveMessage(this, 54, 0, const_cast<char*>(name ? name : ""));
 }
 
 void QZ_AGG_ViewMan::forgetControl(QZ_ViewControl* control)

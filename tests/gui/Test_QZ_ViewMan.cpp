@@ -7,6 +7,7 @@
 #include "QZ_ViewMan.h"
 #include "QZ_View_ControlsRegistrar.h"
 #include "QZ_View_IModalMessageBox.h"
+#include "QZ_View_ModalMessageBox.h"
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
