@@ -28,6 +28,8 @@ struct QZ_ViewPreferenceEntry : QZ_PreferenceEntry
     const char (*options)[32] = nullptr;
     std::int32_t numOptions = 0;
     std::vector<QZ_View_IPreferenceListener*> listeners;
+    // What the preferences menu shows in place of the key; empty for the key itself.
+    char displayName[32] = {};
 
     QZ_ViewPreferenceEntry* nextEntry() const { return static_cast<QZ_ViewPreferenceEntry*>(next); }
 };

@@ -349,6 +349,13 @@ public:
     static void setEditModule(std::int32_t module);
     // ===== end of gestures, editing and control menus ============================================
 
+    // ===== skin values kept to their descriptors =================================================
+    // The skin reader takes any number; controls that divide or loop on a setting call this
+    // after reading one: the float or integer setting of that name is brought into its
+    // descriptor's [min, max] (NaN: the default), a change traced. False when none changed.
+    bool clampProperty(const char* propertyName);
+    // ===== end of skin values kept to their descriptors ==========================================
+
 protected:
     // Message 58 of the text input: completes a rename of this control.
     void finishRename(const void* data);

@@ -401,6 +401,29 @@ public:
     const QZ_Point& getMenuPoint() const { return menuPoint; }
     // ===== end of menus and commands ===============================================================
 
+    // ===== size and look menu (panes' standard menu, the graphics switch) =======================
+    // Command codes of these items: skin entries 23 (index in the high bits, 999 "make default"),
+    // sizes 5 (size index + 1), text antialiasing 30, gamma 31 (gamma index).
+    static constexpr int kSkinCommand = 23;
+    static constexpr int kMakeDefaultSkin = 999;
+    static constexpr int kScaleCommand = 5;
+    static constexpr int kAntialiasingCommand = 30;
+    static constexpr int kGammaCommand = 31;
+    // One item per script entry, the one in use checked; the number of items added.
+    virtual int addSkinMenuItems(int menu);
+    // "%s - %d x %d" for each GUI size of the root control, the current scale checked.
+    virtual void addScaleMenuItems(int menu);
+    // "Text Antialiasing" and the "Gamma" submenu.
+    virtual void addLookMenuItems(int menu);
+    // Script entry `index`: loads on a later tick and stores the entry's name in the core's
+    // "GFile" unless a control sends it itself (`sendFile` false).
+    virtual void chooseSkin(int index, bool sendFile);
+    // Size item h (1..14): the core's "GScale" gets h - 4 unless the caller sends it; false
+    // for other numbers.
+    virtual bool chooseScaleItem(int item, bool sendScale);
+    virtual void toggleTextAntialiasing();
+    // ===== end of size and look menu ============================================================
+
     // ===== input: mouse, wheel, drops, keys, selection, text input, MIDI learn ============
     // Points are window pixels on the way in and are turned into logical editor coordinates in
     // place. Modifier bits: 1 shift, 2 context click, 4 control, 8 alt. Re-entrant events are

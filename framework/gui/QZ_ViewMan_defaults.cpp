@@ -43,6 +43,20 @@
 #include "QZ_View_Grid.h"
 #include "QZ_View_ShapeView.h"
 #include "QZ_View_TreeGraph.h"
+// value display, graphic control, graphics switch, hotspot
+#include "QZ_View_Display.h"
+#include "QZ_View_GSwitch.h"
+#include "QZ_View_Hotspot.h"
+#include "QZ_ViewGraphicControl.h"
+// MIDI learn, MIDI assignments and preferences
+#include "QZ_View_MidiAssignMenu.h"
+#include "QZ_View_MidiLearnPane.h"
+#include "QZ_View_PreferencesMenu.h"
+#include "QZ_View_Keyboard.h"
+#include "QZ_View_ControlLink.h"
+#include "QZ_View_FaderBox.h"
+#include "QZ_View_Meter.h"
+#include "QZ_View_Slider.h"
 // status line, preset saver and tagger, draggable
 #include "QZ_View_Draggable.h"
 #include "QZ_View_InfoDisplay.h"
@@ -110,6 +124,23 @@ const ControlClass kControlClasses[] = {
     {"ColourView", &QZ_View_ColourView::create, static_cast<std::int32_t>(sizeof(QZ_View_ColourView))},
     {"ShapeEditView", &QZ_View_ShapeView::create, static_cast<std::int32_t>(sizeof(QZ_View_ShapeView))},
     {"Grid", &QZ_View_Grid::create, static_cast<std::int32_t>(sizeof(QZ_View_Grid))},
+    // value display, graphic control, graphics switch, hotspot
+    {"Display", &QZ_View_Display::create, static_cast<std::int32_t>(sizeof(QZ_View_Display))},
+    {"GraphicControl", &QZ_ViewGraphicControl::create, static_cast<std::int32_t>(sizeof(QZ_ViewGraphicControl))},
+    {"GSwitch", &QZ_View_GSwitch::create, static_cast<std::int32_t>(sizeof(QZ_View_GSwitch))},
+    {"Hotspot", &QZ_View_Hotspot::create, static_cast<std::int32_t>(sizeof(QZ_View_Hotspot))},
+    // MIDI learn, MIDI assignments and preferences
+    {"MidiAssignMenu", &QZ_View_MidiAssignMenu::create, static_cast<std::int32_t>(sizeof(QZ_View_MidiAssignMenu))},
+    {"PreferencesMenu", &QZ_View_PreferencesMenu::create,
+     static_cast<std::int32_t>(sizeof(QZ_View_PreferencesMenu))},
+    {"MidiLearnPane", &QZ_View_MidiLearnPane::create, static_cast<std::int32_t>(sizeof(QZ_View_MidiLearnPane))},
+    // Meters, sliders, fader boxes and control links.
+    {"Meter", &QZ_View_Meter::create, static_cast<std::int32_t>(sizeof(QZ_View_Meter))},
+    {"Slider", &QZ_View_Slider::create, static_cast<std::int32_t>(sizeof(QZ_View_Slider))},
+    {"FaderBox16", &QZ_View_FaderBox::create, static_cast<std::int32_t>(sizeof(QZ_View_FaderBox))},
+    {"ControlLink", &QZ_View_ControlLink::create, static_cast<std::int32_t>(sizeof(QZ_View_ControlLink))},
+    // On-screen keyboards.
+    {"Keyboard", &QZ_View_Keyboard::create, static_cast<std::int32_t>(sizeof(QZ_View_Keyboard))},
     // status line, preset saver and tagger, draggable
     {"InfoDisplay", &QZ_View_InfoDisplay::create, static_cast<std::int32_t>(sizeof(QZ_View_InfoDisplay))},
     {"PresetTagger", &QZ_View_PresetTagger::create, static_cast<std::int32_t>(sizeof(QZ_View_PresetTagger))},

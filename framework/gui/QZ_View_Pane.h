@@ -122,8 +122,6 @@ protected:
     static std::uint32_t layerBit(int i) { return 1u << (static_cast<unsigned>(i) & 31u); }
     // Collapses or opens the pane by the name of the layer that becomes current.
     void applyCollapseRule(const char* layerName);
-    // Sets a core parameter of the module "PCore" by short name.
-    void setCoreParameter(const char* shortName, float value);
     void enumerateChildren(QZ_ViewControl* control);
     void integerizeChildren(QZ_ViewControl* control);
     void drawOffscreen(QZ_Context* context, QZ_Rect* dirty, bool drawContent, bool drawEditFrames);

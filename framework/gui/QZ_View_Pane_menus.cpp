@@ -30,7 +30,6 @@ constexpr int kGroupSkin = 23;
 constexpr int kGroupAntialiasing = 30;
 constexpr int kGroupGamma = 31;
 constexpr int kMakeDefault = 999;
-const char* const kGammaNames[] = {"brighter", "bright", "neutral", "dark", "darker"};
 
 std::uint32_t mark(bool on)
 {
@@ -47,21 +46,8 @@ bool QZ_View_Pane::runStandardMenu(const QZ_Point& point)
         return false;
     QZ_ViewMan* v = viewMan;
     const int menu = v->beginMenu(this, point, kStandardMenu);
-    bool skins = false;
-    if (v->getScriptEntry(1))
-    {
-        const std::string current = v->getCurrentSetupName();
-        const char* currentFile = QZ_ViewMan::getFileName(current.c_str());
-        int i = 0;
-        for (QZ_ScriptEntry* entry = v->getScriptEntry(0); entry; entry = entry->next, ++i)
-        {
-            const bool isCurrent = entry->themeNumber != 0
-                                       ? current == entry->path
-                                       : std::strcmp(QZ_ViewMan::getFileName(entry->path), currentFile) == 0;
-            v->addMenuItem(menu, (i << 16) | kGroupSkin, entry->themeName, 0, mark(isCurrent), nullptr);
-            skins = true;
-        }
-    }
+    // One skin offers no choice.
+    const bool skins = v->getScriptEntry(1) && v->addSkinMenuItems(menu) > 0;
     const bool midiLearn = v->hasMidiLearnPane();
     if (!midiLearn && skins)
     {
@@ -70,29 +56,11 @@ bool QZ_View_Pane::runStandardMenu(const QZ_Point& point)
     }
     if (skins)
         v->addMenuItem(menu, 0, nullptr, 0, QZ_MenuFlags::kSeparator, nullptr);
-
-    QZ_ViewControl* root = v->getRootControl();
-    const float w = root ? root->getBounds().w : 0.0f;
-    const float h = root ? root->getBounds().h : 0.0f;
-    for (int k = 1; k <= QZ_ViewMan::kNumScales; ++k)
-    {
-        const float s = QZ_ViewMan::getScaleValue(k - 1);
-        char text[64];
-        QZ_STD::snprintf(text, sizeof text, "%s - %d x %d", QZ_ViewMan::getScaleName(k - 1), static_cast<int>(s * w),
-                         static_cast<int>(s * h));
-        v->addMenuItem(menu, (k << 16) | kGroupPane, text, 0, mark(s == v->getScale()) | QZ_MenuFlags::kOwnedText,
-                       nullptr);
-    }
+    v->addScaleMenuItems(menu);
     if (!midiLearn)
     {
         v->addMenuItem(menu, 0, nullptr, 0, QZ_MenuFlags::kSeparator, nullptr);
-        const char* antialiasing = v->getStringPreference("AllViews", "Text Antialiasing", 0, "YES", 1);
-        v->addMenuItem(menu, kGroupAntialiasing, "Text Antialiasing", 0,
-                       mark(antialiasing && std::strcmp(antialiasing, "YES") == 0), nullptr);
-        const int gamma = v->addSubMenu(menu, "Gamma", 0);
-        for (int i = 0; i < 5; ++i)
-            v->addMenuItem(gamma, (i << 16) | kGroupGamma, kGammaNames[i], 0, mark(i == v->getGraphicsGamma()),
-                           nullptr);
+        v->addLookMenuItems(menu);
     }
     return v->runMenu();
 }
@@ -138,13 +106,6 @@ int QZ_View_Pane::buildEditMenu(const QZ_Point& point, bool standalone)
     return runEditMenu(standalone);
 }
 
-void QZ_View_Pane::setCoreParameter(const char* shortName, float value)
-{
-    QZ_View_Interface* core = viewMan ? viewMan->getViewInterface() : nullptr;
-    if (QZ_ParameterInfo* parameter = core ? core->findParameter("PCore", shortName) : nullptr)
-        core->view_setParameter(parameter->ParamID, &value);
-}
-
 bool QZ_View_Pane::handleMenuCommand(QZ_Point* point, int menuValue, int index, QZ_MenuItem* entry)
 {
     if (index == 0)
@@ -161,37 +122,13 @@ bool QZ_View_Pane::handleMenuCommand(QZ_Point* point, int menuValue, int index, 
         switch (group)
         {
         case kGroupPane:
-            if (k >= 1 && k <= QZ_ViewMan::kNumScales)
-            {
-                setCoreParameter("GScale", static_cast<float>(k - 4));
-                v->setScale(QZ_ViewMan::getScaleValue(k - 1));
+            if (v->chooseScaleItem(k, true))
                 return true;
-            }
             if (k == QZ_ViewMan::kNumScales + 1)
                 v->showPreferencesPane();
             return false;
-        case kGroupSkin:
-            if (k == kMakeDefault)
-                v->saveSetup();
-            else
-            {
-                v->setCurrentScript(k);
-                if (QZ_ScriptEntry* script = v->getScriptEntry(k))
-                {
-                    QZ_View_Interface* core = v->getViewInterface();
-                    if (QZ_ParameterInfo* file = core ? core->findParameter("PCore", "GFile") : nullptr)
-                        core->view_setParameter(file->ParamID, script->themeName);
-                }
-            }
-            return true;
-        case kGroupAntialiasing:
-        {
-            const char* now = v->getStringPreference("AllViews", "Text Antialiasing", 0, "YES", 1);
-            const bool on = now && std::strcmp(now, "YES") == 0;
-            v->setPreference("AllViews", "Text Antialiasing", on ? "NO" : "YES", 0, 1, true);
-            v->redrawAll();
-            return true;
-        }
+        case kGroupSkin: v->chooseSkin(k, true); return true;
+        case kGroupAntialiasing: v->toggleTextAntialiasing(); return true;
         case kGroupGamma: v->setGraphicsGamma(k); return true;
         default: return QZ_ViewControl::handleMenuCommand(point, menuValue, index, entry);
         }

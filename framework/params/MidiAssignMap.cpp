@@ -11,6 +11,9 @@
 #include "QZ_STD_text.h"
 #include "QZ_Types.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 
 namespace
@@ -359,4 +362,16 @@ int MidiAssignMap::getFileWriteCount()
 {
     boost::mutex::scoped_lock lock(counterMutex());
     return writeCount;
+}
+
+bool MidiAssignMap::parseWriteCount(const char* text, int* count)
+{
+    if (!text || !count)
+        return false;
+    char* end = nullptr;
+    const long long value = std::strtoll(text, &end, 10);
+    if (end == text)
+        return false;
+    *count = static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
+    return true;
 }

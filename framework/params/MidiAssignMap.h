@@ -88,6 +88,9 @@ public:
     // "/support/com.<vendor>.<product>.midiassign.txt".
     static void getFilePath(path& out, const char* product, const char* vendor);
     static int getFileWriteCount();
+    // The write count of a "MIDI_ASSIGN_MAP_CHANGED" announcement: leading blanks, then a
+    // decimal integer (limited to the int range). False when the text starts with no number.
+    static bool parseWriteCount(const char* text, int* count);
 
     // Deferred saving: the engine marks the table, the idle timer takes the mark and writes.
     void requestSave() { savePending.store(true, std::memory_order_release); } // audio thread

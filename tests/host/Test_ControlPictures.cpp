@@ -1,7 +1,10 @@
 // The text and value controls in a whole headless editor: a skin given inline, painted into
 // the window, input through the window, and a PNG of the window a person can open.
 #include "EditorHarness.h"
+#include "QZ_ViewGraphicControl.h"
 #include "QZ_View_Button.h"
+#include "QZ_View_Display.h"
+#include "QZ_View_GSwitch.h"
 #include "QZ_View_KnobInt.h"
 #include "QZ_View_Label.h"
 #include "QZ_View_Radio.h"
@@ -93,6 +96,58 @@ BOOST_AUTO_TEST_CASE(thePicture_showsTheLabelAndTheButtonState)
     char signature[8] = {};
     in.read(signature, 8);
     BOOST_TEST(std::string(signature + 1, 3) == "PNG");
+}
+
+const char* kDisplaySkin =
+    "CONTROL type='Pane' name='Panel' bounds='0 0 300 160'\n"
+    "PROPERTY control='Panel' name='colours' id='0' value='grey'\n"
+    "CONTROL type='Display' name='Mode' bounds='10 10 64 16' parent='Panel'\n"
+    "PROPERTY control='Mode' name='colours' id='0' value='blue'\n"
+    "PROPERTY control='Mode' name='colours' id='2' value='white'\n"
+    "PARAMETER control='Mode' port='integer' module='Fx' parameter='Mode'\n"
+    "CONTROL type='GraphicControl' name='Look' bounds='100 10 64 64' parent='Panel'\n"
+    "PROPERTY control='Look' name='colours' id='0' value='red'\n"
+    "CONTROL type='GSwitch' name='Size' bounds='180 10 16 16' parent='Panel'\n"
+    "PROPERTY control='Size' name='colours' id='0' value='green'\n";
+
+BOOST_AUTO_TEST_CASE(valueDisplay_graphicControlAndSwitch_inAWholeEditor)
+{
+    EditorHarness editor;
+    editor.provider.addParameter("Fx", "Mode", 1.0f, k_integer, 0.0f, 3.0f);
+    editor.provider.addParameter("PCore", "GScale", 0.0f, k_integer, -3.0f, 10.0f);
+    for (QZ_ParameterInfo& p : editor.provider.parameters)
+        p.curve = 0.5f;
+    editor.open(kDisplaySkin);
+    BOOST_REQUIRE(editor.find<QZ_View_Display>("Mode"));
+    BOOST_REQUIRE(editor.find<QZ_ViewGraphicControl>("Look"));
+    BOOST_REQUIRE(editor.find<QZ_View_GSwitch>("Size"));
+
+    // A small range: the press opens the value menu.
+    editor.chooseMenu("3");
+    editor.press(20, 15);
+    editor.release(20, 15);
+    BOOST_TEST(editor.parameter("Fx", "Mode") == 3.0f);
+    editor.wheel(-1.0f);
+    BOOST_TEST(editor.parameter("Fx", "Mode") == 2.0f);
+
+    editor.paint();
+    const auto display = editor.headless().pixel(12, 12);
+    BOOST_TEST(int(display.b) == 255);
+    const auto look = editor.headless().pixel(130, 40);
+    BOOST_TEST(int(look.r) == 255);
+    BOOST_TEST(int(look.g) == 0);
+    const auto gswitch = editor.headless().pixel(188, 18);
+    BOOST_TEST(int(gswitch.g) == 255);
+
+    const QZ_Rect root = editor.viewMan->getRootControl()->getBounds();
+    editor.chooseMenu("150% - " + std::to_string(int(root.w * 1.5f)) + " x " + std::to_string(int(root.h * 1.5f)));
+    editor.press(188, 18);
+    editor.release(188, 18);
+    BOOST_TEST(editor.parameter("PCore", "GScale") == 5.0f);
+
+    const char* keep = std::getenv("ZQ_PICTURES");
+    const std::string file = (keep ? std::string(keep) + "/" : editor.path("Images")) + "display.png";
+    BOOST_TEST(editor.savePng(file));
 }
 
 BOOST_AUTO_TEST_SUITE_END()

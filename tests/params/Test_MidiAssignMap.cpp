@@ -184,4 +184,27 @@ BOOST_AUTO_TEST_CASE(getFilePath_namesTheVendorFirst)
     BOOST_TEST(std::string(file.c_str('/')) == "/support/com.zavo.Zelquorin.midiassign.txt");
 }
 
+struct WriteCountRow
+{
+    const char* text;
+    bool read;
+    int count;
+};
+std::ostream& operator<<(std::ostream& out, const WriteCountRow& row)
+{
+    return out << "'" << row.text << "'";
+}
+const WriteCountRow kWriteCountRows[] = {
+    {"7", true, 7},           {"  12 ", true, 12},   {"-3", true, -3},      {"42abc", true, 42},
+    {"", false, -1},          {"x", false, -1},      {"format", false, -1}, {" -", false, -1},
+    {"99999999999999999999", true, 2147483647},      {"-99999999999999", true, -2147483647 - 1},
+};
+
+BOOST_DATA_TEST_CASE(parseWriteCount_readsOnlyALeadingNumber, boost::unit_test::data::make(kWriteCountRows), row)
+{
+    int count = -1;
+    BOOST_TEST(MidiAssignMap::parseWriteCount(row.text, &count) == row.read);
+    BOOST_TEST(count == row.count);
+}
+
 BOOST_AUTO_TEST_SUITE_END()
