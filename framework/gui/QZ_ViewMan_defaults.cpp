@@ -61,6 +61,7 @@
 // status line, preset saver and tagger, draggable
 #include "QZ_View_Draggable.h"
 #include "QZ_View_InfoDisplay.h"
+#include "QZ_View_PresetSaver.h"
 #include "QZ_View_PresetTagger.h"
 // preset browser
 #include "QZ_View_PresetManager.h"
@@ -146,6 +147,7 @@ const ControlClass kControlClasses[] = {
     {"InfoDisplay", &QZ_View_InfoDisplay::create, static_cast<std::int32_t>(sizeof(QZ_View_InfoDisplay))},
     {"PresetTagger", &QZ_View_PresetTagger::create, static_cast<std::int32_t>(sizeof(QZ_View_PresetTagger))},
     {"Dragable", &QZ_View_Draggable::create, static_cast<std::int32_t>(sizeof(QZ_View_Draggable))},
+    {"PresetSaver", &QZ_View_PresetSaver::create, static_cast<std::int32_t>(sizeof(QZ_View_PresetSaver))},
     // preset browser: folder tree and preset list
     {"PresetManager", &QZ_View_PresetManager::create, static_cast<std::int32_t>(sizeof(QZ_View_PresetManager))},
     {"PresetSelector", &QZ_View_PresetSelector::create, static_cast<std::int32_t>(sizeof(QZ_View_PresetSelector))},
