@@ -25,6 +25,7 @@
 #include "QZ_View_PresetManager.h"
 #include "QZ_View_PresetSelector.h"
 #include "QZ_View_XY.h"
+#include "QZ_PlatformDialogs.h"
 #include "StdoutCapture.h"
 
 #include <boost/test/data/test_case.hpp>
@@ -375,6 +376,40 @@ BOOST_DATA_TEST_CASE(aPresetClickedInTheBrowser_isLoaded, boost::unit_test::data
     BOOST_TEST(session.parameter(c.module, c.parameter) == c.value);
     BOOST_TEST(std::string(session.viewMan()->getViewInterface()->getCurrentPresetName(nullptr)) == c.preset);
     BOOST_TEST(ZelquorinEditor::rms(session.renderNote(60, 0.5, 0.5)) > 1e-3);
+}
+
+// The browser's saver opens the save dialog on the current name; the preset saved there is
+// listed in the current folder and loads again.
+BOOST_AUTO_TEST_CASE(aPresetSavedFromTheBrowser_isListedInTheCurrentFolder)
+{
+    using namespace QZ_Platform;
+    EditorSession session;
+    BOOST_TEST(session.clickControl("BrowseButton"));
+    session.tick(2);
+    session.paint();
+    BOOST_REQUIRE(session.clickBrowserRow("_PresetFolders", "Keys"));
+    session.tick(2);
+    BOOST_REQUIRE(session.clickBrowserRow("_ModulePresets", "Comb Piano"));
+    session.tick(2);
+    BOOST_TEST(!Dialogs::findOpen(kDialogSavePreset));
+
+    BOOST_TEST(session.clickControl("PresetSave"));
+    Dialog* dialog = Dialogs::findOpen(kDialogSavePreset);
+    BOOST_REQUIRE(dialog);
+    BOOST_TEST(dialog->itemText(kDialogItemText) == "Comb Piano");
+    dialog->setItemText(kDialogItemText, "Comb Piano Soft");
+    BOOST_TEST(Dialogs::press(dialog, kDialogItemOk));
+    session.tick(4);
+    session.paint();
+    BOOST_TEST(!Dialogs::findOpen(kDialogSavePreset));
+    const std::string data = ZelquorinEditor::installDataFolder(ZQ_DATA_FOLDER, workFolder());
+    BOOST_TEST(std::filesystem::exists(data + "/Presets/Zelquorin/Keys/Comb Piano Soft.zqp"));
+
+    BOOST_REQUIRE(session.clickBrowserRow("_ModulePresets", "Comb Piano Soft"));
+    session.tick(2);
+    BOOST_TEST(std::string(session.viewMan()->getViewInterface()->getCurrentPresetName(nullptr)) ==
+               "Comb Piano Soft");
+    BOOST_TEST(session.parameter("ENV1", "Dec") == 55.0f);
 }
 
 // The header's buttons open and close the MIDI learn pane and the assignment table.
