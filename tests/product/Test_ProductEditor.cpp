@@ -491,6 +491,41 @@ BOOST_AUTO_TEST_CASE(aHeldNote_showsOnTheKeyboard_andTheOutputMetersRise)
     BOOST_TEST(peak->getValue() > quiet + 10.0f);
 }
 
+// The status line: the product's name at rest, the parameter a knob turns while it turns, and
+// the name of a preset loaded from the browser.
+BOOST_AUTO_TEST_CASE(theStatusLine_showsTheTurnedParameter_thenTheLoadedPreset)
+{
+    EditorSession session;
+    auto* status = dynamic_cast<QZ_View_InfoDisplay*>(session.find("StatusLine"));
+    BOOST_REQUIRE(status);
+    session.tick(12);
+    BOOST_TEST(status->getShowCountdown() == 0);
+    BOOST_TEST(std::string(status->getProductText()).rfind("Zelquorin", 0) == 0, status->getProductText());
+
+    QZ_ViewControl* knob = session.find("CSO1Tune");
+    int x, y, w, h;
+    session.windowRect(knob, x, y, w, h);
+    session.dragFromTo(x + w / 2, y + h / 2, x + w / 2, y + h / 2 - 40);
+    session.tick();
+    BOOST_TEST(status->getShowCountdown() > 0);
+    BOOST_TEST(status->getInfoLineIndex() == 0);
+    const QZ_ViewInfoLine* line = session.viewMan()->getInfoLine(0);
+    BOOST_REQUIRE(line);
+    BOOST_TEST(line->source != nullptr);
+    BOOST_TEST(std::string(line->title).find("Tune") != std::string::npos, line->title);
+    BOOST_TEST(std::string(line->text).size() > 0u);
+
+    BOOST_TEST(session.clickControl("BrowseButton"));
+    session.tick(2);
+    session.paint();
+    BOOST_REQUIRE(session.clickBrowserRow("_PresetFolders", "Plucks"));
+    session.tick(2);
+    BOOST_REQUIRE(session.clickBrowserRow("_ModulePresets", "Nylon Pluck"));
+    session.tick(2);
+    BOOST_REQUIRE(status->getPresetName());
+    BOOST_TEST(std::string(status->getPresetName()) == "Nylon Pluck");
+}
+
 // A switch's value display names the switch's value and follows it.
 BOOST_AUTO_TEST_CASE(aSwitchsValueDisplay_followsTheSwitch)
 {
