@@ -526,6 +526,29 @@ BOOST_AUTO_TEST_CASE(theStatusLine_showsTheTurnedParameter_thenTheLoadedPreset)
     BOOST_TEST(std::string(status->getPresetName()) == "Nylon Pluck");
 }
 
+// A click on the keyboard sends its note and velocity to the voice circuit's remote note.
+BOOST_AUTO_TEST_CASE(aClickOnTheKeyboard_sendsTheKeysNoteToTheVoiceCircuit)
+{
+    EditorSession session;
+    auto* keyboard = dynamic_cast<QZ_View_Keyboard*>(session.find("Keyboard"));
+    BOOST_REQUIRE(keyboard);
+    int x, y, w, h;
+    session.windowRect(keyboard, x, y, w, h);
+    session.paint();
+    // A white key low on the keyboard, and a black key further up.
+    const QZ_Point points[] = {{float(x + 30), float(y + h - 6)}, {float(x + 3 * w / 5), float(y + 8)}};
+    for (const QZ_Point& point : points)
+    {
+        int note = -1, velocity = -1;
+        keyboard->keyAt(point, &note, &velocity);
+        BOOST_TEST_REQUIRE(note >= 36);
+        session.click(int(point.x), int(point.y));
+        BOOST_TEST(session.parameter("VCC", "RNote") == float(note));
+        BOOST_TEST(session.parameter("VCC", "RVel") == float(velocity));
+        BOOST_TEST(velocity > 0);
+    }
+}
+
 // A switch's value display names the switch's value and follows it.
 BOOST_AUTO_TEST_CASE(aSwitchsValueDisplay_followsTheSwitch)
 {
