@@ -20,6 +20,7 @@
 #include "QZ_View_KnobInt.h"
 #include "QZ_View_LayerSelector.h"
 #include "QZ_View_Meter.h"
+#include "QZ_View_MidiAssignMenu.h"
 #include "QZ_View_MidiLearnPane.h"
 #include "QZ_View_Pane.h"
 #include "QZ_View_PresetManager.h"
@@ -164,6 +165,25 @@ BOOST_AUTO_TEST_CASE(everyValueDisplayMeterAndKeyboard_isBound)
     BOOST_TEST(keyboards == 1);
     BOOST_TEST(unbound.empty(), "unbound: " << (unbound.empty() ? "" : unbound.front()));
     BOOST_TEST(dynamic_cast<QZ_View_InfoDisplay*>(session.find("StatusLine")));
+}
+
+// Nothing of the skin is cut off: every control lies within the pane that holds it (controls
+// that size themselves, like the assignment table, included).
+BOOST_AUTO_TEST_CASE(everyControl_liesWithinItsPane)
+{
+    EditorSession session;
+    std::vector<std::string> outside;
+    forEachControl(session.viewMan()->getRootControl(), [&](QZ_ViewControl* c) {
+        auto* parent = dynamic_cast<QZ_View_Pane*>(c->getParent());
+        if (!parent)
+            return;
+        const QZ_Rect r = c->getBounds();
+        const QZ_Rect p = parent->getBounds();
+        if (r.x < p.x - 0.5f || r.y < p.y - 0.5f || r.x + r.w > p.x + p.w + 0.5f || r.y + r.h > p.y + p.h + 0.5f)
+            outside.push_back(c->getName());
+    });
+    BOOST_TEST(outside.empty(), "outside: " << (outside.empty() ? "" : outside.front()) << " and "
+                                            << (outside.size() ? outside.size() - 1 : 0) << " more");
 }
 
 BOOST_AUTO_TEST_CASE(everyPage_isReachableThroughThePageStrip_andShowsOnlyItself)
@@ -439,6 +459,25 @@ BOOST_DATA_TEST_CASE(anOverlayButton_showsItsOverlay_andASecondPressHidesIt, boo
     BOOST_TEST(session.clickControl(c.button));
     session.tick(2);
     BOOST_TEST(!overlay->isVisible());
+}
+
+// The assignment table's "Add" button, where the skin lays it out, opens a row for a new
+// assignment.
+BOOST_AUTO_TEST_CASE(theAssignmentTablesAddButton_opensARowForANewAssignment)
+{
+    EditorSession session;
+    BOOST_TEST(session.clickControl("AssignButton"));
+    session.tick(2);
+    auto* table = dynamic_cast<QZ_View_MidiAssignMenu*>(session.find("MidiAssignMenu"));
+    BOOST_REQUIRE(table);
+    BOOST_REQUIRE(table->isVisible());
+    session.paint();
+    BOOST_TEST(!table->isNewRowShown());
+    int x, y, w, h;
+    session.windowRect(table, x, y, w, h);
+    const QZ_Rect add = table->getAddButton();
+    session.click(x + int(add.x + add.w / 2), y + int(table->getHeaderOffsetY() + add.y + add.h / 2));
+    BOOST_TEST(table->isNewRowShown());
 }
 
 BOOST_AUTO_TEST_CASE(whileTheLearnPaneIsShown_aPressOnAKnobStartsLearnForItsParameter)
