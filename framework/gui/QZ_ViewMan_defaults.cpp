@@ -53,6 +53,7 @@
 #include "QZ_View_MidiLearnPane.h"
 #include "QZ_View_PreferencesMenu.h"
 #include "QZ_View_Keyboard.h"
+#include "QZ_View_KeyboardV2.h"
 #include "QZ_View_ControlLink.h"
 #include "QZ_View_FaderBox.h"
 #include "QZ_View_Meter.h"
@@ -60,6 +61,7 @@
 // status line, preset saver and tagger, draggable
 #include "QZ_View_Draggable.h"
 #include "QZ_View_InfoDisplay.h"
+#include "QZ_View_PresetSaver.h"
 #include "QZ_View_PresetTagger.h"
 // preset browser
 #include "QZ_View_PresetManager.h"
@@ -140,10 +142,12 @@ const ControlClass kControlClasses[] = {
     {"ControlLink", &QZ_View_ControlLink::create, static_cast<std::int32_t>(sizeof(QZ_View_ControlLink))},
     // On-screen keyboards.
     {"Keyboard", &QZ_View_Keyboard::create, static_cast<std::int32_t>(sizeof(QZ_View_Keyboard))},
+    {"KeyboardV2", &QZ_View_KeyboardV2::create, static_cast<std::int32_t>(sizeof(QZ_View_KeyboardV2))},
     // status line, preset saver and tagger, draggable
     {"InfoDisplay", &QZ_View_InfoDisplay::create, static_cast<std::int32_t>(sizeof(QZ_View_InfoDisplay))},
     {"PresetTagger", &QZ_View_PresetTagger::create, static_cast<std::int32_t>(sizeof(QZ_View_PresetTagger))},
     {"Dragable", &QZ_View_Draggable::create, static_cast<std::int32_t>(sizeof(QZ_View_Draggable))},
+    {"PresetSaver", &QZ_View_PresetSaver::create, static_cast<std::int32_t>(sizeof(QZ_View_PresetSaver))},
     // preset browser: folder tree and preset list
     {"PresetManager", &QZ_View_PresetManager::create, static_cast<std::int32_t>(sizeof(QZ_View_PresetManager))},
     {"PresetSelector", &QZ_View_PresetSelector::create, static_cast<std::int32_t>(sizeof(QZ_View_PresetSelector))},
