@@ -27,6 +27,7 @@
 #include "QZ_View_PresetSelector.h"
 #include "QZ_View_XY.h"
 #include "QZ_PlatformDialogs.h"
+#include "QZ_PlatformHeadlessWindow.h"
 #include "StdoutCapture.h"
 
 #include <boost/test/data/test_case.hpp>
@@ -565,8 +566,9 @@ BOOST_AUTO_TEST_CASE(theStatusLine_showsTheTurnedParameter_thenTheLoadedPreset)
     BOOST_TEST(std::string(status->getPresetName()) == "Nylon Pluck");
 }
 
-// A click on the keyboard sends its note and velocity to the voice circuit's remote note.
-BOOST_AUTO_TEST_CASE(aClickOnTheKeyboard_sendsTheKeysNoteToTheVoiceCircuit)
+// A press on the keyboard sends its key's note and velocity to the voice circuit's remote
+// note, a drag glides to the next key, and the release ends the note.
+BOOST_AUTO_TEST_CASE(aPressOnTheKeyboard_playsTheKey_aDragGlides_andTheReleaseEndsTheNote)
 {
     EditorSession session;
     auto* keyboard = dynamic_cast<QZ_View_Keyboard*>(session.find("Keyboard"));
@@ -574,18 +576,34 @@ BOOST_AUTO_TEST_CASE(aClickOnTheKeyboard_sendsTheKeysNoteToTheVoiceCircuit)
     int x, y, w, h;
     session.windowRect(keyboard, x, y, w, h);
     session.paint();
-    // A white key low on the keyboard, and a black key further up.
-    const QZ_Point points[] = {{float(x + 30), float(y + h - 6)}, {float(x + 3 * w / 5), float(y + 8)}};
-    for (const QZ_Point& point : points)
+    // A white key low on the keyboard, a black key further up, and the white key beside it.
+    const QZ_Point points[] = {{float(x + 30), float(y + h - 6)},
+                               {float(x + 3 * w / 5), float(y + 20)},
+                               {float(x + 3 * w / 5), float(y + h - 4)}};
+    int notes[3], velocities[3];
+    for (int i = 0; i < 3; ++i)
     {
-        int note = -1, velocity = -1;
-        keyboard->keyAt(point, &note, &velocity);
-        BOOST_TEST_REQUIRE(note >= 36);
-        session.click(int(point.x), int(point.y));
-        BOOST_TEST(session.parameter("VCC", "RNote") == float(note));
-        BOOST_TEST(session.parameter("VCC", "RVel") == float(velocity));
-        BOOST_TEST(velocity > 0);
+        keyboard->keyAt(points[i], &notes[i], &velocities[i]);
+        BOOST_TEST_REQUIRE(notes[i] >= 36);
+        BOOST_TEST(velocities[i] > 0);
     }
+    BOOST_TEST(notes[1] != notes[2]);
+
+    session.window().mouseDown(int(points[0].x), int(points[0].y), 0);
+    BOOST_TEST(session.parameter("VCC", "RNote") == float(notes[0]));
+    BOOST_TEST(session.parameter("VCC", "RVel") == float(velocities[0]));
+    session.window().up(int(points[0].x), int(points[0].y));
+    BOOST_TEST(session.parameter("VCC", "RNote") == float(notes[0]));
+    BOOST_TEST(session.parameter("VCC", "RVel") == 0.0f);
+
+    session.window().mouseDown(int(points[1].x), int(points[1].y), 0);
+    BOOST_TEST(session.parameter("VCC", "RNote") == float(notes[1]));
+    BOOST_TEST(session.parameter("VCC", "RVel") == float(velocities[1]));
+    session.window().drag(int(points[2].x), int(points[2].y));
+    BOOST_TEST(session.parameter("VCC", "RNote") == float(notes[2]));
+    BOOST_TEST(session.parameter("VCC", "RVel") == float(velocities[2]));
+    session.window().up(int(points[2].x), int(points[2].y));
+    BOOST_TEST(session.parameter("VCC", "RVel") == 0.0f);
 }
 
 // A switch's value display names the switch's value and follows it.
