@@ -90,7 +90,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 6:
             // A linked control (or the link) goes while the link lives on.
             if (c && c != e.root && in.nextByte() % 4 == 0)
+            {
+                // Out of the tree first, as the skin editor deletes: a node deletes its later siblings.
+                c->unlink();
                 delete c;
+            }
             break;
         default:
             for (const char* name : names)

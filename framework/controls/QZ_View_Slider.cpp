@@ -157,8 +157,9 @@ void QZ_View_Slider::showIntegerValue()
         format->valueToString(nullptr, parameter, &value, line->text, sizeof line->text);
     else if (const char* text = getValueName(value))
         QZ_STD::snprintf(line->text, sizeof line->text, "%s", text);
-    else
+    else if (std::isfinite(value) && std::fabs(value) < 2.0e9f)
         QZ_STD::snprintf(line->text, sizeof line->text, "%d", static_cast<int>(value));
+    // A value that is no number (or none an int holds) shows no text rather than a garbage one.
     viewMan->setInfoLineVisible(0, true);
 }
 

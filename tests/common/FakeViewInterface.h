@@ -11,6 +11,8 @@
 #include "QZ_ViewMan.h"
 #include "QZ_View_Interface.h"
 
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -102,7 +104,10 @@ public:
     }
     void getParameterValueString(int index, const float* v, char* out) override
     {
-        std::snprintf(out, 32, "%d", v ? static_cast<int>(*v) : index);
+        if (v && !(std::fabs(*v) < 2.0e9f))
+            std::snprintf(out, 32, "%g", static_cast<double>(*v));
+        else
+            std::snprintf(out, 32, "%d", v ? static_cast<int>(*v) : index);
     }
     void view_setParameter(int index, const void* v) override
     {

@@ -9,6 +9,7 @@
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -151,6 +152,19 @@ BOOST_AUTO_TEST_CASE(valueOutsideTheNames_showsTheNumber)
     s.slider->mouseWheel(-1.0f, 0);
     BOOST_TEST(s.value() == 3.0f);
     BOOST_TEST(std::string(s.viewMan.getInfoLine(0)->text) == "3");
+}
+
+BOOST_AUTO_TEST_CASE(valueThatIsNoNumber_showsNoText)
+{
+    // A broken host value must not be turned into an int for the info line.
+    Slide s(0.0f, 3.0f, k_integer);
+    for (float v : {std::nanf(""), 1.0e30f, -1.0e30f})
+    {
+        s.setValue(v);
+        float sent = v;
+        s.slider->setValue(0, &sent);
+        BOOST_TEST(!s.slider->getValueName(v));
+    }
 }
 
 BOOST_AUTO_TEST_CASE(horizontalSlider_besideItsHandle_jumpsToAWholeValue)
