@@ -105,9 +105,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             fuzzTimer(c);
             break;
         case 6:
-            // A linked control (or the link) goes while the link lives on.
+            // A linked control (or the link) goes while the link lives on. Out of the tree first:
+            // deleting a tree node deletes the siblings after it too.
             if (c && c != e.root && in.nextByte() % 4 == 0)
+            {
+                c->unlink();
                 delete c;
+            }
             break;
         case 7:
             // The skin editor lays the second keyboard out afresh and shows every key.
