@@ -1,8 +1,9 @@
 // Cost of the polling that meters and keyboards do on every view-manager tick (25 ms): a
 // multi-channel meter whose levels did not change, one whose levels change every tick, a
-// chain of running-light lamps over one moving value, and the keyboard's held-key poll.
+// chain of running-light lamps over one moving value, and the held-key poll of both keyboards.
 #include "BlockViewInterface.h"
 #include "QZ_View_Keyboard.h"
+#include "QZ_View_KeyboardV2.h"
 #include "QZ_View_Meter.h"
 #include "QZ_ViewMan.h"
 
@@ -73,6 +74,7 @@ void BM_runningLightChain(benchmark::State& state)
 }
 BENCHMARK(BM_runningLightChain)->Arg(8)->Arg(32)->ArgName("lamps");
 
+template <class Keyboard>
 void BM_keyboardPoll(benchmark::State& state)
 {
     BlockViewInterface core;
@@ -80,7 +82,7 @@ void BM_keyboardPoll(benchmark::State& state)
     unsigned char* block = core.block(held).data();
     QZ_ViewMan viewMan(&core);
     viewMan.createDefaultObjects();
-    QZ_View_Keyboard keyboard(&viewMan, QZ_Rect{0, 0, 720, 108});
+    Keyboard keyboard(&viewMan, QZ_Rect{0, 0, 720, 108});
     keyboard.setVisible(true, QZ_ViewControl::kAllLayers, false);
     keyboard.setEditMode(false);
     keyboard.connectParameterPort(QZ_View_Keyboard::kPortKeyPressed, core.getParameterInfo(held, false));
@@ -92,7 +94,8 @@ void BM_keyboardPoll(benchmark::State& state)
         benchmark::DoNotOptimize(keyboard.isHeld(56));
     }
 }
-BENCHMARK(BM_keyboardPoll);
+BENCHMARK(BM_keyboardPoll<QZ_View_Keyboard>);
+BENCHMARK(BM_keyboardPoll<QZ_View_KeyboardV2>);
 } // namespace
 
 BENCHMARK_MAIN();

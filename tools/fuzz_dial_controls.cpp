@@ -11,32 +11,21 @@
 //   cmake --build build-fuzz --target zq_fuzz_dial_controls
 //   build-fuzz/tools/zq_fuzz_dial_controls -timeout=10 -max_len=4000 corpus/
 #include "ControlTestEditor.h"
-#include "FuzzBytes.h"
+#include "FuzzSkinEditor.h"
 #include "QZ_Context.h"
 #include "QZ_MenuItem.h"
-#include "QZ_Platform.h"
 #include "QZ_View_MultiKnob.h"
 #include "QZ_View_RadiusDial.h"
 #include "QZ_View_Rec_Knob.h"
 #include "QZ_View_Scale4.h"
 #include "QZ_View_SnapshotDial.h"
 
-#include <algorithm>
-#include <cstdio>
-#include <cstring>
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static bool quiet = [] {
-        QZ_Platform::setDebugSink([](const char*) {});
-        std::freopen("/dev/null", "w", stdout);
-        return true;
-    }();
-    (void)quiet;
-    // The text up to the first NUL is skin text; the rest drives the controls.
-    const std::size_t textLength = strnlen(reinterpret_cast<const char*>(data), size);
-    FuzzBytes in{data, size, std::min(size, textLength + 1)};
+    FuzzSkinInput input(data, size);
+    FuzzBytes& in = input.in;
 
     ControlTest::Editor e;
     // Every parameter exists before a control binds: ports keep the records.
@@ -70,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           "PROPERTY control='S' name='s_parameter' id='0' value='Row:R2'\n"
           "PROPERTY control='S' name='s_offset' id='0' value='Row:R3'\n"
           "PARAMETER control='C' port='Scale' module='Dx' parameter='Scl'\n");
-    e.run(std::string(reinterpret_cast<const char*>(data), textLength));
+    e.run(input.skin);
 
     auto* multi = new QZ_View_MultiKnob(&e.viewMan, QZ_Rect{140, 140, 96, 96});
     e.root->addControl(multi, QZ_ViewControl::kAllLayers, false);
@@ -78,29 +67,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     multi->connectParameter("Menu1", "Dx", "Sel", nullptr);
     multi->connectParameter("Aux2", "Row", "R4", nullptr);
 
-    QZ_ViewControl* controls[5] = {e.find("K"), e.find("D"), e.find("S"), e.find("C"), multi};
+    QZ_ViewControl* const controls[5] = {e.find("K"), e.find("D"), e.find("S"), e.find("C"), multi};
     QZ_Context context;
-    for (int round = 0; round < 48 && in.at < size; ++round)
-    {
-        QZ_ViewControl* c = controls[in.nextByte() % 5];
-        const QZ_Point p{static_cast<float>(in.nextByte()) - 20.0f, static_cast<float>(in.nextByte()) - 20.0f};
+    playFuzzRounds(in, controls, QZ_Point{1.0f, 1.0f}, [&](QZ_ViewControl* c, QZ_Point p) {
         switch (in.nextByte() % 9)
         {
         case 0:
-            if (c && c->mouseDown(p, in.nextByte() & 15))
-            {
+            fuzzPress(c, in, p, [&] {
                 c->mouseDrag(QZ_Point{p.x + in.nextFloat(), p.y + in.nextFloat()});
                 c->timer();
-                c->mouseUp(p);
-            }
+            });
             break;
         case 1:
-            if (c)
-                c->mouseWheel(in.nextFloat(), in.nextByte() & 15);
+            fuzzWheel(c, in);
             break;
         case 2:
-            if (c)
-                c->mouseDoubleClick(p, 0);
+            fuzzDoubleClick(c, p);
             break;
         case 3:
             if (c)
@@ -126,8 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             e.core.changeFromCore(scale);
             break;
         case 6:
-            if (c)
-                c->timer();
+            fuzzTimer(c);
             break;
         case 7:
             e.core.changeFromCore(in.nextByte() & 1 ? value : in.nextByte() & 1 ? angle : pos);
@@ -135,11 +116,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             e.core.changeFromCore(step);
             break;
         default:
-            for (QZ_ViewControl* each : controls)
-                if (each)
-                    each->draw(&context);
+            fuzzDrawAll(controls, &context);
             break;
         }
-    }
+    });
     return 0;
 }

@@ -11,25 +11,15 @@
 //   cmake --build build-fuzz --target zq_fuzz_level_controls
 //   build-fuzz/tools/zq_fuzz_level_controls -timeout=10 -max_len=4000 corpus/
 #include "ControlTestEditor.h"
-#include "FuzzBytes.h"
+#include "FuzzSkinEditor.h"
 #include "QZ_Context.h"
-#include "QZ_Platform.h"
 
-#include <cstdio>
-#include <cstring>
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static bool quiet = [] {
-        QZ_Platform::setDebugSink([](const char*) {});
-        std::freopen("/dev/null", "w", stdout);
-        return true;
-    }();
-    (void)quiet;
-    // The text up to the first NUL is skin text; the rest drives the controls.
-    const std::size_t textLength = strnlen(reinterpret_cast<const char*>(data), size);
-    FuzzBytes in{data, size, std::min(size, textLength + 1)};
+    FuzzSkinInput input(data, size);
+    FuzzBytes& in = input.in;
 
     ControlTest::Editor e;
     const int level = e.core.addParameter("Out", "Lvl", in.nextFloat(), k_meter, in.nextFloat(), in.nextFloat());
@@ -68,30 +58,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             "PROPERTY control='L' name='linkedControl1' id='1' value='S'\n"
             "PROPERTY control='L' name='linkedControl2' id='1' value='N'\n";
     e.run(skin);
-    e.run(std::string(reinterpret_cast<const char*>(data), textLength));
+    e.run(input.skin);
 
     const char* const names[] = {"K", "M", "S", "F", "N", "L"};
     QZ_Context context;
-    for (int step = 0; step < 48 && in.at < size; ++step)
-    {
-        QZ_ViewControl* c = e.find(names[in.nextByte() % 6]);
-        const QZ_Point p{static_cast<float>(in.nextByte() * 2) - 20.0f, static_cast<float>(in.nextByte()) - 20.0f};
+    const auto pick = [&](int byte) { return e.find(names[byte % 6]); };
+    playFuzzRounds(in, pick, QZ_Point{2.0f, 1.0f}, [&](QZ_ViewControl* c, QZ_Point p) {
         switch (in.nextByte() % 9)
         {
         case 0:
-            if (c && c->mouseDown(p, in.nextByte() & 15))
-            {
-                c->mouseDrag(QZ_Point{p.x + in.nextFloat(), p.y + in.nextFloat()});
-                c->mouseUp(p);
-            }
+            fuzzPress(c, in, p, [&] { c->mouseDrag(QZ_Point{p.x + in.nextFloat(), p.y + in.nextFloat()}); });
             break;
         case 1:
-            if (c)
-                c->mouseWheel(in.nextFloat(), in.nextByte() & 15);
+            fuzzWheel(c, in);
             break;
         case 2:
-            if (c)
-                c->mouseDoubleClick(p, 0);
+            fuzzDoubleClick(c, p);
             break;
         case 3:
             e.core.value(in.nextByte() & 1 ? level : amount) = in.nextFloat();
@@ -103,8 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
         }
         case 5:
-            if (c)
-                c->timer();
+            fuzzTimer(c);
             break;
         case 6:
             // A linked control (or the link) goes while the link lives on.
@@ -117,6 +98,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     each->draw(&context);
             break;
         }
-    }
+    });
     return 0;
 }

@@ -10,28 +10,19 @@
 //   cmake --build build-fuzz --target zq_fuzz_meta_controls
 //   build-fuzz/tools/zq_fuzz_meta_controls -timeout=10 -max_len=4000 corpus/
 #include "ControlTestEditor.h"
-#include "FuzzBytes.h"
+#include "FuzzSkinEditor.h"
 #include "QZ_Context.h"
-#include "QZ_Platform.h"
 #include "QZ_View_MetaRange.h"
 #include "QZ_View_MetaXY.h"
 #include "QZ_View_XY.h"
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static bool quiet = [] {
-        QZ_Platform::setDebugSink([](const char*) {});
-        std::freopen("/dev/null", "w", stdout);
-        return true;
-    }();
-    (void)quiet;
-    // The text up to the first NUL is skin text; the rest drives the controls.
-    const std::size_t textLength = strnlen(reinterpret_cast<const char*>(data), size);
-    FuzzBytes in{data, size, std::min(size, textLength + 1)};
+    FuzzSkinInput input(data, size);
+    FuzzBytes& in = input.in;
 
     ControlTest::Editor e;
     for (const char* axis : {"X_1", "Y_1", "X_2", "Y_2", "X_3", "Y_3", "X_4", "Y_4"})
@@ -52,29 +43,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           "PARAMETER control='R' port='Lower' module='PCore' parameter='MR23'\n"
           "PARAMETER control='M' port='MetaX Value1' module='Osc' parameter='Cut'\n"
           "PARAMETER control='M' port='MetaY Value1' module='PCore' parameter='X_2'\n");
-    e.run(std::string(reinterpret_cast<const char*>(data), textLength));
+    e.run(input.skin);
 
     auto* pad = e.find<QZ_View_XY>("P");
     auto* range = e.find<QZ_View_MetaRange>("R");
     auto* meta = e.find<QZ_View_MetaXY>("M");
-    QZ_ViewControl* controls[3] = {pad, range, meta};
+    QZ_ViewControl* const controls[3] = {pad, range, meta};
     QZ_Context context;
-    for (int step = 0; step < 48 && in.at < size; ++step)
-    {
-        QZ_ViewControl* c = controls[in.nextByte() % 3];
-        const QZ_Point p{static_cast<float>(in.nextByte()) - 20.0f, static_cast<float>(in.nextByte()) - 20.0f};
+    playFuzzRounds(in, controls, QZ_Point{1.0f, 1.0f}, [&](QZ_ViewControl* c, QZ_Point p) {
         switch (in.nextByte() % 8)
         {
         case 0:
-            if (c && c->mouseDown(p, in.nextByte() & 15))
-            {
-                c->mouseDrag(QZ_Point{p.x + in.nextFloat(), p.y});
-                c->mouseUp(p);
-            }
+            fuzzPress(c, in, p, [&] { c->mouseDrag(QZ_Point{p.x + in.nextFloat(), p.y}); });
             break;
         case 1:
-            if (c)
-                c->mouseWheel(in.nextFloat(), in.nextByte() & 15);
+            fuzzWheel(c, in);
             break;
         case 2:
             if (c)
@@ -97,15 +80,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             e.core.value(in.nextByte() & 1 ? target : ml) = in.nextFloat();
             break;
         case 5:
-            if (c)
-                c->timer();
+            fuzzTimer(c);
             break;
         default:
-            for (QZ_ViewControl* each : controls)
-                if (each)
-                    each->draw(&context);
+            fuzzDrawAll(controls, &context);
             break;
         }
-    }
+    });
     return 0;
 }

@@ -11,16 +11,13 @@
 //       -DCMAKE_CXX_FLAGS="-g -O1 -fsanitize=address,undefined -fsanitize=fuzzer-no-link"
 //   cmake --build build-fuzz --target zq_fuzz_midi_controls
 //   build-fuzz/tools/zq_fuzz_midi_controls -timeout=10 -max_len=4000 corpus/
-#include "FuzzBytes.h"
+#include "FuzzSkinEditor.h"
 #include "MidiAssignFixture.h"
 #include "QZ_Context.h"
-#include "QZ_Platform.h"
 #include "QZ_View_MidiAssignMenu.h"
 #include "QZ_View_MidiLearnPane.h"
 #include "QZ_View_PreferencesMenu.h"
 
-#include <cstdio>
-#include <cstring>
 #include <string>
 
 namespace
@@ -33,14 +30,8 @@ const char* const kBodies[] = {"", "x", "-1", "7", "2147483647", "99999999999999
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static bool quiet = [] {
-        QZ_Platform::setDebugSink([](const char*) {});
-        std::freopen("/dev/null", "w", stdout);
-        return true;
-    }();
-    (void)quiet;
-    const std::size_t textLength = strnlen(reinterpret_cast<const char*>(data), size);
-    FuzzBytes in{data, size, std::min(size, textLength + 1)};
+    FuzzSkinInput input(data, size);
+    FuzzBytes& in = input.in;
 
     MidiAssignTest::Editor e;
     e.core.addMidiLearnParameter();
@@ -66,18 +57,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           "CONTROL type='LayerSelector' name='S' bounds='60 20 60 20'\n"
           "CONTROL type='Pane' name='Confirm' bounds='300 10 50 50'\n"
           "CONTROL type='MidiLearnPane' name='MidiLearnPane' bounds='0 0 712 350'\n");
-    e.run(std::string(reinterpret_cast<const char*>(data), textLength));
+    e.run(input.skin);
 
     auto* table = e.find<QZ_View_MidiAssignMenu>("MidiAssignMenu");
     auto* prefs = e.find<QZ_View_PreferencesMenu>("Prefs");
     auto* pane = e.find<QZ_View_MidiLearnPane>("MidiLearnPane");
-    QZ_ViewControl* controls[3] = {table, prefs, pane};
+    QZ_ViewControl* const controls[3] = {table, prefs, pane};
     QZ_Context context;
-    for (int step = 0; step < 48 && in.at < size; ++step)
-    {
-        QZ_ViewControl* c = controls[in.nextByte() % 3];
-        const QZ_Point p{static_cast<float>(in.nextByte()) * 3.0f - 20.0f,
-                         static_cast<float>(in.nextByte()) * 2.0f - 20.0f};
+    playFuzzRounds(in, controls, QZ_Point{3.0f, 2.0f}, [&](QZ_ViewControl* c, QZ_Point p) {
         e.choose(kChoices[in.nextByte() % (sizeof kChoices / sizeof kChoices[0])]);
         switch (in.nextByte() % 9)
         {
@@ -91,12 +78,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             break;
         case 1:
-            if (c)
-                c->mouseWheel(in.nextFloat(), in.nextByte() & 15);
+            fuzzWheel(c, in);
             break;
         case 2:
-            if (c)
-                c->mouseDoubleClick(p, 0);
+            fuzzDoubleClick(c, p);
             break;
         case 3:
             if (c)
@@ -108,8 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
         case 5:
             for (QZ_ViewControl* each : controls)
-                if (each)
-                    each->timer();
+                fuzzTimer(each);
             break;
         case 6:
             if (e.map() && e.map()->getNumberOfMIDIassigns() > 0)
@@ -120,11 +104,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 pane->receiveMessage(nullptr, QZ_View_MidiLearnPane::kMidiAssignChangedMessage, 0, nullptr);
             break;
         default:
-            for (QZ_ViewControl* each : controls)
-                if (each)
-                    each->draw(&context);
+            fuzzDrawAll(controls, &context);
             break;
         }
-    }
+    });
     return 0;
 }

@@ -59,12 +59,7 @@ void exercise(FuzzSkinViewMan<>& viewMan, QZ_View_Pane* root, std::uint32_t seed
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static bool quiet = [] {
-        QZ_Platform::setDebugSink([](const char*) {});
-        std::freopen("/dev/null", "w", stdout);
-        return true;
-    }();
-    (void)quiet;
+    quietFuzzOutput();
 
     std::uint32_t seed = 2166136261u;
     for (std::size_t i = 0; i < size; ++i)

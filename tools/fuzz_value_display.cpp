@@ -11,12 +11,11 @@
 //   cmake --build build-fuzz --target zq_fuzz_value_display
 //   build-fuzz/tools/zq_fuzz_value_display -timeout=10 -max_len=4000 corpus/
 #include "ControlTestEditor.h"
-#include "FuzzBytes.h"
+#include "FuzzSkinEditor.h"
 #include "QZ_AGG_Context.h"
 #include "QZ_Context.h"
 #include "QZ_MenuItem.h"
 #include "QZ_ModuleRecord.h"
-#include "QZ_Platform.h"
 #include "QZ_ViewGraphicControl.h"
 #include "QZ_View_Display.h"
 #include "QZ_View_GSwitch.h"
@@ -24,7 +23,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -39,14 +37,8 @@ float range(float v, float limit)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static bool quiet = [] {
-        QZ_Platform::setDebugSink([](const char*) {});
-        std::freopen("/dev/null", "w", stdout);
-        return true;
-    }();
-    (void)quiet;
-    const std::size_t textLength = strnlen(reinterpret_cast<const char*>(data), size);
-    FuzzBytes in{data, size, std::min(size, textLength + 1)};
+    FuzzSkinInput input(data, size);
+    FuzzBytes& in = input.in;
 
     ControlTest::Editor e;
     // "make default" writes the default-setup file: into a folder of its own.
@@ -84,37 +76,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           "PARAMETER control='F' port='integer' module='Mat' parameter='Dest'\n"
           "PARAMETER control='F' port='target' module='Osc' parameter='Cut'\n"
           "PARAMETER control='K' port='Knob Value' module='Osc' parameter='Cut'\n");
-    e.run(std::string(reinterpret_cast<const char*>(data), textLength));
+    e.run(input.skin);
 
-    QZ_ViewControl* controls[] = {e.find<QZ_ViewControl>("D"), e.find<QZ_ViewControl>("E"),
-                                  e.find<QZ_ViewControl>("F"), e.find<QZ_ViewControl>("G"),
-                                  e.find<QZ_ViewControl>("S"), e.find<QZ_ViewControl>("H")};
-    constexpr int kCount = sizeof controls / sizeof controls[0];
+    QZ_ViewControl* const controls[] = {e.find<QZ_ViewControl>("D"), e.find<QZ_ViewControl>("E"),
+                                        e.find<QZ_ViewControl>("F"), e.find<QZ_ViewControl>("G"),
+                                        e.find<QZ_ViewControl>("S"), e.find<QZ_ViewControl>("H")};
     for (QZ_ViewControl* c : controls)
         if (c)
             c->setEditMode(false);
     QZ_AGG_Context context(320, 200);
-    for (int step = 0; step < 48 && in.at < size; ++step)
-    {
-        QZ_ViewControl* c = controls[in.nextByte() % kCount];
-        const QZ_Point p{static_cast<float>(in.nextByte()) - 20.0f, static_cast<float>(in.nextByte()) - 20.0f};
+    playFuzzRounds(in, controls, QZ_Point{1.0f, 1.0f}, [&](QZ_ViewControl* c, QZ_Point p) {
         switch (in.nextByte() % 9)
         {
         case 0:
-            if (c && c->mouseDown(p, in.nextByte() & 15))
-            {
+            fuzzPress(c, in, p, [&] {
                 for (int i = in.nextByte() % 4; i >= 0; --i)
                     c->mouseDrag(QZ_Point{p.x + in.nextFloat(), p.y + static_cast<float>(in.nextByte()) - 128.0f});
-                c->mouseUp(p);
-            }
+            });
             break;
         case 1:
-            if (c)
-                c->mouseWheel(in.nextFloat(), in.nextByte() & 15);
+            fuzzWheel(c, in);
             break;
         case 2:
-            if (c)
-                c->mouseDoubleClick(p, 0);
+            fuzzDoubleClick(c, p);
             break;
         case 3:
             if (c)
@@ -133,8 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
         }
         case 5:
-            if (c)
-                c->timer();
+            fuzzTimer(c);
             break;
         case 6:
             if (c)
@@ -151,6 +134,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 }
             break;
         }
-    }
+    });
     return 0;
 }

@@ -4,7 +4,6 @@
 // Run it with a fresh ZELQUORIN_BASE (tools/run_isolated.sh): it works in a copy of the data
 // folder there.
 #include "ProductEditorSession.h"
-#include "QZ_AGG_ViewMan.h"
 #include "QZ_ViewControl.h"
 #include "QZ_View_Pane.h"
 
@@ -68,7 +67,9 @@ int main(int argc, char** argv)
         ++written;
         return true;
     };
-    session.tick(4);
+    // A note held on the keyboard, sounding on the output meters; the status line settles.
+    session.renderNote(57, 0.5, 0.0);
+    session.tick(12);
     if (!save("editor"))
         return 1;
 
@@ -96,23 +97,29 @@ int main(int argc, char** argv)
     {
         const char* button;
         const char* picture;
-    } overlays[] = {{"BrowseButton", "overlay-presets"}, {"LearnButton", "overlay-midi-learn"},
-                    {"AssignButton", "overlay-midi-assignments"}};
+    } overlays[] = {{"BrowseButton", "overlay-presets"},
+                    {"LearnButton", "overlay-midi-learn"},
+                    {"AssignButton", "overlay-midi-assignments"},
+                    {"SettingsButton", "overlay-preferences"}};
     for (const auto& overlay : overlays)
-        if (session.clickControl(overlay.button))
-        {
-            session.tick(4);
-            if (!save(overlay.picture))
-                return 1;
-            session.clickControl(overlay.button);
-            session.tick(4);
-        }
-    if (QZ_AGG_ViewMan* v = session.viewMan())
     {
-        v->showPreferencesPane();
-        session.tick(4);
-        if (session.find("preferencesPane") && !save("overlay-preferences"))
+        if (!session.clickControl(overlay.button))
+        {
+            std::fprintf(stderr, "zq_editor_pictures: no button %s\n", overlay.button);
             return 1;
+        }
+        session.tick(4);
+        // The browser shows one folder's presets.
+        if (std::strcmp(overlay.button, "BrowseButton") == 0)
+        {
+            session.paint();
+            session.clickBrowserRow("_PresetFolders", "Pads");
+            session.tick(2);
+        }
+        if (!save(overlay.picture))
+            return 1;
+        session.clickControl(overlay.button);
+        session.tick(4);
     }
     std::printf("%d pictures\n", written);
     return 0;

@@ -2,6 +2,7 @@
 
 #include "QZ_Colour.h"
 #include "QZ_Context.h"
+#include "QZ_ControlLookup.h"
 #include "QZ_ControlPort.h"
 #include "QZ_Directory.h"
 #include "QZ_Folders.h"
@@ -63,12 +64,6 @@ constexpr WebLink kWebLinks[] = {
     {"zavo on Facebook", 619, "https://facebook.invalid/zavo"},
     {"zavo on Youtube", 620, "https://youtube.invalid/zavo"},
 };
-
-QZ_ViewControl* controlNamed(QZ_ViewMan* viewMan, const char* name)
-{
-    QZ_ViewControl* root = viewMan ? viewMan->getRootControl() : nullptr;
-    return root ? dynamic_cast<QZ_ViewControl*>(root->findObject(name)) : nullptr;
-}
 } // namespace
 
 QZ_ViewControl* QZ_View_Button::create(QZ_Object* parent, const QZ_Rect* bounds)
@@ -149,13 +144,7 @@ void QZ_View_Button::connectParameterPort(int port, QZ_ParameterInfo* p)
             {
                 valueNameCount = static_cast<std::int32_t>(count);
                 valueNames = new char[static_cast<std::size_t>(count)][32]();
-                QZ_View_Interface* core = viewMan ? viewMan->getViewInterface() : nullptr;
-                for (std::int32_t i = 0; i < valueNameCount && core; ++i)
-                {
-                    const float v = minimum + static_cast<float>(i);
-                    core->getParameterValueString(p->ParamID, &v, valueNames[i]);
-                    valueNames[i][31] = 0;
-                }
+                QZ_Lookup::nameValues(viewMan, *p, minimum, valueNames, valueNameCount);
             }
         }
     }
@@ -217,12 +206,9 @@ void QZ_View_Button::publishInfoLine()
     QZ_ParameterInfo* p = getParamInfo(0);
     if (!p || !viewMan)
         return;
-    QZ_ViewInfoLine* line = viewMan->getInfoLine(0);
+    QZ_ViewInfoLine* line = QZ_Lookup::headInfoLine(viewMan, *p);
     if (!line)
         return;
-    QZ_View_Interface* core = viewMan->getViewInterface();
-    line->source = core ? core->getModuleInfo(p->moduleIndex) : nullptr;
-    QZ_STD::shortenMiddle(line->title, p->name, static_cast<int>(sizeof line->title) - 1);
     line->text[0] = 0;
     if (valueNames)
     {
@@ -532,7 +518,7 @@ void QZ_View_Button::setProperty(const char* propertyName, int id, const char* t
         return;
     if (std::strcmp(propertyName, "clientpane") == 0)
     {
-        QZ_ViewControl* pane = controlNamed(viewMan, text);
+        QZ_ViewControl* pane = QZ_Lookup::controlNamed(viewMan, text);
         if (!pane || pane == this)
         {
             std::printf("WOOOPS... %s wants clientpane %s, but it doesn't exist...\n", name, text);
@@ -542,7 +528,7 @@ void QZ_View_Button::setProperty(const char* propertyName, int id, const char* t
     }
     else if (std::strcmp(propertyName, "master") == 0)
     {
-        auto* found = dynamic_cast<QZ_View_Button*>(controlNamed(viewMan, text));
+        auto* found = dynamic_cast<QZ_View_Button*>(QZ_Lookup::controlNamed(viewMan, text));
         if (!found || found == this)
         {
             std::printf("WOOOPS... %s wants master %s, but it doesn't exist...\n", name, text);

@@ -2,6 +2,7 @@
 
 #include "QZ_Colour.h"
 #include "QZ_Context.h"
+#include "QZ_ControlLookup.h"
 #include "QZ_ControlPort.h"
 #include "QZ_Graphic.h"
 #include "QZ_MenuItem.h"
@@ -71,12 +72,6 @@ float roundHalfUp(float x)
 int typeOf(const QZ_ParameterInfo* p)
 {
     return p ? (p->type & 0xFF) : -1;
-}
-
-QZ_ViewControl* controlNamed(QZ_ViewMan* viewMan, const char* name)
-{
-    QZ_ViewControl* root = viewMan ? viewMan->getRootControl() : nullptr;
-    return root && name ? dynamic_cast<QZ_ViewControl*>(root->findObject(name)) : nullptr;
 }
 
 QZ_Rect grown(const QZ_Rect& r, float by)
@@ -177,13 +172,7 @@ void QZ_View_Display::connectParameterPort(int port, QZ_ParameterInfo* p)
             {
                 valueNameCount = static_cast<std::int32_t>(std::min(span, static_cast<double>(kMaxValueNames)));
                 valueNames = new char[static_cast<std::size_t>(valueNameCount)][32]();
-                QZ_View_Interface* core = viewMan ? viewMan->getViewInterface() : nullptr;
-                for (std::int32_t i = 0; i < valueNameCount && core; ++i)
-                {
-                    const float v = minimum + static_cast<float>(i);
-                    core->getParameterValueString(p->ParamID, &v, valueNames[i]);
-                    valueNames[i][31] = 0;
-                }
+                QZ_Lookup::nameValues(viewMan, *p, minimum, valueNames, valueNameCount);
             }
         }
         else
@@ -240,12 +229,9 @@ void QZ_View_Display::setValue(int port, float* newValue)
     QZ_ParameterInfo* p = port == kPortValue ? getParamInfo(kPortValue) : nullptr;
     if (!p || !viewMan)
         return;
-    QZ_ViewInfoLine* line = viewMan->getInfoLine(0);
+    QZ_ViewInfoLine* line = QZ_Lookup::headInfoLine(viewMan, *p);
     if (!line)
         return;
-    QZ_View_Interface* core = viewMan->getViewInterface();
-    line->source = core ? core->getModuleInfo(p->moduleIndex) : nullptr;
-    QZ_STD::shortenMiddle(line->title, p->name, static_cast<int>(sizeof line->title) - 1);
     line->text[0] = 0;
     if (const char* text = getValueName())
         QZ_STD::Strncpy(line->text, text, static_cast<int>(sizeof line->text));
@@ -527,9 +513,9 @@ QZ_ParameterInfo* QZ_View_Display::beamRecordOf(QZ_ViewControl* control)
 void QZ_View_Display::dragBeam(const QZ_Point& point)
 {
     QZ_ViewControl* root = viewMan->getRootControl();
-    if (QZ_ViewControl* browser = controlNamed(viewMan, "PresetBrowserOVL"); browser && browser->isVisible())
+    if (QZ_ViewControl* browser = QZ_Lookup::controlNamed(viewMan, "PresetBrowserOVL"); browser && browser->isVisible())
         browser->setVisible(false, kAllLayers, false);
-    if (QZ_ViewControl* links = controlNamed(viewMan, "GeneralLinkOVL"); links && links->isVisible())
+    if (QZ_ViewControl* links = QZ_Lookup::controlNamed(viewMan, "GeneralLinkOVL"); links && links->isVisible())
     {
         links->setVisible(false, kAllLayers, false);
         overlayHidden = true;
@@ -601,7 +587,7 @@ void QZ_View_Display::endBeam()
         return;
     if (overlayHidden)
     {
-        if (QZ_ViewControl* links = controlNamed(viewMan, "GeneralLinkOVL"); links && !links->isVisible())
+        if (QZ_ViewControl* links = QZ_Lookup::controlNamed(viewMan, "GeneralLinkOVL"); links && !links->isVisible())
             links->setVisible(true, kAllLayers, false);
         overlayHidden = false;
     }
@@ -884,7 +870,7 @@ void QZ_View_Display::setProperty(const char* propertyName, int id, const char* 
     };
     if (std::strcmp(propertyName, "clientpane") == 0)
     {
-        QZ_ViewControl* pane = controlNamed(viewMan, text);
+        QZ_ViewControl* pane = QZ_Lookup::controlNamed(viewMan, text);
         if (!pane || pane == this)
         {
             std::printf("WOOOPS... %s wants clientpane %s, but it doesn't exist...\n", name, text);

@@ -2,6 +2,8 @@
 
 #include "QZ_Colour.h"
 #include "QZ_Context.h"
+#include "QZ_ControlFrame.h"
+#include "QZ_ControlLookup.h"
 #include "QZ_ControlPort.h"
 #include "QZ_Graphic.h"
 #include "QZ_MenuItem.h"
@@ -91,9 +93,7 @@ void QZ_View_FaderBox::setParameterValue(int port, float* v)
 
 void QZ_View_FaderBox::timer()
 {
-    const QZ_ParameterInfo* step = ports[kPortHiliteStep].ParamInfo;
-    QZ_View_Interface* core = viewMan ? viewMan->getViewInterface() : nullptr;
-    const float* live = step && core ? core->getParameterValuePointer(step->ParamID) : nullptr;
+    const float* live = QZ_Lookup::liveValue(viewMan, ports[kPortHiliteStep]);
     if (!live)
         return;
     float x = *live;
@@ -204,21 +204,9 @@ void QZ_View_FaderBox::draw(QZ_Context* context)
 {
     if (!context)
         return;
-    const float x = bounds.x, y = bounds.y, w = bounds.w, h = bounds.h;
     if (QZ_Graphic* g = getGraphic(kGraphicBackground))
         g->draw(context, bounds, 1.0f);
-    if (QZ_Colour* c = getColour(kColourBackground))
-    {
-        context->setPaint(c);
-        QZ_Rect r = bounds;
-        context->fillRect(&r);
-    }
-    if (QZ_Colour* c = getColour(kColourBorder))
-    {
-        context->setPaint(c);
-        QZ_Rect frame{x + 0.5f, y + 0.5f, w - 1.0f, h - 1.0f};
-        context->strokeRect(&frame, 1.0f);
-    }
+    QZ_drawFillAndFrame(context, bounds, getColour(kColourBackground), getColour(kColourBorder));
     QZ_Graphic* valueGraphic = getGraphic(kGraphicValue);
     QZ_Graphic* handle = getGraphic(kGraphicHandle);
     QZ_Colour* valueColour = getColour(kColourValue);

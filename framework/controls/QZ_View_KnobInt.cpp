@@ -2,6 +2,7 @@
 
 #include "QZ_BlendModeNames.h"
 #include "QZ_Context.h"
+#include "QZ_ControlLookup.h"
 #include "QZ_ControlPort.h"
 #include "QZ_Graphic.h"
 #include "QZ_MenuItem.h"
@@ -92,13 +93,7 @@ void QZ_View_KnobInt::connectParameterPort(int port, QZ_ParameterInfo* p)
         {
             valueNameCount = static_cast<std::int32_t>(count);
             valueNames = new char[static_cast<std::size_t>(count)][32]();
-            QZ_View_Interface* core = viewMan ? viewMan->getViewInterface() : nullptr;
-            for (std::int32_t i = 0; i < valueNameCount && core; ++i)
-            {
-                const float v = static_cast<float>(minimum + i);
-                core->getParameterValueString(p->ParamID, &v, valueNames[i]);
-                valueNames[i][31] = 0;
-            }
+            QZ_Lookup::nameValues(viewMan, *p, minimum, valueNames, valueNameCount);
         }
     }
     QZ_ViewControl::connectParameterPort(port, p);
@@ -131,12 +126,9 @@ void QZ_View_KnobInt::setValue(int port, float* newValue)
     QZ_ParameterInfo* p = getParamInfo(0);
     if (!p || !viewMan)
         return;
-    QZ_ViewInfoLine* line = viewMan->getInfoLine(0);
+    QZ_ViewInfoLine* line = QZ_Lookup::headInfoLine(viewMan, *p);
     if (!line)
         return;
-    QZ_View_Interface* core = viewMan->getViewInterface();
-    line->source = core ? core->getModuleInfo(p->moduleIndex) : nullptr;
-    QZ_STD::shortenMiddle(line->title, p->name, static_cast<int>(sizeof line->title) - 1);
     if (const char* text = valueNames ? getValueName() : nullptr)
         QZ_STD::Strncpy(line->text, text, static_cast<int>(sizeof line->text));
     else

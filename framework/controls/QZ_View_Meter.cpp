@@ -2,6 +2,8 @@
 
 #include "QZ_Colour.h"
 #include "QZ_Context.h"
+#include "QZ_ControlFrame.h"
+#include "QZ_ControlLookup.h"
 #include "QZ_ControlPort.h"
 #include "QZ_Graphic.h"
 #include "QZ_MenuItem.h"
@@ -125,10 +127,8 @@ void QZ_View_Meter::pollLevels(int port)
 {
     if (--pollCountdown >= 0)
         return;
-    QZ_View_Interface* core = viewMan ? viewMan->getViewInterface() : nullptr;
     const QZ_ParameterInfo* parameter = ports[port].ParamInfo;
-    const auto* record =
-        core ? reinterpret_cast<const std::uint8_t*>(core->getParameterValuePointer(parameter->ParamID)) : nullptr;
+    const auto* record = reinterpret_cast<const std::uint8_t*>(QZ_Lookup::liveValue(viewMan, ports[port]));
     if (!record)
     {
         QZ_STD::trace("QZ_MultiMeterRecord* mr = (QZ_MultiMeterRecord*) is NULL");
@@ -164,8 +164,7 @@ void QZ_View_Meter::pollLevels(int port)
 
 void QZ_View_Meter::pollValue()
 {
-    QZ_View_Interface* core = viewMan ? viewMan->getViewInterface() : nullptr;
-    const float* live = core ? core->getParameterValuePointer(ports[kPortValue].ParamInfo->ParamID) : nullptr;
+    const float* live = QZ_Lookup::liveValue(viewMan, ports[kPortValue]);
     if (!live)
         return;
     float v = *live;
@@ -322,18 +321,7 @@ void QZ_View_Meter::draw(QZ_Context* context)
 
     if (QZ_Graphic* g = getGraphic(kGraphicBackground))
         g->draw(context, bounds, 1.0f);
-    if (QZ_Colour* c = getColour(kColourBackground))
-    {
-        context->setPaint(c);
-        QZ_Rect r = bounds;
-        context->fillRect(&r);
-    }
-    if (QZ_Colour* c = getColour(kColourBorder))
-    {
-        context->setPaint(c);
-        QZ_Rect frame{x + 0.5f, y + 0.5f, w - 1.0f, h - 1.0f};
-        context->strokeRect(&frame, 1.0f);
-    }
+    QZ_drawFillAndFrame(context, bounds, getColour(kColourBackground), getColour(kColourBorder));
 
     if (ports[kPortValue].ParamInfo)
     {

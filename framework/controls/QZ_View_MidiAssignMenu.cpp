@@ -2,6 +2,8 @@
 
 #include "QZ_Colour.h"
 #include "QZ_Context.h"
+#include "QZ_ControlFrame.h"
+#include "QZ_ControlLookup.h"
 #include "QZ_Graphic.h"
 #include "QZ_GuiObject.h"
 #include "QZ_IParameterProvider.h"
@@ -427,32 +429,15 @@ void QZ_View_MidiAssignMenu::drawScrollBar(QZ_Context* context)
     const float x = bounds.x + calculatedOffsetXScrollbar;
     const float top = bounds.y + headerOffsetY;
     const ScrollGeometry g = getScrollGeometry();
-    context->setPaint(border);
-    QZ_Rect up{x + 0.5f, top + 0.5f, w - 1.0f, w - 1.0f};
-    context->strokeRect(&up, 1.0f);
-    if (graphics && graphics[kScrollUpGraphic])
-        graphics[kScrollUpGraphic]->draw(context, up, 1.0f);
-
-    QZ_Rect track{x + 1.0f, bounds.y + g.trackTop + 1.0f, w - 2.0f, g.trackLength - 2.0f};
-    if (colours && colours[kScrollbarBG])
-    {
-        context->setPaint(colours[kScrollbarBG]);
-        context->fillRect(&track);
-    }
-    context->setPaint(border);
-    context->strokeRect(&track, 1.0f);
-
+    const QZ_Rect track{x + 1.0f, bounds.y + g.trackTop + 1.0f, w - 2.0f, g.trackLength - 2.0f};
     const float inset = 0.15f * w;
-    QZ_Rect handle{track.x + inset + 0.5f, bounds.y + g.handleTop + 0.5f, track.w - 2.0f * inset - 1.0f,
-                   g.handleHeight - 1.0f};
-    context->setPaint(colours && colours[kScrollbarHandle] ? colours[kScrollbarHandle] : border);
-    context->fillRect(&handle);
-
-    context->setPaint(border);
-    QZ_Rect down{x + 0.5f, top + tableHeight - w + 0.5f, w - 1.0f, w - 1.0f};
-    context->strokeRect(&down, 1.0f);
-    if (graphics && graphics[kScrollDownGraphic])
-        graphics[kScrollDownGraphic]->draw(context, down, 1.0f);
+    QZ_drawScrollBar(context,
+                     {border, getColour(kScrollbarBG), getColour(kScrollbarHandle), getGraphic(kScrollUpGraphic),
+                      getGraphic(kScrollDownGraphic)},
+                     QZ_Rect{x + 0.5f, top + 0.5f, w - 1.0f, w - 1.0f}, track,
+                     QZ_Rect{track.x + inset + 0.5f, bounds.y + g.handleTop + 0.5f, track.w - 2.0f * inset - 1.0f,
+                             g.handleHeight - 1.0f},
+                     QZ_Rect{x + 0.5f, top + tableHeight - w + 0.5f, w - 1.0f, w - 1.0f});
 }
 
 // --- messages, visibility, skin ------------------------------------------------------------------------
@@ -514,8 +499,7 @@ void QZ_View_MidiAssignMenu::setProperty(const char* propertyName, int id, const
         value = "";
     if (is(propertyName, "deleteAllPane"))
     {
-        QZ_ViewControl* root = viewMan ? viewMan->getRootControl() : nullptr;
-        deleteAllPane = root ? dynamic_cast<QZ_ViewControl*>(root->findObject(value)) : nullptr;
+        deleteAllPane = QZ_Lookup::controlNamed(viewMan, value);
         if (!deleteAllPane)
         {
             std::printf("WOOOPS... %s wants deleteAllPane %s, but it doesn't exist...\n", name, value);

@@ -89,15 +89,8 @@ void QZ_View_MidiAssignMenu::rereadMap(int writeCount)
 void QZ_View_MidiAssignMenu::receiveCom(const char* subject, const char* body)
 {
     QZ_STD::trace("QZ_View_MidiAssignMenu::receiveCom: %s %s", subject ? subject : "", body ? body : "");
-    if (!subject || std::strcmp(subject, "MIDI_ASSIGN_MAP_CHANGED") != 0)
-        return;
     int count = -1;
-    if (!MidiAssignMap::parseWriteCount(body, &count))
-    {
-        QZ_STD::trace("format error.. will not do anything");
-        return;
-    }
-    if (count != lastWriteCount)
+    if (MidiAssignMap::parseAnnouncement(subject, body, &count) && count != lastWriteCount)
         rereadMap(count);
 }
 

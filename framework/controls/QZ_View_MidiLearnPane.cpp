@@ -3,6 +3,7 @@
 #include "MidiAssignMap.h"
 #include "QZ_Colour.h"
 #include "QZ_Context.h"
+#include "QZ_ControlLookup.h"
 #include "QZ_MenuItem.h"
 #include "QZ_PropertyDescriptor.h"
 #include "QZ_STD.h"
@@ -60,8 +61,7 @@ bool QZ_View_MidiLearnPane::drivesSeveralTogether(const QZ_ViewControl* control)
 
 QZ_ViewControl* QZ_View_MidiLearnPane::findInRoot(const char* controlName) const
 {
-    QZ_ViewControl* root = viewMan ? viewMan->getRootControl() : nullptr;
-    return root ? dynamic_cast<QZ_ViewControl*>(root->findObject(controlName)) : nullptr;
+    return QZ_Lookup::controlNamed(viewMan, controlName);
 }
 
 QZ_ViewControl* QZ_View_MidiLearnPane::findControlBelow(const QZ_Point& point)
@@ -258,15 +258,8 @@ void QZ_View_MidiLearnPane::receiveMessage(QZ_Object* sender, int type, int valu
 void QZ_View_MidiLearnPane::receiveCom(const char* subject, const char* body)
 {
     QZ_STD::trace("QZ_View_MidiLearnPane::receiveCom: %s %s", subject ? subject : "", body ? body : "");
-    if (!subject || std::strcmp(subject, "MIDI_ASSIGN_MAP_CHANGED") != 0)
-        return;
     int count = -1;
-    if (!MidiAssignMap::parseWriteCount(body, &count))
-    {
-        QZ_STD::trace("format error.. will not do anything");
-        return;
-    }
-    if (count != lastWriteCount)
+    if (MidiAssignMap::parseAnnouncement(subject, body, &count) && count != lastWriteCount)
         rereadMap(count);
 }
 

@@ -2,6 +2,8 @@
 
 #include "QZ_Colour.h"
 #include "QZ_Context.h"
+#include "QZ_ControlFrame.h"
+#include "QZ_ControlLookup.h"
 #include "QZ_Graphic.h"
 #include "QZ_GuiObject.h"
 #include "QZ_MenuItem.h"
@@ -288,8 +290,7 @@ float QZ_View_PreferencesMenu::getScrollPage() const
 
 QZ_View_Label* QZ_View_PreferencesMenu::findInfoLabel() const
 {
-    QZ_ViewControl* root = viewMan ? viewMan->getRootControl() : nullptr;
-    return root ? dynamic_cast<QZ_View_Label*>(root->findObject(kInfoControlName)) : nullptr;
+    return dynamic_cast<QZ_View_Label*>(QZ_Lookup::controlNamed(viewMan, kInfoControlName));
 }
 
 void QZ_View_PreferencesMenu::draw(QZ_Context* context)
@@ -428,28 +429,13 @@ void QZ_View_PreferencesMenu::drawScrollBar(QZ_Context* context)
     const float x = bounds.x + getScrollBarX();
     const HandleGeometry g = getHandleGeometry();
     QZ_Colour* borderColour = colours && colours[kBorder] ? colours[kBorder] : viewMan->getColour("black");
-    context->setPaint(borderColour);
-    QZ_Rect up{x, bounds.y, w, w};
-    context->strokeRect(&up, 1.0f);
-    if (graphics && graphics[kScrollUpGraphic])
-        graphics[kScrollUpGraphic]->draw(context, up, 1.0f);
-    QZ_Rect track{x, bounds.y + g.trackTop, w, g.trackLength};
-    if (colours && colours[kScrollbarBG])
-    {
-        context->setPaint(colours[kScrollbarBG]);
-        context->fillRect(&track);
-    }
-    context->setPaint(borderColour);
-    context->strokeRect(&track, 1.0f);
     const float inset = 0.15f * w;
-    QZ_Rect handle{x + inset, bounds.y + g.handleTop, w - 2.0f * inset, g.handleHeight};
-    context->setPaint(colours && colours[kScrollbarHandle] ? colours[kScrollbarHandle] : borderColour);
-    context->fillRect(&handle);
-    context->setPaint(borderColour);
-    QZ_Rect down{x, bounds.y + g.downArrowTop, w, w};
-    context->strokeRect(&down, 1.0f);
-    if (graphics && graphics[kScrollDownGraphic])
-        graphics[kScrollDownGraphic]->draw(context, down, 1.0f);
+    QZ_drawScrollBar(context,
+                     {borderColour, getColour(kScrollbarBG), getColour(kScrollbarHandle), getGraphic(kScrollUpGraphic),
+                      getGraphic(kScrollDownGraphic)},
+                     QZ_Rect{x, bounds.y, w, w}, QZ_Rect{x, bounds.y + g.trackTop, w, g.trackLength},
+                     QZ_Rect{x + inset, bounds.y + g.handleTop, w - 2.0f * inset, g.handleHeight},
+                     QZ_Rect{x, bounds.y + g.downArrowTop, w, w});
 }
 
 // --- messages and visibility ---------------------------------------------------------------------------------
@@ -468,8 +454,7 @@ void QZ_View_PreferencesMenu::setVisible(bool on, std::uint32_t layers, bool sib
     {
         buildGroups();
         layout();
-        QZ_ViewControl* root = viewMan ? viewMan->getRootControl() : nullptr;
-        auto* browser = root ? dynamic_cast<QZ_ViewControl*>(root->findObject("PresetBrowserOVL")) : nullptr;
+        QZ_ViewControl* browser = QZ_Lookup::controlNamed(viewMan, "PresetBrowserOVL");
         if (browser && browser != this && browser->isVisible())
             browser->setVisible(false, kAllLayers, false);
     }

@@ -2,6 +2,8 @@
 
 #include "QZ_Colour.h"
 #include "QZ_Context.h"
+#include "QZ_ControlFrame.h"
+#include "QZ_ControlLookup.h"
 #include "QZ_ControlPort.h"
 #include "QZ_Graphic.h"
 #include "QZ_MenuItem.h"
@@ -111,12 +113,7 @@ void QZ_View_Slider::connectParameterPort(int port, QZ_ParameterInfo* parameter)
             valueNameCount = static_cast<std::int32_t>(range) + 1;
             valueNames = static_cast<char(*)[32]>(QZ_ALLOC(sizeof(*valueNames) * std::size_t(valueNameCount)));
             std::memset(valueNames, 0, sizeof(*valueNames) * std::size_t(valueNameCount));
-            for (int i = 0; i < valueNameCount; ++i)
-            {
-                const float v = minimum + static_cast<float>(i);
-                core->getParameterValueString(parameter->ParamID, &v, valueNames[i]);
-                valueNames[i][31] = 0;
-            }
+            QZ_Lookup::nameValues(viewMan, *parameter, minimum, valueNames, valueNameCount);
         }
     }
     else if (port == kPortFeedback && parameter)
@@ -151,13 +148,10 @@ void QZ_View_Slider::setValue(int port, float* v)
 
 void QZ_View_Slider::showIntegerValue()
 {
-    if (!viewMan)
-        return;
     const QZ_ParameterInfo* parameter = ports[kPortValue].ParamInfo;
-    QZ_View_Interface* core = viewMan->getViewInterface();
-    QZ_ViewInfoLine* line = viewMan->getInfoLine(0);
-    line->source = core ? core->getModuleInfo(parameter->moduleIndex) : nullptr;
-    QZ_STD::shortenMiddle(line->title, parameter->name, static_cast<int>(sizeof line->title) - 1);
+    QZ_ViewInfoLine* line = QZ_Lookup::headInfoLine(viewMan, *parameter);
+    if (!line)
+        return;
     line->text[0] = 0;
     if (QZ_ValueToStringObject* format = ports[kPortValue].ValueToString)
         format->valueToString(nullptr, parameter, &value, line->text, sizeof line->text);
@@ -172,8 +166,7 @@ void QZ_View_Slider::timer()
 {
     if (!isVisible() || !ports[kPortFeedback].ParamInfo)
         return;
-    QZ_View_Interface* core = viewMan ? viewMan->getViewInterface() : nullptr;
-    const float* live = core ? core->getParameterValuePointer(ports[kPortFeedback].ParamInfo->ParamID) : nullptr;
+    const float* live = QZ_Lookup::liveValue(viewMan, ports[kPortFeedback]);
     if (live && *live != feedback)
     {
         feedback = *live;
@@ -534,18 +527,7 @@ void QZ_View_Slider::draw(QZ_Context* context)
         updateHandleRect();
         g->draw(context, handleRect, 1.0f);
     }
-    if (QZ_Colour* c = getColour(kColourBackground))
-    {
-        context->setPaint(c);
-        QZ_Rect r = bounds;
-        context->fillRect(&r);
-    }
-    if (QZ_Colour* c = getColour(kColourBorder))
-    {
-        context->setPaint(c);
-        QZ_Rect frame{x + 0.5f, y + 0.5f, w - 1.0f, h - 1.0f};
-        context->strokeRect(&frame, 1.0f);
-    }
+    QZ_drawFillAndFrame(context, bounds, getColour(kColourBackground), getColour(kColourBorder));
     if (QZ_Graphic* g = getGraphic(kGraphicValue))
         g->draw(context, bounds, (value - minimum) / range);
     if (QZ_Colour* c = getColour(kColourValue))

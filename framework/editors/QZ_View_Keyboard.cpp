@@ -245,18 +245,16 @@ void QZ_View_Keyboard::keyAt(const QZ_Point& point, int* note, int* velocity)
 void QZ_View_Keyboard::play(int note, int velocity)
 {
     if (!isHeld(note))
-    {
-        float previous = internalKey;
-        float off = 0.0f;
-        setValue(kPortInternalKey, &previous);
-        setValue(kPortInternalVel, &off);
-    }
+        sendNote(internalKey, 0.0f);
     else
         velocity = 0;
-    float key = static_cast<float>(note);
-    float vel = static_cast<float>(velocity);
-    setValue(kPortInternalKey, &key);
-    setValue(kPortInternalVel, &vel);
+    sendNote(static_cast<float>(note), static_cast<float>(velocity));
+}
+
+void QZ_View_Keyboard::sendNote(float note, float velocity)
+{
+    setValue(kPortInternalKey, &note);
+    setValue(kPortInternalVel, &velocity);
 }
 
 bool QZ_View_Keyboard::mouseDown(const QZ_Point& point, int /*modifiers*/)
@@ -280,9 +278,14 @@ int QZ_View_Keyboard::buildEditMenu(const QZ_Point& point, bool standalone)
     if (!viewMan)
         return 0;
     beginEditMenu(point, standalone);
+    addKeyboardMenuItems();
+    return runEditMenu(standalone);
+}
+
+void QZ_View_Keyboard::addKeyboardMenuItems()
+{
     viewMan->addMenuItem(0, 0, "-", 0, QZ_MenuFlags::kSeparator, nullptr);
     viewMan->addMenuItem(0, kMenuVertical, "vertical", 0, 0, nullptr);
-    return runEditMenu(standalone);
 }
 
 bool QZ_View_Keyboard::handleMenuCommand(QZ_Point* point, int menuValue, int index, QZ_MenuItem* entry)

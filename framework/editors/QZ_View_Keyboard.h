@@ -76,7 +76,7 @@ public:
     void refreshLayout();
 
     // The note and velocity a click at the point plays (before the held-key rule).
-    void keyAt(const QZ_Point& point, int* note, int* velocity);
+    virtual void keyAt(const QZ_Point& point, int* note, int* velocity);
     // Whether the core reports the note as held (last polled copy).
     bool isHeld(int note) const;
     // Sends a note with a velocity the way a click does: a note not held first releases the
@@ -101,6 +101,10 @@ protected:
     bool pollCore();
     // The upper end of each semitone's key within the octave.
     void semitoneEnds(float ends[12]) const;
+    // InternalKey, then InternalVel, as the core takes a note (velocity 0 releases it).
+    void sendNote(float note, float velocity);
+    // The keyboard's own entries of the edit menu, after the base's.
+    virtual void addKeyboardMenuItems();
 
     float keyMeter = 60.0f;
     float velMeter = 64.0f;

@@ -65,14 +65,13 @@ public:
     int getMaxCurves() const { return maxCurves; }
     int getMaxPoints() const { return maxPoints; }
 
-    // audio thread: starts a new frame with no curves; false while the graph still reads the
-    // frame that would be written (the frame is then skipped).
-    bool beginFrame();
-    // audio thread: copies curve i (points cut to the room); false outside the room or
-    // without a frame begun.
-    bool setCurve(int i, int style, int colour, const float* xy, int points, bool enabled = true);
-    // audio thread: the frame begun becomes the one graphs read, with curves 0 … count - 1.
-    void publish(int count);
+    // Starts a new frame with no curves; false while the graph still reads the frame that
+    // would be written (the frame is then skipped).
+    bool beginFrame(); // audio thread
+    // Copies curve i (points cut to the room); false outside the room or without a frame begun.
+    bool setCurve(int i, int style, int colour, const float* xy, int points, bool enabled = true); // audio thread
+    // The frame begun becomes the one graphs read, with curves 0 … count - 1.
+    void publish(int count); // audio thread
 
     // GUI thread: the newest frame of the live producer a block names, held while the reader
     // lives. Anything that is not a live producer's record gives no record.

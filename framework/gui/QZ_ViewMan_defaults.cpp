@@ -53,6 +53,7 @@
 #include "QZ_View_MidiLearnPane.h"
 #include "QZ_View_PreferencesMenu.h"
 #include "QZ_View_Keyboard.h"
+#include "QZ_View_KeyboardV2.h"
 #include "QZ_View_ControlLink.h"
 #include "QZ_View_FaderBox.h"
 #include "QZ_View_Meter.h"
@@ -141,6 +142,7 @@ const ControlClass kControlClasses[] = {
     {"ControlLink", &QZ_View_ControlLink::create, static_cast<std::int32_t>(sizeof(QZ_View_ControlLink))},
     // On-screen keyboards.
     {"Keyboard", &QZ_View_Keyboard::create, static_cast<std::int32_t>(sizeof(QZ_View_Keyboard))},
+    {"KeyboardV2", &QZ_View_KeyboardV2::create, static_cast<std::int32_t>(sizeof(QZ_View_KeyboardV2))},
     // status line, preset saver and tagger, draggable
     {"InfoDisplay", &QZ_View_InfoDisplay::create, static_cast<std::int32_t>(sizeof(QZ_View_InfoDisplay))},
     {"PresetTagger", &QZ_View_PresetTagger::create, static_cast<std::int32_t>(sizeof(QZ_View_PresetTagger))},

@@ -364,6 +364,16 @@ int MidiAssignMap::getFileWriteCount()
     return writeCount;
 }
 
+bool MidiAssignMap::parseAnnouncement(const char* subject, const char* body, int* count)
+{
+    if (!subject || std::strcmp(subject, "MIDI_ASSIGN_MAP_CHANGED") != 0)
+        return false;
+    if (parseWriteCount(body, count))
+        return true;
+    QZ_STD::trace("format error.. will not do anything");
+    return false;
+}
+
 bool MidiAssignMap::parseWriteCount(const char* text, int* count)
 {
     if (!text || !count)

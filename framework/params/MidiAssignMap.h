@@ -91,6 +91,10 @@ public:
     // The write count of a "MIDI_ASSIGN_MAP_CHANGED" announcement: leading blanks, then a
     // decimal integer (limited to the int range). False when the text starts with no number.
     static bool parseWriteCount(const char* text, int* count);
+    // The write count an InterCom message announces: true for the subject
+    // "MIDI_ASSIGN_MAP_CHANGED" with a body parseWriteCount reads (a body it cannot read is
+    // traced).
+    static bool parseAnnouncement(const char* subject, const char* body, int* count);
 
     // Deferred saving: the engine marks the table, the idle timer takes the mark and writes.
     void requestSave() { savePending.store(true, std::memory_order_release); } // audio thread

@@ -150,9 +150,11 @@ BOOST_AUTO_TEST_CASE(theBundlesEditor_opensInAnX11HostWindow_onTheHostsRunLoop_a
     BOOST_TEST(frame.resizes.size() == 1u);
 
     // A loaded machine may take longer than the ticks need: the loop runs until they came.
-    for (int i = 0; i < 40 && frame.timerFires < 4; ++i)
+    // The skin's status line settles on its idle text after 10 ticks; the headless editor
+    // below gets 16.
+    for (int i = 0; i < 80 && frame.timerFires < 16; ++i)
         frame.runFor(100);
-    BOOST_TEST(frame.timerFires >= 4);
+    BOOST_TEST(frame.timerFires >= 16);
     const ::Window editor = host.editorWindow();
     BOOST_TEST_REQUIRE(editor != 0u);
     // An expose the server sends reaches the editor through the descriptor handler.

@@ -9,12 +9,25 @@
 #include "QZ_FilePath.h"
 #include "QZ_TuneFile.h"
 #include "QZ_Types.h"
+#include "PresetFolder.h"
+#include "PresetListItem.h"
 #include "QZ_View_Button.h"
+#include "QZ_View_Display.h"
+#include "QZ_View_InfoDisplay.h"
+#include "QZ_View_Interface.h"
+#include "QZ_View_Keyboard.h"
 #include "QZ_View_Knob.h"
 #include "QZ_View_KnobInt.h"
 #include "QZ_View_LayerSelector.h"
+#include "QZ_View_Meter.h"
+#include "QZ_View_MidiAssignMenu.h"
+#include "QZ_View_MidiLearnPane.h"
 #include "QZ_View_Pane.h"
+#include "QZ_View_PresetManager.h"
+#include "QZ_View_PresetSelector.h"
 #include "QZ_View_XY.h"
+#include "QZ_PlatformDialogs.h"
+#include "QZ_PlatformHeadlessWindow.h"
 #include "StdoutCapture.h"
 
 #include <boost/test/data/test_case.hpp>
@@ -93,6 +106,17 @@ BOOST_AUTO_TEST_CASE(theEditor_opensAtItsSize_onTheProductsSkin_withoutAnyWrongP
     BOOST_TEST(printed.find("trying to connect wrong parameter type!") == std::string::npos, printed);
 }
 
+// Controls the framework looks up by these names are in the skin.
+const char* const kLookedUpNames[] = {"MainPane",       "PresetBrowserOVL", "_PresetType",          "_PresetFolders",
+                                      "_ModulePresets", "MidiLearnPane",    "MidiAssignMenu",       "preferencesPane",
+                                      "PreferencesMenuInfo"};
+
+BOOST_DATA_TEST_CASE(aControlTheFrameworkLooksUpByName_isInTheSkin, boost::unit_test::data::make(kLookedUpNames), name)
+{
+    EditorSession session;
+    BOOST_TEST(session.find(name));
+}
+
 BOOST_AUTO_TEST_CASE(everyValueControl_isBoundToAParameterOfTheProduct)
 {
     EditorSession session;
@@ -112,6 +136,55 @@ BOOST_AUTO_TEST_CASE(everyValueControl_isBoundToAParameterOfTheProduct)
     BOOST_TEST(knobs > 60);
     BOOST_TEST(unbound.empty(), "unbound: " << (unbound.empty() ? "" : unbound.front()) << " and "
                                             << (unbound.size() ? unbound.size() - 1 : 0) << " more");
+}
+
+// The value displays, the meters and the keyboard read parameters of the product too.
+BOOST_AUTO_TEST_CASE(everyValueDisplayMeterAndKeyboard_isBound)
+{
+    EditorSession session;
+    int displays = 0, meters = 0, keyboards = 0;
+    std::vector<std::string> unbound;
+    forEachControl(session.viewMan()->getRootControl(), [&](QZ_ViewControl* c) {
+        if (dynamic_cast<QZ_View_Display*>(c) || dynamic_cast<QZ_View_Meter*>(c))
+        {
+            displays += dynamic_cast<QZ_View_Display*>(c) != nullptr;
+            meters += dynamic_cast<QZ_View_Meter*>(c) != nullptr;
+            if (boundTo(c, 0).empty())
+                unbound.push_back(c->getName());
+        }
+        else if (dynamic_cast<QZ_View_Keyboard*>(c))
+        {
+            ++keyboards;
+            for (int port : {QZ_View_Keyboard::kPortInternalKey, QZ_View_Keyboard::kPortInternalVel,
+                             QZ_View_Keyboard::kPortKeyPressed})
+                if (boundTo(c, port).empty())
+                    unbound.push_back(c->getName());
+        }
+    });
+    BOOST_TEST(displays >= 20);
+    BOOST_TEST(meters == 4);
+    BOOST_TEST(keyboards == 1);
+    BOOST_TEST(unbound.empty(), "unbound: " << (unbound.empty() ? "" : unbound.front()));
+    BOOST_TEST(dynamic_cast<QZ_View_InfoDisplay*>(session.find("StatusLine")));
+}
+
+// Nothing of the skin is cut off: every control lies within the pane that holds it (controls
+// that size themselves, like the assignment table, included).
+BOOST_AUTO_TEST_CASE(everyControl_liesWithinItsPane)
+{
+    EditorSession session;
+    std::vector<std::string> outside;
+    forEachControl(session.viewMan()->getRootControl(), [&](QZ_ViewControl* c) {
+        auto* parent = dynamic_cast<QZ_View_Pane*>(c->getParent());
+        if (!parent)
+            return;
+        const QZ_Rect r = c->getBounds();
+        const QZ_Rect p = parent->getBounds();
+        if (r.x < p.x - 0.5f || r.y < p.y - 0.5f || r.x + r.w > p.x + p.w + 0.5f || r.y + r.h > p.y + p.h + 0.5f)
+            outside.push_back(c->getName());
+    });
+    BOOST_TEST(outside.empty(), "outside: " << (outside.empty() ? "" : outside.front()) << " and "
+                                            << (outside.size() ? outside.size() - 1 : 0) << " more");
 }
 
 BOOST_AUTO_TEST_CASE(everyPage_isReachableThroughThePageStrip_andShowsOnlyItself)
@@ -239,24 +312,318 @@ BOOST_DATA_TEST_CASE(aShippedTuningFile_readsAsATuningOfC, boost::unit_test::dat
     BOOST_TEST(tuning.getTargetNote(127) > tuning.getTargetNote(126));
 }
 
-// The overlay scripts: the preferences pane loads into the main pane on request; the script
-// the skin editor injects carries the placeholder.
-BOOST_AUTO_TEST_CASE(thePreferencesPane_loadsFromItsScript_intoTheMainPane)
+// The preferences: the main skin holds the pane, hidden until the settings button or the view
+// manager's request shows it. The preferences script makes the same pane for a skin without
+// one, under the pane named in place of its placeholder; the script the skin editor injects
+// carries the placeholder.
+BOOST_AUTO_TEST_CASE(thePreferencesPane_opensFromTheSettingsButton_andOnRequest)
 {
     EditorSession session;
-    BOOST_TEST(!session.find("preferencesPane"));
-    session.viewMan()->showPreferencesPane();
     QZ_ViewControl* pane = session.find("preferencesPane");
     BOOST_REQUIRE(pane);
-    BOOST_TEST(pane->isVisible());
-    BOOST_TEST(pane->getParent() == session.find("MainPane"));
-    BOOST_TEST(session.clickControl("PreferencesClose"));
     BOOST_TEST(!pane->isVisible());
+    BOOST_TEST(pane->getParent() == session.find("MainPane"));
+    BOOST_TEST(session.clickControl("SettingsButton"));
+    session.tick(2);
+    BOOST_TEST(pane->isVisible());
+    BOOST_TEST(session.find("PreferencesList")->isVisible());
+    BOOST_TEST(session.clickControl("PreferencesClose"));
+    session.tick(2);
+    BOOST_TEST(!pane->isVisible());
+
+    session.viewMan()->showPreferencesPane();
+    BOOST_TEST(pane->isVisible());
+    BOOST_TEST(session.find("preferencesPane") == pane);
+}
+
+BOOST_AUTO_TEST_CASE(thePreferencesScript_makesItsPaneUnderThePaneItIsLoadedInto)
+{
+    EditorSession session;
+    QZ_ViewControl* host = session.find("PagePane");
+    QZ_ViewControl* own = session.find("preferencesPane");
+    BOOST_REQUIRE(host && own);
+    const std::string script = std::string(ZQ_DATA_FOLDER) + "/Data/Scripts/PreferencesMenu.txt";
+    session.viewMan()->loadScriptFile(script.c_str(), 0, "PagePane");
+    auto* loaded = dynamic_cast<QZ_ViewControl*>(host->findObject("preferencesPane"));
+    BOOST_REQUIRE(loaded);
+    BOOST_TEST(loaded != own);
+    BOOST_TEST(loaded->getParent() == host);
+    BOOST_TEST(loaded->findObject("PreferencesList"));
 
     std::ifstream inject(std::string(ZQ_DATA_FOLDER) + "/Data/Scripts/Inject.txt");
     std::stringstream text;
     text << inject.rdbuf();
     BOOST_TEST(text.str().find("*placeholder*") != std::string::npos);
+}
+
+// The browser's two panes: a click on a folder lists its presets, a click on a preset loads it.
+struct BrowserCase
+{
+    const char* folder;
+    const char* preset;
+    const char* module;
+    const char* parameter;
+    float value;
+};
+const BrowserCase kBrowserCases[] = {
+    {"Pads", "Bowed Strings", "CSO1", "Wave", 3.0f},
+    {"Plucks", "Square Harp", "FXU1", "Mode", 4.0f},
+    {"Textures", "Crackle Drone", "CSO1", "Wave", 7.0f},
+};
+std::ostream& operator<<(std::ostream& out, const BrowserCase& c)
+{
+    return out << c.folder << "/" << c.preset;
+}
+
+BOOST_DATA_TEST_CASE(aPresetClickedInTheBrowser_isLoaded, boost::unit_test::data::make(kBrowserCases), c)
+{
+    EditorSession session;
+    BOOST_TEST(session.clickControl("BrowseButton"));
+    session.tick(2);
+    auto* tree = dynamic_cast<QZ_View_PresetManager*>(session.find("_PresetFolders"));
+    auto* list = dynamic_cast<QZ_View_PresetSelector*>(session.find("_ModulePresets"));
+    BOOST_REQUIRE(tree && list);
+    BOOST_REQUIRE(tree->isVisible() && list->isVisible());
+    session.paint();
+
+    BOOST_REQUIRE(session.clickBrowserRow("_PresetFolders", c.folder));
+    session.tick(2);
+    session.paint();
+    BOOST_TEST(std::string(session.viewMan()->getViewInterface()->getCurrentPresetFolder(nullptr)->getName()) ==
+               c.folder);
+    BOOST_TEST(session.parameter(c.module, c.parameter) != c.value);
+    BOOST_REQUIRE(session.clickBrowserRow("_ModulePresets", c.preset));
+    session.tick(2);
+    BOOST_TEST(session.parameter(c.module, c.parameter) == c.value);
+    BOOST_TEST(std::string(session.viewMan()->getViewInterface()->getCurrentPresetName(nullptr)) == c.preset);
+    BOOST_TEST(ZelquorinEditor::rms(session.renderNote(60, 0.5, 0.5)) > 1e-3);
+}
+
+// The browser's saver opens the save dialog on the current name; the preset saved there is
+// listed in the current folder and loads again.
+BOOST_AUTO_TEST_CASE(aPresetSavedFromTheBrowser_isListedInTheCurrentFolder)
+{
+    using namespace QZ_Platform;
+    EditorSession session;
+    BOOST_TEST(session.clickControl("BrowseButton"));
+    session.tick(2);
+    session.paint();
+    BOOST_REQUIRE(session.clickBrowserRow("_PresetFolders", "Keys"));
+    session.tick(2);
+    BOOST_REQUIRE(session.clickBrowserRow("_ModulePresets", "Comb Piano"));
+    session.tick(2);
+    BOOST_TEST(!Dialogs::findOpen(kDialogSavePreset));
+
+    BOOST_TEST(session.clickControl("PresetSave"));
+    Dialog* dialog = Dialogs::findOpen(kDialogSavePreset);
+    BOOST_REQUIRE(dialog);
+    BOOST_TEST(dialog->itemText(kDialogItemText) == "Comb Piano");
+    dialog->setItemText(kDialogItemText, "Comb Piano Soft");
+    BOOST_TEST(Dialogs::press(dialog, kDialogItemOk));
+    session.tick(4);
+    session.paint();
+    BOOST_TEST(!Dialogs::findOpen(kDialogSavePreset));
+    const std::string data = ZelquorinEditor::installDataFolder(ZQ_DATA_FOLDER, workFolder());
+    BOOST_TEST(std::filesystem::exists(data + "/Presets/Zelquorin/Keys/Comb Piano Soft.zqp"));
+
+    BOOST_REQUIRE(session.clickBrowserRow("_ModulePresets", "Comb Piano Soft"));
+    session.tick(2);
+    BOOST_TEST(std::string(session.viewMan()->getViewInterface()->getCurrentPresetName(nullptr)) ==
+               "Comb Piano Soft");
+    BOOST_TEST(session.parameter("ENV1", "Dec") == 55.0f);
+}
+
+// The header's buttons open and close the MIDI learn pane and the assignment table.
+struct OverlayCase
+{
+    const char* button;
+    const char* overlay;
+};
+const OverlayCase kOverlays[] = {{"LearnButton", "MidiLearnPane"},
+                                 {"AssignButton", "MidiAssignOVL"},
+                                 {"SettingsButton", "preferencesPane"},
+                                 {"BrowseButton", "PresetBrowserOVL"}};
+std::ostream& operator<<(std::ostream& out, const OverlayCase& c)
+{
+    return out << c.button;
+}
+
+BOOST_DATA_TEST_CASE(anOverlayButton_showsItsOverlay_andASecondPressHidesIt, boost::unit_test::data::make(kOverlays), c)
+{
+    EditorSession session;
+    QZ_ViewControl* overlay = session.find(c.overlay);
+    BOOST_REQUIRE(overlay);
+    BOOST_TEST(!overlay->isVisible());
+    BOOST_TEST(session.clickControl(c.button));
+    session.tick(2);
+    BOOST_TEST(overlay->isVisible());
+    BOOST_TEST(session.clickControl(c.button));
+    session.tick(2);
+    BOOST_TEST(!overlay->isVisible());
+}
+
+// The assignment table's "Add" button, where the skin lays it out, opens a row for a new
+// assignment.
+BOOST_AUTO_TEST_CASE(theAssignmentTablesAddButton_opensARowForANewAssignment)
+{
+    EditorSession session;
+    BOOST_TEST(session.clickControl("AssignButton"));
+    session.tick(2);
+    auto* table = dynamic_cast<QZ_View_MidiAssignMenu*>(session.find("MidiAssignMenu"));
+    BOOST_REQUIRE(table);
+    BOOST_REQUIRE(table->isVisible());
+    session.paint();
+    BOOST_TEST(!table->isNewRowShown());
+    int x, y, w, h;
+    session.windowRect(table, x, y, w, h);
+    const QZ_Rect add = table->getAddButton();
+    session.click(x + int(add.x + add.w / 2), y + int(table->getHeaderOffsetY() + add.y + add.h / 2));
+    BOOST_TEST(table->isNewRowShown());
+}
+
+BOOST_AUTO_TEST_CASE(whileTheLearnPaneIsShown_aPressOnAKnobStartsLearnForItsParameter)
+{
+    EditorSession session;
+    BOOST_TEST(session.clickControl("LearnButton"));
+    session.tick(2);
+    auto* pane = dynamic_cast<QZ_View_MidiLearnPane*>(session.find("MidiLearnPane"));
+    BOOST_REQUIRE(pane);
+    BOOST_REQUIRE(pane->isVisible());
+    QZ_ViewControl* knob = session.find("CSO1Tune");
+    BOOST_REQUIRE(knob && knob->getParamInfo(0));
+    const float tune = session.parameter("CSO1", "Tune");
+    BOOST_TEST(!session.viewMan()->isMidiLearnTarget(knob->getParamInfo(0)->ParamID));
+    BOOST_TEST(session.clickControl("CSO1Tune"));
+    BOOST_TEST(session.viewMan()->isMidiLearnTarget(knob->getParamInfo(0)->ParamID));
+    // The knob itself is not operated.
+    BOOST_TEST(session.parameter("CSO1", "Tune") == tune);
+
+    // The page strip stays usable through the pane.
+    choosePage(session, 3);
+    BOOST_TEST(session.find("EnvPage")->isVisible());
+
+    // Hiding the pane cancels the learn.
+    BOOST_TEST(session.clickControl("LearnButton"));
+    session.tick(2);
+    BOOST_TEST(!pane->isVisible());
+    BOOST_TEST(!session.viewMan()->isMidiLearnTarget(knob->getParamInfo(0)->ParamID));
+}
+
+// The keyboard shows the notes the voice circuit holds; the meters show the output level.
+BOOST_AUTO_TEST_CASE(aHeldNote_showsOnTheKeyboard_andTheOutputMetersRise)
+{
+    EditorSession session;
+    auto* keyboard = dynamic_cast<QZ_View_Keyboard*>(session.find("Keyboard"));
+    auto* vu = dynamic_cast<QZ_View_Meter*>(session.find("OutVUMeter"));
+    auto* peak = dynamic_cast<QZ_View_Meter*>(session.find("OutPeakMeter"));
+    BOOST_REQUIRE(keyboard && vu && peak);
+    session.renderSilence(0.2);
+    session.tick(8);
+    BOOST_TEST(!keyboard->isHeld(64));
+    const float quiet = vu->getValue();
+
+    // No release: the note is still held.
+    session.renderNote(64, 0.3, 0.0);
+    session.tick(8);
+    BOOST_TEST(keyboard->isHeld(64));
+    BOOST_TEST(!keyboard->isHeld(65));
+    BOOST_TEST(vu->getValue() > quiet + 10.0f, "quiet " << quiet << ", playing " << vu->getValue());
+    BOOST_TEST(peak->getValue() > quiet + 10.0f);
+}
+
+// The status line: the product's name at rest, the parameter a knob turns while it turns, and
+// the name of a preset loaded from the browser.
+BOOST_AUTO_TEST_CASE(theStatusLine_showsTheTurnedParameter_thenTheLoadedPreset)
+{
+    EditorSession session;
+    auto* status = dynamic_cast<QZ_View_InfoDisplay*>(session.find("StatusLine"));
+    BOOST_REQUIRE(status);
+    session.tick(12);
+    BOOST_TEST(status->getShowCountdown() == 0);
+    BOOST_TEST(std::string(status->getProductText()).rfind("Zelquorin", 0) == 0, status->getProductText());
+
+    QZ_ViewControl* knob = session.find("CSO1Tune");
+    int x, y, w, h;
+    session.windowRect(knob, x, y, w, h);
+    session.dragFromTo(x + w / 2, y + h / 2, x + w / 2, y + h / 2 - 40);
+    session.tick();
+    BOOST_TEST(status->getShowCountdown() > 0);
+    BOOST_TEST(status->getInfoLineIndex() == 0);
+    const QZ_ViewInfoLine* line = session.viewMan()->getInfoLine(0);
+    BOOST_REQUIRE(line);
+    BOOST_TEST(line->source != nullptr);
+    BOOST_TEST(std::string(line->title).find("Tune") != std::string::npos, line->title);
+    BOOST_TEST(std::string(line->text).size() > 0u);
+
+    BOOST_TEST(session.clickControl("BrowseButton"));
+    session.tick(2);
+    session.paint();
+    BOOST_REQUIRE(session.clickBrowserRow("_PresetFolders", "Plucks"));
+    session.tick(2);
+    BOOST_REQUIRE(session.clickBrowserRow("_ModulePresets", "Nylon Pluck"));
+    session.tick(2);
+    BOOST_REQUIRE(status->getPresetName());
+    BOOST_TEST(std::string(status->getPresetName()) == "Nylon Pluck");
+}
+
+// A press on the keyboard sends its key's note and velocity to the voice circuit's remote
+// note, a drag glides to the next key, and the release ends the note.
+BOOST_AUTO_TEST_CASE(aPressOnTheKeyboard_playsTheKey_aDragGlides_andTheReleaseEndsTheNote)
+{
+    EditorSession session;
+    auto* keyboard = dynamic_cast<QZ_View_Keyboard*>(session.find("Keyboard"));
+    BOOST_REQUIRE(keyboard);
+    int x, y, w, h;
+    session.windowRect(keyboard, x, y, w, h);
+    session.paint();
+    // A white key low on the keyboard, a black key further up, and the white key beside it.
+    const QZ_Point points[] = {{float(x + 30), float(y + h - 6)},
+                               {float(x + 3 * w / 5), float(y + 20)},
+                               {float(x + 3 * w / 5), float(y + h - 4)}};
+    int notes[3], velocities[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        keyboard->keyAt(points[i], &notes[i], &velocities[i]);
+        BOOST_TEST_REQUIRE(notes[i] >= 36);
+        BOOST_TEST(velocities[i] > 0);
+    }
+    BOOST_TEST(notes[1] != notes[2]);
+
+    session.window().mouseDown(int(points[0].x), int(points[0].y), 0);
+    BOOST_TEST(session.parameter("VCC", "RNote") == float(notes[0]));
+    BOOST_TEST(session.parameter("VCC", "RVel") == float(velocities[0]));
+    session.window().up(int(points[0].x), int(points[0].y));
+    BOOST_TEST(session.parameter("VCC", "RNote") == float(notes[0]));
+    BOOST_TEST(session.parameter("VCC", "RVel") == 0.0f);
+
+    session.window().mouseDown(int(points[1].x), int(points[1].y), 0);
+    BOOST_TEST(session.parameter("VCC", "RNote") == float(notes[1]));
+    BOOST_TEST(session.parameter("VCC", "RVel") == float(velocities[1]));
+    session.window().drag(int(points[2].x), int(points[2].y));
+    BOOST_TEST(session.parameter("VCC", "RNote") == float(notes[2]));
+    BOOST_TEST(session.parameter("VCC", "RVel") == float(velocities[2]));
+    session.window().up(int(points[2].x), int(points[2].y));
+    BOOST_TEST(session.parameter("VCC", "RVel") == 0.0f);
+}
+
+// A switch's value display names the switch's value and follows it.
+BOOST_AUTO_TEST_CASE(aSwitchsValueDisplay_followsTheSwitch)
+{
+    EditorSession session;
+    auto* display = dynamic_cast<QZ_View_Display*>(session.find("CSO1WaveVal"));
+    QZ_ViewControl* knob = session.find("CSO1Wave");
+    BOOST_REQUIRE(display && knob);
+    BOOST_TEST(display->getParamInfo(0) == knob->getParamInfo(0));
+    const float before = display->getShownValue();
+    BOOST_TEST(before == session.parameter("CSO1", "Wave"));
+    int x, y, w, h;
+    session.windowRect(knob, x, y, w, h);
+    session.dragFromTo(x + w / 2, y + h / 2, x + w / 2, y + h / 2 - 60);
+    session.tick(4);
+    BOOST_TEST(session.parameter("CSO1", "Wave") > before);
+    BOOST_TEST(display->getShownValue() == session.parameter("CSO1", "Wave"));
+    BOOST_TEST(display->getValueNameCount() > 7);
+    BOOST_TEST(display->getValueName());
 }
 
 BOOST_AUTO_TEST_SUITE_END()

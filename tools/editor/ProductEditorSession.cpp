@@ -1,6 +1,8 @@
 #include "ProductEditorSession.h"
 
 #include "QZ_AGG_ViewMan.h"
+#include "PresetFolder.h"
+#include "PresetListItem.h"
 #include "QZ_AudioMan.h"
 #include "QZ_Types.h"
 #include "QZ_PlatformFiles.h"
@@ -8,10 +10,13 @@
 #include "QZ_VST3_Processor_diZo.h"
 #include "QZ_VST3_ViewInterface.h"
 #include "QZ_ViewControl.h"
+#include "QZ_View_PresetManager.h"
+#include "QZ_View_PresetSelector.h"
 #include "QZ_WindowsWindow.h"
 #include "Vst3HostObjects.h"
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 
@@ -203,6 +208,33 @@ bool Session::clickControl(const char* name, int modifiers)
         return false;
     click(x + w / 2, y + h / 2, modifiers);
     return true;
+}
+
+bool Session::clickBrowserRow(const char* paneName, const char* name)
+{
+    QZ_ViewControl* pane = find(paneName);
+    auto* tree = dynamic_cast<QZ_View_PresetManager*>(pane);
+    auto* list = dynamic_cast<QZ_View_PresetSelector*>(pane);
+    int x, y, w, h;
+    if ((!tree && !list) || !name || !pane->isVisible() || !windowRect(pane, x, y, w, h))
+        return false;
+    // Rows are 16 pixels high; the tree's expander boxes lie at the left.
+    const int rows = h / 16;
+    for (int row = 0; row < rows; ++row)
+    {
+        const QZ_Point point{float(x + w / 2), float(y + 16 * row + 8)};
+        const char* shown = nullptr;
+        if (tree)
+            shown = tree->folderAt(point) ? tree->folderAt(point)->getName() : nullptr;
+        else if (PresetListItem* item = list->itemAt(point))
+            shown = item->getName();
+        if (shown && std::strcmp(shown, name) == 0)
+        {
+            click(int(point.x), int(point.y));
+            return true;
+        }
+    }
+    return false;
 }
 
 void Session::tick(int n)

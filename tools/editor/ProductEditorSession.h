@@ -61,6 +61,9 @@ public:
     void dragFromTo(int x0, int y0, int x1, int y1, int modifiers = 0);
     // A click in the middle of the named control; false when it is not there or hidden.
     bool clickControl(const char* name, int modifiers = 0);
+    // A click on the row of the preset browser's folder tree or preset list (by the control's
+    // name) that shows the folder or preset of that name; false when no row shows it.
+    bool clickBrowserRow(const char* paneName, const char* name);
     // Timer ticks of the editor window (25 ms each).
     void tick(int n = 1);
 
@@ -72,7 +75,8 @@ public:
     // Renders a held note through the processor: seconds of note-on, then seconds of release.
     // Returns the stereo output interleaved.
     std::vector<float> renderNote(int pitch, double held, double released, double rate = 44100.0);
-    // Renders without notes: what still sounds dies away.
+    // Renders without notes: what still sounds dies away. A note held longer than it is
+    // rendered (released 0) stays held.
     std::vector<float> renderSilence(double seconds, double rate = 44100.0);
 
 private:
