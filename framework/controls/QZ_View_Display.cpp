@@ -863,14 +863,9 @@ void QZ_View_Display::setProperty(const char* propertyName, int id, const char* 
     };
     if (std::strcmp(propertyName, "clientpane") == 0)
     {
-        QZ_ViewControl* pane = QZ_Lookup::controlNamed(viewMan, text);
-        if (!pane || pane == this)
-        {
-            std::printf("WOOOPS... %s wants clientpane %s, but it doesn't exist...\n", name, text);
-            clientPane = nullptr;
+        clientPane = QZ_Lookup::clientPaneNamed(viewMan, *this, text);
+        if (!clientPane)
             return;
-        }
-        clientPane = pane;
         if (getParamInfo(kPortValue))
         {
             const double k = std::floor(static_cast<double>(value) - static_cast<double>(minimum) + 0.5);
