@@ -223,18 +223,8 @@ void QZ_View_EQ6_View::addHighPassBand(QZ_Point* points, int n, float pos, float
 
 void QZ_View_EQ6_View::timer()
 {
-    QZ_View_Interface* core = viewMan ? viewMan->getViewInterface() : nullptr;
-    if (!core)
-        return;
     // The meter ports only; the mode follows the values the port receives.
-    for (int port = getNumMainPorts(); port < getEqModePort() && port < numPorts; ++port)
-    {
-        const QZ_ParameterInfo* parameter = ports[port].ParamInfo;
-        if (!parameter)
-            continue;
-        if (float* live = core->getParameterValuePointer(parameter->ParamID))
-            setParameterValue(port, live);
-    }
+    pollPorts(getEqModePort());
 }
 
 float QZ_View_EQ6_View::gainHandleLevel() const
@@ -257,23 +247,7 @@ void QZ_View_EQ6_View::draw(QZ_Context* context)
     if (!context)
         return;
     const float x = bounds.x, y = bounds.y, w = bounds.w, h = bounds.h;
-    context->pushClip();
-    QZ_Rect clip = bounds;
-    context->clipRect(&clip);
-    if (QZ_Graphic* background = getGraphic(0))
-        background->draw(context, bounds, 1.0f);
-    if (QZ_Colour* colour = getColour(kColourBackground))
-    {
-        context->setPaint(colour);
-        QZ_Rect r = bounds;
-        context->fillRect(&r);
-    }
-    if (QZ_Colour* colour = getColour(kColourBorder))
-    {
-        context->setPaint(colour);
-        QZ_Rect r{x + 0.5f, y + 0.5f, w - 1.0f, h - 1.0f};
-        context->strokeRect(&r, 1.0f);
-    }
+    beginDrawing(context);
     const float mid = (h - 1.0f) / 2.0f;
     ensureCurveBuffers(kCurvePoints);
     const float x0 = x + margin;
@@ -367,10 +341,9 @@ bool QZ_View_EQ6_View::mouseDown(const QZ_Point& point, int modifiers)
 
 int QZ_View_EQ6_View::buildModeMenu()
 {
-    const QZ_ParameterInfo* parameter = numPorts > getEqModePort() ? ports[getEqModePort()].ParamInfo : nullptr;
-    if (!parameter || !viewMan)
+    const QZ_ParameterInfo* parameter = beginModeMenu();
+    if (!parameter)
         return 0;
-    viewMan->addMenuItem(0, 0, "-", 0, QZ_MenuFlags::kSeparator, nullptr);
     viewMan->addMenuItem(0, (kMenuFirstMode << 16) | 5, kModeMenuNames[0], 0, 0, nullptr);
     return 1;
 }
@@ -424,10 +397,9 @@ float* QZ_View_EQView::scrapbookValues()
 
 int QZ_View_EQView::buildModeMenu()
 {
-    const QZ_ParameterInfo* parameter = numPorts > getEqModePort() ? ports[getEqModePort()].ParamInfo : nullptr;
-    if (!parameter || !viewMan)
+    const QZ_ParameterInfo* parameter = beginModeMenu();
+    if (!parameter)
         return 0;
-    viewMan->addMenuItem(0, 0, "-", 0, QZ_MenuFlags::kSeparator, nullptr);
     for (int mode = 0; mode < 4; ++mode)
         viewMan->addMenuItem(0, ((kMenuFirstMode + mode) << 16) | 5, kModeMenuNames[mode], 0,
                              currentMode == mode ? kUnchecked | QZ_MenuFlags::kChecked : kUnchecked, nullptr);

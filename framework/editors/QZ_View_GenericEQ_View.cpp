@@ -1,8 +1,10 @@
 #include "QZ_View_GenericEQ_View.h"
 
 #include "QZ_Colour.h"
-#include "QZ_ControlPort.h"
 #include "QZ_Context.h"
+#include "QZ_ControlFrame.h"
+#include "QZ_ControlLookup.h"
+#include "QZ_ControlPort.h"
 #include "QZ_Graphic.h"
 #include "QZ_MenuItem.h"
 #include "QZ_PropertyDescriptor.h"
@@ -250,17 +252,14 @@ void QZ_View_GenericEQ_View::setParameterValue(int port, float* value)
 
 void QZ_View_GenericEQ_View::timer()
 {
-    QZ_View_Interface* core = viewMan ? viewMan->getViewInterface() : nullptr;
-    if (!core)
-        return;
-    for (int port = getNumMainPorts(); port <= getEqModePort() && port < numPorts; ++port)
-    {
-        const QZ_ParameterInfo* parameter = ports[port].ParamInfo;
-        if (!parameter)
-            continue;
-        if (float* live = core->getParameterValuePointer(parameter->ParamID))
+    pollPorts(getEqModePort() + 1);
+}
+
+void QZ_View_GenericEQ_View::pollPorts(int end)
+{
+    for (int port = getNumMainPorts(); port < end && port < numPorts; ++port)
+        if (float* live = QZ_Lookup::liveValue(viewMan, ports[port]))
             setParameterValue(port, live);
-    }
 }
 
 // --- properties and skin --------------------------------------------------------------------------
@@ -479,6 +478,16 @@ void QZ_View_GenericEQ_View::ensureCurveBuffers(int n)
     scratch = static_cast<QZ_Point*>(QZ_ALLOC(sizeof(QZ_Point) * static_cast<std::size_t>(n + 2)));
 }
 
+void QZ_View_GenericEQ_View::beginDrawing(QZ_Context* context)
+{
+    context->pushClip();
+    QZ_Rect clip = bounds;
+    context->clipRect(&clip);
+    if (QZ_Graphic* background = getGraphic(0))
+        background->draw(context, bounds, 1.0f);
+    QZ_drawFillAndFrame(context, bounds, getColour(kColourBackground), getColour(kColourBorder));
+}
+
 void QZ_View_GenericEQ_View::strokeCurve(QZ_Context* context)
 {
     for (int j = 0; j + 1 < pointCount; ++j)
@@ -491,25 +500,8 @@ void QZ_View_GenericEQ_View::draw(QZ_Context* context)
         return;
     if (!isFilterConfigurationInitialized)
         initializeFilterConfigurations();
-    const float x = bounds.x, y = bounds.y, w = bounds.w, h = bounds.h;
-    context->pushClip();
-    QZ_Rect clip = bounds;
-    context->clipRect(&clip);
-
-    if (QZ_Graphic* background = getGraphic(0))
-        background->draw(context, bounds, 1.0f);
-    if (QZ_Colour* colour = getColour(kColourBackground))
-    {
-        context->setPaint(colour);
-        QZ_Rect r = bounds;
-        context->fillRect(&r);
-    }
-    if (QZ_Colour* colour = getColour(kColourBorder))
-    {
-        context->setPaint(colour);
-        QZ_Rect r{x + 0.5f, y + 0.5f, w - 1.0f, h - 1.0f};
-        context->strokeRect(&r, 1.0f);
-    }
+    const float x = bounds.x, y = bounds.y, h = bounds.h;
+    beginDrawing(context);
 
     const float mid = (h - 1.0f) / 2.0f;
     // Narrower than the design width: no curve points (and no curve, no fills).
@@ -665,12 +657,20 @@ bool QZ_View_GenericEQ_View::runContextMenu(const QZ_Point& point)
     return viewMan->runMenu();
 }
 
-int QZ_View_GenericEQ_View::buildModeMenu()
+const QZ_ParameterInfo* QZ_View_GenericEQ_View::beginModeMenu()
 {
     const QZ_ParameterInfo* parameter = numPorts > getEqModePort() ? ports[getEqModePort()].ParamInfo : nullptr;
+    if (!parameter || !viewMan)
+        return nullptr;
+    viewMan->addMenuItem(0, 0, "-", 0, QZ_MenuFlags::kSeparator, nullptr);
+    return parameter;
+}
+
+int QZ_View_GenericEQ_View::buildModeMenu()
+{
+    const QZ_ParameterInfo* parameter = beginModeMenu();
     if (!parameter)
         return 0;
-    viewMan->addMenuItem(0, 0, "-", 0, QZ_MenuFlags::kSeparator, nullptr);
     QZ_View_Interface* core = viewMan->getViewInterface();
     if (typeOf(parameter) != k_integer || !core)
         return 0;
@@ -748,9 +748,7 @@ int QZ_View_GenericEQ_View::buildEditMenu(const QZ_Point& point, bool standalone
         viewMan->addMenuItem(0, 0, getControlTypeInfo()->typeName, 0, 0, nullptr);
     }
     QZ_ViewControl::buildEditMenu(point, false);
-    if (standalone)
-        return viewMan->runMenu() ? 1 : 0;
-    return 1;
+    return runEditMenu(standalone);
 }
 
 bool QZ_View_GenericEQ_View::handleMenuCommand(QZ_Point* point, int menuValue, int index, QZ_MenuItem* entry)

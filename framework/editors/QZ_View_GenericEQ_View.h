@@ -161,6 +161,13 @@ protected:
     virtual int outputGainSelection() const { return bandCount; }
     // The EQ-mode part of the context menu; answers the number of mode items.
     virtual int buildModeMenu();
+    // The separator that opens the mode part, when the "EQ Mode" port is connected: answers its
+    // parameter, or null with nothing added.
+    const QZ_ParameterInfo* beginModeMenu();
+    // The ports from getNumMainPorts() up to `end` (not included) take the core's live values.
+    void pollPorts(int end);
+    // Clips to the bounds (popClip ends it), then the background graphic, fill and border.
+    void beginDrawing(QZ_Context* context);
     // The context menu: copy, paste, clear and the modes; answers the menu's result.
     bool runContextMenu(const QZ_Point& point);
     void ensureCurveBuffers(int n);

@@ -41,6 +41,13 @@ void QZ_View_PresetBrowserView::setTextVOffset(float offset)
     invalidate();
 }
 
+QZ_ViewControl* QZ_View_PresetBrowserView::clone(bool siblings, QZ_ViewControl* newParent, float dx, float dy)
+{
+    QZ_ViewControl* copy = QZ_ViewControl::clone(siblings, newParent, dx, dy);
+    copyTextStyle(copy);
+    return copy;
+}
+
 QZ_View_Interface* QZ_View_PresetBrowserView::viewInterface() const
 {
     return viewMan ? viewMan->getViewInterface() : nullptr;
@@ -103,10 +110,59 @@ void QZ_View_PresetBrowserView::drawBackground(QZ_Context* context, int textColo
         context->setPaint(back);
         context->fillRect(&bounds);
     }
-    if (QZ_Colour* text = getColour(textColour))
-        context->setPaint(text);
+    setTextPaint(context, getColour(textColour));
+}
+
+void QZ_View_PresetBrowserView::setTextPaint(QZ_Context* context, QZ_Colour* colour)
+{
+    if (colour)
+        context->setPaint(colour);
     else
         context->setColourHex(0x000000FFu);
+}
+
+void QZ_View_PresetBrowserView::drawVerticalScrollBar(QZ_Context* context, float left, int total)
+{
+    scrollTrack = QZ_Rect{left + 2.0f + 0.5f, bounds.y + 2.0f + 0.5f, 11.0f, bounds.h - 5.0f};
+    const float thumbHeight = static_cast<float>(pageRows) / static_cast<float>(total) * (scrollTrack.h - 1.0f);
+    scrollStep = (scrollTrack.h - 1.0f - thumbHeight) / static_cast<float>(total - pageRows);
+    scrollThumb = QZ_Rect{scrollTrack.x + 0.5f, scrollTrack.y + 0.5f + static_cast<float>(firstRow) * scrollStep, 10.0f,
+                          thumbHeight};
+    paintScrollBar(context);
+}
+
+void QZ_View_PresetBrowserView::paintScrollBar(QZ_Context* context)
+{
+    if (QZ_Colour* border = getColour(kColourScrollBorder))
+        context->setPaint(border);
+    context->strokeRect(&scrollTrack, 1.0f);
+    if (QZ_Colour* bar = getColour(kColourScrollBar))
+        context->setPaint(bar);
+    context->fillRect(&scrollThumb);
+}
+
+bool QZ_View_PresetBrowserView::grabThumb(const QZ_Point& point)
+{
+    if (!isInside(scrollThumb, point))
+        return false;
+    anchorX = point.x;
+    anchorY = point.y;
+    thumbDrag = 1;
+    return true;
+}
+
+bool QZ_View_PresetBrowserView::dragThumbRows(float y, int total)
+{
+    int d = static_cast<int>((y - anchorY) / scrollStep);
+    if (d == 0)
+        return false;
+    if (firstRow + d < 0)
+        d = -firstRow;
+    if (firstRow + pageRows + d > total)
+        d = total - pageRows - firstRow;
+    firstRow += d;
+    anchorY += static_cast<float>(d) * scrollStep;
+    return true;
 }
 
 bool QZ_View_PresetBrowserView::isInside(const QZ_Rect& r, const QZ_Point& p)

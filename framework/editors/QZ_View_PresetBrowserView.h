@@ -19,6 +19,9 @@ public:
 
     QZ_View_PresetBrowserView(QZ_ViewMan* viewMan, const QZ_Rect& bounds);
 
+    // The copy gets the size, both alignments and the vertical offset of the text.
+    QZ_ViewControl* clone(bool siblings, QZ_ViewControl* newParent, float dx, float dy) override;
+
     // Each stores its value and invalidates the control.
     virtual void setTitleText(const char* text);
     virtual const char* getTitleText() { return titleText; }
@@ -42,6 +45,10 @@ public:
     const QZ_Rect& getScrollThumb() const { return scrollThumb; }
 
 protected:
+    // Colour slots that both panes have at the same places.
+    static constexpr int kColourScrollBorder = 4;
+    static constexpr int kColourScrollBar = 5;
+
     QZ_View_Interface* viewInterface() const;
     // int(height / 16): the rows that fit.
     std::int32_t rowsThatFit() const;
@@ -51,6 +58,20 @@ protected:
     bool setTextProperty(const char* name, const char* value);
     // The copy of a clone gets the size, both alignments and the vertical offset.
     void copyTextStyle(QZ_ViewControl* copy) const;
+    // The vertical scroll bar for `total` rows of which pageRows show: an 11-pixel track from
+    // `left` + 2.5, 2.5 pixels in from the top and bottom, the thumb at firstRow; sets the
+    // track, thumb and step and paints them.
+    void drawVerticalScrollBar(QZ_Context* context, float left, int total);
+    // The track framed in the scroll-border colour and the thumb filled in the bar colour (each
+    // in the paint before when the skin sets none).
+    void paintScrollBar(QZ_Context* context);
+    // A press on the thumb starts its drag from the point.
+    bool grabThumb(const QZ_Point& point);
+    // A vertical thumb drag to `y` moves firstRow by whole steps, kept inside `total` rows;
+    // false when it does not move.
+    bool dragThumbRows(float y, int total);
+    // The text paint: `colour`, or opaque black.
+    static void setTextPaint(QZ_Context* context, QZ_Colour* colour);
     // Graphic 0 scaled into the bounds, colour 0 over them, then the text paint: colour `text`
     // or opaque black.
     void drawBackground(QZ_Context* context, int textColour);

@@ -78,6 +78,7 @@ char* QZ_View_PresetManager::getFolderNameBuffer()
 QZ_View_PresetManager::QZ_View_PresetManager(QZ_ViewMan* owner, const QZ_Rect& r) : QZ_View_PresetBrowserView(owner, r)
 {
     factory = &QZ_View_PresetManager::create;
+    static_assert(kScrollBorder == kColourScrollBorder && kScrollBar == kColourScrollBar);
     char text[32];
     QZ_STD::snprintf(text, sizeof text, "PresetManager %d", static_cast<int>(objectId));
     setName(text);
@@ -291,30 +292,13 @@ bool QZ_View_PresetManager::mouseDown(const QZ_Point& point, int modifiers)
     }
     if (modifiers & kContextBit)
         return showFolderMenu(point, nullptr) != 0;
-    if (scrollStep > 0.0f && isInside(scrollThumb, point))
-    {
-        anchorX = point.x;
-        anchorY = point.y;
-        thumbDrag = 1;
-        return true;
-    }
-    return false;
+    return scrollStep > 0.0f && grabThumb(point);
 }
 
 void QZ_View_PresetManager::mouseDrag(const QZ_Point& point)
 {
-    if (thumbDrag != 1 || scrollStep <= 0.0f)
-        return;
-    int d = static_cast<int>((point.y - anchorY) / scrollStep);
-    if (d == 0)
-        return;
-    if (firstRow + d < 0)
-        d = -firstRow;
-    if (firstRow + pageRows + d > visibleCount)
-        d = visibleCount - pageRows - firstRow;
-    firstRow += d;
-    anchorY += static_cast<float>(d) * scrollStep;
-    invalidate();
+    if (thumbDrag == 1 && scrollStep > 0.0f && dragThumbRows(point.y, visibleCount))
+        invalidate();
 }
 
 void QZ_View_PresetManager::mouseWheel(float amount, int /*modifiers*/)
@@ -512,10 +496,7 @@ void QZ_View_PresetManager::draw(QZ_Context* context)
             if (QZ_Colour* hilite = getColour(kHiliteText))
                 paint = hilite;
         }
-        if (paint)
-            context->setPaint(paint);
-        else
-            context->setColourHex(0x000000FFu);
+        setTextPaint(context, paint);
         if (folder == hoverFolder)
         {
             QZ_Rect outline{row.x + 0.5f, row.y + 3.5f, row.w - 1.0f, 14.0f};
@@ -546,19 +527,8 @@ void QZ_View_PresetManager::draw(QZ_Context* context)
         context->pushClip();
         QZ_Rect whole = getBounds();
         context->clipRect(&whole);
-        scrollTrack = QZ_Rect{bounds.x + static_cast<float>(static_cast<int>(bounds.w) - kScrollBarWidth) + 2.0f + 0.5f,
-                              bounds.y + 2.0f + 0.5f, 11.0f, bounds.h - 5.0f};
-        if (QZ_Colour* border = getColour(kScrollBorder))
-            context->setPaint(border);
-        context->strokeRect(&scrollTrack, 1.0f);
-        const float thumbHeight =
-            static_cast<float>(pageRows) / static_cast<float>(visibleCount) * (scrollTrack.h - 1.0f);
-        scrollStep = (scrollTrack.h - 1.0f - thumbHeight) / static_cast<float>(visibleCount - pageRows);
-        scrollThumb = QZ_Rect{scrollTrack.x + 0.5f, scrollTrack.y + 0.5f + static_cast<float>(firstRow) * scrollStep,
-                              10.0f, thumbHeight};
-        if (QZ_Colour* bar = getColour(kScrollBar))
-            context->setPaint(bar);
-        context->fillRect(&scrollThumb);
+        drawVerticalScrollBar(context, bounds.x + static_cast<float>(static_cast<int>(bounds.w) - kScrollBarWidth),
+                              visibleCount);
     }
     else
         scrollStep = 0.0f;
@@ -566,13 +536,6 @@ void QZ_View_PresetManager::draw(QZ_Context* context)
 }
 
 // --- skin -------------------------------------------------------------------------------------------------------
-
-QZ_ViewControl* QZ_View_PresetManager::clone(bool siblings, QZ_ViewControl* newParent, float dx, float dy)
-{
-    QZ_ViewControl* copy = QZ_View_PresetBrowserView::clone(siblings, newParent, dx, dy);
-    copyTextStyle(copy);
-    return copy;
-}
 
 void QZ_View_PresetManager::writeControl(std::FILE* file)
 {

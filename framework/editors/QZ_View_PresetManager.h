@@ -44,7 +44,6 @@ public:
     bool handleMenuCommand(QZ_Point* point, int menuValue, int index, QZ_MenuItem* entry) override;
     int buildEditMenu(const QZ_Point& point, bool standalone) override;
     void draw(QZ_Context* context) override;
-    QZ_ViewControl* clone(bool siblings, QZ_ViewControl* newParent, float dx, float dy) override;
     void writeControl(std::FILE* file) override;
     void setProperty(const char* name, int id, const char* value) override;
 

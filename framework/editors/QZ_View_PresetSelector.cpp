@@ -150,6 +150,7 @@ QZ_ViewControl* QZ_View_PresetSelector::create(QZ_Object* parent, const QZ_Rect*
 QZ_View_PresetSelector::QZ_View_PresetSelector(QZ_ViewMan* owner, const QZ_Rect& r) : QZ_View_PresetBrowserView(owner, r)
 {
     factory = &QZ_View_PresetSelector::create;
+    static_assert(kScrollBorder == kColourScrollBorder && kScrollBar == kColourScrollBar);
     char text[32];
     QZ_STD::snprintf(text, sizeof text, "PresetSelector %d", static_cast<int>(objectId));
     setName(text);
@@ -410,13 +411,8 @@ bool QZ_View_PresetSelector::mouseDown(const QZ_Point& point, int modifiers)
     {
         if (scrollStep <= 0.0f)
             return false;
-        if (isInside(scrollThumb, point))
-        {
-            anchorX = point.x;
-            anchorY = point.y;
-            thumbDrag = 1;
+        if (grabThumb(point))
             return true;
-        }
         if (columnLayout)
             firstRow = point.x < scrollThumb.x ? std::max(0, firstRow - 1) : firstRow + 1;
         else
@@ -489,16 +485,8 @@ void QZ_View_PresetSelector::mouseDrag(const QZ_Point& point)
         return;
     if (!columnLayout)
     {
-        int d = static_cast<int>((point.y - anchorY) / scrollStep);
-        if (d == 0)
+        if (!dragThumbRows(point.y, (itemCount + columns - 1) / std::max(1, columns)))
             return;
-        const int r = (itemCount + columns - 1) / std::max(1, columns);
-        if (firstRow + d < 0)
-            d = -firstRow;
-        if (firstRow + pageRows + d > r)
-            d = r - pageRows - firstRow;
-        firstRow += d;
-        anchorY += static_cast<float>(d) * scrollStep;
     }
     else
     {
@@ -901,10 +889,7 @@ void QZ_View_PresetSelector::drawCell(QZ_Context* context, const QZ_Rect& cell, 
         prefer(fav, kFavText);
         prefer(junk, kJunkText);
     }
-    if (paint)
-        context->setPaint(paint);
-    else
-        context->setColourHex(0x000000FFu);
+    setTextPaint(context, paint);
     char text[160];
     itemText(item, inColumnLayout, text, sizeof text);
     QZ_Rect textRect{cell.x + 16.0f, cell.y, cell.w, kRowHeight};
@@ -959,15 +944,10 @@ void QZ_View_PresetSelector::drawColumns(QZ_Context* context)
         return;
     }
     scrollTrack = QZ_Rect{bounds.x + 0.5f, bounds.y + bounds.h - 12.0f + 0.5f, bounds.w - 1.0f, 11.0f};
-    if (QZ_Colour* border = getColour(kScrollBorder))
-        context->setPaint(border);
-    context->strokeRect(&scrollTrack, 1.0f);
     scrollStep = (scrollTrack.w - 1.0f) / static_cast<float>(totalColumns);
     scrollThumb = QZ_Rect{scrollTrack.x + 0.5f + static_cast<float>(firstRow) * scrollStep, scrollTrack.y + 0.5f,
                           static_cast<float>(columns) * scrollStep, 10.0f};
-    if (QZ_Colour* bar = getColour(kScrollBar))
-        context->setPaint(bar);
-    context->fillRect(&scrollThumb);
+    paintScrollBar(context);
 }
 
 void QZ_View_PresetSelector::draw(QZ_Context* context)
@@ -1018,18 +998,7 @@ void QZ_View_PresetSelector::draw(QZ_Context* context)
 
     if (pageRows < rows)
     {
-        scrollTrack = QZ_Rect{bounds.x + static_cast<float>(columns) * columnWidth + 2.0f + 0.5f, bounds.y + 2.0f + 0.5f,
-                              11.0f, bounds.h - 5.0f};
-        if (QZ_Colour* border = getColour(kScrollBorder))
-            context->setPaint(border);
-        context->strokeRect(&scrollTrack, 1.0f);
-        const float thumbHeight = static_cast<float>(pageRows) / static_cast<float>(rows) * (scrollTrack.h - 1.0f);
-        scrollStep = (scrollTrack.h - 1.0f - thumbHeight) / static_cast<float>(rows - pageRows);
-        scrollThumb = QZ_Rect{scrollTrack.x + 0.5f, scrollTrack.y + 0.5f + static_cast<float>(firstRow) * scrollStep,
-                              10.0f, thumbHeight};
-        if (QZ_Colour* bar = getColour(kScrollBar))
-            context->setPaint(bar);
-        context->fillRect(&scrollThumb);
+        drawVerticalScrollBar(context, bounds.x + static_cast<float>(columns) * columnWidth, rows);
     }
     else
     {
@@ -1040,13 +1009,6 @@ void QZ_View_PresetSelector::draw(QZ_Context* context)
 }
 
 // --- skin ---------------------------------------------------------------------------------------------------------
-
-QZ_ViewControl* QZ_View_PresetSelector::clone(bool siblings, QZ_ViewControl* newParent, float dx, float dy)
-{
-    QZ_ViewControl* copy = QZ_View_PresetBrowserView::clone(siblings, newParent, dx, dy);
-    copyTextStyle(copy);
-    return copy;
-}
 
 void QZ_View_PresetSelector::writeControl(std::FILE* file)
 {

@@ -38,7 +38,6 @@ public:
     int buildEditMenu(const QZ_Point& point, bool standalone) override;
     void draw(QZ_Context* context) override;
     bool acceptsKeyInput() override { return true; }
-    QZ_ViewControl* clone(bool siblings, QZ_ViewControl* newParent, float dx, float dy) override;
     void writeControl(std::FILE* file) override;
     void setProperty(const char* name, int id, const char* value) override;
 
