@@ -111,6 +111,27 @@ void BM_voiceCircuitPoly16(benchmark::State& bench)
     }
 }
 BENCHMARK(BM_voiceCircuitPoly16)->Arg(0)->Arg(1)->UseRealTime();
+
+// The check of the on-screen keyboard's remote note that every process call makes, with the
+// pair unchanged (the usual case).
+void BM_remoteNotePoll(benchmark::State& bench)
+{
+    QZ_AudioMan man(nullptr, 4, 0);
+    auto* vcc = new QZ_VoiceCircuitMin(&man, "VCC: VoiceCircuit", 16, 1, 2, 2);
+    vcc->useFullVoiceSection();
+    vcc->addChild(new Mix(&man));
+    man.addModule(vcc);
+    man.layoutModules();
+    vcc->globals()->remoteNote = 60;
+    vcc->globals()->remoteVel = 100;
+    vcc->pollRemoteNote(); // the starting point
+    for (auto _ : bench)
+    {
+        vcc->pollRemoteNote();
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_remoteNotePoll);
 } // namespace
 
 BENCHMARK_MAIN();

@@ -1,5 +1,6 @@
-// libFuzzer harness for the keyboard, the meter, the slider, the fader box and the control
-// link. Their settings come from skin text and their values from the core, so the input is
+// libFuzzer harness for both keyboards, the meter, the slider, the fader box and the control
+// link. Their settings come from skin text (the second keyboard's key sizes from the sizes of
+// its graphics) and their values from the core, so the input is
 // split into a skin text run after the controls exist (PROPERTY and PARAMETER lines, link
 // names, more controls), the core's values and level blocks, and a sequence of presses,
 // drags, wheel turns, double clicks, deletions, timer ticks and drawing. Any crash,
@@ -13,6 +14,7 @@
 #include "ControlTestEditor.h"
 #include "FuzzSkinEditor.h"
 #include "QZ_Context.h"
+#include "SizedTestGraphic.h"
 
 #include <string>
 
@@ -37,10 +39,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int block : {multi, vu, keys})
         for (unsigned char& b : e.core.block(block))
             b = static_cast<unsigned char>(in.nextByte());
+    for (const char* graphic : {"fz_bg", "fz_wp", "fz_csp", "fz_cp"})
+    {
+        const float w = in.nextFloat();
+        e.viewMan.addGraphic(new SizedTestGraphic(&e.viewMan, graphic, w, in.nextFloat()));
+    }
     std::string skin = "CONTROL type='Keyboard' name='K' bounds='0 100 360 54'\n"
                        "PARAMETER control='K' port='KeyPressed' module='VCC' parameter='KeyP'\n"
                        "PARAMETER control='K' port='InternalKey' module='PCore' parameter='RNote'\n"
                        "PARAMETER control='K' port='InternalVel' module='PCore' parameter='RVel'\n"
+                       "CONTROL type='KeyboardV2' name='V' bounds='0 160 360 54'\n"
+                       "PROPERTY control='V' name='graphics' id='0' value='fz_bg'\n"
+                       "PROPERTY control='V' name='graphics' id='3' value='fz_wp'\n"
+                       "PROPERTY control='V' name='graphics' id='4' value='fz_cp'\n"
+                       "PROPERTY control='V' name='graphics' id='5' value='fz_csp'\n"
+                       "PARAMETER control='V' port='KeyMeter' module='Out' parameter='Lvl'\n"
+                       "PARAMETER control='V' port='VelMeter' module='Mix' parameter='Amt'\n"
+                       "PARAMETER control='V' port='KeyPressed' module='VCC' parameter='KeyP'\n"
+                       "PARAMETER control='V' port='InternalKey' module='PCore' parameter='RNote'\n"
+                       "PARAMETER control='V' port='InternalVel' module='PCore' parameter='RVel'\n"
                        "CONTROL type='Meter' name='M' bounds='0 0 103 16'\n"
                        "PARAMETER control='M' port='Meter Value' module='Out' parameter='Lvl'\n"
                        "PARAMETER control='M' port='MultiMeter' module='Out' parameter='Multi'\n"
@@ -60,9 +77,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     e.run(skin);
     e.run(input.skin);
 
-    const char* const names[] = {"K", "M", "S", "F", "N", "L"};
+    const char* const names[] = {"K", "V", "M", "S", "F", "N", "L"};
     QZ_Context context;
-    const auto pick = [&](int byte) { return e.find(names[byte % 6]); };
+    const auto pick = [&](int byte) { return e.find(names[byte % 7]); };
     playFuzzRounds(in, pick, QZ_Point{2.0f, 1.0f}, [&](QZ_ViewControl* c, QZ_Point p) {
         switch (in.nextByte() % 9)
         {
@@ -88,12 +105,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             fuzzTimer(c);
             break;
         case 6:
-            // A linked control (or the link) goes while the link lives on.
+            // A linked control (or the link) goes while the link lives on. Out of the tree first:
+            // deleting a tree node deletes the siblings after it too.
             if (c && c != e.root && in.nextByte() % 4 == 0)
             {
-                // Out of the tree first, as the skin editor deletes: a node deletes its later siblings.
                 c->unlink();
                 delete c;
+            }
+            break;
+        case 7:
+            // The skin editor lays the second keyboard out afresh and shows every key.
+            if (c)
+            {
+                c->setEditMode(true);
+                c->draw(&context);
+                c->setEditMode(false);
             }
             break;
         default:

@@ -6,6 +6,8 @@
 #include "QZ_ViewMan.h"
 #include "QZ_View_Interface.h"
 
+#include <cstdio>
+
 namespace QZ_Lookup
 {
 QZ_View_Interface* core(QZ_ViewMan* viewMan)
@@ -51,5 +53,14 @@ QZ_ViewControl* controlNamed(QZ_ViewMan* viewMan, const char* name)
 {
     QZ_ViewControl* root = viewMan ? viewMan->getRootControl() : nullptr;
     return root && name ? dynamic_cast<QZ_ViewControl*>(root->findObject(name)) : nullptr;
+}
+
+QZ_ViewControl* clientPaneNamed(QZ_ViewMan* viewMan, const QZ_ViewControl& control, const char* name)
+{
+    QZ_ViewControl* pane = controlNamed(viewMan, name);
+    if (pane && pane != &control)
+        return pane;
+    std::printf("WOOOPS... %s wants clientpane %s, but it doesn't exist...\n", control.getName(), name);
+    return nullptr;
 }
 } // namespace QZ_Lookup

@@ -38,4 +38,8 @@ QZ_ViewInfoLine* headInfoLine(QZ_ViewMan* viewMan, const QZ_ParameterInfo& param
 
 // The control of that name in the editor's tree, or null (no name, no view manager or root).
 QZ_ViewControl* controlNamed(QZ_ViewMan* viewMan, const char* name);
+
+// The client pane the skin names for `control` (setting "clientpane"): null, with the skin
+// warning printed, when the editor has no other control of that name.
+QZ_ViewControl* clientPaneNamed(QZ_ViewMan* viewMan, const QZ_ViewControl& control, const char* name);
 } // namespace QZ_Lookup

@@ -126,6 +126,16 @@ void QZ_FontControl::applyFont(QZ_Context* context)
 
 // --- edit menu -----------------------------------------------------------------------------------------
 
+void QZ_FontControl::beginFontEditMenu(const QZ_Point& point, bool standalone)
+{
+    if (standalone)
+    {
+        viewMan->beginMenu(this, point, kEditMenuKind);
+        viewMan->addMenuItem(0, 0, name, 0, 0, nullptr);
+    }
+    QZ_FontControl::buildEditMenu(point, false);
+}
+
 int QZ_FontControl::buildEditMenu(const QZ_Point& point, bool standalone)
 {
     if (!viewMan)

@@ -60,6 +60,10 @@ public:
     static const float kMenuSizes[kNumMenuSizes];
 
 protected:
+    // The start of a subclass's edit menu: standalone, a new menu titled with the control's
+    // name; then the font entries. The subclass adds its own and ends with runEditMenu.
+    void beginFontEditMenu(const QZ_Point& point, bool standalone);
+
     // Hands font and size to the context (a null font keeps the context's fallback).
     void applyFont(QZ_Context* context);
 

@@ -518,13 +518,7 @@ void QZ_View_Button::setProperty(const char* propertyName, int id, const char* t
         return;
     if (std::strcmp(propertyName, "clientpane") == 0)
     {
-        QZ_ViewControl* pane = QZ_Lookup::controlNamed(viewMan, text);
-        if (!pane || pane == this)
-        {
-            std::printf("WOOOPS... %s wants clientpane %s, but it doesn't exist...\n", name, text);
-            pane = nullptr;
-        }
-        setClientPane(pane);
+        setClientPane(QZ_Lookup::clientPaneNamed(viewMan, *this, text));
     }
     else if (std::strcmp(propertyName, "master") == 0)
     {

@@ -351,12 +351,7 @@ int QZ_View_Display::buildEditMenu(const QZ_Point& point, bool standalone)
 {
     if (!viewMan)
         return 0;
-    if (standalone)
-    {
-        viewMan->beginMenu(this, point, kEditMenuKind);
-        viewMan->addMenuItem(0, 0, name, 0, 0, nullptr);
-    }
-    QZ_FontControl::buildEditMenu(point, false);
+    beginFontEditMenu(point, standalone);
     viewMan->addMenuItem(0, 0, "-", 0, QZ_MenuFlags::kSeparator, nullptr);
     const int panes = viewMan->addSubMenu(0, "Attach Pane", 0);
     sendMessage(QZ_GuiKind::kViewControl, kPaneMessage, panes, clientPane);
@@ -364,9 +359,7 @@ int QZ_View_Display::buildEditMenu(const QZ_Point& point, bool standalone)
     viewMan->addMenuItem(0, (1 << 16) | 5, "iterate", 0, iterate ? kCheckedItem : kCheckable, nullptr);
     viewMan->addMenuItem(0, (2 << 16) | 5, "invisible Default", 0, invisibleDefault ? kCheckedItem : kCheckable,
                          nullptr);
-    if (standalone)
-        return viewMan->runMenu() ? 1 : 0;
-    return 1;
+    return runEditMenu(standalone);
 }
 
 bool QZ_View_Display::handleMenuCommand(QZ_Point* point, int menuValue, int index, QZ_MenuItem* entry)
@@ -870,14 +863,9 @@ void QZ_View_Display::setProperty(const char* propertyName, int id, const char* 
     };
     if (std::strcmp(propertyName, "clientpane") == 0)
     {
-        QZ_ViewControl* pane = QZ_Lookup::controlNamed(viewMan, text);
-        if (!pane || pane == this)
-        {
-            std::printf("WOOOPS... %s wants clientpane %s, but it doesn't exist...\n", name, text);
-            clientPane = nullptr;
+        clientPane = QZ_Lookup::clientPaneNamed(viewMan, *this, text);
+        if (!clientPane)
             return;
-        }
-        clientPane = pane;
         if (getParamInfo(kPortValue))
         {
             const double k = std::floor(static_cast<double>(value) - static_cast<double>(minimum) + 0.5);

@@ -535,20 +535,13 @@ int QZ_View_InfoDisplay::buildEditMenu(const QZ_Point& point, bool standalone)
 {
     if (!viewMan)
         return 0;
-    if (standalone)
-    {
-        viewMan->beginMenu(this, point, kEditMenuKind);
-        viewMan->addMenuItem(0, 0, name, 0, 0, nullptr);
-    }
-    QZ_FontControl::buildEditMenu(point, false);
+    beginFontEditMenu(point, standalone);
     viewMan->addMenuItem(0, 0, "-", 0, QZ_MenuFlags::kSeparator, nullptr);
     viewMan->addMenuItem(0, 65541, "parameter info", 0, marked(typeMask & 1), nullptr);
     viewMan->addMenuItem(0, 131077, "edit info", 0, marked(typeMask & 2), nullptr);
     viewMan->addMenuItem(0, 0, "-", 0, QZ_MenuFlags::kSeparator, nullptr);
     viewMan->addMenuItem(0, 6553605, "channel info", 0, marked(channelInfo != 0), nullptr);
-    if (standalone)
-        return viewMan->runMenu() ? 1 : 0;
-    return 1;
+    return runEditMenu(standalone);
 }
 
 // --- skin settings -------------------------------------------------------------------------------------------

@@ -366,12 +366,7 @@ int QZ_View_Label::buildEditMenu(const QZ_Point& point, bool standalone)
 {
     if (!viewMan)
         return 0;
-    if (standalone)
-    {
-        viewMan->beginMenu(this, point, kEditMenuKind);
-        viewMan->addMenuItem(0, 0, name, 0, 0, nullptr);
-    }
-    QZ_FontControl::buildEditMenu(point, false);
+    beginFontEditMenu(point, standalone);
     auto item = [this](int k, const char* itemText, bool checked) {
         viewMan->addMenuItem(0, (k << 16) | 5, itemText, 0, kCheckable | (checked ? QZ_MenuFlags::kChecked : 0u),
                              nullptr);
@@ -383,9 +378,7 @@ int QZ_View_Label::buildEditMenu(const QZ_Point& point, bool standalone)
     item(4, "align center", alignment == 1);
     item(5, "align right", alignment == 2);
     item(6, "hasShadow", hasShadow);
-    if (standalone)
-        return viewMan->runMenu() ? 1 : 0;
-    return 1;
+    return runEditMenu(standalone);
 }
 
 bool QZ_View_Label::handleMenuCommand(QZ_Point* point, int menuValue, int index, QZ_MenuItem* entry)

@@ -925,9 +925,7 @@ int QZ_View_DataGraph::buildEditMenu(const QZ_Point& point, bool standalone)
         viewMan->addMenuItem(0, 0, getControlTypeInfo()->typeName, 0, 0, nullptr);
     }
     QZ_FontControl::buildEditMenu(point, false);
-    if (standalone)
-        return viewMan->runMenu() ? 1 : 0;
-    return 1;
+    return runEditMenu(standalone);
 }
 
 // --- properties and skin -----------------------------------------------------------------------------

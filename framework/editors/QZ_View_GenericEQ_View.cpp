@@ -748,9 +748,7 @@ int QZ_View_GenericEQ_View::buildEditMenu(const QZ_Point& point, bool standalone
         viewMan->addMenuItem(0, 0, getControlTypeInfo()->typeName, 0, 0, nullptr);
     }
     QZ_ViewControl::buildEditMenu(point, false);
-    if (standalone)
-        return viewMan->runMenu() ? 1 : 0;
-    return 1;
+    return runEditMenu(standalone);
 }
 
 bool QZ_View_GenericEQ_View::handleMenuCommand(QZ_Point* point, int menuValue, int index, QZ_MenuItem* entry)

@@ -187,6 +187,9 @@ void QZ_View_KeyboardV2::keyAt(const QZ_Point& point, int* note, int* velocityOu
         fx -= octaveWidth;
         ++octave;
     }
+    // Beyond note 127.
+    if (fx >= octaveWidth)
+        return;
     int semitone = -1;
     // The octave of the top key holds only that key.
     if (fy > blackHeight || (fx < whiteWidth && octave - kFirstOctave == imageWhiteKeys / 7))

@@ -3,6 +3,7 @@
 #include "PresetListItem.h"
 #include "QZ_Colour.h"
 #include "QZ_Context.h"
+#include "QZ_ControlLookup.h"
 #include "QZ_ControlPort.h"
 #include "QZ_Graphic.h"
 #include "QZ_MenuItem.h"
@@ -86,7 +87,7 @@ QZ_View_PresetSaver::QZ_View_PresetSaver(QZ_ViewMan* owner, const QZ_Rect& r) : 
 QZ_View_PresetSaver::~QZ_View_PresetSaver()
 {
     // The preset list must not tell a saver that is gone.
-    if (auto* list = dynamic_cast<QZ_View_PresetSelector*>(findRootControl("_ModulePresets")))
+    if (auto* list = dynamic_cast<QZ_View_PresetSelector*>(QZ_Lookup::controlNamed(viewMan, "_ModulePresets")))
         if (list->getLinkedSaver() == this)
             list->setLinkedSaver(nullptr);
     if (--clipboard.savers <= 0)
@@ -122,12 +123,6 @@ const char* QZ_View_PresetSaver::getCopiedFolderName()
 std::int32_t QZ_View_PresetSaver::getLiveSaverCount()
 {
     return clipboard.savers;
-}
-
-QZ_ViewControl* QZ_View_PresetSaver::findRootControl(const char* controlName) const
-{
-    QZ_ViewControl* root = viewMan ? viewMan->getRootControl() : nullptr;
-    return root ? dynamic_cast<QZ_ViewControl*>(root->findObject(controlName)) : nullptr;
 }
 
 const char* QZ_View_PresetSaver::longNameOfList()
@@ -293,7 +288,7 @@ void QZ_View_PresetSaver::showFormatMenu(const QZ_Point& point)
                              QZ_MenuFlags::kOwnedText | kCheckable | (v == current ? QZ_MenuFlags::kChecked : 0u),
                              nullptr);
     }
-    if (QZ_ViewControl* tags = findRootControl("TagPane"))
+    if (QZ_ViewControl* tags = QZ_Lookup::controlNamed(viewMan, "TagPane"))
     {
         viewMan->addMenuItem(menu, 0, "-", 0, QZ_MenuFlags::kSeparator, nullptr);
         if (tags->isVisible())
@@ -375,7 +370,7 @@ bool QZ_View_PresetSaver::handleMenuCommand(QZ_Point* point, int menuValue, int 
     case kPaste: paste(); return true;
     case kShowTags:
     case kHideTags:
-        if (QZ_ViewControl* tags = findRootControl("TagPane"))
+        if (QZ_ViewControl* tags = QZ_Lookup::controlNamed(viewMan, "TagPane"))
             tags->setVisible(n == kShowTags, 0xFFFFFFFFu, false);
         return true;
     default: break;
@@ -420,21 +415,21 @@ int QZ_View_PresetSaver::buildEditMenu(const QZ_Point& point, bool standalone)
 
 bool QZ_View_PresetSaver::retargetBrowser()
 {
-    auto* folders = dynamic_cast<QZ_View_PresetManager*>(findRootControl("_PresetFolders"));
+    auto* folders = dynamic_cast<QZ_View_PresetManager*>(QZ_Lookup::controlNamed(viewMan, "_PresetFolders"));
     if (!folders)
         return false;
     const char* target = getPresetKind() == 2 ? listName : longNameOfList();
     folders->setListName(target);
     folders->invalidate();
     bool alreadyLinked = false;
-    if (auto* list = dynamic_cast<QZ_View_PresetSelector*>(findRootControl("_ModulePresets")))
+    if (auto* list = dynamic_cast<QZ_View_PresetSelector*>(QZ_Lookup::controlNamed(viewMan, "_ModulePresets")))
     {
         alreadyLinked = list->getLinkedSaver() == this;
         list->setListName(target);
         list->setLinkedSaver(this);
         list->invalidate();
     }
-    if (auto* type = dynamic_cast<QZ_View_Label*>(findRootControl("_PresetType")))
+    if (auto* type = dynamic_cast<QZ_View_Label*>(QZ_Lookup::controlNamed(viewMan, "_PresetType")))
         type->setText(target);
     if (clientPane)
     {
@@ -521,5 +516,5 @@ void QZ_View_PresetSaver::setProperty(const char* propertyName, int id, const ch
 {
     QZ_ViewControl::setProperty(propertyName, id, value);
     if (propertyName && std::strcmp(propertyName, "clientpane") == 0)
-        clientPane = findRootControl(value ? value : "");
+        clientPane = QZ_Lookup::controlNamed(viewMan, value ? value : "");
 }

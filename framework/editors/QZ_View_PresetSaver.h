@@ -74,7 +74,6 @@ private:
     void showListMenu(const QZ_Point& point);
     // Points the folder tree and the preset list at the list; false when there is no tree.
     bool retargetBrowser();
-    QZ_ViewControl* findRootControl(const char* name) const;
     const char* longNameOfList();
 
     QZ_ViewControl* clientPane = nullptr;

@@ -411,6 +411,8 @@ QZ_ProcessFunction QZ_VoiceCircuitMin::getProcessFunction(QZ_ProcessState* /*sta
 
 void QZ_VoiceCircuitMin::prepare()
 {
+    // Voices and scheduler start over: the remote pair now in place is no new click.
+    remoteBaselinePending.store(true, std::memory_order_release);
     QZ_VoiceCircuitGlobals* g = globals();
     QZ_VoiceCircuitVoiceBlock* block = voiceBlock();
     QZ_VoiceRecord* voices = voiceRecords();
@@ -441,6 +443,7 @@ void QZ_VoiceCircuitMin::prepare()
 void QZ_VoiceCircuitMin::memoryAssigned(QZ_ProcessState* inState)
 {
     QZ_CircuitObject::memoryAssigned(inState);
+    remoteBaselinePending.store(true, std::memory_order_release);
     QZ_VoiceCircuitGlobals* g = globals();
     QZ_VoiceCircuitVoiceBlock* block = voiceBlock();
     QZ_VoiceRecord* voices = voiceRecords();
@@ -586,9 +589,45 @@ void QZ_VoiceCircuitMin::handleEvent(int eventType, int id, float value1, float 
     }
 }
 
+void QZ_VoiceCircuitMin::pollRemoteNote()
+{
+    QZ_VoiceCircuitGlobals* g = globals();
+    if (!g)
+        return;
+    // The editor writes the note before the velocity. A note that changed while the velocity
+    // was read may come with the velocity of the other note: such a pair waits for the next call.
+    const std::atomic_ref<std::int32_t> noteField(g->remoteNote);
+    const std::atomic_ref<std::int32_t> velField(g->remoteVel);
+    const int note = noteField.load(std::memory_order_acquire);
+    const int velocity = velField.load(std::memory_order_acquire);
+    if (noteField.load(std::memory_order_acquire) != note)
+        return;
+    // Remote notes join the scheduler behind this call's MIDI notes.
+    const unsigned timestamp = static_cast<unsigned>(std::max(0, scheduler->lastTimeStamp));
+    const bool baseline = remoteBaselinePending.load(std::memory_order_acquire) &&
+                          remoteBaselinePending.exchange(false, std::memory_order_acq_rel);
+    if (!baseline && note == remoteSeenNote && velocity == remoteSeenVel)
+        return;
+    remoteSeenNote = note;
+    remoteSeenVel = velocity;
+    if (remoteHeldKey >= 0 && (baseline || velocity <= 0 || note != remoteHeldKey))
+    {
+        const int key = remoteHeldKey;
+        remoteHeldKey = -1;
+        handleEvent(0, 0, static_cast<float>(key), 0.0f, timestamp);
+    }
+    if (baseline || velocity <= 0 || note < 0 || note > 127 || remoteHeldKey >= 0)
+        return;
+    remoteHeldKey = note;
+    handleEvent(0, 0, static_cast<float>(note), static_cast<float>(std::min(velocity, 127)), timestamp);
+}
+
 void QZ_VoiceCircuitMin::receiveMessage(QZ_Object* sender, int msgType, int value, void* data)
 {
     QZ_CircuitObject::receiveMessage(sender, msgType, value, data);
+    // A load sends 77 before and after setting the values: a stored remote pair must not play.
+    if (msgType == 77)
+        remoteBaselinePending.store(true, std::memory_order_release);
     if (msgType != 77 || value < 1 || value > 2405)
         return;
     QZ_VoiceCircuitGlobals* g = globals();

@@ -232,6 +232,14 @@ public:
     // Applies a voice-mode change made since the last call: scheduler voices, reset, stopped
     // voices. The process functions call it first. audio thread
     void applyPendingVoiceMode();
+    // Plays the note written through "RNote" / "RVel" (the on-screen keyboard) through the
+    // same note path as MIDI: a changed pair releases the remote note it started and starts
+    // the new one when its velocity is above 0. The first pair after a prepare, a memory
+    // assignment or a state load is only taken as the starting point, so a loaded preset never
+    // plays. The process functions call it after applyPendingVoiceMode. audio thread
+    void pollRemoteNote();
+    // The note the remote pair started and still holds; -1 when none.
+    int getRemoteHeldKey() const { return remoteHeldKey; }
 
     note_scheduler* getScheduler() const { return scheduler.get(); }
     QZ_VoiceCircuitGlobals* globals() const;
@@ -285,6 +293,12 @@ protected:
     int lastPriority = -1000;
     int lastContinuousEnv = -1000;
     std::atomic<bool> voiceModePending{false};
+    // The remote pair last acted on, the note it holds, and whether the next pair is only a
+    // starting point.
+    int remoteSeenNote = 0;
+    int remoteSeenVel = 0;
+    int remoteHeldKey = -1;
+    std::atomic<bool> remoteBaselinePending{true};
 
     QZ_ParameterInfo fullRecords[QZ_VoiceCircuitRecords::kFullRows];
     QZ_ParameterInfo defaultRecords[QZ_VoiceCircuitRecords::kDefaultRows];

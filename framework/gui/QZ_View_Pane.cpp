@@ -8,6 +8,7 @@
 #include "QZ_Context.h"
 #include "QZ_ControlPort.h"
 #include "QZ_Graphic.h"
+#include "QZ_LayeredViews.h"
 #include "QZ_PropertyDescriptor.h"
 #include "QZ_RectShapes.h"
 #include "QZ_STD.h"
@@ -269,18 +270,8 @@ void QZ_View_Pane::receiveMessage(QZ_Object* sender, int type, int value, void* 
     switch (type)
     {
     case 52:
-    {
-        auto* control = dynamic_cast<QZ_ViewControl*>(sender);
-        if (!control || control == this || (state & QZ_ControlState::kInsideSelected))
-            break;
-        const float before = control->getBounds().x;
-        control->invalidate();
-        control->unlink();
-        addControl(control, static_cast<std::uint32_t>(value), false);
-        QZ_STD::trace("%s - %f %f", control->getName(), static_cast<double>(before),
-                      static_cast<double>(control->getBounds().x));
+        QZ_LayeredViews::embed(*this, sender, static_cast<std::uint32_t>(value), "");
         break;
-    }
     case 58:
         if (data && data == layerNames[currentLayer])
             invalidate();

@@ -8,6 +8,7 @@
 #include "QZ_Colour.h"
 #include "QZ_Context.h"
 #include "QZ_Graphic.h"
+#include "QZ_LayeredViews.h"
 #include "QZ_STD.h"
 #include "QZ_ShapePaths.h"
 #include "QZ_ViewLight.h"
@@ -112,14 +113,7 @@ void QZ_View_Pane::draw(QZ_Context* context)
 void QZ_View_Pane::drawEditOverlay(QZ_Context* context)
 {
     QZ_ViewControl::drawEditOverlay(context);
-    if (!context || !isInEditMode())
-        return;
-    char text[64];
-    QZ_STD::snprintf(text, sizeof text, "%s - Layer %d", name, currentLayer + 1);
-    context->setFontSize(12.0f);
-    context->setColourRGBA(0.0f, 0.0f, 0.4f, 0.2f);
-    QZ_Rect r = bounds;
-    context->drawText(text, &r, 1, 0);
+    QZ_LayeredViews::drawLayerLabel(*this, context, currentLayer);
 }
 
 void QZ_View_Pane::drawOverlay(QZ_Context* context, QZ_Rect* rect)

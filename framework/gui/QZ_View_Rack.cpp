@@ -5,6 +5,7 @@
 #include "QZ_Colour.h"
 #include "QZ_Context.h"
 #include "QZ_Graphic.h"
+#include "QZ_LayeredViews.h"
 #include "QZ_STD.h"
 #include "QZ_STD_text.h"
 #include "QZ_ViewMan.h"
@@ -284,18 +285,8 @@ void QZ_View_Rack::receiveMessage(QZ_Object* sender, int type, int value, void* 
             setUnitState(static_cast<const char*>(data), value);
         break;
     case 52:
-    {
-        auto* control = dynamic_cast<QZ_ViewControl*>(sender);
-        if (!control || control == this || (state & QZ_ControlState::kInsideSelected))
-            break;
-        const float before = control->getBounds().x;
-        control->invalidate();
-        control->unlink();
-        addControl(control, static_cast<std::uint32_t>(value), false);
-        QZ_STD::trace("QZ_Message_PaneEmbedToLayerReply %s - %f %f", control->getName(), static_cast<double>(before),
-                      static_cast<double>(control->getBounds().x));
+        QZ_LayeredViews::embed(*this, sender, static_cast<std::uint32_t>(value), "QZ_Message_PaneEmbedToLayerReply ");
         break;
-    }
     case 58: invalidate(); break;
     case 63:
         if (hideOnInit)
@@ -415,14 +406,7 @@ void QZ_View_Rack::draw(QZ_Context* context)
 void QZ_View_Rack::drawEditOverlay(QZ_Context* context)
 {
     QZ_ViewControl::drawEditOverlay(context);
-    if (!context || !isInEditMode())
-        return;
-    char text[64];
-    QZ_STD::snprintf(text, sizeof text, "%s - Layer %d", name, currentLayer + 1);
-    context->setFontSize(12.0f);
-    context->setColourRGBA(0.0f, 0.0f, 0.4f, 0.2f);
-    QZ_Rect r = bounds;
-    context->drawText(text, &r, 1, 0);
+    QZ_LayeredViews::drawLayerLabel(*this, context, currentLayer);
 }
 
 // The clip is opened and closed here, around this rack's own paint and its children, so it

@@ -1,4 +1,5 @@
 #include "ControlTestEditor.h"
+#include "EditorHarness.h"
 #include "RecordingContext.h"
 #include "SizedTestGraphic.h"
 #include "TraceCapture.h"
@@ -10,6 +11,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <memory>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -463,6 +466,47 @@ BOOST_AUTO_TEST_CASE(timer_pollsMetersAndHeldKeysLikeTheFirstKeyboard)
     k.keyboard->timer();
     BOOST_TEST(k.keyboard->getKeyMeter() == 72.0f);
     BOOST_TEST(k.keyboard->isHeld(50));
+}
+
+BOOST_AUTO_TEST_CASE(editor_glidesThroughTheWindowAndPollsOnTheTick)
+{
+    EditorTest::EditorHarness editor;
+    const int keyMeter = editor.provider.addParameter("VCC", "KeyM", 60.0f, k_meter, 0.0f, 127.0f);
+    const int note = editor.provider.addParameter("PCore", "RNote", 0.0f, k_integer, 0.0f, 127.0f);
+    const int velocity = editor.provider.addParameter("PCore", "RVel", 0.0f, k_integer, 0.0f, 127.0f);
+    for (int i : {note, velocity})
+        editor.provider.parameters[std::size_t(i)].curve = 0.5f;
+    editor.open("CONTROL type='KeyboardV2' name='K' bounds='10 20 720 108'\n"
+                "PARAMETER control='K' port='KeyMeter' module='VCC' parameter='KeyM'\n"
+                "PARAMETER control='K' port='InternalKey' module='PCore' parameter='RNote'\n"
+                "PARAMETER control='K' port='InternalVel' module='PCore' parameter='RVel'\n");
+    auto* keyboard = editor.find<QZ_View_KeyboardV2>("K");
+    BOOST_REQUIRE(keyboard);
+    std::vector<std::unique_ptr<SizedTestGraphic>> graphics;
+    for (auto [slot, w, h] : {std::tuple{"KeyboardBackground", 720.0f, 108.0f}, std::tuple{"key_wp", 20.0f, 108.0f},
+                              std::tuple{"key_csp", 12.0f, 70.0f}})
+    {
+        graphics.push_back(std::make_unique<SizedTestGraphic>(editor.viewMan.get(), slot, w, h));
+        keyboard->setGraphicByName(graphics.back().get(), slot);
+    }
+    editor.provider.setCalls.clear();
+    editor.press(10 + 5, 20 + 100);
+    editor.drag(10 + 25, 20 + 100);
+    editor.drag(10 + 15, 20 + 35); // C sharp at 12.2 .. 24.2
+    editor.release(10 + 15, 20 + 35);
+    std::vector<std::string> sent;
+    for (const auto& call : editor.provider.setCalls)
+        if (call.first == note || call.first == velocity)
+            sent.push_back(std::to_string(int(call.second)));
+    BOOST_TEST(sent == (std::vector<std::string>{"0", "0", "36", "117", "36", "0", "38", "117", "38", "0", "37", "63",
+                                                 "37", "0"}),
+               boost::test_tools::per_element());
+    editor.provider.value(keyMeter) = 49.0f;
+    editor.tick();
+    BOOST_TEST(keyboard->getKeyMeter() == 49.0f);
+    keyboard->setGraphicByName(nullptr, "KeyboardBackground");
+    keyboard->setGraphicByName(nullptr, "key_wp");
+    keyboard->setGraphicByName(nullptr, "key_csp");
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -1,9 +1,8 @@
 // The preset saver over a fake core: the preset clipboard between savers of lists with the
 // same preset folder, the browser retargeting and its pane, the format and list menus, the
 // quick save with stepping, and the shown preset name.
-#include "ControlTestEditor.h"
 #include "PresetListItem.h"
-#include "QZ_File.h"
+#include "PresetSaverRig.h"
 #include "QZ_View_Label.h"
 #include "QZ_View_PresetManager.h"
 #include "QZ_View_PresetSaver.h"
@@ -14,110 +13,15 @@
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 namespace
 {
-// The core's side of presets: module states, a few presets, and logs.
-class SaverCore : public ControlTest::BlockCore
-{
-public:
-    ~SaverCore() override { delete first; }
-    char* getStateInfo(const char* module, int* size) override
-    {
-        const std::string text = states[module ? module : ""];
-        char* copy = static_cast<char*>(QZ_ALLOC(text.size() + 1));
-        std::memcpy(copy, text.c_str(), text.size() + 1);
-        *size = static_cast<int>(text.size());
-        return copy;
-    }
-    void setStateInfo(const void* data, int size, const char* module, PresetListItem*) override
-    {
-        imported.push_back({std::string(static_cast<const char*>(data), static_cast<std::size_t>(size)),
-                            module ? module : ""});
-    }
-    PresetListItem* getFirstPresetItem(const char*) override { return first; }
-    void addPreset(const char* fileName, bool junk = false)
-    {
-        auto* item = new PresetListItem(new QZ_File(QZ_String((std::string("/tmp/") + fileName).c_str())), nullptr);
-        item->setJunk(junk);
-        if (!first)
-            first = item;
-        else
-            PresetListItem::getLast(first)->setNext(item);
-    }
-    void loadPreset(PresetListItem* item, const char* module, bool) override
-    {
-        loads.push_back(std::string(item->getName()) + "@" + (module ? module : ""));
-    }
-    bool savePreset(char* name, const char* module, bool noQuestion, bool) override
-    {
-        saves.push_back(std::string(name) + "@" + (module ? module : "") + (noQuestion ? " quiet" : ""));
-        return true;
-    }
-    const char* addTuningLocation(QZ_ParameterInfo*) override { return "Osc1 Tunings"; }
-
-    struct Import
-    {
-        std::string data;
-        std::string module;
-    };
-    std::map<std::string, std::string> states;
-    std::vector<Import> imported;
-    std::vector<std::string> loads, saves;
-    PresetListItem* first = nullptr;
-};
-
-// A module preset parameter has the module's long name.
-int addModuleList(SaverCore& core, const char* module, const char* longName)
-{
-    const int index = core.addBlock(module, "MPre", k_complexText, 64);
-    std::strncpy(core.parameters[std::size_t(index)].name, longName, sizeof core.parameters[0].name - 1);
-    return index;
-}
-
-struct Rig
-{
-    SaverCore core;
-    ControlTest::MenuViewMan viewMan{&core};
-    ControlTest::RootPane* root = nullptr;
-
-    Rig()
-    {
-        viewMan.createDefaultObjects();
-        root = new ControlTest::RootPane(&viewMan, QZ_Rect{0, 0, 712, 350});
-        root->setName("root");
-        viewMan.registerControl(root, false);
-        root->setVisible(true, QZ_ViewControl::kAllLayers, false);
-    }
-    void run(const std::string& text)
-    {
-        viewMan.interpretScript(text.c_str(), static_cast<std::int32_t>(text.size()), true);
-        root->setEditMode(false);
-        root->setVisible(true, QZ_ViewControl::kAllLayers, true);
-    }
-    template <typename T = QZ_ViewControl>
-    T* find(const char* name)
-    {
-        return dynamic_cast<T*>(root->findObject(name));
-    }
-    QZ_View_PresetSaver* saver(const char* name, float x, const char* module = nullptr)
-    {
-        std::string skin = "CONTROL type='PresetSaver' name='" + std::string(name) + "' bounds='" +
-                           std::to_string(int(x)) + " 300 26 12'\n";
-        if (module)
-            skin += "PARAMETER control='" + std::string(name) + "' port='MPreset' module='" + module +
-                    "' parameter='MPre'\n";
-        run(skin);
-        return find<QZ_View_PresetSaver>(name);
-    }
-    void click(QZ_ViewControl* c, int modifiers = 0)
-    {
-        c->mouseDown(QZ_Point{c->getBounds().x + 2, c->getBounds().y + 2}, modifiers);
-    }
-};
+using ControlTest::addModuleList;
+using Rig = ControlTest::SaverRig;
 
 const char kBrowser[] = "CONTROL type='Pane' name='Browser' bounds='0 0 400 280'\n"
                         "CONTROL type='PresetManager' name='_PresetFolders' bounds='0 0 100 200' parent='Browser'\n"
@@ -357,6 +261,143 @@ BOOST_AUTO_TEST_CASE(clientPane_isWrittenAndForgottenWhenItGoes)
     BOOST_TEST(std::string(text).find("name='clientpane' id='1' value='Panel'") != std::string::npos);
     patch->setProperty("clientpane", 1, "nothing");
     BOOST_TEST(!patch->getClientPane());
+}
+
+BOOST_AUTO_TEST_CASE(clientPane_isForgottenWhenThePaneGoes)
+{
+    Rig rig;
+    addModuleList(rig.core, "Osc1", "Osc 1");
+    rig.run(kBrowser);
+    QZ_View_PresetSaver* osc = rig.saver("Osc", 400, "Osc1");
+    osc->setProperty("clientpane", 1, "Browser");
+    QZ_ViewControl* pane = rig.find("Browser");
+    BOOST_REQUIRE(osc->getClientPane() == pane);
+    pane->unlink();
+    pane->setDisposed(true, false);
+    delete pane;
+    BOOST_TEST(!osc->getClientPane());
+    // Without the browser a press opens the list menu.
+    rig.click(osc);
+    BOOST_TEST(rig.viewMan.hasItem("copy"));
+}
+
+BOOST_AUTO_TEST_CASE(attachPane_fromTheEditorMenuMarksTheAttachedPane)
+{
+    Rig rig;
+    rig.run("CONTROL type='Pane' name='Panel' bounds='0 0 10 10'\n"
+            "CONTROL type='Pane' name='Other' bounds='20 0 10 10'\n");
+    QZ_View_PresetSaver* patch = rig.saver("Patch", 100);
+    TraceCapture trace;
+    rig.viewMan.choice = "Panel";
+    patch->buildEditMenu(QZ_Point{101, 301}, true);
+    BOOST_TEST(patch->getClientPane() == rig.find("Panel"));
+    BOOST_TEST(trace.contains("adding clientPane to Patch"));
+    patch->buildEditMenu(QZ_Point{101, 301}, true);
+    const std::vector<std::string>& items = rig.viewMan.lastMenu;
+    const auto at = [&](const char* text) {
+        return rig.viewMan.lastFlags[std::size_t(std::find(items.begin(), items.end(), text) - items.begin())];
+    };
+    BOOST_REQUIRE(std::find(items.begin(), items.end(), "Attach Pane") != items.end());
+    BOOST_REQUIRE(std::find(items.begin(), items.end(), "Other") != items.end());
+    BOOST_TEST((at("Panel") & QZ_MenuFlags::kChecked) != 0u);
+    BOOST_TEST((at("Other") & QZ_MenuFlags::kChecked) == 0u);
+}
+
+BOOST_AUTO_TEST_CASE(copyWithoutAList_keepsTheCopiedFolderAndPasteIsRefused)
+{
+    Rig rig;
+    addModuleList(rig.core, "Osc1", "Osc 1");
+    rig.core.states["Osc 1"] = "osc";
+    QZ_View_PresetSaver* osc = rig.saver("Osc", 400, "Osc1");
+    QZ_View_PresetSaver* patch = rig.saver("Patch", 0);
+    osc->copy();
+    TraceCapture trace;
+    patch->copy();
+    BOOST_TEST(trace.contains("can't copy NULL for ModuleName"));
+    BOOST_TEST(std::string(QZ_View_PresetSaver::getCopiedFolderName()) == "Osc");
+    BOOST_TEST(!patch->canPaste());
+    BOOST_TEST(trace.contains("ModuleName = NULL"));
+    patch->paste();
+    BOOST_TEST(rig.core.imported.empty());
+}
+
+BOOST_AUTO_TEST_CASE(paste_showsTheCopiedNameAndRefreshes)
+{
+    Rig rig;
+    addModuleList(rig.core, "Osc1", "Osc 1");
+    const int two = addModuleList(rig.core, "Osc2", "Osc 2");
+    rig.core.states["Osc 1"] = "osc";
+    QZ_View_PresetSaver* one = rig.saver("One", 0, "Osc1");
+    QZ_View_PresetSaver* other = rig.saver("Two", 30, "Osc2");
+    char name[64] = "Bright Saw";
+    one->setParameterValue(0, reinterpret_cast<float*>(name));
+    one->copy();
+    BOOST_TEST(std::string(QZ_View_PresetSaver::getCopiedName()) == "Bright Saw");
+    const int refreshes = rig.core.refreshCalls;
+    other->paste();
+    BOOST_TEST(std::string(other->getShownText()) == "Bright Saw");
+    BOOST_TEST(std::string(reinterpret_cast<const char*>(rig.core.block(two).data())) == "Bright Saw");
+    BOOST_TEST(rig.core.refreshCalls == refreshes + 1);
+    rig.viewMan.flushUndoHistory();
+}
+
+// The format items run from the parameter's minimum; the stored format is checked.
+BOOST_AUTO_TEST_CASE(formatMenu_startsAtTheMinimumAndChecksTheStoredFormat)
+{
+    Rig rig;
+    const int format = rig.core.addParameter("PCore", "PForm", 2, k_integer, 2, 4);
+    QZ_View_PresetSaver* patch = rig.saver("Patch", 100);
+    // The first context click connects the format, whose value becomes the stored format.
+    rig.click(patch, 2);
+    BOOST_TEST(rig.core.getViewState() == 2);
+    rig.core.setViewState(3);
+    rig.viewMan.choice = "4";
+    rig.click(patch, 2);
+    BOOST_TEST(rig.viewMan.lastMenu == (std::vector<std::string>{"2", "3", "4"}), boost::test_tools::per_element());
+    BOOST_TEST(rig.viewMan.lastFlags == (std::vector<std::uint32_t>{0x120000u, 0x160000u, 0x120000u}),
+               boost::test_tools::per_element());
+    BOOST_TEST(rig.core.value(format) == 4.0f);
+    BOOST_TEST(rig.core.getViewState() == 4);
+    // A format set by the core is stored as the chosen one too.
+    float value = 2.0f;
+    patch->setParameterValue(1, &value);
+    BOOST_TEST(rig.core.getViewState() == 2);
+}
+
+BOOST_AUTO_TEST_CASE(contextClickWithoutFormat_opensTheSaveDialog)
+{
+    Rig rig;
+    QZ_View_PresetSaver* patch = rig.saver("Patch", 100);
+    rig.core.selectedModule = "before";
+    rig.click(patch, 2);
+    BOOST_TEST(rig.viewMan.menusRun == 0);
+    BOOST_TEST(rig.core.selectedModule.empty());
+}
+
+BOOST_AUTO_TEST_CASE(tuningMenu_offersNoSaveButTheLockEntries)
+{
+    Rig rig;
+    addModuleList(rig.core, "Tun", "Tuning");
+    rig.core.addParameter("Tun", "MTunT", 0, k_complex, 0, 128);
+    QZ_View_PresetSaver* tune = rig.saver("Tune", 90, "Tun");
+    rig.click(tune);
+    const std::vector<std::string> menu = rig.viewMan.lastMenu;
+    BOOST_REQUIRE(menu.size() > 2u);
+    BOOST_TEST(menu[0] == "copy");
+    BOOST_TEST(menu[1] == "-");
+    for (const std::string& item : menu)
+        BOOST_TEST(item.rfind("save ", 0) != 0u);
+}
+
+BOOST_AUTO_TEST_CASE(doubleClickActsAsAPressAndTheWheelDoesNothing)
+{
+    Rig rig;
+    addModuleList(rig.core, "Osc1", "Osc 1");
+    QZ_View_PresetSaver* osc = rig.saver("Osc", 400, "Osc1");
+    osc->mouseDoubleClick(QZ_Point{402, 302}, 0);
+    BOOST_TEST(rig.viewMan.menusRun == 1);
+    osc->mouseWheel(1.0f, 0);
+    BOOST_TEST(rig.viewMan.menusRun == 1);
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -606,6 +606,34 @@ BOOST_AUTO_TEST_CASE(aPressOnTheKeyboard_playsTheKey_aDragGlides_andTheReleaseEn
     BOOST_TEST(session.parameter("VCC", "RVel") == 0.0f);
 }
 
+// A press on the keyboard is heard: the voice circuit plays its remote note, and the
+// release lets it die away.
+BOOST_AUTO_TEST_CASE(aPressOnTheKeyboard_isHeard_andItsReleaseFallsSilent)
+{
+    EditorSession session;
+    auto* keyboard = dynamic_cast<QZ_View_Keyboard*>(session.find("Keyboard"));
+    BOOST_REQUIRE(keyboard);
+    int x, y, w, h;
+    session.windowRect(keyboard, x, y, w, h);
+    session.paint();
+    BOOST_TEST(ZelquorinEditor::rms(session.renderSilence(0.3)) < 1e-6);
+
+    const int px = x + 30;
+    const int py = y + h - 6;
+    session.window().mouseDown(px, py, 0);
+    const double pressed = ZelquorinEditor::rms(session.renderSilence(0.3));
+    BOOST_TEST(pressed > 1e-3);
+    session.tick(4);
+    BOOST_TEST(keyboard->isHeld(static_cast<int>(session.parameter("VCC", "RNote"))));
+
+    session.window().up(px, py);
+    session.renderSilence(3.0);
+    const double released = ZelquorinEditor::rms(session.renderSilence(0.3));
+    BOOST_TEST(released < pressed * 0.001, "pressed " << pressed << ", released " << released);
+    session.tick(4);
+    BOOST_TEST(!keyboard->isHeld(static_cast<int>(session.parameter("VCC", "RNote"))));
+}
+
 // A switch's value display names the switch's value and follows it.
 BOOST_AUTO_TEST_CASE(aSwitchsValueDisplay_followsTheSwitch)
 {
