@@ -2,6 +2,7 @@
 
 #include "QZ_Colour.h"
 #include "QZ_Context.h"
+#include "QZ_ControlFrame.h"
 #include "QZ_ControlLookup.h"
 #include "QZ_ControlPort.h"
 #include "QZ_Graphic.h"
@@ -689,18 +690,8 @@ void QZ_View_Display::draw(QZ_Context* context)
     applyFont(context);
     if (graphics && graphics[kGraphicBackground])
         graphics[kGraphicBackground]->draw(context, bounds, 1.0f);
-    if (colours && colours[kBackground])
-    {
-        context->setPaint(colours[kBackground]);
-        QZ_Rect r = bounds;
-        context->fillRect(&r);
-    }
-    if (colours && colours[kBorder])
-    {
-        context->setPaint(colours[kBorder]);
-        QZ_Rect frame{bounds.x + 0.5f, bounds.y + 0.5f, bounds.w - 1.0f, bounds.h - 1.0f};
-        context->strokeRect(&frame, 1.0f);
-    }
+    if (colours)
+        QZ_drawFillAndFrame(context, bounds, colours[kBackground], colours[kBorder]);
     if (graphics && graphics[kGraphicValue])
     {
         // An empty range has no position: it draws the first state.

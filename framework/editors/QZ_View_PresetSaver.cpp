@@ -3,6 +3,7 @@
 #include "PresetListItem.h"
 #include "QZ_Colour.h"
 #include "QZ_Context.h"
+#include "QZ_ControlFrame.h"
 #include "QZ_ControlLookup.h"
 #include "QZ_ControlPort.h"
 #include "QZ_Graphic.h"
@@ -484,18 +485,8 @@ void QZ_View_PresetSaver::draw(QZ_Context* context)
         return;
     if (graphics && graphics[0])
         graphics[0]->draw(context, bounds, 1.0f);
-    if (colours && colours[kBackground])
-    {
-        context->setPaint(colours[kBackground]);
-        QZ_Rect r = bounds;
-        context->fillRect(&r);
-    }
-    if (colours && colours[kBorder])
-    {
-        context->setPaint(colours[kBorder]);
-        QZ_Rect r{bounds.x + 0.5f, bounds.y + 0.5f, bounds.w - 1.0f, bounds.h - 1.0f};
-        context->strokeRect(&r, 1.0f);
-    }
+    if (colours)
+        QZ_drawFillAndFrame(context, bounds, colours[kBackground], colours[kBorder]);
     if (colours && colours[kText] && getParamInfo(kPresetPort))
     {
         context->setFontSize(textSize);
