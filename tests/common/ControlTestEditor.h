@@ -129,13 +129,16 @@ public:
     int menusRun = 0;
 };
 
-struct Editor
+// A root pane on a view manager over a fake core; rigs with their own core or view manager
+// types reuse it.
+template <class Core, class ViewMan>
+struct BasicEditor
 {
-    BlockCore core;
-    MenuViewMan viewMan{&core};
+    Core core;
+    ViewMan viewMan{&core};
     RootPane* root = nullptr;
 
-    Editor()
+    BasicEditor()
     {
         viewMan.createDefaultObjects();
         root = new RootPane(&viewMan, QZ_Rect{0, 0, 712, 350});
@@ -159,4 +162,6 @@ struct Editor
     // Chooses that item in the next menu run.
     void choose(const std::string& text) { viewMan.choice = text; }
 };
+
+using Editor = BasicEditor<BlockCore, MenuViewMan>;
 } // namespace ControlTest

@@ -94,32 +94,8 @@ public:
     std::vector<std::uint32_t> lastFlags;
 };
 
-struct SaverRig
+struct SaverRig : BasicEditor<SaverCore, FlagMenuViewMan>
 {
-    SaverCore core;
-    FlagMenuViewMan viewMan{&core};
-    RootPane* root = nullptr;
-
-    SaverRig()
-    {
-        viewMan.createDefaultObjects();
-        root = new RootPane(&viewMan, QZ_Rect{0, 0, 712, 350});
-        root->setName("root");
-        viewMan.registerControl(root, false);
-        root->setVisible(true, QZ_ViewControl::kAllLayers, false);
-    }
-    void run(const std::string& text)
-    {
-        viewMan.interpretScript(text.c_str(), static_cast<std::int32_t>(text.size()), true);
-        root->setEditMode(false);
-        root->setVisible(true, QZ_ViewControl::kAllLayers, true);
-    }
-    template <typename T = QZ_ViewControl>
-    T* find(const char* name)
-    {
-        return dynamic_cast<T*>(root->findObject(name));
-    }
-    void choose(const std::string& text) { viewMan.choice = text; }
     // A saver at (x, 300), on module's preset list when a module is given.
     QZ_View_PresetSaver* saver(const char* name, float x, const char* module = nullptr)
     {
