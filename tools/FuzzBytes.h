@@ -15,6 +15,7 @@ struct FuzzBytes
     int nextByte() { return at < size ? data[at++] : 0; }
     float nextFloat() { return next<float>(); }
     std::int32_t nextInt() { return next<std::int32_t>(); }
+    double nextDouble() { return next<double>(); }
 
 private:
     template <class T>

@@ -406,9 +406,8 @@ int QZ_AudioMan::setLatency(int samples)
 
 void QZ_AudioMan::reportLatency()
 {
-    if (latencyReportMode == kReportNever || !latencyChanged)
+    if (latencyReportMode == kReportNever || !latencyChanged.exchange(false))
         return;
-    latencyChanged = false;
     notifyHost(3, description.latency);
 }
 
@@ -431,12 +430,10 @@ void QZ_AudioMan::onIdleTimer()
         if (latencyReportMode == kReportPeriodic)
             reportLatency();
     }
-    if (latencyReportRequested)
-    {
-        latencyReportRequested = 0;
-        if (latencyReportMode == kReportAfterReset)
-            reportLatency();
-    }
+    if (latencyReportRequested.exchange(0) != 0 && latencyReportMode == kReportAfterReset)
+        reportLatency();
+    if (const int skipped = skippedBlocks.exchange(0, std::memory_order_relaxed))
+        QZ_STD::trace("%d blocks skipped while the engine was locked", skipped);
     if (stopWatch && renderWatchdog && stopWatch->isRunning() && stopWatch->getElapsed() > 2000000000ull)
     {
         QZ_STD::trace("ALERT: Render longer than 2 sec. Crash?");

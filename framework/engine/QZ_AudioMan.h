@@ -31,6 +31,7 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -314,7 +315,8 @@ public:
     int getNumMidiLearnParameters() const { return numMidiLearnParameters; }
 
     // --- block processing (QZ_AudioMan_process.cpp, QZ_AudioMan_aligned.cpp) ------------------
-    // One host block: everything comes through the process state. Holds the process lock.
+    // One host block: everything comes through the process state. Holds the process lock,
+    // which it only tries: while a state load holds it the block is silence (skipBlock).
     virtual void process(); // audio thread
     // Blocks that are multiples of 16 while the base-latency buffer is off: no latency.
     virtual void processBlockAligned(); // audio thread
@@ -323,8 +325,12 @@ public:
     virtual void processMultiChannel(); // audio thread
     // Two or more output buses, through the multichannel renderer.
     virtual void renderBlock(); // audio thread
-    // The process lock, also taken by state loads.
+    // The process lock, also taken by state loads. The audio thread only ever tries it.
     boost::recursive_mutex& getProcessLock() { return *processLock; }
+    // A block the audio thread could not render because the engine was locked: the outputs
+    // of the process state get silence and the idle tick traces how many there were.
+    void skipBlock(); // audio thread
+    int getSkippedBlocks() const { return skippedBlocks.load(std::memory_order_relaxed); }
     // Host channel routing of the aligned and multichannel paths, rebuilt every block.
     void updateChannelRouting(); // audio thread
     const int* getInputMap() const { return inputMap; }
@@ -529,11 +535,12 @@ protected:
     unsigned timerId = 0;
     int initState = 0;
     int latencyCountdown = 0;
-    int latencyReportRequested = 0;
+    // Set by reset on the audio thread, taken by the idle tick.
+    std::atomic<int> latencyReportRequested{0};
     std::uint64_t lastIdleTime = 0;
     HostCallback hostCallback = nullptr;
     void* hostCallbackData = nullptr;
-    bool latencyChanged = false;
+    std::atomic<bool> latencyChanged{false};
     int latencySamples = 0;
     int latencyReportMode = kReportEveryTick;
     int currentPage = -1;
@@ -593,6 +600,8 @@ protected:
     int channelOff[16] = {};
     float channelPositions[16] = {};
     boost::recursive_mutex* processLock = nullptr;
+    // Blocks skipped since the idle tick last traced them.
+    std::atomic<int> skippedBlocks{0};
 
     QZ_AudioManCoreLink* coreLink = nullptr;
     QZ_AudioManPreferenceLink* preferenceLink = nullptr;

@@ -44,7 +44,14 @@ void QZ_AudioMan::fillMainSlot(QZ_ProcessSlot& slot)
 
 void QZ_AudioMan::process()
 {
-    boost::recursive_mutex::scoped_lock lock(*processLock);
+    // The audio thread never waits: a state load on another thread holds the lock for as
+    // long as it runs.
+    boost::unique_lock<boost::recursive_mutex> lock(*processLock, boost::try_to_lock);
+    if (!lock.owns_lock())
+    {
+        skipBlock();
+        return;
+    }
     if (!processState || !mainCircuit)
     {
         renderBypassOutputs();
@@ -88,6 +95,16 @@ void QZ_AudioMan::process()
     processStereo();
 }
 
+void QZ_AudioMan::skipBlock()
+{
+    skippedBlocks.fetch_add(1, std::memory_order_relaxed);
+    if (!processState || processState->blockLength <= 0)
+        return;
+    // The host's buffers, which belong to this thread for the block; nothing of the engine.
+    for (float* out : processState->outputs)
+        if (out)
+            zeroFloats(out, processState->blockLength);
+}
 
 void QZ_AudioMan::renderBlock()
 {

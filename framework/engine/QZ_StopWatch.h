@@ -3,12 +3,13 @@
 // watch "watch: watch" and starts and stops it around every block on the audio thread; a
 // watch inside a circuit passes start or stop to its parent at its place in the processing
 // order. The idle tick reads running and getElapsed from another thread without a lock
-// (plain words; a torn read only affects the render watchdog). A free watch (no manager)
+// (atomic words; a stale read only affects the render watchdog). A free watch (no manager)
 // serves the GUI's timing.
 #pragma once
 
 #include "QZ_AudioObject.h"
 
+#include <atomic>
 #include <cstdint>
 
 class QZ_StopWatch : public QZ_AudioObject
@@ -49,9 +50,10 @@ private:
 
     int mode = 0;
     QZ_StopWatch* parent = nullptr;
-    bool running = false;
-    std::uint64_t startTime = 0;
-    std::uint64_t stopTime = 0;
+    // Read by the idle tick on another thread while the audio thread times a block.
+    std::atomic<bool> running{false};
+    std::atomic<std::uint64_t> startTime{0};
+    std::atomic<std::uint64_t> stopTime{0};
     int ringPos = 0;
     std::uint64_t timeSum = 0;
     std::uint64_t ringTime[kHistory] = {};

@@ -6,6 +6,7 @@
 #include "note_scheduler.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -535,11 +536,12 @@ void QZ_VoiceCircuitMin::handleEvent(int eventType, int id, float value1, float 
     {
     case 0:
     {
-        const int key = static_cast<int>(value1);
-        const int velocity = static_cast<int>(value2);
-        // The per-key tables have 128 entries.
-        if (key < 0 || key > 127)
+        // The per-key tables have 128 entries. Hosts send any float: the range is checked
+        // before the cast (a NaN fails both tests).
+        if (!(value1 >= 0.0f && value1 < 128.0f) || !(value2 >= 0.0f))
             return;
+        const int key = static_cast<int>(value1);
+        const int velocity = static_cast<int>(std::min(value2, 127.0f));
         scheduler->putEvent(key, velocity, static_cast<int>(timestamp));
         std::uint8_t& held = block->heldKeys[key];
         if (velocity != 0)
@@ -557,6 +559,8 @@ void QZ_VoiceCircuitMin::handleEvent(int eventType, int id, float value1, float 
     }
     case 4:
     {
+        if (!(value1 > -2.0f && value1 < 128.0f) || !std::isfinite(value2))
+            return;
         const int key = static_cast<int>(value1);
         if (key != -1 && (key < 0 || key > 127))
             return;
@@ -581,6 +585,8 @@ void QZ_VoiceCircuitMin::handleEvent(int eventType, int id, float value1, float 
         break;
     }
     case 8:
+        if (!(value2 >= 0.0f && value2 <= 127.0f))
+            return;
         scheduler->setSustain(static_cast<int>(value2));
         block->sustain = static_cast<int>(value2);
         break;

@@ -11,6 +11,9 @@
 #include "QZ_STD.h"
 #include "QZ_STD_text.h"
 #include "QZ_VST3_ViewInterface.h"
+#include "QZ_VST3_utils.h"
+
+#include <boost/thread/recursive_mutex.hpp>
 
 #include <cstring>
 
@@ -149,6 +152,19 @@ void QZ_VST3_Processor::createAudioManager()
         paraMan->setChangeListener(this);
         guiChanges.resize(paraMan->getParameterCount());
     }
+    numEngineParameters = audioMan->getNumParameters(false);
+    if (numEngineParameters < 0)
+        numEngineParameters = 0;
+    const int slots = numEngineParameters + 16 * kMidiControllersPerChannel + 2;
+    queuedSlots.resize(slots);
+    queuedValues.reset(new std::atomic<double>[static_cast<std::size_t>(slots)]);
+    shownValues.reset(new std::atomic<float>[static_cast<std::size_t>(numEngineParameters)]);
+    mirroredValues.reset(new float[static_cast<std::size_t>(numEngineParameters)]);
+    for (int i = 0; i < numEngineParameters; ++i)
+    {
+        mirroredValues[i] = audioMan->getParameterValue(i, false);
+        shownValues[i].store(mirroredValues[i], std::memory_order_relaxed);
+    }
     if (const QZ_ParameterInfo* file = audioMan->findParameter("PCore", "PFile"))
     {
         const char* text = static_cast<const char*>(audioMan->getComplexParameterModuleData(file->ParamID));
@@ -275,9 +291,14 @@ tresult QZ_VST3_Processor::setupProcessing(ProcessSetup& setup)
     {
         if (setup.symbolicSampleSize != kSample32)
             return kResultFalse;
+        // No audio runs at rates beyond this; a NaN or a far larger one cannot become the
+        // engine's integer rate.
+        if (!(setup.sampleRate > 0.0 && setup.sampleRate <= 1.0e7))
+            return kInvalidArgument;
         processMode = setup.processMode;
         if (audioMan)
         {
+            boost::recursive_mutex::scoped_lock engine(audioMan->getProcessLock());
             if (QZ_ProcessState* state = audioMan->getProcessState())
             {
                 const double rate = setup.sampleRate;
@@ -351,19 +372,9 @@ void QZ_VST3_Processor::handleNotification(int type, int value)
         const QZ_ParameterInfo* info = audioMan->getParameterInfo(value, false);
         if (!info)
             return;
-        if (info->baseType() != k_complex)
-        {
-            const float plain = audioMan->getParameterValue(value, false);
-            if (info->hasFlag(kPF_automatable))
-            {
-                const float normalized = info->maxValue == info->minValue
-                                             ? 0.0f
-                                             : (plain - info->minValue) / (info->maxValue - info->minValue);
-                applyNormalized(static_cast<ParamID>(info->publishedIndex), normalized, false);
-            }
-        }
-        else
-            flagViewChange(info->ParamID);
+        // The engine holds the value already: the editor shows it, the block's end publishes
+        // it and reports it to the host.
+        flagViewChange(info->ParamID);
         return;
     }
     case 2:

@@ -2,14 +2,36 @@
 // processor and edit controller at once. It owns the instance's audio manager (created by
 // the product's subclass in initialize) and turns every host call into audio-manager work.
 //
-// Threads: process runs on the host's audio thread and allocates nothing, takes no lock of
-// its own and never touches the editor; every other call comes from the host's GUI thread
-// (setState may come from another host thread and is serialised against process by the
-// audio manager's process lock). Values the editor must show are handed over through
-// lock-free per-parameter flags that the editor's timer drains (drainViewChanges). Restart
-// requests raised inside a block reach the component handler after the block; those raised
-// outside are delivered at once. Every entry point catches everything, traces it and
-// answers with the format's failure value.
+// Threads, entry point by entry point. The engine (the audio manager and everything under
+// it) is guarded by the audio manager's process lock; the audio thread only ever tries it.
+// - process, process4598: the host's audio thread. Allocates nothing and never waits: it
+//   tries the engine's lock; when a state load holds it, the block is silence, its parameter
+//   values wait in the hand-over below and its events in the engine's event queue. With the
+//   lock it first applies the values set outside the block, then the block's own.
+// - setParamNormalized: any host thread outside process (normally the GUI thread). While
+//   the component is active the value goes into a lock-free hand-over (one slot per
+//   parameter, the latest value wins) that the audio thread applies at the start of its
+//   next block; it reads back at once. While inactive nothing renders: it takes the lock
+//   and sets the engine at once.
+// - getParamNormalized: any thread; while active it reads the values the audio thread
+//   publishes after every block (atomics), never the engine itself.
+// - setState, getState: any host thread outside process; they hold the engine's lock for the
+//   whole load or export, so a state is applied as a whole between two blocks, after the
+//   values set before it. Blocks that fall into a load are skipped (the idle tick traces
+//   how many).
+// - setActive, setupProcessing, setBusArrangements, initialize, terminate: the GUI thread
+//   while the host does not process; setActive and setupProcessing take the engine's lock.
+// - getParamStringByValue, getParamValueByString, normalizedParamToPlain,
+//   plainParamToNormalized, getParameterInfo, getParameterCount, units, programs, MIDI
+//   mapping: any thread; they read only the parameter table, which changes only under the
+//   lock on the GUI thread. Values from outside are checked before any cast: a NaN is
+//   refused, anything else is clamped to the parameter's range.
+// - idle (the audio manager's idle timer) and the editor's calls: the GUI thread. Values
+//   the editor must show are handed over through lock-free per-parameter flags that the
+//   editor's timer drains (drainViewChanges).
+// Restart requests raised inside a block reach the component handler after the block;
+// those raised outside are delivered at once. Every entry point catches everything, traces
+// it and answers with the format's failure value.
 #pragma once
 
 #include "Vst3AudioEffect.h"
@@ -77,6 +99,8 @@ public:
     tresult canProcessSampleSize(int32 symbolicSampleSize) override;
     uint32 getLatencySamples() override;
     tresult setupProcessing(Steinberg::Vst::ProcessSetup& setup) override;
+    // Activation and deactivation both start the engine afresh.
+    tresult setActive(Steinberg::TBool state) override;
     tresult setProcessing(Steinberg::TBool state) override;
     tresult process(Steinberg::Vst::ProcessData& data) override; // audio thread
     uint32 getTailSamples() override;
@@ -137,7 +161,7 @@ public:
     // --- what tests and the renderer look at
     QZ_AudioMan* getAudioMan() const { return audioMan; }
     std::int64_t getCreationTime() const { return creationTime; }
-    int getCurrentProgram() const { return currentProgram; }
+    int getCurrentProgram() const { return currentProgram.load(); }
     int getPendingOutgoingCount() const { return outgoingCount; }
     int32 getPendingRestartFlags() const { return pendingRestartFlags.load(); }
     int getModWheelIndex() const { return modWheelIndex; }
@@ -166,7 +190,8 @@ private:
     void flagViewChange(int index) { guiChanges.markParameter(index); } // any thread
 
     tresult processBlock(Steinberg::Vst::ProcessData& data); // audio thread
-    void applyParameterChanges(Steinberg::Vst::IParameterChanges* changes); // audio thread
+    // deferred: the engine is locked elsewhere; the values wait in the hand-over.
+    void applyParameterChanges(Steinberg::Vst::IParameterChanges* changes, bool deferred); // audio thread
     void applyEvents(Steinberg::Vst::IEventList* events); // audio thread
     void applyTransport(Steinberg::Vst::ProcessData& data); // audio thread
     void renderAudio(Steinberg::Vst::ProcessData& data); // audio thread
@@ -177,8 +202,26 @@ private:
     ParamValue getMidiParameter(int controller);
     static int midiSlot(int controller);
     void setProgram(ParamValue value); // audio thread
-    // setParamNormalized's work; a value the host set is acknowledged to the change report.
-    tresult applyNormalized(ParamID id, ParamValue value, bool fromHost);
+    // A checked value the host set outside the block, with the engine locked; it is
+    // acknowledged to the change report (not sent back to the host).
+    void applyNormalized(ParamID id, ParamValue value);
+
+    // --- values set outside the block (QZ_VST3_Processor_handoff.cpp)
+    // The hand-over slot of a host id: framework parameters by internal index, then the MIDI
+    // parameters, the program and the bypass switch; -1 for an id that names nothing.
+    int handOffSlot(ParamID id) const;
+    ParamID handOffId(int slot) const;
+    void queueForBlock(ParamID id, ParamValue value); // any thread
+    // The engine's lock is held by the caller.
+    void applyQueuedChanges();
+    // Publishes the engine's values that changed for getParamNormalized; engine locked.
+    void mirrorEngineValues();
+    // What getParamNormalized answers for a value set but not yet applied.
+    void showValue(ParamID id, ParamValue value);
+    // A framework parameter's plain value as the GUI thread may read it.
+    float engineValue(int index) const;
+    // A block the engine could not render: silence on every output channel.
+    void skipBlock(Steinberg::Vst::ProcessData& data); // audio thread
 
     bool latencyLog = false;
     QZ_AudioMan* audioMan = nullptr;
@@ -192,8 +235,8 @@ private:
     Steinberg::Vst::IComponentHandler* componentHandler = nullptr;
     int modWheelIndex = -1;
     int pitchBendIndex = -1;
-    int currentProgram = 0;
-    std::uint8_t midiLastValues[112] = {};
+    std::atomic<int> currentProgram{0};
+    std::atomic<std::uint8_t> midiLastValues[112] = {};
     std::atomic<int32> pendingRestartFlags{0};
     Steinberg::Vst::SpeakerArrangement mainInputArrangement = 3;
     Steinberg::Vst::SpeakerArrangement sidechainArrangement = 3;
@@ -203,6 +246,16 @@ private:
     std::atomic<std::thread::id> processThread{};
     // What the editor must show, one flag per internal parameter; sized in initialize.
     QZ_GuiChangeQueue guiChanges;
+    // Values set outside the block, one slot per host parameter (handOffSlot): a flag and the
+    // latest normalised value; sized in initialize.
+    QZ_GuiChangeQueue queuedSlots;
+    std::unique_ptr<std::atomic<double>[]> queuedValues;
+    // Plain values of the framework parameters as the audio thread last published them, and
+    // its own copy to see what changed (touched only with the engine locked).
+    std::unique_ptr<std::atomic<float>[]> shownValues;
+    std::unique_ptr<float[]> mirroredValues;
+    int numEngineParameters = 0;
+    std::atomic<bool> active{false};
     // The platform clock at the host's idle time 0.
     std::uint64_t idleOrigin = 0;
     bool idleStarted = false;

@@ -14,6 +14,7 @@
 #include "QZ_VST3_utils.h"
 
 #include <boost/thread/mutex.hpp>
+#include <boost/thread/recursive_mutex.hpp>
 
 #include <cctype>
 #include <cmath>
@@ -46,11 +47,6 @@ bool isMidiId(ParamID id)
     return id >= kMidiParameterBase && id < kMidiParameterEnd;
 }
 
-int toMidiValue(ParamValue value)
-{
-    return static_cast<int>(std::floor(value * 127.0 + 0.5));
-}
-
 bool equalsIgnoreCase(const char* text, int size, const char* other)
 {
     int i = 0;
@@ -76,6 +72,13 @@ float linearNormalized(const QZ_ParameterInfo& r, float plain)
 float linearPlain(const QZ_ParameterInfo& r, float normalized)
 {
     return r.maxValue == r.minValue ? r.minValue : r.minValue + normalized * (r.maxValue - r.minValue);
+}
+
+// Program and MIDI values in 0..127 as a normalised value.
+double midiNormalized(double value)
+{
+    const double normalized = value / 127.0;
+    return normalized < 0.0 ? 0.0 : (normalized > 1.0 ? 1.0 : normalized);
 }
 
 // A decimal integer, as the host typed it.
@@ -171,7 +174,7 @@ tresult QZ_VST3_Processor::getParamStringByValue(ParamID id, ParamValue normaliz
 {
     try
     {
-        if (!string)
+        if (!string || !checkNormalized(normalized))
             return kInvalidArgument;
         if (id == kProgramParameterId || isMidiId(id))
         {
@@ -190,9 +193,11 @@ tresult QZ_VST3_Processor::getParamStringByValue(ParamID id, ParamValue normaliz
             if (count > 0 && names)
             {
                 const float plain = record->minValue + static_cast<float>(normalized) * (record->maxValue - record->minValue);
-                const int i = static_cast<int>(plain - record->minValue);
-                if (i >= 0 && i < count)
+                // Checked as a float: a wide range would not fit an int.
+                const float offset = plain - record->minValue;
+                if (offset >= 0.0f && offset < static_cast<float>(count))
                 {
+                    const int i = static_cast<int>(offset);
                     // A name may fill its whole entry without a terminator.
                     char name[32];
                     std::memcpy(name, names[i], 31);
@@ -223,16 +228,19 @@ tresult QZ_VST3_Processor::getParamValueByString(ParamID id, TChar* string, Para
             long long value = 0;
             if (!parseInteger(string, value))
                 return kInvalidArgument;
-            normalized = static_cast<double>(value) / 127.0;
+            normalized = midiNormalized(static_cast<double>(value));
             return kResultOk;
         }
         const QZ_ParameterInfo* record = findZavoParameterRecord(audioMan, id);
         if (!record)
             return kInvalidArgument;
-        ParamValue parsed = 0.0;
-        if (!ZavoParameter(*record).fromString(string, parsed))
+        // Typed text: a NaN is refused, any other number lands in the parameter's range.
+        double plain = 0.0;
+        if (!ZavoParameter::parseNumber(string, plain))
             return kResultFalse;
-        normalized = parsed;
+        if (std::isnan(plain))
+            return kInvalidArgument;
+        normalized = ZavoParameter(*record).toNormalized(plain);
         return kResultOk;
     }
     catch (...)
@@ -246,6 +254,8 @@ ParamValue QZ_VST3_Processor::normalizedParamToPlain(ParamID id, ParamValue norm
 {
     try
     {
+        if (!checkNormalized(normalized))
+            return 0.0;
         if (id == kProgramParameterId)
             return normalized * 127.0 < 127.0 ? normalized * 127.0 : 127.0;
         if (isMidiId(id))
@@ -264,10 +274,12 @@ ParamValue QZ_VST3_Processor::plainParamToNormalized(ParamID id, ParamValue plai
 {
     try
     {
+        if (std::isnan(plain))
+            return 0.0;
         if (id == kProgramParameterId || isMidiId(id))
-            return plain / 127.0;
+            return midiNormalized(plain);
         if (const QZ_ParameterInfo* record = findZavoParameterRecord(audioMan, id))
-            return linearNormalized(*record, static_cast<float>(plain));
+            return ZavoParameter(*record).toNormalized(plain);
     }
     catch (...)
     {
@@ -280,11 +292,11 @@ ParamValue QZ_VST3_Processor::getMidiParameter(int controller)
 {
     const int index = controller == 1 ? modWheelIndex : controller == 129 ? pitchBendIndex : -2;
     if (index == -2)
-        return midiLastValues[midiSlot(controller)] / 127.0;
+        return midiLastValues[midiSlot(controller)].load(std::memory_order_relaxed) / 127.0;
     const QZ_ParameterInfo* record = (index >= 0 && audioMan) ? audioMan->getParameterInfo(index, false) : nullptr;
     if (!record)
         return 0.0;
-    return linearNormalized(*record, audioMan->getParameterValue(index, false));
+    return linearNormalized(*record, engineValue(index));
 }
 
 ParamValue QZ_VST3_Processor::getParamNormalized(ParamID id)
@@ -292,13 +304,13 @@ ParamValue QZ_VST3_Processor::getParamNormalized(ParamID id)
     try
     {
         if (id == kProgramParameterId)
-            return currentProgram / 127.0;
+            return currentProgram.load(std::memory_order_relaxed) / 127.0;
         int channel = 0;
         int controller = 0;
         if (isMidiId(id))
             return splitMidiId(id, channel, controller) ? getMidiParameter(controller) : 0.0;
         if (const QZ_ParameterInfo* record = findZavoParameterRecord(audioMan, id))
-            return linearNormalized(*record, audioMan->getParameterValue(record->ParamID, false));
+            return linearNormalized(*record, engineValue(record->ParamID));
     }
     catch (...)
     {
@@ -311,7 +323,27 @@ tresult QZ_VST3_Processor::setParamNormalized(ParamID id, ParamValue value)
 {
     try
     {
-        return applyNormalized(id, value, true);
+        if (!audioMan)
+            return kNotInitialized;
+        if (!checkNormalized(value))
+            return kInvalidArgument;
+        if (id == kBypassParameterId || handOffSlot(id) < 0)
+        {
+            QZ_STD::trace("VST3 got bad parameter %d", static_cast<int>(id));
+            return kInvalidArgument;
+        }
+        if (!active.load(std::memory_order_acquire))
+        {
+            // Nothing renders: the value reaches the engine at once.
+            boost::recursive_mutex::scoped_lock engine(audioMan->getProcessLock());
+            applyQueuedChanges();
+            applyNormalized(id, value);
+            return kResultOk;
+        }
+        // The audio thread applies it before its next block; until then it reads back as set.
+        showValue(id, value);
+        queueForBlock(id, value);
+        return kResultOk;
     }
     catch (...)
     {
@@ -320,39 +352,24 @@ tresult QZ_VST3_Processor::setParamNormalized(ParamID id, ParamValue value)
     }
 }
 
-tresult QZ_VST3_Processor::applyNormalized(ParamID id, ParamValue value, bool fromHost)
+void QZ_VST3_Processor::applyNormalized(ParamID id, ParamValue value)
 {
-    if (!audioMan)
-        return kNotInitialized;
-    if (id == kProgramParameterId)
-    {
-        setProgram(value);
-        return kResultOk;
-    }
     int channel = 0;
     int controller = 0;
-    if (isMidiId(id))
-    {
-        if (!splitMidiId(id, channel, controller))
-        {
-            QZ_STD::trace("VST3 got bad parameter %d", static_cast<int>(id));
-            return kInvalidArgument;
-        }
+    if (id == kProgramParameterId)
+        setProgram(value);
+    else if (id == kBypassParameterId)
+        audioMan->setBypass(value > 0.5);
+    else if (splitMidiId(id, channel, controller))
         setMidiParameter(channel, controller, value, 0);
-        return kResultOk;
-    }
-    const QZ_ParameterInfo* record = findZavoParameterRecord(audioMan, id);
-    if (!record)
+    else if (const QZ_ParameterInfo* record = findZavoParameterRecord(audioMan, id))
     {
-        QZ_STD::trace("VST3 got bad parameter %d", static_cast<int>(id));
-        return kInvalidArgument;
+        audioMan->setParameterValue(record->ParamID, linearPlain(*record, static_cast<float>(value)), false);
+        // A value the host set is not reported back to it; one the engine set still is.
+        if (paraMan)
+            paraMan->acknowledgeChange(record->ParamID);
+        flagViewChange(record->ParamID);
     }
-    audioMan->setParameterValue(record->ParamID, linearPlain(*record, static_cast<float>(value)), false);
-    // A value the host set is not reported back to it; one the engine set still is.
-    if (fromHost && paraMan)
-        paraMan->acknowledgeChange(record->ParamID);
-    flagViewChange(record->ParamID);
-    return kResultOk;
 }
 
 tresult QZ_VST3_Processor::setComponentHandler(IComponentHandler* handler)

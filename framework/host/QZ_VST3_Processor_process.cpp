@@ -1,6 +1,6 @@
 // The VST 3 process call: incoming parameter changes, events, transport, channel pointers,
 // the engine's block and the values that go back to the host. Audio thread: nothing here
-// allocates, locks (beyond the engine's own process lock) or calls the editor.
+// allocates, waits on a lock (the engine's process lock is only tried) or calls the editor.
 #include "QZ_VST3_Processor.h"
 
 #include "QZ_AudioMan.h"
@@ -10,6 +10,10 @@
 #include "QZ_STD.h"
 #include "QZ_VST3_utils.h"
 
+#include <boost/thread/locks.hpp>
+#include <boost/thread/recursive_mutex.hpp>
+
+#include <algorithm>
 #include <cmath>
 
 using namespace Steinberg;
@@ -20,11 +24,6 @@ namespace
 int clampChannel(int channel)
 {
     return (channel >= 0 && channel <= 15) ? channel : 0;
-}
-
-int toMidiValue(ParamValue value)
-{
-    return static_cast<int>(std::floor(value * 127.0 + 0.5));
 }
 
 // Marks the thread that is inside process for as long as the block runs.
@@ -63,12 +62,24 @@ tresult QZ_VST3_Processor::processBlock(ProcessData& data)
     {
         ProcessScope scope(processThread);
         const QZ_Platform::DenormalGuard guard;
+        // A state load on another thread holds the engine: this block stays silent and its
+        // values and events wait for the next one.
+        boost::unique_lock<boost::recursive_mutex> engine(audioMan->getProcessLock(), boost::try_to_lock);
+        const bool locked = engine.owns_lock();
+        if (locked)
+            applyQueuedChanges();
         if (data.inputParameterChanges)
-            applyParameterChanges(data.inputParameterChanges);
+            applyParameterChanges(data.inputParameterChanges, !locked);
         if (data.inputEvents)
             applyEvents(data.inputEvents);
-        applyTransport(data);
-        renderAudio(data);
+        if (locked)
+        {
+            applyTransport(data);
+            renderAudio(data);
+            mirrorEngineValues();
+        }
+        else
+            skipBlock(data);
     }
     if (componentHandler)
     {
@@ -106,7 +117,7 @@ int QZ_VST3_Processor::midiSlot(int controller)
 void QZ_VST3_Processor::setMidiParameter(int channel, int controller, ParamValue value, int timestamp)
 {
     const int value7 = toMidiValue(value);
-    midiLastValues[midiSlot(controller)] = static_cast<std::uint8_t>(value7);
+    midiLastValues[midiSlot(controller)].store(static_cast<std::uint8_t>(value7), std::memory_order_relaxed);
     if (controller < 128)
         audioMan->handleMidiController(channel, controller, value7, timestamp);
     else if (controller == 128)
@@ -118,13 +129,13 @@ void QZ_VST3_Processor::setMidiParameter(int channel, int controller, ParamValue
 void QZ_VST3_Processor::setProgram(ParamValue value)
 {
     const int program = toMidiValue(value);
-    currentProgram = program;
+    currentProgram.store(program, std::memory_order_relaxed);
     char name[64] = {};
     audioMan->setMidiProgram(program, name);
     guiChanges.markPresetChanged();
 }
 
-void QZ_VST3_Processor::applyParameterChanges(IParameterChanges* changes)
+void QZ_VST3_Processor::applyParameterChanges(IParameterChanges* changes, bool deferred)
 {
     const int32 count = changes->getParameterCount();
     for (int32 i = 0; i < count; ++i)
@@ -135,11 +146,20 @@ void QZ_VST3_Processor::applyParameterChanges(IParameterChanges* changes)
         const int32 points = queue->getPointCount();
         int32 offset = 0;
         ParamValue value = 0.0;
-        if (points <= 0 || queue->getPoint(points - 1, offset, value) != kResultOk)
+        // A point that is no number is skipped; others are clamped to 0..1.
+        if (points <= 0 || queue->getPoint(points - 1, offset, value) != kResultOk || !checkNormalized(value))
             continue;
         const ParamID id = queue->getParameterId();
         int channel = 0;
         int controller = 0;
+        if (deferred && handOffSlot(id) >= 0)
+        {
+            queueForBlock(id, value);
+            if (id == kProgramParameterId || (splitMidiId(id, channel, controller) && controller == 0))
+                pendingRestartFlags.fetch_or(id == kProgramParameterId ? kParamValuesChanged | kParamTitlesChanged
+                                                                        : kParamTitlesChanged);
+            continue;
+        }
         if (id < kMidiParameterBase)
         {
             const QZ_ParameterInfo* record = findZavoParameterRecord(audioMan, id);
@@ -185,15 +205,20 @@ void QZ_VST3_Processor::applyEvents(IEventList* events)
         {
         case Event::kNoteOnEvent:
         {
+            // Values that are no numbers cannot become a key or a velocity.
+            if (!std::isfinite(e.noteOn.tuning) || !std::isfinite(e.noteOn.velocity))
+                break;
             const int channel = clampChannel(e.noteOn.channel);
             QZ_STD::trace("Note on: id: %d, pitch %d %f, offset: %d", channel, static_cast<int>(e.noteOn.pitch),
                           static_cast<double>(e.noteOn.velocity), static_cast<int>(e.sampleOffset));
             audioMan->handleMidiEvent(0, channel, static_cast<float>(e.noteOn.pitch) + e.noteOn.tuning * 0.01f,
-                                      e.noteOn.velocity * 127.0f, offset);
+                                      std::clamp(e.noteOn.velocity, 0.0f, 1.0f) * 127.0f, offset);
             break;
         }
         case Event::kNoteOffEvent:
         {
+            if (!std::isfinite(e.noteOff.tuning))
+                break;
             const int channel = clampChannel(e.noteOff.channel);
             QZ_STD::trace("Note off: id: %d, pitch: %d, offset: %d", channel, static_cast<int>(e.noteOff.pitch),
                           static_cast<int>(e.sampleOffset));
@@ -202,6 +227,8 @@ void QZ_VST3_Processor::applyEvents(IEventList* events)
             break;
         }
         case Event::kPolyPressureEvent:
+            if (!std::isfinite(e.polyPressure.pressure))
+                break;
             audioMan->handleMidiEvent(4, clampChannel(e.polyPressure.channel),
                                       static_cast<float>(e.polyPressure.pitch), e.polyPressure.pressure, offset);
             break;
@@ -227,9 +254,10 @@ void QZ_VST3_Processor::applyTransport(ProcessData& data)
     int denominator = 4;
     if (const ProcessContext* context = data.processContext)
     {
-        tempo = context->tempo == 0.0 ? 120.0 : context->tempo;
-        song = context->projectTimeMusic;
-        bar = context->barPositionMusic;
+        // No tempo, or one that is no number, plays at 120.
+        tempo = (context->tempo == 0.0 || !std::isfinite(context->tempo)) ? 120.0 : context->tempo;
+        song = std::isfinite(context->projectTimeMusic) ? context->projectTimeMusic : 0.0;
+        bar = std::isfinite(context->barPositionMusic) ? context->barPositionMusic : 0.0;
         numerator = context->timeSigNumerator;
         denominator = context->timeSigDenominator;
     }

@@ -1,6 +1,6 @@
 // The VST 3 state: a 32-bit little-endian length, then a "#pgm=" line with the program name
 // and the preset text the audio manager exports. Host threads; the export and the import
-// hold the engine's process lock only for their own work.
+// hold the engine's process lock for their own work, so blocks fall before or after them.
 #include "QZ_VST3_Processor.h"
 
 #include "QZ_AudioMan.h"
@@ -54,16 +54,18 @@ tresult QZ_VST3_Processor::getState(IBStream* stream)
         QZ_STD::trace("getState called on processor");
         if (!stream || !audioMan)
             return kInvalidArgument;
-        const char* name = nullptr;
-        if (const QZ_ParameterInfo* file = audioMan->findParameter("PCore", "PFile"))
-            name = static_cast<const char*>(audioMan->getComplexParameterModuleData(file->ParamID));
-        // The name comes from a file name or a host: it must not start lines of its own.
-        char header[64] = {};
-        QZ_PresetName::programLine(header, sizeof(header), name);
-        QZ_STD::trace("Save preset with chunk-header %s", header);
         std::vector<char> state;
         {
             boost::recursive_mutex::scoped_lock lock(audioMan->getProcessLock());
+            // Values set before the export belong to it.
+            applyQueuedChanges();
+            const char* name = nullptr;
+            if (const QZ_ParameterInfo* file = audioMan->findParameter("PCore", "PFile"))
+                name = static_cast<const char*>(audioMan->getComplexParameterModuleData(file->ParamID));
+            // The name comes from a file name or a host: it must not start lines of its own.
+            char header[64] = {};
+            QZ_PresetName::programLine(header, sizeof(header), name);
+            QZ_STD::trace("Save preset with chunk-header %s", header);
             int size = 0;
             const char* text = audioMan->getStateInfo(&size, true, header);
             if (text && size > 0)
@@ -145,7 +147,11 @@ tresult QZ_VST3_Processor::setState(IBStream* stream)
             }
             else
                 QZ_STD::trace("hasProgramName false");
+            // Applied as a whole between two blocks, after the values set before it.
+            boost::recursive_mutex::scoped_lock engine(audioMan->getProcessLock());
+            applyQueuedChanges();
             audioMan->setStateInfo(buffer.bytes, length, inSong ? 1 : 0);
+            mirrorEngineValues();
         }
         QZ_STD::trace("done with setState on processor");
         return kResultOk;

@@ -3,6 +3,8 @@
 #include "QZ_IParameterProvider.h"
 #include "QZ_STD.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -60,12 +62,17 @@ void ZavoParameter::toString(ParamValue normalized, String128 string) const
     copyToString16(string, 128, text);
 }
 
-bool ZavoParameter::fromString(const TChar* string, ParamValue& normalized) const
+bool ZavoParameter::parseNumber(const TChar* string, double& value)
 {
     char text[128];
     string16ToAscii(string, text, sizeof(text));
+    return std::sscanf(text, "%lf", &value) == 1;
+}
+
+bool ZavoParameter::fromString(const TChar* string, ParamValue& normalized) const
+{
     double plain = 0.0;
-    if (std::sscanf(text, "%lf", &plain) != 1)
+    if (!parseNumber(string, plain) || std::isnan(plain))
         return false;
     normalized = toNormalized(plain);
     return true;
@@ -80,12 +87,30 @@ ParamValue ZavoParameter::toPlain(ParamValue normalized) const
 
 ParamValue ZavoParameter::toNormalized(ParamValue plain) const
 {
-    return normalizedOf(record, static_cast<float>(plain));
+    // Typed text and hosts give any double: clamped before it becomes a float.
+    if (std::isnan(plain))
+        return 0.0;
+    const double lo = std::min(record.minValue, record.maxValue);
+    const double hi = std::max(record.minValue, record.maxValue);
+    return normalizedOf(record, static_cast<float>(plain < lo ? lo : (plain > hi ? hi : plain)));
 }
 
 bool ZavoParameter::canAutomate() const
 {
     return (info.flags & ParameterInfo::kCanAutomate) != 0;
+}
+
+bool checkNormalized(ParamValue& value)
+{
+    if (std::isnan(value))
+        return false;
+    value = value < 0.0 ? 0.0 : (value > 1.0 ? 1.0 : value);
+    return true;
+}
+
+int toMidiValue(ParamValue normalized)
+{
+    return static_cast<int>(std::floor(normalized * 127.0 + 0.5));
 }
 
 QZ_ParameterInfo* findZavoParameterRecord(QZ_IParameterProvider* provider, ParamID id)

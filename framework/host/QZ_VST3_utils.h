@@ -25,14 +25,22 @@ public:
     void toString(Steinberg::Vst::ParamValue normalized, Steinberg::Vst::String128 string) const override;
     bool fromString(const Steinberg::TChar* string, Steinberg::Vst::ParamValue& normalized) const override;
     Steinberg::Vst::ParamValue toPlain(Steinberg::Vst::ParamValue normalized) const override;
+    // Values outside the range give its ends; a NaN gives 0.
     Steinberg::Vst::ParamValue toNormalized(Steinberg::Vst::ParamValue plain) const override;
     bool canAutomate() const override;
 
     const QZ_ParameterInfo& getRecord() const { return record; }
+    // The decimal number a text starts with; false when it starts with none.
+    static bool parseNumber(const Steinberg::TChar* string, double& value);
 
 private:
     QZ_ParameterInfo record;
 };
+
+// A normalised value from a host or typed text: false for NaN, else clamped to 0..1.
+bool checkNormalized(Steinberg::Vst::ParamValue& value);
+// A checked normalised value as a 7-bit MIDI value (programs and MIDI controllers).
+int toMidiValue(Steinberg::Vst::ParamValue normalized);
 
 // The record a host id names: below 100000 a published index, else 100000 plus the internal
 // index. Null when the id names no parameter.

@@ -17,11 +17,11 @@ using namespace vst3host;
 // The replaced operator new below is malloc underneath; GCC cannot see that pairing.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
-// AddressSanitizer replaces the allocator itself: no counting under it.
-#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer and ThreadSanitizer replace the allocator themselves: no counting under them.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define ZQ_COUNT_ALLOCATIONS 0
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 #define ZQ_COUNT_ALLOCATIONS 0
 #endif
 #endif
@@ -136,7 +136,7 @@ BOOST_AUTO_TEST_CASE(process_allocatesNothingOnTheAudioThread)
 {
     if (!ZQ_COUNT_ALLOCATIONS)
     {
-        BOOST_TEST_MESSAGE("allocation counting is off under AddressSanitizer");
+        BOOST_TEST_MESSAGE("allocation counting is off under the sanitizers");
         return;
     }
     auto* processor = new QZ_VST3_Processor_diZo;

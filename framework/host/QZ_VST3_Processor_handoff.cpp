@@ -1,0 +1,138 @@
+// Values that reach the engine from outside the block: the host's setParamNormalized on its
+// GUI thread and the values of blocks the engine could not render. They wait in one slot
+// per parameter (the latest value wins) until the audio thread, holding the engine's lock,
+// applies them at the start of its next block. The other way round, the audio thread
+// publishes the values that changed after each block for getParamNormalized.
+#include "QZ_VST3_Processor.h"
+
+#include "QZ_AudioMan.h"
+#include "QZ_ParaMan.h"
+#include "QZ_STD.h"
+#include "QZ_VST3_utils.h"
+
+#include <boost/thread/recursive_mutex.hpp>
+
+#include <cstring>
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+namespace
+{
+constexpr int kMidiSlots = 16 * kMidiControllersPerChannel;
+} // namespace
+
+int QZ_VST3_Processor::handOffSlot(ParamID id) const
+{
+    if (!audioMan)
+        return -1;
+    int channel = 0;
+    int controller = 0;
+    if (splitMidiId(id, channel, controller))
+        return numEngineParameters + static_cast<int>(id - kMidiParameterBase);
+    if (id == kProgramParameterId)
+        return numEngineParameters + kMidiSlots;
+    if (id == kBypassParameterId)
+        return numEngineParameters + kMidiSlots + 1;
+    const QZ_ParameterInfo* record = findZavoParameterRecord(audioMan, id);
+    return (record && record->ParamID >= 0 && record->ParamID < numEngineParameters) ? record->ParamID : -1;
+}
+
+ParamID QZ_VST3_Processor::handOffId(int slot) const
+{
+    if (slot < numEngineParameters)
+    {
+        const QZ_ParameterInfo* record = audioMan->getParameterInfo(slot, false);
+        return ZavoParameter(*record).getInfo().id;
+    }
+    slot -= numEngineParameters;
+    if (slot < kMidiSlots)
+        return kMidiParameterBase + static_cast<ParamID>(slot);
+    return slot == kMidiSlots ? kProgramParameterId : kBypassParameterId;
+}
+
+void QZ_VST3_Processor::queueForBlock(ParamID id, ParamValue value)
+{
+    const int slot = handOffSlot(id);
+    if (slot < 0 || slot >= queuedSlots.size())
+        return;
+    queuedValues[slot].store(value, std::memory_order_relaxed);
+    queuedSlots.markParameter(slot);
+}
+
+void QZ_VST3_Processor::applyQueuedChanges()
+{
+    queuedSlots.drainParameters(
+        [&](int slot) { applyNormalized(handOffId(slot), queuedValues[slot].load(std::memory_order_relaxed)); });
+}
+
+void QZ_VST3_Processor::mirrorEngineValues()
+{
+    for (int i = 0; i < numEngineParameters; ++i)
+    {
+        const float value = audioMan->getParameterValue(i, false);
+        // Bitwise, so that a NaN is published once, not every block.
+        if (std::memcmp(&value, &mirroredValues[i], sizeof value) != 0)
+        {
+            mirroredValues[i] = value;
+            shownValues[i].store(value, std::memory_order_relaxed);
+        }
+    }
+}
+
+void QZ_VST3_Processor::showValue(ParamID id, ParamValue value)
+{
+    int channel = 0;
+    int controller = 0;
+    if (id == kProgramParameterId)
+        currentProgram.store(toMidiValue(value), std::memory_order_relaxed);
+    else if (splitMidiId(id, channel, controller))
+        midiLastValues[midiSlot(controller)].store(static_cast<std::uint8_t>(toMidiValue(value)),
+                                                   std::memory_order_relaxed);
+    else if (const QZ_ParameterInfo* record = findZavoParameterRecord(audioMan, id))
+        if (record->ParamID >= 0 && record->ParamID < numEngineParameters)
+            shownValues[record->ParamID].store(static_cast<float>(ZavoParameter(*record).toPlain(value)),
+                                               std::memory_order_relaxed);
+}
+
+float QZ_VST3_Processor::engineValue(int index) const
+{
+    // Without a running block the engine is the GUI thread's to read.
+    if (!active.load(std::memory_order_acquire) || index < 0 || index >= numEngineParameters)
+        return audioMan->getParameterValue(index, false);
+    return shownValues[index].load(std::memory_order_relaxed);
+}
+
+void QZ_VST3_Processor::skipBlock(ProcessData& data)
+{
+    audioMan->skipBlock();
+    if (data.numSamples <= 0 || !data.outputs)
+        return;
+    const std::size_t bytes = sizeof(float) * static_cast<std::size_t>(data.numSamples);
+    for (int32 b = 0; b < data.numOutputs; ++b)
+        if (float** channels = data.outputs[b].channelBuffers32)
+            for (int32 c = 0; c < data.outputs[b].numChannels; ++c)
+                if (channels[c])
+                    std::memset(channels[c], 0, bytes);
+}
+
+tresult QZ_VST3_Processor::setActive(TBool state)
+{
+    try
+    {
+        if (audioMan)
+        {
+            boost::recursive_mutex::scoped_lock engine(audioMan->getProcessLock());
+            applyQueuedChanges();
+            audioMan->reset();
+            mirrorEngineValues();
+        }
+        active.store(state != 0, std::memory_order_release);
+        return AudioEffect::setActive(state);
+    }
+    catch (...)
+    {
+        QZ_STD::trace("QZ_VST3_Processor::setActive failed");
+        return kInternalError;
+    }
+}

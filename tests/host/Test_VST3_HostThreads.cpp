@@ -1,0 +1,176 @@
+// What a host's GUI thread hands the adapter while the component is active, and blocks
+// that come while a state load holds the engine on another thread.
+#include "QZ_Types.h"
+#include "TestSupport.h"
+#include "Vst3TestProcessor.h"
+
+#include <boost/thread/recursive_mutex.hpp>
+#include <boost/test/unit_test.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+namespace
+{
+// The first published float parameter with a real range.
+int rangedPublished(QZ_AudioMan& man)
+{
+    for (int i = 0; i < man.getNumParameters(true); ++i)
+    {
+        const QZ_ParameterInfo* r = man.getParameterInfo(i, true);
+        if (r && r->maxValue > r->minValue && r->baseType() == k_float)
+            return i;
+    }
+    return -1;
+}
+
+// Holds the engine's lock on a thread of its own, as a state load does, until released.
+class EngineHolder
+{
+public:
+    explicit EngineHolder(QZ_AudioMan& man)
+        : thread([this, &man] {
+              boost::recursive_mutex::scoped_lock engine(man.getProcessLock());
+              std::unique_lock<std::mutex> lock(mutex);
+              held = true;
+              changed.notify_all();
+              changed.wait(lock, [this] { return released; });
+          })
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [this] { return held; });
+    }
+    ~EngineHolder() { release(); }
+    void release()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            released = true;
+        }
+        changed.notify_all();
+        if (thread.joinable())
+            thread.join();
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool held = false;
+    bool released = false;
+    std::thread thread;
+};
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(vst3_host_threads)
+
+BOOST_AUTO_TEST_CASE(setParamNormalized_whileActive_reachesTheEngineAtTheNextBlock)
+{
+    Vst3Fixture f;
+    QZ_AudioMan& man = *f.processor->getAudioMan();
+    const int p = rangedPublished(man);
+    BOOST_REQUIRE(p >= 0);
+    const QZ_ParameterInfo& r = *man.getParameterInfo(p, true);
+    f.processor->setParamNormalized(ParamID(p), 0.0);
+    BOOST_REQUIRE(f.processor->setActive(1) == kResultOk);
+
+    BOOST_TEST(f.processor->setParamNormalized(ParamID(p), 1.0) == kResultOk);
+    BOOST_TEST(f.processor->getParamNormalized(ParamID(p)) == 1.0); // reads back at once
+    BOOST_TEST(man.getParameterValue(p, true) == r.minValue);        // the engine is the audio thread's
+    BOOST_TEST(f.processor->setParamNormalized(400001, 5.0 / 127.0) == kResultOk);
+    BOOST_TEST(f.processor->getParamNormalized(400001) == 5.0 / 127.0);
+
+    BOOST_TEST(f.block() == kResultOk);
+    BOOST_TEST(man.getParameterValue(p, true) == r.maxValue);
+    BOOST_TEST(f.processor->getCurrentProgram() == 5);
+    // Set outside the block by the host: not sent back to it as a change of the engine's.
+    ParamValue sent = -1.0;
+    BOOST_TEST(!f.output.lastValue(ParamID(p), sent));
+}
+
+BOOST_AUTO_TEST_CASE(getState_whileActive_holdsTheValuesSetJustBefore)
+{
+    Vst3Fixture f;
+    QZ_AudioMan& man = *f.processor->getAudioMan();
+    const int p = rangedPublished(man);
+    BOOST_REQUIRE(p >= 0);
+    f.processor->setActive(1);
+    f.processor->setParamNormalized(ParamID(p), 1.0);
+    vst3host::MemoryStream saved;
+    BOOST_REQUIRE(f.processor->getState(&saved) == kResultOk);
+
+    Vst3Fixture g;
+    saved.rewind();
+    BOOST_REQUIRE(g.processor->setState(&saved) == kResultOk);
+    BOOST_TEST(g.processor->getAudioMan()->getParameterValue(p, true) == man.getParameterInfo(p, true)->maxValue);
+}
+
+BOOST_AUTO_TEST_CASE(process_whileAStateLoadHoldsTheEngine_isSilentAndDefersItsWork)
+{
+    Vst3Fixture f;
+    QZ_AudioMan& man = *f.processor->getAudioMan();
+    const int p = rangedPublished(man);
+    BOOST_REQUIRE(p >= 0);
+    const QZ_ParameterInfo& r = *man.getParameterInfo(p, true);
+    f.processor->setParamNormalized(ParamID(p), 0.0);
+    f.processor->setActive(1);
+    f.block();
+    const std::size_t eventsBefore = f.processor->man->events.size();
+    {
+        EngineHolder load(man);
+        std::fill(f.left.begin(), f.left.end(), 7.0f);
+        std::fill(f.right.begin(), f.right.end(), 7.0f);
+        f.input.add(ParamID(p), 10, 1.0);
+        f.input.add(400001, 0, 3.0 / 127.0);
+        f.events.noteOn(0, 60, 1.0f);
+        BOOST_TEST(f.block(100) == kResultOk);
+        for (int i = 0; i < 100; ++i)
+            BOOST_TEST_REQUIRE((f.left[std::size_t(i)] == 0.0f && f.right[std::size_t(i)] == 0.0f));
+        BOOST_TEST(man.getParameterValue(p, true) == r.minValue);
+        BOOST_TEST(f.processor->getCurrentProgram() == 0);
+        BOOST_TEST(man.getSkippedBlocks() == 1);
+        // The note waits in the engine's event queue.
+        BOOST_TEST(f.processor->man->events.size() == eventsBefore + 1);
+    }
+    BOOST_TEST(f.block(100) == kResultOk);
+    BOOST_TEST(man.getParameterValue(p, true) == r.maxValue);
+    BOOST_TEST(f.processor->getCurrentProgram() == 3);
+
+    TraceCapture trace;
+    man.onIdleTimer();
+    BOOST_TEST(trace.all().find("1 blocks skipped while the engine was locked") != std::string::npos);
+    BOOST_TEST(man.getSkippedBlocks() == 0);
+}
+
+BOOST_AUTO_TEST_CASE(setActive_silencesVoicesThatWereSounding)
+{
+    Vst3Fixture f;
+    f.processor->setActive(1);
+    f.events.noteOn(0, 60, 1.0f);
+    float peak = 0.0f;
+    for (int b = 0; b < 20; ++b)
+    {
+        f.block(256);
+        for (int i = 0; i < 256; ++i)
+            peak = std::max(peak, std::fabs(f.left[std::size_t(i)]));
+    }
+    BOOST_REQUIRE(peak > 1e-3f);
+    f.processor->setActive(0);
+    f.processor->setActive(1);
+    f.block(256);
+    float after = 0.0f;
+    for (int b = 0; b < 4; ++b)
+    {
+        f.block(256);
+        for (int i = 0; i < 256; ++i)
+            after = std::max(after, std::fabs(f.left[std::size_t(i)]));
+    }
+    BOOST_TEST(after == 0.0f);
+}
+
+BOOST_AUTO_TEST_SUITE_END()

@@ -1,0 +1,194 @@
+// The plug-in under a host's two threads, driven through the test host: one thread renders
+// blocks with automation, notes, program changes and MultiCore switched on and off, while
+// another loads every factory preset, saves states, sets and reads parameters and converts
+// values to and from text, as a host's GUI thread does. Run under ThreadSanitizer this shows
+// every race between the two; in any build the samples must stay finite.
+// Disabled in the ordinary run of the suite: its own ctest entry runs it for a fixed time
+// (ZQ_STRESS_SECONDS, default 10).
+#include "Vst3Host.h"
+#include "Zelquorin_AudioMan.h"
+
+#include "IIdleWork.h"
+
+#include <boost/test/unit_test.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace vst3host;
+
+namespace
+{
+constexpr ParamID kProgramId = 400001;
+constexpr ParamID kMidiBase = 200000;
+constexpr ParamID kUnpublishedBase = 100000;
+
+double stressSeconds()
+{
+    const char* text = std::getenv("ZQ_STRESS_SECONDS");
+    const double seconds = text ? std::atof(text) : 0.0;
+    return seconds > 0.0 ? seconds : 10.0;
+}
+
+// The VST 3 state of a preset file as a host stores it: length, program line, preset text.
+std::vector<char> presetState(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string data = "#pgm=" + file.stem().string() + "\n" + text;
+    const auto length = static_cast<std::uint32_t>(data.size());
+    std::vector<char> bytes;
+    for (int i = 0; i < 4; ++i)
+        bytes.push_back(static_cast<char>((length >> (8 * i)) & 0xFF));
+    bytes.insert(bytes.end(), data.begin(), data.end());
+    return bytes;
+}
+
+std::vector<std::vector<char>> factoryPresetStates()
+{
+    std::vector<std::vector<char>> states;
+    const std::filesystem::path folder = std::filesystem::path(ZQ_DATA_FOLDER) / "Presets";
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        if (entry.is_regular_file() && entry.path().extension() == ".zqp")
+            states.push_back(presetState(entry.path()));
+    return states;
+}
+
+// The host id of the voice circuit's MultiCore switch (not automatable: 100000 + index).
+ParamID multiCoreId()
+{
+    Zelquorin_AudioMan man(Zelquorin_AudioMan::kPluginID);
+    man.initialize();
+    const int index = man.findParameterIndex("VCC", "MuCore");
+    return index >= 0 ? kUnpublishedBase + static_cast<ParamID>(index) : 0;
+}
+
+// One GUI-thread round over the controller's parameter calls.
+void touchParameters(IEditController& controller, int round, int published)
+{
+    const ParamID ids[] = {static_cast<ParamID>(round % published), static_cast<ParamID>((round * 7 + 3) % published),
+                           kMidiBase + 1, kMidiBase + 130 * 2 + 11, kMidiBase + 129, kProgramId};
+    for (ParamID id : ids)
+    {
+        const double value = (round % 11) / 10.0;
+        controller.setParamNormalized(id, value);
+        const double now = controller.getParamNormalized(id);
+        BOOST_CHECK(std::isfinite(now));
+        String128 text{};
+        controller.getParamStringByValue(id, value, text);
+        ParamValue back = 0.0;
+        controller.getParamValueByString(id, text, back);
+        controller.normalizedParamToPlain(id, value);
+        controller.plainParamToNormalized(id, 1.0);
+    }
+}
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(vst3_thread_stress, *boost::unit_test::disabled())
+
+BOOST_AUTO_TEST_CASE(stateParametersAndAutomation_fromTwoThreads)
+{
+    const std::vector<std::vector<char>> presets = factoryPresetStates();
+    BOOST_REQUIRE(!presets.empty());
+    const ParamID multiCore = multiCoreId();
+    BOOST_REQUIRE(multiCore != 0);
+
+    Module module(ZQ_PLUGIN_LIBRARY);
+    BOOST_REQUIRE_MESSAGE(module.ok(), module.error());
+    const ClassEntry* entry = module.firstAudioModule();
+    BOOST_REQUIRE(entry);
+    Plugin plugin(module, *entry);
+    BOOST_REQUIRE_MESSAGE(plugin.ok(), plugin.error());
+    IEditController* controller = plugin.getController();
+    BOOST_REQUIRE(controller);
+    PluginSetup setup;
+    setup.sampleRate = 44100.0;
+    setup.maxBlock = 256;
+    setup.processMode = kRealtime;
+    BOOST_REQUIRE(plugin.prepare(setup) == kResultOk);
+    const int published = controller->getParameterCount() - 113;
+    BOOST_REQUIRE(published > 8);
+    Zorvanex::IIdleWork* idle = nullptr;
+    BOOST_REQUIRE(plugin.getComponent()->queryInterface(Zorvanex::IIdleWork::iid.data,
+                                                        reinterpret_cast<void**>(&idle)) == kResultOk);
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(stressSeconds());
+    std::atomic<bool> stop{false};
+    std::atomic<long> nonFinite{0};
+    std::atomic<long> blocks{0};
+    std::atomic<long> loudBlocks{0};
+
+    std::thread audio([&] {
+        // Block lengths that are and are not whole 16-sample units.
+        const int lengths[] = {256, 100, 64, 33, 256, 128};
+        const ParamID automated[] = {0, 1, 2, 5, 9, static_cast<ParamID>(published - 1)};
+        long block = 0;
+        double position = 0.0;
+        while (!stop.load(std::memory_order_relaxed))
+        {
+            const int frames = lengths[block % 6];
+            for (ParamID id : automated)
+                plugin.inputChanges.add(id, 0, 0.5 + 0.5 * std::sin(block * 0.01 + id));
+            plugin.inputChanges.add(kMidiBase + 1, 0, (block % 128) / 127.0);
+            if (block % 40 == 0)
+                plugin.inputChanges.add(kProgramId, 0, ((block / 40) % 8) / 127.0);
+            if (block % 300 == 0)
+                plugin.inputChanges.add(multiCore, 0, (block / 300) % 2 ? 1.0 : 0.0);
+            if (block % 8 == 0)
+                plugin.events.noteOn(0, static_cast<int16>(48 + block % 24), 0.8f);
+            if (block % 8 == 5)
+                plugin.events.noteOff(frames / 2, static_cast<int16>(48 + (block - 5) % 24));
+            plugin.context.projectTimeMusic = position;
+            position += frames / 44100.0 * 2.0;
+            plugin.process(frames);
+            float peak = 0.0f;
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < frames; ++i)
+                {
+                    const float v = plugin.output(c)[i];
+                    if (!std::isfinite(v))
+                        nonFinite.fetch_add(1, std::memory_order_relaxed);
+                    else if (std::fabs(v) > peak)
+                        peak = std::fabs(v);
+                }
+            if (peak > 1e-4f)
+                loudBlocks.fetch_add(1, std::memory_order_relaxed);
+            ++block;
+            blocks.store(block, std::memory_order_relaxed);
+        }
+    });
+
+    int round = 0;
+    uint64 idleTime = 0;
+    while (std::chrono::steady_clock::now() < deadline)
+    {
+        BOOST_CHECK(plugin.setState(presets[static_cast<std::size_t>(round) % presets.size()]) == kResultOk);
+        std::vector<char> saved;
+        BOOST_CHECK(plugin.getState(saved) == kResultOk);
+        BOOST_CHECK(saved.size() > 4);
+        for (int i = 0; i < 8; ++i)
+            touchParameters(*controller, round * 8 + i, published);
+        idleTime += 50;
+        idle->idle(idleTime);
+        ++round;
+    }
+    stop = true;
+    audio.join();
+    idle->release();
+
+    BOOST_TEST_MESSAGE("stress: " << blocks.load() << " blocks (" << loudBlocks.load() << " sounding), " << round
+                                  << " GUI rounds");
+    BOOST_TEST(nonFinite.load() == 0);
+    BOOST_TEST(blocks.load() > 100);
+    BOOST_TEST(loudBlocks.load() > 0);
+}
+
+BOOST_AUTO_TEST_SUITE_END()
