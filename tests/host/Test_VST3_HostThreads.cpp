@@ -18,18 +18,6 @@ using namespace Steinberg::Vst;
 
 namespace
 {
-// The first published float parameter with a real range.
-int rangedPublished(QZ_AudioMan& man)
-{
-    for (int i = 0; i < man.getNumParameters(true); ++i)
-    {
-        const QZ_ParameterInfo* r = man.getParameterInfo(i, true);
-        if (r && r->maxValue > r->minValue && r->baseType() == k_float)
-            return i;
-    }
-    return -1;
-}
-
 // Holds the engine's lock on a thread of its own, as a state load does, until released.
 class EngineHolder
 {
@@ -73,7 +61,7 @@ BOOST_AUTO_TEST_CASE(setParamNormalized_whileActive_reachesTheEngineAtTheNextBlo
 {
     Vst3Fixture f;
     QZ_AudioMan& man = *f.processor->getAudioMan();
-    const int p = rangedPublished(man);
+    const int p = firstRangedPublished(man);
     BOOST_REQUIRE(p >= 0);
     const QZ_ParameterInfo& r = *man.getParameterInfo(p, true);
     f.processor->setParamNormalized(ParamID(p), 0.0);
@@ -97,7 +85,7 @@ BOOST_AUTO_TEST_CASE(getState_whileActive_holdsTheValuesSetJustBefore)
 {
     Vst3Fixture f;
     QZ_AudioMan& man = *f.processor->getAudioMan();
-    const int p = rangedPublished(man);
+    const int p = firstRangedPublished(man);
     BOOST_REQUIRE(p >= 0);
     f.processor->setActive(1);
     f.processor->setParamNormalized(ParamID(p), 1.0);
@@ -114,7 +102,7 @@ BOOST_AUTO_TEST_CASE(process_whileAStateLoadHoldsTheEngine_isSilentAndDefersItsW
 {
     Vst3Fixture f;
     QZ_AudioMan& man = *f.processor->getAudioMan();
-    const int p = rangedPublished(man);
+    const int p = firstRangedPublished(man);
     BOOST_REQUIRE(p >= 0);
     const QZ_ParameterInfo& r = *man.getParameterInfo(p, true);
     f.processor->setParamNormalized(ParamID(p), 0.0);

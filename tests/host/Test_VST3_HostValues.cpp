@@ -19,17 +19,6 @@ namespace
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-int rangedPublished(QZ_AudioMan& man)
-{
-    for (int i = 0; i < man.getNumParameters(true); ++i)
-    {
-        const QZ_ParameterInfo* r = man.getParameterInfo(i, true);
-        if (r && r->maxValue > r->minValue && r->baseType() == k_float)
-            return i;
-    }
-    return -1;
-}
-
 std::string text(const String128 s)
 {
     return narrow(s);
@@ -48,7 +37,7 @@ std::ostream& operator<<(std::ostream& out, const IdCase& c)
 
 ParamID resolve(Vst3Fixture& f, const IdCase& c)
 {
-    return c.id ? c.id : ParamID(rangedPublished(*f.processor->getAudioMan()));
+    return c.id ? c.id : ParamID(firstRangedPublished(*f.processor->getAudioMan()));
 }
 } // namespace
 
@@ -89,7 +78,7 @@ BOOST_AUTO_TEST_CASE(process_skipsNanPointsAndClampsTheRest)
 {
     Vst3Fixture f;
     QZ_AudioMan& man = *f.processor->getAudioMan();
-    const int p = rangedPublished(man);
+    const int p = firstRangedPublished(man);
     BOOST_REQUIRE(p >= 0);
     const QZ_ParameterInfo& r = *man.getParameterInfo(p, true);
     f.processor->setParamNormalized(ParamID(p), 0.0);
@@ -114,7 +103,7 @@ BOOST_AUTO_TEST_CASE(typedText_landsInTheParametersRange)
 {
     Vst3Fixture f;
     QZ_AudioMan& man = *f.processor->getAudioMan();
-    const int p = rangedPublished(man);
+    const int p = firstRangedPublished(man);
     BOOST_REQUIRE(p >= 0);
     struct Typed
     {

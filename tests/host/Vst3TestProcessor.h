@@ -4,6 +4,7 @@
 
 #include "QZ_AudioMan.h"
 #include "QZ_ProcessState.h"
+#include "QZ_Types.h"
 #include "QZ_VST3_Processor.h"
 #include "Vst3HostObjects.h"
 #include "Zelquorin_AudioMan.h"
@@ -18,6 +19,18 @@ inline std::string narrow(const char16_t* text)
     for (; text && *text; ++text)
         out.push_back(*text < 0x80 ? static_cast<char>(*text) : '?');
     return out;
+}
+
+// The first published float parameter with a real range, -1 when there is none.
+inline int firstRangedPublished(QZ_AudioMan& man)
+{
+    for (int i = 0; i < man.getNumParameters(true); ++i)
+    {
+        const QZ_ParameterInfo* r = man.getParameterInfo(i, true);
+        if (r && r->maxValue > r->minValue && r->baseType() == k_float)
+            return i;
+    }
+    return -1;
 }
 
 struct RecordedMidi
