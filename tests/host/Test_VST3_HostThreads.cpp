@@ -59,12 +59,10 @@ BOOST_AUTO_TEST_SUITE(vst3_host_threads)
 
 BOOST_AUTO_TEST_CASE(setParamNormalized_whileActive_reachesTheEngineAtTheNextBlock)
 {
-    Vst3Fixture f;
-    QZ_AudioMan& man = *f.processor->getAudioMan();
-    const int p = firstRangedPublished(man);
-    BOOST_REQUIRE(p >= 0);
-    const QZ_ParameterInfo& r = *man.getParameterInfo(p, true);
-    f.processor->setParamNormalized(ParamID(p), 0.0);
+    RangedParameterFixture f;
+    QZ_AudioMan& man = f.man;
+    const int p = f.p;
+    const QZ_ParameterInfo& r = f.r;
     BOOST_REQUIRE(f.processor->setActive(1) == kResultOk);
 
     BOOST_TEST(f.processor->setParamNormalized(ParamID(p), 1.0) == kResultOk);
@@ -100,12 +98,10 @@ BOOST_AUTO_TEST_CASE(getState_whileActive_holdsTheValuesSetJustBefore)
 
 BOOST_AUTO_TEST_CASE(process_whileAStateLoadHoldsTheEngine_isSilentAndDefersItsWork)
 {
-    Vst3Fixture f;
-    QZ_AudioMan& man = *f.processor->getAudioMan();
-    const int p = firstRangedPublished(man);
-    BOOST_REQUIRE(p >= 0);
-    const QZ_ParameterInfo& r = *man.getParameterInfo(p, true);
-    f.processor->setParamNormalized(ParamID(p), 0.0);
+    RangedParameterFixture f;
+    QZ_AudioMan& man = f.man;
+    const int p = f.p;
+    const QZ_ParameterInfo& r = f.r;
     f.processor->setActive(1);
     f.block();
     const std::size_t eventsBefore = f.processor->man->events.size();

@@ -76,12 +76,10 @@ BOOST_DATA_TEST_CASE(valuesOutsideZeroToOne_areClamped, boost::unit_test::data::
 
 BOOST_AUTO_TEST_CASE(process_skipsNanPointsAndClampsTheRest)
 {
-    Vst3Fixture f;
-    QZ_AudioMan& man = *f.processor->getAudioMan();
-    const int p = firstRangedPublished(man);
-    BOOST_REQUIRE(p >= 0);
-    const QZ_ParameterInfo& r = *man.getParameterInfo(p, true);
-    f.processor->setParamNormalized(ParamID(p), 0.0);
+    RangedParameterFixture f;
+    QZ_AudioMan& man = f.man;
+    const int p = f.p;
+    const QZ_ParameterInfo& r = f.r;
     f.input.add(ParamID(p), 0, kNaN);
     f.input.add(400001, 0, kNaN);
     f.input.add(200000 + 11, 0, kNaN);

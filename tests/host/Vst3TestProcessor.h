@@ -9,6 +9,7 @@
 #include "Vst3HostObjects.h"
 #include "Zelquorin_AudioMan.h"
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -169,4 +170,20 @@ struct Vst3Fixture
 
     QZ_ProcessState& state() { return *processor->getAudioMan()->getProcessState(); }
     int published() { return processor->getAudioMan()->getNumParameters(true); }
+};
+
+// The adapter's fixture with its first ranged published parameter p (record r) set to its
+// minimum.
+struct RangedParameterFixture : Vst3Fixture
+{
+    QZ_AudioMan& man = *processor->getAudioMan();
+    const int p = firstRangedPublished(man);
+    const QZ_ParameterInfo& r = *man.getParameterInfo(p >= 0 ? p : 0, true);
+
+    RangedParameterFixture()
+    {
+        if (p < 0)
+            throw std::runtime_error("no ranged parameter");
+        processor->setParamNormalized(Steinberg::Vst::ParamID(p), 0.0);
+    }
 };
