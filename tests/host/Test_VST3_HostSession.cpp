@@ -438,13 +438,17 @@ BOOST_AUTO_TEST_CASE(handlerCalls_comeOnlyFromTheUiThreadWhileTheAudioThreadRuns
             blocks.fetch_add(1);
         }
     });
-    // The UI thread keeps reading values, as a host's GUI does.
+    // The UI thread keeps calling in, as a host's GUI does.
     while (blocks.load() < 64)
         for (int32 p = 0; p < 8; ++p)
-            controller.getParamNormalized(ParamID(p));
+        {
+            ParameterInfo info{};
+            controller.getParameterInfo(p, info);
+        }
     stop = true;
     audio.join();
-    controller.getParamNormalized(0);
+    ParameterInfo last{};
+    controller.getParameterInfo(0, last);
     const ComponentHandler& handler = s->handler();
     BOOST_TEST(handler.callCount() > 0);
     BOOST_TEST(handler.callsOffThread(ui) == 0);
