@@ -87,8 +87,7 @@ void QZ_VST3_Processor::showValue(ParamID id, ParamValue value)
     if (id == kProgramParameterId)
         currentProgram.store(toMidiValue(value), std::memory_order_relaxed);
     else if (splitMidiId(id, channel, controller))
-        midiLastValues[midiSlot(controller)].store(static_cast<std::uint8_t>(toMidiValue(value)),
-                                                   std::memory_order_relaxed);
+        midiValues[midiSlot(controller)][channel].store(value, std::memory_order_relaxed);
     else if (const QZ_ParameterInfo* record = findZavoParameterRecord(audioMan, id))
         if (record->ParamID >= 0 && record->ParamID < numEngineParameters)
             shownValues[record->ParamID].store(static_cast<float>(ZavoParameter(*record).toPlain(value)),

@@ -54,6 +54,7 @@ tresult QZ_VST3_Processor::getState(IBStream* stream)
         QZ_STD::trace("getState called on processor");
         if (!stream || !audioMan)
             return kInvalidArgument;
+        deliverHostNotifications();
         std::vector<char> state;
         {
             boost::recursive_mutex::scoped_lock lock(audioMan->getProcessLock());
@@ -152,6 +153,8 @@ tresult QZ_VST3_Processor::setState(IBStream* stream)
             applyQueuedChanges();
             audioMan->setStateInfo(buffer.bytes, length, inSong ? 1 : 0);
             mirrorEngineValues();
+            // The host rereads every value (on its UI thread).
+            requestRestart(kParamValuesChanged);
         }
         QZ_STD::trace("done with setState on processor");
         return kResultOk;
