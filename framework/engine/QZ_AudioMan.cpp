@@ -399,7 +399,8 @@ int QZ_AudioMan::setLatency(int samples)
 {
     latencySamples = samples;
     const int latency = samples + (settings[1] ? 16 : 0);
-    description.latency = latency;
+    // The audio thread switches the base-latency buffer on; hosts read on their own threads.
+    std::atomic_ref<int>(description.latency).store(latency, std::memory_order_relaxed);
     latencyChanged = true;
     return latency;
 }
@@ -408,7 +409,7 @@ void QZ_AudioMan::reportLatency()
 {
     if (latencyReportMode == kReportNever || !latencyChanged.exchange(false))
         return;
-    notifyHost(3, description.latency);
+    notifyHost(3, std::atomic_ref<int>(description.latency).load(std::memory_order_relaxed));
 }
 
 void QZ_AudioMan::timerProc(unsigned id)

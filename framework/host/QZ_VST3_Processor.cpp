@@ -30,6 +30,13 @@ std::int64_t systemSeconds()
 }
 
 std::atomic<QZ_VST3_Processor::Clock> clockSource{&systemSeconds};
+
+// The latency hosts are told; the audio thread changes it when the base-latency buffer
+// switches on.
+int latencyOf(QZ_AudioMan& man)
+{
+    return std::max(0, std::atomic_ref<int>(man.getProcessDescription()->latency).load(std::memory_order_relaxed));
+}
 } // namespace
 
 void QZ_VST3_Processor::setClock(Clock clock)
@@ -176,7 +183,7 @@ void QZ_VST3_Processor::createAudioManager()
         if (text && (std::strcmp(text, "default.zqp") == 0 || std::strcmp(text, "...") == 0))
             audioMan->setPresetName("initialize");
     }
-    hostLatency.store(std::max(0, audioMan->getProcessDescription()->latency));
+    hostLatency.store(latencyOf(*audioMan));
     creationTime = now();
     audioMan->setHostCallback(&QZ_VST3_Processor::hostCallback, this);
     const int count = audioMan->getNumParameters(false);
@@ -296,7 +303,7 @@ uint32 QZ_VST3_Processor::getLatencySamples()
         if (!audioMan)
             return 0;
         deliverHostNotifications();
-        const int latency = std::max(0, audioMan->getProcessDescription()->latency);
+        const int latency = latencyOf(*audioMan);
         hostLatency.store(latency);
         if (latencyLog)
         {
@@ -478,7 +485,7 @@ void QZ_VST3_Processor::handleNotification(int type, int value)
     case 3:
     {
         // The host is asked to restart only for an answer it has not had yet.
-        const int latency = std::max(0, audioMan->getProcessDescription()->latency);
+        const int latency = latencyOf(*audioMan);
         if (hostLatency.exchange(latency) == latency)
             return;
         QZ_STD::trace("%s VST3 telling %s host about latency change, host should request number of latency samples next",
