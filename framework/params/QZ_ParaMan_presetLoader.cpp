@@ -9,6 +9,7 @@
 #include "ParamKeyWords.h"
 #include "QZ_AudioMan.h"
 #include "QZ_BinaryText.h"
+#include "QZ_HostNotice.h"
 #include "QZ_InstanceRecs.h"
 #include "QZ_ModuleRecord.h"
 #include "QZ_PScript.h"
@@ -901,7 +902,7 @@ void QZ_PresetTextLoader::applyParameter(int index, char* value)
         if (static_cast<float>(number) != current)
         {
             setValue(index, static_cast<float>(number));
-            pm.manager->notifyHost(1, index);
+            pm.manager->notifyHost(kHostParameterChanged, index);
         }
         if (number > 100 && info.moduleIndex == pm.moduleIndex && std::strcmp(info.name, "Revision") == 0)
         {
@@ -918,7 +919,7 @@ void QZ_PresetTextLoader::applyParameter(int index, char* value)
         if (number != current)
         {
             setValue(index, number);
-            pm.manager->notifyHost(1, index);
+            pm.manager->notifyHost(kHostParameterChanged, index);
         }
         break;
     }
@@ -949,14 +950,14 @@ void QZ_PresetTextLoader::applyParameter(int index, char* value)
         if (std::strcmp(module, "none") == 0)
         {
             setValue(index, -1.0f);
-            pm.manager->notifyHost(1, index);
+            pm.manager->notifyHost(kHostParameterChanged, index);
             break;
         }
         const QZ_ParameterInfo* target = pm.manager->findParameter(module, name);
         if (target && static_cast<float>(target->ParamID) != current)
         {
             setValue(index, static_cast<float>(target->ParamID));
-            pm.manager->notifyHost(1, index);
+            pm.manager->notifyHost(kHostParameterChanged, index);
         }
         break;
     }
@@ -1000,7 +1001,7 @@ void QZ_PresetTextLoader::finishText()
             if (kind == k_integer || kind == k_float || kind == k_meta || kind == k_reference)
             {
                 setValue(i, info.defaultValue);
-                pm.manager->notifyHost(1, i);
+                pm.manager->notifyHost(kHostParameterChanged, i);
             }
             else if (info.type == k_complexText)
             {

@@ -22,7 +22,8 @@ BOOST_AUTO_TEST_SUITE(presetLoader)
 
 namespace
 {
-constexpr int kSecondList = 0x400000;
+// Integer parameters with this flag are written by value name.
+constexpr int kWriteByName = 0x4000;
 
 // OSC1 and OSC2 with by-name, float, plain integer, reference and two selector parameters;
 // the sources "ADSR1", "KeyFollow" and the second-list sources "WheelA" and "WheelB".
@@ -34,15 +35,15 @@ struct LoaderEngine
         e.man.addModule(recorder);
         e.addModule("ENV1: ADSR1", {}, 1);
         e.addModule("KF: KeyFollow", {}, 1);
-        e.addModule("WA: WheelA", {}, 1)->setOutputFlags(kSecondList);
-        e.addModule("WB: WheelB", {}, 1)->setOutputFlags(kSecondList);
+        e.addModule("WA: WheelA", {}, 1)->setOutputFlags(kPF_secondList);
+        e.addModule("WB: WheelB", {}, 1)->setOutputFlags(kPF_secondList);
         for (const char* name : {"OSC1: Osc1", "OSC2: Osc2"})
-            oscs.push_back(e.addModule(name, {{makeRecord("Mode", k_integer, 0, 1, 1, 0x4000)},
+            oscs.push_back(e.addModule(name, {{makeRecord("Mode", k_integer, 0, 1, 1, kWriteByName)},
                                               {makeRecord("Gain", k_float, -100, 100, 14.5f, 0xF)},
                                               {makeRecord("Int", k_integer, -5, 5, 0), false},
                                               {makeRecord("Ref", k_reference, -1, 0, -1), false},
                                               {makeRecord("Sel", k_integer, 0, 0, 0, kPF_modSource)},
-                                              {makeRecord("Sel2", k_integer, 0, 0, 0, kPF_modSource | kSecondList)}}));
+                                              {makeRecord("Sel2", k_integer, 0, 0, 0, kPF_modSource | kPF_secondList)}}));
         e.build();
         QZ_STD::Strncpy(e.man.getProcessDescription()->productName, "Zelquorin", 32);
     }
@@ -175,7 +176,7 @@ struct NamedEngine
     NamedEngine()
     {
         osc = e.addModule("OSC1: Osc1", {{makeRecord("Mode", k_integer, 0, static_cast<float>(kAwkwardNames.size() - 1),
-                                                     0, 0x4000)}});
+                                                     0, kWriteByName)}});
         osc->setValueNames(kAwkwardNames);
         e.build();
         QZ_STD::Strncpy(e.man.getProcessDescription()->productName, "Zelquorin", 32);
