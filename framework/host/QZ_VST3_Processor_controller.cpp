@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
@@ -394,6 +395,10 @@ void QZ_VST3_Processor::applyNormalized(ParamID id, ParamValue value)
         if (paraMan)
             paraMan->acknowledgeChange(record->ParamID);
         flagViewChange(record->ParamID);
+        // What the GUI thread was shown before is replaced by the engine's value at the next
+        // publication, even when the engine ends up where it was.
+        if (record->ParamID >= 0 && record->ParamID < numEngineParameters)
+            mirroredValues[record->ParamID] = std::numeric_limits<float>::quiet_NaN();
     }
 }
 
