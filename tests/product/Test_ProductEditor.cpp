@@ -252,7 +252,6 @@ const FolderCase kFolders[] = {
     {"Data/Scripts", "Zelquorin.txt"}, {"Data/Scripts", "PreferencesMenu.txt"}, {"Data/Scripts", "Inject.txt"},
     {"Data/Images", nullptr},          {"Data/Fonts", "Vera.ttf"},             {"Presets/Zelquorin", nullptr},
     {"Modules", nullptr},              {"NKS/Zelquorin", nullptr},             {"Tunefiles", nullptr},
-    {"Support", nullptr},
 };
 std::ostream& operator<<(std::ostream& out, const FolderCase& c)
 {
