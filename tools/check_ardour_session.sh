@@ -3,10 +3,11 @@
 # Zelquorin in a real DAW session, as a musician uses it: Debian's Ardour (its headless Lua
 # session tool with the dummy backend) plays the bundle that cmake --install puts into a fresh
 # HOME. At 44.1 kHz a MIDI track with Zelquorin records three notes played on Ardour's virtual
-# keyboard, one parameter is changed, the session is saved and exported; a new Ardour process
-# loads it, reads the value back and exports ten times in a row; its first export must match
-# the first process's (pitch within 5 cents, RMS level within 0.5 dB). At 48 kHz a new session
-# exports ten times in a row. No Ardour process may crash. Skipped (exit 77) without Ardour.
+# keyboard into a new session; in a second process one parameter is changed, the session is
+# saved and exported; a third process loads it, reads the value back and exports ten times in
+# a row, and its first export must match the second process's (pitch within 5 cents, RMS level
+# within 0.5 dB). At 48 kHz a new session is recorded and exported ten times in a row. No
+# Ardour process may crash. Skipped (exit 77) without Ardour.
 set -u
 build="$1" compare="$2"
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -59,18 +60,20 @@ run() {
 value() { grep '^PARAM ' "$home/$1.log" | tail -n 1 | cut -d' ' -f2; }
 
 mkdir -p "$home/wav44" "$home/wav48"
-expected=1 run create44 create "$home/s44" s44 44100 1 "$home/wav44"
+run create44 create "$home/s44" s44 44100
+expected=1 run edit44 edit "$home/s44" s44 1 "$home/wav44"
 expected=10 run reload44 reload "$home/s44" s44 10 "$home/wav44"
-saved=$(value create44)
+saved=$(value edit44)
 loaded=$(value reload44)
 awk -v a="$saved" -v b="$loaded" 'BEGIN { exit !(a != "" && b != "" && (a - 30) ^ 2 < 1e-4 && (a - b) ^ 2 < 1e-4) }' ||
     problem "the changed parameter reads back as '$loaded' (set to 30, saved as '$saved')"
-if [ -f "$home/wav44/create-1.wav" ] && [ -f "$home/wav44/reload-1.wav" ]; then
-    "$compare" "$home/wav44/create-1.wav" "$home/wav44/reload-1.wav" ||
+if [ -f "$home/wav44/edit-1.wav" ] && [ -f "$home/wav44/reload-1.wav" ]; then
+    "$compare" "$home/wav44/edit-1.wav" "$home/wav44/reload-1.wav" ||
         problem "the reloaded session does not sound as it did when it was saved"
 fi
-expected=10 run create48 create "$home/s48" s48 48000 10 "$home/wav48"
-for wav in "$home"/wav44/reload-*.wav "$home"/wav48/create-*.wav; do
+run create48 create "$home/s48" s48 48000
+expected=10 run reload48 reload "$home/s48" s48 10 "$home/wav48"
+for wav in "$home"/wav44/reload-*.wav "$home"/wav48/reload-*.wav; do
     [ -f "$wav" ] && { "$compare" --sounds "$wav" >/dev/null || { "$compare" --sounds "$wav"; problem "$(basename "$wav") is not a sound"; }; }
 done
 echo "Ardour session test: $(( $(date +%s) - started )) s"
