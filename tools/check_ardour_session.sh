@@ -2,12 +2,11 @@
 # check_ardour_session.sh <build folder> <zq_wav_compare>
 # Zelquorin in a real DAW session, as a musician uses it: Debian's Ardour (its headless Lua
 # session tool with the dummy backend) plays the bundle that cmake --install puts into a fresh
-# HOME. At 44.1 kHz a MIDI track with Zelquorin records three notes played on Ardour's virtual
-# keyboard into a new session; in a second process one parameter is changed, the session is
-# saved and exported; a third process loads it, reads the value back and exports ten times in
-# a row, and its first export must match the second process's (pitch within 5 cents, RMS level
-# within 0.5 dB). At 48 kHz a new session is recorded and exported ten times in a row. No
-# Ardour process may crash. Skipped (exit 77) without Ardour.
+# HOME. At 44.1 and at 48 kHz: a MIDI track with Zelquorin records three notes played on
+# Ardour's virtual keyboard, one parameter is changed, the session is saved and exported; a new
+# Ardour process loads it, must read the value back, and exports ten times in a row; its first
+# export must match the saved one (pitch within 5 cents, RMS level within 0.5 dB). No Ardour
+# process may crash. Skipped (exit 77) without Ardour.
 set -u
 build="$1" compare="$2"
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -31,7 +30,7 @@ home=$(mktemp -d "${TMPDIR:-/tmp}/zelquorin-ardour.XXXXXX")
 trap 'rm -rf "$home"' EXIT
 export HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache" XDG_DATA_HOME="$home/.local/share"
 unset ZELQUORIN_TRACE
-session="$lua $here/ardour/zelquorin_session.lua"
+tool="$lua $here/ardour/zelquorin_session.lua"
 fail=0
 problem() { echo "FAIL: $*"; fail=1; }
 
@@ -47,7 +46,7 @@ run() {
     local name="$1"
     shift
     local t0=$(date +%s)
-    (cd "$home" && timeout 300 $session "$@") >"$home/$name.log" 2>&1
+    (cd "$home" && timeout 300 $tool "$@") >"$home/$name.log" 2>&1
     local status=$?
     echo "$name: exit status $status after $(( $(date +%s) - t0 )) s"
     grep -E '^(PARAM|NOTES|FAIL) ' "$home/$name.log"
@@ -59,21 +58,24 @@ run() {
 }
 value() { grep '^PARAM ' "$home/$1.log" | tail -n 1 | cut -d' ' -f2; }
 
-mkdir -p "$home/wav44" "$home/wav48"
-run create44 create "$home/s44" s44 44100
-expected=1 run edit44 edit "$home/s44" s44 1 "$home/wav44"
-expected=10 run reload44 reload "$home/s44" s44 10 "$home/wav44"
-saved=$(value edit44)
-loaded=$(value reload44)
-awk -v a="$saved" -v b="$loaded" 'BEGIN { exit !(a != "" && b != "" && (a - 30) ^ 2 < 1e-4 && (a - b) ^ 2 < 1e-4) }' ||
-    problem "the changed parameter reads back as '$loaded' (set to 30, saved as '$saved')"
-if [ -f "$home/wav44/edit-1.wav" ] && [ -f "$home/wav44/reload-1.wav" ]; then
-    "$compare" "$home/wav44/edit-1.wav" "$home/wav44/reload-1.wav" ||
-        problem "the reloaded session does not sound as it did when it was saved"
-fi
-run create48 create "$home/s48" s48 48000
-expected=10 run reload48 reload "$home/s48" s48 10 "$home/wav48"
-for wav in "$home"/wav44/reload-*.wav "$home"/wav48/reload-*.wav; do
+# session <rate>: a new session recorded, changed, saved and exported once; then reloaded in a
+# new process, which must read the change back, sound the same and export ten times in a row.
+session() {
+    local rate="$1" wavs="$home/wav$1"
+    mkdir -p "$wavs"
+    expected=1 run "create$rate" create "$home/s$rate" "s$rate" "$rate" 1 "$wavs"
+    expected=10 run "reload$rate" reload "$home/s$rate" "s$rate" 10 "$wavs"
+    local saved=$(value "create$rate") loaded=$(value "reload$rate")
+    awk -v a="$saved" -v b="$loaded" 'BEGIN { exit !(a != "" && b != "" && (a - 30) ^ 2 < 1e-4 && (a - b) ^ 2 < 1e-4) }' ||
+        problem "at $rate Hz the changed parameter reads back as '$loaded' (set to 30, saved as '$saved')"
+    if [ -f "$wavs/create-1.wav" ] && [ -f "$wavs/reload-1.wav" ]; then
+        "$compare" "$wavs/create-1.wav" "$wavs/reload-1.wav" ||
+            problem "at $rate Hz the reloaded session does not sound as it did when it was saved"
+    fi
+}
+session 44100
+session 48000
+for wav in "$home"/wav*/reload-*.wav; do
     [ -f "$wav" ] && { "$compare" --sounds "$wav" >/dev/null || { "$compare" --sounds "$wav"; problem "$(basename "$wav") is not a sound"; }; }
 done
 echo "Ardour session test: $(( $(date +%s) - started )) s"

@@ -1,11 +1,9 @@
 -- Drives Ardour's headless Lua session tool (ardour7-lua) with its dummy backend, as a
 -- musician would use Zelquorin in a session. One mode per run, each in a new process:
---   create <folder> <name> <rate>
+--   create <folder> <name> <rate> <exports> <wav folder>
 --       makes a session with a MIDI track playing Zelquorin, records three notes played on
---       Ardour's virtual keyboard and saves it
---   edit <folder> <name> <exports> <wav folder>
---       loads the session, sets the first "Decay" parameter to 30, saves, and exports the
---       session <exports> times in a row
+--       Ardour's virtual keyboard, sets the first "Decay" parameter to 30, saves, and exports
+--       the session <exports> times in a row
 --   reload <folder> <name> <exports> <wav folder>
 --       loads the session, prints the parameter's value, and exports <exports> times in a row
 -- Prints "PARAM <value>", "EXPORT <file>" and "NOTES <count>" lines for the caller, and
@@ -44,21 +42,20 @@ local function instrument()
 	return track, proc
 end
 
--- One exporter serves every export of the process: Ardour 7.3 corrupts its heap when the
--- Lua tool destroys an exporter (free() aborts in ~PortExportChannel, with its own synths too).
-local exporter
 local function exportTimes(count, folder, stem)
 	local rate = Session:nominal_sample_rate()
-	exporter = exporter or Session:simple_export()
 	for i = 1, count do
+		local e = Session:simple_export()
 		local name = string.format("%s-%d", stem, i)
-		exporter:set_name(name)
-		exporter:set_folder(folder)
-		exporter:set_range(0, math.floor(kLength * rate))
+		e:set_name(name)
+		e:set_folder(folder)
+		e:set_range(0, math.floor(kLength * rate))
 		-- Ardour's own "WAV @ session-rate" preset
-		if not exporter:set_preset("75969a1c-3133-4694-864b-a1fa50e43348") then fail("no WAV export preset") end
-		if not exporter:check_outputs() then fail("export has no outputs") end
-		if not exporter:run_export() then fail("export " .. name .. " failed") end
+		if not e:set_preset("75969a1c-3133-4694-864b-a1fa50e43348") then fail("no WAV export preset") end
+		if not e:check_outputs() then fail("export has no outputs") end
+		if not e:run_export() then fail("export " .. name .. " failed") end
+		e = nil
+		collectgarbage()
 		say("EXPORT " .. folder .. "/" .. name .. ".wav")
 	end
 end
@@ -113,7 +110,7 @@ end
 
 AudioEngine:set_backend("None (Dummy)", "", "")
 if mode == "create" then
-	local folder, name, rate = arg[2], arg[3], tonumber(arg[4])
+	local folder, name, rate, exports, wavs = arg[2], arg[3], tonumber(arg[4]), tonumber(arg[5]), arg[6]
 	if not create_session(folder, name, rate) then fail("cannot create the session") end
 	local info = ARDOUR.LuaAPI.new_plugin_info("Zelquorin", ARDOUR.PluginType.VST3)
 	if info:isnil() then fail("Ardour does not list Zelquorin") end
@@ -121,19 +118,18 @@ if mode == "create" then
 		ARDOUR.ChanCount(ARDOUR.DataType("audio"), 2), true, info, nil, nil, 1, kTrack,
 		ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true)
 	if tracks:size() ~= 1 then fail("no MIDI track") end
-	local route = instrument()
+	local route, proc = instrument()
 	recordNotes(route:to_track())
+	ARDOUR.LuaAPI.set_processor_param(proc, parameterIndex(proc), kValue)
+	say("PARAM " .. ARDOUR.LuaAPI.get_processor_param(proc, parameterIndex(proc)))
 	Session:save_state("", false, false, false, false, false)
-elseif mode == "edit" or mode == "reload" then
+	exportTimes(exports, wavs, "create")
+elseif mode == "reload" then
 	local folder, name, exports, wavs = arg[2], arg[3], tonumber(arg[4]), arg[5]
 	if not load_session(folder, name) then fail("cannot load the session") end
 	local _, proc = instrument()
-	if mode == "edit" then
-		ARDOUR.LuaAPI.set_processor_param(proc, parameterIndex(proc), kValue)
-		Session:save_state("", false, false, false, false, false)
-	end
 	say("PARAM " .. ARDOUR.LuaAPI.get_processor_param(proc, parameterIndex(proc)))
-	exportTimes(exports, wavs, mode)
+	exportTimes(exports, wavs, "reload")
 else
 	fail("unknown mode " .. tostring(mode))
 end
