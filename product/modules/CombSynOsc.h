@@ -24,6 +24,16 @@ struct CombSynOscOversampler
     float reserved[9];
 };
 
+// The loop lowpass's coefficient with what it was computed from: pitch and damping seldom
+// change from one block to the next, and the coefficient costs a cosine and a square root.
+struct CombSynOscDamping
+{
+    float pitch;
+    float damp;
+    float sampleTime;
+    float a;
+};
+
 // One voice slot's state.
 struct CombSynOscVoice
 {
@@ -40,6 +50,7 @@ struct CombSynOscVoice
     CombSynOscOversampler oversampler[2];
     BiquadRamp biquad1; // Damp: lowpass
     BiquadRamp biquad2; // Damp: highpass
+    CombSynOscDamping damping;
 };
 
 // The global data: one 32-bit cell per parameter, integers for the integer parameters.
