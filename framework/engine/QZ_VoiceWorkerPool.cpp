@@ -57,7 +57,7 @@ QZ_VoiceWorkerPool::QZ_VoiceWorkerPool(int inWorkers, JobFunction inRun, void (*
 
 QZ_VoiceWorkerPool::~QZ_VoiceWorkerPool()
 {
-    quit.store(true, std::memory_order_release);
+    quit.store(true, std::memory_order_seq_cst);
     batch.fetch_add(kGenerationStep, std::memory_order_seq_cst);
     wakeSleepers();
     for (int w = 0; w < workers; ++w)
@@ -131,6 +131,13 @@ void QZ_VoiceWorkerPool::workerLoop(int executor)
         while ((word & ~0xFFFFu) == seen)
         {
             sleepers.fetch_add(1, std::memory_order_seq_cst);
+            // A worker that started after the destructor's last change of the word must not
+            // sleep for one that never comes.
+            if (quit.load(std::memory_order_seq_cst))
+            {
+                sleepers.fetch_sub(1, std::memory_order_relaxed);
+                return;
+            }
             word = batch.load(std::memory_order_seq_cst);
             if ((word & ~0xFFFFu) == seen)
                 futexWait(batch, word);

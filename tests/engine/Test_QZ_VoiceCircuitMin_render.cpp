@@ -428,7 +428,10 @@ BOOST_AUTO_TEST_CASE(crossfadeWithinACall_continuesAfterAnEventChunk)
 
 namespace
 {
-std::vector<float> playSixteen(bool multiCore, bool switchOff, std::vector<std::thread::id>* threads = nullptr)
+// The threads that rendered the sixteen voices, over all calls; with `untilWorker` more calls
+// follow (at most 1000) until a voice has been rendered off the calling thread.
+std::vector<float> playSixteen(bool multiCore, bool switchOff, std::vector<std::thread::id>* threads = nullptr,
+                               bool untilWorker = false)
 {
     RenderRig rig(kSwitchable, true);
     rig.g->multiCore = multiCore ? 1 : 0;
@@ -453,9 +456,17 @@ std::vector<float> playSixteen(bool multiCore, bool switchOff, std::vector<std::
                 rig.note(key, 0);
         const std::vector<float> out = rig.run();
         all.insert(all.end(), out.begin(), out.end());
+        if (threads)
+            threads->insert(threads->end(), std::begin(rig.tone->renderedOn), std::end(rig.tone->renderedOn));
     }
-    if (threads)
-        threads->assign(std::begin(rig.tone->renderedOn), std::end(rig.tone->renderedOn));
+    auto offThisThread = [&] {
+        return std::any_of(threads->begin(), threads->end(), [](std::thread::id t) { return t != std::this_thread::get_id(); });
+    };
+    for (int call = 0; threads && untilWorker && call < 1000 && !offThisThread(); ++call)
+    {
+        rig.run();
+        threads->insert(threads->end(), std::begin(rig.tone->renderedOn), std::end(rig.tone->renderedOn));
+    }
     return all;
 }
 } // namespace
@@ -465,7 +476,7 @@ BOOST_DATA_TEST_CASE(multiCore_sharesTheVoicesBetweenWorkersAndAudioThreadWithTh
 {
     std::vector<std::thread::id> threads;
     const std::vector<float> single = playSixteen(false, switchOff);
-    const std::vector<float> multi = playSixteen(true, switchOff, &threads);
+    const std::vector<float> multi = playSixteen(true, switchOff, &threads, QZ_VoiceWorkerPool::usableCores() > 1);
     BOOST_REQUIRE(single.size() == multi.size());
     float peak = 0.0f;
     for (std::size_t k = 0; k < single.size(); ++k)
@@ -474,7 +485,7 @@ BOOST_DATA_TEST_CASE(multiCore_sharesTheVoicesBetweenWorkersAndAudioThreadWithTh
         peak = std::max(peak, std::fabs(single[k]));
     }
     BOOST_TEST(peak > 0.5f);
-    // The last call's executors: the audio thread and at most one worker per further core.
+    // The executors: the audio thread and at most one worker per further core.
     std::vector<std::thread::id> distinct(threads);
     std::sort(distinct.begin(), distinct.end());
     distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
