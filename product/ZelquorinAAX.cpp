@@ -3,6 +3,7 @@
 #include "QZ_AAX_EffectDescription.h"
 #include "QZ_AAX_EffectGUI_Win.h"
 #include "QZ_AAX_Parameters.h"
+#include "ZelquorinViewTypes.h"
 #include "Zelquorin_AudioMan.h"
 
 #include <new>
@@ -15,5 +16,6 @@ QZ_AudioMan* createZelquorinAudioMan(std::uint32_t pluginID)
 }
 
 [[maybe_unused]] const bool factoryInstalled = (QZ_AAX_Parameters::setAudioManFactory(&createZelquorinAudioMan), true);
-[[maybe_unused]] const bool editorInstalled = (QZ_AAX::setEffectGUIFactory(&QZ_AAX_EffectGUI_Win::create), true);
+[[maybe_unused]] const bool editorInstalled =
+    (registerZelquorinViewTypes(), QZ_AAX::setEffectGUIFactory(&QZ_AAX_EffectGUI_Win::create), true);
 } // namespace

@@ -7,6 +7,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup.sh"
-"$root/scripts/build.sh"
+# Only what the render needs: the renderer, the plug-in bundle and its data folder.
+"$root/scripts/build.sh" zq_render zq_data
 build="${ZQ_BUILD_DIR:-$root/build}"
 exec "$root/tools/run_isolated.sh" "$build/tools/zq_render" -o "$build/zelquorin-demo.wav" "$@"

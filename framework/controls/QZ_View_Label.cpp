@@ -1,3 +1,4 @@
+// The label: drawing and fitting its text, in-place editing, metadata texts, properties.
 #include "QZ_View_Label.h"
 
 #include "QZ_Colour.h"

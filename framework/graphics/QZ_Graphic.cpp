@@ -1,3 +1,4 @@
+// The graphic base: child graphics, frames, loading and the skin text of a graphic.
 #include "QZ_Graphic.h"
 
 #include "QZ_Pixel.h"
@@ -75,7 +76,7 @@ int QZ_Graphic::getGraphicsCounter()
     return graphicsCounter;
 }
 
-QZ_Graphic::QZ_Graphic(QZ_ViewMan* owner, int theme) : QZ_GuiObject(owner), themeIndex(theme)
+QZ_Graphic::QZ_Graphic(QZ_GuiObjectOwner* owner, int theme) : QZ_GuiObject(owner), themeIndex(theme)
 {
     messageMask |= QZ_GuiKind::kGraphic;
     ++graphicsCounter;

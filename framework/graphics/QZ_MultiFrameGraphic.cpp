@@ -1,3 +1,4 @@
+// The film-strip graphic: its frames by index and name, drawing one frame.
 #include "QZ_MultiFrameGraphic.h"
 
 #include "QZ_STD_text.h"
@@ -6,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-QZ_MultiFrameGraphic::QZ_MultiFrameGraphic(QZ_ViewMan* owner, int theme) : QZ_Graphic(owner, theme)
+QZ_MultiFrameGraphic::QZ_MultiFrameGraphic(QZ_GuiObjectOwner* owner, int theme) : QZ_Graphic(owner, theme)
 {
 }
 

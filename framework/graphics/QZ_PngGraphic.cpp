@@ -1,3 +1,4 @@
+// The plain PNG graphic and its lookup by file name.
 #include "QZ_PngGraphic.h"
 
 #include "QZ_Assert.h"
@@ -6,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-QZ_PngGraphic::QZ_PngGraphic(QZ_ViewMan* owner, const char* pngFileName, int theme) : QZ_Graphic(owner, theme)
+QZ_PngGraphic::QZ_PngGraphic(QZ_GuiObjectOwner* owner, const char* pngFileName, int theme) : QZ_Graphic(owner, theme)
 {
     if (!pngFileName)
         pngFileName = "";

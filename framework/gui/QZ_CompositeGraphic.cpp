@@ -1,7 +1,9 @@
+// The "comp" graphic that shows a composite view's image.
 #include "QZ_CompositeGraphic.h"
 
 #include "QZ_CompositeView.h"
 #include "QZ_Context.h"
+#include "QZ_ViewMan.h"
 
 QZ_CompositeGraphic::QZ_CompositeGraphic(QZ_ViewMan* owner, int themeIndex) : QZ_Graphic(owner, themeIndex)
 {

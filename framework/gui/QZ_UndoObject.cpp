@@ -1,3 +1,4 @@
+// The undo records of control edits and deletions, and undo and redo over them.
 #include "QZ_UndoObject.h"
 
 #include "QZ_STD.h"
@@ -320,7 +321,7 @@ void QZ_ViewControl_DeleteUndo::setControl(QZ_ViewControl* target, QZ_ViewContro
     parent = parentControl;
     previous = previousControl;
     if (target && !viewMan)
-        viewMan = target->getViewMan();
+        setOwner(target->getViewMan());
 }
 
 void QZ_ViewControl_DeleteUndo::remove()

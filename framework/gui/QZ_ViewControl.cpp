@@ -1,3 +1,4 @@
+// The view control base: tree navigation, colours and graphics by name, timers, init.
 #include "QZ_ViewControl.h"
 
 #include "QZ_Colour.h"

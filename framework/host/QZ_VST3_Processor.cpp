@@ -12,6 +12,8 @@
 #include "QZ_STD_text.h"
 #include "QZ_VST3_ViewInterface.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 
 using namespace Steinberg;
@@ -37,7 +39,7 @@ std::int64_t QZ_VST3_Processor::now()
     return clockSource.load()();
 }
 
-QZ_VST3_Processor::QZ_VST3_Processor(std::uint32_t id) : pluginID(id)
+QZ_VST3_Processor::QZ_VST3_Processor(std::uint32_t id) : pluginID(id), uiThread(std::this_thread::get_id())
 {
 }
 
@@ -50,6 +52,7 @@ QZ_VST3_Processor::~QZ_VST3_Processor()
         if (view)
             view->detachProcessor();
         view = nullptr;
+        leaveHostRunLoop();
         deleteAudioManager();
     }
     catch (...)
@@ -101,6 +104,7 @@ tresult QZ_VST3_Processor::initialize(FUnknown* context)
         const QZ_PluginDefinition* definition = QZ_AudioMan::findPluginDefinition(audioMan->getPluginID());
         const SpeakerArrangement arrangement =
             (definition && definition->channelsPerBus == 2) ? SpeakerArr::kStereo : SpeakerArrangement(0xFF);
+        declaredArrangement = mainInputArrangement = sidechainArrangement = mainOutputArrangement = arrangement;
         addAudioInput("Audio Input", arrangement);
         if (definition && definition->inputBusses == 2)
             addAudioInput("Audio Sidechain", arrangement, kAux);
@@ -125,6 +129,7 @@ tresult QZ_VST3_Processor::terminate()
     try
     {
         QZ_STD::trace("QZ_VST3_Processor::terminate");
+        leaveHostRunLoop();
         deleteAudioManager();
         return AudioEffect::terminate();
     }
@@ -155,6 +160,7 @@ void QZ_VST3_Processor::createAudioManager()
         if (text && (std::strcmp(text, "default.zqp") == 0 || std::strcmp(text, "...") == 0))
             audioMan->setPresetName("initialize");
     }
+    hostLatency.store(std::max(0, audioMan->getProcessDescription()->latency));
     creationTime = now();
     audioMan->setHostCallback(&QZ_VST3_Processor::hostCallback, this);
     const int count = audioMan->getNumParameters(false);
@@ -166,6 +172,7 @@ void QZ_VST3_Processor::createAudioManager()
             else if (std::strncmp(info->shortName, "rPW", sizeof(info->shortName)) == 0)
                 pitchBendIndex = i;
         }
+    takeDeclaredDefaults();
     QZ_STD::trace("Created AudioMan at %d", static_cast<int>(reinterpret_cast<std::uintptr_t>(audioMan)));
     QZ_STD::trace("/ INIT AudioProcessor %d", static_cast<int>(reinterpret_cast<std::uintptr_t>(this)));
 }
@@ -207,6 +214,15 @@ void QZ_VST3_Processor::deleteAudioManager()
 
 // --- buses and setup ------------------------------------------------------------------------
 
+bool QZ_VST3_Processor::arrangementFits(SpeakerArrangement wanted, SpeakerArrangement declared, bool input)
+{
+    if (wanted == declared)
+        return true;
+    // One or two channels always fit: the engine folds mono onto both sides.
+    const int channels = std::popcount(wanted);
+    return channels == 1 || channels == 2 || (input && channels == 0);
+}
+
 tresult QZ_VST3_Processor::setBusArrangements(SpeakerArrangement* inputs, int32 numIns, SpeakerArrangement* outputs,
                                               int32 numOuts)
 {
@@ -217,20 +233,28 @@ tresult QZ_VST3_Processor::setBusArrangements(SpeakerArrangement* inputs, int32 
             QZ_STD::trace("AudioMan == NULL in QZ_VST3_Processor::setBusArrangements");
             return kResultFalse;
         }
-        if (inputs && numIns >= 1)
-            mainInputArrangement = inputs[0];
-        if (inputs && numIns >= 2)
-            sidechainArrangement = inputs[1];
-        if (outputs && numOuts >= 1)
-            mainOutputArrangement = outputs[0];
         const QZ_ProcessDescription* d = audioMan->getProcessDescription();
         QZ_STD::trace("QZ_VST3_Processor::setBusArrangements %d %d vs %d %d", numIns, numOuts, d->inputBusses,
                       d->outputBusses);
-        if (numOuts == d->outputBusses && numIns == d->inputBusses)
-            return kResultTrue;
-        const bool outputsFit = d->outputBusses == 0 || numOuts == 1 || numOuts == 2;
-        const bool inputsFit = (d->inputBusses == 0 && numIns == 0) || (d->inputBusses != 0 && numIns <= 2);
-        return outputsFit && inputsFit ? kResultTrue : kResultFalse;
+        // Zero or one input, or every input bus; exactly the one output bus.
+        bool fits = numIns >= 0 && numIns <= audioInputs.count && (numIns == 0 || inputs) && numOuts == 1 &&
+                    audioOutputs.count == 1 && outputs;
+        for (int32 i = 0; fits && i < numIns; ++i)
+            fits = arrangementFits(inputs[i], declaredArrangement, true);
+        if (fits)
+            fits = arrangementFits(outputs[0], declaredArrangement, false);
+        // A refused request leaves the last accepted arrangement in place.
+        if (!fits)
+            return kResultFalse;
+        for (int32 i = 0; i < numIns; ++i)
+            setBusArrangement(kInput, i, inputs[i]);
+        if (numIns >= 1)
+            mainInputArrangement = inputs[0];
+        if (numIns >= 2)
+            sidechainArrangement = inputs[1];
+        setBusArrangement(kOutput, 0, outputs[0]);
+        mainOutputArrangement = outputs[0];
+        return kResultTrue;
     }
     catch (...)
     {
@@ -255,13 +279,15 @@ uint32 QZ_VST3_Processor::getLatencySamples()
     {
         if (!audioMan)
             return 0;
-        const int latency = audioMan->getProcessDescription()->latency;
+        deliverHostNotifications();
+        const int latency = std::max(0, audioMan->getProcessDescription()->latency);
+        hostLatency.store(latency);
         if (latencyLog)
         {
             QZ_STD::trace("QZ_VST3_Processor::getLatencySamples (%d)", latency);
             latencyLog = false;
         }
-        return latency > 0 ? static_cast<uint32>(latency) : 0;
+        return static_cast<uint32>(latency);
     }
     catch (...)
     {
@@ -329,15 +355,84 @@ bool QZ_VST3_Processor::onProcessThread() const
     return processThread.load(std::memory_order_acquire) == std::this_thread::get_id();
 }
 
+bool QZ_VST3_Processor::mayCallHost() const
+{
+    return std::this_thread::get_id() == uiThread && !onProcessThread();
+}
+
 void QZ_VST3_Processor::requestRestart(int32 flags)
 {
-    if (onProcessThread())
-    {
-        pendingRestartFlags.fetch_or(flags);
+    // Collected from any thread; only the host's UI thread hands them over.
+    pendingRestartFlags.fetch_or(flags);
+    deliverHostNotifications();
+}
+
+void QZ_VST3_Processor::deliverHostNotifications()
+{
+    // The host may call back into the controller from restartComponent: what that raises
+    // waits for the next delivery.
+    if (delivering || !componentHandler || !mayCallHost())
         return;
-    }
-    if (componentHandler)
+    const int32 flags = pendingRestartFlags.exchange(0);
+    if (flags == 0)
+        return;
+    delivering = true;
+    try
+    {
         componentHandler->restartComponent(flags);
+    }
+    catch (...)
+    {
+        QZ_STD::trace("QZ_VST3_Processor: restartComponent failed");
+    }
+    delivering = false;
+}
+
+tresult QZ_VST3_Processor::NotificationTimer::queryInterface(const TUID iid, void** obj)
+{
+    if (!obj)
+        return kInvalidArgument;
+    if (FUnknown::iid.matches(iid) || Linux::ITimerHandler::iid.matches(iid))
+    {
+        *obj = static_cast<Linux::ITimerHandler*>(this);
+        return kResultOk;
+    }
+    *obj = nullptr;
+    return kNoInterface;
+}
+
+void QZ_VST3_Processor::NotificationTimer::onTimer()
+{
+    owner.deliverHostNotifications();
+}
+
+void QZ_VST3_Processor::joinHostRunLoop()
+{
+    leaveHostRunLoop();
+    // A run loop from the host's context or its handler delivers without an editor.
+    FUnknown* offers[2] = {getHostContext(), componentHandler};
+    for (FUnknown* offer : offers)
+    {
+        void* found = nullptr;
+        if (!offer || offer->queryInterface(Linux::IRunLoop::iid.data, &found) != kResultOk || !found)
+            continue;
+        auto* loop = static_cast<Linux::IRunLoop*>(found);
+        if (loop->registerTimer(&notificationTimer, kNotificationMilliseconds) == kResultOk)
+        {
+            hostRunLoop = loop;
+            return;
+        }
+        loop->release();
+    }
+}
+
+void QZ_VST3_Processor::leaveHostRunLoop()
+{
+    if (!hostRunLoop)
+        return;
+    hostRunLoop->unregisterTimer(&notificationTimer);
+    hostRunLoop->release();
+    hostRunLoop = nullptr;
 }
 
 void QZ_VST3_Processor::handleNotification(int type, int value)
@@ -370,11 +465,17 @@ void QZ_VST3_Processor::handleNotification(int type, int value)
         requestRestart(kParamValuesChanged);
         return;
     case 3:
+    {
+        // The host is asked to restart only for an answer it has not had yet.
+        const int latency = std::max(0, audioMan->getProcessDescription()->latency);
+        if (hostLatency.exchange(latency) == latency)
+            return;
         QZ_STD::trace("%s VST3 telling %s host about latency change, host should request number of latency samples next",
                       audioMan->getProcessDescription()->productName, audioMan->getHostName());
         latencyLog = true;
         requestRestart(kLatencyChanged);
         return;
+    }
     case 8:
         requestRestart(kMidiCCAssignmentChanged);
         return;
@@ -425,6 +526,7 @@ tresult QZ_VST3_Processor::idle(uint64 renderedMilliseconds)
             idleStarted = true;
         }
         QZ_Platform::pumpTimers(idleOrigin + renderedMilliseconds);
+        deliverHostNotifications();
         return kResultOk;
     }
     catch (...)

@@ -6,15 +6,17 @@
 // its own and never touches the editor; every other call comes from the host's GUI thread
 // (setState may come from another host thread and is serialised against process by the
 // audio manager's process lock). Values the editor must show are handed over through
-// lock-free per-parameter flags that the editor's timer drains (drainViewChanges). Restart
-// requests raised inside a block reach the component handler after the block; those raised
-// outside are delivered at once. Every entry point catches everything, traces it and
-// answers with the format's failure value.
+// lock-free per-parameter flags that the editor's timer drains (drainViewChanges). The
+// component handler is called only on the thread that created this object and never inside
+// process: restart requests raised elsewhere wait in an atomic flag word until the editor's
+// timer, the host's run loop or the host's next UI-thread call delivers them. Every entry
+// point catches everything, traces it and answers with the format's failure value.
 #pragma once
 
 #include "Vst3AudioEffect.h"
 #include "IEditController.h"
 #include "IIdleWork.h"
+#include "IPlugView.h"
 #include "QZ_GuiChangeQueue.h"
 #include "QZ_ParameterChangeListener.h"
 
@@ -23,6 +25,7 @@
 #include <ctime>
 #include <memory>
 #include <thread>
+#include <vector>
 
 class QZ_AudioMan;
 class QZ_ParaMan;
@@ -124,6 +127,15 @@ public:
     // --- QZ_ParameterChangeListener: engine changes queued for the block's output changes
     void parameterChanged(int index, float value) override; // audio thread
 
+    // --- what must reach the host's handler (restart requests)
+    // True on the thread that created the controller while it is not inside process: the
+    // only place where IComponentHandler may be called.
+    bool mayCallHost() const;
+    // Hands the collected restart flags to the host when called where mayCallHost holds;
+    // elsewhere it does nothing. The editor's timer, the host's run loop and the host's next
+    // call into the controller deliver.
+    void deliverHostNotifications();
+
     // --- the editor's side of the hand-over (GUI thread)
     // Calls apply(internal index, user) once for every parameter flagged since the last drain
     // and clears the flags; returns how many. programChanged receives whether a program
@@ -155,12 +167,15 @@ private:
         float value;
     };
 
+    static bool arrangementFits(Steinberg::Vst::SpeakerArrangement wanted,
+                                Steinberg::Vst::SpeakerArrangement declared, bool input);
     static int hostCallback(int type, int value, void* userData);
     void handleNotification(int type, int value);
     void createAudioManager();
     void tellHost();
     void deleteAudioManager();
-    // A restart request: delivered after the block when raised inside process, else at once.
+    // A restart request from any thread: delivered at once on the host's UI thread outside
+    // process, else at the next delivery.
     void requestRestart(int32 flags);
     bool onProcessThread() const;
     void flagViewChange(int index) { guiChanges.markParameter(index); } // any thread
@@ -170,17 +185,23 @@ private:
     void applyEvents(Steinberg::Vst::IEventList* events); // audio thread
     void applyTransport(Steinberg::Vst::ProcessData& data); // audio thread
     void renderAudio(Steinberg::Vst::ProcessData& data); // audio thread
+    static void fillUnrenderedOutputs(const Steinberg::Vst::AudioBusBuffers& out, std::uint32_t handed,
+                                      int32 samples); // audio thread
     void sendOutgoingChanges(Steinberg::Vst::IParameterChanges* changes); // audio thread
     // Host MIDI parameter ids: false for ids outside the 16 channels.
     bool splitMidiId(ParamID id, int& channel, int& controller) const;
     void setMidiParameter(int channel, int controller, ParamValue value, int timestamp); // audio thread
-    ParamValue getMidiParameter(int controller);
+    ParamValue getMidiParameter(int channel, int controller);
     static int midiSlot(int controller);
+    // Starting values of the MIDI controllers and the defaults declared to the host (initialize).
+    void takeDeclaredDefaults();
     void setProgram(ParamValue value); // audio thread
     // setParamNormalized's work; a value the host set is acknowledged to the change report.
     tresult applyNormalized(ParamID id, ParamValue value, bool fromHost);
 
     bool latencyLog = false;
+    // The latency the host has been told (getLatencySamples' last answer or the one announced).
+    std::atomic<int> hostLatency{0};
     QZ_AudioMan* audioMan = nullptr;
     QZ_ParaMan* paraMan = nullptr; // the audio manager's, for the change listener
     int32 processMode = -1;
@@ -193,12 +214,41 @@ private:
     int modWheelIndex = -1;
     int pitchBendIndex = -1;
     int currentProgram = 0;
-    std::uint8_t midiLastValues[112] = {};
+    // The last value of each MIDI-controller kind (slot) on each channel, as the host set it;
+    // written on the audio thread, read on the UI thread.
+    std::atomic<ParamValue> midiValues[7][16] = {};
+    // What a fresh instance reports: the host's declared defaults.
+    std::vector<ParamValue> publishedDefaults;
+    ParamValue midiDefaults[7] = {};
     std::atomic<int32> pendingRestartFlags{0};
     Steinberg::Vst::SpeakerArrangement mainInputArrangement = 3;
     Steinberg::Vst::SpeakerArrangement sidechainArrangement = 3;
     Steinberg::Vst::SpeakerArrangement mainOutputArrangement = 3;
+    // What getBusInfo reported before any request.
+    Steinberg::Vst::SpeakerArrangement declaredArrangement = 3;
 
+    // Delivers restart flags on the host's run loop when it offers one.
+    class NotificationTimer : public Steinberg::Linux::ITimerHandler
+    {
+    public:
+        explicit NotificationTimer(QZ_VST3_Processor& owner) : owner(owner) {}
+        tresult queryInterface(const Steinberg::TUID iid, void** obj) override;
+        uint32 addRef() override { return 1; }
+        uint32 release() override { return 1; }
+        void onTimer() override;
+
+    private:
+        QZ_VST3_Processor& owner;
+    };
+    static constexpr Steinberg::uint64 kNotificationMilliseconds = 50;
+    void joinHostRunLoop();
+    void leaveHostRunLoop();
+
+    // The host's UI thread: the one that created this object.
+    const std::thread::id uiThread;
+    bool delivering = false; // UI thread
+    NotificationTimer notificationTimer{*this};
+    Steinberg::Linux::IRunLoop* hostRunLoop = nullptr;
     // The audio thread while it is inside process.
     std::atomic<std::thread::id> processThread{};
     // What the editor must show, one flag per internal parameter; sized in initialize.

@@ -15,6 +15,7 @@
 
 #include <boost/thread/mutex.hpp>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -30,15 +31,13 @@ struct MidiParameterKind
     const char* title;
     const char* shortTitle;
     int controller;
-    double defaultValue;
 };
 
 // Kind-major: 16 channels of each kind in this order.
 constexpr MidiParameterKind kMidiParameterKinds[7] = {
-    {"Breath (CH %d)", "BC", 2, 0.0},         {"PitchBend (CH %d)", "PB", 129, 0.0},
-    {"ModWheel (CH %d)", "MW", 1, 0.5},       {"AfterTouch (CH %d)", "AT", 128, 0.0},
-    {"Expression (CH %d)", "XP", 11, 0.0},    {"SustainPedal (CH %d)", "SP", 64, 0.0},
-    {"BankSelect (CH %d)", "BK", 0, 0.0},
+    {"Breath (CH %d)", "BC", 2},         {"PitchBend (CH %d)", "PB", 129}, {"ModWheel (CH %d)", "MW", 1},
+    {"AfterTouch (CH %d)", "AT", 128},   {"Expression (CH %d)", "XP", 11}, {"SustainPedal (CH %d)", "SP", 64},
+    {"BankSelect (CH %d)", "BK", 0},
 };
 
 bool isMidiId(ParamID id)
@@ -108,6 +107,7 @@ tresult QZ_VST3_Processor::getParameterInfo(int32 index, ParameterInfo& info)
 {
     try
     {
+        deliverHostNotifications();
         if (!audioMan || index < 0)
             return kInvalidArgument;
         const int32 published = audioMan->getNumParameters(true);
@@ -136,9 +136,11 @@ tresult QZ_VST3_Processor::getParameterInfo(int32 index, ParameterInfo& info)
             copyToString16(info.title, 128, title);
             copyToString16(info.shortTitle, 128, kind.shortTitle);
             info.stepCount = 127;
-            info.defaultNormalizedValue = kind.defaultValue;
+            info.defaultNormalizedValue = midiDefaults[midiSlot(kind.controller)];
             info.unitId = kRootUnitId;
-            info.flags = ParameterInfo::kCanAutomate;
+            // Performance controllers, not sound settings: hidden from automation and from
+            // the state, reached through IMidiMapping only.
+            info.flags = ParameterInfo::kIsHidden;
             return kResultOk;
         }
         const QZ_ParameterInfo* record = audioMan->getParameterInfo(index, true);
@@ -149,7 +151,9 @@ tresult QZ_VST3_Processor::getParameterInfo(int32 index, ParameterInfo& info)
         copyTitle(info.title, record->name, sizeof(record->name));
         copyTitle(info.shortTitle, record->shortName, sizeof(record->shortName));
         info.flags = parameter.getInfo().flags & ParameterInfo::kCanAutomate;
-        info.defaultNormalizedValue = parameter.getInfo().defaultNormalizedValue;
+        info.defaultNormalizedValue = static_cast<std::size_t>(index) < publishedDefaults.size()
+                                          ? publishedDefaults[static_cast<std::size_t>(index)]
+                                          : parameter.getInfo().defaultNormalizedValue;
         info.unitId = record->moduleIndex + 1;
         info.stepCount = 0;
         if (equalsIgnoreCase(record->name, sizeof(record->name), "Bypass") ||
@@ -276,27 +280,44 @@ ParamValue QZ_VST3_Processor::plainParamToNormalized(ParamID id, ParamValue plai
     return 0.0;
 }
 
-ParamValue QZ_VST3_Processor::getMidiParameter(int controller)
+ParamValue QZ_VST3_Processor::getMidiParameter(int channel, int controller)
 {
-    const int index = controller == 1 ? modWheelIndex : controller == 129 ? pitchBendIndex : -2;
-    if (index == -2)
-        return midiLastValues[midiSlot(controller)] / 127.0;
+    const int index = controller == 1 ? modWheelIndex : controller == 129 ? pitchBendIndex : -1;
     const QZ_ParameterInfo* record = (index >= 0 && audioMan) ? audioMan->getParameterInfo(index, false) : nullptr;
     if (!record)
-        return 0.0;
+        return midiValues[midiSlot(controller)][channel].load(std::memory_order_relaxed);
     return linearNormalized(*record, audioMan->getParameterValue(index, false));
+}
+
+void QZ_VST3_Processor::takeDeclaredDefaults()
+{
+    // Hosts restore declared defaults: they must be the values this instance starts with.
+    for (auto& kind : midiValues)
+        for (auto& value : kind)
+            value.store(0.0);
+    for (auto& value : midiValues[midiSlot(129)])
+        value.store(0.5); // the bend's centre
+    for (const MidiParameterKind& kind : kMidiParameterKinds)
+        midiDefaults[midiSlot(kind.controller)] = getMidiParameter(0, kind.controller);
+    const int published = audioMan->getNumParameters(true);
+    publishedDefaults.assign(static_cast<std::size_t>(std::max(0, published)), 0.0);
+    for (int i = 0; i < published; ++i)
+        if (const QZ_ParameterInfo* record = audioMan->getParameterInfo(i, true))
+            publishedDefaults[static_cast<std::size_t>(i)] =
+                linearNormalized(*record, audioMan->getParameterValue(record->ParamID, false));
 }
 
 ParamValue QZ_VST3_Processor::getParamNormalized(ParamID id)
 {
     try
     {
+        deliverHostNotifications();
         if (id == kProgramParameterId)
             return currentProgram / 127.0;
         int channel = 0;
         int controller = 0;
         if (isMidiId(id))
-            return splitMidiId(id, channel, controller) ? getMidiParameter(controller) : 0.0;
+            return splitMidiId(id, channel, controller) ? getMidiParameter(channel, controller) : 0.0;
         if (const QZ_ParameterInfo* record = findZavoParameterRecord(audioMan, id))
             return linearNormalized(*record, audioMan->getParameterValue(record->ParamID, false));
     }
@@ -311,6 +332,7 @@ tresult QZ_VST3_Processor::setParamNormalized(ParamID id, ParamValue value)
 {
     try
     {
+        deliverHostNotifications();
         return applyNormalized(id, value, true);
     }
     catch (...)
@@ -327,6 +349,7 @@ tresult QZ_VST3_Processor::applyNormalized(ParamID id, ParamValue value, bool fr
     if (id == kProgramParameterId)
     {
         setProgram(value);
+        requestRestart(kParamValuesChanged);
         return kResultOk;
     }
     int channel = 0;
@@ -357,8 +380,18 @@ tresult QZ_VST3_Processor::applyNormalized(ParamID id, ParamValue value, bool fr
 
 tresult QZ_VST3_Processor::setComponentHandler(IComponentHandler* handler)
 {
-    componentHandler = handler;
-    return kResultOk;
+    try
+    {
+        componentHandler = handler;
+        joinHostRunLoop();
+        deliverHostNotifications();
+        return kResultOk;
+    }
+    catch (...)
+    {
+        QZ_STD::trace("QZ_VST3_Processor::setComponentHandler failed");
+        return kInternalError;
+    }
 }
 
 IPlugView* QZ_VST3_Processor::createView(FIDString name)

@@ -11,7 +11,9 @@
 #include "QZ_TraceRing.h"
 #include "QZ_VST3_utils.h"
 
+#include <bit>
 #include <cmath>
+#include <cstring>
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
@@ -72,12 +74,7 @@ tresult QZ_VST3_Processor::processBlock(ProcessData& data)
         applyTransport(data);
         renderAudio(data);
     }
-    if (componentHandler)
-    {
-        const int32 flags = pendingRestartFlags.exchange(0);
-        if (flags != 0)
-            componentHandler->restartComponent(flags);
-    }
+    // Restart requests of the block wait for the host's UI thread.
     return kResultOk;
 }
 
@@ -108,7 +105,7 @@ int QZ_VST3_Processor::midiSlot(int controller)
 void QZ_VST3_Processor::setMidiParameter(int channel, int controller, ParamValue value, int timestamp)
 {
     const int value7 = toMidiValue(value);
-    midiLastValues[midiSlot(controller)] = static_cast<std::uint8_t>(value7);
+    midiValues[midiSlot(controller)][channel].store(value, std::memory_order_relaxed);
     if (controller < 128)
         audioMan->handleMidiController(channel, controller, value7, timestamp);
     else if (controller == 128)
@@ -250,41 +247,41 @@ void QZ_VST3_Processor::applyTransport(ProcessData& data)
 void QZ_VST3_Processor::renderAudio(ProcessData& data)
 {
     QZ_ProcessState& state = *audioMan->getProcessState();
+    const AudioBusBuffers* out = nullptr;
+    std::uint32_t handed = 0; // host output channels the engine writes itself
     if (state.blockLength != 0)
     {
         // Hosts send flush calls without buses: nothing to render into.
         if (data.numOutputs <= 0 || !data.outputs || data.outputs[0].numChannels <= 0)
             return;
+        out = &data.outputs[0];
+        // Buffers of earlier blocks may be gone: no pointer outlives its block.
+        for (int c = 0; c < 16; ++c)
+            state.inputs[c] = state.outputs[c] = nullptr;
+        state.sidechains[0] = state.sidechains[1] = nullptr;
         const QZ_ProcessDescription& d = *audioMan->getProcessDescription();
         const AudioBusBuffers* in = (data.numInputs > 0 && data.inputs) ? &data.inputs[0] : nullptr;
-        const AudioBusBuffers& out = data.outputs[0];
+        float* const* outBuffers = out->channelBuffers32;
         if (in && in->numChannels >= 4)
         {
-            if (d.inputBusses == 0)
-                state.inputs[0] = state.inputs[1] = nullptr;
-            else
+            if (d.inputBusses != 0)
             {
                 for (int c = 0; c < 16; ++c)
                     state.inputs[c] = (c < in->numChannels && in->channelBuffers32) ? in->channelBuffers32[c] : nullptr;
-                if (in->numChannels == 1)
-                    state.inputs[1] = state.inputs[0];
             }
             for (int c = 0; c < 16; ++c)
-                state.outputs[c] = (c < out.numChannels && out.channelBuffers32) ? out.channelBuffers32[c] : nullptr;
-            if (out.numChannels == 1)
+                state.outputs[c] = (c < out->numChannels && outBuffers) ? outBuffers[c] : nullptr;
+            if (out->numChannels == 1)
                 state.outputs[1] = state.outputs[0];
         }
         else
         {
-            state.inputs[0] = state.inputs[1] = nullptr;
-            state.sidechains[0] = state.sidechains[1] = nullptr;
-            if (d.inputBusses > 0 && in && in->numChannels > 0)
+            if (d.inputBusses > 0 && in && in->numChannels > 0 && in->channelBuffers32)
             {
-                state.inputs[0] = in->channelBuffers32 ? in->channelBuffers32[0] : nullptr;
-                state.inputs[1] =
-                    in->channelBuffers32 ? in->channelBuffers32[in->numChannels > 1 ? 1 : 0] : nullptr;
+                state.inputs[0] = in->channelBuffers32[0];
+                state.inputs[1] = in->channelBuffers32[in->numChannels > 1 ? 1 : 0];
             }
-            if (mainInputArrangement == kSpeakerM)
+            if (std::popcount(mainInputArrangement) == 1)
                 state.inputs[1] = state.inputs[0];
             if (d.inputBusses > 1 && data.numInputs > 1 && data.inputs && data.inputs[1].channelBuffers32 &&
                 data.inputs[1].numChannels >= 1)
@@ -292,20 +289,43 @@ void QZ_VST3_Processor::renderAudio(ProcessData& data)
                 const AudioBusBuffers& side = data.inputs[1];
                 state.sidechains[0] = side.channelBuffers32[0];
                 state.sidechains[1] = side.channelBuffers32[side.numChannels > 1 ? 1 : 0];
-                if (sidechainArrangement == kSpeakerM)
+                if (std::popcount(sidechainArrangement) == 1)
                     state.sidechains[1] = state.sidechains[0];
             }
-            state.outputs[0] = out.channelBuffers32 ? out.channelBuffers32[0] : nullptr;
-            if (mainOutputArrangement == kSpeakerM)
+            state.outputs[0] = outBuffers ? outBuffers[0] : nullptr;
+            if (std::popcount(mainOutputArrangement) == 1 || out->numChannels == 1)
                 state.outputs[1] = state.outputs[0];
-            else if (out.numChannels > 1 && out.channelBuffers32)
-                state.outputs[1] = out.channelBuffers32[1];
-            else
-                state.outputs[1] = nullptr;
+            else if (outBuffers)
+                state.outputs[1] = outBuffers[1];
         }
+        for (int c = 0; c < 16 && c < out->numChannels; ++c)
+            if (outBuffers && outBuffers[c] && state.outputs[c] == outBuffers[c])
+                handed |= 1u << c;
     }
     audioMan->process();
+    if (out)
+        fillUnrenderedOutputs(*out, handed, data.numSamples);
     sendOutgoingChanges(data.outputParameterChanges);
+}
+
+void QZ_VST3_Processor::fillUnrenderedOutputs(const AudioBusBuffers& out, std::uint32_t handed, int32 samples)
+{
+    // Every channel the host handed over carries this block: a mono render is doubled onto
+    // the second channel, the rest is silence, never what the buffer held before.
+    float* const* buffers = out.channelBuffers32;
+    if (!buffers || samples <= 0)
+        return;
+    const std::size_t bytes = sizeof(float) * static_cast<std::size_t>(samples);
+    for (int32 c = 0; c < out.numChannels; ++c)
+    {
+        float* channel = buffers[c];
+        if (!channel || (c < 16 && (handed & (1u << c))))
+            continue;
+        if (c == 1 && buffers[0] && (handed & 1u))
+            std::memcpy(channel, buffers[0], bytes);
+        else
+            std::memset(channel, 0, bytes);
+    }
 }
 
 void QZ_VST3_Processor::sendOutgoingChanges(IParameterChanges* changes)

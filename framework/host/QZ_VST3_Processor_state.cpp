@@ -54,6 +54,7 @@ tresult QZ_VST3_Processor::getState(IBStream* stream)
         QZ_STD::trace("getState called on processor");
         if (!stream || !audioMan)
             return kInvalidArgument;
+        deliverHostNotifications();
         const char* name = nullptr;
         if (const QZ_ParameterInfo* file = audioMan->findParameter("PCore", "PFile"))
             name = static_cast<const char*>(audioMan->getComplexParameterModuleData(file->ParamID));
@@ -146,6 +147,8 @@ tresult QZ_VST3_Processor::setState(IBStream* stream)
             else
                 QZ_STD::trace("hasProgramName false");
             audioMan->setStateInfo(buffer.bytes, length, inSong ? 1 : 0);
+            // The host rereads every value (on its UI thread).
+            requestRestart(kParamValuesChanged);
         }
         QZ_STD::trace("done with setState on processor");
         return kResultOk;

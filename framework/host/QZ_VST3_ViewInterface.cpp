@@ -367,6 +367,8 @@ void QZ_VST3_ViewInterface::TimerHandler::onTimer()
             x11->processEvents();
         // The window's own timer fires from the thread timers of the GUI thread.
         QZ_Platform::pumpTimers(QZ_Platform::monotonicMilliseconds());
+        if (owner.processor)
+            owner.processor->deliverHostNotifications();
     }
     catch (...)
     {
@@ -475,7 +477,7 @@ void QZ_VST3_ViewInterface::view_setParameter(int index, const void* value)
         {
             const float plain = *static_cast<const float*>(value);
             audioMan->setParameterValue(index, plain, false);
-            Vst::IComponentHandler* handler = processor ? processor->getComponentHandler() : nullptr;
+            Vst::IComponentHandler* handler = processor ? hostHandler() : nullptr;
             if (info->hasFlag(kPF_automatable) && handler && info->publishedIndex >= 0)
                 handler->performEdit(Vst::ParamID(info->publishedIndex), ZavoParameter(*info).toNormalized(plain));
             pageAndLedChanged(index, plain);
@@ -484,10 +486,18 @@ void QZ_VST3_ViewInterface::view_setParameter(int index, const void* value)
     QZ_View_Interface::view_setParameter(index, value);
 }
 
+Vst::IComponentHandler* QZ_VST3_ViewInterface::hostHandler() const
+{
+    // Edits reach the host only from its UI thread; elsewhere they stay with the engine.
+    if (!processor || !processor->mayCallHost())
+        return nullptr;
+    return processor->getComponentHandler();
+}
+
 void QZ_VST3_ViewInterface::touchParameter(int index, bool begin)
 {
     QZ_ParameterInfo* info = getParameterInfo(index, false);
-    Vst::IComponentHandler* handler = processor ? processor->getComponentHandler() : nullptr;
+    Vst::IComponentHandler* handler = hostHandler();
     if (!info || !handler || !info->hasFlag(kPF_automatable) || info->publishedIndex < 0)
         return;
     if (begin)

@@ -16,6 +16,10 @@
 
 #include <atomic>
 
+namespace Steinberg::Vst
+{
+class IComponentHandler;
+}
 class QZ_AGG_ViewMan;
 class QZ_VST3_Processor;
 class QZ_WindowsWindow;
@@ -123,6 +127,8 @@ private:
         QZ_VST3_ViewInterface& owner;
     };
 
+    // The host's component handler where it may be called now (its UI thread), else null.
+    Steinberg::Vst::IComponentHandler* hostHandler() const;
     void attach(void* parent);
     void destroyEditor();
     void joinRunLoop();

@@ -124,7 +124,10 @@ tresult AudioEffect::getBusInfo(MediaType type, BusDirection dir, int32 index, B
     bus.mediaType = type;
     bus.direction = dir;
     bus.channelCount = b.channelCount;
-    std::memcpy(bus.name, b.name, sizeof(bus.name));
+    // Hosts copy the whole field: nothing of ours may follow the terminator.
+    std::memset(bus.name, 0, sizeof(bus.name));
+    for (int i = 0; i < 127 && b.name[i]; ++i)
+        bus.name[i] = b.name[i];
     bus.busType = b.busType;
     bus.flags = b.flags;
     return kResultOk;
@@ -180,6 +183,16 @@ tresult AudioEffect::getBusArrangement(BusDirection dir, int32 index, SpeakerArr
         return kInvalidArgument;
     arr = list->buses[index].arrangement;
     return kResultOk;
+}
+
+bool AudioEffect::setBusArrangement(BusDirection dir, int32 index, SpeakerArrangement arrangement)
+{
+    BusList* list = getBusList(kAudio, dir);
+    if (!list || index < 0 || index >= list->count)
+        return false;
+    list->buses[index].arrangement = arrangement;
+    list->buses[index].channelCount = channelCount(arrangement);
+    return true;
 }
 
 tresult AudioEffect::canProcessSampleSize(int32 symbolicSampleSize)
@@ -251,6 +264,7 @@ bool AudioEffect::addBusTo(BusList& list, const char* name, SpeakerArrangement a
     if (list.count >= kMaxBuses)
         return false;
     Bus& bus = list.buses[list.count++];
+    bus = Bus{};
     copyToString16(bus.name, 128, name);
     bus.busType = type;
     bus.flags = flags;

@@ -79,7 +79,7 @@ protected:
     };
     struct BusList
     {
-        Bus buses[kMaxBuses];
+        Bus buses[kMaxBuses] = {};
         int32 count = 0;
     };
 
@@ -91,6 +91,8 @@ protected:
     bool addEventInput(const char* name, int32 channels = 16, BusType type = kMain,
                        uint32 flags = BusInfo::kDefaultActive);
     void removeAllBusses();
+    // An audio bus takes the arrangement and its channel count; false for no such bus.
+    bool setBusArrangement(BusDirection dir, int32 index, SpeakerArrangement arrangement);
     BusList* getBusList(MediaType type, BusDirection dir);
 
     static int32 channelCount(SpeakerArrangement arrangement);

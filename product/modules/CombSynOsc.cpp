@@ -1,5 +1,7 @@
 #include "CombSynOsc.h"
 
+#include "QZ_AudioMan.h"
+#include "QZ_ModuleRate.h"
 #include "QZ_STD.h"
 
 #include <cstring>
@@ -38,17 +40,34 @@ CombSynOscVoice* CombSynOsc::getVoiceRecord(int voice)
     return reinterpret_cast<CombSynOscVoice*>(static_cast<char*>(voiceData) + voice * (voiceBytes & ~3));
 }
 
+std::uint32_t CombSynOsc::lineFloatsForRate(float sampleRate)
+{
+    auto n = static_cast<std::uint32_t>(kLineFloats);
+    while (static_cast<float>(n) * kLineFloatsRate < sampleRate * static_cast<float>(kLineFloats) && n < (1u << 24))
+        n *= 2;
+    return n;
+}
+
 void CombSynOsc::allocateDelayBlocks()
 {
-    forEachVoiceRecord([](CombSynOscVoice& voice) {
-        if (voice.delayBlock)
+    const std::uint32_t n = lineFloatsForRate(moduleSampleRate(manager ? manager->getProcessState() : nullptr));
+    forEachVoiceRecord([n](CombSynOscVoice& voice) {
+        if (voice.delayBlock && voice.lineFloats == n)
             return;
-        auto* block = static_cast<float*>(QZ_ALLOC(sizeof(float) * kDelayFloats));
+        if (!voice.delayBlock || voice.capacity < 2 * n)
+        {
+            // Off the audio thread: initialisation, or a reset to a higher rate.
+            if (voice.delayBlock)
+                QZ_FREE(voice.delayBlock);
+            voice.delayBlock = static_cast<float*>(QZ_ALLOC(sizeof(float) * 2 * n));
+            voice.capacity = 2 * n;
+        }
         // Zeroed: an excitation clears only 1.5 periods, and a longer read may come soon after.
-        std::memset(block, 0, sizeof(float) * kDelayFloats);
-        voice.delayBlock = block;
-        setupCombLine(voice.line1, block, kLineFloats - 1, 4093.0f, 2.0f);
-        setupCombLine(voice.line2, block + kLineFloats, kLineFloats - 1, 4093.0f, 2.0f);
+        std::memset(voice.delayBlock, 0, sizeof(float) * 2 * n);
+        voice.lineFloats = n;
+        const auto maxLength = static_cast<float>(n - 3);
+        setupCombLine(voice.line1, voice.delayBlock, n - 1, maxLength, 2.0f);
+        setupCombLine(voice.line2, voice.delayBlock + n, n - 1, maxLength, 2.0f);
     });
 }
 
@@ -64,6 +83,8 @@ void CombSynOsc::memoryAssigned(QZ_ProcessState* /*state*/)
     forEachVoiceRecord([](CombSynOscVoice& voice) {
         voice.excite = 1;
         voice.delayBlock = nullptr;
+        voice.lineFloats = 0;
+        voice.capacity = 0;
     });
 }
 

@@ -4,8 +4,10 @@
 // The voice circuit runs three of them on each voice's channel pair; most kinds add to what
 // is there, Damp and Resonator replace it. The module is built and wired on the initialising
 // thread; its process routines run on the audio thread or a voice worker, one voice's record
-// only ever on one thread. Each voice owns 8192 floats of delay memory (two lines of 4096),
-// allocated and zeroed once by init and freed by the destructor.
+// only ever on one thread. Each voice owns the delay memory of its two lines, 4096 floats each
+// up to 48 kHz and doubled for each doubling of the rate beyond, so the lowest notes keep their
+// pitch at high rates. init and prepare allocate and zero it off the audio thread, sized for the
+// current rate (prepare grows it when a reset brings a higher rate); the destructor frees it.
 #pragma once
 
 #include "BiquadRamp.h"
@@ -40,7 +42,7 @@ struct CombSynOscVoice
     float stateA;         // loop filter of the one-line kinds; left loop of Resonator, Stressor
     float stateB;         // held crackle value; right loop of Resonator, Stressor
     std::int32_t excite;  // 1: the next block starts a note
-    float* delayBlock;    // 8192 floats: line 1's buffer, then line 2's
+    float* delayBlock;    // 2 x lineFloats: line 1's buffer, then line 2's
     CombLine line1;
     CombLine line2;
     float lastGainL;
@@ -50,6 +52,8 @@ struct CombSynOscVoice
     CombSynOscOversampler oversampler[2];
     BiquadRamp biquad1; // Damp: lowpass
     BiquadRamp biquad2; // Damp: highpass
+    std::uint32_t lineFloats; // floats of each line in use
+    std::uint32_t capacity;   // floats allocated at delayBlock
     CombSynOscDamping damping;
 };
 
@@ -67,8 +71,13 @@ struct CombSynOscGlobals
 class CombSynOsc : public QZ_AudioObject
 {
 public:
+    // The lines' floats up to kLineFloatsRate, and of both together.
     static constexpr int kLineFloats = 4096;
     static constexpr int kDelayFloats = 2 * kLineFloats;
+    static constexpr float kLineFloatsRate = 48000.0f;
+
+    // Floats of one line at a sample rate: 4096, doubled while the rate needs longer lines.
+    static std::uint32_t lineFloatsForRate(float sampleRate);
 
     // oscillatorIndex 0, 1 or 2 selects the kinds of Wave 5 to 7.
     CombSynOsc(QZ_AudioMan* manager, const char* name, int oscillatorIndex);
@@ -87,7 +96,8 @@ public:
     // Start (code 1) marks the voice for a new excitation; other codes change nothing. // audio thread
     void handleVoiceEvent(int voice, int code, float velocity, float pitch, QZ_ProcessState* state) override;
     QZ_ProcessFunction getProcessFunction(QZ_ProcessState* state) override;
-    // Marks every voice for a new excitation; allocates only when init has not. // audio thread
+    // Marks every voice for a new excitation; sizes the lines for the current rate, allocating
+    // only when the memory is missing or too small for it.
     void prepare() override;
     void memoryAssigned(QZ_ProcessState* state) override;
 

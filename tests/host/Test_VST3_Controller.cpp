@@ -47,8 +47,8 @@ struct MidiRowCase
 };
 const MidiRowCase kMidiRows[] = {
     {0, "Breath (CH 1)", "BC", 200002, 0.0},
-    {16, "PitchBend (CH 1)", "PB", 200129, 0.0},
-    {33, "ModWheel (CH 2)", "MW", 200131, 0.5},
+    {16, "PitchBend (CH 1)", "PB", 200129, 0.5}, // the centre: no bend
+    {33, "ModWheel (CH 2)", "MW", 200131, 0.0},  // what it starts with
     {63, "AfterTouch (CH 16)", "AT", 200000 + 15 * 130 + 128, 0.0},
     {64, "Expression (CH 1)", "XP", 200011, 0.0},
     {95, "SustainPedal (CH 16)", "SP", 200000 + 15 * 130 + 64, 0.0},
@@ -70,8 +70,10 @@ BOOST_DATA_TEST_CASE(parameterInfo_listsTheMidiControllersKindMajor, boost::unit
     BOOST_TEST(text(info.shortTitle) == c.shortTitle);
     BOOST_TEST(info.id == c.id);
     BOOST_TEST(info.stepCount == 127);
-    BOOST_TEST(info.flags == ParameterInfo::kCanAutomate);
+    // Reached through MIDI mapping only: hidden, not automatable.
+    BOOST_TEST(info.flags == ParameterInfo::kIsHidden);
     BOOST_TEST(info.defaultNormalizedValue == c.defaultValue);
+    BOOST_TEST(f.processor->getParamNormalized(c.id) == c.defaultValue);
 }
 
 BOOST_AUTO_TEST_CASE(parameterInfo_endsWithTheProgramAndRefusesWhatFollows)
@@ -103,8 +105,8 @@ BOOST_AUTO_TEST_CASE(parameterInfo_describesPublishedParametersFromTheirRecords)
     BOOST_TEST(std::string(title) == std::string(r.name, strnlen(r.name, sizeof(r.name))));
     BOOST_TEST(info.flags == ParameterInfo::kCanAutomate);
     BOOST_TEST(info.unitId == r.moduleIndex + 1);
-    const float expected = r.maxValue == r.minValue ? 0.0f : (r.defaultValue - r.minValue) / (r.maxValue - r.minValue);
-    BOOST_TEST(info.defaultNormalizedValue == expected);
+    // The value the instance starts with, which hosts restore as the default.
+    BOOST_TEST(info.defaultNormalizedValue == f.processor->getParamNormalized(0));
 }
 
 BOOST_AUTO_TEST_CASE(parameterInfo_marksABypassParameterWhateverItsCase)
@@ -249,12 +251,12 @@ BOOST_AUTO_TEST_CASE(getParamStringByValue_ofProgramAndMidiIdsIsTheRoundedNumber
     BOOST_TEST(f.processor->getParamStringByValue(99999, 0.5, out) == kInvalidArgument);
 }
 
-BOOST_AUTO_TEST_CASE(midiParameters_shareOneValuePerControllerAcrossChannels)
+BOOST_AUTO_TEST_CASE(midiParameters_keepTheirValuePerChannel)
 {
     Vst3Fixture f;
     BOOST_TEST(f.processor->setParamNormalized(200000 + 2 * 130 + 11, 1.0) == kResultOk);
     for (int channel = 0; channel < 16; ++channel)
-        BOOST_TEST(f.processor->getParamNormalized(200000 + channel * 130 + 11) == 1.0);
+        BOOST_TEST(f.processor->getParamNormalized(200000 + channel * 130 + 11) == (channel == 2 ? 1.0 : 0.0));
     BOOST_TEST(f.processor->getParamNormalized(200000 + 64) == 0.0);
     const RecordedMidi& c = f.processor->man->controllers.back();
     BOOST_TEST(c.channel == 2);
@@ -273,8 +275,9 @@ BOOST_AUTO_TEST_CASE(midiParameters_modWheelAndPitchBendReadTheEngineParameters)
     {
         if (index < 0)
         {
-            // Without the engine parameter there is nothing to read back.
-            BOOST_TEST(f.processor->getParamNormalized(id) == 0.0);
+            // Without the engine parameter the value the host set reads back.
+            BOOST_TEST(f.processor->getParamNormalized(id) == 1.0);
+            BOOST_TEST(f.processor->getParamNormalized(id + 5 * 130) == (id == 200129u ? 0.5 : 0.0));
             continue;
         }
         const QZ_ParameterInfo& r = *man.getParameterInfo(index, false);

@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <string>
+#include <thread>
 
 using namespace Steinberg;
 using TestX::PrivateXServer;
@@ -190,6 +191,54 @@ BOOST_AUTO_TEST_CASE(theBundlesEditor_opensInAnX11HostWindow_onTheHostsRunLoop_a
     XSync(host.display, False);
     BOOST_TEST(host.editorWindow() == 0u);
     BOOST_TEST(view->release() == 0u);
+}
+
+BOOST_AUTO_TEST_CASE(anOpenEditor_deliversTheAudioThreadsRestartsOnTheHostsRunLoop_andNoLatencyNews)
+{
+    ScopedEnv display("DISPLAY", PrivateXServer::instance().displayName().c_str());
+    X11Host host;
+    LoadedPlugin loaded;
+    vst3host::Plugin& plugin = *loaded.plugin;
+    vst3host::PluginSetup setup;
+    setup.maxBlock = 256;
+    BOOST_REQUIRE(plugin.prepare(setup) == kResultOk);
+    IPlugView* view = plugin.getController()->createView("editor");
+    BOOST_TEST_REQUIRE(view);
+    vst3host::PlugFrame frame;
+    view->setFrame(&frame);
+    BOOST_TEST_REQUIRE(view->attached(reinterpret_cast<void*>(host.frame), kPlatformTypeX11EmbedWindowID) ==
+                       kResultOk);
+    for (int i = 0; i < 40 && frame.timerFires < 8; ++i)
+        frame.runFor(100);
+    const vst3host::ComponentHandler& handler = plugin.handler();
+    const int before = handler.callCount();
+    // A program change in a block on the host's audio thread.
+    std::thread audio([&] {
+        plugin.inputChanges.add(400001, 0, 3.0 / 127.0);
+        plugin.process(256);
+        plugin.process(256);
+    });
+    audio.join();
+    BOOST_TEST(handler.callCount() == before);
+    // Only the editor's tick runs on the UI thread now; the host does not call in.
+    const int fires = frame.timerFires;
+    for (int i = 0; i < 40 && frame.timerFires < fires + 4; ++i)
+        frame.runFor(100);
+    BOOST_REQUIRE(handler.callCount() > before);
+    int32 flags = 0;
+    int latencyNews = 0;
+    for (int i = 0; i < handler.callCount(); ++i)
+        if (handler.call(i).kind == 'r')
+        {
+            flags |= i >= before ? handler.call(i).value : 0;
+            latencyNews += (handler.call(i).value & Vst::kLatencyChanged) ? 1 : 0;
+        }
+    BOOST_TEST((flags & Vst::kParamValuesChanged) != 0);
+    BOOST_TEST(handler.callsOffThread(std::this_thread::get_id()) == 0);
+    // Opening the editor changed no latency: the host is not asked to restart for one.
+    BOOST_TEST(latencyNews == 0);
+    view->removed();
+    view->release();
 }
 
 BOOST_AUTO_TEST_CASE(aHostFrameWithoutARunLoop_stillGetsTheEditor_unticked)

@@ -9,8 +9,12 @@
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
+#include <thread>
+#include <vector>
 #include <xmmintrin.h>
 
 using namespace Steinberg;
@@ -144,23 +148,53 @@ BOOST_AUTO_TEST_CASE(setBusArrangements_beforeInitializeIsRefused)
 
 struct ArrangementCase
 {
-    int numIns;
-    int numOuts;
+    std::vector<SpeakerArrangement> ins;
+    std::vector<SpeakerArrangement> outs;
     tresult expected;
 };
-const ArrangementCase kArrangements[] = {{0, 1, kResultTrue}, {0, 2, kResultTrue}, {1, 1, kResultFalse},
-                                         {0, 3, kResultFalse}, {0, 0, kResultFalse}};
+constexpr SpeakerArrangement k51 = 0x3F;
+const ArrangementCase kArrangements[] = {
+    {{SpeakerArr::kStereo}, {SpeakerArr::kStereo}, kResultTrue}, // what getBusInfo reports
+    {{}, {SpeakerArr::kStereo}, kResultTrue},
+    {{}, {SpeakerArr::kMono}, kResultTrue},
+    {{SpeakerArr::kMono}, {SpeakerArr::kMono}, kResultTrue},
+    {{SpeakerArr::kEmpty}, {SpeakerArr::kStereo}, kResultTrue},
+    {{SpeakerArr::kStereo}, {1}, kResultTrue}, // one speaker of another name is mono too
+    {{}, {k51}, kResultFalse},
+    {{k51}, {SpeakerArr::kStereo}, kResultFalse},
+    {{SpeakerArr::kStereo, SpeakerArr::kStereo}, {SpeakerArr::kStereo}, kResultFalse}, // one input bus only
+    {{}, {SpeakerArr::kStereo, SpeakerArr::kStereo}, kResultFalse},
+    {{}, {}, kResultFalse},
+};
 std::ostream& operator<<(std::ostream& out, const ArrangementCase& c)
 {
-    return out << c.numIns << " in, " << c.numOuts << " out";
+    out << c.ins.size() << " in";
+    for (SpeakerArrangement a : c.ins)
+        out << " " << a;
+    out << ", " << c.outs.size() << " out";
+    for (SpeakerArrangement a : c.outs)
+        out << " " << a;
+    return out;
 }
 
-BOOST_DATA_TEST_CASE(setBusArrangements_acceptsWhatTheInstrumentCanPlay, boost::unit_test::data::make(kArrangements), c)
+BOOST_DATA_TEST_CASE(setBusArrangements_acceptsWhatTheInstrumentCanPlayAndKeepsItOnRefusal,
+                     boost::unit_test::data::make(kArrangements), c)
 {
     Vst3Fixture f;
-    SpeakerArrangement ins[2] = {SpeakerArr::kStereo, SpeakerArr::kStereo};
-    SpeakerArrangement outs[3] = {SpeakerArr::kStereo, SpeakerArr::kStereo, SpeakerArr::kStereo};
-    BOOST_TEST(f.processor->setBusArrangements(ins, c.numIns, outs, c.numOuts) == c.expected);
+    SpeakerArrangement mono = SpeakerArr::kMono;
+    BOOST_REQUIRE(f.processor->setBusArrangements(nullptr, 0, &mono, 1) == kResultTrue);
+    std::vector<SpeakerArrangement> ins = c.ins;
+    std::vector<SpeakerArrangement> outs = c.outs;
+    BOOST_TEST(f.processor->setBusArrangements(ins.empty() ? nullptr : ins.data(), int32(ins.size()),
+                                               outs.empty() ? nullptr : outs.data(), int32(outs.size())) == c.expected);
+    SpeakerArrangement out = 0;
+    BOOST_TEST(f.processor->getBusArrangement(kOutput, 0, out) == kResultOk);
+    BOOST_TEST(out == (c.expected == kResultTrue ? c.outs[0] : mono));
+    // The engine renders what was accepted: a refused stereo request leaves it mono.
+    f.outputBus.numChannels = 2;
+    f.block();
+    const bool monoNow = c.expected == kResultTrue ? std::popcount(c.outs[0]) == 1 : true;
+    BOOST_TEST((f.state().outputs[1] == f.state().outputs[0]) == monoNow);
 }
 
 BOOST_AUTO_TEST_CASE(setupProcessing_refuses64BitSamplesAndWritesTheRate)
@@ -242,19 +276,25 @@ BOOST_DATA_TEST_CASE(process_bypassesAboveOneHalf, boost::unit_test::data::make(
     BOOST_TEST(f.processor->getAudioMan()->isBypassed() == c.bypassed);
 }
 
-BOOST_AUTO_TEST_CASE(process_programChangeDeliversItsRestartOnceAfterTheBlock)
+BOOST_AUTO_TEST_CASE(process_programChangeReachesTheHostOnceOnItsNextUiCall)
 {
     Vst3Fixture f;
     f.input.add(kProgramParameterId, 0, 1.0);
     f.block();
     BOOST_TEST(f.processor->getCurrentProgram() == 127);
+    // Never from process: the flags wait for the host's UI thread.
+    BOOST_TEST(f.handler.restarts.empty());
+    BOOST_TEST(f.processor->getPendingRestartFlags() == 0x14);
+    f.processor->getParamNormalized(0);
     BOOST_REQUIRE(f.handler.restarts.size() == 1u);
     BOOST_TEST(f.handler.restarts[0] == 0x14);
     f.block();
+    f.processor->getParamNormalized(0);
     BOOST_TEST(f.handler.restarts.size() == 1u);
     f.input.add(kProgramParameterId, 0, 0.0);
     f.block();
     BOOST_TEST(f.processor->getCurrentProgram() == 0);
+    f.processor->idle(0);
     BOOST_TEST(f.handler.restarts.size() == 2u);
 }
 
@@ -263,6 +303,8 @@ BOOST_AUTO_TEST_CASE(process_bankSelectAsksForNewTitles)
     Vst3Fixture f;
     f.input.add(kMidiParameterBase + 3 * 130 + 0, 5, 2.0 / 127.0);
     f.block();
+    BOOST_TEST(f.handler.restarts.empty());
+    f.processor->getParamNormalized(0);
     BOOST_REQUIRE(!f.handler.restarts.empty());
     BOOST_TEST((f.handler.restarts.back() & 0x10) == 0x10);
     BOOST_REQUIRE(!f.processor->man->controllers.empty());
@@ -379,13 +421,13 @@ BOOST_AUTO_TEST_CASE(process_monoBusesPointBothEngineChannelsAtOneBuffer)
     BOOST_TEST(f.state().outputs[1] == f.left.data());
 }
 
-BOOST_AUTO_TEST_CASE(process_oneChannelStereoBusLeavesTheSecondOutputEmpty)
+BOOST_AUTO_TEST_CASE(process_oneChannelOfAStereoBusGetsTheMonoRender)
 {
     Vst3Fixture f;
     f.outputBus.numChannels = 1;
     BOOST_TEST(f.block() == kResultOk);
     BOOST_TEST(f.state().outputs[0] == f.left.data());
-    BOOST_TEST(f.state().outputs[1] == nullptr);
+    BOOST_TEST(f.state().outputs[1] == f.left.data());
 }
 
 BOOST_AUTO_TEST_CASE(process_withoutOutputChannelsRendersNothingAndKeepsTheQueue)
@@ -534,11 +576,41 @@ BOOST_AUTO_TEST_CASE(notifications_outsideTheBlockRestartAtOnce)
     BOOST_TEST(f.handler.restarts[0] == 4);
     BOOST_TEST(f.handler.restarts[1] == 32);
     TraceCapture trace;
+    man.setLatency(man.getProcessDescription()->latency + 16);
     man.notifyHost(3, 16);
     BOOST_TEST(f.handler.restarts.back() == 8);
     BOOST_TEST(trace.all().find("host should request number of latency samples next") != std::string::npos);
-    f.processor->getLatencySamples();
+    BOOST_TEST(f.processor->getLatencySamples() == uint32(man.getProcessDescription()->latency));
     BOOST_TEST(trace.all().find("QZ_VST3_Processor::getLatencySamples (") != std::string::npos);
+}
+
+BOOST_AUTO_TEST_CASE(notifications_latencyRestartsOnlyWhenTheAnswerChanges)
+{
+    Vst3Fixture f;
+    QZ_AudioMan& man = *f.processor->getAudioMan();
+    const uint32 start = f.processor->getLatencySamples();
+    auto latencyRestarts = [&] {
+        return std::count_if(f.handler.restarts.begin(), f.handler.restarts.end(),
+                             [](int32 flags) { return (flags & kLatencyChanged) != 0; });
+    };
+    // Reported again and again with the same answer (as opening the editor does): the host
+    // hears nothing.
+    man.notifyHost(3, 0);
+    man.notifyHost(3, 0);
+    BOOST_TEST(latencyRestarts() == 0);
+    man.setLatency(int(start) + 100);
+    const uint32 later = uint32(man.getProcessDescription()->latency);
+    BOOST_REQUIRE(later != start);
+    man.notifyHost(3, 0);
+    man.notifyHost(3, 0);
+    BOOST_TEST(latencyRestarts() == 1);
+    BOOST_TEST(f.processor->getLatencySamples() == later);
+    man.setLatency(int(start) + 100);
+    man.notifyHost(3, 0);
+    BOOST_TEST(latencyRestarts() == 1);
+    man.setLatency(int(start) + 200);
+    man.notifyHost(3, 0);
+    BOOST_TEST(latencyRestarts() == 2);
 }
 
 // A parameter queue that makes the engine notify the host while the block runs.
@@ -553,7 +625,7 @@ public:
     }
 };
 
-BOOST_AUTO_TEST_CASE(notifications_insideTheBlockWaitForItsEnd)
+BOOST_AUTO_TEST_CASE(notifications_insideTheBlockWaitForTheHostsUiThread)
 {
     Vst3Fixture f;
     NotifyingChanges changes;
@@ -561,9 +633,45 @@ BOOST_AUTO_TEST_CASE(notifications_insideTheBlockWaitForItsEnd)
     ProcessData data = f.blockData(64);
     data.inputParameterChanges = &changes;
     f.processor->process(data);
+    BOOST_TEST(f.handler.restarts.empty());
+    BOOST_TEST(f.processor->getPendingRestartFlags() == 4);
+    f.processor->getParamNormalized(0);
     BOOST_REQUIRE(f.handler.restarts.size() == 1u);
     BOOST_TEST(f.handler.restarts[0] == 4);
     BOOST_TEST(f.processor->getPendingRestartFlags() == 0);
+}
+
+// A host whose context offers a run loop gets the news from its loop, without calling in.
+class RunLoopHost : public vst3host::HostApplication
+{
+public:
+    vst3host::PlugFrame* loop = nullptr;
+    tresult queryInterface(const TUID iid, void** obj) override
+    {
+        if (loop && Linux::IRunLoop::iid.matches(iid))
+            return loop->queryInterface(iid, obj);
+        return HostApplication::queryInterface(iid, obj);
+    }
+};
+
+BOOST_AUTO_TEST_CASE(notifications_fromAnotherThreadArriveThroughTheHostsRunLoop)
+{
+    Vst3Fixture f(false);
+    vst3host::PlugFrame frame;
+    RunLoopHost host;
+    host.loop = &frame;
+    BOOST_REQUIRE(f.processor->initialize(&host) == kResultOk);
+    f.processor->setComponentHandler(&f.handler);
+    BOOST_TEST(frame.timerCount() == 1);
+    std::thread other([&] { f.processor->getAudioMan()->notifyHost(2, 0); });
+    other.join();
+    BOOST_TEST(f.handler.restarts.empty());
+    frame.runFor(200);
+    BOOST_REQUIRE(f.handler.restarts.size() == 1u);
+    BOOST_TEST(f.handler.restarts[0] == 4);
+    BOOST_TEST(f.handler.callsOffThread(std::this_thread::get_id()) == 0);
+    f.processor->terminate();
+    BOOST_TEST(frame.timerCount() == 0);
 }
 
 BOOST_AUTO_TEST_CASE(terminate_deletesTheEngineAndAllowsAnotherInitialize)

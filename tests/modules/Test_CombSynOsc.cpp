@@ -2,6 +2,7 @@
 #include "CombSynOsc_block.h"
 #include "QZ_STD.h"
 #include "StdoutCapture.h"
+#include "Zelquorin_AudioMan.h"
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <ostream>
 #include <string>
 
 BOOST_AUTO_TEST_SUITE(combSynOsc)
@@ -300,6 +302,75 @@ BOOST_AUTO_TEST_CASE(prepare_marksEveryVoiceAndKeepsItsBlock)
         BOOST_TEST(rig.voice(v).excite == 1);
         BOOST_TEST(rig.voice(v).delayBlock == blocks[v]);
     }
+}
+
+struct LineSizeRow
+{
+    float rate;
+    std::uint32_t floats;
+};
+std::ostream& operator<<(std::ostream& out, const LineSizeRow& r)
+{
+    return out << r.rate << " Hz";
+}
+const LineSizeRow kLineSizes[] = {{22050.0f, 4096}, {44100.0f, 4096}, {48000.0f, 4096}, {48001.0f, 8192},
+                                  {88200.0f, 8192}, {96000.0f, 8192}, {176400.0f, 16384}, {192000.0f, 16384}};
+
+// The product's engine with its first comb oscillator, reset at a sample rate as a host does.
+struct ProductAtRate
+{
+    Zelquorin_AudioMan man{Zelquorin_AudioMan::kPluginID};
+    CombSynOsc* osc = nullptr;
+
+    ProductAtRate()
+    {
+        man.initialize();
+        osc = dynamic_cast<CombSynOsc*>(man.findModule("CSO1"));
+        BOOST_TEST_REQUIRE(osc);
+    }
+    void reset(float rate)
+    {
+        QZ_ProcessState& state = *man.getProcessState();
+        state.sampleRate = rate;
+        state.sampleTime = 1.0f / rate;
+        state.sampleRateD = rate;
+        state.secondsPerSample = 1.0 / rate;
+        state.sampleRateInt = static_cast<std::int64_t>(rate);
+        man.reset();
+    }
+};
+
+// The lowest key (MIDI 21, sounding 13.75 Hz) needs 3491 samples at 48 kHz: every rate keeps
+// that margin.
+BOOST_DATA_TEST_CASE(reset_sizesTheLinesForTheRate, boost::unit_test::data::make(kLineSizes), r)
+{
+    ProductAtRate product;
+    product.reset(r.rate);
+    BOOST_TEST(CombSynOsc::lineFloatsForRate(r.rate) == r.floats);
+    CombSynOscVoice* voice = product.osc->getVoiceRecord(0);
+    BOOST_TEST_REQUIRE(voice);
+    BOOST_TEST(voice->lineFloats == r.floats);
+    BOOST_TEST(voice->line1.mask == r.floats - 1);
+    BOOST_TEST(voice->line2.buffer == voice->delayBlock + r.floats);
+    BOOST_TEST(voice->line2.maxLength == static_cast<float>(r.floats - 3));
+    for (std::uint32_t i = 0; i < 2 * r.floats; ++i)
+        BOOST_TEST_REQUIRE(voice->delayBlock[i] == 0.0f);
+}
+
+// Back at a lower rate the memory stays (no allocation) and the lines shrink to the rate.
+BOOST_AUTO_TEST_CASE(resetToALowerRate_keepsTheMemory)
+{
+    ProductAtRate product;
+    product.reset(96000.0f);
+    CombSynOscVoice* voice = product.osc->getVoiceRecord(0);
+    BOOST_TEST_REQUIRE(voice);
+    float* block = voice->delayBlock;
+    product.reset(44100.0f);
+    BOOST_TEST(voice->delayBlock == block);
+    BOOST_TEST(voice->capacity == 2u * 8192u);
+    BOOST_TEST(voice->lineFloats == 4096u);
+    BOOST_TEST(voice->line2.buffer == block + 4096);
+    BOOST_TEST(voice->line1.maxLength == 4093.0f);
 }
 
 BOOST_AUTO_TEST_CASE(voiceEvent_startExcitesOnlyThatVoice)

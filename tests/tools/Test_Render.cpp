@@ -6,6 +6,7 @@
 #include <boost/test/unit_test.hpp>
 
 #include <cmath>
+#include <ostream>
 #include <vector>
 
 BOOST_AUTO_TEST_SUITE(render)
@@ -25,18 +26,20 @@ struct Take
 Take play(ZqHost& host, int key, double onAt, double offAt, double seconds)
 {
     Take t;
-    const auto frames = static_cast<std::size_t>(seconds * kRate);
+    const double rate = host.sampleRate();
+    const auto block = static_cast<std::size_t>(host.blockSize());
+    const auto frames = static_cast<std::size_t>(seconds * rate);
     t.left.assign(frames, 0.0f);
     t.right.assign(frames, 0.0f);
-    const auto on = static_cast<std::size_t>(onAt * kRate);
-    const auto off = static_cast<std::size_t>(offAt * kRate);
-    for (std::size_t at = 0; at + kBlock <= frames; at += kBlock)
+    const auto on = static_cast<std::size_t>(onAt * rate);
+    const auto off = static_cast<std::size_t>(offAt * rate);
+    for (std::size_t at = 0; at + block <= frames; at += block)
     {
-        if (on >= at && on < at + kBlock)
+        if (on >= at && on < at + block)
             host.noteOn(key, 100, static_cast<int>(on - at));
-        if (off >= at && off < at + kBlock)
+        if (off >= at && off < at + block)
             host.noteOff(key, static_cast<int>(off - at));
-        host.render(t.left.data() + at, t.right.data() + at, kBlock);
+        host.render(t.left.data() + at, t.right.data() + at, static_cast<int>(block));
     }
     return t;
 }
@@ -80,6 +83,39 @@ double pitchOf(const std::vector<float>& x, std::size_t from, std::size_t length
                  c = r[static_cast<std::size_t>(lag) + 1];
     const double shift = (a - 2.0 * b + c) != 0.0 ? 0.5 * (a - c) / (a - 2.0 * b + c) : 0.0;
     return kRate / (lag + shift);
+}
+
+// Fundamental near an expected one: the best normalised autocorrelation among the lags within
+// a fifth of its period, refined by a parabola. A line too short for the note shows as a
+// period cut short, well inside that range.
+double pitchNear(const std::vector<float>& x, double rate, std::size_t from, double expected)
+{
+    const double period = rate / expected;
+    const auto lo = static_cast<std::size_t>(period / 1.5);
+    const auto hi = static_cast<std::size_t>(period * 1.5) + 1;
+    const auto length = static_cast<std::size_t>(3.0 * period);
+    BOOST_REQUIRE(from + length + hi + 1 < x.size());
+    auto r = [&](std::size_t lag) {
+        double num = 0.0, e0 = 0.0, e1 = 0.0;
+        for (std::size_t i = from; i < from + length; ++i)
+        {
+            num += static_cast<double>(x[i]) * x[i + lag];
+            e0 += static_cast<double>(x[i]) * x[i];
+            e1 += static_cast<double>(x[i + lag]) * x[i + lag];
+        }
+        return num / std::sqrt(e0 * e1 + 1e-30);
+    };
+    std::size_t best = lo;
+    double bestR = -2.0;
+    for (std::size_t lag = lo; lag <= hi; ++lag)
+        if (const double v = r(lag); v > bestR)
+        {
+            bestR = v;
+            best = lag;
+        }
+    const double a = r(best - 1), b = bestR, c = r(best + 1);
+    const double shift = (a - 2.0 * b + c) != 0.0 ? 0.5 * (a - c) / (a - 2.0 * b + c) : 0.0;
+    return rate / (static_cast<double>(best) + shift);
 }
 
 double cents(double f, double reference)
@@ -138,6 +174,32 @@ BOOST_DATA_TEST_CASE(notes_soundAtTheProductsScale, boost::unit_test::data::make
     const double expected = 220.0 * std::pow(2.0, (key - 69) / 12.0);
     const double f = pitchOf(mono, static_cast<std::size_t>(0.45 * kRate), 8192);
     BOOST_TEST(std::fabs(cents(f, expected)) < 5.0, "measured " << f << " Hz, expected " << expected);
+}
+
+struct RateAndKey
+{
+    int rate;
+    int key;
+};
+std::ostream& operator<<(std::ostream& out, const RateAndKey& c)
+{
+    return out << c.rate << " Hz, key " << c.key;
+}
+const RateAndKey kLowNotes[] = {{44100, 21}, {48000, 21}, {96000, 21}, {192000, 21},
+                                {96000, 28}, {192000, 28}, {192000, 42}};
+
+// The default preset through the VST 2 adapter, whose sample rate reaches the modules by reset:
+// the comb lines must be long enough for the lowest keys at any rate.
+BOOST_DATA_TEST_CASE(lowNotes_keepTheirPitchAtHighSampleRates, boost::unit_test::data::make(kLowNotes), c)
+{
+    ZqHost host(c.rate, 512, false, true);
+    const Take t = play(host, c.key, 0.05, 1.0, 1.0);
+    std::vector<float> mono(t.left.size());
+    for (std::size_t i = 0; i < mono.size(); ++i)
+        mono[i] = t.left[i] + t.right[i];
+    const double expected = 220.0 * std::pow(2.0, (c.key - 69) / 12.0); // 20.60 Hz for key 28
+    const double f = pitchNear(mono, c.rate, static_cast<std::size_t>(0.3 * c.rate), expected);
+    BOOST_TEST(std::fabs(cents(f, expected)) < 10.0, "measured " << f << " Hz, expected " << expected);
 }
 
 // Each render thread draws its own noise, so the samples differ; the sound does not.

@@ -211,6 +211,26 @@ tresult Plugin::prepare(const PluginSetup& wanted)
     if (result != kResultOk)
         return result;
 
+    makeBuffers();
+
+    context = ProcessContext{};
+    context.sampleRate = setup.sampleRate;
+    context.tempo = 120.0;
+    context.timeSigNumerator = 4;
+    context.timeSigDenominator = 4;
+    context.state = ProcessContext::kTempoValid | ProcessContext::kTimeSigValid |
+                    ProcessContext::kProjectTimeMusicValid | ProcessContext::kBarPositionValid;
+
+    component->setActive(1);
+    active = true;
+    processor->setProcessing(1);
+    processing = true;
+    return kResultOk;
+}
+
+void Plugin::makeBuffers()
+{
+    const int32 numInputs = component->getBusCount(kAudio, kInput);
     outputs.assign(static_cast<std::size_t>(setup.outputChannels),
                    std::vector<float>(static_cast<std::size_t>(setup.maxBlock), 0.0f));
     // Input buses get silence; their pointers follow the output ones in one array.
@@ -242,20 +262,13 @@ tresult Plugin::prepare(const PluginSetup& wanted)
     outputBuses.assign(1, AudioBusBuffers{});
     outputBuses[0].numChannels = setup.outputChannels;
     outputBuses[0].channelBuffers32 = outputPointers.data();
+}
 
-    context = ProcessContext{};
-    context.sampleRate = setup.sampleRate;
-    context.tempo = 120.0;
-    context.timeSigNumerator = 4;
-    context.timeSigDenominator = 4;
-    context.state = ProcessContext::kTempoValid | ProcessContext::kTimeSigValid |
-                    ProcessContext::kProjectTimeMusicValid | ProcessContext::kBarPositionValid;
-
-    component->setActive(1);
-    active = true;
-    processor->setProcessing(1);
-    processing = true;
-    return kResultOk;
+void Plugin::setOutputChannels(int32 channels)
+{
+    setup.outputChannels = std::max(0, channels);
+    if (ok())
+        makeBuffers();
 }
 
 tresult Plugin::process(int32 frames)
@@ -263,8 +276,9 @@ tresult Plugin::process(int32 frames)
     if (!ok() || outputBuses.empty())
         return kNotInitialized;
     frames = std::min(frames, setup.maxBlock);
+    // The whole buffer: what lies past the block must still hold the fill afterwards.
     for (int c = 0; c < setup.outputChannels; ++c)
-        std::fill_n(outputs[static_cast<std::size_t>(c)].data(), frames, 0.0f);
+        std::fill(outputs[static_cast<std::size_t>(c)].begin(), outputs[static_cast<std::size_t>(c)].end(), outputFill);
     outputChanges.clear();
     ProcessData data{};
     data.processMode = setup.processMode;

@@ -115,8 +115,17 @@ public:
     bool sendContext = true;
     // Set to drop the output bus from the next block (hosts' flush calls).
     bool noOutputBus = false;
+    // What every output channel holds before a block (a marker shows channels left unwritten).
+    float outputFill = 0.0f;
+    // Hands the next blocks this many output channels (the buffers are made anew; not during
+    // a block).
+    void setOutputChannels(int32 channels);
+    int32 outputChannelCount() const { return setup.outputChannels; }
 
 private:
+    // Output buffers of the setup's channel count and a silent one behind every input bus.
+    void makeBuffers();
+
     HostApplication application;
     ComponentHandler componentHandler;
     std::string message;

@@ -202,26 +202,45 @@ bool ParameterChanges::lastValue(ParamID id, ParamValue& value, int32* offset) c
     return false;
 }
 
+void ComponentHandler::record(char kind, int32 value)
+{
+    const int index = calls.fetch_add(1);
+    if (index < kMaxCalls)
+        log[static_cast<std::size_t>(index)] = Call{kind, value, std::this_thread::get_id()};
+}
+
+int ComponentHandler::callsOffThread(std::thread::id thread) const
+{
+    int off = 0;
+    for (int i = 0; i < callCount(); ++i)
+        off += call(i).thread != thread ? 1 : 0;
+    return off;
+}
+
 tresult ComponentHandler::performEdit(ParamID id, ParamValue value)
 {
+    record('p', static_cast<int32>(id));
     edits.emplace_back(id, value);
     return kResultOk;
 }
 
 tresult ComponentHandler::restartComponent(int32 flags)
 {
+    record('r', flags);
     restarts.push_back(flags);
     return kResultOk;
 }
 
 tresult ComponentHandler::beginEdit(ParamID id)
 {
+    record('b', static_cast<int32>(id));
     gestures.push_back("begin " + std::to_string(id));
     return kResultOk;
 }
 
 tresult ComponentHandler::endEdit(ParamID id)
 {
+    record('e', static_cast<int32>(id));
     gestures.push_back("end " + std::to_string(id));
     return kResultOk;
 }

@@ -9,8 +9,11 @@
 #include "IPlugView.h"
 #include "IPluginFactory.h"
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vst3host
@@ -153,6 +156,25 @@ public:
     std::vector<std::pair<ParamID, ParamValue>> edits;
     // "begin <id>" and "end <id>" in order (GUI thread only).
     std::vector<std::string> gestures;
+
+    // Every call with the thread it came from, in order; recorded lock-free from any thread
+    // (read it once the plug-in's threads are done). Calls past the capacity are counted only.
+    struct Call
+    {
+        char kind; // 'r' restartComponent, 'p' performEdit, 'b' beginEdit, 'e' endEdit
+        int32 value; // the flags or the parameter id
+        std::thread::id thread;
+    };
+    static constexpr int kMaxCalls = 4096;
+    int callCount() const { return std::min(calls.load(), kMaxCalls); }
+    const Call& call(int index) const { return log[static_cast<std::size_t>(index)]; }
+    // How many calls came from another thread than the given one.
+    int callsOffThread(std::thread::id thread) const;
+
+private:
+    void record(char kind, int32 value);
+    std::array<Call, kMaxCalls> log{};
+    std::atomic<int> calls{0};
 };
 
 // The frame a Linux host puts around an editor view, with its run loop: registered timers

@@ -1,0 +1,487 @@
+// The built plug-in as a DAW session uses it: a host probes bus arrangements between blocks,
+// restores a saved state and pushes back every value it cached, and runs the audio thread
+// beside its UI thread. Everything goes through the bundle's factory, as in a host.
+#include "PrivateBundle.h"
+#include "Vst3Host.h"
+#include "Vst3TestProcessor.h"
+
+#include <boost/test/data/test_case.hpp>
+#include <boost/test/unit_test.hpp>
+
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <random>
+#include <thread>
+#include <vector>
+
+using namespace vst3host;
+
+namespace
+{
+constexpr float kMarker = 12345.0f;
+
+struct Session
+{
+    Module module{privateBundleWithData(ZQ_VST3_BUNDLE, ZQ_DATA_FOLDER)};
+    std::unique_ptr<Plugin> plugin;
+
+    Session()
+    {
+        BOOST_REQUIRE_MESSAGE(module.ok(), module.error());
+        const ClassEntry* entry = module.firstAudioModule();
+        BOOST_REQUIRE(entry);
+        plugin = std::make_unique<Plugin>(module, *entry);
+        BOOST_REQUIRE_MESSAGE(plugin->ok(), plugin->error());
+        BOOST_REQUIRE(plugin->getController());
+    }
+    Plugin& operator*() { return *plugin; }
+    Plugin* operator->() { return plugin.get(); }
+};
+
+PluginSetup setupOf(int channels = 2)
+{
+    PluginSetup setup;
+    setup.sampleRate = 44100.0;
+    setup.maxBlock = 256;
+    setup.outputChannels = channels;
+    return setup;
+}
+
+// A few notes over about a second, the same in every run. Played on a thread of its own, as
+// each host process has its own audio thread: the comb excitation noise runs one sequence
+// per thread.
+std::vector<float> renderPhrase(Plugin& plugin);
+std::vector<float> renderPhraseOnItsOwnThread(Plugin& plugin)
+{
+    std::vector<float> out;
+    std::thread audio([&] { out = renderPhrase(plugin); });
+    audio.join();
+    return out;
+}
+
+std::vector<float> renderPhrase(Plugin& plugin)
+{
+    std::vector<float> out;
+    const int blocks = 160;
+    for (int b = 0; b < blocks; ++b)
+    {
+        if (b == 0)
+            plugin.events.noteOn(3, 60, 0.8f);
+        if (b == 10)
+            plugin.events.noteOn(100, 64, 0.6f);
+        if (b == 40)
+            plugin.events.noteOff(17, 60);
+        if (b == 60)
+            plugin.events.noteOff(0, 64);
+        if (plugin.process(256) != kResultOk)
+            return {};
+        for (int c = 0; c < plugin.outputChannelCount(); ++c)
+            out.insert(out.end(), plugin.output(c), plugin.output(c) + 256);
+    }
+    return out;
+}
+
+std::vector<ParamValue> allValues(IEditController& controller)
+{
+    std::vector<ParamValue> values;
+    for (int32 i = 0; i < controller.getParameterCount(); ++i)
+    {
+        ParameterInfo info{};
+        BOOST_REQUIRE(controller.getParameterInfo(i, info) == kResultOk);
+        values.push_back(controller.getParamNormalized(info.id));
+    }
+    return values;
+}
+
+// A preset file's text as the host state that carries it.
+std::vector<char> stateOfText(const std::string& text)
+{
+    const auto length = static_cast<std::uint32_t>(text.size());
+    std::string state;
+    for (int shift = 0; shift < 32; shift += 8)
+        state.push_back(static_cast<char>((length >> shift) & 0xFF));
+    state += text;
+    return std::vector<char>(state.begin(), state.end());
+}
+
+std::vector<std::string> factoryPresets()
+{
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(std::string(ZQ_DATA_FOLDER) + "/Presets"))
+        if (entry.is_regular_file() && entry.path().extension() == ".zqp")
+            files.push_back(entry.path().string());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool isProgramChange(IEditController& controller, int32 index)
+{
+    ParameterInfo info{};
+    controller.getParameterInfo(index, info);
+    return (info.flags & ParameterInfo::kIsProgramChange) != 0;
+}
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(vst3_host_session)
+
+// --- buses --------------------------------------------------------------------------------------
+
+BOOST_AUTO_TEST_CASE(busInfo_namesCarryNothingAfterTheirTerminator)
+{
+    Session s;
+    for (MediaType type : {kAudio, kEvent})
+        for (int32 i = 0; i < s->getComponent()->getBusCount(type, kInput); ++i)
+        {
+            BusInfo info;
+            std::memset(&info, 0xA5, sizeof info);
+            BOOST_REQUIRE(s->getComponent()->getBusInfo(type, kInput, i, info) == kResultOk);
+            std::size_t end = 0;
+            while (end < 128 && info.name[end])
+                ++end;
+            BOOST_TEST_REQUIRE(end < 128u);
+            for (std::size_t k = end; k < 128; ++k)
+                BOOST_TEST(int(info.name[k]) == 0);
+        }
+}
+
+struct ProbeStep
+{
+    const char* what;
+    std::vector<SpeakerArrangement> ins;
+    SpeakerArrangement out;
+    tresult expected;
+    SpeakerArrangement outAfter; // getBusArrangement's answer afterwards
+    int hostChannels; // what the host hands over in the blocks that follow
+};
+std::ostream& operator<<(std::ostream& out, const ProbeStep& s)
+{
+    return out << s.what;
+}
+
+constexpr SpeakerArrangement k51 = 0x3F;
+
+// The order a host plans a track in: what the plug-in reports, then trials it may refuse.
+const ProbeStep kProbe[] = {
+    {"reported buses", {SpeakerArr::kStereo}, SpeakerArr::kStereo, kResultTrue, SpeakerArr::kStereo, 2},
+    {"mono out, mono in", {SpeakerArr::kMono}, SpeakerArr::kMono, kResultTrue, SpeakerArr::kMono, 1},
+    {"5.1 out refused", {SpeakerArr::kStereo}, k51, kResultFalse, SpeakerArr::kMono, 1},
+    {"stereo out, no input", {}, SpeakerArr::kStereo, kResultTrue, SpeakerArr::kStereo, 2},
+    {"5.1 in refused", {k51}, SpeakerArr::kStereo, kResultFalse, SpeakerArr::kStereo, 2},
+    {"mono out, no input", {}, SpeakerArr::kMono, kResultTrue, SpeakerArr::kMono, 1},
+    {"mono out, host still hands two", {}, SpeakerArr::kMono, kResultTrue, SpeakerArr::kMono, 2},
+    {"5.1 out, host hands six", {}, k51, kResultFalse, SpeakerArr::kMono, 6},
+    {"one-speaker out (left only)", {1}, 1, kResultTrue, 1, 1},
+    {"stereo again", {SpeakerArr::kStereo}, SpeakerArr::kStereo, kResultTrue, SpeakerArr::kStereo, 2},
+    {"two inputs refused", {SpeakerArr::kStereo, SpeakerArr::kStereo}, SpeakerArr::kStereo, kResultFalse,
+     SpeakerArr::kStereo, 2},
+};
+
+BOOST_AUTO_TEST_CASE(busArrangements_probedBetweenBlocksLeaveNoChannelUnwritten)
+{
+    Session s;
+    BOOST_REQUIRE(s->prepare(setupOf()) == kResultOk);
+    s->outputFill = kMarker;
+    s->events.noteOn(0, 57, 0.9f);
+    for (const ProbeStep& step : kProbe)
+    {
+        BOOST_TEST_CONTEXT(step.what)
+        {
+            std::vector<SpeakerArrangement> ins = step.ins;
+            SpeakerArrangement out = step.out;
+            BOOST_TEST(s->getProcessor()->setBusArrangements(ins.empty() ? nullptr : ins.data(),
+                                                             static_cast<int32>(ins.size()), &out, 1) == step.expected);
+            SpeakerArrangement now = 0;
+            BOOST_TEST(s->getProcessor()->getBusArrangement(kOutput, 0, now) == kResultOk);
+            BOOST_TEST(now == step.outAfter);
+            BusInfo info{};
+            s->getComponent()->getBusInfo(kAudio, kOutput, 0, info);
+            BOOST_TEST(info.channelCount == std::popcount(step.outAfter));
+            s->setOutputChannels(step.hostChannels);
+            // Whole blocks and the odd lengths a host cuts at region and transport edges.
+            for (int frames : {256, 256, 100, 1, 17, 255, 256})
+            {
+                BOOST_REQUIRE(s->process(frames) == kResultOk);
+                for (int c = 0; c < step.hostChannels; ++c)
+                {
+                    int survivors = 0;
+                    for (int i = 0; i < frames; ++i)
+                        survivors += s->output(c)[i] == kMarker || !std::isfinite(s->output(c)[i]) ? 1 : 0;
+                    BOOST_TEST(survivors == 0, "channel " << c << " block of " << frames);
+                    int overrun = 0;
+                    for (int i = frames; i < 256; ++i)
+                        overrun += s->output(c)[i] != kMarker ? 1 : 0;
+                    BOOST_TEST(overrun == 0, "channel " << c << " written past a block of " << frames);
+                }
+            }
+        }
+    }
+}
+
+// --- defaults, states and what a host pushes back -------------------------------------------------
+
+BOOST_AUTO_TEST_CASE(defaults_areTheValuesAFreshInstanceReports)
+{
+    Session s;
+    IEditController& controller = *s->getController();
+    int pitchBends = 0;
+    for (int32 i = 0; i < controller.getParameterCount(); ++i)
+    {
+        ParameterInfo info{};
+        BOOST_REQUIRE(controller.getParameterInfo(i, info) == kResultOk);
+        BOOST_TEST(info.defaultNormalizedValue == controller.getParamNormalized(info.id),
+                   narrow(info.title) << " (" << info.id << ")");
+        if (narrow(info.shortTitle) == "PB")
+        {
+            ++pitchBends;
+            BOOST_TEST(info.defaultNormalizedValue == 0.5);
+        }
+    }
+    BOOST_TEST(pitchBends == 16);
+    // Still so once the host has prepared it and played silence.
+    BOOST_REQUIRE(s->prepare(setupOf()) == kResultOk);
+    s->process(256);
+    for (int32 i = 0; i < controller.getParameterCount(); ++i)
+    {
+        ParameterInfo info{};
+        controller.getParameterInfo(i, info);
+        BOOST_TEST(info.defaultNormalizedValue == controller.getParamNormalized(info.id), narrow(info.title));
+    }
+}
+
+BOOST_AUTO_TEST_CASE(pitchBend_readsBackTheLastBendOfItsChannel)
+{
+    Session s;
+    BOOST_REQUIRE(s->prepare(setupOf()) == kResultOk);
+    IEditController& controller = *s->getController();
+    const ParamID bend3 = 200000 + 3 * 130 + 129;
+    const ParamID bend4 = 200000 + 4 * 130 + 129;
+    s->inputChanges.add(bend3, 0, 0.75);
+    s->process(64);
+    BOOST_TEST(controller.getParamNormalized(bend3) == 0.75);
+    BOOST_TEST(controller.getParamNormalized(bend4) == 0.5);
+    controller.setParamNormalized(bend4, 0.25);
+    BOOST_TEST(controller.getParamNormalized(bend4) == 0.25);
+    BOOST_TEST(controller.getParamNormalized(bend3) == 0.75);
+}
+
+struct Preset
+{
+    std::string path; // empty: the default the instance starts with
+};
+std::ostream& operator<<(std::ostream& out, const Preset& p)
+{
+    return out << (p.path.empty() ? std::string("default") : std::filesystem::path(p.path).filename().string());
+}
+std::vector<Preset> presetCases()
+{
+    std::vector<Preset> cases{Preset{}};
+    for (const std::string& file : factoryPresets())
+        cases.push_back(Preset{file});
+    return cases;
+}
+
+// A host saves the state and its cache of every value; on load a new instance gets the state,
+// then every cached value back. It must sound as the first one did after the save.
+BOOST_DATA_TEST_CASE(reload_stateThenEveryCachedValueSoundsTheSame, boost::unit_test::data::make(presetCases()), preset)
+{
+    BOOST_TEST_REQUIRE(factoryPresets().size() > 0u);
+    Session first;
+    BOOST_REQUIRE(first->prepare(setupOf()) == kResultOk);
+    if (!preset.path.empty())
+        BOOST_REQUIRE(first->setState(stateOfText(readFile(preset.path))) == kResultOk);
+    const std::vector<ParamValue> cached = allValues(*first->getController());
+    std::vector<char> saved;
+    BOOST_REQUIRE(first->getState(saved) == kResultOk);
+    const std::vector<float> expected = renderPhraseOnItsOwnThread(*first);
+
+    Session second;
+    BOOST_REQUIRE(second->prepare(setupOf()) == kResultOk);
+    IEditController& controller = *second->getController();
+    BOOST_REQUIRE(second->setState(saved) == kResultOk);
+    for (int32 i = 0; i < controller.getParameterCount(); ++i)
+    {
+        // Hosts keep programs apart from the values they cache.
+        if (isProgramChange(controller, i))
+            continue;
+        ParameterInfo info{};
+        controller.getParameterInfo(i, info);
+        controller.setParamNormalized(info.id, cached[static_cast<std::size_t>(i)]);
+    }
+    const std::vector<float> rendered = renderPhraseOnItsOwnThread(*second);
+    BOOST_REQUIRE(rendered.size() == expected.size());
+    double peak = 0.0;
+    std::size_t worst = 0;
+    for (std::size_t i = 0; i < rendered.size(); ++i)
+        if (std::fabs(double(rendered[i]) - expected[i]) > peak)
+        {
+            peak = std::fabs(double(rendered[i]) - expected[i]);
+            worst = i;
+        }
+    BOOST_TEST(peak <= 1e-6, "largest difference " << peak << " at sample " << worst);
+    double level = 0.0;
+    for (float v : expected)
+        level = std::max(level, std::fabs(double(v)));
+    BOOST_TEST(level > 1e-3);
+}
+
+// As a validator checks state restoration: every automatable value comes back with the state.
+BOOST_AUTO_TEST_CASE(reload_everyAutomatableParameterReadsBackItsSavedValue)
+{
+    Session s;
+    BOOST_REQUIRE(s->prepare(setupOf()) == kResultOk);
+    IEditController& controller = *s->getController();
+    std::vector<char> saved;
+    BOOST_REQUIRE(s->getState(saved) == kResultOk);
+    const std::vector<ParamValue> before = allValues(controller);
+    std::mt19937 random(0x1234);
+    std::uniform_real_distribution<double> any(0.0, 1.0);
+    for (int32 i = 0; i < controller.getParameterCount(); ++i)
+    {
+        ParameterInfo info{};
+        controller.getParameterInfo(i, info);
+        if ((info.flags & ParameterInfo::kCanAutomate) && !(info.flags & ParameterInfo::kIsProgramChange))
+            controller.setParamNormalized(info.id, any(random));
+    }
+    BOOST_REQUIRE(s->setState(saved) == kResultOk);
+    int automatable = 0;
+    for (int32 i = 0; i < controller.getParameterCount(); ++i)
+    {
+        ParameterInfo info{};
+        controller.getParameterInfo(i, info);
+        if (!(info.flags & ParameterInfo::kCanAutomate) || (info.flags & ParameterInfo::kIsProgramChange))
+            continue;
+        ++automatable;
+        BOOST_TEST(controller.getParamNormalized(info.id) == before[static_cast<std::size_t>(i)],
+                   boost::test_tools::tolerance(1e-6));
+    }
+    BOOST_TEST(automatable > 0);
+}
+
+BOOST_AUTO_TEST_CASE(midiControllers_keepOneValuePerChannelAndStayOutOfAutomation)
+{
+    Session s;
+    BOOST_REQUIRE(s->prepare(setupOf()) == kResultOk);
+    IEditController& controller = *s->getController();
+    const int controllers[] = {2, 1, 128, 11, 64, 0, 129};
+    for (int controllerNumber : controllers)
+    {
+        BOOST_TEST_CONTEXT("controller " << controllerNumber)
+        {
+            std::vector<ParamValue> before;
+            for (int c = 0; c < 16; ++c)
+                before.push_back(controller.getParamNormalized(ParamID(200000 + c * 130 + controllerNumber)));
+            // Through a block, as the host sends them, and outside one.
+            s->inputChanges.add(ParamID(200000 + 5 * 130 + controllerNumber), 0, 100.0 / 127.0);
+            s->process(64);
+            controller.setParamNormalized(ParamID(200000 + 9 * 130 + controllerNumber), 30.0 / 127.0);
+            for (int c = 0; c < 16; ++c)
+            {
+                const ParamValue expected = c == 5 ? 100.0 / 127.0 : c == 9 ? 30.0 / 127.0 : before[std::size_t(c)];
+                BOOST_TEST(controller.getParamNormalized(ParamID(200000 + c * 130 + controllerNumber)) == expected,
+                           "channel " << c);
+            }
+        }
+    }
+    // Still mapped for MIDI, no longer offered for automation.
+    IMidiMapping* mapping = nullptr;
+    BOOST_REQUIRE(controller.queryInterface(IMidiMapping::iid.data, reinterpret_cast<void**>(&mapping)) == kResultOk);
+    BOOST_REQUIRE(mapping);
+    for (int32 i = 0; i < controller.getParameterCount(); ++i)
+    {
+        ParameterInfo info{};
+        controller.getParameterInfo(i, info);
+        if (info.id >= 200000 && info.id < 300000)
+        {
+            BOOST_TEST(!(info.flags & ParameterInfo::kCanAutomate));
+            BOOST_TEST((info.flags & ParameterInfo::kIsHidden));
+        }
+    }
+    ParamID id = 0;
+    BOOST_TEST(mapping->getMidiControllerAssignment(0, 7, 64, id) == kResultTrue);
+    BOOST_TEST(id == ParamID(200000 + 7 * 130 + 64));
+    mapping->release();
+}
+
+// --- host calls on the host's threads -------------------------------------------------------------
+
+BOOST_AUTO_TEST_CASE(handlerCalls_comeOnlyFromTheUiThreadWhileTheAudioThreadRuns)
+{
+    Session s;
+    BOOST_REQUIRE(s->prepare(setupOf()) == kResultOk);
+    IEditController& controller = *s->getController();
+    const std::thread::id ui = std::this_thread::get_id();
+    std::atomic<bool> stop{false};
+    std::atomic<int> blocks{0};
+    // The audio thread: program changes and bank selects, both of which ask the host to
+    // restart, in every few blocks.
+    std::thread audio([&] {
+        for (int b = 0; !stop.load() || b < 64; ++b)
+        {
+            if (b % 8 == 0)
+                s->inputChanges.add(400001, 0, double((b / 8) % 4) / 127.0);
+            if (b % 8 == 4)
+                s->inputChanges.add(200000 + 2 * 130 + 0, 0, double(b % 3) / 127.0);
+            s->process(64);
+            blocks.fetch_add(1);
+        }
+    });
+    // The UI thread keeps calling in, as a host's GUI does.
+    while (blocks.load() < 64)
+        for (int32 p = 0; p < 8; ++p)
+        {
+            ParameterInfo info{};
+            controller.getParameterInfo(p, info);
+        }
+    stop = true;
+    audio.join();
+    ParameterInfo last{};
+    controller.getParameterInfo(0, last);
+    const ComponentHandler& handler = s->handler();
+    BOOST_TEST(handler.callCount() > 0);
+    BOOST_TEST(handler.callsOffThread(ui) == 0);
+    int32 seen = 0;
+    for (int i = 0; i < handler.callCount(); ++i)
+        if (handler.call(i).kind == 'r')
+            seen |= handler.call(i).value;
+    BOOST_TEST((seen & kParamValuesChanged) != 0);
+    BOOST_TEST((seen & kParamTitlesChanged) != 0);
+}
+
+BOOST_AUTO_TEST_CASE(setState_tellsTheHostOnItsUiThread)
+{
+    Session s;
+    BOOST_REQUIRE(s->prepare(setupOf()) == kResultOk);
+    std::vector<char> saved;
+    BOOST_REQUIRE(s->getState(saved) == kResultOk);
+    const int before = s->handler().callCount();
+    BOOST_REQUIRE(s->setState(saved) == kResultOk);
+    const ComponentHandler& handler = s->handler();
+    BOOST_REQUIRE(handler.callCount() > before);
+    BOOST_TEST(handler.call(handler.callCount() - 1).kind == 'r');
+    BOOST_TEST((handler.call(handler.callCount() - 1).value & kParamValuesChanged) != 0);
+    BOOST_TEST(handler.callsOffThread(std::this_thread::get_id()) == 0);
+
+    // From another thread the import still happens; the news waits for the UI thread.
+    const int afterUi = handler.callCount();
+    std::thread other([&] { BOOST_CHECK(s->setState(saved) == kResultOk); });
+    other.join();
+    BOOST_TEST(handler.callCount() == afterUi);
+    s->getController()->getParamNormalized(0);
+    BOOST_TEST(handler.callCount() == afterUi + 1);
+    BOOST_TEST(handler.callsOffThread(std::this_thread::get_id()) == 0);
+}
+
+BOOST_AUTO_TEST_SUITE_END()
