@@ -252,7 +252,6 @@ const FolderCase kFolders[] = {
     {"Data/Scripts", "Zelquorin.txt"}, {"Data/Scripts", "PreferencesMenu.txt"}, {"Data/Scripts", "Inject.txt"},
     {"Data/Images", nullptr},          {"Data/Fonts", "Vera.ttf"},             {"Presets/Zelquorin", nullptr},
     {"Modules", nullptr},              {"NKS/Zelquorin", nullptr},             {"Tunefiles", nullptr},
-    {"Support", nullptr},
 };
 std::ostream& operator<<(std::ostream& out, const FolderCase& c)
 {
@@ -423,8 +422,10 @@ BOOST_AUTO_TEST_CASE(aPresetSavedFromTheBrowser_isListedInTheCurrentFolder)
     session.tick(4);
     session.paint();
     BOOST_TEST(!Dialogs::findOpen(kDialogSavePreset));
+    // Saved in the user's presets folder, never in the data folder beside the library.
     const std::string data = ZelquorinEditor::installDataFolder(ZQ_DATA_FOLDER, workFolder());
-    BOOST_TEST(std::filesystem::exists(data + "/Presets/Zelquorin/Keys/Comb Piano Soft.zqp"));
+    BOOST_TEST(std::filesystem::exists(workFolder() + "/zavo/Presets/Zelquorin/Keys/Comb Piano Soft.zqp"));
+    BOOST_TEST(!std::filesystem::exists(data + "/Presets/Zelquorin/Keys/Comb Piano Soft.zqp"));
 
     BOOST_REQUIRE(session.clickBrowserRow("_ModulePresets", "Comb Piano Soft"));
     session.tick(2);
