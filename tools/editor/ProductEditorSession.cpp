@@ -1,3 +1,4 @@
+// The product's editor without a display: opening, painting, clicking, dragging.
 #include "ProductEditorSession.h"
 
 #include "QZ_AGG_ViewMan.h"
