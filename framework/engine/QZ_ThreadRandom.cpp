@@ -1,3 +1,4 @@
+// The per-voice random state MultiCore points a rendering thread at.
 #include "QZ_ThreadRandom.h"
 
 namespace QZ_ThreadRandom

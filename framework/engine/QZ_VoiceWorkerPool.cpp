@@ -1,3 +1,4 @@
+// The MultiCore worker threads: batch hand-off through one atomic word, spin then futex sleep.
 #include "QZ_VoiceWorkerPool.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The lock-free ring of trace lines that real-time threads leave for the idle timer.
 #include "QZ_TraceRing.h"
 
 #include <atomic>
