@@ -8,6 +8,7 @@
 #include "QZ_ProcessSlot.h"
 #include "QZ_ProcessState.h"
 #include "QZ_STD.h"
+#include "QZ_TraceRing.h"
 #include "QZ_StopWatch.h"
 #include "QZ_vfloat.h"
 
@@ -44,6 +45,7 @@ void QZ_AudioMan::fillMainSlot(QZ_ProcessSlot& slot)
 
 void QZ_AudioMan::process()
 {
+    const QZ_STD::RealtimeTraceScope deferTraces;
     // The audio thread never waits: a state load on another thread holds the lock for as
     // long as it runs.
     boost::unique_lock<boost::recursive_mutex> lock(*processLock, boost::try_to_lock);

@@ -28,6 +28,9 @@ namespace ZelquorinEditor
 // Copies the authored data folder to <work>/bundle/Zelquorin.data (once per process) and makes
 // the plug-in look for its data there. Returns the copy's path ("" on failure).
 std::string installDataFolder(const std::string& dataFolder, const std::string& work);
+// Instead, makes the plug-in find the data folder of an installed bundle, which it leaves as
+// it is (once per process, before any session). Returns that folder ("" when it has none).
+std::string useInstalledBundle(const std::string& bundle);
 
 class Session
 {
@@ -78,6 +81,10 @@ public:
     // Renders without notes: what still sounds dies away. A note held longer than it is
     // rendered (released 0) stays held.
     std::vector<float> renderSilence(double seconds, double rate = 44100.0);
+    // The CPU load readout depends on how fast the machine rendered: from now on every
+    // rendered block leaves it at this percentage instead (pictures that must not depend on
+    // the machine use it).
+    void holdCpuLoad(float percent) { heldCpuLoad = percent; }
 
 private:
     void open(const std::string& dataFolder, const std::string& work);
@@ -89,6 +96,7 @@ private:
     QZ_VST3_ViewInterface* plugView = nullptr;
     bool opened = false;
     std::string problem;
+    float heldCpuLoad = -1.0f;
 };
 
 // Root mean square of interleaved samples.
