@@ -4,6 +4,7 @@
 #include "ZelquorinEntry.h"
 #include "QZ_AAX_EffectGUI_Win.h"
 #include "QZ_AAX_Parameters.h"
+#include "ZelquorinViewTypes.h"
 #include "Zelquorin_AudioMan.h"
 
 #include <cstdint>
@@ -17,7 +18,8 @@ QZ_AudioMan* createZelquorinAudioMan(std::uint32_t pluginID)
 }
 
 [[maybe_unused]] const bool factoryInstalled = (QZ_AAX_Parameters::setAudioManFactory(&createZelquorinAudioMan), true);
-[[maybe_unused]] const bool editorInstalled = (QZ_AAX::setEffectGUIFactory(&QZ_AAX_EffectGUI_Win::create), true);
+[[maybe_unused]] const bool editorInstalled =
+    (registerZelquorinViewTypes(), QZ_AAX::setEffectGUIFactory(&QZ_AAX_EffectGUI_Win::create), true);
 } // namespace
 
 // The AAX export layer: the entries an AAX host calls first. There is no AAX component framework

@@ -4,6 +4,7 @@
 #include "QZ_VST_AGG_Gui.h"
 #include "QZ_VST_Edit.h"
 #include "QZ_VST_Editor.h"
+#include "ZelquorinViewTypes.h"
 #include "Zelquorin_AudioMan.h"
 
 #include <new>
@@ -27,6 +28,7 @@ AudioEffect* createEffectInstance(audioMasterCallback audioMaster)
     auto* effect = new (std::nothrow) QZ_VST_Edit(audioMaster, Zelquorin_AudioMan::kPluginID, &createAudioMan);
     if (!effect)
         return nullptr;
+    registerZelquorinViewTypes();
     QZ_VST_Editor::setGuiFactory(&guiFactory);
     new (std::nothrow) QZ_VST_Editor(effect);
     return effect;

@@ -6,6 +6,7 @@
 #include "QZ_CompositeView.h"
 #include "QZ_ViewMan.h"
 #include "QZ_View_Pane.h"
+#include "ViewTypes.h"
 
 #include <benchmark/benchmark.h>
 

@@ -9,6 +9,7 @@
 #include "QZ_ViewGraphicControl.h"
 #include "QZ_ViewMan.h"
 #include "QZ_View_Display.h"
+#include "ViewTypes.h"
 
 #include <benchmark/benchmark.h>
 

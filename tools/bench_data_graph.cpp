@@ -4,6 +4,7 @@
 #include "BlockViewInterface.h"
 #include "QZ_View_DataGraph.h"
 #include "QZ_ViewMan.h"
+#include "ViewTypes.h"
 
 #include <benchmark/benchmark.h>
 

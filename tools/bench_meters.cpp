@@ -6,6 +6,7 @@
 #include "QZ_View_KeyboardV2.h"
 #include "QZ_View_Meter.h"
 #include "QZ_ViewMan.h"
+#include "ViewTypes.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,6 +5,7 @@
 #include "QZ_Colour.h"
 #include "QZ_ViewMan.h"
 #include "QZ_View_Pane.h"
+#include "ViewTypes.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,6 +5,7 @@
 #include "QZ_Base_View_Interface.h"
 #include "QZ_Platform.h"
 #include "QZ_ViewMan.h"
+#include "ViewTypes.h"
 #include "Zelquorin_AudioMan.h"
 
 #include <benchmark/benchmark.h>

@@ -19,6 +19,7 @@
 #include "QZ_View_LayerSelector.h"
 #include "QZ_View_Pane.h"
 #include "QZ_View_Rack.h"
+#include "ViewTypes.h"
 
 #include <cstddef>
 #include <cstdint>

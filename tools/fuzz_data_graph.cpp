@@ -13,6 +13,7 @@
 #include "QZ_Colour.h"
 #include "QZ_View_DataGraph.h"
 #include "QZ_ViewMan.h"
+#include "ViewTypes.h"
 
 #include <algorithm>
 #include <cstddef>

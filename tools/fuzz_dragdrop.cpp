@@ -16,6 +16,7 @@
 #include "QZ_PlatformForeignDrag.h"
 #include "QZ_PlatformHeadlessWindow.h"
 #include "QZ_PlatformUtf8.h"
+#include "ViewTypes.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -18,6 +18,7 @@
 #include "QZ_ViewMan.h"
 #include "QZ_View_GenericStep.h"
 #include "QZ_View_MultiStage.h"
+#include "ViewTypes.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -13,6 +13,7 @@
 #include "FuzzBytes.h"
 #include "InputDoubles.h"
 #include "QZ_Platform.h"
+#include "ViewTypes.h"
 
 #include <cstddef>
 #include <cstdint>

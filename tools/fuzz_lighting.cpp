@@ -19,6 +19,7 @@
 #include "QZ_ViewLight.h"
 #include "QZ_ViewMan.h"
 #include "QZ_ViewPrimitive.h"
+#include "ViewTypes.h"
 
 #include <cstddef>
 #include <cstdint>

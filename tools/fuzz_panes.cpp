@@ -15,6 +15,7 @@
 #include "QZ_Platform.h"
 #include "QZ_ViewMan.h"
 #include "QZ_View_Pane.h"
+#include "ViewTypes.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -20,6 +20,7 @@
 #include "QZ_View_Interface.h"
 #include "QZ_View_PresetManager.h"
 #include "QZ_View_PresetSelector.h"
+#include "ViewTypes.h"
 
 #include <cstddef>
 #include <cstdint>

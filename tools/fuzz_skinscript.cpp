@@ -11,6 +11,7 @@
 //   build-fuzz/tools/zq_fuzz_skinscript -timeout=10 -max_len=4096 corpus/
 #include "GuiTestControls.h"
 #include "QZ_Platform.h"
+#include "ViewTypes.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -11,6 +11,7 @@
 //   build-fuzz/tools/zq_fuzz_skinsetup -timeout=10 -max_len=8192 corpus/
 #include "SkinSetupFixture.h"
 #include "QZ_Platform.h"
+#include "ViewTypes.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -20,6 +20,7 @@
 #include "QZ_View_Knob.h"
 #include "QZ_View_Label.h"
 #include "QZ_View_Pane.h"
+#include "ViewTypes.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -20,6 +20,7 @@
 #include "QZ_View_Display.h"
 #include "QZ_View_GSwitch.h"
 #include "QZ_View_Hotspot.h"
+#include "ViewTypes.h"
 
 #include <cmath>
 #include <cstdio>

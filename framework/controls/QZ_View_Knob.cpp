@@ -5,6 +5,7 @@
 #include "QZ_ControlPort.h"
 #include "QZ_Graphic.h"
 #include "QZ_MenuItem.h"
+#include "QZ_PlatformUiTypes.h"
 #include "QZ_PropertyDescriptor.h"
 #include "QZ_STD.h"
 #include "QZ_STD_text.h"
@@ -38,7 +39,6 @@ constexpr std::uint32_t kCheckable = 0x20000;
 constexpr std::uint32_t kCheckedItem = 0x60000;
 constexpr float kPi = 3.14159265358979f;
 constexpr float kMaxQuantizeStep = 20.0f;
-constexpr float kEmptyShift = 1.0f;
 
 // One process-wide flag: only one gesture runs at a time.
 bool angleDragFlag = false;
@@ -301,7 +301,7 @@ bool QZ_View_Knob::mouseDown(const QZ_Point& point, int modifiers)
     QZ_ParameterInfo* menu = getParamInfo(1);
     angleDragFlag = false;
 
-    if (!menu && (modifiers & 2))
+    if (!menu && (modifiers & QZ_Platform::kModifierContext))
     {
         if (!getParamInfo(0) || !viewMan)
             return false;
@@ -310,7 +310,7 @@ bool QZ_View_Knob::mouseDown(const QZ_Point& point, int modifiers)
         buildAssignMenu(m);
         return viewMan->runMenu();
     }
-    if ((!active || (modifiers & 2)) && viewMan)
+    if ((!active || (modifiers & QZ_Platform::kModifierContext)) && viewMan)
     {
         const int m = viewMan->beginMenu(this, point, 0);
         if (menuNames && menu)
@@ -330,7 +330,7 @@ bool QZ_View_Knob::mouseDown(const QZ_Point& point, int modifiers)
         if (const char* current = getMenuName())
             viewMan->setHighlightName(current);
 
-    if (modifiers & 4)
+    if (modifiers & QZ_Platform::kModifierControl)
     {
         float reset = mapValue(0, 1, defaultValue);
         setValue(0, &reset);
@@ -352,10 +352,10 @@ bool QZ_View_Knob::mouseDown(const QZ_Point& point, int modifiers)
                 angleDragFlag = true;
             }
             else
-                modifiers |= static_cast<int>(kEmptyShift);
+                modifiers |= QZ_Platform::kModifierShift;
         }
     }
-    fineDrag = (modifiers & 1) || customScale == 0.01f;
+    fineDrag = (modifiers & QZ_Platform::kModifierShift) || customScale == 0.01f;
     dragStartPosition = position;
     float value = mapValue(0, 0, position);
     sendValue(0, &value);
@@ -476,7 +476,7 @@ void QZ_View_Knob::mouseWheel(float amount, int modifiers)
         pressY += amount * 0.2f;
         mouseDrag(QZ_Point{lastX, lastY});
     }
-    else if (modifiers & 1)
+    else if (modifiers & QZ_Platform::kModifierShift)
     {
         float v = std::clamp(amount >= 1.0f ? position + 0.01f : position - 0.01f, minimum, maximum);
         if (v != position)

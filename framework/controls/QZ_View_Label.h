@@ -7,11 +7,12 @@
 #pragma once
 
 #include "QZ_FontControl.h"
+#include "QZ_TextLabel.h"
 #include "QZ_View_ControlsRegistrar.h"
 
 #include <cstdint>
 
-class QZ_View_Label : public QZ_FontControl
+class QZ_View_Label : public QZ_FontControl, public QZ_TextLabel
 {
 public:
     static constexpr int kTextCapacity = 256;
@@ -48,13 +49,15 @@ public:
     int getProperties(QZ_PropertyDescriptor* table) override;
 
     virtual bool isParentLabel() const { return parentLabel; }
-    virtual void setParentLabel(bool on) { parentLabel = on; }
+    void setParentLabel(bool on) override { parentLabel = on; }
     // While set, the skin's "labeltext" is ignored (a knob's menu names stay).
     virtual void setKeepText(bool on) { keepText = on; }
     // Keeps up to 255 characters, made skin-safe; invalidates the label.
-    virtual void setText(const char* newText);
+    void setText(const char* newText) override;
     // The short text (never the long text).
-    virtual const char* getText() const { return text; }
+    const char* getText() const override { return text; }
+    void setFontSize(float newSize) override { QZ_FontControl::setFontSize(newSize); }
+    bool isPlainLabel() const override { return isLabel(this); }
     // Gathers the preset's metadata texts into the long text and invalidates.
     virtual void updateMetaText();
 

@@ -5,6 +5,7 @@
 #include "QZ_CircuitObject.h"
 #include "QZ_FFT.h"
 #include "QZ_FilesystemFactory.h"
+#include "QZ_HostNotice.h"
 #include "QZ_ModSourceInfo.h"
 #include "QZ_ModuleRecord.h"
 #include "QZ_ParameterInterface.h"
@@ -409,7 +410,7 @@ void QZ_AudioMan::reportLatency()
     if (latencyReportMode == kReportNever || !latencyChanged)
         return;
     latencyChanged = false;
-    notifyHost(3, description.latency);
+    notifyHost(kHostLatencyChanged, description.latency);
 }
 
 void QZ_AudioMan::timerProc(unsigned id)

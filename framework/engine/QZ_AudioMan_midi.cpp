@@ -2,6 +2,7 @@
 #include "QZ_AudioMan.h"
 
 #include "QZ_AudioManPreferenceLink.h"
+#include "QZ_HostNotice.h"
 #include "QZ_STD.h"
 #include "QZ_Types.h"
 
@@ -83,7 +84,7 @@ int QZ_AudioMan::receiveMidiBytes(const unsigned char* bytes, int timestamp)
     case 0xB0: handleMidiController(channel, bytes[1], bytes[2], timestamp); return 3;
     case 0xC0:
         if (setMidiProgram(bytes[1], nullptr))
-            notifyHost(2, 0);
+            notifyHost(kHostProgramChanged, 0);
         return 2;
     case 0xD0: handleMidiEvent(4, channel, -1.0f, bytes[1] * kMidiValueScale, stamp); return 2;
     case 0xE0:
@@ -148,8 +149,8 @@ void QZ_AudioMan::setCurrentPage(int page)
         setParameterValue(index, static_cast<float>(page), false);
         if (hostCallback)
         {
-            notifyHost(1, index);
-            notifyHost(0, page);
+            notifyHost(kHostParameterChanged, index);
+            notifyHost(kHostNewPage, page);
         }
     }
 }

@@ -3,6 +3,7 @@
 #include "QZ_AudioMan.h"
 
 #include "QZ_AudioManPreferenceLink.h"
+#include "QZ_HostNotice.h"
 #include "QZ_ProcessState.h"
 #include "QZ_Assert.h"
 #include "QZ_STD.h"
@@ -31,7 +32,7 @@ void QZ_AudioMan::receiveMessage(QZ_Object* sender, int type, int value, void* d
     case 163:
         // Also before the initialisation has finished.
         if (hostCallback)
-            hostCallback(8, 0, hostCallbackData);
+            hostCallback(kHostMidiAssignmentsChanged, 0, hostCallbackData);
         break;
     default: break;
     }

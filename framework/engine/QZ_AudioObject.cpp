@@ -2,6 +2,7 @@
 
 #include "QZ_Assert.h"
 #include "QZ_AudioMan.h"
+#include "QZ_HostNotice.h"
 #include "QZ_InterComSource.h"
 #include "QZ_ModSourceInfo.h"
 #include "QZ_ModuleRecord.h"
@@ -284,7 +285,7 @@ void QZ_AudioObject::setOwnParameter(int port, float value, bool notify)
     const int global = parameterOffset + port;
     manager->getParameterProvider()->setParameterValue(global, value, false);
     if (notify)
-        manager->notifyHost(1, global);
+        manager->notifyHost(kHostParameterChanged, global);
 }
 
 float QZ_AudioObject::getOwnParameter(int port)

@@ -4,7 +4,6 @@
 #include "QZ_PlatformPixelMap.h"
 #include "QZ_PngDecoder.h"
 #include "QZ_STD.h"
-#include "QZ_ViewMan.h"
 
 #include <boost/thread/lock_guard.hpp>
 #include <cmath>
@@ -78,7 +77,7 @@ int QZ_AGG_Graphic::getDecodeCount()
     return decodeCount;
 }
 
-QZ_AGG_Graphic::QZ_AGG_Graphic(QZ_ViewMan* owner, const char* path, const char* pngFileName, int theme)
+QZ_AGG_Graphic::QZ_AGG_Graphic(QZ_GuiObjectOwner* owner, const char* path, const char* pngFileName, int theme)
     : QZ_PngGraphic(owner, pngFileName, theme)
 {
     if (!path)
@@ -115,9 +114,9 @@ void QZ_AGG_Graphic::receiveMessage(QZ_Object* sender, int type, int value, void
 
 float QZ_AGG_Graphic::getGamma()
 {
-    if (!viewMan)
+    if (!guiOwner)
         return 2.2f;
-    switch (viewMan->getGraphicsGamma())
+    switch (guiOwner->getGraphicsGamma())
     {
     case 0:
         return 2.6f;
@@ -185,7 +184,7 @@ bool QZ_AGG_Graphic::loadPng(const char*, float gamma)
             }
     }
     alpha = anyTransparent;
-    if (!anyTransparent && viewMan && viewMan->isEditMode())
+    if (!anyTransparent && guiOwner && guiOwner->isEditMode())
     {
         alpha = true;
         QZ_STD::trace("overriding Alpha - %s\n", fileName);
@@ -285,7 +284,7 @@ QZ_AGG_Context* QZ_AGG_Graphic::getScaledCopy(float copyWidth)
     if (!(h >= 1.0 && h <= double(QZ_Platform::PixelMap::kMaxSide)))
         return nullptr;
     const QZ_Rect area{0.0f, 0.0f, float(w), float(h)};
-    QZ_Context* made = viewMan ? viewMan->createOffScreenContext(area) : new QZ_AGG_Context(int(w), int(h));
+    QZ_Context* made = guiOwner ? guiOwner->createOffScreenContext(area) : new QZ_AGG_Context(int(w), int(h));
     auto* copy = dynamic_cast<QZ_AGG_Context*>(made);
     if (!copy)
     {

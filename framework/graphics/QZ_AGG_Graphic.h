@@ -31,7 +31,7 @@ public:
 
     // Named after the file: less its extension when shorter than 31 characters, else its
     // first 30 characters.
-    QZ_AGG_Graphic(QZ_ViewMan* viewMan, const char* fullPath, const char* fileName, int themeIndex);
+    QZ_AGG_Graphic(QZ_GuiObjectOwner* owner, const char* fullPath, const char* fileName, int themeIndex);
     ~QZ_AGG_Graphic() override;
 
     // Message 63 (the view was initialised) drops the scaled copies.

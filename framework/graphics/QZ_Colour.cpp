@@ -18,14 +18,14 @@ constexpr float kByteToUnit = 0.003921569f; // 1/255 as a float
 
 QZ_Colour::QZ_Colour() : QZ_GuiObject(nullptr) {}
 
-QZ_Colour::QZ_Colour(QZ_ViewMan* viewMan, const char* text) : QZ_GuiObject(viewMan)
+QZ_Colour::QZ_Colour(QZ_GuiObjectOwner* owner, const char* text) : QZ_GuiObject(owner)
 {
     messageMask |= QZ_GuiKind::kColour;
     const bool gradient = text && std::strcmp(text, "GRADIENT") == 0;
     nameAutomatically(gradient ? nullptr : text, gradient ? "Gradient %d" : "Colour %d");
 }
 
-QZ_Colour::QZ_Colour(QZ_ViewMan* viewMan, const char* text, unsigned rgba) : QZ_GuiObject(viewMan)
+QZ_Colour::QZ_Colour(QZ_GuiObjectOwner* owner, const char* text, unsigned rgba) : QZ_GuiObject(owner)
 {
     messageMask |= QZ_GuiKind::kColour;
     nameAutomatically(text, "Colour %d");

@@ -18,9 +18,9 @@ public:
     // A work colour: no view manager, no name, opaque black; the name counter is untouched.
     QZ_Colour();
     // Opaque black named `name`; null gives "Colour %d" and "GRADIENT" gives "Gradient %d".
-    QZ_Colour(QZ_ViewMan* viewMan, const char* name);
+    QZ_Colour(QZ_GuiObjectOwner* owner, const char* name);
     // Named `name` (null: "Colour %d") with the channels of 0xRRGGBBAA.
-    QZ_Colour(QZ_ViewMan* viewMan, const char* name, unsigned rgba);
+    QZ_Colour(QZ_GuiObjectOwner* owner, const char* name, unsigned rgba);
 
     // Message 32 (write the skin; data is the FILE*) writes this colour when it is mutable.
     void receiveMessage(QZ_Object* sender, int type, int value, void* data) override;

@@ -4,8 +4,6 @@
 
 #include "QZ_STD.h"
 #include "QZ_STD_text.h"
-#include "QZ_ViewLight.h"
-#include "QZ_ViewPrimitive.h"
 
 #include <algorithm>
 #include <cmath>
@@ -343,7 +341,7 @@ void QZ_Context::setAuxPair(float a, float b)
     auxY = b;
 }
 
-void QZ_Context::addLight(QZ_ViewLight* light)
+void QZ_Context::addLight(QZ_ScenePiece* light)
 {
     if (!light || numLights >= kMaxLights)
         return;
@@ -351,7 +349,7 @@ void QZ_Context::addLight(QZ_ViewLight* light)
     light->prepare();
 }
 
-void QZ_Context::addPrimitive(QZ_ViewPrimitive* primitive)
+void QZ_Context::addPrimitive(QZ_ScenePiece* primitive)
 {
     if (!primitive || numPrimitives >= kMaxPrimitives)
         return;

@@ -14,12 +14,11 @@
 #include "QZ_Colour.h"
 #include "QZ_Pixel.h"
 #include "QZ_Rect.h"
+#include "QZ_ScenePiece.h"
 
 #include <cstdint>
 
 class QZ_Font;
-class QZ_ViewLight;
-class QZ_ViewPrimitive;
 
 // Per-pixel shader of the polygon fill: may change the colour's red, green and blue; the
 // alpha of the fill is fixed before it runs.
@@ -158,13 +157,13 @@ public:
     virtual void setAuxPair(float a, float b);
     virtual int getNumLights() { return numLights; }
     // Stores and prepares the light; beyond 32 lights (and for null) nothing happens.
-    virtual void addLight(QZ_ViewLight* light);
-    virtual QZ_ViewLight* getLight(int index) { return lights[index]; }
+    virtual void addLight(QZ_ScenePiece* light);
+    virtual QZ_ScenePiece* getLight(int index) { return lights[index]; }
     virtual void clearLights() { numLights = 0; }
     virtual int getNumPrimitives() { return numPrimitives; }
     // Stores and prepares the primitive; beyond 256 (and for null) nothing happens.
-    virtual void addPrimitive(QZ_ViewPrimitive* primitive);
-    virtual QZ_ViewPrimitive* getPrimitive(int index) { return primitives[index]; }
+    virtual void addPrimitive(QZ_ScenePiece* primitive);
+    virtual QZ_ScenePiece* getPrimitive(int index) { return primitives[index]; }
     virtual void clearPrimitives() { numPrimitives = 0; }
 
     // Plain accessors for subclasses and tests.
@@ -209,9 +208,9 @@ protected:
     int width = 0;
     int stride = 0;
     int height = 0;
-    QZ_ViewLight* lights[kMaxLights] = {};
+    QZ_ScenePiece* lights[kMaxLights] = {};
     int numLights = 0;
-    QZ_ViewPrimitive* primitives[kMaxPrimitives] = {};
+    QZ_ScenePiece* primitives[kMaxPrimitives] = {};
     int numPrimitives = 0;
     int clipDepth = 0;
     // Record 0 is the bottom record (pushing never writes it); saved clips are 1..clipDepth.

@@ -75,7 +75,7 @@ int QZ_Graphic::getGraphicsCounter()
     return graphicsCounter;
 }
 
-QZ_Graphic::QZ_Graphic(QZ_ViewMan* owner, int theme) : QZ_GuiObject(owner), themeIndex(theme)
+QZ_Graphic::QZ_Graphic(QZ_GuiObjectOwner* owner, int theme) : QZ_GuiObject(owner), themeIndex(theme)
 {
     messageMask |= QZ_GuiKind::kGraphic;
     ++graphicsCounter;

@@ -18,7 +18,7 @@ class QZ_Graphic : public QZ_GuiObject
 {
 public:
     // Names itself "Shape %d" from the process-wide graphics counter.
-    QZ_Graphic(QZ_ViewMan* viewMan, int themeIndex);
+    QZ_Graphic(QZ_GuiObjectOwner* owner, int themeIndex);
 
     // Message 32 (write the skin; data is the FILE*) writes a mutable graphic's lines.
     void receiveMessage(QZ_Object* sender, int type, int value, void* data) override;

@@ -3,7 +3,6 @@
 #include "QZ_AGG_Graphic.h"
 #include "QZ_MultiFrameGraphic.h"
 #include "QZ_STD.h"
-#include "QZ_ViewMan.h"
 
 #include <algorithm>
 #include <boost/filesystem.hpp>
@@ -26,7 +25,7 @@ struct Entry
 // The process-wide state of the scan in progress.
 struct ScanState
 {
-    QZ_ViewMan* viewMan = nullptr;
+    QZ_GuiObjectOwner* owner = nullptr;
     QZ_ImageGraphicMaker maker = nullptr;
     std::string productName;
     int index = 0;
@@ -57,9 +56,9 @@ bool isPngName(const std::string& name)
     return name.size() >= 5 && name.compare(name.size() - 4, 4, ".png") == 0;
 }
 
-QZ_Graphic* makeAggGraphic(QZ_ViewMan* viewMan, const char* path, const char* fileName, int index)
+QZ_Graphic* makeAggGraphic(QZ_GuiObjectOwner* owner, const char* path, const char* fileName, int index)
 {
-    return new QZ_AGG_Graphic(viewMan, path, fileName, index);
+    return new QZ_AGG_Graphic(owner, path, fileName, index);
 }
 
 void scanFolder(const std::string& path, const std::string& name, int depth)
@@ -86,10 +85,10 @@ void scanFolder(const std::string& path, const std::string& name, int depth)
             const std::string sub = path + entry.name + "/";
             if (depth == 2 && (name == "Animations" || name == "Stickers"))
             {
-                auto* strip = new QZ_MultiFrameGraphic(s.viewMan, s.index);
+                auto* strip = new QZ_MultiFrameGraphic(s.owner, s.index);
                 strip->setName(entry.name.c_str());
-                strip->setPathIndex(s.viewMan->findPath(name.c_str()));
-                s.viewMan->addGraphic(strip);
+                strip->setPathIndex(s.owner->findPath(name.c_str()));
+                s.owner->addGraphic(strip);
                 ++s.added;
                 s.frames = strip;
                 scanFolder(sub, entry.name, 3);
@@ -103,14 +102,14 @@ void scanFolder(const std::string& path, const std::string& name, int depth)
         }
         if (!s.loadPng || !isPngName(entry.name))
             continue;
-        QZ_Graphic* graphic = s.maker(s.viewMan, (path + entry.name).c_str(), entry.name.c_str(), s.index);
+        QZ_Graphic* graphic = s.maker(s.owner, (path + entry.name).c_str(), entry.name.c_str(), s.index);
         if (!graphic)
             continue;
         if (depth == 3 && s.frames)
             s.frames->addChild(graphic);
         else
         {
-            s.viewMan->addGraphic(graphic);
+            s.owner->addGraphic(graphic);
             ++s.added;
             s.frames = nullptr;
         }
@@ -118,18 +117,18 @@ void scanFolder(const std::string& path, const std::string& name, int depth)
 }
 } // namespace
 
-int QZ_scanImageFolder(QZ_ViewMan* viewMan, const char* folder, int theme, const char* productName,
+int QZ_scanImageFolder(QZ_GuiObjectOwner* owner, const char* folder, int theme, const char* productName,
                        QZ_ImageGraphicMaker maker)
 {
-    if (!viewMan || !folder || !*folder)
+    if (!owner || !folder || !*folder)
         return 0;
     std::string root = folder;
     if (root.back() != '/')
         root += '/';
     scanState = ScanState{};
-    scanState.viewMan = viewMan;
+    scanState.owner = owner;
     scanState.maker = maker ? maker : makeAggGraphic;
-    scanState.productName = productName ? productName : viewMan->getProcessDescription().productName;
+    scanState.productName = productName ? productName : owner->getProductName();
     scanState.index = theme;
     scanFolder(root, "root", 1);
     const int added = scanState.added;

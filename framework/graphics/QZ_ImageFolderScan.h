@@ -10,12 +10,12 @@
 #pragma once
 
 class QZ_Graphic;
-class QZ_ViewMan;
+class QZ_GuiObjectOwner;
 
-// Makes the image graphic of one file: (view manager, folder path + name, name, folder index).
-using QZ_ImageGraphicMaker = QZ_Graphic* (*)(QZ_ViewMan* viewMan, const char* path, const char* fileName, int index);
+// Makes the image graphic of one file: (owner, folder path + name, name, folder index).
+using QZ_ImageGraphicMaker = QZ_Graphic* (*)(QZ_GuiObjectOwner* owner, const char* path, const char* fileName, int index);
 
-// folder ends with "/" (one is added otherwise). productName null: the view manager's product.
+// folder ends with "/" (one is added otherwise). productName null: the owner's product.
 // maker null: a QZ_AGG_Graphic. Returns the number of graphics added (a film strip counts once).
-int QZ_scanImageFolder(QZ_ViewMan* viewMan, const char* folder, int theme, const char* productName = nullptr,
+int QZ_scanImageFolder(QZ_GuiObjectOwner* owner, const char* folder, int theme, const char* productName = nullptr,
                        QZ_ImageGraphicMaker maker = nullptr);

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-QZ_MultiFrameGraphic::QZ_MultiFrameGraphic(QZ_ViewMan* owner, int theme) : QZ_Graphic(owner, theme)
+QZ_MultiFrameGraphic::QZ_MultiFrameGraphic(QZ_GuiObjectOwner* owner, int theme) : QZ_Graphic(owner, theme)
 {
 }
 

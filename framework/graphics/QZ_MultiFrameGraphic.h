@@ -10,7 +10,7 @@
 class QZ_MultiFrameGraphic : public QZ_Graphic
 {
 public:
-    QZ_MultiFrameGraphic(QZ_ViewMan* viewMan, int themeIndex);
+    QZ_MultiFrameGraphic(QZ_GuiObjectOwner* owner, int themeIndex);
 
     // Message 32 does nothing while nobody asked for the strip.
     void receiveMessage(QZ_Object* sender, int type, int value, void* data) override;

@@ -38,6 +38,12 @@ bool readImage(ReadState& state, std::FILE* file, double screenGamma, QZ_Platfor
     if (setjmp(png_jmpbuf(state.png)))
         return false;
     png_set_user_limits(state.png, QZ_Platform::PixelMap::kMaxSide, QZ_Platform::PixelMap::kMaxSide);
+    // libpng buffers a text, profile or unknown chunk whole, at the size the chunk declares, and
+    // its own size limit is only a warning while reading. Chunks the decoder does not use are
+    // skipped unread; those it keeps (PLTE, tRNS, gAMA, sRGB) are read into fixed buffers.
+    png_set_keep_unknown_chunks(state.png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+    static constexpr png_byte kUsedAncillary[] = {'g', 'A', 'M', 'A', '\0', 's', 'R', 'G', 'B', '\0'};
+    png_set_keep_unknown_chunks(state.png, PNG_HANDLE_CHUNK_AS_DEFAULT, kUsedAncillary, 2);
     png_init_io(state.png, file);
     png_set_sig_bytes(state.png, 0);
     png_read_info(state.png, state.info);

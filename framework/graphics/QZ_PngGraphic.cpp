@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-QZ_PngGraphic::QZ_PngGraphic(QZ_ViewMan* owner, const char* pngFileName, int theme) : QZ_Graphic(owner, theme)
+QZ_PngGraphic::QZ_PngGraphic(QZ_GuiObjectOwner* owner, const char* pngFileName, int theme) : QZ_Graphic(owner, theme)
 {
     if (!pngFileName)
         pngFileName = "";

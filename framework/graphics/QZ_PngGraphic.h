@@ -15,7 +15,7 @@ public:
 
     // The file name must be shorter than 255 characters (the assertion throws otherwise);
     // the image scan skips longer names before it gets here.
-    QZ_PngGraphic(QZ_ViewMan* viewMan, const char* fileName, int themeIndex);
+    QZ_PngGraphic(QZ_GuiObjectOwner* owner, const char* fileName, int themeIndex);
 
     // Message 32 does nothing while nobody asked for the image; message 99 (data: the pass's
     // shared counter) loads a requested, unloaded image while the counter is below 10.

@@ -5,7 +5,7 @@
 #include "QZ_PropertyDescriptor.h"
 #include "QZ_STD.h"
 #include "QZ_ShapePaths.h"
-#include "QZ_ViewMan.h"
+#include "QZ_ViewInfoLine.h"
 
 #include <algorithm>
 #include <cmath>
@@ -40,7 +40,7 @@ float limitTo(float v, float lowest, float highest)
 
 // --- rotate tri -------------------------------------------------------------------------------
 
-QZ_ShapeRotateTri::QZ_ShapeRotateTri(QZ_ViewMan* owner, int theme) : QZ_Shape(owner, theme) {}
+QZ_ShapeRotateTri::QZ_ShapeRotateTri(QZ_GuiObjectOwner* owner, int theme) : QZ_Shape(owner, theme) {}
 
 int QZ_ShapeRotateTri::getProperties(QZ_PropertyDescriptor* d)
 {
@@ -88,7 +88,7 @@ void QZ_ShapeRotateTri::drawState(QZ_Context* context, const QZ_Rect& rect, floa
 
 // --- tick ring --------------------------------------------------------------------------------
 
-QZ_ShapeTickRing::QZ_ShapeTickRing(QZ_ViewMan* owner, int theme) : QZ_Shape(owner, theme)
+QZ_ShapeTickRing::QZ_ShapeTickRing(QZ_GuiObjectOwner* owner, int theme) : QZ_Shape(owner, theme)
 {
     QZ_STD::snprintf(name, int(sizeof name), "Tick Ring #%d", objectId);
 }
@@ -166,7 +166,7 @@ void QZ_ShapeTickRing::drawState(QZ_Context* context, const QZ_Rect& rect, float
 
 // --- circ -------------------------------------------------------------------------------------
 
-QZ_ShapeCirc::QZ_ShapeCirc(QZ_ViewMan* owner, int theme) : QZ_Shape(owner, theme)
+QZ_ShapeCirc::QZ_ShapeCirc(QZ_GuiObjectOwner* owner, int theme) : QZ_Shape(owner, theme)
 {
     QZ_STD::snprintf(name, int(sizeof name), "Circ #%d", objectId);
     for (int i = 0; i < 9; ++i)
@@ -318,7 +318,7 @@ constexpr StarParameter kStarParameters[QZ_ShapeStar::kNumParameters] = {
 };
 } // namespace
 
-QZ_ShapeStar::QZ_ShapeStar(QZ_ViewMan* owner, int theme) : QZ_Shape(owner, theme)
+QZ_ShapeStar::QZ_ShapeStar(QZ_GuiObjectOwner* owner, int theme) : QZ_Shape(owner, theme)
 {
     QZ_STD::snprintf(name, int(sizeof name), "Star Shape #%d", objectId);
 }

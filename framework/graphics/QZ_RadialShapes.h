@@ -11,7 +11,7 @@
 class QZ_ShapeRotateTri : public QZ_Shape
 {
 public:
-    QZ_ShapeRotateTri(QZ_ViewMan* viewMan, int themeIndex);
+    QZ_ShapeRotateTri(QZ_GuiObjectOwner* owner, int themeIndex);
 
     const char* getType() const override { return "rotate tri"; }
     int getProperties(QZ_PropertyDescriptor* descriptors) override;
@@ -34,7 +34,7 @@ public:
 class QZ_ShapeTickRing : public QZ_Shape
 {
 public:
-    QZ_ShapeTickRing(QZ_ViewMan* viewMan, int themeIndex);
+    QZ_ShapeTickRing(QZ_GuiObjectOwner* owner, int themeIndex);
 
     const char* getType() const override { return "tick ring"; }
     int getProperties(QZ_PropertyDescriptor* descriptors) override;
@@ -65,7 +65,7 @@ class QZ_ShapeCirc : public QZ_Shape
 public:
     static constexpr int kNumParameters = 8;
 
-    QZ_ShapeCirc(QZ_ViewMan* viewMan, int themeIndex);
+    QZ_ShapeCirc(QZ_GuiObjectOwner* owner, int themeIndex);
 
     const char* getType() const override { return "circ"; }
     void writeGraphic(std::FILE* stream) override;
@@ -97,7 +97,7 @@ class QZ_ShapeStar : public QZ_Shape
 public:
     static constexpr int kNumParameters = 6;
 
-    QZ_ShapeStar(QZ_ViewMan* viewMan, int themeIndex);
+    QZ_ShapeStar(QZ_GuiObjectOwner* owner, int themeIndex);
 
     const char* getType() const override { return "star shape"; }
     void writeGraphic(std::FILE* stream) override;

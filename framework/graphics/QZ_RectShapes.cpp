@@ -4,7 +4,7 @@
 #include "QZ_Context.h"
 #include "QZ_STD.h"
 #include "QZ_ShapePaths.h"
-#include "QZ_ViewMan.h"
+#include "QZ_ViewInfoLine.h"
 
 #include <algorithm>
 #include <cstring>
@@ -99,7 +99,7 @@ void QZ_RectShape::setProperty(const char* propertyName, int id, const char* val
 
 // --- rounded rect ------------------------------------------------------------------------------
 
-QZ_RoundRect::QZ_RoundRect(QZ_ViewMan* owner, int theme) : QZ_RectShape(owner, theme)
+QZ_RoundRect::QZ_RoundRect(QZ_GuiObjectOwner* owner, int theme) : QZ_RectShape(owner, theme)
 {
     QZ_STD::snprintf(name, int(sizeof name), "Rounded Rect #%d", objectId);
 }
@@ -146,7 +146,7 @@ void QZ_RoundRect::drawState(QZ_Context* context, const QZ_Rect& rect, float, fl
 
 // --- lolli rect --------------------------------------------------------------------------------
 
-QZ_LolliRect::QZ_LolliRect(QZ_ViewMan* owner, int theme) : QZ_RectShape(owner, theme)
+QZ_LolliRect::QZ_LolliRect(QZ_GuiObjectOwner* owner, int theme) : QZ_RectShape(owner, theme)
 {
     QZ_STD::snprintf(name, int(sizeof name), "Lolli Rect #%d", objectId);
 }
@@ -209,7 +209,7 @@ void QZ_LolliRect::drawState(QZ_Context* context, const QZ_Rect& rect, float, fl
 
 // --- captioned rect ----------------------------------------------------------------------------
 
-QZ_CaptionRect::QZ_CaptionRect(QZ_ViewMan* owner, int theme) : QZ_RectShape(owner, theme)
+QZ_CaptionRect::QZ_CaptionRect(QZ_GuiObjectOwner* owner, int theme) : QZ_RectShape(owner, theme)
 {
     QZ_STD::snprintf(name, int(sizeof name), "Captioned Rect #%d", objectId);
 }

@@ -31,7 +31,7 @@ public:
     void limitedSizes(float areaW, float areaH, float* R, float* B) const;
 
 protected:
-    QZ_RectShape(QZ_ViewMan* viewMan, int themeIndex) : QZ_Shape(viewMan, themeIndex) {}
+    QZ_RectShape(QZ_GuiObjectOwner* owner, int themeIndex) : QZ_Shape(owner, themeIndex) {}
 
     struct Parameter
     {
@@ -50,7 +50,7 @@ protected:
 class QZ_RoundRect : public QZ_RectShape
 {
 public:
-    QZ_RoundRect(QZ_ViewMan* viewMan, int themeIndex);
+    QZ_RoundRect(QZ_GuiObjectOwner* owner, int themeIndex);
 
     const char* getType() const override { return "rounded rect"; }
     int getNumColours() override { return 2; }
@@ -63,7 +63,7 @@ public:
 class QZ_LolliRect : public QZ_RectShape
 {
 public:
-    QZ_LolliRect(QZ_ViewMan* viewMan, int themeIndex);
+    QZ_LolliRect(QZ_GuiObjectOwner* owner, int themeIndex);
 
     const char* getType() const override { return "lolli rect"; }
     int getNumColours() override { return 4; }
@@ -82,7 +82,7 @@ protected:
 class QZ_CaptionRect : public QZ_RectShape
 {
 public:
-    QZ_CaptionRect(QZ_ViewMan* viewMan, int themeIndex);
+    QZ_CaptionRect(QZ_GuiObjectOwner* owner, int themeIndex);
 
     const char* getType() const override { return "captioned rect"; }
     int getNumColours() override { return 4; }

@@ -3,7 +3,7 @@
 #include "QZ_Colour.h"
 #include "QZ_PropertyDescriptor.h"
 #include "QZ_STD.h"
-#include "QZ_ViewMan.h"
+#include "QZ_ViewInfoLine.h"
 
 #include <cstring>
 
@@ -46,7 +46,7 @@ constexpr int kGraphicChangedMessage = 47;
 constexpr int kControlsMask = 0x800;
 } // namespace
 
-QZ_Shape::QZ_Shape(QZ_ViewMan* owner, int theme) : QZ_Graphic(owner, theme)
+QZ_Shape::QZ_Shape(QZ_GuiObjectOwner* owner, int theme) : QZ_Graphic(owner, theme)
 {
     kind = kShapeKind;
     messageMask |= kShapeFlag;
@@ -99,7 +99,7 @@ void QZ_Shape::setProperty(const char* propertyName, int id, const char* value)
         QZ_STD::trace("WARNING: %s: colour slot %d out of range, ignored", name, id);
         return;
     }
-    colours[id] = (viewMan && value) ? viewMan->getColour(value) : nullptr;
+    colours[id] = (guiOwner && value) ? guiOwner->getColour(value) : nullptr;
 }
 
 void QZ_Shape::setColour(int index, QZ_Colour* colour)
@@ -157,7 +157,7 @@ int QZ_Shape::getValuePolygon(QZ_Point*, const QZ_Rect&, float, float, int)
 
 QZ_ViewInfoLine* QZ_Shape::beginParameterInfo(const char* title)
 {
-    QZ_ViewInfoLine* line = viewMan ? viewMan->getInfoLine(1) : nullptr;
+    QZ_ViewInfoLine* line = guiOwner ? guiOwner->getInfoLine(1) : nullptr;
     if (line)
     {
         line->source = this;
@@ -168,8 +168,8 @@ QZ_ViewInfoLine* QZ_Shape::beginParameterInfo(const char* title)
 
 void QZ_Shape::endParameterInfo()
 {
-    if (viewMan)
-        viewMan->setInfoLineVisible(1, false);
+    if (guiOwner)
+        guiOwner->setInfoLineVisible(1, false);
     announceChange();
 }
 

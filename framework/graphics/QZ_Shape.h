@@ -22,7 +22,7 @@ public:
     static constexpr std::int32_t kShapeFlag = 0x400000;
     static constexpr int kShapeKind = 2;
 
-    QZ_Shape(QZ_ViewMan* viewMan, int themeIndex);
+    QZ_Shape(QZ_GuiObjectOwner* owner, int themeIndex);
     // Drops the process-wide descriptor cache when it describes this shape.
     ~QZ_Shape() override;
 

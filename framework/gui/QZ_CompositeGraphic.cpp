@@ -2,6 +2,7 @@
 
 #include "QZ_CompositeView.h"
 #include "QZ_Context.h"
+#include "QZ_ViewMan.h"
 
 QZ_CompositeGraphic::QZ_CompositeGraphic(QZ_ViewMan* owner, int themeIndex) : QZ_Graphic(owner, themeIndex)
 {

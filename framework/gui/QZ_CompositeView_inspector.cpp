@@ -5,9 +5,9 @@
 
 #include "QZ_BlendModeNames.h"
 #include "QZ_STD.h"
+#include "QZ_TextLabel.h"
 #include "QZ_ViewMan.h"
 #include "QZ_View_EditMenus.h"
-#include "QZ_View_Label.h"
 
 namespace
 {
@@ -159,7 +159,7 @@ void QZ_CompositeView::showEffectInspector(QZ_ViewControl* root, Layer& current)
             QZ_STD::snprintf(text, sizeof text, "*Label_FX%d_%d", f, j);
             if (QZ_ViewControl* label = findOrClone(root, text, labelTemplate))
             {
-                if (auto* textLabel = dynamic_cast<QZ_View_Label*>(label))
+                if (auto* textLabel = dynamic_cast<QZ_TextLabel*>(label))
                     textLabel->setText(getEffectParameterName(effect, j - 1));
                 label->setLayerMask(1);
                 moveToRow(label, y0 + static_cast<float>(n) * step);

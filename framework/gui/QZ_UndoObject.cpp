@@ -320,7 +320,7 @@ void QZ_ViewControl_DeleteUndo::setControl(QZ_ViewControl* target, QZ_ViewContro
     parent = parentControl;
     previous = previousControl;
     if (target && !viewMan)
-        viewMan = target->getViewMan();
+        setOwner(target->getViewMan());
 }
 
 void QZ_ViewControl_DeleteUndo::remove()

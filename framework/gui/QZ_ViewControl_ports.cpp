@@ -8,12 +8,12 @@
 #include "QZ_STD.h"
 #include "QZ_STD_text.h"
 #include "QZ_SkinText.h"
+#include "QZ_TextLabel.h"
 #include "QZ_Types.h"
 #include "QZ_ValueMenu.h"
 #include "QZ_ValueToStringObject.h"
 #include "QZ_ViewMan.h"
 #include "QZ_View_Interface.h"
-#include "QZ_View_Label.h"
 
 #include <cmath>
 #include <cstdio>
@@ -612,7 +612,7 @@ void QZ_ViewControl::createLabel(std::uint32_t anchorFlags)
     QZ_ViewControl* label = viewMan->createControl("Label", nullptr);
     if (!label)
         return;
-    if (auto* text = dynamic_cast<QZ_View_Label*>(label))
+    if (auto* text = dynamic_cast<QZ_TextLabel*>(label))
     {
         text->setText(name);
         text->setParentLabel(true);
@@ -628,8 +628,8 @@ void QZ_ViewControl::setLabelText(const char* text)
 {
     if (isContainer())
         return;
-    auto* label = dynamic_cast<QZ_View_Label*>(getFirstChild());
-    if (QZ_View_Label::isLabel(label))
+    auto* label = dynamic_cast<QZ_TextLabel*>(getFirstChild());
+    if (label && label->isPlainLabel())
         label->setText(text);
 }
 
@@ -637,11 +637,11 @@ const char* QZ_ViewControl::getLabelText()
 {
     if (!isContainer())
     {
-        auto* label = dynamic_cast<QZ_View_Label*>(getFirstChild());
-        if (QZ_View_Label::isLabel(label))
+        auto* label = dynamic_cast<QZ_TextLabel*>(getFirstChild());
+        if (label && label->isPlainLabel())
             return label->getText();
     }
-    if (auto* self = dynamic_cast<QZ_View_Label*>(this); QZ_View_Label::isLabel(self))
+    if (auto* self = dynamic_cast<QZ_TextLabel*>(this); self && self->isPlainLabel())
         return self->getText();
     return nullptr;
 }

@@ -7,6 +7,7 @@
 // asks the GUI thread for loading passes.
 #pragma once
 
+#include "QZ_GuiObjectOwner.h"
 #include "QZ_MenuItem.h"
 #include "QZ_Object.h"
 #include "QZ_Preferences.h"
@@ -14,6 +15,7 @@
 #include "QZ_Rect.h"
 #include "QZ_StopWatch.h"
 #include "QZ_View_IPreferenceListener.h"
+#include "QZ_ViewInfoLine.h"
 
 #include <boost/shared_ptr.hpp>
 
@@ -61,17 +63,12 @@ struct QZ_ScriptEntry
     QZ_ScriptEntry* next;
 };
 
-// One line of the editor's info read-out: line 0 shows values, line 1 bounds and shape data.
-struct QZ_ViewInfoLine
-{
-    // Whoever wrote the line (untyped): a module record, a control, a shape or null.
-    const void* source;
-    bool visible;
-    char title[32];
-    char text[35];
-};
-
-class QZ_ViewMan : public QZ_Object, public QZ_View_IPreferenceListener, public QZ_IPreferencesStorage
+// The editor's info read-out (QZ_ViewInfoLine): line 0 shows values, line 1 bounds and
+// shape data.
+class QZ_ViewMan : public QZ_Object,
+                   public QZ_GuiObjectOwner,
+                   public QZ_View_IPreferenceListener,
+                   public QZ_IPreferencesStorage
 {
 public:
     static constexpr int kNumPathSlots = 10;
@@ -138,15 +135,15 @@ public:
     virtual const char* getPath(int index) const;
     virtual std::FILE* openSetupFile(int pathIndex, bool write);
     virtual int getNumPaths() const { return 8; }
-    virtual int findPath(const char* name) const;
+    int findPath(const char* name) const override;
     virtual const char* getPathName(int index) const;
-    virtual void addGraphic(QZ_Graphic* graphic);
+    void addGraphic(QZ_Graphic* graphic) override;
     virtual QZ_Graphic* findGraphic(const char* name, int theme);
     virtual QZ_Graphic* getGraphic(const char* name);
     // Colours are chained as siblings of the first one; gradient elements are its children.
     virtual void addColour(QZ_Colour* colour);
     // Null name: the first colour. Finds gradient elements too.
-    virtual QZ_Colour* getColour(const char* name);
+    QZ_Colour* getColour(const char* name) override;
     virtual void registerValueToString(QZ_ValueToStringObject* object);
     virtual QZ_ValueToStringObject* getValueToString(const char* name);
     virtual void registerControl(QZ_ViewControl* control, bool unlinked);
@@ -176,7 +173,9 @@ public:
 
     // --- objects and numbers -----------------------------------------------------------------
     // Hands out object numbers: returns the counter, then increments it.
-    virtual std::int32_t getNextObjectID() { return nextObjectId++; }
+    std::int32_t getNextObjectID() override { return nextObjectId++; }
+    QZ_ViewMan* getOwnerViewMan() override { return this; }
+    const char* getProductName() const override { return processDescription.productName; }
     virtual QZ_ViewControl* getRootControl() const { return rootControl; }
     // The skin's root view inside the edit-root pane.
     virtual QZ_ViewControl* getEditRootControl() const { return editRoot; }
@@ -194,10 +193,10 @@ public:
     virtual QZ_Context* getContext() { return nullptr; }
     // A new drawing context of the rectangle's integer size with its own pixels (an AGG
     // context); the caller owns it.
-    virtual QZ_Context* createOffScreenContext(const QZ_Rect& rect);
+    QZ_Context* createOffScreenContext(const QZ_Rect& rect) override;
     // Stores one of "brighter", "bright", "neutral", "dark", "darker" (0..4; others give 2).
     virtual void setGraphicsGamma(int gamma);
-    virtual int getGraphicsGamma();
+    int getGraphicsGamma() override;
     // Records a changed area (null: the whole root) in the eight dirty slots.
     virtual void invalidateRect(const QZ_Rect* rect);
     // Null paints and empties the dirty slots; a rectangle is painted at once.
@@ -247,7 +246,7 @@ public:
     virtual std::int32_t getCloningMode() const { return cloningMode; }
     virtual void setCloningMode(std::int32_t mode) { cloningMode = mode; }
     virtual bool getEditorOption() const { return editorAvailable; }
-    virtual bool isEditMode() const { return editMode; }
+    bool isEditMode() const override { return editMode; }
     virtual std::int32_t getCurrentTheme() const { return currentTheme; }
     virtual void setMouseBlocked(bool on) { mouseBlocked = on; }
     virtual bool isMouseBlocked() const { return mouseBlocked; }
@@ -313,8 +312,8 @@ public:
     // V_PROPERTY lines: "ObjectInstance", "Author", "Preference".
     virtual void setInstanceValue(const char* name, int id, const char* value);
     virtual bool isKeyControlEnabled();
-    virtual QZ_ViewInfoLine* getInfoLine(int index);
-    virtual void setInfoLineVisible(int index, bool visible);
+    QZ_ViewInfoLine* getInfoLine(int index) override;
+    void setInfoLineVisible(int index, bool visible) override;
     // Nesting depth of script files being loaded (INCLUDE and THEME lines).
     int getScriptNestingDepth() const { return scriptNestingDepth; }
     static constexpr int kMaxScriptNesting = 16;

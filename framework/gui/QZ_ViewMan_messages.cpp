@@ -2,7 +2,8 @@
 
 #include "QZ_PreferencesAudio.h"
 #include "QZ_STD.h"
-#include "QZ_View_ModalMessageBox.h"
+#include "QZ_View_ControlsRegistrar.h"
+#include "QZ_View_IModalMessageBox.h"
 
 #include <cstring>
 
@@ -45,7 +46,8 @@ void QZ_ViewMan::receiveCom(const char* subject, const char* text)
     }
     else if (std::strcmp(subject, "COM_LATENCY_EMERGENCY") == 0)
     {
-        showMessageBox(new QZ_View_BaseLatencyEmergencyMessageBox(this));
+        if (QZ_MessageBoxFactory makeBox = QZ_View_ControlsRegistrar::getLatencyResetBox())
+            showMessageBox(makeBox(this));
         static_cast<QZ_IPreferencesStorage*>(this)->setPreference("AudioPrefs", "BaseLatencyBuffer16", "YES", 0, 3, 1);
     }
 }

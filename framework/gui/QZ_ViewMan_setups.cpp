@@ -15,9 +15,9 @@
 #include "QZ_RootView.h"
 #include "QZ_STD.h"
 #include "QZ_STD_text.h"
+#include "QZ_TextLabel.h"
 #include "QZ_Types.h"
 #include "QZ_View_Interface.h"
-#include "QZ_View_Label.h"
 #include "QZ_ViewControl.h"
 
 #include <cstdio>
@@ -495,23 +495,23 @@ void QZ_ViewMan::loadFallbackSkin(const char* message, bool centre)
     if (!root)
         return;
     auto label = [root](const char* name) {
-        return dynamic_cast<QZ_View_Label*>(root->findObject(name));
+        return dynamic_cast<QZ_TextLabel*>(root->findObject(name));
     };
-    if (QZ_View_Label* first = label("Message"))
+    if (QZ_TextLabel* first = label("Message"))
     {
         first->setText(message ? message : "unspecified error");
         first->setFontSize(kFallbackFontSize);
     }
-    if (QZ_View_Label* second = label("Message2"))
+    if (QZ_TextLabel* second = label("Message2"))
     {
         second->setText(kSupportLine);
         second->setFontSize(kFallbackFontSize);
     }
-    if (QZ_View_Label* third = label("Message3"))
+    if (QZ_TextLabel* third = label("Message3"))
     {
         third->setText(processDescription.productName);
         third->setFontSize(kFallbackFontSize);
-        fallbackMessageLabel = third;
+        fallbackMessageLabel = dynamic_cast<QZ_ViewControl*>(third);
     }
     if (centre)
         if (auto* pane = dynamic_cast<QZ_ViewControl*>(root->findObject("MsgPane")))

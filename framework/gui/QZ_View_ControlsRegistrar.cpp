@@ -6,12 +6,47 @@
 
 #include <cstring>
 #include <new>
+#include <vector>
 
 namespace
 {
 QZ_View_ControlsRegistrar* singleton = nullptr;
 int registrarsMade = 0;
+QZ_MessageBoxFactory latencyResetBox = nullptr;
+
+std::vector<QZ_ControlClass>& addedClasses()
+{
+    static std::vector<QZ_ControlClass> classes;
+    return classes;
+}
 } // namespace
+
+void QZ_View_ControlsRegistrar::addControlClasses(const QZ_ControlClass* classes, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i)
+        if (classes[i].typeName && !findControlClass(classes[i].typeName))
+            addedClasses().push_back(classes[i]);
+}
+
+void QZ_View_ControlsRegistrar::setLatencyResetBox(QZ_MessageBoxFactory factory)
+{
+    latencyResetBox = factory;
+}
+
+QZ_MessageBoxFactory QZ_View_ControlsRegistrar::getLatencyResetBox()
+{
+    return latencyResetBox;
+}
+
+const QZ_ControlClass* QZ_View_ControlsRegistrar::findControlClass(const char* typeName)
+{
+    if (!typeName)
+        return nullptr;
+    for (const QZ_ControlClass& entry : addedClasses())
+        if (std::strcmp(entry.typeName, typeName) == 0)
+            return &entry;
+    return nullptr;
+}
 
 QZ_View_ControlsRegistrar* QZ_View_ControlsRegistrar::getRegistrar()
 {

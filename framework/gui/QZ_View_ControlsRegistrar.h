@@ -1,17 +1,23 @@
 // The process-wide registry of control types (type text -> factory, default size, label
 // anchor) and of the value-to-string formatters, shared by every open editor. Made by the
 // first view manager, released when the last one closes. GUI thread only.
+// The control classes of the layers above the GUI core (controls, editors) come in through
+// addControlClasses, which those layers' registration functions call once per process.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 class QZ_Object;
 class QZ_ObjectHost;
 class QZ_ValueToStringObject;
 class QZ_ViewControl;
+class QZ_ViewMan;
+class QZ_View_IModalMessageBox;
 struct QZ_Rect;
 
 using QZ_ControlFactory = QZ_ViewControl* (*)(QZ_Object* parent, const QZ_Rect* bounds);
+using QZ_MessageBoxFactory = QZ_View_IModalMessageBox* (*)(QZ_ViewMan* owner);
 
 // One static record per control class; type tests compare the addresses of these records.
 struct ControlTypeInfo
@@ -26,9 +32,35 @@ struct ControlTypeInfo
     std::int32_t objectSize;
 };
 
+// A class that makes the controls of one type text.
+struct QZ_ControlClass
+{
+    const char* typeName;
+    QZ_ControlFactory factory;
+    std::int32_t objectSize;
+};
+
+// The class record of a control class with the usual static `create`.
+template <class Control>
+constexpr QZ_ControlClass QZ_controlClass(const char* typeName)
+{
+    return {typeName, &Control::create, static_cast<std::int32_t>(sizeof(Control))};
+}
+
 class QZ_View_ControlsRegistrar
 {
 public:
+    // Adds classes for type texts. They stay for the whole process, so every view manager made
+    // later registers them among its built-in types. A type text that already has a class
+    // keeps it (registering a layer twice changes nothing).
+    static void addControlClasses(const QZ_ControlClass* classes, std::size_t count);
+    // The class added for a type text, or null.
+    static const QZ_ControlClass* findControlClass(const char* typeName);
+    // The message box that tells of a base latency reset (the controls layer provides it;
+    // without it no box is shown).
+    static void setLatencyResetBox(QZ_MessageBoxFactory factory);
+    static QZ_MessageBoxFactory getLatencyResetBox();
+
     static QZ_View_ControlsRegistrar* getRegistrar();
     static void releaseRegistrar();
     // Whether the singleton exists (no side effects).

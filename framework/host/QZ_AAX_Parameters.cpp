@@ -2,6 +2,7 @@
 
 #include "QZ_AAX_Guard.h"
 #include "QZ_AudioMan.h"
+#include "QZ_HostNotice.h"
 #include "QZ_ModuleRecord.h"
 #include "QZ_ParaMan.h"
 #include "QZ_PluginDefinitions.h"
@@ -441,7 +442,7 @@ void QZ_AAX_Parameters::handleNotification(int type, int value)
         return;
     switch (type)
     {
-    case 1:
+    case kHostParameterChanged:
     {
         const QZ_ParameterInfo* record = audioMan->getParameterInfo(value, false);
         if (!record)
@@ -461,11 +462,11 @@ void QZ_AAX_Parameters::handleNotification(int type, int value)
         }
         break;
     }
-    case 2:
+    case kHostProgramChanged:
         UpdateParametersInHost();
         guiChanges.markPresetChanged();
         break;
-    case 3: reportLatency(); break;
+    case kHostLatencyChanged: reportLatency(); break;
     default: break;
     }
 }

@@ -28,9 +28,9 @@ constexpr int kEndBackupSave = 1;
 constexpr int kEndOverwrite = 2;
 constexpr int kEndCancel = 3;
 
-QZ_Graphic* makeGraphic(QZ_ViewMan* viewMan, const char* path, const char* fileName, int index)
+QZ_Graphic* makeGraphic(QZ_GuiObjectOwner* owner, const char* path, const char* fileName, int index)
 {
-    return static_cast<QZ_AGG_ViewMan*>(viewMan)->createGraphic(path, fileName, index);
+    return static_cast<QZ_AGG_ViewMan*>(owner->getOwnerViewMan())->createGraphic(path, fileName, index);
 }
 
 // Dialog units to pixels at the dialogs' 8-point font.

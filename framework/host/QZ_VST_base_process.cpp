@@ -4,6 +4,7 @@
 
 #include "QZ_AudioMan.h"
 #include "QZ_DenormalGuard.h"
+#include "QZ_HostNotice.h"
 #include "QZ_ProcessDescription.h"
 #include "QZ_ProcessState.h"
 #include "QZ_STD.h"
@@ -204,7 +205,7 @@ void QZ_VST_base::onAudioManNotification(int type, int value)
         return;
     switch (type)
     {
-    case 1:
+    case kHostParameterChanged:
     {
         const QZ_ParameterInfo* info = audioMan->getParameterInfo(value, false);
         if (!info)
@@ -221,7 +222,7 @@ void QZ_VST_base::onAudioManNotification(int type, int value)
         setParameter(hostIndex, normalised);
         return;
     }
-    case 2:
+    case kHostProgramChanged:
     {
         if (importingChunk)
             return;
@@ -230,7 +231,7 @@ void QZ_VST_base::onAudioManNotification(int type, int value)
         setProgramName(name);
         return;
     }
-    case 3:
+    case kHostLatencyChanged:
     {
         const QZ_ProcessDescription& d = *audioMan->getProcessDescription();
         QZ_STD::trace("%s VST telling %s about %d samples latency", d.productName, audioMan->getHostName(), value);

@@ -4,6 +4,7 @@
 
 #include "MidiAssignMap.h"
 #include "QZ_AudioMan.h"
+#include "QZ_HostNotice.h"
 #include "QZ_PreferencesAudio.h"
 #include "QZ_STD.h"
 #include "QZ_Types.h"
@@ -214,7 +215,7 @@ void QZ_AudioManPreferences::applyMidiAssignments(QZ_AudioMan& manager, int chan
             continue;
         manager.setParameterValue(target, L, false);
         if (manager.hasHostCallback())
-            manager.notifyHost(1, target);
+            manager.notifyHost(kHostParameterChanged, target);
         else
             QZ_STD::trace("No Host-Callback!");
     }

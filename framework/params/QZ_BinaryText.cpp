@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 
 namespace
@@ -286,7 +285,7 @@ bool decodeBinaryText(unsigned char* out, const char* text, int maxBytes, int* b
                 return false;
             if (t[p] != static_cast<unsigned char>(digits[d]))
             {
-                std::printf("Checksum mismatch: %d\n", static_cast<std::int32_t>(sum));
+                QZ_STD::trace("Checksum mismatch: %d\n", static_cast<std::int32_t>(sum));
                 return false;
             }
             ++p;
@@ -306,7 +305,7 @@ bool decodeBinaryText(unsigned char* out, const char* text, int maxBytes, int* b
         const unsigned char c = t[i];
         if (c == 0)
         {
-            std::printf("reached EOF too early!\n");
+            QZ_STD::trace("reached EOF too early!\n");
             return false;
         }
         ++i;
@@ -323,7 +322,7 @@ bool decodeBinaryText(unsigned char* out, const char* text, int maxBytes, int* b
         {
             if (numWords >= kNumWords)
             {
-                std::printf("more than 10 reference longs!\n");
+                QZ_STD::trace("more than 10 reference longs!\n");
                 return false;
             }
             for (int b = 0; b < 4; ++b)
@@ -334,7 +333,7 @@ bool decodeBinaryText(unsigned char* out, const char* text, int maxBytes, int* b
         {
             if (numBytes >= kNumBytes)
             {
-                std::printf("more than 26 reference bytes!\n");
+                QZ_STD::trace("more than 26 reference bytes!\n");
                 return false;
             }
             bytes[numBytes++] = static_cast<unsigned char>((nibbles[0] << 4) | nibbles[1]);
@@ -371,7 +370,7 @@ bool decodeBinaryText(unsigned char* out, const char* text, int maxBytes, int* b
             const auto low = static_cast<unsigned char>(nextVisibleChar(&i, text));
             if (low < 'a' || low > 'p')
             {
-                std::printf("HEX parse awaited a-p, got %c\n", low);
+                QZ_STD::trace("HEX parse awaited a-p, got %c\n", low);
                 return finish(false);
             }
             item[0] = static_cast<unsigned char>(((c - 'a') << 4) | (low - 'a'));
@@ -380,7 +379,7 @@ bool decodeBinaryText(unsigned char* out, const char* text, int maxBytes, int* b
             continue;
         else
         {
-            std::printf("BUG! - Number identifier omitted by previous action/n");
+            QZ_STD::trace("BUG! - Number identifier omitted by previous action/n");
             return finish(false);
         }
 
@@ -403,8 +402,8 @@ bool decodeBinaryText(unsigned char* out, const char* text, int maxBytes, int* b
         const std::int64_t expanded = produced + itemBytes * (count + 1);
         if (expanded > maxBytes)
         {
-            std::printf("BUG! - bytesExpanded > maxBytes %d : %d at %d of %d/n",
-                        static_cast<int>(std::min<std::int64_t>(expanded, INT_MAX)), maxBytes, itemStart, bodyEnd);
+            QZ_STD::trace("BUG! - bytesExpanded > maxBytes %d : %d at %d of %d/n",
+                          static_cast<int>(std::min<std::int64_t>(expanded, INT_MAX)), maxBytes, itemStart, bodyEnd);
             return finish(false);
         }
         if (out)

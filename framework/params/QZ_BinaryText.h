@@ -4,8 +4,8 @@
 // "A".."Z", other bytes are two letters "a".."p"; an item may carry a decimal repeat count.
 // Lines break after every 64th character; the decoder skips everything below "!".
 //
-// Plain functions, any thread, no allocation. Decoding failures are reported on the console
-// (standard output) and answered with false.
+// Plain functions, any thread, no allocation. Decoding failures go to the trace log and are
+// answered with false; the codec writes nothing on standard output.
 #pragma once
 
 // Writes the encoded text of length bytes of data into out and returns the characters

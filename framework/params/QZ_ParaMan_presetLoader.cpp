@@ -9,6 +9,7 @@
 #include "ParamKeyWords.h"
 #include "QZ_AudioMan.h"
 #include "QZ_BinaryText.h"
+#include "QZ_HostNotice.h"
 #include "QZ_InstanceRecs.h"
 #include "QZ_ModuleRecord.h"
 #include "QZ_PScript.h"
@@ -59,8 +60,9 @@ enum Defaults
     kKeepUnnamed
 };
 
-// The Author is unescaped only for what the writer escapes, so older texts read as before.
-void unescapeAuthor(char* text)
+// Quoted texts are unescaped only for what the writer escapes (quote and backslash), so older
+// texts read as before.
+void unescapeQuotes(char* text)
 {
     char* write = text;
     for (const char* read = text; *read != '\0'; ++read)
@@ -225,6 +227,7 @@ private:
     bool enterModuleSection(char* name);
     void handleParameterLine(Line& line);
     void applyParameter(int index, char* value);
+    int valueOfName(int index, const char* quoted) const;
     void switchTest(Line& line);
     void mapFirstListEntry(const char* value);
     void mapSecondListEntry(const char* value);
@@ -363,7 +366,7 @@ void QZ_PresetTextLoader::readMeta()
             std::memset(buffer, 0, static_cast<std::size_t>(pm.textBufferSizes[m]));
             std::memcpy(buffer, copy + offsets[m], static_cast<std::size_t>(lengths[m]));
             if (m == kAuthor)
-                unescapeAuthor(buffer);
+                unescapeQuotes(buffer);
             else
                 QZ_STD::unescape(buffer);
         }
@@ -517,6 +520,12 @@ bool QZ_PresetTextLoader::readLine(Line& line)
         case '\'':
             quoted = !quoted;
             line.buffer[line.length++] = c;
+            break;
+        case '\\':
+            // Between quotes an escaped quote or backslash is part of the value.
+            line.buffer[line.length++] = c;
+            if (quoted && (text[position] == '\'' || text[position] == '\\') && line.length < kLineLimit)
+                line.buffer[line.length++] = text[position++];
             break;
         case '/':
             if (text[position] == '/')
@@ -713,7 +722,7 @@ bool QZ_PresetTextLoader::handleDirective(Line& line)
         {
             if (!splitModuleAndName(value, module, name))
                 module[0] = name[0] = '\0';
-            std::printf("#lock, no Param found : '%s:%s'\n", module, name);
+            QZ_STD::trace("#lock, no Param found : '%s:%s'\n", module, name);
             pm.presetReadPosition = static_cast<int>(copy + size - text);
             return true;
         }
@@ -830,6 +839,41 @@ void QZ_PresetTextLoader::handleParameterLine(Line& line)
     applyParameter(found, line.value());
 }
 
+// The value of a quoted value name, `quoted` being the text after the opening quote: the
+// name runs to the first quote not escaped. Earlier builds wrote names unescaped, so a name
+// not found is also sought up to the last quote. A name not in the list gives 0.
+int QZ_PresetTextLoader::valueOfName(int index, const char* quoted) const
+{
+    const char (*names)[32] = nullptr;
+    const int count = pm.getValueStrings(index, &names);
+    auto find = [&](const char* name) {
+        for (int k = 0; names && k < count; ++k)
+            if (std::strncmp(names[k], name, 32) == 0 && std::strlen(name) < 32)
+                return k;
+        return -1;
+    };
+    char name[kLineBuffer];
+    std::size_t n = 0;
+    const char* c = quoted;
+    while (*c != '\0' && *c != '\'' && n + 1 < sizeof name)
+    {
+        if (*c == '\\' && (c[1] == '\'' || c[1] == '\\'))
+            ++c;
+        name[n++] = *c++;
+    }
+    name[n] = '\0';
+    int k = find(name);
+    const char* last = std::strrchr(quoted, '\'');
+    if (k < 0 && last)
+    {
+        n = std::min(static_cast<std::size_t>(last - quoted), sizeof name - 1);
+        std::memcpy(name, quoted, n);
+        name[n] = '\0';
+        k = find(name);
+    }
+    return k < 0 ? 0 : static_cast<int>(pm.params_Info[index].minValue) + k;
+}
+
 void QZ_PresetTextLoader::applyParameter(int index, char* value)
 {
     QZ_ParameterInfo& info = pm.params_Info[index];
@@ -846,19 +890,7 @@ void QZ_PresetTextLoader::applyParameter(int index, char* value)
     {
         int number = 0;
         if (value[0] == '\'')
-        {
-            char* name = value + 1;
-            if (char* close = std::strchr(name, '\''))
-                *close = '\0';
-            const char (*names)[32] = nullptr;
-            const int n = pm.getValueStrings(index, &names);
-            for (int k = 0; names && k < n; ++k)
-                if (std::strncmp(names[k], name, 32) == 0 && std::strlen(name) < 32)
-                {
-                    number = static_cast<int>(info.minValue) + k;
-                    break;
-                }
-        }
+            number = valueOfName(index, value + 1);
         else
         {
             QZ_STD::SScanf(value, "%d", &number);
@@ -870,7 +902,7 @@ void QZ_PresetTextLoader::applyParameter(int index, char* value)
         if (static_cast<float>(number) != current)
         {
             setValue(index, static_cast<float>(number));
-            pm.manager->notifyHost(1, index);
+            pm.manager->notifyHost(kHostParameterChanged, index);
         }
         if (number > 100 && info.moduleIndex == pm.moduleIndex && std::strcmp(info.name, "Revision") == 0)
         {
@@ -887,7 +919,7 @@ void QZ_PresetTextLoader::applyParameter(int index, char* value)
         if (number != current)
         {
             setValue(index, number);
-            pm.manager->notifyHost(1, index);
+            pm.manager->notifyHost(kHostParameterChanged, index);
         }
         break;
     }
@@ -918,14 +950,14 @@ void QZ_PresetTextLoader::applyParameter(int index, char* value)
         if (std::strcmp(module, "none") == 0)
         {
             setValue(index, -1.0f);
-            pm.manager->notifyHost(1, index);
+            pm.manager->notifyHost(kHostParameterChanged, index);
             break;
         }
         const QZ_ParameterInfo* target = pm.manager->findParameter(module, name);
         if (target && static_cast<float>(target->ParamID) != current)
         {
             setValue(index, static_cast<float>(target->ParamID));
-            pm.manager->notifyHost(1, index);
+            pm.manager->notifyHost(kHostParameterChanged, index);
         }
         break;
     }
@@ -969,7 +1001,7 @@ void QZ_PresetTextLoader::finishText()
             if (kind == k_integer || kind == k_float || kind == k_meta || kind == k_reference)
             {
                 setValue(i, info.defaultValue);
-                pm.manager->notifyHost(1, i);
+                pm.manager->notifyHost(kHostParameterChanged, i);
             }
             else if (info.type == k_complexText)
             {

@@ -87,6 +87,22 @@ private:
     void* user;
 };
 
+// A value name between single quotes, with quotes and backslashes escaped as in the meta
+// values, so a name holding an apostrophe reads back whole.
+void quoteValueName(char* out, std::size_t size, const char* name)
+{
+    std::size_t n = 0;
+    out[n++] = '\'';
+    for (const char* c = name; *c != '\0' && n + 3 < size; ++c)
+    {
+        if (*c == '\\' || *c == '\'')
+            out[n++] = '\\';
+        out[n++] = *c;
+    }
+    out[n++] = '\'';
+    out[n] = '\0';
+}
+
 // A name field that may fill its whole array, as a terminated text.
 template <std::size_t N>
 void copyName(char (&out)[N + 1], const char* field)
@@ -277,9 +293,9 @@ void QZ_ParaMan::writeParameter(QZ_ParaManReportProc report, void* user, int ind
         const bool named = names && nameIndex >= 0 && nameIndex < count;
         if (named)
             copyName<32>(name, names[nameIndex]);
-        char valueText[48];
+        char valueText[2 * sizeof name + 2];
         if (named && info.hasFlag(kWriteByName))
-            QZ_STD::snprintf(valueText, sizeof valueText, "'%s'", name);
+            quoteValueName(valueText, sizeof valueText, name);
         else
             QZ_STD::snprintf(valueText, sizeof valueText, "%d", number);
         if (!extended)

@@ -5,6 +5,7 @@
 #include "QZ_ParaMan.h"
 
 #include "QZ_AudioMan.h"
+#include "QZ_HostNotice.h"
 #include "QZ_ModuleRecord.h"
 #include "QZ_ParaMan_records.h"
 #include "QZ_ProcessState.h"
@@ -590,7 +591,7 @@ void QZ_ParaMan::parameterChanged(const int* localIndex, float* value, float* /*
     switch (l - fixedBase())
     {
     case kCore_PFile:
-        manager->notifyHost(2, 0);
+        manager->notifyHost(kHostProgramChanged, 0);
         break;
     case kCore_MidiC:
         switch (midiCommand[1])

@@ -1,9 +1,11 @@
 #include "QZ_VST3_Processor_diZo.h"
 
+#include "ZelquorinViewTypes.h"
 #include "Zelquorin_AudioMan.h"
 
 QZ_VST3_Processor_diZo::QZ_VST3_Processor_diZo() : QZ_VST3_Processor(Zelquorin_AudioMan::kPluginID)
 {
+    registerZelquorinViewTypes();
 }
 
 QZ_AudioMan* QZ_VST3_Processor_diZo::createAudioMan(std::uint32_t id)

@@ -1,5 +1,5 @@
 // Writes PNG files for the image tests at run time: any colour type and bit depth, with
-// optional gAMA, sRGB and tRNS chunks.
+// optional gAMA, sRGB, tRNS, tEXt and private chunks.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +22,8 @@ struct PngFixture
     double rawGamma = 0.0;
     std::vector<png_color> palette;
     std::vector<png_byte> paletteAlpha; // tRNS of a palette image
+    std::string text;                    // a tEXt "Comment" when not empty
+    std::string privateChunk;            // data of a private "prVt" chunk when not empty
 
     int channels() const
     {
@@ -81,7 +83,16 @@ struct PngFixture
             png_set_gAMA(png, info, gamma);
         if (srgb)
             png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
+        png_text comment{};
+        comment.compression = PNG_TEXT_COMPRESSION_NONE;
+        comment.key = const_cast<png_charp>("Comment");
+        comment.text = const_cast<png_charp>(text.c_str());
+        if (!text.empty())
+            png_set_text(png, info, &comment, 1);
         png_write_info(png, info);
+        if (!privateChunk.empty())
+            png_write_chunk(png, reinterpret_cast<png_const_bytep>("prVt"),
+                            reinterpret_cast<png_const_bytep>(privateChunk.data()), privateChunk.size());
         if (rawGamma > 0.0)
         {
             const png_uint_32 g = png_uint_32(rawGamma * 100000.0 + 0.5);

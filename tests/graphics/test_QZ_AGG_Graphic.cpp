@@ -17,8 +17,11 @@
 #include <boost/test/unit_test.hpp>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -60,6 +63,68 @@ QZ_Pixel pixelOf(const QZ_Platform::PixelMap& map, int x, int y)
     const std::uint8_t* p = map.row(y) + std::size_t(x) * 4u;
     return {p[0], p[1], p[2], p[3]};
 }
+
+// One PNG chunk: big-endian length, type, data and the CRC over type and data.
+std::string chunk(const char* type, const std::string& data, std::uint32_t declaredLength)
+{
+    std::string body = std::string(type, 4) + data;
+    std::uint32_t crc = 0xffffffffu;
+    for (unsigned char c : body)
+    {
+        crc ^= c;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    crc ^= 0xffffffffu;
+    auto bigEndian = [](std::uint32_t v) {
+        return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+    };
+    return bigEndian(declaredLength) + body + bigEndian(crc);
+}
+
+// A file in memory read through a stdio stream that notes the largest address space the
+// process held while the decoder read from it: a buffer sized by a chunk header shows there
+// even when its pages are never touched.
+class WatchedFile
+{
+public:
+    explicit WatchedFile(std::string bytes) : bytes(std::move(bytes)) {}
+
+    std::FILE* open()
+    {
+        baseline = peak = addressSpace();
+        cookie_io_functions_t io{&WatchedFile::read, nullptr, nullptr, nullptr};
+        return fopencookie(this, "rb", io);
+    }
+    long long growth() const { return peak - baseline; }
+
+private:
+    static long long addressSpace()
+    {
+        long long pages = 0;
+        if (std::FILE* f = std::fopen("/proc/self/statm", "r"))
+        {
+            if (std::fscanf(f, "%lld", &pages) != 1)
+                pages = 0;
+            std::fclose(f);
+        }
+        return pages * sysconf(_SC_PAGESIZE);
+    }
+    static ssize_t read(void* cookie, char* out, std::size_t size)
+    {
+        auto* self = static_cast<WatchedFile*>(cookie);
+        self->peak = std::max(self->peak, addressSpace());
+        const std::size_t n = std::min(size, self->bytes.size() - self->at);
+        std::copy_n(self->bytes.data() + self->at, n, out);
+        self->at += n;
+        return ssize_t(n);
+    }
+
+    std::string bytes;
+    std::size_t at = 0;
+    long long baseline = 0;
+    long long peak = 0;
+};
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(png_decoding)
@@ -192,6 +257,38 @@ BOOST_AUTO_TEST_CASE(absurd_sizes_are_refused)
     QZ_Platform::PixelMap map;
     BOOST_TEST(int(QZ_PngDecoder::decodeFile(path.c_str(), 2.2, map)) == int(QZ_PngDecoder::Result::problemReading));
     BOOST_TEST(map.empty());
+}
+
+// A few bytes whose text chunk declares 2 GB must not make the decoder reserve 2 GB.
+BOOST_AUTO_TEST_CASE(a_chunk_declaring_gigabytes_reserves_nothing_of_that_size)
+{
+    const std::string header("\x00\x00\x00\x01\x00\x00\x00\x01\x08\x06\x00\x00\x00", 13); // 1 x 1 RGBA
+    const std::string signature("\x89PNG\r\n\x1a\n", 8);
+    const std::string text = std::string("Comment") + '\0' + std::string(200, 'x');
+    WatchedFile file(signature + chunk("IHDR", header, 13) + chunk("tEXt", text, 0x7ffffff0u));
+    std::FILE* stream = file.open();
+    BOOST_REQUIRE(stream);
+    TraceCapture trace;
+    QZ_Platform::PixelMap map;
+    BOOST_TEST(int(QZ_PngDecoder::decode(stream, "huge-text.png", 2.2, map)) ==
+               int(QZ_PngDecoder::Result::problemReading));
+    std::fclose(stream);
+    BOOST_TEST(map.empty());
+    BOOST_TEST(file.growth() < 64ll << 20);
+}
+
+// Text and private chunks are skipped unread; the image around them still decodes.
+BOOST_AUTO_TEST_CASE(skipped_chunks_leave_the_image_intact)
+{
+    ScratchFolder folder;
+    PngFixture png = PngFixture::solid(2, 2, 10, 20, 30, 255);
+    png.text = "made by hand";
+    png.privateChunk = "some private bytes";
+    const std::string path = folder.file("annotated.png");
+    BOOST_REQUIRE(png.write(path));
+    QZ_Platform::PixelMap map;
+    BOOST_TEST_REQUIRE(int(QZ_PngDecoder::decodeFile(path.c_str(), 2.2, map)) == int(QZ_PngDecoder::Result::ok));
+    BOOST_TEST(pixelOf(map, 1, 1) == (QZ_Pixel{10, 20, 30, 255}));
 }
 
 BOOST_AUTO_TEST_CASE(file_gamma_comes_from_srgb_before_gama)

@@ -6,6 +6,7 @@
 #include "QZ_ProcessState.h"
 #include "QZ_STD.h"
 
+#include <cstdio>
 #include <cstring>
 #include <ostream>
 
@@ -89,11 +90,23 @@ void FakeModule::getModOutputInfo(int output, QZ_ModSourceInfo* out)
     out->flags = outputFlags;
 }
 
+void FakeModule::setValueNames(const std::vector<std::string>& names)
+{
+    valueNames.assign(names.size(), {});
+    for (std::size_t i = 0; i < names.size(); ++i)
+        std::snprintf(valueNames[i].data(), 32, "%s", names[i].c_str());
+}
+
 int FakeModule::getValueStrings(int port, const char (**names)[32])
 {
     static constexpr char kNames[2][32] = {"off", "on"};
     if (port != 0)
         return 0;
+    if (!valueNames.empty())
+    {
+        *names = reinterpret_cast<const char(*)[32]>(valueNames.data());
+        return static_cast<int>(valueNames.size());
+    }
     *names = kNames;
     return 2;
 }

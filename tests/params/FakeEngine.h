@@ -11,6 +11,7 @@
 #include "QZ_ProcessSlot.h"
 #include "QZ_Types.h"
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -78,6 +79,8 @@ public:
     // A second parameter reading the same storage as `port`.
     void sharePointer(int port, int with) { shared.emplace_back(port, with); }
     void setOutputFlags(int flags) { outputFlags = flags; }
+    // Value names of port 0 in place of "off" and "on".
+    void setValueNames(const std::vector<std::string>& names);
 
     struct Change
     {
@@ -99,6 +102,7 @@ private:
     std::vector<Value> values;
     std::vector<std::pair<int, int>> shared;
     int outputFlags = 0;
+    std::vector<std::array<char, 32>> valueNames;
 };
 
 // Builds main circuit -> PCore -> the given modules, lays them out and builds the table.

@@ -1,4 +1,5 @@
 #include "StdoutCapture.h"
+#include "TraceCapture.h"
 
 #include "QZ_BinaryText.h"
 
@@ -221,23 +222,27 @@ BOOST_AUTO_TEST_CASE(decode_changedChecksumDigitFails)
     std::string text = encode({});
     text.back() = '6';
     StdoutCapture out;
+    TraceCapture trace;
     bool ok = true;
     decode(text, 0, &ok);
     BOOST_TEST(!ok);
-    BOOST_TEST(out.text() == "Checksum mismatch: 15105\n");
+    BOOST_TEST(trace.text() == "Checksum mismatch: 15105\n\n");
+    BOOST_TEST(out.text() == "");
 }
 
 BOOST_AUTO_TEST_CASE(decode_maximumBelowTheDataFails)
 {
     const Bytes data = sequence(100, 1);
     StdoutCapture out;
+    TraceCapture trace;
     bool ok = true;
     int produced = -1;
     const Bytes got = decode(encode(data), 60, &ok, &produced);
     BOOST_TEST(!ok);
     BOOST_TEST(produced <= 60);
     BOOST_TEST(got == Bytes(data.begin(), data.begin() + produced));
-    BOOST_TEST(out.text().rfind("BUG! - bytesExpanded > maxBytes 61 : 60 at ", 0) == 0);
+    BOOST_TEST(trace.text().rfind("BUG! - bytesExpanded > maxBytes 61 : 60 at ", 0) == 0);
+    BOOST_TEST(out.text() == "");
 }
 
 BOOST_AUTO_TEST_CASE(decode_hugeRepeatIsRefusedWithoutWriting)
@@ -254,7 +259,7 @@ struct BadText
 {
     const char* what;
     std::string text;
-    std::string console;
+    std::string trace; // the line traced, without the line end the trace adds
 };
 std::ostream& operator<<(std::ostream& os, const BadText& c)
 {
@@ -279,10 +284,12 @@ const BadText kBadTexts[] = {
 BOOST_DATA_TEST_CASE(decode_badTextsFail, kBadTexts, c)
 {
     StdoutCapture out;
+    TraceCapture trace;
     bool ok = true;
     decode(c.text, 100, &ok);
     BOOST_TEST(!ok);
-    BOOST_TEST(out.text() == c.console);
+    BOOST_TEST(trace.text() == (c.trace.empty() ? "" : c.trace + "\n"));
+    BOOST_TEST(out.text() == "");
 }
 
 BOOST_AUTO_TEST_CASE(decode_ignoresBracketsAndBracesInTheBody)

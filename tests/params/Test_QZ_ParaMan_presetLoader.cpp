@@ -22,7 +22,8 @@ BOOST_AUTO_TEST_SUITE(presetLoader)
 
 namespace
 {
-constexpr int kSecondList = 0x400000;
+// Integer parameters with this flag are written by value name.
+constexpr int kWriteByName = 0x4000;
 
 // OSC1 and OSC2 with by-name, float, plain integer, reference and two selector parameters;
 // the sources "ADSR1", "KeyFollow" and the second-list sources "WheelA" and "WheelB".
@@ -34,15 +35,15 @@ struct LoaderEngine
         e.man.addModule(recorder);
         e.addModule("ENV1: ADSR1", {}, 1);
         e.addModule("KF: KeyFollow", {}, 1);
-        e.addModule("WA: WheelA", {}, 1)->setOutputFlags(kSecondList);
-        e.addModule("WB: WheelB", {}, 1)->setOutputFlags(kSecondList);
+        e.addModule("WA: WheelA", {}, 1)->setOutputFlags(kPF_secondList);
+        e.addModule("WB: WheelB", {}, 1)->setOutputFlags(kPF_secondList);
         for (const char* name : {"OSC1: Osc1", "OSC2: Osc2"})
-            oscs.push_back(e.addModule(name, {{makeRecord("Mode", k_integer, 0, 1, 1, 0x4000)},
+            oscs.push_back(e.addModule(name, {{makeRecord("Mode", k_integer, 0, 1, 1, kWriteByName)},
                                               {makeRecord("Gain", k_float, -100, 100, 14.5f, 0xF)},
                                               {makeRecord("Int", k_integer, -5, 5, 0), false},
                                               {makeRecord("Ref", k_reference, -1, 0, -1), false},
                                               {makeRecord("Sel", k_integer, 0, 0, 0, kPF_modSource)},
-                                              {makeRecord("Sel2", k_integer, 0, 0, 0, kPF_modSource | kSecondList)}}));
+                                              {makeRecord("Sel2", k_integer, 0, 0, 0, kPF_modSource | kPF_secondList)}}));
         e.build();
         QZ_STD::Strncpy(e.man.getProcessDescription()->productName, "Zelquorin", 32);
     }
@@ -163,6 +164,85 @@ BOOST_FIXTURE_TEST_CASE(integer_byValueName, LoaderEngine)
     BOOST_TEST(value("OSC1", "Mode") == 0.0f);
 }
 
+namespace
+{
+// Value names that hold the characters the line reader treats specially between quotes.
+const std::vector<std::string> kAwkwardNames = {"off",  "it's",  "Rock 'n' Roll", "don't stop",
+                                                "a\\b", "ends\\", "'quoted'",      "\\'"};
+
+// OSC1 with one by-name integer whose value names are kAwkwardNames.
+struct NamedEngine
+{
+    NamedEngine()
+    {
+        osc = e.addModule("OSC1: Osc1", {{makeRecord("Mode", k_integer, 0, static_cast<float>(kAwkwardNames.size() - 1),
+                                                     0, kWriteByName)}});
+        osc->setValueNames(kAwkwardNames);
+        e.build();
+        QZ_STD::Strncpy(e.man.getProcessDescription()->productName, "Zelquorin", 32);
+    }
+    int mode() { return static_cast<int>(e.paraMan->getParameterValue(e.idOf("OSC1", "Mode"), false)); }
+    void setMode(int v) { e.paraMan->setParameterValue(e.idOf("OSC1", "Mode"), static_cast<float>(v), 44100, true); }
+    std::string state()
+    {
+        int size = 0;
+        const char* text = e.paraMan->getStateInfo(&size);
+        return std::string(text, static_cast<std::size_t>(size));
+    }
+    void load(const std::string& text) { e.paraMan->setStateInfo(text.c_str(), static_cast<int>(text.size()) + 1, 0); }
+
+    FakeEngine e;
+    FakeModule* osc;
+};
+} // namespace
+
+BOOST_DATA_TEST_CASE_F(NamedEngine, integer_awkwardValueNamesSurviveWriteAndRead,
+                       boost::unit_test::data::xrange(1, static_cast<int>(kAwkwardNames.size())) *
+                           boost::unit_test::data::make({0, 2}),
+                       name, format)
+{
+    e.paraMan->setParameterValue(e.idOf("PCore", "PForm"), static_cast<float>(format), 44100, true);
+    setMode(name);
+    const std::string saved = state();
+    setMode(0);
+    load(saved);
+    BOOST_TEST(mode() == name);
+    BOOST_TEST(state() == saved);
+}
+
+BOOST_FIXTURE_TEST_CASE(integer_valueNameWithApostropheIsWrittenEscaped, NamedEngine)
+{
+    setMode(1);
+    BOOST_TEST(state().find("\nMode='it\\'s'\n") != std::string::npos);
+}
+
+struct EarlierText
+{
+    const char* line;
+    int value;
+};
+std::ostream& operator<<(std::ostream& os, const EarlierText& c)
+{
+    return os << c.line;
+}
+
+// Earlier builds wrote value names between quotes without escaping anything.
+const EarlierText kEarlierTexts[] = {
+    {"Mode='it's'", 1},
+    {"Mode='Rock 'n' Roll'", 2},
+    {"Mode='a\\b'", 4},
+    {"Mode='ends\\'", 5},
+    {"Mode=''quoted''", 6},
+    {"Mode='off'", 0},
+};
+
+BOOST_DATA_TEST_CASE_F(NamedEngine, integer_unescapedNamesOfEarlierBuildsStillRead, kEarlierTexts, c)
+{
+    setMode(7);
+    load(std::string("#QZ=Zelquorin\n#cm=OSC1\n") + c.line + "\n");
+    BOOST_TEST(mode() == c.value);
+}
+
 BOOST_FIXTURE_TEST_CASE(equalValue_noSetNoNotification, LoaderEngine)
 {
     set("OSC1", "Gain", -100);
@@ -273,8 +353,10 @@ BOOST_FIXTURE_TEST_CASE(lock_appliedInStateRestoreOnly, LoaderEngine)
 BOOST_FIXTURE_TEST_CASE(lock_namingNothingEndsReading, LoaderEngine)
 {
     StdoutCapture out;
+    TraceLog log;
     load(kHead + "#defaults=no\n#cm=OSC1\nGain=3\n#lock=OSC1:Nope\nInt=2\n", 1);
-    BOOST_TEST(out.text() == "#lock, no Param found : 'OSC1:Nope'\n");
+    BOOST_TEST(log.contains("#lock, no Param found : 'OSC1:Nope'\n"));
+    BOOST_TEST(out.text() == "");
     BOOST_TEST(value("OSC1", "Gain") == 3.0f);
     BOOST_TEST(value("OSC1", "Int") == 0.0f);
     BOOST_TEST(recorder->messages.size() == 2u);
@@ -371,6 +453,22 @@ BOOST_DATA_TEST_CASE(badInput_tracedAndTheRestLoads, kBadStates, c)
     w.load(c.text);
     BOOST_TEST(log.contains(c.trace));
     BOOST_TEST(w.value("OSC1", "Gain") == 6.0f);
+}
+
+// A damaged data section is reported in the trace log; the host's output stays clean.
+BOOST_FIXTURE_TEST_CASE(damagedDataSection_tracedNotPrinted, LoaderEngine)
+{
+    e.paraMan->setParameterValueComplex(id("PCore", "PFile"), "Bright Pad.zqp", 15);
+    std::string saved = state();
+    const std::size_t checksum = saved.rfind('=') + 1;
+    BOOST_REQUIRE(checksum < saved.size());
+    saved[checksum] = saved[checksum] == '9' ? '1' : '9';
+    e.paraMan->setParameterValueComplex(id("PCore", "PFile"), "x", 2);
+    StdoutCapture out;
+    TraceLog log;
+    load(saved);
+    BOOST_TEST(log.contains("Checksum mismatch: "));
+    BOOST_TEST(out.text() == "");
 }
 
 BOOST_FIXTURE_TEST_CASE(stateWithoutTerminator_readsOnlyItsBytes, LoaderEngine)

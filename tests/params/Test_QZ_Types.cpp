@@ -75,7 +75,7 @@ BOOST_AUTO_TEST_CASE(setNames_checksBeforeCopying)
 BOOST_AUTO_TEST_CASE(storeTo_refusesFloatSelectorButWithFlagsDoesNot)
 {
     QZ_ParameterInfo slot{};
-    QZ_ParameterInfo selector = QZ_ParameterInfo("Src", "Source", k_float, 0, 1, 0, "").withFlags(0x10);
+    QZ_ParameterInfo selector = QZ_ParameterInfo("Src", "Source", k_float, 0, 1, 0, "").withFlags(kPF_modSource);
     const std::string thrown = TestSupport::thrownText([&] { selector.storeTo(slot); });
     BOOST_TEST(thrown == "Assert failed at QZ_Types line 127: \"ModSources must be integers!\"");
     BOOST_TEST(slot.shortName[0] == 0);
@@ -84,8 +84,12 @@ BOOST_AUTO_TEST_CASE(storeTo_refusesFloatSelectorButWithFlagsDoesNot)
 BOOST_AUTO_TEST_CASE(builderChain_storesFlagsAndOrder)
 {
     QZ_ParameterInfo slot{};
-    QZ_ParameterInfo("Src", "Source", k_integer, 0, 1, 0, "").withFlags(0x10).withFlags(0x4).withPublishOrder(3500).storeTo(slot);
-    BOOST_TEST(slot.flags == 0x14);
+    QZ_ParameterInfo("Src", "Source", k_integer, 0, 1, 0, "")
+        .withFlags(kPF_modSource)
+        .withFlags(kPF_automatable)
+        .withPublishOrder(3500)
+        .storeTo(slot);
+    BOOST_TEST(slot.flags == (kPF_modSource | kPF_automatable));
     BOOST_TEST(slot.publishOrder == 3500);
 }
 

@@ -101,7 +101,7 @@ bool QZ_ViewLight::isOccluded(QZ_Context* context, QZ_ViewPrimitive* lit, const 
     const int count = context ? context->getNumPrimitives() : 0;
     for (int i = 0; i < count; ++i)
     {
-        QZ_ViewPrimitive* occluder = context->getPrimitive(i);
+        auto* occluder = static_cast<QZ_ViewPrimitive*>(context->getPrimitive(i));
         if (!occluder || occluder == lit)
             continue;
         QZ_Point3 hit = from;
@@ -140,7 +140,7 @@ bool QZ_ViewLight::illuminate(QZ_Context* context, QZ_ViewPrimitive* primitive, 
     const int count = context ? context->getNumPrimitives() : 0;
     for (int i = 0; i < count; ++i)
     {
-        QZ_ViewPrimitive* occluder = context->getPrimitive(i);
+        auto* occluder = static_cast<QZ_ViewPrimitive*>(context->getPrimitive(i));
         if (!occluder || occluder == primitive)
             continue;
         // Tests that answer without writing their outputs leave a harmless miss.

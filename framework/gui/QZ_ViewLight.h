@@ -6,6 +6,7 @@
 #pragma once
 
 #include "QZ_Rect.h"
+#include "QZ_ScenePiece.h"
 #include "QZ_ViewControl.h"
 #include "QZ_View_ControlsRegistrar.h"
 
@@ -14,7 +15,7 @@ class QZ_Context;
 class QZ_ViewPrimitive;
 struct QZ_PropertyDescriptor;
 
-class QZ_ViewLight : public QZ_ViewControl
+class QZ_ViewLight : public QZ_ViewControl, public QZ_ScenePiece
 {
 public:
     static const ControlTypeInfo typeInfo;
@@ -46,7 +47,7 @@ public:
     // The "Light" colour, else the view manager's "white"; as of the last `prepare`.
     virtual QZ_Colour* getLightColour() { return lightColour; }
     // Called by the context's addLight.
-    virtual void prepare();
+    void prepare() override;
 
     // The light's place in space, from its bounds and its x, y, z offsets.
     QZ_Point3 computePosition();

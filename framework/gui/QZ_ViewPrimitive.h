@@ -7,6 +7,7 @@
 #pragma once
 
 #include "QZ_Rect.h"
+#include "QZ_ScenePiece.h"
 #include "QZ_ViewControl.h"
 #include "QZ_View_ControlsRegistrar.h"
 
@@ -14,7 +15,7 @@ class QZ_Colour;
 class QZ_Context;
 struct QZ_PropertyDescriptor;
 
-class QZ_ViewPrimitive : public QZ_ViewControl
+class QZ_ViewPrimitive : public QZ_ViewControl, public QZ_ScenePiece
 {
 public:
     static const ControlTypeInfo typeInfo;
@@ -68,7 +69,7 @@ public:
     // Anti-aliased sphere with 2 x 2 samples per pixel, composited over the image.
     virtual void renderSphere(QZ_Context* context, int unused, float cx, float cy, float r, int unused2);
     // Caches colours, specular exponent, centre and box corners; called by addPrimitive.
-    virtual void prepare();
+    void prepare() override;
 
     const QZ_Point3& getCentre() const { return centre; }
 

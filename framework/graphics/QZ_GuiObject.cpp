@@ -1,15 +1,21 @@
 #include "QZ_GuiObject.h"
 
 #include "QZ_STD.h"
-#include "QZ_ViewMan.h"
 
 #include <cstdint>
 #include <cstring>
 
-QZ_GuiObject::QZ_GuiObject(QZ_ViewMan* owner) : viewMan(owner)
+QZ_GuiObject::QZ_GuiObject(QZ_GuiObjectOwner* owner)
 {
     messageMask = QZ_GuiKind::kListed | QZ_GuiKind::kGuiObject;
+    setOwner(owner);
     objectId = owner ? owner->getNextObjectID() : 0;
+}
+
+void QZ_GuiObject::setOwner(QZ_GuiObjectOwner* owner)
+{
+    guiOwner = owner;
+    viewMan = owner ? owner->getOwnerViewMan() : nullptr;
 }
 
 void QZ_GuiObject::setName(const char* text)

@@ -373,7 +373,7 @@ void QZ_ViewPrimitive::shade(float rgb[3], QZ_Context* context, const QZ_Point3&
     const int count = context ? std::min(context->getNumLights(), kMaxShadingLights) : 0;
     for (int i = 0; i < count; ++i)
     {
-        QZ_ViewLight* light = context->getLight(i);
+        auto* light = static_cast<QZ_ViewLight*>(context->getLight(i));
         if (!light)
             continue;
         QZ_Point3 l;
@@ -446,7 +446,7 @@ void QZ_ViewPrimitive::renderSphere(QZ_Context* context, int, float cx, float cy
     int lights = 0;
     for (int k = 0; k < count; ++k)
     {
-        QZ_ViewLight* light = context->getLight(k);
+        auto* light = static_cast<QZ_ViewLight*>(context->getLight(k));
         if (!light)
             continue;
         const float lx = light->getX();

@@ -4,6 +4,7 @@
 // subtree and all its later siblings (the tree's rule): lists unlink before they delete.
 #pragma once
 
+#include "QZ_GuiObjectOwner.h"
 #include "QZ_Object.h"
 
 #include <cstdint>
@@ -32,8 +33,8 @@ class QZ_GuiObject : public QZ_Tree
 public:
     static constexpr int kNameSize = 32;
 
-    // Takes its number from the view manager's counter (0 without a view manager).
-    explicit QZ_GuiObject(QZ_ViewMan* viewMan);
+    // Takes its number from the owner's counter (0 without an owner).
+    explicit QZ_GuiObject(QZ_GuiObjectOwner* owner);
 
     const char* typeName() const override { return name; }
 
@@ -58,6 +59,12 @@ public:
     char* getNameBuffer() { return name; }
 
 protected:
+    // Moves the object to another owner (its number stays).
+    void setOwner(QZ_GuiObjectOwner* owner);
+
+    // The same editor twice: as the interface this layer calls, and as the view manager that
+    // the layers above reach.
+    QZ_GuiObjectOwner* guiOwner = nullptr;
     QZ_ViewMan* viewMan = nullptr;
     std::int32_t objectId = 0;
     char name[kNameSize] = {};

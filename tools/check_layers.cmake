@@ -1,0 +1,56 @@
+# Fails when a library's source or header includes a header of a library it does not link
+# (directly or through the layers below), naming each such line. Run by ctest as
+#   cmake -DMAP=<build>/layer_map.cmake -P check_layers.cmake
+# MAP sets ZQ_LAYERS and, for each layer, ZQ_LAYER_<name>_DIRS (its folders) and
+# ZQ_LAYER_<name>_LINKS (the layers it reaches). Headers are included by bare name.
+cmake_minimum_required(VERSION 3.20)
+include(${MAP})
+
+# Which layer owns each header name.
+foreach(layer ${ZQ_LAYERS})
+    foreach(dir ${ZQ_LAYER_${layer}_DIRS})
+        file(GLOB headers ${dir}/*.h)
+        foreach(header ${headers})
+            get_filename_component(name ${header} NAME)
+            string(MAKE_C_IDENTIFIER "${name}" key)
+            if(NOT DEFINED owner_${key})
+                set(owner_${key} ${layer})
+            endif()
+        endforeach()
+    endforeach()
+endforeach()
+
+set(faults 0)
+foreach(layer ${ZQ_LAYERS})
+    set(allowed ${layer} ${ZQ_LAYER_${layer}_LINKS})
+    foreach(dir ${ZQ_LAYER_${layer}_DIRS})
+        file(GLOB files ${dir}/*.h ${dir}/*.cpp)
+        foreach(file ${files})
+            file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+            foreach(line ${includes})
+                string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*$" "\\1" included "${line}")
+                get_filename_component(name "${included}" NAME)
+                string(MAKE_C_IDENTIFIER "${name}" key)
+                if(NOT DEFINED owner_${key} OR owner_${key} IN_LIST allowed)
+                    continue()
+                endif()
+                # The line number, for the message.
+                file(READ ${file} text)
+                string(FIND "${text}" "${line}" at)
+                string(SUBSTRING "${text}" 0 ${at} before)
+                string(REGEX MATCHALL "\n" breaks "${before}")
+                list(LENGTH breaks number)
+                math(EXPR number "${number} + 1")
+                file(RELATIVE_PATH shown ${CMAKE_CURRENT_LIST_DIR}/.. ${file})
+                message("${shown}:${number}: includes \"${name}\" of ${owner_${key}}, which ${layer} does not link")
+                math(EXPR faults "${faults} + 1")
+            endforeach()
+        endforeach()
+    endforeach()
+endforeach()
+
+if(faults GREATER 0)
+    message(FATAL_ERROR "${faults} include(s) reach a layer that is not linked")
+endif()
+list(LENGTH ZQ_LAYERS count)
+message("layer check: ${count} libraries, every include within what each links")
