@@ -53,6 +53,10 @@ LD_LIBRARY_PATH="$(dirname "$scanner")" "$scanner" -f "$bundle" >"$home/scan.log
 eval "$(grep '^export ' "$lua")"
 luasession="$(dirname "$scanner")/luasession"
 debugger=$(command -v gdb || true)
+# Only a gdb that may trace its child here (containers can forbid it) is used.
+if [ -n "$debugger" ] && ! "$debugger" -batch -nx -ex run --args /bin/true 2>&1 | grep -q 'exited normally'; then
+    debugger=""
+fi
 run() {
     local name="$1" attempt status
     shift
