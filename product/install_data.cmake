@@ -1,8 +1,8 @@
 # cmake -DSOURCE=<authored data> -DTARGET=<data folder> [-DFONT=<fallback font>] -P install_data.cmake
 # Lays out the product's data folder: every folder the plug-in reads, the authored content
-# copied over (only files that differ), and the fallback font in the fonts folder. What the
-# plug-in wrote into the folder itself stays.
-foreach(folder Data/Scripts Data/Images Data/Fonts Presets/Zelquorin Modules NKS/Zelquorin Tunefiles Support)
+# copied over (only files that differ), and the fallback font in the fonts folder. Other files
+# in the folder stay. The plug-in only reads this folder.
+foreach(folder Data/Scripts Data/Images Data/Fonts Presets/Zelquorin Modules NKS/Zelquorin Tunefiles)
     file(MAKE_DIRECTORY ${TARGET}/${folder})
 endforeach()
 file(GLOB_RECURSE authored RELATIVE ${SOURCE} ${SOURCE}/*)

@@ -5,8 +5,8 @@ packages=(g++ cmake ninja-build libboost-test-dev libboost-thread-dev libboost-s
           libboost-filesystem-dev libboost-date-time-dev libbenchmark-dev libsndfile1-dev
           libmsgpack-cxx-dev libgig-dev libagg-dev libfreetype-dev libpng-dev libx11-dev
           fonts-dejavu-core ttf-bitstream-vera pkg-config xvfb)
-# Not needed to build: Debian's "ardour" gives the real-host check of the VST 3 bundle
-# (ctest's ardour_vst3_scan, skipped without it); CI installs it.
+# Not needed to build: Debian's "ardour" gives the real-host tests of the VST 3 bundle
+# (ctest's ardour_vst3_scan and ardour_session); scripts/setup_test_host.sh installs it.
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,3 +1,4 @@
+// The fills, frames and scroll bars that several controls draw from skin colours.
 #include "QZ_ControlFrame.h"
 
 #include "QZ_Colour.h"

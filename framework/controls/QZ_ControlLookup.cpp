@@ -1,3 +1,4 @@
+// What controls look up through their view manager: live values, value names, info lines.
 #include "QZ_ControlLookup.h"
 
 #include "QZ_ControlPort.h"

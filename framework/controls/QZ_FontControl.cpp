@@ -1,3 +1,4 @@
+// The text-drawing control base: font lookup and folder scan, font menus and properties.
 #include "QZ_FontControl.h"
 
 #include "QZ_Context.h"

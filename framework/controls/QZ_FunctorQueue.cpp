@@ -1,3 +1,4 @@
+// The queue of a control's deferred calls, run when their tick time comes.
 #include "QZ_FunctorQueue.h"
 
 #include "QZ_Platform.h"

@@ -1,3 +1,4 @@
+// The graphic control: drawing its image settings, clicks and wheel, skin properties.
 #include "QZ_ViewGraphicControl.h"
 
 #include "QZ_BlendModeNames.h"

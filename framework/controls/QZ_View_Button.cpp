@@ -1,3 +1,4 @@
+// The on/off button: drawing, toggling on press and release, menus and skin properties.
 #include "QZ_View_Button.h"
 
 #include "QZ_Colour.h"

@@ -1,3 +1,4 @@
+// The control link: finding its linked controls, passing presses on, MIDI learn marks.
 #include "QZ_View_ControlLink.h"
 
 #include "QZ_Context.h"

@@ -1,3 +1,4 @@
+// The value display: drawing the value text, value and target menus, beam dragging.
 #include "QZ_View_Display.h"
 
 #include "QZ_Colour.h"

@@ -1,3 +1,4 @@
+// The draggable: dragging a parameter's data out and taking drops of the same kind.
 #include "QZ_View_Draggable.h"
 
 #include "QZ_Colour.h"

@@ -1,3 +1,4 @@
+// The fader box: drawing the 16 faders, dragging across them, menus and skin properties.
 #include "QZ_View_FaderBox.h"
 
 #include "QZ_Colour.h"

@@ -1,3 +1,4 @@
+// The size and look switch: drawing it and its menu of skins and sizes.
 #include "QZ_View_GSwitch.h"
 
 #include "QZ_Colour.h"

@@ -1,3 +1,4 @@
+// The hotspot: drawing its mark and writing the skin's web documentation section.
 #include "QZ_View_Hotspot.h"
 
 #include "QZ_Graphic.h"

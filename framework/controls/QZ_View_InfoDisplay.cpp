@@ -1,3 +1,4 @@
+// The status line: drawing the info lines and idle text, its menus and port bindings.
 #include "QZ_View_InfoDisplay.h"
 
 #include "PresetListItem.h"

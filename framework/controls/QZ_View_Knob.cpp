@@ -1,3 +1,4 @@
+// The rotary knob: drawing, drag and wheel gestures, value entry, menus and skin properties.
 #include "QZ_View_Knob.h"
 
 #include "QZ_BlendModeNames.h"

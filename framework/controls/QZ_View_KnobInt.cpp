@@ -1,3 +1,4 @@
+// The rotary switch: drawing the step, stepping by drag and click, value menus.
 #include "QZ_View_KnobInt.h"
 
 #include "QZ_BlendModeNames.h"

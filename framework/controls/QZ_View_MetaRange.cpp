@@ -1,3 +1,4 @@
+// The meta range: drawing the assignment's handles and dragging its range.
 #include "QZ_View_MetaRange.h"
 
 #include "QZ_Colour.h"

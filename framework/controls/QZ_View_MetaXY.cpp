@@ -1,3 +1,4 @@
+// The meta XY pad: drawing, moving the assigned targets, assignment from the selection.
 #include "QZ_View_MetaXY.h"
 
 #include "QZ_Colour.h"

@@ -1,3 +1,4 @@
+// The meter: polling engine values on the timer and drawing them, menus and properties.
 #include "QZ_View_Meter.h"
 
 #include "QZ_Colour.h"

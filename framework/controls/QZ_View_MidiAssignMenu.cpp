@@ -1,3 +1,4 @@
+// The MIDI assignment table: drawing rows and scroll bar, and the data it lists.
 #include "QZ_View_MidiAssignMenu.h"
 
 #include "QZ_Colour.h"

@@ -1,3 +1,4 @@
+// The MIDI learn overlay: finding the control under the pointer and learning its controller.
 #include "QZ_View_MidiLearnPane.h"
 
 #include "MidiAssignMap.h"

@@ -1,3 +1,4 @@
+// The modal message boxes: showing, hiding and answering their buttons.
 #include "QZ_View_ModalMessageBox.h"
 
 #include "QZ_STD.h"

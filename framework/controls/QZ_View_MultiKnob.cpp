@@ -1,3 +1,4 @@
+// The knob with side arcs: drawing the arcs, dragging centre and amounts, menus.
 #include "QZ_View_MultiKnob.h"
 
 #include "QZ_Colour.h"

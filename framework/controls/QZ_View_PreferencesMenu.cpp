@@ -1,3 +1,4 @@
+// The preferences list: grouping and drawing the entries, scrolling, value display.
 #include "QZ_View_PreferencesMenu.h"
 
 #include "QZ_Colour.h"

@@ -1,3 +1,4 @@
+// The button group: drawing the cells and flipping their bits on a press.
 #include "QZ_View_Radio.h"
 
 #include "QZ_Colour.h"

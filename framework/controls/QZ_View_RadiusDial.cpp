@@ -1,3 +1,4 @@
+// The radius dial: placing its graphic and dragging angle and radius.
 #include "QZ_View_RadiusDial.h"
 
 #include "QZ_Context.h"

@@ -1,3 +1,4 @@
+// The recording knob: drawing, turning its value and choosing its target.
 #include "QZ_View_Rec_Knob.h"
 
 #include "QZ_Context.h"

@@ -1,3 +1,4 @@
+// The scale curve: drawing the four points and dragging them into the complex parameter.
 #include "QZ_View_Scale4.h"
 
 #include "QZ_Colour.h"

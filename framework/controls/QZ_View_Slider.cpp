@@ -1,3 +1,4 @@
+// The slider: drawing track and handle, dragging, value names, menus and properties.
 #include "QZ_View_Slider.h"
 
 #include "QZ_Colour.h"

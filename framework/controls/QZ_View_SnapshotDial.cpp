@@ -1,3 +1,4 @@
+// The snapshot dial: drawing the ring, interpolating and copying snapshots, menus.
 #include "QZ_View_SnapshotDial.h"
 
 #include "QZ_Colour.h"

@@ -1,3 +1,4 @@
+// The XY pad: drawing the point and setting both parameters on press and drag.
 #include "QZ_View_XY.h"
 
 #include "QZ_Colour.h"

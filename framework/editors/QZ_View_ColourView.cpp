@@ -1,3 +1,4 @@
+// The colour view: drawing the swatch and sliders, editing and checking a skin colour.
 #include "QZ_View_ColourView.h"
 
 #include "QZ_Colour.h"

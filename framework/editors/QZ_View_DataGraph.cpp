@@ -1,3 +1,4 @@
+// The data graph: turning the core's blocks into scopes, spectra, curves and point clouds.
 #include "QZ_View_DataGraph.h"
 
 #include "QZ_Colour.h"

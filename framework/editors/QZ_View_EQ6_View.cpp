@@ -1,3 +1,4 @@
+// The fixed six- and four-band EQ views: their bands, drawing and mode menus.
 #include "QZ_View_EQ6_View.h"
 
 #include "QZ_Colour.h"

@@ -1,3 +1,4 @@
+// The generic EQ view: band kinds and layouts, drawing, dragging and mode menus.
 #include "QZ_View_GenericEQ_View.h"
 
 #include "QZ_Colour.h"

@@ -1,3 +1,4 @@
+// The step editor: drawing bars, dots and lines, drawing tools, menus and the workbench.
 #include "QZ_View_GenericStep.h"
 
 #include "QZ_Colour.h"

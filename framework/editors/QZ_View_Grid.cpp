@@ -1,3 +1,4 @@
+// The module grid: drawing cells and signal lines, insert and slot menus.
 #include "QZ_View_Grid.h"
 
 #include "QZ_Colour.h"

@@ -1,3 +1,4 @@
+// The on-screen keyboard: its layout, drawing held keys and playing notes on presses.
 #include "QZ_View_Keyboard.h"
 
 #include "QZ_Colour.h"

@@ -1,3 +1,4 @@
+// The second on-screen keyboard: layout from its graphics, drawing and playing notes.
 #include "QZ_View_KeyboardV2.h"
 
 #include "QZ_Context.h"

@@ -1,3 +1,4 @@
+// The multi-curve graph: mapping the curves onto linear or log axes and drawing them.
 #include "QZ_View_MultiDataGraph.h"
 
 #include "QZ_Colour.h"

@@ -1,3 +1,4 @@
+// The waveset order strip: drawing the slots and reordering and marking waves.
 #include "QZ_View_MultiOrder.h"
 
 #include "QZ_Colour.h"

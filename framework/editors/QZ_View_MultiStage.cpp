@@ -1,3 +1,4 @@
+// The multi-stage envelope editor: drawing curves, points and loop, and dragging them.
 #include "QZ_View_MultiStage.h"
 
 #include "QZ_Colour.h"

@@ -1,3 +1,4 @@
+// The waveset editor: its waves and blocks, thumbnails and interpolation between waves.
 #include "QZ_View_Multipoint.h"
 
 #include "QZ_Colour.h"

@@ -1,3 +1,4 @@
+// The preset browser views' shared base: text style, background and scroll bar.
 #include "QZ_View_PresetBrowserView.h"
 
 #include "QZ_Context.h"

@@ -1,3 +1,4 @@
+// The preset folder tree: drawing folders, choosing them, drag and drop, menus.
 #include "QZ_View_PresetManager.h"
 
 #include "ModulePresetList.h"

@@ -1,3 +1,4 @@
+// The preset saver: copy and paste of presets, saving and its menus.
 #include "QZ_View_PresetSaver.h"
 
 #include "PresetListItem.h"

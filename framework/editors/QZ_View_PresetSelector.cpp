@@ -1,3 +1,4 @@
+// The preset list: drawing items and columns, choosing and playing presets, menus.
 #include "QZ_View_PresetSelector.h"
 
 #include "ModulePresetList.h"

@@ -1,3 +1,4 @@
+// The preset tagger: loading the tag table, drawing the cells and sending the selection.
 #include "QZ_View_PresetTagger.h"
 
 #include "QZ_AudioMan.h"

@@ -1,3 +1,4 @@
+// The shape editor view: choosing a shape, its menu, and the colour views it drives.
 #include "QZ_View_ShapeView.h"
 
 #include "QZ_Colour.h"

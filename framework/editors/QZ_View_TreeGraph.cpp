@@ -1,3 +1,4 @@
+// The tree graph: drawing the GUI object tree and scrolling and picking in it.
 #include "QZ_View_TreeGraph.h"
 
 #include "QZ_Colour.h"

@@ -1,3 +1,4 @@
+// The audio manager's life: construction, initialise, modules, lookups and the idle timer.
 #include "QZ_AudioMan.h"
 
 #include "QZ_AudioManCoreLink.h"

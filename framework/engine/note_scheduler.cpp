@@ -1,3 +1,4 @@
+// The note scheduler: queuing notes in time order and giving them voices.
 #include "note_scheduler.h"
 
 #include "QZ_STD.h"

@@ -1,3 +1,4 @@
+// The product's folders on disk and the alternate data folder.
 #include "QZ_Folders.h"
 #include "QZ_Directory.h"
 #include "QZ_FolderKindTable.h"
@@ -5,6 +6,8 @@
 #include "QZ_STD.h"
 #include "QZ_FoldersTesting.h"
 #include "QZ_resolveLink.h"
+
+#include <cerrno>
 
 bool QZ_UseAlternateDir = false;
 
@@ -169,6 +172,100 @@ int getProductDir(QZ_Directory& folder, const char* maker, const char* product)
     return result;
 }
 
+namespace
+{
+using QZ_FolderKinds::Root;
+using QZ_FolderKinds::Row;
+
+// Copies what the factory folder holds into the user's folder, folders and files, never
+// replacing an entry the user already has. Failures are traced and skipped.
+void copyMissing(const QZ_String& from, const QZ_String& to)
+{
+    QZ_Platform::FindData entry{};
+    QZ_Platform::FindHandle find = QZ_Platform::findFirstFile(from.chars(), entry);
+    if (!find)
+        return;
+    do
+    {
+        const QZ_String name(entry.name);
+        if (name == QZ_String(".") || name == QZ_String(".."))
+            continue;
+        QZ_String source(from);
+        source.append(name);
+        QZ_String target(to);
+        target.append(name);
+        if (entry.isDirectory)
+        {
+            source.appendChar(u'/');
+            target.appendChar(u'/');
+            QZ_Platform::createDirectory(target.chars());
+            copyMissing(source, target);
+        }
+        else if (const int error = QZ_Platform::copyFileNoReplace(source.chars(), target.chars());
+                 error != 0 && error != EEXIST)
+        {
+            QZ_STD::trace("factory file not copied to the user's folder, says %d: %S", error, &source);
+        }
+    } while (QZ_Platform::findNextFile(find, entry));
+    QZ_Platform::findClose(find);
+}
+
+// The alternate data folder's counterpart of a kind (no level is made there), or an empty
+// text when it does not hold one.
+QZ_String factoryFolder(const Row& row, const char* product)
+{
+    QZ_Directory folder(cachedAlternateFolder().isEmpty() ? foundAlternateFolder() : cachedAlternateFolder());
+    if ((row.level && enterLevel(folder, row.level, false) != 0) ||
+        (row.productLevel && enterLevel(folder, product, false) != 0))
+        return QZ_String();
+    QZ_String text;
+    folder.getPath(text);
+    return text;
+}
+
+// A kind the user writes to, while an alternate data folder is in use: the same folder as
+// without one (the platform's base folder with maker and product levels), so nothing is ever
+// written into the alternate folder. A user folder made here starts as a copy of what the
+// alternate folder holds of that kind (factory presets and tunings, and the files earlier
+// builds wrote there).
+int getUserFolder(QZ_Directory& folder, const Row& row, const char* maker, const char* product)
+{
+    const QZ_String factory = factoryFolder(row, product);
+    const bool seed = !factory.isEmpty();
+    struct Level
+    {
+        const char* name;
+        bool create;
+    };
+    Level levels[4];
+    int count = 0;
+    if (row.root != Root::Application)
+        levels[count++] = {maker, true};
+    if (row.root == Root::Product)
+        levels[count++] = {product, true};
+    // A level the factory has is made for the user even where the kind makes none.
+    if (row.level)
+        levels[count++] = {row.level, row.createLevel || seed};
+    if (row.productLevel)
+        levels[count++] = {product, row.createProduct || seed};
+
+    int result = setToShellFolder(folder, QZ_Platform::kShellFolderProgramFiles);
+    bool made = false;
+    for (int i = 0; i < count && result == 0; ++i)
+    {
+        made = !folder.exists(QZ_String(levels[i].name), nullptr);
+        result = enterLevel(folder, levels[i].name, levels[i].create);
+    }
+    if (result == 0 && made && seed)
+    {
+        QZ_String user;
+        folder.getPath(user);
+        copyMissing(factory, user);
+    }
+    return result;
+}
+} // namespace
+
 int getFolder(QZ_Directory& folder, QZ_FolderKind kind, std::int16_t option, const char* maker, const char* product)
 {
     using namespace QZ_FolderKinds;
@@ -176,6 +273,12 @@ int getFolder(QZ_Directory& folder, QZ_FolderKind kind, std::int16_t option, con
     {
         if (row.kind != kind)
             continue;
+        if (row.root != Root::Shell && kind != kFolderData)
+        {
+            QZ_Directory base;
+            if (SApplicationDir(base) == 0 && QZ_UseAlternateDir)
+                return getUserFolder(folder, row, maker, product);
+        }
         int result = 0;
         switch (row.root)
         {

@@ -3,7 +3,10 @@
 // below the base data folder: the platform's base folder (ZELQUORIN_BASE, else the XDG data
 // folder) with maker and product levels, or the alternate data folder "Zelquorin.data"
 // beside the plug-in library (a folder, or a symbolic link standing in for the shortcut
-// "Zelquorin.data.lnk"), which drops the maker and product levels. Every result is a Win32
+// "Zelquorin.data.lnk"), which drops the maker and product levels. The alternate folder is
+// read-only to the plug-in (it may lie inside an installed bundle): only the data kind is
+// taken from it; every other kind, which the user writes to, stays in the platform's base
+// folder and starts as a copy of what the alternate folder holds of it. Every result is a Win32
 // error code (0 success). Called from the GUI thread and the audio manager's setup; the
 // process-wide alternate-folder state has no lock and is shared by all instances.
 #pragma once

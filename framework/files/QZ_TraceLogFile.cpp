@@ -1,6 +1,8 @@
+// The trace's log file choice, made once per process.
 #include "QZ_TraceLogFile.h"
 #include "QZ_Directory.h"
 #include "QZ_Folders.h"
+#include "QZ_Platform.h"
 #include "QZ_PlatformFiles.h"
 #include "QZ_STD.h"
 
@@ -10,10 +12,12 @@ namespace
 {
 constexpr int kPathCapacity = 512;
 
-void reportOnStandardError(const char* text)
+// The choice is reported where the debugger's output goes: nowhere unless the user asks for
+// the trace, so a host's terminal stays quiet on every load.
+void report(const char* text)
 {
-    std::fputs(text, stderr);
-    std::fputs(" \n", stderr);
+    QZ_Platform::debugOutput(text);
+    QZ_Platform::debugOutput(" \n");
 }
 } // namespace
 
@@ -30,17 +34,17 @@ std::FILE* QZ_chooseTraceLogFile()
 
     char shown[kPathCapacity];
     QZ_STD::snprintf(shown, kPathCapacity, "%S", &logPath);
-    reportOnStandardError(shown);
+    report(shown);
 
     std::FILE* probe = QZ_Platform::openStream(logPath.chars(), "r");
     if (!probe)
     {
-        reportOnStandardError("no deskTopFile found");
+        report("no deskTopFile found");
         return nullptr;
     }
     std::fclose(probe);
     std::FILE* log = QZ_Platform::openStream(logPath.chars(), "w");
-    reportOnStandardError(log ? "deskTopFile found" : "deskTopFile write protected");
+    report(log ? "deskTopFile found" : "deskTopFile write protected");
     return log;
 }
 

@@ -1,3 +1,4 @@
+// The PNG graphic drawn through AGG: loading, gamma, scaled copies and drawing states.
 #include "QZ_AGG_Graphic.h"
 
 #include "QZ_AGG_Context.h"

@@ -1,3 +1,4 @@
+// A font of the shared font list: its base name and glyph lookup.
 #include "QZ_Font.h"
 
 #include "QZ_STD.h"

@@ -1,3 +1,4 @@
+// 3D vector arithmetic and the ray tests of the shaded primitives.
 #include "QZ_Geometry3D.h"
 
 #include <limits>

@@ -1,3 +1,4 @@
+// The graphic base: child graphics, frames, loading and the skin text of a graphic.
 #include "QZ_Graphic.h"
 
 #include "QZ_Pixel.h"

@@ -1,3 +1,4 @@
+// The GUI object base: naming, finding by name, flags and the owner.
 #include "QZ_GuiObject.h"
 
 #include "QZ_STD.h"

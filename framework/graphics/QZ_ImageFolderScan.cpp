@@ -1,3 +1,4 @@
+// The scan of an image folder into graphics and film strips.
 #include "QZ_ImageFolderScan.h"
 
 #include "QZ_AGG_Graphic.h"

@@ -1,3 +1,4 @@
+// The film-strip graphic: its frames by index and name, drawing one frame.
 #include "QZ_MultiFrameGraphic.h"
 
 #include "QZ_STD_text.h"

@@ -1,3 +1,4 @@
+// PNG decoding through libpng into 32-bit pixel maps; bad files fail with a trace.
 #include "QZ_PngDecoder.h"
 
 #include "QZ_PlatformPixelMap.h"

@@ -1,3 +1,4 @@
+// The plain PNG graphic and its lookup by file name.
 #include "QZ_PngGraphic.h"
 
 #include "QZ_Assert.h"

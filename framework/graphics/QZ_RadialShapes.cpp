@@ -1,3 +1,4 @@
+// The round shapes (rotating triangle, tick ring, circle, star): outlines and parameters.
 #include "QZ_RadialShapes.h"
 
 #include "QZ_Colour.h"

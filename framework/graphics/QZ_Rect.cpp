@@ -1,3 +1,4 @@
+// Rectangle arithmetic: union, corners, rounding, alignment and resize handles.
 #include "QZ_Rect.h"
 
 #include "QZ_STD.h"

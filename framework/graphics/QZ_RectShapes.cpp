@@ -1,3 +1,4 @@
+// The rectangular shapes (rounded, lollipop, caption): drawing and parameters.
 #include "QZ_RectShapes.h"
 
 #include "QZ_Colour.h"

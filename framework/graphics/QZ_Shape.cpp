@@ -1,3 +1,4 @@
+// The shape base: colours, parameters, info-line editing and the skin text of a shape.
 #include "QZ_Shape.h"
 
 #include "QZ_Colour.h"

@@ -1,3 +1,4 @@
+// Outline generators of the vector shapes: rounded rectangle, star and tick marks.
 #include "QZ_ShapePaths.h"
 
 #include "QZ_Pixel.h"

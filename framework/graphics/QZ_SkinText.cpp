@@ -1,3 +1,4 @@
+// Making texts safe to write into a skin script.
 #include "QZ_SkinText.h"
 
 bool QZ_SkinText::makeWritable(char* text)

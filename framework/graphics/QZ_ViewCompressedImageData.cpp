@@ -1,3 +1,4 @@
+// The compressed image: packing a context's pixels and drawing them back.
 #include "QZ_ViewCompressedImageData.h"
 
 #include "QZ_Context.h"

@@ -1,3 +1,4 @@
+// The "comp" graphic that shows a composite view's image.
 #include "QZ_CompositeGraphic.h"
 
 #include "QZ_CompositeView.h"

@@ -1,3 +1,4 @@
+// What panes and racks do alike: embedding controls and the edit-mode layer label.
 #include "QZ_LayeredViews.h"
 
 #include "QZ_Context.h"

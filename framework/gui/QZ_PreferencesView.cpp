@@ -1,3 +1,4 @@
+// The editor preferences shared by a product's editors: values, listeners, MIDI map.
 #include "QZ_PreferencesView.h"
 
 #include "MidiAssignMap.h"

@@ -1,3 +1,4 @@
+// The root view: edit overlay, lock indicator, grid snapping and its messages.
 #include "QZ_RootView.h"
 
 #include "QZ_Context.h"

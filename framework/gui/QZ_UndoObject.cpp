@@ -1,3 +1,4 @@
+// The undo records of control edits and deletions, and undo and redo over them.
 #include "QZ_UndoObject.h"
 
 #include "QZ_STD.h"

@@ -1,3 +1,4 @@
+// The value menu: finding and stepping through a parameter's named values.
 #include "QZ_ValueMenu.h"
 
 #include "QZ_STD.h"

@@ -1,3 +1,4 @@
+// The light: position and colour, and lighting and occlusion of surface points.
 #include "QZ_ViewLight.h"
 
 #include "QZ_Colour.h"

@@ -1,3 +1,4 @@
+// The view manager's life: construction, initialise, the timer, scaling and the image loader.
 #include "QZ_ViewMan.h"
 
 #include "QZ_Colour.h"

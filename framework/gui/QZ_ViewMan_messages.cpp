@@ -1,3 +1,4 @@
+// The view manager's messages: key messages, InterCom texts and the message-box queue.
 #include "QZ_ViewMan.h"
 
 #include "QZ_PreferencesAudio.h"

@@ -1,3 +1,4 @@
+// The view manager's registries: colours, graphics, paths, script entries, control types.
 #include "QZ_ViewMan.h"
 
 #include "QZ_Colour.h"

@@ -1,3 +1,4 @@
+// The lit 3D primitive: hit tests, shading and rendering into the context.
 #include "QZ_ViewPrimitive.h"
 
 #include "QZ_Colour.h"

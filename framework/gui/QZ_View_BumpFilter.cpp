@@ -1,3 +1,4 @@
+// The bump filter: embossing from the alpha of what its parent has drawn.
 #include "QZ_Context.h"
 #include "QZ_Geometry3D.h"
 #include "QZ_PropertyDescriptor.h"

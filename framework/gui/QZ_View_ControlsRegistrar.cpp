@@ -1,3 +1,4 @@
+// The control-type registrar: type records, added classes and value formatters.
 #include "QZ_View_ControlsRegistrar.h"
 
 #include "QZ_Object.h"

@@ -1,3 +1,4 @@
+// The skin editor's field editor: binding to its target, following it and writing back.
 #include "QZ_View_EditMenus.h"
 
 #include "QZ_Colour.h"

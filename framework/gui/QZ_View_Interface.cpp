@@ -1,3 +1,4 @@
+// The view interface: parameter connections, module and published tables, meta targets.
 #include "QZ_View_Interface.h"
 
 #include "ModulePresetList.h"

@@ -1,3 +1,4 @@
+// The noise filter over what its parent has drawn.
 #include "QZ_Context.h"
 #include "QZ_Noise.h"
 #include "QZ_PropertyDescriptor.h"

@@ -1,3 +1,4 @@
+// The editor's preset lists: locations, folders and the current preset.
 #include "QZ_View_PresetLists.h"
 
 #include "ModulePresetList.h"

@@ -1,3 +1,4 @@
+// The shadow filter: edge map, blur, and the drop shadow, highlight and shade.
 #include "QZ_Colour.h"
 #include "QZ_Context.h"
 #include "QZ_PropertyDescriptor.h"

@@ -1,3 +1,4 @@
+// The standard filter: brightness, contrast, gamma, blur, noise, HSV, overlay and fade.
 #include "QZ_BlendModeNames.h"
 #include "QZ_Colour.h"
 #include "QZ_Context.h"

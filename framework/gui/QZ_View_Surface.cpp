@@ -1,3 +1,4 @@
+// The surface: an off-screen context its children draw into, composited on draw.
 #include "QZ_View_Surface.h"
 
 #include "QZ_BlendModeNames.h"

@@ -1,3 +1,4 @@
+// The AAX host stub: describing, instantiating and rendering an effect.
 #include "AAX_HostStub.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Opening links, folders and files with the desktop's handler.
 #include "QZ_PlatformShell.h"
 
 #include "QZ_Platform.h"

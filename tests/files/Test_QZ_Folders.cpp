@@ -151,20 +151,90 @@ BOOST_AUTO_TEST_CASE(baseFolder_fallsBackToXdgDataHome)
 }
 
 // --- the alternate data folder --------------------------------------------------------------
-BOOST_AUTO_TEST_CASE(dataFolderSymlink_besideLibrary_isTheBase)
+BOOST_AUTO_TEST_CASE(dataFolderSymlink_besideLibrary_givesTheDataKind)
 {
     Base base;
     fs::create_directories(base.root / "elsewhere");
     fs::create_directory_symlink(base.root / "elsewhere", base.root / "lib/Zelquorin.data");
     TestSupport::TraceCapture trace;
-    BOOST_TEST(base.folderOf(kFolderPresets).second == base("lib/Zelquorin.data/Presets/Zelquorin/"));
     BOOST_TEST(base.folderOf(kFolderData).second == base("lib/Zelquorin.data/Data/"));
-    BOOST_TEST(fs::is_directory(base.root / "elsewhere/Presets/Zelquorin"));
     BOOST_TEST(trace.contains("ALTERNATE_DIRECTORY, HERE WE GO:\n" + base("lib/Zelquorin.data/") + "\n"));
     BOOST_TEST(trace.contains("using ALTERNATE_DIRECTORY"));
     BOOST_TEST(trace.contains("going back from ProductApp Support"));
-    BOOST_TEST(!fs::exists(base.root / "base/zavo"));
     BOOST_TEST(QZ_UseAlternateDir);
+}
+
+// The alternate folder may be an installed, read-only bundle's: what the user writes
+// (presets, preferences, learned assignments) goes to the user's base folder, as without it.
+BOOST_DATA_TEST_CASE(besideAnAlternateFolder_theKindsTheUserWrites_stayInTheUsersBase,
+                     boost::unit_test::data::make(kKindRows), row)
+{
+    Base base;
+    fs::create_directories(base.root / "lib/Zelquorin.data/Data");
+    const auto [code, folder] = base.folderOf(row.kind, row.option);
+    BOOST_TEST(code == 0);
+    if (row.kind == kFolderData)
+        BOOST_TEST(folder == base("lib/Zelquorin.data/Data/"));
+    else
+        BOOST_TEST(folder == base(row.relative));
+    BOOST_TEST(fs::is_directory(folder));
+    std::vector<std::string> inAlternate;
+    for (const auto& entry : fs::recursive_directory_iterator(base.root / "lib/Zelquorin.data"))
+        inAlternate.push_back(entry.path().lexically_relative(base.root / "lib/Zelquorin.data").string());
+    BOOST_TEST(inAlternate == std::vector<std::string>{"Data"}, boost::test_tools::per_element());
+}
+
+// A user folder made beside an alternate folder starts with what the alternate folder holds
+// of its kind: factory presets, tunings, and the preferences earlier builds kept there.
+struct SeedRow
+{
+    QZ_FolderKind kind;
+    const char* factoryFile; // below the alternate folder
+    const char* userFile;    // below the test folder
+};
+std::ostream& operator<<(std::ostream& out, const SeedRow& row)
+{
+    return out << "kind " << row.kind;
+}
+const SeedRow kSeedRows[] = {
+    {kFolderPresets, "Presets/Zelquorin/Keys/Piano.zqp", "base/zavo/Presets/Zelquorin/Keys/Piano.zqp"},
+    {kFolderModulePresets, "Modules/ENV/Slow.zqp", "base/zavo/Zelquorin/Modules/ENV/Slow.zqp"},
+    {kFolderTuningFiles, "Tunefiles/Just.tun", "base/zavo/Tunefiles/Just.tun"},
+    {kFolderSupport, "Support/com.zavo.Zelquorin.Preferences.txt",
+     "base/zavo/Support/com.zavo.Zelquorin.Preferences.txt"},
+    {kFolderNKSPresets, "NKS/Zelquorin/Lead.nksf", "base/zavo/Zelquorin/NKS/Zelquorin/Lead.nksf"},
+};
+
+BOOST_DATA_TEST_CASE(aNewUserFolder_startsWithTheAlternateFoldersFiles_andKeepsTheUsersChoices,
+                     boost::unit_test::data::make(kSeedRows), row)
+{
+    Base base;
+    const std::string factory = base(std::string("lib/Zelquorin.data/") + row.factoryFile);
+    fs::create_directories(fs::path(factory).parent_path());
+    writeFile(factory, "factory");
+    writeFile(fs::path(factory).parent_path().string() + "/Other", "factory");
+
+    BOOST_TEST(base.folderOf(row.kind).first == 0);
+    BOOST_TEST(readFile(base(row.userFile)) == "factory");
+    BOOST_TEST(readFile(factory) == "factory");
+
+    // Later calls copy nothing again: an edit and a removal by the user stay.
+    writeFile(base(row.userFile), "mine");
+    fs::remove(fs::path(base(row.userFile)).parent_path() / "Other");
+    BOOST_TEST(base.folderOf(row.kind).first == 0);
+    BOOST_TEST(readFile(base(row.userFile)) == "mine");
+    BOOST_TEST(!fs::exists(fs::path(base(row.userFile)).parent_path() / "Other"));
+    BOOST_TEST(readFile(factory) == "factory");
+}
+
+BOOST_AUTO_TEST_CASE(anExistingUserFolder_isNotFilledFromTheAlternateFolder)
+{
+    Base base;
+    fs::create_directories(base.root / "lib/Zelquorin.data/Tunefiles");
+    writeFile(base("lib/Zelquorin.data/Tunefiles/Just.tun"), "factory");
+    fs::create_directories(base.root / "base/zavo/Tunefiles");
+    BOOST_TEST(base.folderOf(kFolderTuningFiles).second == base("base/zavo/Tunefiles/"));
+    BOOST_TEST(!fs::exists(base.root / "base/zavo/Tunefiles/Just.tun"));
 }
 
 BOOST_AUTO_TEST_CASE(shortcutBesideLibrary_winsOverDataFolder)
@@ -174,7 +244,7 @@ BOOST_AUTO_TEST_CASE(shortcutBesideLibrary_winsOverDataFolder)
     fs::create_directories(base.root / "lib/Zelquorin.data");
     fs::create_symlink(base.root / "target", base.root / "lib/Zelquorin.data.lnk");
     TestSupport::TraceCapture trace;
-    BOOST_TEST(base.folderOf(kFolderPresets).second == base("target/Presets/Zelquorin/"));
+    BOOST_TEST(base.folderOf(kFolderData).second == base("target/Data/"));
     BOOST_TEST(trace.contains("Link found, HERE WE GO:"));
     BOOST_TEST(!trace.contains("ALTERNATE_DIRECTORY, HERE WE GO:"));
 }
@@ -197,15 +267,15 @@ BOOST_AUTO_TEST_CASE(alternateFolder_isProbedEachCallButCachedOnce)
     fs::create_directories(base.root / "first");
     fs::create_directories(base.root / "second");
     fs::create_directory_symlink(base.root / "first", base.root / "lib/Zelquorin.data.lnk");
-    BOOST_TEST(base.folderOf(kFolderVST).second == base("first/VST/"));
+    BOOST_TEST(base.folderOf(kFolderData).second == base("first/Data/"));
 
     fs::remove(base.root / "lib/Zelquorin.data.lnk");
     fs::create_directory_symlink(base.root / "second", base.root / "lib/Zelquorin.data.lnk");
-    BOOST_TEST(base.folderOf(kFolderVST).second == base("first/VST/"));
+    BOOST_TEST(base.folderOf(kFolderData).second == base("first/Data/"));
     BOOST_TEST(narrow(getAltDirString()) == base("second") + "/");
 
     fs::remove(base.root / "lib/Zelquorin.data.lnk");
-    BOOST_TEST(base.folderOf(kFolderVST).second == base("base/VST/"));
+    BOOST_TEST(base.folderOf(kFolderData).second == base("base/zavo/Zelquorin/Data/"));
     BOOST_TEST(!QZ_UseAlternateDir);
 }
 

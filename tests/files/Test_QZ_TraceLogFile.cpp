@@ -4,6 +4,7 @@
 #include "QZ_STD_traceTesting.h"
 #include "QZ_TraceLogFile.h"
 #include "ScopedEnv.h"
+#include "TraceCapture.h"
 
 #include <boost/test/unit_test.hpp>
 
@@ -34,9 +35,11 @@ BOOST_AUTO_TEST_SUITE(TraceLogFile)
 BOOST_AUTO_TEST_CASE(withoutLogFile_reportsPathAndNoFile)
 {
     Desktop desktop;
+    TraceCapture debugger;
     DescriptorCapture stderrCapture(2);
     BOOST_TEST(!QZ_chooseTraceLogFile());
-    BOOST_TEST(stderrCapture.text() == desktop.logFile() + " \nno deskTopFile found \n");
+    BOOST_TEST(debugger.all() == desktop.logFile() + " \nno deskTopFile found \n");
+    BOOST_TEST(stderrCapture.text().empty());
     BOOST_TEST(!fs::exists(desktop.logFile()));
 }
 
@@ -44,10 +47,12 @@ BOOST_AUTO_TEST_CASE(withLogFile_emptiesAndReturnsIt)
 {
     Desktop desktop;
     desktop.createLog("old session\n");
+    TraceCapture debugger;
     DescriptorCapture stderrCapture(2);
     std::FILE* log = QZ_chooseTraceLogFile();
     BOOST_REQUIRE(log);
-    BOOST_TEST(stderrCapture.text() == desktop.logFile() + " \ndeskTopFile found \n");
+    BOOST_TEST(debugger.all() == desktop.logFile() + " \ndeskTopFile found \n");
+    BOOST_TEST(stderrCapture.text().empty());
     BOOST_TEST(readFile(desktop.logFile()).empty());
     std::fputs("line\n", log);
     std::fclose(log);
@@ -61,9 +66,9 @@ BOOST_AUTO_TEST_CASE(dotInDesktopPath_leavesOtherFilesAlone)
     writeFile(desktop("first.log"), "keep");
     fs::create_directories(desktop.root / "first.last/Desktop");
     writeFile(desktop("first.last/Desktop/Zelquorin.data.log"), "keep");
-    DescriptorCapture stderrCapture(2);
+    TraceCapture debugger;
     BOOST_TEST(!QZ_chooseTraceLogFile());
-    BOOST_TEST(stderrCapture.text().find(desktop.logFile() + " \n") == 0u);
+    BOOST_TEST(debugger.all().find(desktop.logFile() + " \n") == 0u);
     BOOST_TEST(readFile(desktop("first.log")) == "keep");
     BOOST_TEST(readFile(desktop("first.last/Desktop/Zelquorin.data.log")) == "keep");
 }
@@ -73,12 +78,12 @@ BOOST_AUTO_TEST_CASE(longDesktopPath_isFoundAndShownCut)
     const std::string level(200, 'd');
     Desktop desktop(level + "/" + level + "/" + level);
     desktop.createLog("old");
-    DescriptorCapture stderrCapture(2);
+    TraceCapture debugger;
     std::FILE* log = QZ_chooseTraceLogFile();
     BOOST_REQUIRE(log);
     std::fclose(log);
     BOOST_TEST(readFile(desktop.logFile()).empty());
-    const std::string text = stderrCapture.text();
+    const std::string text = debugger.all();
     BOOST_TEST(text == desktop.logFile().substr(0, 511) + " \ndeskTopFile found \n");
 }
 

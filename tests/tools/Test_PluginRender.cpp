@@ -5,6 +5,7 @@
 #include <boost/test/unit_test.hpp>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 
 namespace
@@ -47,10 +48,13 @@ BOOST_AUTO_TEST_CASE(theBundle_rendersTheNotesThroughItsVst3Interface)
     BOOST_TEST(r.vendor == "zavo");
     BOOST_TEST(r.left.size() == static_cast<std::size_t>(std::ceil(0.7 * 44100)));
     BOOST_TEST(sounds(r));
-    // What the plug-in keeps goes to the data folder beside the library it was loaded from.
+    // What the plug-in keeps goes to the user's folders; the data folder beside the library it
+    // was loaded from is only read.
     namespace fs = std::filesystem;
     const fs::path data = fs::path(settings().bundle) / "Contents/x86_64-linux/Zelquorin.data";
-    BOOST_TEST(fs::exists(data / "Support"));
+    BOOST_TEST(fs::exists(fs::path(std::getenv("ZELQUORIN_BASE")) / "zavo/Support"));
+    for (const auto& entry : fs::recursive_directory_iterator(data))
+        BOOST_TEST(entry.path().filename() == "Data", "written into the data folder: " << entry.path());
 }
 
 BOOST_AUTO_TEST_CASE(theSameInput_rendersBitIdentical)

@@ -1,5 +1,6 @@
 #include "QZ_AudioMan.h"
 #include "Renderer.h"
+#include "SoundMeasures.h"
 #include "Zelquorin_AudioMan.h"
 
 #include <boost/test/data/test_case.hpp>
@@ -46,45 +47,15 @@ Take play(ZqHost& host, int key, double onAt, double offAt, double seconds)
 
 double rms(const std::vector<float>& x, std::size_t from, std::size_t to)
 {
-    double sum = 0.0;
-    for (std::size_t i = from; i < to; ++i)
-        sum += static_cast<double>(x[i]) * x[i];
-    return std::sqrt(sum / static_cast<double>(to - from));
+    return SoundMeasures::rms(x, from, to);
 }
 
-// Fundamental by normalised autocorrelation: the first lag past the first dip whose
-// correlation comes close to the best, refined by a parabola through its neighbours.
 double pitchOf(const std::vector<float>& x, std::size_t from, std::size_t length)
 {
-    const int minLag = kRate / 2000;
-    const int maxLag = kRate / 40;
-    std::vector<double> r(static_cast<std::size_t>(maxLag) + 2, 0.0);
-    for (int lag = minLag - 1; lag <= maxLag + 1; ++lag)
-    {
-        double num = 0.0, e0 = 0.0, e1 = 0.0;
-        for (std::size_t i = from; i < from + length; ++i)
-        {
-            num += static_cast<double>(x[i]) * x[i + static_cast<std::size_t>(lag)];
-            e0 += static_cast<double>(x[i]) * x[i];
-            e1 += static_cast<double>(x[i + static_cast<std::size_t>(lag)]) * x[i + static_cast<std::size_t>(lag)];
-        }
-        r[static_cast<std::size_t>(lag)] = num / std::sqrt(e0 * e1 + 1e-30);
-    }
-    double best = -1.0;
-    for (int lag = minLag; lag <= maxLag; ++lag)
-        best = std::max(best, r[static_cast<std::size_t>(lag)]);
-    int lag = minLag;
-    while (lag < maxLag && r[static_cast<std::size_t>(lag)] > 0.0) // past the zero-lag lobe
-        ++lag;
-    while (lag < maxLag && !(r[static_cast<std::size_t>(lag)] >= 0.9 * best &&
-                             r[static_cast<std::size_t>(lag)] >= r[static_cast<std::size_t>(lag) + 1]))
-        ++lag;
-    const double a = r[static_cast<std::size_t>(lag) - 1], b = r[static_cast<std::size_t>(lag)],
-                 c = r[static_cast<std::size_t>(lag) + 1];
-    const double shift = (a - 2.0 * b + c) != 0.0 ? 0.5 * (a - c) / (a - 2.0 * b + c) : 0.0;
-    return kRate / (lag + shift);
+    return SoundMeasures::pitchOf(x, from, length, kRate);
 }
 
+using SoundMeasures::cents;
 // Fundamental near an expected one: the best normalised autocorrelation among the lags within
 // a fifth of its period, refined by a parabola. A line too short for the note shows as a
 // period cut short, well inside that range.
@@ -116,11 +87,6 @@ double pitchNear(const std::vector<float>& x, double rate, std::size_t from, dou
     const double a = r(best - 1), b = bestR, c = r(best + 1);
     const double shift = (a - 2.0 * b + c) != 0.0 ? 0.5 * (a - c) / (a - 2.0 * b + c) : 0.0;
     return rate / (static_cast<double>(best) + shift);
-}
-
-double cents(double f, double reference)
-{
-    return 1200.0 * std::log2(f / reference);
 }
 
 void switchEffectOff(ZqHost& host)

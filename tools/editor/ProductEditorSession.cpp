@@ -1,3 +1,4 @@
+// The product's editor without a display: opening, painting, clicking, dragging.
 #include "ProductEditorSession.h"
 
 #include "QZ_AGG_ViewMan.h"
@@ -36,13 +37,27 @@ std::u16string widen(const std::string& text)
         out.push_back(char16_t(c)); // the paths we make are ASCII
     return out;
 }
+
+// The data folder the plug-in finds, once chosen for this process.
+std::string& chosenDataFolder()
+{
+    static std::string folder;
+    return folder;
+}
+
+// The plug-in finds its data folder beside its library.
+void useLibrary(const fs::path& library)
+{
+    static std::u16string path;
+    path = widen(library.string());
+    QZ_Platform::setModuleFilePathOverride(path.c_str());
+}
 } // namespace
 
 std::string installDataFolder(const std::string& dataFolder, const std::string& work)
 {
-    static std::string installed;
-    if (!installed.empty())
-        return installed;
+    if (!chosenDataFolder().empty())
+        return chosenDataFolder();
     std::error_code failed;
     const fs::path bundle = fs::path(work) / "bundle";
     const fs::path data = bundle / "Zelquorin.data";
@@ -52,11 +67,21 @@ std::string installDataFolder(const std::string& dataFolder, const std::string& 
     fs::copy(dataFolder, data, fs::copy_options::recursive | fs::copy_options::overwrite_existing, failed);
     if (failed)
         return "";
-    // The plug-in finds its data folder beside its library.
-    static const std::u16string library = widen((bundle / "Zelquorin.so").string());
-    QZ_Platform::setModuleFilePathOverride(library.c_str());
-    installed = data.string();
-    return installed;
+    useLibrary(bundle / "Zelquorin.so");
+    chosenDataFolder() = data.string();
+    return chosenDataFolder();
+}
+
+std::string useInstalledBundle(const std::string& bundle)
+{
+    if (!chosenDataFolder().empty())
+        return chosenDataFolder();
+    const fs::path binary = fs::path(bundle) / "Contents" / "x86_64-linux";
+    if (!fs::is_directory(binary / "Zelquorin.data"))
+        return "";
+    useLibrary(binary / "Zelquorin.so");
+    chosenDataFolder() = (binary / "Zelquorin.data").string();
+    return chosenDataFolder();
 }
 
 struct Session::Host

@@ -28,6 +28,9 @@ namespace ZelquorinEditor
 // Copies the authored data folder to <work>/bundle/Zelquorin.data (once per process) and makes
 // the plug-in look for its data there. Returns the copy's path ("" on failure).
 std::string installDataFolder(const std::string& dataFolder, const std::string& work);
+// Instead, makes the plug-in find the data folder of an installed bundle, which it leaves as
+// it is (once per process, before any session). Returns that folder ("" when it has none).
+std::string useInstalledBundle(const std::string& bundle);
 
 class Session
 {

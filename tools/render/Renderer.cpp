@@ -1,3 +1,4 @@
+// The renderer's direct host part: notes, presets and blocks through the audio manager.
 #include "Renderer.h"
 
 #include "AAX_HostStub.h"
