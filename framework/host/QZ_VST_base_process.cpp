@@ -8,6 +8,7 @@
 #include "QZ_ProcessDescription.h"
 #include "QZ_ProcessState.h"
 #include "QZ_STD.h"
+#include "QZ_TraceRing.h"
 #include "QZ_Types.h"
 
 #include <atomic>
@@ -48,6 +49,7 @@ void QZ_VST_base::process(float** inputs, float** outputs, std::int32_t frames)
 
 void QZ_VST_base::processReplacing4598(float** inputs, float** outputs, std::int32_t frames)
 {
+    const QZ_STD::RealtimeTraceScope deferTraces;
     processCalls.fetch_add(1, std::memory_order_relaxed);
     if (!audioMan || frames <= 0)
         return;

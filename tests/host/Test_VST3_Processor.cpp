@@ -532,6 +532,7 @@ BOOST_DATA_TEST_CASE(process_logsAndSkipsIdsThatNameNoParameter, boost::unit_tes
     TraceCapture trace;
     f.input.add(c.id, 0, 0.5);
     BOOST_TEST(f.block() == kResultOk);
+    f.processor->getAudioMan()->onIdleTimer(); // what process traced reaches the log here
     BOOST_TEST(trace.all().find("VST3 got bad parameter " + std::to_string(c.id)) != std::string::npos);
     BOOST_TEST(f.processor->man->controllers.empty());
     BOOST_TEST(f.processor->setParamNormalized(c.id, 0.5) == kInvalidArgument);
@@ -543,6 +544,7 @@ BOOST_AUTO_TEST_CASE(process_answersFailureInsteadOfThrowing)
     f.processor->man->throwInProcess = true;
     TraceCapture trace;
     BOOST_TEST(f.block() == kInternalError);
+    f.processor->getAudioMan()->onIdleTimer(); // what process traced reaches the log here
     BOOST_TEST(trace.all().find("engine failure") != std::string::npos);
     f.processor->man->throwInProcess = false;
     BOOST_TEST(f.block() == kResultOk);

@@ -63,6 +63,8 @@ ZqHost::ZqHost(int sampleRate, int blockSize, bool multiCore, bool throughVst2) 
         const int index = audioMan->findParameterIndex("VCC", "MuCore");
         if (index >= 0)
             audioMan->setParameterValue(index, 1.0f, false);
+        // The voice workers start on the idle timer's first tick after MultiCore is switched on.
+        audioMan->onIdleTimer();
     }
 }
 
