@@ -47,6 +47,17 @@ float lastValueOf(const QZ_ProcessState* state, int source, int start, int count
     return state->modBuffers[16 * source + 4 * (start + count) - 1];
 }
 
+// Whether a fade of this process has completed and said how long it took.
+std::atomic<bool> fadeReported{false};
+
+// The first fade of the process to reach 1 traces the seconds since its delay ended.
+void reportCompletedFade(const QZ_LfoVoice& v, double delayUnits, double sampleRate)
+{
+    if (v.fade >= 1.0f && !fadeReported.load(std::memory_order_relaxed) &&
+        !fadeReported.exchange(true, std::memory_order_relaxed))
+        QZ_STD::trace("Delay took %f", (v.elapsedUnits - delayUnits) * 16.0 / sampleRate);
+}
+
 double wrap(double phase)
 {
     return phase >= 1.0 ? phase - 1.0 : phase;
@@ -315,6 +326,11 @@ void QZ_Lfo::memoryAssigned(QZ_ProcessState* /*state*/)
     g->fadeShape = fadeShape;
 }
 
+void QZ_Lfo::forgetFadeReport()
+{
+    fadeReported.store(false);
+}
+
 double QZ_Lfo::baseIncrement(int sync, int units, double sampleRate, double tempo)
 {
     const double seconds = 16.0 * units / sampleRate;
@@ -401,6 +417,7 @@ void QZ_Lfo::processOneOutput(int* start, int* count, QZ_ProcessSlot* slot, QZ_P
                 const double d = g.fadeTimeScale * g.dly / 100.0;
                 const double fadeSeconds = 4.0 * d * d * d + 1.0 / sampleRate;
                 v.fade = static_cast<float>(std::fmin(v.fade + values / (fadeSeconds * sampleRate), 1.0));
+                reportCompletedFade(v, delayUnits, sampleRate);
             }
         }
         if (g.fadeCurve == 0)
@@ -506,6 +523,7 @@ bool beginTicks(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* s
                 const double d = g.fadeTimeScale * g.dly / 100.0;
                 const double shape = g.fadeShape == 0 ? d * d * d : d;
                 v.fade = static_cast<float>(std::fmin(v.fade + 4.0 * u / ((4.0 * shape + 1.0 / sampleRate) * sampleRate), 1.0));
+                reportCompletedFade(v, delayUnits, sampleRate);
             }
         }
         if (g.fadeCurve == 0)

@@ -195,6 +195,15 @@ BOOST_AUTO_TEST_CASE(otherKeys_areStoredAndWireKeysTellTheControls)
     BOOST_TEST(listener->wireMessages == 1);
 }
 
+BOOST_AUTO_TEST_CASE(guiInfoOfAnUnknownPreference_isTraced)
+{
+    Menu m;
+    TraceCapture trace;
+    m.viewMan.setPreferenceGUIInfo("AllViews", "NoSuchKey", 3, &kWireWeight);
+    BOOST_TEST(trace.all().find("QZ_ViewMan::setPreferenceGUIInfo -> no such prederence found: AllViews NoSuchKey 3") !=
+               std::string::npos);
+}
+
 BOOST_AUTO_TEST_CASE(valueCells_showSelectForUnknownValuesAndTheLatencyHint)
 {
     Menu m("", true);
