@@ -1,3 +1,4 @@
+// The scoped flush-to-zero and denormals-are-zero guard.
 #include "QZ_DenormalGuard.h"
 
 #if defined(__SSE__) || defined(__x86_64__) || defined(_M_X64)

@@ -1,3 +1,4 @@
+// Processor identification: the vector instruction sets on offer.
 #include "QZ_PlatformCpu.h"
 
 #include <cstring>

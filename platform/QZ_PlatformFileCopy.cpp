@@ -1,3 +1,4 @@
+// Copying and moving files without replacing an existing target.
 #include "QZ_PlatformFiles.h"
 #include "QZ_PlatformUtf8.h"
 

@@ -1,3 +1,4 @@
+// The file, folder and shell stand-ins over POSIX.
 #include "QZ_PlatformFiles.h"
 #include "QZ_PlatformErrorTable.h"
 #include "QZ_PlatformUtf8.h"

@@ -1,3 +1,4 @@
+// Thread timers without a window and the monotonic and wall clocks.
 #include "QZ_PlatformTimers.h"
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// UTF-16 and UTF-8 conversion at the OS boundary.
 #include "QZ_PlatformUtf8.h"
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The debugger output sinks, the debugger check and the debugger break.
 #include "QZ_Platform.h"
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// The ANSI code page conversions, wide-text helpers and aligned allocation.
 #include "QZ_Platform.h"
 
 #include <cstdlib>

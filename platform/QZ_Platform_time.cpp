@@ -1,3 +1,4 @@
+// The system tick count in milliseconds.
 #include "QZ_Platform.h"
 #include "QZ_PlatformTimers.h"
 

@@ -34,6 +34,12 @@ AudioEffect* createEffectInstance(audioMasterCallback audioMaster)
     return effect;
 }
 
+// The exported block entry named after the build number: the same block as processReplacing.
+void QZ_VST_base::processReplacing4598(float** inputs, float** outputs, std::int32_t frames)
+{
+    renderReplacing(inputs, outputs, frames);
+}
+
 ZQ_EXPORT AEffect* VSTPluginMain(audioMasterCallback audioMaster)
 {
     try

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Installs what the tests need beyond the build, only when it is missing: Debian's Ardour 7,
 # the real host that ctest's ardour_vst3_scan and ardour_session drive (its VST 3 scanner and
-# its headless Lua session tool). Without it those two tests are skipped.
+# its headless Lua session tool), and gdb, which tells a crash of Ardour's own code from one in
+# Zelquorin. Without Ardour those two tests are skipped.
 set -euo pipefail
-if command -v ardour7-lua >/dev/null && [ -x /usr/lib/ardour7/ardour-vst3-scanner ]; then
+if command -v ardour7-lua >/dev/null && [ -x /usr/lib/ardour7/ardour-vst3-scanner ] && command -v gdb >/dev/null; then
     exit 0
 fi
 SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO="sudo"
 $SUDO apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends ardour
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends ardour gdb

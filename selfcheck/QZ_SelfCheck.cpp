@@ -1,3 +1,4 @@
+// Registering the built-in self-check cases with Boost.Test's master suite.
 #include "QZ_SelfCheck.h"
 #include "QZ_SelfCheckUnits.h"
 

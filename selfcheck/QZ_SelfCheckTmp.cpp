@@ -1,3 +1,4 @@
+// The self-checks' scratch folders.
 #include "QZ_SelfCheckTmp.h"
 
 #include "QZ_PlatformUtf8.h"

@@ -1,3 +1,4 @@
+// The built-in self-check cases of the UTF-16 string.
 #include "QZ_SelfCheck.h"
 #include "QZ_SelfCheckUnits.h"
 #include "QZ_String.h"

@@ -1,8 +1,11 @@
-// Rendering cost of the product: 16 held voices of the default sound at 44.1 kHz in host
-// blocks of 64 samples, with the voices rendered on the audio thread and on the workers
-// (MultiCore). Reported as nanoseconds per output sample and as the real-time factor (seconds
-// of audio per second of rendering). Run by hand, never by ctest:
-//   build/tools/zq_bench_render
+// Rendering cost of the product at 44.1 kHz, reported as nanoseconds per output sample and as
+// the real-time factor (seconds of audio per second of rendering):
+// - renderHeldVoices: 16 held voices of the default sound, MultiCore off and on, in host
+//   blocks of 256, 64 and 32 samples (the voices rendered on the audio thread, or on it and
+//   the voice workers);
+// - renderIdle: no note, after the effect unit's tail has died out, in blocks of 256 and 32.
+// Run by hand, never by ctest; for the MultiCore figure on two cores:
+//   taskset -c 0,1 build/tools/zq_bench_render --benchmark_filter=HeldVoices
 #include "Renderer.h"
 #include "QZ_VoiceCircuitMin.h"
 #include "Zelquorin_AudioMan.h"
@@ -15,41 +18,72 @@
 
 namespace
 {
-void renderHeldVoices(benchmark::State& state)
+constexpr int kRate = 44100;
+
+void measure(benchmark::State& state, ZqHost& host, int block)
 {
-    constexpr int kRate = 44100;
-    constexpr int kBlock = 64;
-    const bool multiCore = state.range(0) != 0;
-    ZqHost host(kRate, kBlock, multiCore);
-    // "many" voices: all 16 slots (the default "medium" uses 8).
-    Zelquorin_AudioMan& man = host.manager();
-    man.setParameterValue(man.findParameterIndex("VCC", "Voices"), 2.0f, false);
-    std::vector<float> left(kBlock);
-    std::vector<float> right(kBlock);
-    host.render(left.data(), right.data(), kBlock); // applies the voice count
-    for (int v = 0; v < 16; ++v)
-        host.noteOn(36 + 3 * v, 100, 0);
-    // Let every voice start and the attacks pass.
-    for (int i = 0; i < kRate / 2 / kBlock; ++i)
-        host.render(left.data(), right.data(), kBlock);
-    // The voices sounding (all 16 unless one was stolen).
-    auto* circuit = dynamic_cast<QZ_VoiceCircuitMin*>(man.findModule("VCC"));
-    state.counters["voices"] = circuit ? std::popcount(*circuit->getActiveVoiceMask()) : 0;
+    std::vector<float> left(static_cast<std::size_t>(block));
+    std::vector<float> right(static_cast<std::size_t>(block));
     const auto began = std::chrono::steady_clock::now();
     for (auto _ : state)
     {
-        host.render(left.data(), right.data(), kBlock);
+        host.render(left.data(), right.data(), block);
         benchmark::DoNotOptimize(left.data());
         benchmark::DoNotOptimize(right.data());
         benchmark::ClobberMemory();
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-    const double samples = static_cast<double>(state.iterations()) * kBlock;
+    const double samples = static_cast<double>(state.iterations()) * block;
     state.counters["ns_per_sample"] = seconds * 1e9 / samples;
     state.counters["realtime_factor"] = samples / kRate / seconds;
 }
+
+// range(0): MultiCore off/on; range(1): host block.
+void renderHeldVoices(benchmark::State& state)
+{
+    const bool multiCore = state.range(0) != 0;
+    const int block = static_cast<int>(state.range(1));
+    ZqHost host(kRate, block, multiCore);
+    // "many" voices: all 16 slots (the default "medium" uses 8).
+    Zelquorin_AudioMan& man = host.manager();
+    man.setParameterValue(man.findParameterIndex("VCC", "Voices"), 2.0f, false);
+    std::vector<float> left(static_cast<std::size_t>(block));
+    std::vector<float> right(static_cast<std::size_t>(block));
+    host.render(left.data(), right.data(), block); // applies the voice count
+    man.onIdleTimer();                               // idle work the switch may leave
+    for (int v = 0; v < 16; ++v)
+        host.noteOn(36 + 3 * v, 100, 0);
+    // Let every voice start and the attacks pass.
+    for (int i = 0; i < kRate / 2 / block; ++i)
+        host.render(left.data(), right.data(), block);
+    // The voices sounding (all 16 unless one was stolen).
+    auto* circuit = dynamic_cast<QZ_VoiceCircuitMin*>(man.findModule("VCC"));
+    state.counters["voices"] = circuit ? std::popcount(*circuit->getActiveVoiceMask()) : 0;
+    measure(state, host, block);
+}
+
+// range(0): host block.
+void renderIdle(benchmark::State& state)
+{
+    const int block = static_cast<int>(state.range(0));
+    ZqHost host(kRate, block);
+    std::vector<float> left(static_cast<std::size_t>(block));
+    std::vector<float> right(static_cast<std::size_t>(block));
+    // One short note, then long enough for the release and the effect unit's tail to end.
+    host.noteOn(60, 100, 0);
+    for (int i = 0; i < kRate / 10 / block; ++i)
+        host.render(left.data(), right.data(), block);
+    host.noteOff(60, 0);
+    for (int i = 0; i < 20 * kRate / block; ++i)
+        host.render(left.data(), right.data(), block);
+    measure(state, host, block);
+}
 } // namespace
 
-BENCHMARK(renderHeldVoices)->ArgName("MultiCore")->Arg(0)->Arg(1)->UseRealTime();
+BENCHMARK(renderHeldVoices)
+    ->ArgNames({"MultiCore", "block"})
+    ->ArgsProduct({{0, 1}, {256, 64, 32}})
+    ->UseRealTime();
+BENCHMARK(renderIdle)->ArgName("block")->Arg(256)->Arg(32)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -1,7 +1,8 @@
 // Cost of one 64-sample call of the voice circuit's poly process function with every voice
-// sounding, rendered on the audio thread or on the voice workers ("MultiCore"). The children
-// are a light per-voice tone and a mixer, so the figures show the circuit's own cost and the
-// workers' hand-over cost. Run by hand (not a ctest entry): build/tools/zq_bench_voice_circuit
+// sounding, rendered on the audio thread or on it and the voice workers ("MultiCore"). The
+// children are a light per-voice tone and a mixer, so the figures show the circuit's own cost
+// and the workers' hand-over cost. Run by hand (not a ctest entry):
+//   build/tools/zq_bench_voice_circuit    (taskset -c 0,1 for the figure on two cores)
 #include "QZ_AudioMan.h"
 #include "QZ_DenormalGuard.h"
 #include "QZ_ProcessState.h"
@@ -99,6 +100,8 @@ void BM_voiceCircuitPoly16(benchmark::State& bench)
     int count = 4;
     for (int key = 48; key < 64; ++key)
         vcc->receiveEvent(0, 0, static_cast<float>(key), 100.0f, 0);
+    QZ_VoiceCircuitMin::processPoly(&start, &count, &slot, state);
+    man.onIdleTimer(); // starts the workers MultiCore asked for
     QZ_VoiceCircuitMin::processPoly(&start, &count, &slot, state);
     int sounding = 0;
     for (int v = 0; v < 16; ++v)

@@ -30,9 +30,13 @@ home=$(mktemp -d "${TMPDIR:-/tmp}/zelquorin-ardour.XXXXXX")
 trap 'rm -rf "$home"' EXIT
 export HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache" XDG_DATA_HOME="$home/.local/share"
 unset ZELQUORIN_TRACE
-tool="$lua $here/ardour/zelquorin_session.lua"
 fail=0
 problem() { echo "FAIL: $*"; fail=1; }
+
+# The takes: 32-bit float WAV at the session's rate, no dither, no loudness analysis (Ardour's
+# stock WAV preset dithers to 16 bits and runs an EBU R128 analyser over every export).
+mkdir -p "$XDG_CONFIG_HOME/ardour7/export"
+cp "$here/ardour/ZelquorinTakes.format" "$here/ardour/ZelquorinTakes.preset" "$XDG_CONFIG_HOME/ardour7/export/"
 
 cmake --install "$build" >"$home/install.log" 2>&1 || { cat "$home/install.log"; echo "FAIL: cmake --install"; exit 1; }
 bundle="$home/.vst3/Zelquorin.vst3"
@@ -41,19 +45,52 @@ touch -d '-2 minutes' "$bundle/Contents/x86_64-linux/Zelquorin.so"
 LD_LIBRARY_PATH="$(dirname "$scanner")" "$scanner" -f "$bundle" >"$home/scan.log" 2>&1 ||
     { cat "$home/scan.log"; echo "FAIL: Ardour's scanner refuses the bundle"; exit 1; }
 
-# run <name> <args...>: one Ardour process; its output is kept in $home/<name>.log.
+# run <name> <args...>: one Ardour process, under gdb when it is there; its output is kept in
+# $home/<name>.log. Ardour 7.3's own export code corrupts its heap now and then (free() aborts
+# in its export graph, with its own synths too): such a death, whose backtrace holds no frame
+# of Zelquorin, is reported and the process runs again, at most twice. A crash with a frame of
+# Zelquorin on its stack fails at once.
+eval "$(grep '^export ' "$lua")"
+luasession="$(dirname "$scanner")/luasession"
+debugger=$(command -v gdb || true)
+# Only a gdb that may trace its child here (containers can forbid it) is used.
+if [ -n "$debugger" ] && ! "$debugger" -batch -nx -ex run --args /bin/true 2>&1 | grep -q 'exited normally'; then
+    debugger=""
+fi
 run() {
-    local name="$1"
+    local name="$1" attempt status
     shift
-    local t0=$(date +%s)
-    (cd "$home" && timeout 300 $tool "$@") >"$home/$name.log" 2>&1
-    local status=$?
-    echo "$name: exit status $status after $(( $(date +%s) - t0 )) s"
-    grep -E '^(PARAM|NOTES|FAIL) ' "$home/$name.log"
-    if [ $status -ne 0 ] || ! grep -q '^DONE' "$home/$name.log"; then
+    local mode="$1" wavs="${!#}"
+    for attempt in 1 2 3; do
+        [ "${fresh:-}" ] && rm -rf "$fresh"
+        rm -f "$wavs/$mode"-*.wav
+        local t0=$(date +%s)
+        if [ -n "$debugger" ]; then
+            (cd "$home" && timeout 300 "$debugger" -batch -nx -ex "set pagination off" -ex run -ex "bt 30" \
+                --args "$luasession" "$here/ardour/zelquorin_session.lua" "$@") >"$home/$name.log" 2>&1
+        else
+            (cd "$home" && timeout 300 "$luasession" "$here/ardour/zelquorin_session.lua" "$@") >"$home/$name.log" 2>&1
+        fi
+        status=$?
+        # Under gdb the process's own exit shows in the log, not in gdb's status.
+        [ -n "$debugger" ] && { grep -q '^\[Inferior 1 (process [0-9]*) exited normally\]' "$home/$name.log" && status=0 || status=1; }
+        echo "$name (attempt $attempt): exit status $status after $(( $(date +%s) - t0 )) s"
+        grep -E '^(PARAM|NOTES|FAIL) ' "$home/$name.log"
+        grep -q '^DONE' "$home/$name.log" && ! grep -q 'received signal SIG' "$home/$name.log" && [ $status -eq 0 ] && break
+        grep -A30 'received signal SIG' "$home/$name.log" | grep -E 'signal|^#' | cut -c1-200
+        if grep -A30 'received signal SIG' "$home/$name.log" | grep -q 'Zelquorin\.so'; then
+            problem "Ardour's $name run crashed inside Zelquorin"
+            return
+        fi
+        if [ -n "$debugger" ] && grep -A30 'received signal SIG' "$home/$name.log" | grep -q 'libardour'; then
+            echo "Ardour's own code died ($name, attempt $attempt): running it again"
+            continue
+        fi
         tail -n 40 "$home/$name.log"
-        problem "Ardour's $name run failed (status $status$([ $status -gt 128 ] && echo ", signal $((status - 128))"))"
-    fi
+        problem "Ardour's $name run failed (status $status)"
+        return
+    done
+    grep -q '^DONE' "$home/$name.log" || problem "Ardour's $name run did not finish"
     [ "$(grep -c '^EXPORT ' "$home/$name.log")" -eq "${expected:-0}" ] || problem "$name: not every export ran"
 }
 value() { grep '^PARAM ' "$home/$1.log" | tail -n 1 | cut -d' ' -f2; }
@@ -63,7 +100,7 @@ value() { grep '^PARAM ' "$home/$1.log" | tail -n 1 | cut -d' ' -f2; }
 session() {
     local rate="$1" wavs="$home/wav$1"
     mkdir -p "$wavs"
-    expected=1 run "create$rate" create "$home/s$rate" "s$rate" "$rate" 1 "$wavs"
+    expected=1 fresh="$home/s$rate" run "create$rate" create "$home/s$rate" "s$rate" "$rate" 1 "$wavs"
     expected=10 run "reload$rate" reload "$home/s$rate" "s$rate" 10 "$wavs"
     local saved=$(value "create$rate") loaded=$(value "reload$rate")
     awk -v a="$saved" -v b="$loaded" 'BEGIN { exit !(a != "" && b != "" && (a - 30) ^ 2 < 1e-4 && (a - b) ^ 2 < 1e-4) }' ||

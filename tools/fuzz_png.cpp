@@ -1,13 +1,14 @@
 // libFuzzer harness for the image decoder: every input is a PNG file of a skin's image folder
 // (outside input), decoded at a screen gamma taken from the first byte and, when it decodes,
 // drawn scaled into a small AGG context. Chunk checksums are not checked, so mutations reach
-// the decoder behind them. Any crash, sanitizer report or slow input is a fault.
+// the decoder behind them. Any crash, sanitizer report, slow input or out-of-memory report is
+// a fault: a chunk header may declare gigabytes that the file does not hold.
 //
 // Built only on request, with clang:
 //   CXX=clang++ CC=clang cmake -S . -B build-fuzz -G Ninja -DZQ_BUILD_FUZZERS=ON \
 //       -DCMAKE_CXX_FLAGS="-g -O1 -fsanitize=address,undefined -fsanitize=fuzzer-no-link"
 //   cmake --build build-fuzz --target zq_fuzz_png
-//   build-fuzz/tools/zq_fuzz_png -timeout=5 -max_len=65536 -rss_limit_mb=2048 corpus/
+//   build-fuzz/tools/zq_fuzz_png -timeout=5 -max_len=65536 -rss_limit_mb=512 corpus/
 #include "QZ_AGG_Context.h"
 #include "QZ_PlatformPixelMap.h"
 #include "QZ_PngDecoder.h"

@@ -102,7 +102,6 @@ bool QZ_View_Label::isTextPortConnected()
 void QZ_View_Label::setText(const char* newText)
 {
     QZ_STD::Strncpy(text, newText ? newText : "", kTextCapacity);
-    QZ_SkinText::makeWritable(text);
     invalidate();
 }
 
@@ -155,7 +154,6 @@ void QZ_View_Label::receiveMessage(QZ_Object* sender, int type, int value, void*
         text[kTextCapacity - 1] = 0;
         if (isInEditMode())
         {
-            QZ_SkinText::makeWritable(text);
             invalidate();
             return;
         }
@@ -424,7 +422,13 @@ void QZ_View_Label::writeControl(std::FILE* file)
     if (!file)
         return;
     if (!isTextPortConnected())
-        std::fprintf(file, "\nPROPERTY control='%s' name='labeltext' id='%d' value='%s'", name, 0, text);
+    {
+        // The text is shown as it is; only the skin line needs it readable between quotes.
+        char written[kTextCapacity];
+        QZ_STD::Strncpy(written, text, kTextCapacity);
+        QZ_SkinText::makeWritable(written);
+        std::fprintf(file, "\nPROPERTY control='%s' name='labeltext' id='%d' value='%s'", name, 0, written);
+    }
     const struct
     {
         bool on;
@@ -447,10 +451,7 @@ void QZ_View_Label::setProperty(const char* propertyName, int id, const char* va
     if (std::strcmp(propertyName, "labeltext") == 0)
     {
         if (!keepText)
-        {
             QZ_STD::Strncpy(text, value, kTextCapacity);
-            QZ_SkinText::makeWritable(text);
-        }
     }
     else if (std::strcmp(propertyName, "labelTextAlignment") == 0)
         QZ_STD::SScanf(value, "%d", &alignment);

@@ -1,3 +1,4 @@
+// The MIDI module chain: splitting framework events, dispatch along the chain, state.
 #include "MM_MidiModule.h"
 
 #include "QZ_Assert.h"

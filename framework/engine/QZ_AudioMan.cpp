@@ -1,3 +1,4 @@
+// The audio manager's life: construction, initialise, modules, lookups and the idle timer.
 #include "QZ_AudioMan.h"
 
 #include "QZ_AudioManCoreLink.h"
@@ -14,6 +15,9 @@
 #include "QZ_PluginDefinitions.h"
 #include "QZ_ProcessState.h"
 #include "QZ_STD.h"
+#include "QZ_ThreadRandom.h"
+#include "QZ_TraceRing.h"
+#include "QZ_VoiceCircuitMin.h"
 #include "QZ_SampleDelay.h"
 #include "QZ_StopWatch.h"
 #include "QZ_Types.h"
@@ -92,6 +96,8 @@ QZ_AudioMan::~QZ_AudioMan()
         map.managers.erase(timerId);
         timerId = 0;
     }
+    // What its blocks traced since the last tick still reaches the log.
+    QZ_STD::flushDeferredTraces();
     delete stopWatch;
     delete mainCircuit;
     for (sampleDelay*& line : bypassDelays)
@@ -448,6 +454,12 @@ void QZ_AudioMan::onIdleTimer()
     lastIdleTime = now;
     onIdle(static_cast<float>(static_cast<double>(elapsed) * 1e-6));
     idlePreferences();
+    // Voice circuits start the worker threads their process calls asked for.
+    if (moduleTable && processState)
+        for (int m = 0; m < processState->numModules; ++m)
+            if (auto* circuit = dynamic_cast<QZ_VoiceCircuitMin*>(moduleTable[m]))
+                circuit->startWantedWorkers();
+    QZ_STD::flushDeferredTraces();
 }
 
 void QZ_AudioMan::setRenderMode(int mode)
@@ -522,9 +534,13 @@ float QZ_AudioMan::nextRandom(float lo, float hi)
         const std::uint32_t high = static_cast<std::uint32_t>(seed >> 16);
         return static_cast<std::int32_t>(low * factor + high);
     };
-    randomSeedA = step(randomSeedA, 36969u);
-    randomSeedB = step(randomSeedB, 18000u);
-    const std::uint32_t bits = ((static_cast<std::uint32_t>(randomSeedA) << 16) + static_cast<std::uint32_t>(randomSeedB)) & 0x7FFFFFu;
+    // A voice rendered by MultiCore draws from its slot's own seeds, never the instance's.
+    QZ_ThreadRandom::VoiceState* voice = QZ_ThreadRandom::voice();
+    std::int32_t& seedA = voice ? voice->seedA : randomSeedA;
+    std::int32_t& seedB = voice ? voice->seedB : randomSeedB;
+    seedA = step(seedA, 36969u);
+    seedB = step(seedB, 18000u);
+    const std::uint32_t bits = ((static_cast<std::uint32_t>(seedA) << 16) + static_cast<std::uint32_t>(seedB)) & 0x7FFFFFu;
     float unit;
     const std::uint32_t pattern = bits | 0x3F800000u;
     std::memcpy(&unit, &pattern, sizeof unit);

@@ -43,7 +43,12 @@ void QZ_AudioMan::measureLevels(int which, int channels, int n)
         {
             float p = peak[i];
             float sum = 0.0f;
-            for (int k = 0; k < n; ++k)
+            // Silence on a settled meter changes nothing but the RMS's decay; the test is
+            // quick, where the peak's decay is one long chain of dependent steps.
+            bool settled = p == 0.0f;
+            for (int k = 0; settled && k < n; ++k)
+                settled = samples[k] == 0.0f;
+            for (int k = 0; !settled && k < n; ++k)
             {
                 const float x = samples[k];
                 const float decayed = p * 0.999f;

@@ -8,6 +8,7 @@
 #include "QZ_ProcessSlot.h"
 #include "QZ_ProcessState.h"
 #include "QZ_STD.h"
+#include "QZ_TraceRing.h"
 #include "QZ_StopWatch.h"
 #include "QZ_vfloat.h"
 
@@ -44,6 +45,7 @@ void QZ_AudioMan::fillMainSlot(QZ_ProcessSlot& slot)
 
 void QZ_AudioMan::process()
 {
+    const QZ_STD::RealtimeTraceScope deferTraces;
     boost::recursive_mutex::scoped_lock lock(*processLock);
     if (!processState || !mainCircuit)
     {

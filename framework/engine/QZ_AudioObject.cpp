@@ -1,3 +1,4 @@
+// The module base: children, memory layout of global and voice data, event receivers.
 #include "QZ_AudioObject.h"
 
 #include "QZ_Assert.h"

@@ -1,3 +1,4 @@
+// The circuit: adding children, their process slots, parameters and modulation outputs.
 #include "QZ_CircuitObject.h"
 
 #include "QZ_AudioMan.h"

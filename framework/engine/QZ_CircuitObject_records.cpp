@@ -1,3 +1,4 @@
+// The circuit's static parameter records and value names.
 #include "QZ_CircuitObject_records.h"
 
 namespace

@@ -1,3 +1,4 @@
+// Building and freeing the FFT tables of one power-of-two length.
 #include "QZ_FFT.h"
 
 #include "QZ_STD.h"

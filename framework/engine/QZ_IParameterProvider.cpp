@@ -1,3 +1,4 @@
+// Finding a parameter of a provider by its module and parameter short names.
 #include "QZ_IParameterProvider.h"
 
 #include "QZ_ModuleRecord.h"

@@ -1,3 +1,4 @@
+// The process-wide records per plug-in ID and their instance counts.
 #include "QZ_InstanceRecs.h"
 
 namespace QZ_InstanceRecs

@@ -1,3 +1,4 @@
+// The double-buffered MIDI event queue: appending, swapping and sorting by time.
 #include "QZ_MidiEventQueue.h"
 
 #include "QZ_STD.h"

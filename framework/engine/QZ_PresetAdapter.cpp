@@ -1,3 +1,4 @@
+// The registry of preset translators for sibling products.
 #include "QZ_PresetAdapter.h"
 
 #include <cstring>

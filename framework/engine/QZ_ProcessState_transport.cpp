@@ -1,3 +1,4 @@
+// The process state's transport: song position, bars and the current quarter.
 #include "QZ_ProcessState.h"
 
 #include "QZ_STD.h"

@@ -1,3 +1,4 @@
+// Reading and writing VST 2 program files (".fxp") around a program chunk.
 #include "QZ_ProgramFile.h"
 
 #include "QZ_AudioMan.h"

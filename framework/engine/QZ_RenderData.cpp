@@ -1,3 +1,4 @@
+// The curves a core module publishes for a multi data graph, frame by frame.
 #include "QZ_RenderData.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Block timing and the CPU load it gives.
 #include "QZ_StopWatch.h"
 
 #include "QZ_PlatformTimers.h"

@@ -1,3 +1,4 @@
+// The parameter-definition record: names, units, flags and normalised values.
 #include "QZ_Types.h"
 
 #include "QZ_Assert.h"

@@ -29,6 +29,7 @@ enum SectionIndex
     kPortaMode = 3,
     kFineTune = 14,
     kPriority = 23,
+    kMultiCore = 24,
     kContinuousEnv = 25,
     kArpSync = 29,
     kArpOrder = 30,
@@ -79,7 +80,6 @@ QZ_VoiceCircuitMin::QZ_VoiceCircuitMin(QZ_AudioMan* inManager, const char* inNam
     renderAllocation = QZ_ALLOC(bytes);
     std::memset(renderAllocation, 0, bytes);
     renderBuffer = reinterpret_cast<float*>((reinterpret_cast<std::uintptr_t>(renderAllocation) + 255) & ~std::uintptr_t{255});
-    startWorkers();
 }
 
 QZ_VoiceCircuitMin::~QZ_VoiceCircuitMin()
@@ -274,6 +274,8 @@ void QZ_VoiceCircuitMin::parameterChanged(const int* port, float* value, float* 
     }
     if (i == kVoices || i == kVoicing || i == kMode || i == kPriority || i == kContinuousEnv)
         recomputeVoiceMode();
+    else if (i == kMultiCore && value && *value >= 0.5f)
+        workersWanted.store(true, std::memory_order_release); // the idle timer starts them
 }
 
 void QZ_VoiceCircuitMin::recomputeVoiceMode()

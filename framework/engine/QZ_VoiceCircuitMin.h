@@ -2,15 +2,17 @@
 // Note, pressure, all-notes-off and sustain events arrive from the MIDI dispatch (audio
 // thread) and go into its note scheduler; the process functions drain the scheduler, map the
 // notes onto the voice records and render each sounding voice through the children, on the
-// audio thread or on one worker thread per voice slot ("MultiCore"). The circuit offers a
+// audio thread or, with "MultiCore", on the audio thread and a pool of worker threads that
+// starts the first time MultiCore is switched on (QZ_VoiceWorkerPool). The circuit offers a
 // section of voice parameters (voices, stack, mode, glide, tuning, arpeggiator), chosen right
 // after construction, followed by the on/off switches of its switchable children, and nine
 // per-voice modulation outputs. Constructed on the initialising thread; it owns its
-// scheduler, its worker threads and its render area.
+// scheduler, its worker pool and its render area.
 #pragma once
 
 #include "QZ_CircuitObject.h"
 #include "QZ_ProcessState.h"
+#include "QZ_ThreadRandom.h"
 #include "QZ_VoiceCircuitMin_records.h"
 #include "QZ_VoiceEvent.h"
 
@@ -20,6 +22,7 @@
 #include <memory>
 
 class note_scheduler;
+class QZ_VoiceWorkerPool;
 
 struct QZ_VoiceRecord
 {
@@ -130,14 +133,12 @@ struct QZ_VoiceCircuitGlobals
     std::uint8_t keyPressed[16];
 };
 
-// A voice job for a worker: private copies of the process state and of the circuit's slot.
-struct VoiceAsyncData
+// The rest of a voice's call, rendered by the worker pool into the voice slot's render area.
+struct QZ_VoiceJob
 {
-    QZ_ProcessState state;
-    QZ_ProcessSlot slot;
+    QZ_ProcessSlot slot; // its voice byte names the voice
     int start;
     int count;
-    int jobState; // 1 idle, 2 posted, 3 running, 4 done
 };
 
 // What the process function hands the note mapping.
@@ -166,7 +167,7 @@ public:
     };
     static constexpr int kMaxVoiceSlots = 16;
 
-    // Starts one idle worker thread per voice slot (at most 16).
+    // Starts no thread: the worker pool follows the first time MultiCore is wanted.
     QZ_VoiceCircuitMin(QZ_AudioMan* manager, const char* name, int voiceSlots, int reserveBlocks, int channels,
                        int extraChannels);
     ~QZ_VoiceCircuitMin() override;
@@ -204,8 +205,12 @@ public:
     virtual bool isPolyMode();
     virtual void scheduleMonoNotes(QZ_ScheduleFlags* flags, int count); // audio thread
     virtual void schedulePolyNotes(QZ_ScheduleFlags* flags, int count); // audio thread
-    // Posts the voice named by slot's voice byte to its worker. audio thread
+    // Queues the voice named by slot's voice byte for the call's worker batch. audio thread
     virtual void renderVoiceJob(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state);
+    // Starts the worker pool once MultiCore has been wanted (its parameter switched on, or a
+    // call that found it on). The audio manager's idle timer calls it; never on the audio
+    // thread.
+    void startWantedWorkers();
 
     // The process functions of the voice modes. audio thread
     static void processPoly(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state);
@@ -217,12 +222,14 @@ public:
     // Runs the children that keep per-voice state for the reference voice alone (a "single"
     // LFO) before the voices go to the workers. audio thread
     void renderVoiceBlock(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state);
-    // Whether this call may render its voices on the workers: no routings or modulators write
-    // shared values per voice, and the modulation buffers fit the render areas. audio thread
-    bool canRenderOnWorkers(const QZ_ProcessState* state) const;
+    // Whether this call may render its voices on the workers: the pool runs, no routings or
+    // modulators write shared values per voice, and the modulation buffers fit the render
+    // areas. Asks for the pool when MultiCore is on and it has not started. audio thread
+    bool canRenderOnWorkers(const QZ_ProcessState* state);
     void resetJobs(); // audio thread
-    // Waits until no job is posted or running, adds the jobs' channels into the state's, keeps
-    // their modulation values and, from the reference voice's job, the global buffers. audio thread
+    // Renders the queued jobs on the pool and the audio thread, adds their channels into the
+    // state's, keeps their modulation values and, from the reference voice's job, the global
+    // buffers. audio thread
     void collectVoiceJobs(QZ_ProcessState* state, int referenceVoice);
     // Moves the switch fades of the children on by count chunks, once per call. audio thread
     void advanceChildFades(int count);
@@ -249,9 +256,8 @@ public:
     int getSectionParameterCount() const { return sectionParameterCount; }
     int getKeptCircuitParameters() const { return keptCircuitParameters; }
     bool isVoiceModePending() const { return voiceModePending.load(std::memory_order_acquire); }
-    VoiceAsyncData* getJob(int voice) { return &jobs[voice]; }
-    // The job state of a voice slot, read under its mutex.
-    int getJobState(int voice);
+    // The worker threads running, 0 before MultiCore was first wanted.
+    int getWorkerCount() const;
     float* getRenderArea(int voice) const { return renderBuffer + voice * renderStride; }
     int getRenderStride() const { return renderStride; }
 
@@ -260,9 +266,9 @@ protected:
     // Local index in the voice section, or -1 for ports outside it.
     int sectionIndex(int port) const;
     void recomputeVoiceMode();
-    // Worker thread body: waits for its job, renders it, reports it done.
-    static void voiceWorker(QZ_VoiceCircuitMin* circuit, VoiceAsyncData* job, int slot);
-    void startWorkers();
+    // One job of the batch on an executor (0: the audio thread) with its own process state.
+    static void renderJob(void* circuit, int job, int executor);
+    static void startWorkerThread(void* circuit, int executor);
     void stopWorkers();
 
     bool fullSection = false;
@@ -283,10 +289,21 @@ protected:
     float* renderBuffer = nullptr;
     void* renderAllocation = nullptr;
     int renderStride = 0;
-    std::atomic<bool> quitWorkers{false};
-    VoiceAsyncData jobs[kMaxVoiceSlots] = {};
-    struct Workers;
-    Workers* workers = nullptr; // owned; its Boost types stay out of this header
+    // MultiCore: the pool (owned; published to the audio thread once started), whether it is
+    // wanted, the call's jobs and the state they start from, and each executor's own state.
+    std::atomic<QZ_VoiceWorkerPool*> workerPool{nullptr};
+    std::atomic<bool> workersWanted{false};
+    QZ_VoiceJob jobs[kMaxVoiceSlots] = {};
+    int jobCount = 0;
+    const QZ_ProcessState* batchState = nullptr;
+    std::uint32_t batchNumber = 0;
+    struct Executor
+    {
+        QZ_ProcessState state;
+        std::uint32_t batch; // the batch its state was copied for
+    };
+    std::unique_ptr<Executor[]> executors; // one per worker and the audio thread
+    QZ_ThreadRandom::VoiceState voiceRandom[kMaxVoiceSlots] = {};
     int lastVoices = -1000;
     int lastStack = -1000;
     int lastMode = -1000;

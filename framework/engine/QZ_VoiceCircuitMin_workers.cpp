@@ -1,125 +1,110 @@
-// The voice circuit's worker threads: one per voice slot, each with its own mutex and
-// condition variable, alive as long as the circuit. The audio thread posts a job with
-// private copies of the process state and the slot; the worker renders it while holding its
-// mutex and reports it done.
+// The voice circuit's MultiCore rendering. The pool starts on the idle timer's thread the
+// first time MultiCore is wanted, with one worker fewer than the cores the process may use:
+// with a worker per voice slot, every call of at most 64 samples woke sixteen threads, which
+// on a machine of two cores cost more than the voices. The process function queues the rest
+// of each voice's call as a job once its events are applied; the batch then runs on the pool
+// and the audio thread together. Each executor renders from its own copy of the call's
+// process state into the voice slot's render area; the audio thread then adds the areas in.
 #include "QZ_VoiceCircuitMin.h"
 
+#include "QZ_ThreadRandom.h"
 #include "QZ_DenormalGuard.h"
 #include "QZ_ProcessState.h"
-
-#include <boost/thread/condition_variable.hpp>
-#include <boost/thread/mutex.hpp>
-#include <boost/thread/thread.hpp>
+#include "QZ_TraceRing.h"
+#include "QZ_VoiceWorkerPool.h"
 
 #include <algorithm>
 #include <cstring>
 
-struct QZ_VoiceCircuitMin::Workers
+int QZ_VoiceCircuitMin::getWorkerCount() const
 {
-    boost::mutex mutexes[kMaxVoiceSlots];
-    boost::condition_variable conditions[kMaxVoiceSlots];
-    boost::thread threads[kMaxVoiceSlots];
-};
+    const QZ_VoiceWorkerPool* pool = workerPool.load(std::memory_order_acquire);
+    return pool ? pool->workerCount() : 0;
+}
 
-void QZ_VoiceCircuitMin::startWorkers()
+void QZ_VoiceCircuitMin::startWantedWorkers()
 {
-    workers = new Workers;
-    for (int v = 0; v < voiceSlots; ++v)
-    {
-        boost::mutex::scoped_lock lock(workers->mutexes[v]);
-        jobs[v].jobState = 1;
-        workers->threads[v] = boost::thread(&QZ_VoiceCircuitMin::voiceWorker, this, &jobs[v], v);
-    }
+    if (!workersWanted.load(std::memory_order_acquire) || workerPool.load(std::memory_order_acquire))
+        return;
+    const int workers = std::min(QZ_VoiceWorkerPool::usableCores() - 1, voiceSlots - 1);
+    executors = std::make_unique<Executor[]>(static_cast<std::size_t>(std::max(0, workers)) + 1);
+    for (int v = 0; v < kMaxVoiceSlots; ++v)
+        voiceRandom[v] = QZ_ThreadRandom::makeVoiceState(v);
+    auto* pool = new QZ_VoiceWorkerPool(workers, &QZ_VoiceCircuitMin::renderJob,
+                                        &QZ_VoiceCircuitMin::startWorkerThread, this);
+    workerPool.store(pool, std::memory_order_release);
 }
 
 void QZ_VoiceCircuitMin::stopWorkers()
 {
-    if (!workers)
+    delete workerPool.exchange(nullptr, std::memory_order_acq_rel);
+}
+
+void QZ_VoiceCircuitMin::startWorkerThread(void* circuit, int executor)
+{
+    static_cast<QZ_VoiceCircuitMin*>(circuit)->executors[executor].batch = ~0u;
+}
+
+void QZ_VoiceCircuitMin::renderVoiceJob(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* /*state*/)
+{
+    if (slot->voice >= voiceSlots || jobCount >= kMaxVoiceSlots)
         return;
-    for (int v = 0; v < voiceSlots; ++v)
+    jobs[jobCount++] = QZ_VoiceJob{*slot, *start, *count};
+}
+
+void QZ_VoiceCircuitMin::renderJob(void* self, int index, int executor)
+{
+    auto* circuit = static_cast<QZ_VoiceCircuitMin*>(self);
+    const QZ_ProcessState& source = *circuit->batchState;
+    Executor& e = circuit->executors[executor];
+    if (e.batch != circuit->batchNumber)
     {
-        {
-            boost::mutex::scoped_lock lock(workers->mutexes[v]);
-            quitWorkers.store(true);
-        }
-        workers->conditions[v].notify_one();
-        if (workers->threads[v].joinable())
-            workers->threads[v].join();
+        e.state = source;
+        e.batch = circuit->batchNumber;
     }
-    delete workers;
-    workers = nullptr;
-}
+    QZ_VoiceJob job = circuit->jobs[index];
+    const int v = job.slot.voice;
 
-int QZ_VoiceCircuitMin::getJobState(int voice)
-{
-    if (!workers || voice < 0 || voice >= voiceSlots)
-        return 0;
-    boost::mutex::scoped_lock lock(workers->mutexes[voice]);
-    return jobs[voice].jobState;
-}
-
-void QZ_VoiceCircuitMin::voiceWorker(QZ_VoiceCircuitMin* circuit, VoiceAsyncData* job, int slot)
-{
-    boost::mutex& mutex = circuit->workers->mutexes[slot];
-    boost::condition_variable& condition = circuit->workers->conditions[slot];
-    for (;;)
+    // The job's own channels, modulation buffers and buffer flags in the voice's area.
+    const int channels = circuit->numChannels + circuit->channelOffset;
+    float* area = circuit->getRenderArea(v);
+    float* modBuffers = area + channels * 64;
+    auto* table = reinterpret_cast<std::int32_t*>(modBuffers + 32 * 16);
+    const int sources = std::min(source.numModSources, 32);
+    if (source.modBuffers && sources > 0)
+        std::memcpy(modBuffers, source.modBuffers, sizeof(float) * 16 * static_cast<std::size_t>(sources));
+    if (source.modBufferTable)
+        std::memcpy(table, source.modBufferTable,
+                    sizeof(std::int32_t) * static_cast<std::size_t>(std::min(source.numModBuffers, 32)));
+    QZ_ProcessState& state = e.state;
+    state.workArea = area;
+    state.modBuffers = modBuffers;
+    state.modBufferTable = table;
+    // Switch fades of voice children keep their dry signal here, one set of rows per voice.
+    state.rowArea = reinterpret_cast<float*>(table + 32);
+    for (int c = 0; c < channels; ++c)
+        std::fill_n(area + c * 64 + 16 * job.start, 16 * job.count, 0.0f);
+    // The voice's random numbers follow the voice, whichever thread renders it.
+    const QZ_ThreadRandom::Scope random(&circuit->voiceRandom[v]);
+    if (executor == 0)
+        circuit->renderVoices(&job.start, &job.count, &job.slot, &state);
+    else
     {
-        boost::mutex::scoped_lock lock(mutex);
-        while (job->jobState != 2)
-        {
-            // The stop flag is set under this mutex, so it is seen before any wait.
-            if (circuit->quitWorkers.load())
-                return;
-            condition.wait(lock);
-        }
-        job->jobState = 3;
-        {
-            QZ_Platform::DenormalGuard flushDenormals;
-            circuit->renderVoices(&job->start, &job->count, &job->slot, &job->state);
-        }
-        job->jobState = 4;
+        const QZ_STD::RealtimeTraceScope deferTraces;
+        const QZ_Platform::DenormalGuard flushDenormals;
+        circuit->renderVoices(&job.start, &job.count, &job.slot, &state);
     }
 }
 
-void QZ_VoiceCircuitMin::renderVoiceJob(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* processState)
+bool QZ_VoiceCircuitMin::canRenderOnWorkers(const QZ_ProcessState* state)
 {
-    const int v = slot->voice;
-    if (v >= voiceSlots || !workers)
-        return;
+    const QZ_VoiceWorkerPool* pool = workerPool.load(std::memory_order_acquire);
+    if (!pool)
     {
-        boost::mutex::scoped_lock lock(workers->mutexes[v]);
-        VoiceAsyncData& job = jobs[v];
-        job.state = *processState;
-        job.slot = *slot;
-        job.start = *start;
-        job.count = *count;
-        job.jobState = 2;
-
-        // The job's own channels, modulation buffers and buffer flags in the slot's area.
-        const int channels = numChannels + channelOffset;
-        float* area = getRenderArea(v);
-        float* modBuffers = area + channels * 64;
-        auto* table = reinterpret_cast<std::int32_t*>(modBuffers + 32 * 16);
-        const int sources = std::min(processState->numModSources, 32);
-        if (processState->modBuffers && sources > 0)
-            std::memcpy(modBuffers, processState->modBuffers, sizeof(float) * 16 * static_cast<std::size_t>(sources));
-        if (processState->modBufferTable)
-            std::memcpy(table, processState->modBufferTable,
-                        sizeof(std::int32_t) * static_cast<std::size_t>(std::min(processState->numModBuffers, 32)));
-        job.state.workArea = area;
-        job.state.modBuffers = modBuffers;
-        job.state.modBufferTable = table;
-        // Switch fades of voice children keep their dry signal here, one set of rows per job.
-        job.state.rowArea = reinterpret_cast<float*>(table + 32);
-        for (int c = 0; c < channels; ++c)
-            std::memset(area + c * 64 + 16 * *start, 0, sizeof(float) * 16 * static_cast<std::size_t>(*count));
+        workersWanted.store(true, std::memory_order_relaxed);
+        return false;
     }
-    workers->conditions[v].notify_one();
-}
-
-bool QZ_VoiceCircuitMin::canRenderOnWorkers(const QZ_ProcessState* state) const
-{
-    if (!workers || state->numModBuffers > 32 || modulatorHead)
+    if (pool->workerCount() == 0 || state->numModBuffers > 32 || modulatorHead)
         return false;
     // Routings write the shared parameter values for each voice in turn; voices that apply
     // them stay on the audio thread.
@@ -129,57 +114,49 @@ bool QZ_VoiceCircuitMin::canRenderOnWorkers(const QZ_ProcessState* state) const
 
 void QZ_VoiceCircuitMin::resetJobs()
 {
-    for (int v = 0; v < voiceSlots; ++v)
-    {
-        boost::mutex::scoped_lock lock(workers->mutexes[v]);
-        jobs[v].jobState = 1;
-    }
+    jobCount = 0;
 }
 
 void QZ_VoiceCircuitMin::collectVoiceJobs(QZ_ProcessState* state, int referenceVoice)
 {
-    // The workers render while holding their mutex, so each lock also waits for a render.
-    for (bool busy = true; busy;)
-    {
-        busy = false;
-        for (int v = 0; v < voiceSlots; ++v)
-        {
-            boost::mutex::scoped_lock lock(workers->mutexes[v]);
-            busy = busy || jobs[v].jobState == 2 || jobs[v].jobState == 3;
-        }
-        // Leave the cores to the workers while they finish.
-        if (busy)
-            boost::this_thread::yield();
-    }
+    QZ_VoiceWorkerPool* pool = workerPool.load(std::memory_order_acquire);
+    if (!pool || jobCount == 0)
+        return;
+    batchState = state;
+    ++batchNumber;
+    pool->runBatch(jobCount);
 
     QZ_VoiceRecord* voices = voiceRecords();
     const int channels = std::min(state->numInternalChannels, numChannels + channelOffset);
     const int sources = std::min(state->numModSources, 32);
     const int firstVoiceBuffer = firstModBuffer + getNumModOutputs();
-    for (int v = 0; v < voiceSlots; ++v)
+    // In voice order, as the sums always were.
+    std::sort(jobs, jobs + jobCount, [](const QZ_VoiceJob& a, const QZ_VoiceJob& b) { return a.slot.voice < b.slot.voice; });
+    for (int j = 0; j < jobCount; ++j)
     {
-        VoiceAsyncData& job = jobs[v];
-        if (job.jobState != 4)
-            continue;
+        const QZ_VoiceJob& job = jobs[j];
+        const int v = job.slot.voice;
+        const float* area = getRenderArea(v);
+        const float* modBuffers = area + (numChannels + channelOffset) * 64;
         const int from = 16 * job.start;
         const int samples = 16 * job.count;
         for (int c = 0; c < channels; ++c)
         {
             float* y = state->workArea + 64 * c + from;
-            const float* x = job.state.workArea + 64 * c + from;
+            const float* x = area + 64 * c + from;
             for (int k = 0; k < samples; ++k)
                 y[k] += x[k];
         }
         const int last = 4 * (job.start + job.count) - 1;
         for (int b = std::max(0, firstVoiceBuffer); b < sources; ++b)
-            voices[v].modValues[b] = job.state.modBuffers[16 * b + last];
+            voices[v].modValues[b] = modBuffers[16 * b + last];
         if (v == referenceVoice)
         {
-            std::memcpy(state->modBuffers, job.state.modBuffers, sizeof(float) * 16 * static_cast<std::size_t>(sources));
+            std::memcpy(state->modBuffers, modBuffers, sizeof(float) * 16 * static_cast<std::size_t>(sources));
             if (state->modBufferTable)
-                std::memcpy(state->modBufferTable, job.state.modBufferTable,
+                std::memcpy(state->modBufferTable, modBuffers + 32 * 16,
                             sizeof(std::int32_t) * static_cast<std::size_t>(std::min(state->numModBuffers, 32)));
         }
-        job.jobState = 1;
     }
+    jobCount = 0;
 }

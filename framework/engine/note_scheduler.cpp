@@ -1,3 +1,4 @@
+// The note scheduler: queuing notes in time order and giving them voices.
 #include "note_scheduler.h"
 
 #include "QZ_STD.h"
@@ -358,16 +359,13 @@ note_node* note_scheduler::nextEvent(int limit)
             sustainState = 0;
         }
 
+        // The queue's nodes are linked in the order of the pool and never relinked, so the
+        // walks run over the pool itself (from the last node back, as the queue is read):
+        // no chain of dependent loads on every call.
         note_node* due = nullptr;
-        int steps = 0;
-        for (note_node* node = eventLast; node; node = node->prev)
+        for (int i = kEventNodes - 1; i >= 0; --i)
         {
-            if (++steps > kEventNodes)
-            {
-                QZ_STD::trace("circular, this is circular!\n");
-                reset();
-                return &result;
-            }
+            note_node* node = &events[i];
             if (node->key >= 0 && static_cast<unsigned>(node->time) < static_cast<unsigned>(limit) && node->voice != 0 &&
                 (!due || node->time < due->time))
                 due = node;
@@ -375,9 +373,9 @@ note_node* note_scheduler::nextEvent(int limit)
         if (!due)
         {
             // Nothing falls into this call: the queued events move one call closer.
-            for (note_node* node = eventFirst; node; node = node->next)
-                if (node->time >= 0)
-                    node->time -= limit;
+            for (note_node& node : events)
+                if (node.time >= 0)
+                    node.time -= limit;
             timeOffset = timeOffset > limit ? timeOffset - limit : 0;
             return &result;
         }

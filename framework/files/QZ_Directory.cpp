@@ -1,3 +1,4 @@
+// A folder on disk: its entries, entering and creating folders and files below it.
 #include "QZ_Directory.h"
 #include "QZ_File.h"
 #include "QZ_FileNotices.h"

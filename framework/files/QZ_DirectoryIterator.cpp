@@ -1,3 +1,4 @@
+// Listing a folder's entries as file and folder objects.
 #include "QZ_DirectoryIterator.h"
 #include "QZ_Directory.h"
 #include "QZ_File.h"

@@ -1,3 +1,4 @@
+// One file on disk: opening, reading, writing and seeking through an OS handle.
 #include "QZ_File.h"
 #include "QZ_FileNotices.h"
 

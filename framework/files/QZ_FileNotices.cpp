@@ -1,3 +1,4 @@
+// The two file notices, each shown at most once per process.
 #include "QZ_FileNotices.h"
 #include "QZ_PlatformFiles.h"
 #include "QZ_STD.h"

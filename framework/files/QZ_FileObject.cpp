@@ -1,3 +1,4 @@
+// The file and folder object base: its path, name, kind, date and removal.
 #include "QZ_FileObject.h"
 #include "QZ_PlatformFiles.h"
 #include "QZ_STD.h"

@@ -1,3 +1,4 @@
+// The `path` value type: segments, joins, extensions and prefixes.
 #include "QZ_FilePath.h"
 #include "QZ_Platform.h"
 

@@ -1,3 +1,4 @@
+// The file handles of the virtual filesystem: buffered content, reads, writes, prints.
 #include "QZ_FileService.h"
 
 #include "QZ_Assert.h"

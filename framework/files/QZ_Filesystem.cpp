@@ -1,3 +1,4 @@
+// The virtual filesystem: mounts, safe paths, exclusions and the operations through them.
 #include "QZ_Filesystem.h"
 
 #include "QZ_Assert.h"

@@ -1,3 +1,4 @@
+// Building an instance's root filesystem and its data, patch and support paths.
 #include "QZ_FilesystemFactory.h"
 
 #include "QZ_Directory.h"

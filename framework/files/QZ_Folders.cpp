@@ -1,3 +1,4 @@
+// The product's folders on disk and the alternate data folder.
 #include "QZ_Folders.h"
 #include "QZ_Directory.h"
 #include "QZ_FolderKindTable.h"

@@ -1,3 +1,4 @@
+// The filesystem over one folder on disk: mapping virtual paths to disk paths.
 #include "QZ_PlatformFilesystem.h"
 
 #include "QZ_Directory.h"

@@ -1,3 +1,4 @@
+// The trace's log file choice, made once per process.
 #include "QZ_TraceLogFile.h"
 #include "QZ_Directory.h"
 #include "QZ_Folders.h"

@@ -1,3 +1,4 @@
+// The tuning-file reader: sections, keys and the target note of each MIDI note.
 #include "QZ_TuneFile.h"
 
 #include "QZ_Assert.h"

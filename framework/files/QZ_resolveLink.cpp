@@ -1,3 +1,4 @@
+// Following a shortcut: a symbolic link here.
 #include "QZ_resolveLink.h"
 #include "QZ_PlatformFiles.h"
 #include "QZ_String.h"

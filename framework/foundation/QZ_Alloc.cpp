@@ -1,3 +1,4 @@
+// The tracked allocation record: live blocks, their order and the report at close-down.
 #include "QZ_Assert.h"
 #include "QZ_MemoryRecord.h"
 #include "QZ_Platform.h"

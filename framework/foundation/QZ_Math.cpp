@@ -1,3 +1,4 @@
+// The framework's scalar math routines.
 #include "QZ_Math.h"
 
 #include "QZ_STD.h"

@@ -1,3 +1,4 @@
+// The MIDI and note event record's byte form.
 #include "QZ_MidiEvent.h"
 
 #include "QZ_Serialization.h"

@@ -1,3 +1,4 @@
+// The object model: messages through a host, and the tree's child and sibling links.
 #include "QZ_Object.h"
 
 #include "QZ_STD.h"

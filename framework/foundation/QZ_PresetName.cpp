@@ -1,3 +1,4 @@
+// The one sanitiser for preset names.
 #include "QZ_PresetName.h"
 
 #include <cstring>

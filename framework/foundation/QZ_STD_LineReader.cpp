@@ -1,3 +1,4 @@
+// Cutting a text in memory into lines.
 #include "QZ_STD_LineReader.h"
 
 namespace QZ_STD

@@ -1,3 +1,4 @@
+// Flushing denormal values in a buffer to zero.
 #include "QZ_vfloat.h"
 
 namespace QZ_STD

@@ -6,6 +6,7 @@
 #include "QZ_STD.h"
 #include "QZ_STD_format.h"
 #include "QZ_STD_traceTesting.h"
+#include "QZ_TraceRing.h"
 
 #include <atomic>
 #include <cmath>
@@ -19,8 +20,10 @@ constexpr int kMaxTraceCalls = 100000; // calls 0..100000 print, later ones are 
 constexpr int kFlushAbove = 250;
 // Conversions other than %s/%S are appended without the 250 check; a piece that would not
 // fit writes the line out first, so the buffer only has to hold the largest single piece.
-constexpr int kLineCapacity = 512;
+constexpr int kLineCapacity = QZ_TraceRing::kLineCapacity;
 static_assert(kLineCapacity > kFlushAbove && kLineCapacity >= kFtoAMaxLength);
+
+thread_local int realtimeDepth = 0;
 
 std::atomic<int> callCount{0};
 std::atomic<bool> firstCall{true};
@@ -28,15 +31,22 @@ std::atomic<std::FILE*> logFile{nullptr};
 std::atomic<TraceLogChooser> logChooser{nullptr};
 std::atomic<bool> debugBreakOn{true};
 
-// The line of one trace call, written out in chunks.
+// The line of one trace call, written out in chunks; a deferred line (real-time thread) goes
+// whole into the ring instead, cut at its capacity.
 class TraceLine
 {
 public:
-    explicit TraceLine(std::FILE* file) : file(file) {}
+    TraceLine(std::FILE* file, bool deferred) : file(file), deferred(deferred) {}
 
     // Literal, %s and %S characters: a line end or more than 250 characters flushes.
     void putChecked(char c, bool literal)
     {
+        if (deferred)
+        {
+            if (length < kLineCapacity)
+                text[length++] = c;
+            return;
+        }
         text[length++] = c;
         if (c == '\n' || c == '\r' || length > kFlushAbove)
         {
@@ -51,7 +61,12 @@ public:
     void putUnchecked(const char* piece, int n)
     {
         if (length + n > kLineCapacity)
-            writeOut();
+        {
+            if (deferred)
+                n = kLineCapacity - length;
+            else
+                writeOut();
+        }
         std::memcpy(text + length, piece, size_t(n));
         length += n;
     }
@@ -63,7 +78,9 @@ public:
     void finish()
     {
         text[length] = 0;
-        if (file)
+        if (deferred)
+            QZ_TraceRing::push(text, length);
+        else if (file)
         {
             std::fputs(text, file);
             if (length > 0 && text[length - 1] != '\n')
@@ -93,6 +110,7 @@ private:
     }
 
     std::FILE* file;
+    bool deferred;
     char text[kLineCapacity + 2];
     int length = 0;
 };
@@ -139,9 +157,12 @@ void traceArgs(const char* format, ArgList args)
     if (callCount.load(std::memory_order_relaxed) > kMaxTraceCalls)
         return;
     callCount.fetch_add(1, std::memory_order_relaxed);
-    chooseLogFileOnce();
+    const bool deferred = realtimeDepth > 0;
+    // Choosing the log file may open it: never on a real-time thread.
+    if (!deferred)
+        chooseLogFileOnce();
 
-    TraceLine line(logFile.load(std::memory_order_acquire));
+    TraceLine line(deferred ? nullptr : logFile.load(std::memory_order_acquire), deferred);
     char number[format::kIntegerMaxLength];
     const char* p = format ? format : "NULL";
     while (*p)
@@ -231,6 +252,47 @@ void traceArgs(const char* format, ArgList args)
 void traceString(const char* format, const char* text)
 {
     trace(format, text);
+}
+
+RealtimeTraceScope::RealtimeTraceScope()
+{
+    ++realtimeDepth;
+}
+
+RealtimeTraceScope::~RealtimeTraceScope()
+{
+    --realtimeDepth;
+}
+
+bool tracesDeferredOnThisThread()
+{
+    return realtimeDepth > 0;
+}
+
+void flushDeferredTraces()
+{
+    if (realtimeDepth > 0)
+        return;
+    chooseLogFileOnce();
+    // The same line ending as a direct trace: "\n" unless the text ends in one.
+    QZ_TraceRing::drain(
+        [](const char* text, void*) {
+            const std::size_t length = std::strlen(text);
+            if (std::FILE* file = logFile.load(std::memory_order_acquire))
+            {
+                std::fputs(text, file);
+                if (length > 0 && text[length - 1] != '\n')
+                    std::fputs("\n", file);
+                std::fflush(file);
+            }
+            else
+            {
+                if (length > 0)
+                    QZ_Platform::debugOutput(text);
+                QZ_Platform::debugOutput("\n");
+            }
+        },
+        nullptr);
 }
 
 TraceLogChooser setTraceLogChooser(TraceLogChooser chooser)

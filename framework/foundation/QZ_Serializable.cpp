@@ -1,3 +1,4 @@
+// The byte-stream interface's shared part: the serialised size.
 #include "QZ_Serializable.h"
 
 #include <sstream>

@@ -1,3 +1,4 @@
+// The small text dictionary: entries, escaping and its one-line text form.
 #include "QZ_SerializableDictionary.h"
 
 #include "QZ_STD.h"

@@ -1,3 +1,4 @@
+// Raw 4-byte values on binary streams.
 #include "QZ_Serialization.h"
 
 #include "QZ_Assert.h"

@@ -1,3 +1,4 @@
+// The UTF-16 string: appending, assigning, converting and comparing.
 #include "QZ_String.h"
 
 #include "QZ_Assert.h"

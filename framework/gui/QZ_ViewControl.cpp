@@ -440,8 +440,9 @@ void QZ_ViewControl::receiveMessage(QZ_Object* sender, int type, int value, void
         if (data && viewMan)
             *static_cast<std::int32_t*>(data) += viewMan->getControlObjectSize(factory);
         break;
-    case 95:
+    case 95: // a colour chosen for one of the slots: the inspector shows the change
         setColour(static_cast<QZ_Colour*>(data), value);
+        showInspector();
         break;
     default:
         if (!receiveMenuMessage(sender, type, value, data))

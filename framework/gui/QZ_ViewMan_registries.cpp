@@ -77,8 +77,17 @@ QZ_PreferenceEntry* QZ_ViewMan::getPreference(const char* section, const char* k
 
 void QZ_ViewMan::setPreferenceGUIInfo(const char* section, const char* key, int id, const QZ_PreferenceItem* item)
 {
-    if (QZ_PreferencesView* view = getPreferencesView())
-        view->setPreferenceUIInf(view->getSetupPreferences(section, key, id), item);
+    QZ_PreferencesView* view = getPreferencesView();
+    if (!view)
+        return;
+    QZ_ViewPreferenceEntry* entry = view->getSetupPreferences(section, key, id);
+    if (!entry)
+    {
+        QZ_STD::trace("QZ_ViewMan::setPreferenceGUIInfo -> no such prederence found: %s %s %d", section ? section : "",
+                      key ? key : "", id);
+        return;
+    }
+    view->setPreferenceUIInf(entry, item);
 }
 
 void QZ_ViewMan::registerListenerToPreference(const char* section, const char* key, int id,

@@ -307,21 +307,44 @@ bool QZ_ViewMan::readDefaultSetupName(std::string* out)
             out->clear();
         return false;
     };
+    // A folder of that name opens as no file.
+    int error = file.getKind() == QZ_FileObject::kKindFile ? file.open(QZ_File::kModeRead) : 2;
+    if (error != 0)
+    {
+        QZ_STD::trace("readDefaultSetupNameFromDefaultSetupFilen e: %d", error);
+        return fail();
+    }
     QZ_STD::trace("DEFAULT SKIN FILE %d %X", file.getKind(), static_cast<unsigned>(file.getDateModified()));
-    std::string text;
-    const int error = readWholeFile(path.c_str(), text);
-    if (error == 2)
+    file.close();
+    QZ_File reader{QZ_String(path.c_str())};
+    error = reader.open(QZ_File::kModeRead);
+    if (error != 0)
     {
         QZ_STD::trace("Can't open defaultSkinFile for reading: %d", error);
         return fail();
     }
-    if (error == -1)
-        return fail();
+    std::int64_t size = 0;
+    error = reader.getSize(size);
     if (error != 0)
+        QZ_STD::trace("Can't get size of defaultSkinFile: %d", error);
+    std::string text;
+    if (error == 0 && size > 0)
     {
-        QZ_STD::trace("Can't read bytes of defaultSkinFile: %d", error);
-        return fail();
+        int got = 0;
+        error = size > 0x7FFFFFF0 ? 8 : 0;
+        if (error == 0)
+        {
+            text.assign(static_cast<std::size_t>(size), '\0');
+            error = reader.read(text.data(), static_cast<int>(size), got);
+        }
+        if (error != 0)
+            QZ_STD::trace("Can't read bytes of defaultSkinFile: %d", error);
+        else
+            text.resize(static_cast<std::size_t>(got < 0 ? 0 : got));
     }
+    reader.close();
+    if (error != 0 || size <= 0)
+        return fail();
     std::string line = text.substr(0, text.find_first_of("\r\n"));
     if (line.size() > 255)
         line.resize(255);

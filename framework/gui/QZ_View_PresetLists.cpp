@@ -17,6 +17,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -281,6 +282,32 @@ void QZ_View_PresetLists::scanPresetFolders(const char* module)
     list->setPresetFolders(root);
     list->createTaggers();
     setCurrentPresetFolder(root, module);
+    allowOwnFolders();
+}
+
+void QZ_View_PresetLists::allowOwnFolders()
+{
+    QZ_ProcessDescription description{};
+    host.getPluginInfo(&description);
+    std::vector<std::string> folders;
+    auto add = [&folders](const QZ_FileObject& folder) {
+        QZ_String path;
+        folder.getPath(path);
+        char text[1024] = {};
+        path.copyToBuffer(text, static_cast<int>(sizeof text) - 1);
+        if (text[0] != '\0')
+            folders.emplace_back(text);
+    };
+    for (const QZ_FolderKind kind : {kFolderData, kFolderSupport})
+    {
+        QZ_Directory folder;
+        if (getFolder(folder, kind, 2, description.vendor, description.productName) == 0)
+            add(folder);
+    }
+    for (ModulePresetList* list = *head; list; list = list->getNext())
+        if (PresetFolder* root = list->getPresetFolders(); root && root->getDirectory())
+            add(*root->getDirectory());
+    QZ_Platform::Shell::setAllowedFolders(std::move(folders));
 }
 
 void QZ_View_PresetLists::readPresetFolder(const char* module)

@@ -106,6 +106,9 @@ public:
     void rescanPresetFolder(const char* module);
     void createPresetFolder(const char* folderName, const char* module);
     void revealFile(QZ_FileObject* file);
+    // Lets the shell open the product's own folders (data and support folders, the root folder
+    // of every list) and nothing else; runs whenever a list's folders are scanned.
+    void allowOwnFolders();
 
     // --- navigation ----------------------------------------------------------------------------
     void goNextPreset(const char* module);

@@ -21,6 +21,12 @@ constexpr std::uint32_t kValueString = 1000003;
 constexpr std::uint32_t kPluginInfo = 1000004;
 constexpr std::uint32_t kState = 1000005;
 constexpr std::uint32_t kRegisterView = 1000006;
+// Read by the editor's tick: what the processing side marked for the view since the last read,
+// taken as it is read. Flags (int32, bit 0: the preset changed), a count, then the internal
+// indexes of the marked parameters (int32 each). Its size query answers 8 + 4 x N.
+constexpr std::uint32_t kGuiChanges = 1000007;
+constexpr std::uint32_t kGuiChangesPresetChanged = 1;
+constexpr std::size_t kGuiChangesHeaderSize = 8;
 
 constexpr std::size_t kParameterRecordSize = 132;
 constexpr std::size_t kModuleRecordSize = 40;

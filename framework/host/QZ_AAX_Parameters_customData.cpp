@@ -46,6 +46,9 @@ bool QZ_AAX_Parameters::getPropertySize(std::uint32_t id, std::uint32_t& size)
     case CD::kPluginInfo:
         size = CD::kPluginInfoSize;
         return true;
+    case CD::kGuiChanges:
+        size = std::uint32_t(CD::kGuiChangesHeaderSize + 4u * std::uint32_t(n > 0 ? n : 0));
+        return true;
     case CD::kState: {
         int exported = 0;
         const char* state = audioMan->getStateInfo(&exported, true, nullptr);
@@ -165,6 +168,23 @@ AAX_Result QZ_AAX_Parameters::readCustomData(std::uint32_t id, std::uint32_t siz
                 return kAAX_NullObject;
             CD::packPluginInfo(*description, bytes);
             answered = CD::kPluginInfoSize;
+            break;
+        }
+        case CD::kGuiChanges: {
+            // Room for every parameter first: a read that cannot hold them takes nothing.
+            const std::uint64_t needed = CD::kGuiChangesHeaderSize + 4u * std::uint64_t(guiChanges.size());
+            if (needed > size)
+                return tooSmall(id, std::uint32_t(needed), size);
+            std::int32_t count = 0;
+            guiChanges.drainParameters([&](int index) {
+                const std::int32_t value = index;
+                std::memcpy(bytes + CD::kGuiChangesHeaderSize + 4u * std::size_t(count), &value, 4);
+                ++count;
+            });
+            const std::int32_t flags = guiChanges.takePresetChanged() ? std::int32_t(CD::kGuiChangesPresetChanged) : 0;
+            std::memcpy(bytes, &flags, 4);
+            std::memcpy(bytes + 4, &count, 4);
+            answered = std::uint32_t(CD::kGuiChangesHeaderSize + 4u * std::size_t(count));
             break;
         }
         case CD::kState:

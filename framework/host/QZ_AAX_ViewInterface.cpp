@@ -421,17 +421,31 @@ void QZ_AAX_ViewInterface::setStateInfo(const void* data, int size, const char* 
 
 void QZ_AAX_ViewInterface::processInterComMessages()
 {
-    // What the processing side marked while this view is registered: values are read back
-    // over the channel.
-    if (auto* effect = registered ? dynamic_cast<QZ_AAX_Parameters*>(parameters) : nullptr)
+    // What the processing side marked while this view is registered comes over the channel
+    // (GUI and processing may not share memory); the values are read back over it too.
+    if (registered)
     {
-        QZ_GuiChangeQueue& changes = effect->getGuiChanges();
-        changes.drainParameters([this](int index) {
-            if (const QZ_ParameterInfo* info = getParameterInfo(index, false); info && info->baseType() != k_meter)
-                extern_setParameter(index, getParameterValuePointer(index), false);
-        });
-        if (changes.takePresetChanged())
-            presentPresetChanged();
+        const std::size_t bytes = CD::kGuiChangesHeaderSize + 4u * std::size_t(numParameterCopies);
+        if (changeBuffer.size() < bytes)
+            changeBuffer.resize(bytes);
+        std::uint32_t written = 0;
+        if (readData(CD::kGuiChanges, changeBuffer.data(), std::uint32_t(bytes), &written) &&
+            written >= CD::kGuiChangesHeaderSize)
+        {
+            std::int32_t flags = 0, count = 0;
+            std::memcpy(&flags, changeBuffer.data(), 4);
+            std::memcpy(&count, changeBuffer.data() + 4, 4);
+            const std::int64_t fits = (std::int64_t(written) - std::int64_t(CD::kGuiChangesHeaderSize)) / 4;
+            for (std::int32_t k = 0; k < count && k < fits; ++k)
+            {
+                std::int32_t index = 0;
+                std::memcpy(&index, changeBuffer.data() + CD::kGuiChangesHeaderSize + 4u * std::size_t(k), 4);
+                if (const QZ_ParameterInfo* info = getParameterInfo(index, false); info && info->baseType() != k_meter)
+                    extern_setParameter(index, getParameterValuePointer(index), false);
+            }
+            if (flags & std::int32_t(CD::kGuiChangesPresetChanged))
+                presentPresetChanged();
+        }
     }
     QZ_View_Interface::processInterComMessages();
 }

@@ -79,6 +79,7 @@ private:
     int automatableCount = 0;
     float valueBuffer = 0.0f;
     std::vector<std::uint8_t> complexBuffer;
+    std::vector<std::uint8_t> changeBuffer; // the marked changes read at each tick
     void* nativeWindow = nullptr;
     bool registered = false;
     int modSourceSelector = -1;

@@ -8,6 +8,7 @@
 #include "QZ_ParaMan.h"
 #include "QZ_ProcessState.h"
 #include "QZ_STD.h"
+#include "QZ_TraceRing.h"
 #include "QZ_VST3_utils.h"
 
 #include <bit>
@@ -43,6 +44,7 @@ struct ProcessScope
 
 tresult QZ_VST3_Processor::process(ProcessData& data)
 {
+    const QZ_STD::RealtimeTraceScope deferTraces;
     try
     {
         return processBlock(data);

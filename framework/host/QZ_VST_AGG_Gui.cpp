@@ -4,13 +4,17 @@
 #include "QZ_PlatformWindow.h"
 #include "QZ_Rect.h"
 #include "QZ_STD.h"
+#include "QZ_VST_Editor.h"
 #include "QZ_VST_View_Interface.h"
 #include "QZ_View_Interface.h"
 #include "QZ_WindowsWindow.h"
 
 #include <new>
 
-QZ_VST_AGG_ViewMan::QZ_VST_AGG_ViewMan(std::unique_ptr<QZ_AGG_ViewMan> newViewMan) : viewMan(std::move(newViewMan)) {}
+QZ_VST_AGG_ViewMan::QZ_VST_AGG_ViewMan(std::unique_ptr<QZ_AGG_ViewMan> newViewMan, QZ_VST_Editor* owner)
+    : viewMan(std::move(newViewMan)), editor(owner)
+{
+}
 
 QZ_VST_AGG_ViewMan::~QZ_VST_AGG_ViewMan() = default;
 
@@ -131,13 +135,17 @@ QZ_VST_ViewManSeam* QZ_VST_AGG_GuiFactory::createViewMan(QZ_VST_ViewInterfaceSea
         QZ_STD::trace("QZ_VST_AGG_GuiFactory: the view interface is no QZ_View_Interface");
         return nullptr;
     }
-    return new QZ_VST_AGG_ViewMan(std::make_unique<QZ_AGG_ViewMan>(view, nullptr, &editor, parentWindow));
+    return new QZ_VST_AGG_ViewMan(std::make_unique<QZ_AGG_ViewMan>(view, nullptr, &editor, parentWindow), &editor);
 }
 
 QZ_VST_WindowSeam* QZ_VST_AGG_GuiFactory::createWindow(int width, int height, void* parentWindow,
                                                         QZ_VST_ViewManSeam& viewMan)
 {
     auto* seam = dynamic_cast<QZ_VST_AGG_ViewMan*>(&viewMan);
-    return new QZ_VST_AGG_Window(
-        std::make_unique<QZ_WindowsWindow>(width, height, parentWindow, seam ? seam->getViewMan() : nullptr));
+    auto window = std::make_unique<QZ_WindowsWindow>(width, height, parentWindow, seam ? seam->getViewMan() : nullptr);
+    // Marked host and engine changes reach the view at every tick, before it redraws.
+    if (seam && seam->getEditor())
+        window->setTickHandler([](void* editor) { static_cast<QZ_VST_Editor*>(editor)->idleTick(); },
+                               seam->getEditor());
+    return new QZ_VST_AGG_Window(std::move(window));
 }

@@ -15,8 +15,8 @@ class QZ_WindowsWindow;
 class QZ_VST_AGG_ViewMan : public QZ_VST_ViewManSeam
 {
 public:
-    // Takes ownership.
-    explicit QZ_VST_AGG_ViewMan(std::unique_ptr<QZ_AGG_ViewMan> viewMan);
+    // Takes ownership; the editor (not owned) gets the window's timer ticks.
+    QZ_VST_AGG_ViewMan(std::unique_ptr<QZ_AGG_ViewMan> viewMan, QZ_VST_Editor* editor);
     ~QZ_VST_AGG_ViewMan() override;
 
     void setPath(int kind, const char* folder) override;
@@ -31,9 +31,11 @@ public:
     void presetNameChanged() override;
 
     QZ_AGG_ViewMan* getViewMan() const { return viewMan.get(); }
+    QZ_VST_Editor* getEditor() const { return editor; }
 
 private:
     std::unique_ptr<QZ_AGG_ViewMan> viewMan;
+    QZ_VST_Editor* editor;
 };
 
 class QZ_VST_AGG_Window : public QZ_VST_WindowSeam
@@ -65,6 +67,7 @@ public:
     // A QZ_AGG_ViewMan on the view interface; null when the interface is no QZ_View_Interface.
     QZ_VST_ViewManSeam* createViewMan(QZ_VST_ViewInterfaceSeam& viewInterface, QZ_VST_Editor& editor,
                                       void* parentWindow) override;
-    // The editor window; a failed construction (the window's assertions) throws to the editor.
+    // The editor window, its timer driving the editor's own tick; a failed construction (the
+    // window's assertions) throws to the editor.
     QZ_VST_WindowSeam* createWindow(int width, int height, void* parentWindow, QZ_VST_ViewManSeam& viewMan) override;
 };

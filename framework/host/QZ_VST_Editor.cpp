@@ -286,6 +286,12 @@ void QZ_VST_Editor::idleTick()
         viewMan->onTimer();
 }
 
+void QZ_VST_Editor::idle()
+{
+    if (QZ_VST_base* owner = getVstEffect(); owner && viewInterface)
+        applyMarkedChanges(owner->getGuiChanges());
+}
+
 void QZ_VST_Editor::applyMarkedChanges(QZ_GuiChangeQueue& changes)
 {
     QZ_VST_base* owner = getVstEffect();

@@ -1,7 +1,8 @@
 // The VST 2 editor: when the host opens it inside its window, it builds the GUI stack (the
 // VST 2 view interface, the view manager, the editor window) through the installed GUI
 // factory and relays the host's keys, wheel turns and resize needs to it; its own timer tick
-// applies the changes other threads marked for the view and drives the view manager. Without
+// (the window's timer) applies the changes other threads marked for the view and drives the
+// view manager, and the host's idle call applies them too. Without
 // a GUI factory the editor does not open (the host then shows no editor).
 //
 // Host GUI thread only. The adapter owns the editor for the plug-in's lifetime; the editor
@@ -41,6 +42,8 @@ public:
     bool isOpen() override { return opened; }
     bool onKeyDown(VstKeyCode& key) override;
     bool onWheel(float distance) override;
+    // The host's idle call: the marked changes reach the view (the window's timer does the rest).
+    void idle() override;
 
     // --- own operations -----------------------------------------------------------------------------
     QZ_VST_base* getVstEffect() const;

@@ -56,9 +56,7 @@ void QZ_VST_View_Interface::view_setParameter(int index, const void* value)
     QZ_VST_base* effect = getEffect();
     if (info && value && effect && info->baseType() != k_complex && info->hasFlag(kPF_automatable))
     {
-        const float plain = *static_cast<const float*>(value);
-        const float range = info->maxValue - info->minValue;
-        const float normalised = range != 0.0f ? (plain - info->minValue) / range : info->minValue;
+        const float normalised = QZ_VST_base::normaliseForHost(*info, *static_cast<const float*>(value));
         // The engine gets the plain value below; the host only learns the automation.
         QZ_Base_View_Interface::view_setParameter(index, value);
         effect->setParameterAutomated(info->publishedIndex, normalised);

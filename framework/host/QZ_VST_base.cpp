@@ -680,12 +680,14 @@ void QZ_VST_base::editorSetParameter(int index, const void* value)
     const float plain = *static_cast<const float*>(value);
     audioMan->setParameterValue(index, plain, false);
     if (info->hasFlag(kPF_automatable) && info->publishedIndex >= 0)
-    {
-        // Equal bounds report 0, as a normalised value must stay within 0..1.
-        const float range = info->maxValue - info->minValue;
-        const float normalised = range == 0.0f ? 0.0f : (plain - info->minValue) / range;
-        setParameterAutomated(info->publishedIndex, normalised);
-    }
+        setParameterAutomated(info->publishedIndex, normaliseForHost(*info, plain));
+}
+
+float QZ_VST_base::normaliseForHost(const QZ_ParameterInfo& info, float plain)
+{
+    // Equal bounds report 0, as a normalised value must stay within 0..1.
+    const float range = info.maxValue - info.minValue;
+    return range == 0.0f ? 0.0f : (plain - info.minValue) / range;
 }
 
 void QZ_VST_base::editorTouchParameter(int index, bool begin)

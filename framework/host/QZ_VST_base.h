@@ -71,8 +71,12 @@ public:
     std::int32_t canDo(char* text) override;
     std::int32_t getPlugCategory() override;
 
-    // The exported process entry (non-virtual). Audio thread.
-    void processReplacing4598(float** inputs, float** outputs, std::int32_t frames); // audio thread
+    // The exported process entry (non-virtual), defined by the plug-in library's VST 2 entry
+    // file so that it keeps its default visibility there; the same block as processReplacing.
+    __attribute__((visibility("default"))) void processReplacing4598(float** inputs, float** outputs,
+                                                                     std::int32_t frames); // audio thread
+    // The block itself. Audio thread.
+    void renderReplacing(float** inputs, float** outputs, std::int32_t frames); // audio thread
 
     // --- own operations ---------------------------------------------------------------------------
     // The audio manager's notifications: 1 parameter changed, 2 program changed, 3 latency.
@@ -105,6 +109,9 @@ public:
     bool isConnected(bool input, int pin) const;
     bool isForcedStereo() const { return forceStereo; }
     bool wasArrangementNegotiated() const { return arrangementNegotiated; }
+
+    // A plain value as the host sees it: 0..1 over the bounds, 0 when they are equal.
+    static float normaliseForHost(const QZ_ParameterInfo& info, float plain);
 
     // --- the VST 2 view interface's road to the core (GUI thread) ---------------------------------
     // A value the editor changed: a complex parameter's data goes to the manager; any other

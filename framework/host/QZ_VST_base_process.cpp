@@ -8,6 +8,7 @@
 #include "QZ_ProcessDescription.h"
 #include "QZ_ProcessState.h"
 #include "QZ_STD.h"
+#include "QZ_TraceRing.h"
 #include "QZ_Types.h"
 
 #include <atomic>
@@ -36,7 +37,7 @@ std::uint64_t QZ_VST_base::getProcessCallCount()
 
 void QZ_VST_base::processReplacing(float** inputs, float** outputs, std::int32_t frames)
 {
-    processReplacing4598(inputs, outputs, frames);
+    renderReplacing(inputs, outputs, frames);
 }
 
 void QZ_VST_base::process(float** inputs, float** outputs, std::int32_t frames)
@@ -46,8 +47,9 @@ void QZ_VST_base::process(float** inputs, float** outputs, std::int32_t frames)
     processReplacing(inputs, outputs, frames);
 }
 
-void QZ_VST_base::processReplacing4598(float** inputs, float** outputs, std::int32_t frames)
+void QZ_VST_base::renderReplacing(float** inputs, float** outputs, std::int32_t frames)
 {
+    const QZ_STD::RealtimeTraceScope deferTraces;
     processCalls.fetch_add(1, std::memory_order_relaxed);
     if (!audioMan || frames <= 0)
         return;
@@ -215,9 +217,7 @@ void QZ_VST_base::onAudioManNotification(int type, int value)
             guiChanges.markParameter(info->ParamID);
             return;
         }
-        const float range = info->maxValue - info->minValue;
-        const float normalised =
-            range == 0.0f ? 0.0f : (audioMan->getParameterValue(info->ParamID, false) - info->minValue) / range;
+        const float normalised = normaliseForHost(*info, audioMan->getParameterValue(info->ParamID, false));
         const std::int32_t hostIndex = (info->hasFlag(kPF_automatable) && info->publishedIndex >= 0)
                                            ? info->publishedIndex
                                            : info->ParamID + kInternalIndexBase;

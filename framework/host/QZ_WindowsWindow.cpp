@@ -246,9 +246,17 @@ bool QZ_WindowsWindow::keyDown(QZ_Platform::Key key, int)
     return true;
 }
 
+void QZ_WindowsWindow::setTickHandler(void (*tick)(void*), void* user)
+{
+    tickHandler = tick;
+    tickUser = user;
+}
+
 void QZ_WindowsWindow::timer()
 {
-    if (viewMan)
+    if (tickHandler)
+        tickHandler(tickUser);
+    else if (viewMan)
         viewMan->onTimer();
 }
 

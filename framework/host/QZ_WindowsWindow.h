@@ -39,6 +39,9 @@ public:
     int getWidth() const { return width; }
     int getHeight() const { return height; }
     QZ_ViewMan* getViewMan() const { return viewMan; }
+    // The timer's tick goes to tick(user) instead of the view manager's onTimer, for an editor
+    // that has its own work to do first; null restores the plain tick.
+    void setTickHandler(void (*tick)(void* user), void* user);
     // Null when the platform could not make a window (no display).
     QZ_Platform::Window* getWindow() const { return window.get(); }
     void* getHandle() const;
@@ -77,6 +80,8 @@ private:
     int width = 0;
     int height = 0;
     QZ_ViewMan* viewMan = nullptr;
+    void (*tickHandler)(void*) = nullptr;
+    void* tickUser = nullptr;
     bool registered = false;
 };
 

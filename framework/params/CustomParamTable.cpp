@@ -1,3 +1,4 @@
+// The custom parameter table: pinning parameters to published slots from its text.
 #include "CustomParamTable.h"
 
 #include "QZ_AudioMan.h"

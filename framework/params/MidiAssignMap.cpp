@@ -1,3 +1,4 @@
+// The MIDI assignment map: assignments, their file and the announcements it parses.
 #include "MidiAssignMap.h"
 
 #include "QZ_FilePath.h"

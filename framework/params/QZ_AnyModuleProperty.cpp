@@ -1,3 +1,4 @@
+// The script accessor of module facts.
 #include "QZ_AnyModuleProperty.h"
 
 #include "QZ_AudioObject.h"

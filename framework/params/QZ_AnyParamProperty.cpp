@@ -1,3 +1,4 @@
+// The script accessor of a parameter chosen by index.
 #include "QZ_AnyParamProperty.h"
 
 #include "QZ_AudioObject.h"

@@ -1,3 +1,4 @@
+// Building the parameter manager and InterCom object of an audio manager.
 #include "QZ_AudioManCore.h"
 
 #include "QZ_AudioMan.h"

@@ -1,3 +1,4 @@
+// The audio manager's preference operations: loading, MIDI learn, assignments, idle.
 #include "QZ_AudioManPreferences.h"
 
 #include "CustomParamTable.h"

@@ -1,3 +1,4 @@
+// The text codec of a state's data section.
 #include "QZ_BinaryText.h"
 
 #include "QZ_STD.h"

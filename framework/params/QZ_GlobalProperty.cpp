@@ -1,3 +1,4 @@
+// The script accessor of the instance's counts.
 #include "QZ_GlobalProperty.h"
 
 #include "QZ_IParameterProvider.h"

@@ -1,3 +1,4 @@
+// InterCom message texts: checking, formatting and splitting.
 #include "QZ_InterCom.h"
 
 #include "QZ_STD.h"

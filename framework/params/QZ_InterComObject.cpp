@@ -1,3 +1,4 @@
+// The "iCom" module: posting, handing over and dispatching InterCom messages.
 #include "QZ_InterComObject.h"
 
 #include "QZ_AudioMan.h"

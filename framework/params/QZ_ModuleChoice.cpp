@@ -1,3 +1,4 @@
+// Choosing the modules an object path names.
 #include "QZ_ModuleChoice.h"
 
 #include "QZ_AudioMan.h"

@@ -1,3 +1,4 @@
+// The core module's static parameter records and value names.
 #include "QZ_ParaMan_records.h"
 
 #include "QZ_ParamRow.h"

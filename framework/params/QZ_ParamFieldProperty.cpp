@@ -1,3 +1,4 @@
+// The common part of the accessors of one parameter record's fields.
 #include "QZ_ParamFieldProperty.h"
 
 #include "QZ_ParaMan.h"

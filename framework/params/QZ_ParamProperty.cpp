@@ -1,3 +1,4 @@
+// The script accessor of a parameter named in an object path.
 #include "QZ_ParamProperty.h"
 
 #include "QZ_ParaMan.h"

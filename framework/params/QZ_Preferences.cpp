@@ -1,3 +1,4 @@
+// Preference files: loading, defaults, setting and writing preferences.
 #include "QZ_Preferences.h"
 
 #include "QZ_Directory.h"

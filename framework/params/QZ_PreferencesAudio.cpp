@@ -1,3 +1,4 @@
+// The audio side's preference store and its InterCom messages.
 #include "QZ_PreferencesAudio.h"
 
 #include "MidiAssignMap.h"

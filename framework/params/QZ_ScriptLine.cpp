@@ -1,3 +1,4 @@
+// Tokenizing one skin-script line and reading its attributes.
 #include "QZ_ScriptLine.h"
 
 #include "QZ_STD.h"

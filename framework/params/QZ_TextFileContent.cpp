@@ -1,3 +1,4 @@
+// Reading a whole text file into a tracked buffer.
 #include "QZ_TextFileContent.h"
 
 #include "QZ_File.h"

@@ -1,3 +1,4 @@
+// The value formatters of each kind.
 #include "QZ_ValueToStringKinds.h"
 
 #include "QZ_STD.h"

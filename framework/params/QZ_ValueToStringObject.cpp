@@ -1,3 +1,4 @@
+// Named value formatters and their chain.
 #include "QZ_ValueToStringObject.h"
 
 #include "QZ_IParameterProvider.h"

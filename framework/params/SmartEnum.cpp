@@ -1,3 +1,4 @@
+// The named-value enumerations and their values.
 #include "SmartEnum.h"
 
 #include <utility>

@@ -1,3 +1,4 @@
+// A preset library: its folders, current items, taggers and tags.
 #include "ModulePresetList.h"
 #include "PresetFolder.h"
 #include "PresetListItem.h"

@@ -1,3 +1,4 @@
+// A preset library's folder: scanning presets and subfolders, lookups, collapsing.
 #include "PresetFolder.h"
 #include "PresetListItem.h"
 #include "QZ_Directory.h"

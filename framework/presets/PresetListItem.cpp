@@ -1,3 +1,4 @@
+// A preset item: its neighbours, favourite, junk and selection marks.
 #include "PresetListItem.h"
 #include "QZ_FileObject.h"
 

@@ -1,3 +1,4 @@
+// A tag database: reading, parsing and its entries.
 #include "PresetTagger.h"
 #include "PresetFolder.h"
 #include "QZ_Directory.h"

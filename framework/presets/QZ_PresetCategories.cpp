@@ -1,3 +1,4 @@
+// The preset tag vocabulary: categories, sub-categories, aliases and the selection.
 #include "QZ_PresetCategories.h"
 
 #include "QZ_STD.h"

@@ -1,3 +1,4 @@
+// Reading a VST 3 preset file held in memory: header, chunk list, component state.
 #include "QZ_VstPresetFile.h"
 
 #include "QZ_STD.h"

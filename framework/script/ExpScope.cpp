@@ -1,3 +1,4 @@
+// One level of the compiler's scope stack.
 #include "ExpScope.h"
 
 bool ExpScope::enter()

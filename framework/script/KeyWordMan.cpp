@@ -1,3 +1,4 @@
+// The compiler's keyword table: functions, methods and properties.
 #include "KeyWordMan.h"
 
 #include "QZM_ObjectAccessor.h"

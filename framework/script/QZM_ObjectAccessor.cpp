@@ -1,3 +1,4 @@
+// The object accessor base: index values of object paths.
 #include "QZM_ObjectAccessor.h"
 
 #include "QZ_PScriptList.h"

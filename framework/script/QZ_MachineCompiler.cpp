@@ -1,3 +1,4 @@
+// The script compiler's front end: statements, calls, indexes and object paths.
 #include "QZ_MachineCompiler.h"
 
 #include "KeyWordMan.h"

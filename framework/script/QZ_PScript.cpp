@@ -1,3 +1,4 @@
+// The script machine: variables, arrays, scopes and instructions.
 #include "QZ_PScript.h"
 
 #include "ExpScope.h"

@@ -1,3 +1,4 @@
+// The process-wide random generator of the scripts.
 #include "QZ_PScriptRandom.h"
 
 std::atomic<std::uint32_t> QZ_PScriptRandom::state{0};

@@ -1,3 +1,4 @@
+// A declared script variable's record.
 #include "QZ_PScriptVariable.h"
 
 #include "QZ_PScriptList.h"

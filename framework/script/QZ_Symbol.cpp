@@ -1,3 +1,4 @@
+// A user function of the script language: parameters and lookup.
 #include "QZ_Symbol.h"
 
 #include "QZ_PScriptList.h"

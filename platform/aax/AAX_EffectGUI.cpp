@@ -1,3 +1,4 @@
+// The AAX editor side: the host's view container.
 #include "AAX_EffectGUI.h"
 
 AAX_Result AAX_CEffectGUI::Initialize(AAX_IEffectParameters* parameters)

@@ -1,3 +1,4 @@
+// The AAX processing side: parameters, chunks and custom data.
 #include "AAX_EffectParameters.h"
 
 #include <cstring>

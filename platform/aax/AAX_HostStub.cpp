@@ -1,3 +1,4 @@
+// The AAX host stub: describing, instantiating and rendering an effect.
 #include "AAX_HostStub.h"
 
 #include <algorithm>
@@ -409,8 +410,42 @@ AAX_HostStub::Instance::Instance(const ComponentDescription& component, AAX_CEff
     }
 }
 
+AAX_HostStub::GuiSide& AAX_HostStub::Instance::guiSide()
+{
+    if (!gui)
+        gui = std::make_unique<GuiSide>(*parameters);
+    return *gui;
+}
+
+AAX_Result AAX_HostStub::GuiSide::GetCustomData(AAX_CTypeID id, std::uint32_t size, void* data,
+                                                std::uint32_t* written) const
+{
+    calls.push_back("get " + std::to_string(id));
+    // The request's bytes travel to the processing side and the answer travels back.
+    staging.assign(size, 0);
+    if (data && size > 0)
+        std::memcpy(staging.data(), data, size);
+    std::uint32_t answered = 0;
+    const AAX_Result result = processing.GetCustomData(id, size, data ? staging.data() : nullptr, &answered);
+    if (data && size > 0)
+        std::memcpy(data, staging.data(), size);
+    if (written)
+        *written = answered;
+    return result;
+}
+
+AAX_Result AAX_HostStub::GuiSide::SetCustomData(AAX_CTypeID id, std::uint32_t size, const void* data)
+{
+    calls.push_back("set " + std::to_string(id));
+    staging.assign(size, 0);
+    if (data && size > 0)
+        std::memcpy(staging.data(), data, size);
+    return processing.SetCustomData(id, size, data ? staging.data() : nullptr);
+}
+
 AAX_HostStub::Instance::~Instance()
 {
+    gui.reset();
     if (initialized)
         parameters->Uninitialize();
     delete parameters;

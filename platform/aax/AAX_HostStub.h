@@ -92,6 +92,7 @@ public:
 
     class Instance;
     class ViewContainer;
+    class GuiSide;
     struct InstanceSettings
     {
         float sampleRate = 44100.0f;
@@ -196,6 +197,10 @@ public:
     // value is handed back to the effect as the host's own change.
     std::vector<std::string>& automation() { return automationLog; }
 
+    // What the host hands the effect's editor (AAX_CEffectGUI::Initialize) in place of the
+    // processing object: see GuiSide.
+    GuiSide& guiSide();
+
 private:
     friend class AAX_HostStub;
     class Automation;
@@ -235,6 +240,37 @@ private:
     bool initialized = false;
     std::unique_ptr<Automation> automationDelegate;
     std::vector<std::string> automationLog;
+    std::unique_ptr<GuiSide> gui;
+};
+
+// The processing object as the host shows it to the effect's editor, as when GUI and
+// processing live in different memory: only the editor's calls (custom data, parameter
+// gestures) cross, every buffer copied through the host's own memory, and the editor holds no
+// pointer to the processing object itself. Records the custom-data blocks the editor read
+// ("get <id>") and wrote ("set <id>").
+class AAX_HostStub::GuiSide : public AAX_IEffectParameters
+{
+public:
+    explicit GuiSide(AAX_IEffectParameters& processing) : processing(processing) {}
+
+    AAX_Result GetCustomData(AAX_CTypeID id, std::uint32_t size, void* data, std::uint32_t* written) const override;
+    AAX_Result SetCustomData(AAX_CTypeID id, std::uint32_t size, const void* data) override;
+    AAX_Result TouchParameter(const char* id) override { return processing.TouchParameter(id); }
+    AAX_Result ReleaseParameter(const char* id) override { return processing.ReleaseParameter(id); }
+    AAX_Result SetParameterNormalizedValue(const char* id, double value) override
+    {
+        return processing.SetParameterNormalizedValue(id, value);
+    }
+    AAX_Result GetParameterNormalizedValue(const char* id, double* value) const override
+    {
+        return processing.GetParameterNormalizedValue(id, value);
+    }
+
+    mutable std::vector<std::string> calls;
+
+private:
+    AAX_IEffectParameters& processing;
+    mutable std::vector<std::uint8_t> staging;
 };
 
 // The window container a host hands an effect's editor: its kind and window, the modifier keys

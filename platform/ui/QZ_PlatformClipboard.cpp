@@ -1,3 +1,4 @@
+// The clipboard and its formats.
 #include "QZ_PlatformClipboard.h"
 
 #include <algorithm>

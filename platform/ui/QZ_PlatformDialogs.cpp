@@ -1,3 +1,4 @@
+// Dialog boxes as data: templates, items, answers and modal runs.
 #include "QZ_PlatformDialogs.h"
 
 #include "QZ_PlatformDialogTemplates.h"

@@ -1,3 +1,4 @@
+// Drag and drop: the data object, source and target roles and the drag loop.
 #include "QZ_PlatformDragDrop.h"
 
 #include "QZ_PlatformWindow.h"

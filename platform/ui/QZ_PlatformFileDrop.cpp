@@ -1,3 +1,4 @@
+// The file-drop record a drag of files carries.
 #include "QZ_PlatformFileDrop.h"
 
 #include "QZ_Platform.h"

@@ -1,3 +1,4 @@
+// Where fonts come from: the fonts folder and the default font.
 #include "QZ_PlatformFonts.h"
 
 #include <mutex>

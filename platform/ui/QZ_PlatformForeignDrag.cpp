@@ -1,3 +1,4 @@
+// The other side of a drag, for tests and tools.
 #include "QZ_PlatformForeignDrag.h"
 
 #include "QZ_PlatformFileDrop.h"

@@ -1,3 +1,4 @@
+// The window without a display: memory surface, manual timer, scripted input.
 #include "QZ_PlatformHeadlessWindow.h"
 
 namespace QZ_Platform

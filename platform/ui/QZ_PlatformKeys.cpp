@@ -1,3 +1,4 @@
+// The keys a window reports and their view-manager codes.
 #include "QZ_PlatformKeys.h"
 
 #include "QZ_PlatformKeyTable.h"

@@ -1,3 +1,4 @@
+// Popup menus: building entries and choosing from them.
 #include "QZ_PlatformMenus.h"
 
 namespace QZ_Platform

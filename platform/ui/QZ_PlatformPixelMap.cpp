@@ -1,3 +1,4 @@
+// The 32-bit pixel map: size, fill and pixel access.
 #include "QZ_PlatformPixelMap.h"
 
 #include "QZ_Platform.h"

@@ -1,3 +1,4 @@
+// Opening links, folders and files with the desktop's handler.
 #include "QZ_PlatformShell.h"
 
 #include "QZ_Platform.h"
@@ -180,9 +181,14 @@ ShellResult Shell::reveal(std::string_view path)
         return ShellResult::Refused;
     const std::size_t slash = real.find_last_of('/');
     const std::string folder = slash == 0 ? std::string("/") : real.substr(0, slash);
-    if (!insideAllowedFolder(folder))
-        return ShellResult::Refused;
-    return launch({"xdg-open", folder});
+    if (insideAllowedFolder(folder))
+        return launch({"xdg-open", folder});
+    // An allowed folder itself (the support folder, a preset list's root): its holder may lie
+    // outside, so the folder opens instead.
+    struct stat info{};
+    if (stat(real.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+        return launch({"xdg-open", real});
+    return ShellResult::Refused;
 }
 
 void Shell::setAllowedFolders(std::vector<std::string> folders)

@@ -46,7 +46,8 @@ class Shell
 {
 public:
     static ShellResult open(ShellTarget kind, std::string_view text);
-    // Opens the folder that holds path (a file or folder inside an allowed folder).
+    // Opens the folder that holds path (a file or folder inside an allowed folder); an allowed
+    // folder whose holder lies outside opens itself.
     static ShellResult reveal(std::string_view path);
 
     static void setAllowedFolders(std::vector<std::string> folders);

@@ -1,3 +1,4 @@
+// The editor window's periodic timers, real and manual.
 #include "QZ_PlatformUiTimer.h"
 
 #include "QZ_PlatformTimers.h"

@@ -1,3 +1,4 @@
+// The editor's window: input, paint and capture delivered to its handler.
 #include "QZ_PlatformWindow.h"
 
 #include "QZ_PlatformDragDrop.h"

@@ -1,3 +1,4 @@
+// Window classes, input settings and making the editor's child window.
 #include "QZ_PlatformWindowClass.h"
 
 #include "QZ_PlatformHeadlessWindow.h"

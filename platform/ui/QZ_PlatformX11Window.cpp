@@ -1,3 +1,4 @@
+// The editor window on an X11 display: creation, events and geometry.
 #include "QZ_PlatformX11Window.h"
 
 #include "QZ_Platform.h"

@@ -1,3 +1,4 @@
+// The plug-in side of the VST 2 protocol: the dispatcher and its entries.
 #include "AudioEffect.h"
 
 #include "AEffEditor.h"

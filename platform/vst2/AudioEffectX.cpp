@@ -1,3 +1,4 @@
+// The later VST 2 calls: events, pins, speaker arrangements and host queries.
 #include "AudioEffectX.h"
 
 #include "AEffEditor.h"

@@ -1,3 +1,4 @@
+// The VST 2 host stub: loading a plug-in, answering it and recording its calls.
 #include "QZ_Vst2HostStub.h"
 
 #include <algorithm>

@@ -63,6 +63,8 @@ public:
                                   std::intptr_t value = 0, void* ptr = nullptr, float opt = 0.0f);
     // effClose: the instance is deleted and effect must not be used again.
     static void close(AEffect* effect) { dispatch(effect, Vst2::effClose); }
+    // The idle call a host makes for an open editor, from its GUI thread.
+    static void editIdle(AEffect* effect) { dispatch(effect, Vst2::effEditIdle); }
 
 private:
     static std::intptr_t hostCallback(AEffect* effect, std::int32_t opcode, std::int32_t index, std::intptr_t value,

@@ -1,3 +1,4 @@
+// The host process as a VST 2 adapter sees it.
 #include "QZ_Vst2Process.h"
 
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// The default VST 3 component and audio processor: buses, references, connections.
 #include "Vst3AudioEffect.h"
 
 #include <bit>

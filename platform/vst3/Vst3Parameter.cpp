@@ -1,3 +1,4 @@
+// One VST 3 parameter: its information and normalised value conversions.
 #include "Vst3Parameter.h"
 
 #include <cstdio>

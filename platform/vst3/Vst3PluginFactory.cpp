@@ -1,3 +1,4 @@
+// The VST 3 class factory: factory information, class records and instances.
 #include "Vst3PluginFactory.h"
 
 #include <cstring>

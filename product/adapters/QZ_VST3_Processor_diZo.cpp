@@ -1,3 +1,4 @@
+// The product's VST 3 adapter: its plug-in ID, audio manager and control types.
 #include "QZ_VST3_Processor_diZo.h"
 
 #include "ZelquorinViewTypes.h"

@@ -7,20 +7,25 @@ using CombPrimitives::flush;
 
 namespace
 {
-void design(BiquadRamp& q, float cutoffPitch, float resonance, const QZ_ProcessState* state, bool excite, float invN,
-            bool highpass)
+// The coefficients b0, b1, b2, a1, a2 of a design; the same inputs as last time take the
+// last design, as a cosine, a sine and an exponential would only compute it again.
+void designCoefficients(BiquadRamp& q, float cutoffPitch, float resonance, const QZ_ProcessState* state,
+                        bool highpass, float* coef)
 {
-    const float old[5] = {q.b0, q.b1, q.b2, q.a1, q.a2};
-    for (int i = 0; i < 5; ++i)
-        q.step[i] = old[i];
-
+    const int kind = highpass ? 2 : 1;
+    if (q.designedKind == kind && q.designedPitch == cutoffPitch && q.designedResonance == resonance &&
+        q.designedRate == state->sampleRate)
+    {
+        for (int i = 0; i < 5; ++i)
+            coef[i] = q.designed[i];
+        return;
+    }
     constexpr float kTwoPi = 6.28318531f;
     const float w = kTwoPi * CombPrimitives::pitchToFrequency(cutoffPitch) / state->sampleRate;
     const float cosw = CombPrimitives::polyCos(w);
     const float sinw = CombPrimitives::polySin(w);
     const float alpha = sinw / (resonance + 0.707f);
     const float h = 1.0f / (1.0f + alpha);
-    float coef[5];
     if (highpass)
     {
         coef[0] = (1.0f + cosw) / 2.0f * h;
@@ -34,6 +39,20 @@ void design(BiquadRamp& q, float cutoffPitch, float resonance, const QZ_ProcessS
     coef[2] = coef[0];
     coef[3] = -2.0f * cosw * h;
     coef[4] = (1.0f - alpha) * h;
+    for (int i = 0; i < 5; ++i)
+        q.designed[i] = coef[i];
+    q.designedKind = kind;
+    q.designedPitch = cutoffPitch;
+    q.designedResonance = resonance;
+    q.designedRate = state->sampleRate;
+}
+
+void design(BiquadRamp& q, float cutoffPitch, float resonance, const QZ_ProcessState* state, bool excite, float invN,
+            bool highpass)
+{
+    const float old[5] = {q.b0, q.b1, q.b2, q.a1, q.a2};
+    float coef[5];
+    designCoefficients(q, cutoffPitch, resonance, state, highpass, coef);
 
     if (excite)
     {

@@ -12,6 +12,11 @@ struct BiquadRamp
     float s1L, s2L, s1R, s2R; // states
     float step[5];            // per-sample decrement of b0, b1, b2, a1, a2
     float b0, b1, b2, a1, a2; // coefficients in use
+    // The last design and what it was made from (kind: 1 lowpass, 2 highpass, 0 none yet):
+    // the same cutoff again ramps towards it without designing anew.
+    float designed[5];
+    float designedPitch, designedResonance, designedRate;
+    int designedKind;
 };
 
 // Design at the cutoff pitch (semitones, 69 = 110 Hz). With excite the states clear; with

@@ -1,5 +1,9 @@
 #include "CombNoise.h"
 
+#include "QZ_ThreadRandom.h"
+
+#include <new>
+
 namespace
 {
 // Initial-exec keeps the state in the static TLS block, so a thread's first draw inside the
@@ -9,5 +13,18 @@ thread_local CombNoise tNoise __attribute__((tls_model("initial-exec")));
 
 CombNoise& CombNoise::forThisThread()
 {
+    // A voice MultiCore renders draws from its slot's words, whichever thread runs it.
+    if (QZ_ThreadRandom::VoiceState* voice = QZ_ThreadRandom::voice())
+    {
+        if (!voice->noiseBuilt)
+        {
+            ::new (voice->noise) CombNoise();
+            voice->noiseBuilt = true;
+        }
+        return *std::launder(reinterpret_cast<CombNoise*>(voice->noise));
+    }
     return tNoise;
 }
+
+static_assert(sizeof(CombNoise) <= sizeof(QZ_ThreadRandom::VoiceState::noise) &&
+              alignof(CombNoise) <= alignof(QZ_ThreadRandom::VoiceState));

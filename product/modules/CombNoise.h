@@ -1,8 +1,9 @@
 // The white-noise generator of the sound modules: two 32-bit words, both 0 when a thread
-// first draws, advanced by a fixed add-xor-add recurrence. Every render thread (the audio
-// thread and each voice worker) keeps a state of its own, so all modules rendered on one
-// thread share one sequence and no state is shared between threads: output rendered on the
-// workers is as repeatable as on the audio thread. Fetch the thread's state once per block.
+// first draws, advanced by a fixed add-xor-add recurrence. Every render thread keeps a state
+// of its own, so all modules rendered on one thread share one sequence and no state is
+// shared between threads; a voice that MultiCore renders draws from its voice slot's state
+// (QZ_ThreadRandom), so output rendered on the workers is as repeatable as on the audio
+// thread. Fetch the state once per block.
 #pragma once
 
 #include <bit>

@@ -7,6 +7,7 @@
 #include "QZ_ProcessState.h"
 #include "QZ_STD.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -62,6 +63,18 @@ struct Frame
     float dcCoefficient; // 1 - 126 / rate
     float mix;
     bool excite;
+
+    // Whether the input block is silent and the phaser stages and the output DC blocker hold
+    // zeros, so that the block's output is silence too. // audio thread
+    bool atRest() const
+    {
+        bool rest = v.outDcInL == 0.0f && v.outDcOutL == 0.0f && v.outDcInR == 0.0f && v.outDcOutR == 0.0f;
+        for (int k = 0; rest && k < 32; ++k)
+            rest = v.phaser[k] == 0.0f;
+        for (int i = 0; rest && i < samples; ++i)
+            rest = inL[i] == 0.0f && inR[i] == 0.0f;
+        return rest;
+    }
 
     // Dry/wet mix, then the output DC blocker. // audio thread
     void output(int i, float wetL, float wetR)
@@ -362,6 +375,14 @@ void CombSynFX::processPhaser(int* start, int* count, QZ_ProcessSlot* slot, QZ_P
     if (!beginBlock(start, count, slot, state, f))
         return;
     CombSynFXVoice& v = f.v;
+    if (!f.excite && f.atRest())
+    {
+        // Silence into stages that have settled to zero gives zeros: nothing to compute.
+        std::fill_n(f.outL, f.samples, 0.0f);
+        std::fill_n(f.outR, f.samples, 0.0f);
+        endBlock(f);
+        return;
+    }
     const float g = std::fmin(f.g.feedback * 0.009f, 0.9f);
     const float depth = f.g.depth / 100.0f;
     float coefficient[2];

@@ -26,6 +26,16 @@ struct CombSynOscOversampler
     float reserved[9];
 };
 
+// The loop lowpass's coefficient with what it was computed from: pitch and damping seldom
+// change from one block to the next, and the coefficient costs a cosine and a square root.
+struct CombSynOscDamping
+{
+    float pitch;
+    float damp;
+    float sampleTime;
+    float a;
+};
+
 // One voice slot's state.
 struct CombSynOscVoice
 {
@@ -44,6 +54,7 @@ struct CombSynOscVoice
     BiquadRamp biquad2; // Damp: highpass
     std::uint32_t lineFloats; // floats of each line in use
     std::uint32_t capacity;   // floats allocated at delayBlock
+    CombSynOscDamping damping;
 };
 
 // The global data: one 32-bit cell per parameter, integers for the integer parameters.

@@ -32,6 +32,15 @@ inline float saturate(float x)
     return std::copysign(w, x);
 }
 
+// dampingCoefficient, computed again only when its inputs change. // audio thread
+float damping(CombSynOscVoice& v, float pitch, float damp, const QZ_ProcessState* state)
+{
+    CombSynOscDamping& m = v.damping;
+    if (m.pitch != pitch || m.damp != damp || m.sampleTime != state->sampleTime)
+        m = {pitch, damp, state->sampleTime, dampingCoefficient(pitch, damp, state)};
+    return m.a;
+}
+
 // The loop lowpass with the squared coefficient. // audio thread
 inline float lowpass(float s, float x, float aa)
 {
@@ -144,7 +153,7 @@ void CombSynOsc::processPluck(int* start, int* count, QZ_ProcessSlot* slot, QZ_P
         excitePluck(v.line1, b.index(kOscWave), b.tone, noise);
         s = 0.0f;
     }
-    const float a = dampingCoefficient(b.pitch, b.damp, state);
+    const float a = damping(v, b.pitch, b.damp, state);
     const float aa = a * a;
     const float k = 1.0f - 1.0f / state->sampleRate;
     CombLine line = v.line1; // a local copy stays in registers across the buffer writes
@@ -177,7 +186,7 @@ void CombSynOsc::processBowed(int* start, int* count, QZ_ProcessSlot* slot, QZ_P
     float band = v.svfBand;
     if (b.excite)
         s = low = band = 0.0f;
-    const float a = dampingCoefficient(b.pitch, b.damp, state);
+    const float a = damping(v, b.pitch, b.damp, state);
     const float k = 1.0f - 300.0f / state->sampleRate;
     CombLine line = v.line1; // a local copy stays in registers across the buffer writes
     addMonoSegment(b, [&] {
@@ -212,7 +221,7 @@ void CombSynOsc::processBlown(int* start, int* count, QZ_ProcessSlot* slot, QZ_P
     if (b.excite)
         s = low = band = 0.0f;
     const float aa = [&] {
-        const float a = dampingCoefficient(b.pitch, b.damp, state);
+        const float a = damping(v, b.pitch, b.damp, state);
         return a * a;
     }();
     const float k = 1.0f - 300.0f / state->sampleRate;
@@ -242,7 +251,7 @@ void CombSynOsc::processNoise(int* start, int* count, QZ_ProcessSlot* slot, QZ_P
     CombSynOscVoice& v = *b.voice;
     CombNoise& noise = CombNoise::forThisThread();
     float s = b.excite ? 0.0f : v.stateA;
-    const float a = dampingCoefficient(b.pitch, b.damp, state);
+    const float a = damping(v, b.pitch, b.damp, state);
     const float aa = a * a;
     addMonoSegment(b, [&] { return s = lowpass(s, noise.white(), aa); });
     v.stateA = s;
@@ -277,7 +286,7 @@ void CombSynOsc::processCrackle(int* start, int* count, QZ_ProcessSlot* slot, QZ
     float held = v.stateB;
     if (b.excite)
         s = held = 0.0f;
-    const float a = dampingCoefficient(b.pitch, b.damp, state);
+    const float a = damping(v, b.pitch, b.damp, state);
     const float aa = a * a;
     const float threshold = b.tone;
     addMonoSegment(b, [&] {
@@ -344,7 +353,7 @@ void CombSynOsc::processResonator(int* start, int* count, QZ_ProcessSlot* slot, 
     float sR = v.stateB;
     if (b.excite)
         sL = sR = 0.0f;
-    const float a = dampingCoefficient(base, b.damp, state);
+    const float a = damping(v, base, b.damp, state);
     const float aa = a * a;
     const float inputGain = b.tone;
     const float k = 1.0f - 1.0f / state->sampleRate;
@@ -393,7 +402,7 @@ void CombSynOsc::processStressor(int* start, int* count, QZ_ProcessSlot* slot, Q
         v.oversampler[0] = CombSynOscOversampler{};
         v.oversampler[1] = CombSynOscOversampler{};
     }
-    const float a = dampingCoefficient(base, b.damp, state);
+    const float a = damping(v, base, b.damp, state);
     const float aa = a * a;
     const float drive = 8.0f * b.tone;
     const float k = 1.0f - 1.0f / state->sampleRate;

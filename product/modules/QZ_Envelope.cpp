@@ -4,6 +4,7 @@
 #include "QZ_ModSourceInfo.h"
 #include "QZ_ModuleRate.h"
 #include "QZ_ProcessState.h"
+#include "QZ_STD.h"
 
 #include <cmath>
 #include <cstring>
@@ -217,6 +218,8 @@ void QZ_Envelope::handleVoiceEvent(int voice, int code, float velocity, float pi
         v->startVelocity = velocity;
         v->startPitch = pitch;
         const int stage = (g->mode == 2 || g->mode == 3) ? kHold : kAttack;
+        if (g->atk < 0.0f)
+            QZ_STD::trace("ooops %f\n", static_cast<double>(g->atk / 100.0f)); // taken as 0 below
         enterStage(*v, stage, cubeTime(g->atk / 100.0f, 8.0f, 0.0002f), moduleSampleRate(state));
     }
     else if (code == 0)

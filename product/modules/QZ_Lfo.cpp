@@ -8,6 +8,8 @@
 #include "QZ_ProcessState.h"
 #include "QZ_STD.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -18,11 +20,42 @@ using namespace QZ_LfoParams;
 
 constexpr std::uint32_t kNoBlock = 0xFFFFFFFFu;
 
+// The shared "single" record runs once per block however many voice workers ask: the first
+// caller of the block claims it, the others take its values.
+bool claimSharedBlock(QZ_LfoGlobals& g, const QZ_ProcessState* state)
+{
+    const auto block = static_cast<std::uint32_t>(state->unitCounter);
+    std::atomic_ref<std::uint32_t> last(g.lastBlock);
+    std::uint32_t seen = last.load(std::memory_order_acquire);
+    return seen != block && last.compare_exchange_strong(seen, block, std::memory_order_acq_rel);
+}
+
+float sharedMeter(QZ_LfoGlobals& g)
+{
+    return std::atomic_ref<float>(g.meter).load(std::memory_order_relaxed);
+}
+
+void setMeter(QZ_LfoGlobals& g, float value)
+{
+    std::atomic_ref<float>(g.meter).store(value, std::memory_order_relaxed);
+}
+
 float lastValueOf(const QZ_ProcessState* state, int source, int start, int count)
 {
     if (source <= 0 || source >= state->numModBuffers)
         return 0.0f;
     return state->modBuffers[16 * source + 4 * (start + count) - 1];
+}
+
+// Whether a fade of this process has completed and said how long it took.
+std::atomic<bool> fadeReported{false};
+
+// The first fade of the process to reach 1 traces the seconds since its delay ended.
+void reportCompletedFade(const QZ_LfoVoice& v, double delayUnits, double sampleRate)
+{
+    if (v.fade >= 1.0f && !fadeReported.load(std::memory_order_relaxed) &&
+        !fadeReported.exchange(true, std::memory_order_relaxed))
+        QZ_STD::trace("Delay took %f", (v.elapsedUnits - delayUnits) * 16.0 / sampleRate);
 }
 
 double wrap(double phase)
@@ -293,6 +326,11 @@ void QZ_Lfo::memoryAssigned(QZ_ProcessState* /*state*/)
     g->fadeShape = fadeShape;
 }
 
+void QZ_Lfo::forgetFadeReport()
+{
+    fadeReported.store(false);
+}
+
 double QZ_Lfo::baseIncrement(int sync, int units, double sampleRate, double tempo)
 {
     const double seconds = 16.0 * units / sampleRate;
@@ -315,11 +353,9 @@ void QZ_Lfo::processOneOutput(int* start, int* count, QZ_ProcessSlot* slot, QZ_P
     const bool shared = g.perVoice && g.trig == kSingle;
     if (shared)
     {
-        out[values - 1] = g.meter;
-        const auto block = static_cast<std::uint32_t>(state->unitCounter);
-        if (block == g.lastBlock)
+        out[values - 1] = sharedMeter(g);
+        if (!claimSharedBlock(g, state))
             return;
-        g.lastBlock = block;
         record = reinterpret_cast<QZ_LfoVoice*>(static_cast<char*>(slot->voiceData) - 4 * slot->voiceOffset);
     }
     QZ_LfoVoice& v = *record;
@@ -381,6 +417,7 @@ void QZ_Lfo::processOneOutput(int* start, int* count, QZ_ProcessSlot* slot, QZ_P
                 const double d = g.fadeTimeScale * g.dly / 100.0;
                 const double fadeSeconds = 4.0 * d * d * d + 1.0 / sampleRate;
                 v.fade = static_cast<float>(std::fmin(v.fade + values / (fadeSeconds * sampleRate), 1.0));
+                reportCompletedFade(v, delayUnits, sampleRate);
             }
         }
         if (g.fadeCurve == 0)
@@ -396,17 +433,23 @@ void QZ_Lfo::processOneOutput(int* start, int* count, QZ_ProcessSlot* slot, QZ_P
         v.target = value;
     const float targetStep = (value - v.target) / static_cast<float>(values);
     const float c = g.smoothing;
-    for (int i = 0; i < values; ++i)
+    if (value == 0.0f && v.target == 0.0f && v.smoothed == 0.0f && v.velocity == 0.0f)
     {
-        v.target += targetStep;
-        v.smoothed += c * v.velocity;
-        out[i] = v.smoothed;
-        v.velocity += c * (v.target - v.smoothed - v.velocity);
+        // At rest at zero (a vibrato at depth 0): the smoothing would only write zeros.
+        std::fill_n(out, values, 0.0f);
     }
+    else
+        for (int i = 0; i < values; ++i)
+        {
+            v.target += targetStep;
+            v.smoothed += c * v.velocity;
+            out[i] = v.smoothed;
+            v.velocity += c * (v.target - v.smoothed - v.velocity);
+        }
     v.target = value;
 
     // 12-13. Meter, and the news of a new cycle.
-    g.meter = v.smoothed;
+    setMeter(g, v.smoothed);
     if (phi < oldPhi)
         slot->object->sendMessage(0, 68, g.perVoice && !shared ? slot->voice : -1, nullptr);
 }
@@ -434,8 +477,7 @@ bool beginTicks(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* s
     if (b.shared)
     {
         auto* first = reinterpret_cast<QZ_LfoVoice*>(static_cast<char*>(slot->voiceData) - 4 * slot->voiceOffset);
-        const auto block = static_cast<std::uint32_t>(state->unitCounter);
-        if (block == g.lastBlock)
+        if (!claimSharedBlock(g, state))
         {
             // The three-output buffers still hold the shared run's values.
             if (outputs == 1)
@@ -443,7 +485,6 @@ bool beginTicks(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* s
                     state->modBuffers[16 * g.modBuffer + 4 * *start + i] = first->sharedValues[4 * *start + i];
             return false;
         }
-        g.lastBlock = block;
         b.v = first;
     }
     QZ_LfoVoice& v = *b.v;
@@ -482,6 +523,7 @@ bool beginTicks(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* s
                 const double d = g.fadeTimeScale * g.dly / 100.0;
                 const double shape = g.fadeShape == 0 ? d * d * d : d;
                 v.fade = static_cast<float>(std::fmin(v.fade + 4.0 * u / ((4.0 * shape + 1.0 / sampleRate) * sampleRate), 1.0));
+                reportCompletedFade(v, delayUnits, sampleRate);
             }
         }
         if (g.fadeCurve == 0)
@@ -544,7 +586,7 @@ void QZ_Lfo::processTicks(int* start, int* count, QZ_ProcessSlot* slot, QZ_Proce
         if (b.shared)
             v.sharedValues[4 * *start + i] = value;
     }
-    g.meter = value;
+    setMeter(g, value);
 }
 
 void QZ_Lfo::processThreeOutputs(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state)
@@ -593,5 +635,5 @@ void QZ_Lfo::processThreeOutputs(int* start, int* count, QZ_ProcessSlot* slot, Q
         if (b.shared)
             v.sharedValues[4 * *start + i] = out[0];
     }
-    g.meter = tri[4 * *count - 1];
+    setMeter(g, tri[4 * *count - 1]);
 }

@@ -96,6 +96,8 @@ public:
 
     // Cycles per block of u 16-sample units before the rate factor (sync, tempo, rate).
     static double baseIncrement(int sync, int units, double sampleRate, double tempo);
+    // The first completed fade of the process is traced ("Delay took"); tests start afresh.
+    static void forgetFadeReport();
 
     static void processOneOutput(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state); // audio thread
     // Unsmoothed, one phase step per four samples; messages 68 at cycle starts, 69 at mid-cycle.

@@ -113,35 +113,48 @@ void mixVoice(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* sta
     float* outR = outL + 64;
 
     // 10-11. Amplitude per four samples, reaching each value's target on its fourth sample.
+    // The ramps run in locals: the channel buffers may alias the voice record, so its fields
+    // would be reloaded after every store.
+    float amp = v.amp;
+    float gainL = v.gainL;
+    float gainR = v.gainR;
+    float attackRamp = v.attackRamp;
     int n = 0;
     for (int j = 0; j < values; ++j)
     {
         const float target = (1.0f + modulation[j] * modDepth) * amplitude[j];
-        const float ampStep = (target - v.amp) / 4.0f;
+        const float ampStep = (target - amp) / 4.0f;
         for (int k = 0; k < 4; ++k, ++n)
         {
-            v.amp += ampStep;
-            v.gainL += stepL;
-            v.gainR += stepR;
-            if (v.attackRamp < 1.0f)
-                v.attackRamp = std::fmin(v.attackRamp + 1.0f / 64.0f, 1.0f);
-            const float a = v.amp * v.attackRamp;
+            amp += ampStep;
+            gainL += stepL;
+            gainR += stepR;
+            if (attackRamp < 1.0f)
+            {
+                const float raised = attackRamp + 1.0f / 64.0f;
+                attackRamp = raised < 1.0f ? raised : 1.0f;
+            }
+            const float a = amp * attackRamp;
             if (stereo)
             {
-                outL[n] += v.gainL * a * inL[n];
-                outR[n] += v.gainR * a * inR[n];
+                outL[n] += gainL * a * inL[n];
+                outR[n] += gainR * a * inR[n];
                 inL[n] = 0.0f;
                 inR[n] = 0.0f;
             }
             else
             {
                 const float x = inL[n];
-                outL[n] += v.gainL * a * x;
-                outR[n] += v.gainR * a * x;
+                outL[n] += gainL * a * x;
+                outR[n] += gainR * a * x;
                 inL[n] = 0.0f;
             }
         }
     }
+    v.amp = amp;
+    v.gainL = gainL;
+    v.gainR = gainR;
+    v.attackRamp = attackRamp;
     v.noteStart = 0;
 }
 } // namespace

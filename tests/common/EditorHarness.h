@@ -35,7 +35,7 @@ inline constexpr std::int32_t kDragKnobTypes[] = {k_float, k_integer};
 inline const QZ_PortDefinition kDragKnobPorts[] = {{0, "value", 2, kDragKnobTypes}};
 
 // A knob that follows vertical drags: one unit of the parameter per pixel upwards, written
-// straight to the parameter. Registered as "Knob" when no other control has that type.
+// straight to the parameter. Its own skin type "DragKnob": a skin's 'Knob' is the real knob.
 class DragKnob : public QZ_ViewControl
 {
 public:
@@ -94,7 +94,7 @@ private:
     float startY = 0.0f;
     float startValue = 0.0f;
 };
-inline const ControlTypeInfo DragKnob::typeInfo = {"Knob", 28, 28, 0, &DragKnob::create, nullptr, 0};
+inline const ControlTypeInfo DragKnob::typeInfo = {"DragKnob", 28, 28, 0, &DragKnob::create, nullptr, 0};
 
 // The view manager of the harness: the drawing context can be swapped for a recording one.
 class HarnessViewMan : public QZ_AGG_ViewMan
@@ -152,7 +152,7 @@ public:
         viewMan = std::make_unique<HarnessViewMan>(view, nullptr, nullptr, reinterpret_cast<void*>(host.handle()));
         // The registrar lives while a view manager does.
         QZ_View_ControlsRegistrar* registrar = QZ_View_ControlsRegistrar::getRegistrar();
-        if (!registrar->getControlTypeInfo("Knob"))
+        if (!registrar->getControlTypeInfo(DragKnob::typeInfo.typeName))
             registrar->registerControlType(DragKnob::typeInfo, 0);
         viewMan->setPath(3, path("Scripts").c_str());
         viewMan->setPath(4, path("Images").c_str());

@@ -100,7 +100,7 @@ BOOST_AUTO_TEST_CASE(skinSettings_setTextAlignmentsAndSizes)
     label->setProperty("labelTextVAlignment", 0, "0");
     label->setProperty("displayTextSize", 0, "14.5");
     label->setProperty("displayTextVOffset", 0, "3");
-    BOOST_TEST(std::string(label->getText()) == "it`s here");
+    BOOST_TEST(std::string(label->getText()) == "it's here");
     BOOST_TEST(label->getFontAlignment() == 2);
     BOOST_TEST(label->getFontVAlignment() == 0);
     BOOST_TEST(label->getFontSize() == 14.5f);
@@ -108,7 +108,7 @@ BOOST_AUTO_TEST_CASE(skinSettings_setTextAlignmentsAndSizes)
 
     label->setKeepText(true);
     label->setProperty("labeltext", 0, "other");
-    BOOST_TEST(std::string(label->getText()) == "it`s here");
+    BOOST_TEST(std::string(label->getText()) == "it's here");
 }
 
 BOOST_AUTO_TEST_CASE(skin_readsBackWhatItWrote)
@@ -134,6 +134,37 @@ BOOST_AUTO_TEST_CASE(skin_readsBackWhatItWrote)
     second.run(text);
     BOOST_REQUIRE(second.find("Caption"));
     BOOST_TEST(write(second) == text);
+}
+
+// A text set at run time is shown exactly; only the written skin line has its quote and
+// comment opener replaced, so that the line and the lines after it read back.
+BOOST_AUTO_TEST_CASE(quotesInAText_areShownAsTheyAre_andEscapedOnlyInTheWrittenSkin)
+{
+    Editor first;
+    first.run("CONTROL type='Label' name='Caption' bounds='10 10 80 14' parent='root'\n"
+              "CONTROL type='Label' name='After' bounds='10 30 80 14' parent='root'\n");
+    auto* label = first.find<QZ_View_Label>("Caption");
+    BOOST_REQUIRE(label);
+    label->setText("it's //here");
+    BOOST_TEST(std::string(label->getText()) == "it's //here");
+    label->setFontSize(12.0f);
+    first.find<QZ_View_Label>("After")->setText("next");
+    const std::string text = written([&](std::FILE* f) {
+        first.find("Caption")->writeControls(f);
+        first.find("Caption")->writeAllProperties(f);
+    });
+    BOOST_TEST(text.find("value='it`s |/here'") != std::string::npos, text);
+    BOOST_TEST(std::string(label->getText()) == "it's //here");
+
+    Editor second;
+    second.run(text);
+    auto* read = second.find<QZ_View_Label>("Caption");
+    auto* after = second.find<QZ_View_Label>("After");
+    BOOST_REQUIRE(read);
+    BOOST_REQUIRE(after);
+    BOOST_TEST(std::string(read->getText()) == "it`s |/here");
+    BOOST_TEST(read->getFontSize() == 12.0f);
+    BOOST_TEST(std::string(after->getText()) == "next");
 }
 
 // --- text parameters ----------------------------------------------------------------------------------------

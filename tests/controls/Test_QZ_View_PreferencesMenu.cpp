@@ -11,8 +11,11 @@
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <numeric>
+
 #include <algorithm>
 #include <cstring>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -192,6 +195,15 @@ BOOST_AUTO_TEST_CASE(otherKeys_areStoredAndWireKeysTellTheControls)
     BOOST_TEST(listener->wireMessages == 1);
 }
 
+BOOST_AUTO_TEST_CASE(guiInfoOfAnUnknownPreference_isTraced)
+{
+    Menu m;
+    TraceCapture trace;
+    m.viewMan.setPreferenceGUIInfo("AllViews", "NoSuchKey", 3, &kWireWeight);
+    BOOST_TEST(trace.all().find("QZ_ViewMan::setPreferenceGUIInfo -> no such prederence found: AllViews NoSuchKey 3") !=
+               std::string::npos);
+}
+
 BOOST_AUTO_TEST_CASE(valueCells_showSelectForUnknownValuesAndTheLatencyHint)
 {
     Menu m("", true);
@@ -202,6 +214,12 @@ BOOST_AUTO_TEST_CASE(valueCells_showSelectForUnknownValuesAndTheLatencyHint)
     auto* info = m.find<QZ_View_Label>("PreferencesMenuInfo");
     BOOST_REQUIRE(info);
     BOOST_TEST(std::string(info->getText()).rfind("* We recommend leaving the ", 0) == 0);
+    // The hint is drawn as written: its quotes stay quotes.
+    RecordingContext context;
+    info->draw(&context);
+    const std::string drawn = std::accumulate(context.log.begin(), context.log.end(), std::string());
+    BOOST_TEST(drawn.find("leaving the 'Base Latency' setting at '16 samples'") != std::string::npos, drawn);
+    BOOST_TEST(drawn.find('`') == std::string::npos);
 }
 
 BOOST_AUTO_TEST_CASE(displayNames_renameAndSortEntries)

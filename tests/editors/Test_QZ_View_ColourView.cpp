@@ -5,6 +5,7 @@
 #include "EditorToolsRecording.h"
 #include "QZ_Colour.h"
 #include "QZ_View_ColourView.h"
+#include "QZ_View_EditMenus.h"
 #include "QZ_View_TreeGraph.h"
 
 #include <boost/test/data/test_case.hpp>
@@ -146,6 +147,25 @@ BOOST_AUTO_TEST_CASE(create_new_colour_registers_it_and_answers_the_asking_contr
     BOOST_TEST_REQUIRE(made);
     BOOST_TEST(std::string(made->getName()).rfind("Colour ", 0) == 0u);
     BOOST_TEST(asker->getColour(2) == made);
+}
+
+// A colour chosen for a control's slot is set there and the inspector turns to that control:
+// its colour rows now edit the control's slots.
+BOOST_AUTO_TEST_CASE(a_colour_chosen_for_a_control_shows_that_control_in_the_inspector)
+{
+    ColourEditor editor("CONTROL type='TreeGraph' name='Asker' bounds='10 250 100 40'\n"
+                        "CONTROL type='EditMenus' name='*i*CtrlColour0' bounds='400 10 100 16'\n"
+                        "CONTROL type='EditMenus' name='*i*CtrlColour1' bounds='400 30 100 16'\n");
+    auto* asker = editor.find<QZ_View_TreeGraph>("Asker");
+    auto* row = editor.find<QZ_View_EditMenus>("*i*CtrlColour0");
+    BOOST_TEST_REQUIRE(asker);
+    BOOST_TEST_REQUIRE(row);
+    BOOST_TEST(row->getTarget() != asker);
+    editor.swatch->receiveMessage(asker, QZ_View_ColourView::QZ_Message_ColourViewSelectColour, 2, nullptr);
+    editor.menu(20, 20, "Red");
+    BOOST_TEST(asker->getColour(2) == editor.colour("Red"));
+    BOOST_TEST(row->getTarget() == asker);
+    BOOST_TEST(row->getMode() == QZ_View_EditMenus::kModeColour);
 }
 
 BOOST_AUTO_TEST_CASE(rename_edits_the_colour_name_in_place_and_keeps_it_skin_safe)

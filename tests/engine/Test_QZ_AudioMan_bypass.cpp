@@ -154,6 +154,7 @@ BOOST_AUTO_TEST_CASE(latencyBeyondTheRing_isClampedWithTrace)
     Stream s(f.state);
     s.block(16);
     f.man.process();
+    f.man.onIdleTimer(); // what process traced reaches the log here
     BOOST_TEST(f.log.contains("sampleDelay::set(): inLen (5000) >= mask (4095)"));
     BOOST_TEST(f.man.getBypassDelay(0)->getLength() == 4095);
 }

@@ -96,6 +96,7 @@ BOOST_AUTO_TEST_CASE(render_tracesTheFirstTwentyCallsOnly)
         f.log.clear();
         b.block(100);
         f.man.process();
+        f.man.onIdleTimer(); // what process traced reaches the log here
         if (f.log.contains("QZ_MultiChannelRenderer::render 100"))
         {
             ++traced;

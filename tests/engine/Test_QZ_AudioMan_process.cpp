@@ -248,6 +248,7 @@ BOOST_AUTO_TEST_CASE(bufferOff_oddBlockSwitchesTheBufferOnAtOnce)
     HostBlock block(33);
     block.attach(*man.getProcessState());
     man.process();
+    man.onIdleTimer(); // what process traced reaches the log here
     BOOST_TEST(log.contains("resetting base latency pref because num samples = 33"));
     BOOST_TEST(man.getSetting(1) == 1);
     BOOST_TEST(man.getProcessDescription()->latency == 16);

@@ -414,25 +414,35 @@ BOOST_AUTO_TEST_CASE(addChild_refusesAWiderChildOnStandardOutput)
     BOOST_TEST(vcc.getFirstChild() == nullptr);
 }
 
-BOOST_AUTO_TEST_CASE(workers_renderAPostedJobAndStopWithTheCircuit)
+BOOST_AUTO_TEST_CASE(workers_renderQueuedJobsFromTheirOwnStateAndHandTheReferenceVoiceBack)
 {
     VoiceRig rig;
-    rig.voices[4].key = 67;
-    rig.voices[4].velocity = 0.5f;
-    QZ_ProcessSlot slot{};
-    slot.object = rig.vcc;
-    slot.voice = 4;
-    int start = 1;
-    int count = 2;
-    rig.vcc->renderVoiceJob(&start, &count, &slot, rig.man.getProcessState());
-    VoiceAsyncData* job = rig.vcc->getJob(4);
-    for (int spin = 0; spin < 2000000 && rig.vcc->getJobState(4) != 4; ++spin)
-        std::this_thread::yield();
-    BOOST_REQUIRE(rig.vcc->getJobState(4) == 4);
-    BOOST_TEST(job->state.currentKey == 67);
-    BOOST_TEST(job->state.currentVelocity == 63);
-    BOOST_TEST(job->state.workArea == rig.vcc->getRenderArea(4));
-    BOOST_TEST(rig.man.getProcessState()->currentKey == 0);
+    rig.set(24, 1); // MultiCore on
+    rig.man.onIdleTimer();
+    QZ_ProcessState* state = rig.man.getProcessState();
+    const int keyBuffer = 16 * (rig.vcc->getFirstModBuffer() + 3);
+    for (int v : {4, 9})
+    {
+        rig.voices[v].key = 60 + v;
+        rig.voices[v].velocity = 0.5f;
+        rig.voices[v].pitch = rig.voices[v].pitch2 = 64.0f + 4.0f * static_cast<float>(v);
+        rig.voices[v].glideProgress = rig.voices[v].glide2Progress = 1.0f;
+        QZ_ProcessSlot slot{};
+        slot.object = rig.vcc;
+        slot.voice = static_cast<std::uint8_t>(v);
+        int start = 1;
+        int count = 2;
+        rig.vcc->renderVoiceJob(&start, &count, &slot, state);
+    }
+    rig.vcc->collectVoiceJobs(state, 9);
+    // Each job ran from its own state in its voice's area; the caller's state kept its key.
+    for (int v : {4, 9})
+    {
+        const float* area = rig.vcc->getRenderArea(v) + (rig.vcc->getNumChannels() + rig.vcc->getChannelOffset()) * 64;
+        BOOST_TEST(area[keyBuffer + 11] == static_cast<float>(v) / 16.0f);
+    }
+    BOOST_TEST(state->currentKey == 0);
+    BOOST_TEST(state->modBuffers[keyBuffer + 11] == 9.0f / 16.0f);
 }
 
 BOOST_AUTO_TEST_CASE(polyMapping_firstSchedulerVoiceFillsTheFirstGroup)

@@ -1,5 +1,6 @@
 #include "EngineTestSupport.h"
 #include "TraceCapture.h"
+#include "QZ_VoiceWorkerPool.h"
 #include "VoiceRenderRig.h"
 
 #include "QZ_AudioMan.h"
@@ -427,7 +428,10 @@ BOOST_AUTO_TEST_CASE(crossfadeWithinACall_continuesAfterAnEventChunk)
 
 namespace
 {
-std::vector<float> playSixteen(bool multiCore, bool switchOff, std::vector<std::thread::id>* threads = nullptr)
+// The threads that rendered the sixteen voices, over all calls; with `untilWorker` more calls
+// follow (at most 1000) until a voice has been rendered off the calling thread.
+std::vector<float> playSixteen(bool multiCore, bool switchOff, std::vector<std::thread::id>* threads = nullptr,
+                               bool untilWorker = false)
 {
     RenderRig rig(kSwitchable, true);
     rig.g->multiCore = multiCore ? 1 : 0;
@@ -437,6 +441,8 @@ std::vector<float> playSixteen(bool multiCore, bool switchOff, std::vector<std::
         rig.note(key, 64 + key);
     for (int call = 0; call < 40; ++call)
     {
+        if (call == 1)
+            rig.man.onIdleTimer(); // the workers start once a call has found MultiCore on
         if (switchOff && call == 3)
         {
             // The second tone fades out over the first one's voice signal, on every worker at once.
@@ -450,19 +456,27 @@ std::vector<float> playSixteen(bool multiCore, bool switchOff, std::vector<std::
                 rig.note(key, 0);
         const std::vector<float> out = rig.run();
         all.insert(all.end(), out.begin(), out.end());
+        if (threads)
+            threads->insert(threads->end(), std::begin(rig.tone->renderedOn), std::end(rig.tone->renderedOn));
     }
-    if (threads)
-        threads->assign(std::begin(rig.tone->renderedOn), std::end(rig.tone->renderedOn));
+    auto offThisThread = [&] {
+        return std::any_of(threads->begin(), threads->end(), [](std::thread::id t) { return t != std::this_thread::get_id(); });
+    };
+    for (int call = 0; threads && untilWorker && call < 1000 && !offThisThread(); ++call)
+    {
+        rig.run();
+        threads->insert(threads->end(), std::begin(rig.tone->renderedOn), std::end(rig.tone->renderedOn));
+    }
     return all;
 }
 } // namespace
 
-BOOST_DATA_TEST_CASE(multiCore_rendersEveryVoiceOnItsWorkerWithTheSameOutput, boost::unit_test::data::make({false, true}),
-                     switchOff)
+BOOST_DATA_TEST_CASE(multiCore_sharesTheVoicesBetweenWorkersAndAudioThreadWithTheSameOutput,
+                     boost::unit_test::data::make({false, true}), switchOff)
 {
     std::vector<std::thread::id> threads;
     const std::vector<float> single = playSixteen(false, switchOff);
-    const std::vector<float> multi = playSixteen(true, switchOff, &threads);
+    const std::vector<float> multi = playSixteen(true, switchOff, &threads, QZ_VoiceWorkerPool::usableCores() > 1);
     BOOST_REQUIRE(single.size() == multi.size());
     float peak = 0.0f;
     for (std::size_t k = 0; k < single.size(); ++k)
@@ -471,12 +485,15 @@ BOOST_DATA_TEST_CASE(multiCore_rendersEveryVoiceOnItsWorkerWithTheSameOutput, bo
         peak = std::max(peak, std::fabs(single[k]));
     }
     BOOST_TEST(peak > 0.5f);
-    for (int v = 0; v < 16; ++v)
-    {
-        BOOST_TEST((threads[static_cast<std::size_t>(v)] != std::this_thread::get_id()));
-        for (int w = 0; w < v; ++w)
-            BOOST_TEST((threads[static_cast<std::size_t>(v)] != threads[static_cast<std::size_t>(w)]));
-    }
+    // The executors: the audio thread and at most one worker per further core.
+    std::vector<std::thread::id> distinct(threads);
+    std::sort(distinct.begin(), distinct.end());
+    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+    const int cores = QZ_VoiceWorkerPool::usableCores();
+    BOOST_TEST(static_cast<int>(distinct.size()) <= std::min(cores, 16));
+    const bool onWorker = std::any_of(threads.begin(), threads.end(),
+                                      [](std::thread::id t) { return t != std::this_thread::get_id(); });
+    BOOST_TEST(onWorker == (cores > 1));
 }
 
 struct MonoWorkerRow
@@ -511,17 +528,38 @@ BOOST_DATA_TEST_CASE(multiCore_monoWithSmallStack_staysOnTheAudioThread, boost::
     BOOST_TEST(rendered >= row.stack);
 }
 
-BOOST_AUTO_TEST_CASE(destroyingTheCircuit_joinsAllWorkers)
+BOOST_AUTO_TEST_CASE(workers_startOnTheIdleTickAfterMultiCoreIsWanted_andTheCircuitJoinsThem)
 {
     const int before = threadCount();
+    const int workers = std::min(QZ_VoiceWorkerPool::usableCores() - 1, 15);
     {
         RenderRig rig;
-        BOOST_TEST(threadCount() == before + 16);
+        rig.man.onIdleTimer();
+        BOOST_TEST(threadCount() == before); // MultiCore off: no thread at all
         rig.g->multiCore = 1;
         rig.note(60, 100);
         rig.run();
+        BOOST_TEST(threadCount() == before); // never started on the audio thread
+        rig.man.onIdleTimer();
+        BOOST_TEST(threadCount() == before + workers);
+        BOOST_TEST(rig.vcc->getWorkerCount() == workers);
+        rig.run();
+        rig.man.onIdleTimer();
+        BOOST_TEST(threadCount() == before + workers); // started once
     }
     BOOST_TEST(threadCount() == before);
+}
+
+BOOST_AUTO_TEST_CASE(workers_startWhenTheMultiCoreParameterIsSwitchedOn)
+{
+    RenderRig rig;
+    const int port = 24; // "MuCore" in the full voice section
+    BOOST_REQUIRE(std::string(rig.vcc->getParameterInfo(port)->shortName) == "MuCore");
+    *static_cast<std::int32_t*>(rig.vcc->getParameterValuePointer(port)) = 1;
+    float on = 1.0f;
+    rig.vcc->parameterChanged(&port, &on, nullptr);
+    rig.man.onIdleTimer();
+    BOOST_TEST(rig.vcc->getWorkerCount() == std::min(QZ_VoiceWorkerPool::usableCores() - 1, 15));
 }
 
 BOOST_AUTO_TEST_SUITE_END()

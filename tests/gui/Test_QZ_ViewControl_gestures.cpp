@@ -463,8 +463,8 @@ BOOST_AUTO_TEST_CASE(label_doubleClickInEditModeEditsItsText)
     BOOST_REQUIRE(buffer == label->getText());
     std::strcpy(buffer, "Cut 'off'");
     label->receiveMessage(nullptr, 58, 0, editor.viewMan.getTextInputValue());
-    BOOST_TEST(std::string(label->getText()).find('\'') == std::string::npos); // kept skin-safe
-    BOOST_TEST(std::string(label->getText()).rfind("Cut ", 0) == 0);
+    // Shown as typed; only a written skin line escapes the quotes.
+    BOOST_TEST(std::string(label->getText()) == "Cut 'off'");
     BOOST_TEST(std::string(label->getName()) == name);
 }
 

@@ -147,14 +147,16 @@ BOOST_AUTO_TEST_CASE(setProperty_slotsAndPrototype)
     BOOST_TEST(skin.knob->getPrototype() == skin.strip);
 }
 
-BOOST_AUTO_TEST_CASE(names_withQuotesOrCommentOpenersAreMadeWritable)
+// Names are written into every skin line that refers to the control; a label's text is what
+// the user sees and keeps its quotes.
+BOOST_AUTO_TEST_CASE(names_withQuotesOrCommentOpenersAreMadeWritable_labelTextsAreNot)
 {
     Skin skin;
     skin.knob->setName("Don't http://x /*y");
     BOOST_TEST(std::string(skin.knob->getName()) == "Don`t http:|/x |*y");
     auto* label = dynamic_cast<QZ_View_Label*>(QZ_View_Label::create(&skin.viewMan, nullptr));
     label->setText("it's //here");
-    BOOST_TEST(std::string(label->getText()) == "it`s |/here");
+    BOOST_TEST(std::string(label->getText()) == "it's //here");
     delete label;
 }
 

@@ -337,6 +337,20 @@ BOOST_DATA_TEST_CASE(readDefaultSetupName_readsTheFirstLine, boost::unit_test::d
         BOOST_TEST(name == row.expected);
 }
 
+// A default-skin file that cannot be opened (a folder of that name) is traced and gives no name.
+BOOST_AUTO_TEST_CASE(readDefaultSetupName_ofAFileThatCannotBeOpened_isTraced)
+{
+    Editor editor;
+    editor.open();
+    std::filesystem::create_directories(std::filesystem::path(editor.scripts()) / "Zqdefault.txt");
+    TraceCapture capture;
+    std::string name = "unchanged";
+    BOOST_TEST(!editor.viewMan->readDefaultSetupName(&name));
+    BOOST_TEST(name.empty());
+    BOOST_TEST(capture.all().find("readDefaultSetupNameFromDefaultSetupFilen e: ") != std::string::npos);
+    BOOST_TEST(capture.all().find("DEFAULT SKIN FILE") == std::string::npos);
+}
+
 BOOST_AUTO_TEST_CASE(readDefaultSetupName_withoutTheFileLeavesTheNameAlone)
 {
     Editor editor;

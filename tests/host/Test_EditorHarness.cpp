@@ -4,6 +4,7 @@
 #include "AudioManProvider.h"
 #include "EditorHarness.h"
 #include "Zelquorin_AudioMan.h"
+#include "QZ_View_Knob.h"
 #include "RecordingContext.h"
 #include "TestSupport.h"
 
@@ -19,7 +20,7 @@ using EditorTest::EditorHarness;
 
 namespace
 {
-const char* kKnobSkin = "CONTROL type='Knob' name='Tune' bounds='100 100 28 28'\n"
+const char* kKnobSkin = "CONTROL type='DragKnob' name='Tune' bounds='100 100 28 28'\n"
                         "PARAMETER control='Tune' port='value' module='Osc1' parameter='Tune'\n";
 
 struct KnobEditor : EditorHarness
@@ -43,6 +44,21 @@ BOOST_AUTO_TEST_CASE(aOneLineSkin_opensInTheEditorWindow_withItsParameterBound)
     BOOST_TEST(editor.headless().width() == 712);
     BOOST_TEST(editor.headless().height() == 350);
     BOOST_TEST(editor.headless().parent() == &editor.host);
+}
+
+// The test double has its own type name: a skin's 'Knob' is the framework's knob, so a window
+// test written with it tests what the product draws and does.
+BOOST_AUTO_TEST_CASE(aSkinsKnob_isTheRealKnob_andTheDoubleHasItsOwnType)
+{
+    KnobEditor editor;
+    editor.open(std::string(kKnobSkin) + "CONTROL type='Knob' name='Real' bounds='20 20 28 28'\n"
+                                        "PARAMETER control='Real' port='Knob Value' module='Osc1' parameter='Tune'\n");
+    BOOST_TEST(editor.find<DragKnob>("Tune"));
+    BOOST_TEST(!editor.find<QZ_View_Knob>("Tune"));
+    auto* real = editor.find<QZ_View_Knob>("Real");
+    BOOST_TEST_REQUIRE(real);
+    BOOST_TEST(std::string(real->getControlTypeInfo()->typeName) == "Knob");
+    BOOST_TEST(real->getParamInfo(0));
 }
 
 BOOST_AUTO_TEST_CASE(aScriptedPressAndDrag_changesTheBoundParameter)
@@ -198,7 +214,7 @@ BOOST_AUTO_TEST_CASE(aDragOnAKnobOfTheRealProduct_changesTheAudioManagersParamet
     AudioManProvider provider(audioMan);
     EditorHarness editor;
     editor.useProvider(&provider);
-    editor.open("CONTROL type='Knob' name='Volume' bounds='20 20 28 28'\n"
+    editor.open("CONTROL type='DragKnob' name='Volume' bounds='20 20 28 28'\n"
                 "PARAMETER control='Volume' port='value' module='VCA1' parameter='Vol'\n");
     const int index = audioMan.findParameterIndex("VCA1", "Vol");
     BOOST_TEST_REQUIRE(index >= 0);

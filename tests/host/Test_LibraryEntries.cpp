@@ -1,5 +1,6 @@
 // The plug-in library as a host and the system see it: its exports, the VST 3 factory and
 // its class, and the bundle layout.
+#include "AAX_HostStub.h"
 #include "DescriptorCapture.h"
 #include "ScopedEnv.h"
 #include "Vst3Host.h"
@@ -8,10 +9,15 @@
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <elf.h>
 #include <sys/stat.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <set>
 #include <string>
+#include <vector>
 
 using namespace vst3host;
 
@@ -27,7 +33,81 @@ const char* const kExports[] = {"GetPluginFactory", "ModuleEntry", "ModuleExit",
                                 "Function2",        "resolveShortcut", "UnitTestMain", "main"};
 } // namespace
 
+namespace
+{
+// The defined, default-visible function names of an ELF64 library's dynamic symbol table, read
+// from the file as a loader reads it.
+std::set<std::string> exportedFunctions(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<char> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::set<std::string> names;
+    BOOST_TEST_REQUIRE(file.size() >= sizeof(Elf64_Ehdr));
+    Elf64_Ehdr header;
+    std::memcpy(&header, file.data(), sizeof header);
+    BOOST_TEST_REQUIRE(std::memcmp(header.e_ident, ELFMAG, SELFMAG) == 0);
+    BOOST_TEST_REQUIRE(header.e_ident[EI_CLASS] == ELFCLASS64);
+    BOOST_TEST_REQUIRE(header.e_shoff + std::uint64_t(header.e_shnum) * sizeof(Elf64_Shdr) <= file.size());
+    std::vector<Elf64_Shdr> sections(header.e_shnum);
+    std::memcpy(sections.data(), file.data() + header.e_shoff, sections.size() * sizeof(Elf64_Shdr));
+    for (const Elf64_Shdr& table : sections)
+    {
+        if (table.sh_type != SHT_DYNSYM || table.sh_link >= sections.size())
+            continue;
+        const Elf64_Shdr& strings = sections[table.sh_link];
+        BOOST_TEST_REQUIRE(table.sh_offset + table.sh_size <= file.size());
+        BOOST_TEST_REQUIRE(strings.sh_offset + strings.sh_size <= file.size());
+        for (std::uint64_t at = 0; at + sizeof(Elf64_Sym) <= table.sh_size; at += sizeof(Elf64_Sym))
+        {
+            Elf64_Sym symbol;
+            std::memcpy(&symbol, file.data() + table.sh_offset + at, sizeof symbol);
+            if (symbol.st_shndx == SHN_UNDEF || ELF64_ST_TYPE(symbol.st_info) != STT_FUNC ||
+                ELF64_ST_VISIBILITY(symbol.st_other) != STV_DEFAULT || symbol.st_name >= strings.sh_size)
+                continue;
+            names.insert(std::string(file.data() + strings.sh_offset + symbol.st_name));
+        }
+    }
+    return names;
+}
+
+// Every entry a host or the system looks up by name, mangled where it is a member.
+const char* const kTableEntries[] = {
+    "InitDll", "ExitDll", "GetPluginFactory", "VSTPluginMain", "getPlugName", "getBuildNo", "Function1",
+    "Function2", "resolveShortcut", "UnitTestMain", "main", "ACFRegisterPlugin", "ACFRegisterComponent",
+    "ACFGetClassFactory", "ACFCanUnloadNow", "ACFStartup", "ACFShutdown", "ACFGetSDKVersion",
+    "_ZN17QZ_VST3_Processor11process4598ERN9Steinberg3Vst11ProcessDataE",
+    "_ZN11QZ_VST_base20processReplacing4598EPPfS1_i"};
+} // namespace
+
 BOOST_AUTO_TEST_SUITE(library_entries)
+
+BOOST_DATA_TEST_CASE(theDynamicSymbolTable_exportsEveryEntry, boost::unit_test::data::make(kTableEntries), name)
+{
+    static const std::set<std::string> exported = exportedFunctions(pluginLibrary());
+    BOOST_TEST(exported.count(name) == 1u, name << " is not exported");
+}
+
+// The AAX export layer describes the library's effects into the host's collection.
+BOOST_AUTO_TEST_CASE(acfRegisterPlugin_describesTheEffectsIntoTheHostsCollection)
+{
+    Module module(pluginLibrary());
+    BOOST_REQUIRE_MESSAGE(module.ok(), module.error());
+    using Register = AAX_Result (*)(void*, void**);
+    static Register registerPlugin = nullptr;
+    registerPlugin = reinterpret_cast<Register>(module.symbol("ACFRegisterPlugin"));
+    BOOST_TEST_REQUIRE(registerPlugin != nullptr);
+    AAX_HostStub host;
+    BOOST_TEST(host.describe([](AAX_ICollection* collection) -> AAX_Result {
+        void* definition = nullptr;
+        const AAX_Result result = registerPlugin(collection, &definition);
+        return definition == collection ? result : kAAX_Failed;
+    }) == kAAX_Success);
+    BOOST_TEST_REQUIRE(host.effects().size() == 1u);
+    BOOST_TEST(host.effects()[0].name == "Zelquorin");
+    void* definition = &host;
+    BOOST_TEST(registerPlugin(nullptr, &definition) == kAAX_NullObject);
+    BOOST_TEST(definition == nullptr);
+}
 
 BOOST_DATA_TEST_CASE(library_exportsEntry, boost::unit_test::data::make(kExports), name)
 {

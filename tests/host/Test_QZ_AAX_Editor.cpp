@@ -18,7 +18,9 @@
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <algorithm>
 #include <cstring>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -57,7 +59,8 @@ struct EditorFixture : ChannelFixture
     AAX_HostStub::ViewContainer container{AAX_eViewContainer_Type_HWND, reinterpret_cast<void*>(host.handle())};
     QZ_AAX_EffectGUI_Win* gui = static_cast<QZ_AAX_EffectGUI_Win*>(QZ_AAX_EffectGUI_Win::create());
 
-    EditorFixture() { gui->Initialize(&effect()); }
+    // The editor sees only the host's GUI side of the processing object.
+    EditorFixture() { gui->Initialize(&instance->guiSide()); }
     ~EditorFixture()
     {
         gui->Uninitialize();
@@ -317,7 +320,7 @@ BOOST_AUTO_TEST_CASE(requestsThatDoNotFit_areAnsweredWithErrors)
     BOOST_TEST(f.effect().GetCustomData(CD::kPluginInfo, 100, small.data(), &written) == kAAX_IncorrectSize);
     BOOST_TEST(f.effect().GetCustomData(CD::kPropertySize, 3, small.data(), &written) == kAAX_IncorrectSize);
     BOOST_TEST(f.effect().GetCustomData(std::uint32_t(n), 4, small.data(), &written) == kAAX_InvalidParameterID);
-    BOOST_TEST(f.effect().GetCustomData(1000007, 4, small.data(), &written) == kAAX_InvalidParameterID);
+    BOOST_TEST(f.effect().GetCustomData(1000008, 4, small.data(), &written) == kAAX_InvalidParameterID);
     std::uint32_t unknown = 2000000;
     BOOST_TEST(f.effect().GetCustomData(CD::kPropertySize, 4, &unknown, &written) == kAAX_InvalidParameterID);
     BOOST_TEST(f.effect().GetCustomData(0, 2, small.data(), &written) == kAAX_IncorrectSize);
@@ -449,6 +452,62 @@ BOOST_AUTO_TEST_CASE(theEditorsViewInterface_loadsItsTables_andRegistersOnTheCha
     BOOST_TEST((module->flags & 0x100) != 0);
     f.gui->SetViewContainer(nullptr);
     BOOST_TEST(f.effect().getViewInterface() == nullptr);
+}
+
+// Engine changes of unpublished parameters and of the preset reach the open editor at its
+// window's tick, over the channel: the editor holds only the host's GUI side.
+BOOST_AUTO_TEST_CASE(engineChanges_reachTheEditorsTick_overTheChannel)
+{
+    EditorFixture f;
+    BOOST_TEST_REQUIRE(f.gui->SetViewContainer(&f.container) == kAAX_Success);
+    const int hidden = f.find(k_float, kPF_automatable, false);
+    BOOST_TEST_REQUIRE(hidden >= 0);
+    AAX_HostStub::GuiSide& side = f.instance->guiSide();
+    BOOST_TEST_REQUIRE(f.host.children().size() == 1u);
+    auto* window = static_cast<QZ_Platform::HeadlessWindow*>(f.host.children()[0]);
+    window->advance(25);
+    side.calls.clear();
+    std::thread engine([&] { f.man().notifyHost(1, hidden); });
+    engine.join();
+    window->advance(25);
+    const std::string changes = "get " + std::to_string(CD::kGuiChanges);
+    const std::string value = "get " + std::to_string(hidden);
+    const auto at = [&](const std::string& call) {
+        return std::find(side.calls.begin(), side.calls.end(), call) - side.calls.begin();
+    };
+    BOOST_TEST_REQUIRE(at(changes) < std::ptrdiff_t(side.calls.size()));
+    BOOST_TEST(at(value) > at(changes)); // the value is read back after the marks
+    // Taken: the next tick finds nothing to read back.
+    side.calls.clear();
+    window->advance(25);
+    BOOST_TEST(at(value) == std::ptrdiff_t(side.calls.size()));
+}
+
+// The change block holds every parameter or nothing: a short read takes no marks.
+BOOST_AUTO_TEST_CASE(theChangeBlock_isTakenWholeOrNotAtAll)
+{
+    ChannelFixture f;
+    const int hidden = f.find(k_float, kPF_automatable, false);
+    BOOST_TEST_REQUIRE(hidden >= 0);
+    f.man().notifyHost(1, hidden);
+    f.man().notifyHost(2, 0);
+    const std::uint32_t size = f.sizeOf(CD::kGuiChanges);
+    BOOST_TEST(size == CD::kGuiChangesHeaderSize + 4u * std::uint32_t(f.man().getNumParameters(false)));
+    std::vector<std::uint8_t> block(size);
+    std::uint32_t written = 0;
+    BOOST_TEST(f.effect().GetCustomData(CD::kGuiChanges, size - 4, block.data(), &written) != kAAX_Success);
+    BOOST_TEST(written == 0u);
+    BOOST_TEST(f.effect().GetCustomData(CD::kGuiChanges, size, block.data(), &written) == kAAX_Success);
+    BOOST_TEST(written == CD::kGuiChangesHeaderSize + 4u);
+    std::int32_t flags = 0, count = 0, index = -1;
+    std::memcpy(&flags, block.data(), 4);
+    std::memcpy(&count, block.data() + 4, 4);
+    std::memcpy(&index, block.data() + 8, 4);
+    BOOST_TEST(flags == std::int32_t(CD::kGuiChangesPresetChanged));
+    BOOST_TEST(count == 1);
+    BOOST_TEST(index == hidden);
+    BOOST_TEST(f.effect().GetCustomData(CD::kGuiChanges, size, block.data(), &written) == kAAX_Success);
+    BOOST_TEST(written == CD::kGuiChangesHeaderSize);
 }
 
 BOOST_AUTO_TEST_CASE(anEditOfAnAutomatableParameter_goesToTheHostsAutomation_othersDoNot)

@@ -422,8 +422,12 @@ BOOST_AUTO_TEST_CASE(setStateInfo_importsTheState_andShowsEveryValueAgain)
     const std::string state(exported, std::size_t(size));
     const float before = man->getParameterValue(info->ParamID, false);
     man->setParameterValue(info->ParamID, before == info->maxValue ? info->minValue : info->maxValue, false);
+    f.handler.restarts.clear();
     f.view->setStateInfo(state.data(), int(state.size()), nullptr, nullptr);
     BOOST_TEST(man->getParameterValue(info->ParamID, false) == before);
+    // The host rereads every value.
+    BOOST_TEST_REQUIRE(!f.handler.restarts.empty());
+    BOOST_TEST((f.handler.restarts.back() & Steinberg::Vst::kParamValuesChanged) != 0);
     const int selector = f.view->findParameter("PCore", "SelMod") ? f.view->findParameter("PCore", "SelMod")->ParamID : -1;
     if (selector >= 0)
         BOOST_TEST(man->getParameterValue(selector, false) == 0.0f);

@@ -11,6 +11,9 @@
 
 #include <boost/test/unit_test.hpp>
 
+#include <algorithm>
+#include <thread>
+
 using TestSupport::TraceCapture;
 
 namespace
@@ -84,6 +87,31 @@ BOOST_AUTO_TEST_CASE(theEditorsTimerTick_reachesTheViewManager)
     const int pumps = view->interComPumps;
     static_cast<QZ_Platform::HeadlessWindow*>(host.children()[0])->advance(50);
     BOOST_TEST(view->interComPumps == pumps + 2);
+}
+
+// Host automation from its own thread reaches the open view at the window timer's next tick.
+BOOST_AUTO_TEST_CASE(theWindowTimer_bringsHostAutomationToTheView)
+{
+    AggFactory factory;
+    Vst2Rig rig;
+    QZ_Platform::HeadlessWindow host{nullptr, 900, 600, "HostFrame"};
+    BOOST_TEST_REQUIRE(rig.dispatch(Vst2::effEditOpen, 0, 0, reinterpret_cast<void*>(host.handle())) == 1);
+    auto* view = dynamic_cast<BothViewInterface*>(rig.editor().getViewInterface());
+    BOOST_TEST_REQUIRE(view);
+    const QZ_ParameterInfo* info = nullptr;
+    for (int i = 0; i < rig.man().getNumParameters(true) && !info; ++i)
+        if (const QZ_ParameterInfo* p = rig.man().getParameterInfo(i, true);
+            p->baseType() == k_float && p->maxValue > p->minValue)
+            info = p;
+    BOOST_TEST_REQUIRE(info);
+    view->externCalls.clear();
+    std::thread automation([&] { rig.effect->setParameter(rig.effect, info->publishedIndex, 1.0f); });
+    automation.join();
+    BOOST_TEST(view->externCalls.empty());
+    const int ticks = rig.editor().getIdleTicks();
+    static_cast<QZ_Platform::HeadlessWindow*>(host.children()[0])->advance(25);
+    BOOST_TEST(rig.editor().getIdleTicks() == ticks + 1);
+    BOOST_TEST(std::count(view->externCalls.begin(), view->externCalls.end(), info->ParamID) == 1);
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -1,6 +1,6 @@
 // The VST 2 editor over a recording GUI stack: opening and closing, keys, wheel, resizing,
 // the values the editor reports to the host, and changes of other threads reaching the view
-// only at the editor's own tick.
+// only at the host's idle call (the window timer's tick is tested on the real window).
 #include "Vst2Rig.h"
 
 #include <boost/test/data/test_case.hpp>
@@ -293,9 +293,9 @@ BOOST_AUTO_TEST_CASE(editorTouchParameter_gesturesOfAutomatableParameters)
     BOOST_TEST(rig.host.count(Vst2::audioMasterEndEdit) == 1);
 }
 
-// Host automation arrives on its own thread: the view hears of it only at the editor's tick,
+// Host automation arrives on its own thread: the view hears of it only at the host's idle call,
 // on the GUI thread, with the current value.
-BOOST_AUTO_TEST_CASE(automation_reachesTheViewAtTheEditorsTick)
+BOOST_AUTO_TEST_CASE(automation_reachesTheViewAtTheHostsIdle)
 {
     FakeGuiFactory gui;
     Vst2Rig rig;
@@ -309,17 +309,16 @@ BOOST_AUTO_TEST_CASE(automation_reachesTheViewAtTheEditorsTick)
     });
     automation.join();
     BOOST_TEST(gui.log.count("extern_setParameter") == 0);
-    rig.editor().idleTick();
+    QZ_Vst2HostStub::editIdle(rig.effect);
     BOOST_TEST(gui.log.count("extern_setParameter " + std::to_string(info->ParamID) + " ") == 1);
     BOOST_TEST(gui.log.has("extern_setParameter " + std::to_string(info->ParamID) + " " +
                            std::to_string(info->maxValue)));
-    BOOST_TEST(gui.log.has("onTimer"));
     gui.log.events.clear();
-    rig.editor().idleTick();
+    QZ_Vst2HostStub::editIdle(rig.effect);
     BOOST_TEST(gui.log.count("extern_setParameter") == 0);
 }
 
-BOOST_AUTO_TEST_CASE(chunk_refreshesTheViewAtTheEditorsTick)
+BOOST_AUTO_TEST_CASE(chunk_refreshesTheViewAtTheHostsIdle)
 {
     FakeGuiFactory gui;
     Vst2Rig rig;
@@ -328,21 +327,21 @@ BOOST_AUTO_TEST_CASE(chunk_refreshesTheViewAtTheEditorsTick)
     rig.dispatch(Vst2::effSetProgramName, 0, 0, const_cast<char*>("Reed"));
     const std::intptr_t size = rig.dispatch(Vst2::effGetChunk, 0, 0, &data);
     const std::string bank(static_cast<const char*>(data), static_cast<std::size_t>(size));
-    rig.editor().idleTick();
+    QZ_Vst2HostStub::editIdle(rig.effect);
     gui.log.events.clear();
     std::thread host([&] {
         rig.dispatch(Vst2::effSetChunk, 0, static_cast<std::intptr_t>(bank.size()), const_cast<char*>(bank.data()));
     });
     host.join();
     BOOST_TEST(!gui.log.has("presentPresetChanged"));
-    rig.editor().idleTick();
+    QZ_Vst2HostStub::editIdle(rig.effect);
     BOOST_TEST(gui.log.count("presentPresetChanged") == 1);
     gui.log.events.clear();
-    rig.editor().idleTick();
+    QZ_Vst2HostStub::editIdle(rig.effect);
     BOOST_TEST(!gui.log.has("presentPresetChanged"));
 }
 
-BOOST_AUTO_TEST_CASE(programName_fromTheHostReachesTheViewAtTheTick)
+BOOST_AUTO_TEST_CASE(programName_fromTheHostReachesTheViewAtTheHostsIdle)
 {
     FakeGuiFactory gui;
     Vst2Rig rig;
@@ -350,7 +349,7 @@ BOOST_AUTO_TEST_CASE(programName_fromTheHostReachesTheViewAtTheTick)
     gui.log.events.clear();
     rig.dispatch(Vst2::effSetProgramName, 0, 0, const_cast<char*>("Bell"));
     BOOST_TEST(!gui.log.has("externSetPresetName Bell"));
-    rig.editor().idleTick();
+    QZ_Vst2HostStub::editIdle(rig.effect);
     BOOST_TEST(gui.log.has("externSetPresetName Bell"));
 }
 

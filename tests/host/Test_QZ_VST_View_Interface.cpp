@@ -1,6 +1,11 @@
 // The VST 2 editor's own view interface on the real GUI stack: live records, values that
 // reach the engine and the host's automation, edit gestures, program names and state.
+#include "PresetFolder.h"
 #include "QZ_AudioMan.h"
+#include "QZ_Directory.h"
+#include "QZ_Folders.h"
+#include "QZ_PlatformShell.h"
+#include "QZ_ProcessDescription.h"
 #include "QZ_PlatformHeadlessWindow.h"
 #include "QZ_Types.h"
 #include "QZ_VST_AGG_Gui.h"
@@ -75,6 +80,63 @@ BOOST_AUTO_TEST_CASE(settingAnAutomatableValue_writesTheEngineAndTellsTheHostNor
     BOOST_TEST_REQUIRE(automated.size() == 1u);
     BOOST_TEST(automated[0].index == info.publishedIndex);
     BOOST_TEST(automated[0].opt == 0.25f, boost::test_tools::tolerance(1e-5f));
+}
+
+// An edit of a parameter whose bounds are equal tells the host 0, not the plain value.
+BOOST_AUTO_TEST_CASE(settingAValueOfEqualBounds_tellsTheHostZero)
+{
+    OpenEditor e;
+    const int index = e.find(true);
+    BOOST_TEST_REQUIRE(index >= 0);
+    auto& info = *const_cast<QZ_ParameterInfo*>(e.rig.man().getParameterInfo(index, false));
+    const float savedMin = info.minValue, savedMax = info.maxValue;
+    info.minValue = 5.0f;
+    info.maxValue = 5.0f;
+    const float five = 5.0f;
+    e.view->view_setParameter(index, &five);
+    info.minValue = savedMin;
+    info.maxValue = savedMax;
+    const auto automated = e.rig.host.callsOf(Vst2::audioMasterAutomate);
+    BOOST_TEST_REQUIRE(automated.size() == 1u);
+    BOOST_TEST(automated[0].index == info.publishedIndex);
+    BOOST_TEST(automated[0].opt == 0.0f);
+}
+
+// Opening the editor lets the file manager show the product's own folders (the preset tree's
+// "reveal", the user-guide button's support folder) and nothing outside them.
+BOOST_AUTO_TEST_CASE(anOpenEditor_revealsItsOwnFoldersOnly)
+{
+    QZ_Platform::Shell::setAllowedFolders({});
+    OpenEditor e;
+    QZ_Platform::RecordingShellLauncher launcher;
+    QZ_Platform::ShellLauncher* previous = QZ_Platform::Shell::setLauncher(&launcher);
+    PresetFolder* root = e.view->getPresetRootFolder(nullptr);
+    BOOST_TEST_REQUIRE((root && root->getDirectory()));
+    e.view->revealFile(root->getDirectory());
+    QZ_Directory support;
+    const QZ_ProcessDescription& description = *e.rig.man().getProcessDescription();
+    BOOST_TEST_REQUIRE(getFolder(support, kFolderSupportToo, 2, description.vendor, description.productName) == 0);
+    e.view->revealFile(&support);
+    QZ_Directory base;
+    BOOST_TEST_REQUIRE(SApplicationDir(base) == 0);
+    TestSupport::TraceCapture trace;
+    e.view->revealFile(&base);
+    QZ_Platform::Shell::setLauncher(previous);
+    QZ_Platform::Shell::setAllowedFolders({});
+    auto pathOf = [](const QZ_FileObject& folder) {
+        QZ_String path;
+        folder.getPath(path);
+        char text[1024] = {};
+        path.copyToBuffer(text, static_cast<int>(sizeof text) - 1);
+        std::string result = text;
+        while (result.size() > 1 && result.back() == '/')
+            result.pop_back();
+        return result;
+    };
+    BOOST_TEST_REQUIRE(launcher.launched.size() == 2u);
+    BOOST_TEST(launcher.launched[0].back() == pathOf(*root->getDirectory()));
+    BOOST_TEST(launcher.launched[1].back() == pathOf(support));
+    BOOST_TEST(trace.contains("Error 666 revealing file"));
 }
 
 BOOST_AUTO_TEST_CASE(editGestures_reachTheHostForAutomatableParametersOnly)

@@ -219,17 +219,21 @@ BOOST_AUTO_TEST_CASE(process_runsWithFlushToZeroAndRestoresTheHostsBitsExactly)
     Vst3Fixture f;
     MxcsrProbe probe;
     probe.noteOn(0, 60, 0.5f);
-    const std::uint32_t host = (QZ_Platform::DenormalGuard::controlWord() & ~0x8040u) | 0x6000u; // round toward zero
+    using Guard = QZ_Platform::DenormalGuard;
+    constexpr std::uint32_t kFlushBits = Guard::kFlushToZero | Guard::kDenormalsAreZero;
+    constexpr std::uint32_t kRoundTowardZero = 0x6000u; // the control word's rounding field
+    constexpr std::uint32_t kExceptionFlags = 0x3Fu;
+    const std::uint32_t host = (Guard::controlWord() & ~kFlushBits) | kRoundTowardZero;
     _mm_setcsr(host);
     ProcessData data = f.blockData(64);
     data.inputEvents = &probe;
     f.processor->process(data);
-    const std::uint32_t after = QZ_Platform::DenormalGuard::controlWord();
-    _mm_setcsr(host & ~0x6000u);
-    if (QZ_Platform::DenormalGuard::isSupported())
-        BOOST_TEST((probe.seen & 0x8040u) == 0x8040u);
-    BOOST_TEST((probe.seen & 0x6000u) == 0x6000u);
-    BOOST_TEST((after & ~0x3Fu) == (host & ~0x3Fu)); // exception flags aside
+    const std::uint32_t after = Guard::controlWord();
+    _mm_setcsr(host & ~kRoundTowardZero);
+    if (Guard::isSupported())
+        BOOST_TEST((probe.seen & kFlushBits) == kFlushBits);
+    BOOST_TEST((probe.seen & kRoundTowardZero) == kRoundTowardZero);
+    BOOST_TEST((after & ~kExceptionFlags) == (host & ~kExceptionFlags)); // exception flags aside
 }
 
 BOOST_AUTO_TEST_CASE(process_appliesOnlyTheLastPointOfAQueue)
@@ -284,10 +288,10 @@ BOOST_AUTO_TEST_CASE(process_programChangeReachesTheHostOnceOnItsNextUiCall)
     BOOST_TEST(f.processor->getCurrentProgram() == 127);
     // Never from process: the flags wait for the host's UI thread.
     BOOST_TEST(f.handler.restarts.empty());
-    BOOST_TEST(f.processor->getPendingRestartFlags() == 0x14);
+    BOOST_TEST(f.processor->getPendingRestartFlags() == (kParamValuesChanged | kParamTitlesChanged));
     f.processor->getParamNormalized(0);
     BOOST_REQUIRE(f.handler.restarts.size() == 1u);
-    BOOST_TEST(f.handler.restarts[0] == 0x14);
+    BOOST_TEST(f.handler.restarts[0] == (kParamValuesChanged | kParamTitlesChanged));
     f.block();
     f.processor->getParamNormalized(0);
     BOOST_TEST(f.handler.restarts.size() == 1u);
@@ -306,7 +310,7 @@ BOOST_AUTO_TEST_CASE(process_bankSelectAsksForNewTitles)
     BOOST_TEST(f.handler.restarts.empty());
     f.processor->getParamNormalized(0);
     BOOST_REQUIRE(!f.handler.restarts.empty());
-    BOOST_TEST((f.handler.restarts.back() & 0x10) == 0x10);
+    BOOST_TEST((f.handler.restarts.back() & kParamTitlesChanged) == kParamTitlesChanged);
     BOOST_REQUIRE(!f.processor->man->controllers.empty());
     const RecordedMidi& c = f.processor->man->controllers.back();
     BOOST_TEST(c.channel == 3);
@@ -528,6 +532,7 @@ BOOST_DATA_TEST_CASE(process_logsAndSkipsIdsThatNameNoParameter, boost::unit_tes
     TraceCapture trace;
     f.input.add(c.id, 0, 0.5);
     BOOST_TEST(f.block() == kResultOk);
+    f.processor->getAudioMan()->onIdleTimer(); // what process traced reaches the log here
     BOOST_TEST(trace.all().find("VST3 got bad parameter " + std::to_string(c.id)) != std::string::npos);
     BOOST_TEST(f.processor->man->controllers.empty());
     BOOST_TEST(f.processor->setParamNormalized(c.id, 0.5) == kInvalidArgument);
@@ -539,6 +544,7 @@ BOOST_AUTO_TEST_CASE(process_answersFailureInsteadOfThrowing)
     f.processor->man->throwInProcess = true;
     TraceCapture trace;
     BOOST_TEST(f.block() == kInternalError);
+    f.processor->getAudioMan()->onIdleTimer(); // what process traced reaches the log here
     BOOST_TEST(trace.all().find("engine failure") != std::string::npos);
     f.processor->man->throwInProcess = false;
     BOOST_TEST(f.block() == kResultOk);

@@ -2,6 +2,8 @@
 #include "QZ_Envelope.h"
 #include "QZ_EnvelopeParams.h"
 #include "QZ_ModSourceInfo.h"
+#include "StdoutCapture.h"
+#include "TraceCapture.h"
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
@@ -66,6 +68,20 @@ const TimeRow kTimes[] = {
     {kRel, 0.0f, QZ_Envelope::kRelease, 0.002008}, {kRel, 100.0f, QZ_Envelope::kRelease, 8.244408},
 };
 } // namespace
+
+// A negative attack (outside the range, from a damaged preset) is traced and taken as 0.
+BOOST_AUTO_TEST_CASE(aNegativeAttack_isTracedAndTakenAsZero)
+{
+    TraceCapture trace;
+    EnvelopeRig rig;
+    rig.set(rig.env, kAtk, -50.0f);
+    rig.start();
+    BOOST_TEST(trace.all().find("ooops -0.5") != std::string::npos, trace.all());
+    BOOST_TEST(1.0 / rig.voice().rate == 0.0002, boost::test_tools::tolerance(1e-5));
+    StdoutCapture out;
+    rig.start();
+    BOOST_TEST(out.text().find("ooops") == std::string::npos);
+}
 
 BOOST_DATA_TEST_CASE(stageTimes_followTheCubicLaw, boost::unit_test::data::make(kTimes), r)
 {

@@ -2,12 +2,14 @@
 #include "QZ_Lfo.h"
 #include "QZ_LfoParams.h"
 #include "QZ_ModSourceInfo.h"
+#include "TraceCapture.h"
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -228,6 +230,37 @@ BOOST_AUTO_TEST_CASE(delay100_fadesInOverAboutSixteenSeconds)
     for (int i = 0; i < blocksIn8s; ++i)
         rig.run(rig.s);
     BOOST_TEST(rig.voice().fade == 0.5f, boost::test_tools::tolerance(0.01f));
+}
+
+// Support reads how long the first completed fade of the process took; later fades stay quiet.
+BOOST_AUTO_TEST_CASE(theFirstCompletedFade_tracesHowLongItTook)
+{
+    QZ_Lfo::forgetFadeReport();
+    TraceCapture trace;
+    LfoRig rig(true, "VBR: Vibrator", 2);
+    rig.set(rig.lfo, kTrig, 1);
+    rig.set(rig.lfo, kDly, 40.0f);
+    rig.lfo.handleVoiceEvent(0, 1, 1.0f, 60.0f, &rig.state);
+    int blocks = 0;
+    while (rig.voice().fade < 1.0f && blocks < 100000)
+    {
+        BOOST_TEST_REQUIRE(trace.all().find("Delay took") == std::string::npos);
+        rig.run(rig.s);
+        ++blocks;
+    }
+    BOOST_TEST_REQUIRE(rig.voice().fade == 1.0f);
+    const std::string text = trace.all();
+    const std::size_t at = text.find("Delay took ");
+    BOOST_TEST_REQUIRE(at != std::string::npos);
+    const double seconds = std::atof(text.c_str() + at + 11);
+    BOOST_TEST(seconds == blocks * 64.0 / 44100.0, boost::test_tools::tolerance(0.01));
+    // A second voice completing its fade says nothing.
+    QZ_ProcessSlot second = rig.slot(rig.lfo, 1);
+    rig.lfo.handleVoiceEvent(1, 1, 1.0f, 60.0f, &rig.state);
+    for (int i = 0; i <= blocks; ++i)
+        rig.run(second);
+    BOOST_TEST(rig.voice(1).fade == 1.0f);
+    BOOST_TEST(trace.all().find("Delay took", at + 1) == std::string::npos);
 }
 
 BOOST_AUTO_TEST_CASE(syncTrigger_takesThePhaseOfTheSongPosition)

@@ -58,10 +58,11 @@ BOOST_AUTO_TEST_CASE(table_padsShortNamesWithZeroBytes)
 BOOST_AUTO_TEST_CASE(table_dropsSmoothingWithoutValuePointer)
 {
     FakeEngine e;
-    e.addModule("FAK1: Fake1", {param("Kept", k_float, 0, 1, 0, 0x2), param("Lost", k_float, 0, 1, 0, 0x2, 0, false)});
+    e.addModule("FAK1: Fake1", {param("Kept", k_float, 0, 1, 0, kPF_smoothed),
+                                param("Lost", k_float, 0, 1, 0, kPF_smoothed, 0, false)});
     e.build();
-    BOOST_TEST((e.info(kFakeFirst).flags & 0x2) == 0x2);
-    BOOST_TEST((e.info(kFakeFirst + 1).flags & 0x2) == 0);
+    BOOST_TEST((e.info(kFakeFirst).flags & kPF_smoothed) == kPF_smoothed);
+    BOOST_TEST((e.info(kFakeFirst + 1).flags & kPF_smoothed) == 0);
     BOOST_TEST(e.paraMan->getValueBlock()->smootherIndex[kFakeFirst] >= 0);
     BOOST_TEST(e.paraMan->getValueBlock()->smootherIndex[kFakeFirst + 1] == -1);
 }
@@ -69,8 +70,10 @@ BOOST_AUTO_TEST_CASE(table_dropsSmoothingWithoutValuePointer)
 BOOST_AUTO_TEST_CASE(publishing_sortsStablyByOrder)
 {
     FakeEngine e;
-    e.addModule("FAK1: Fake1", {param("P10", k_float, 0, 1, 0, 0x4, 5), param("P11", k_float, 0, 1, 0, 0x4, 0),
-                                param("P12", k_float, 0, 1, 0, 0x4, 5), param("Hid", k_float, 0, 1, 0, 0, 0)});
+    e.addModule("FAK1: Fake1",
+                {param("P10", k_float, 0, 1, 0, kPF_automatable, 5),
+                 param("P11", k_float, 0, 1, 0, kPF_automatable, 0),
+                 param("P12", k_float, 0, 1, 0, kPF_automatable, 5), param("Hid", k_float, 0, 1, 0, 0, 0)});
     e.build();
     // "CcOp" (order 0, ParamID 0) is the only other automatable record.
     const int* map = e.paraMan->getPublishedIndexMap();
@@ -91,11 +94,11 @@ BOOST_AUTO_TEST_CASE(publishing_ofThreeAutomatableRecordsAt10To12)
     e.build();
     QZ_ParameterInfo* table = e.paraMan->getParameterTable();
     for (int i = 0; i < e.paraMan->getParameterCount(); ++i)
-        table[i].flags &= ~0x4;
+        table[i].flags &= ~kPF_automatable;
     const int orders[3] = {5, 0, 5};
     for (int k = 0; k < 3; ++k)
     {
-        table[10 + k].flags |= 0x4;
+        table[10 + k].flags |= kPF_automatable;
         table[10 + k].publishOrder = orders[k];
     }
     e.paraMan->checkParameterTable();
@@ -112,7 +115,8 @@ BOOST_AUTO_TEST_CASE(publishing_ofThreeAutomatableRecordsAt10To12)
 BOOST_AUTO_TEST_CASE(publishing_comparesOrdersUnsigned)
 {
     FakeEngine e;
-    e.addModule("FAK1: Fake1", {param("Neg", k_float, 0, 1, 0, 0x4, -1), param("Pos", k_float, 0, 1, 0, 0x4, 7)});
+    e.addModule("FAK1: Fake1", {param("Neg", k_float, 0, 1, 0, kPF_automatable, -1),
+                                param("Pos", k_float, 0, 1, 0, kPF_automatable, 7)});
     e.build();
     const int* map = e.paraMan->getPublishedIndexMap();
     BOOST_TEST(map[1] == kFakeFirst + 1);
@@ -122,8 +126,8 @@ BOOST_AUTO_TEST_CASE(publishing_comparesOrdersUnsigned)
 BOOST_AUTO_TEST_CASE(publishOrderBase_liftsOrdersBelow1000)
 {
     FakeEngine e;
-    FakeModule* fake =
-        e.addModule("FAK1: Fake1", {param("Low", k_float, 0, 1, 0, 0x4, 5), param("High", k_float, 0, 1, 0, 0x4, 2500)});
+    FakeModule* fake = e.addModule("FAK1: Fake1", {param("Low", k_float, 0, 1, 0, kPF_automatable, 5),
+                                                   param("High", k_float, 0, 1, 0, kPF_automatable, 2500)});
     fake->setParamIDBase(2000);
     e.build();
     BOOST_TEST(e.info(kFakeFirst).publishOrder == 2000);
@@ -134,7 +138,9 @@ BOOST_AUTO_TEST_CASE(publishOrderBase_liftsOrdersBelow1000)
 BOOST_AUTO_TEST_CASE(build_appliesDefaultsImmediatelyAt44100)
 {
     FakeEngine e;
-    FakeModule* fake = e.addModule("FAK1: Fake1", {param("Sm", k_float, 0, 10, 7, 0x2 | 0x80), param("In", k_integer, 0, 5, 3)});
+    FakeModule* fake =
+        e.addModule("FAK1: Fake1", {param("Sm", k_float, 0, 10, 7, kPF_smoothed | kPF_alwaysNotify),
+                                    param("In", k_integer, 0, 5, 3)});
     e.build();
     BOOST_TEST(fake->floatValue(0) == 7.0f);
     BOOST_TEST(fake->intValue(1) == 3);
@@ -162,7 +168,8 @@ BOOST_AUTO_TEST_CASE(selector_rangeAndDefaultComeFromTheSourceList)
     FakeEngine e;
     FakeModule* lfo = e.addModule("LFO1: Lfo1", {param("Rate", k_float, 0, 1, 0)}, 2);
     lfo->setOutputFlags(0x1);
-    e.addModule("FAK1: Fake1", {param("Src", k_integer, 0, 0, 0, 0x10 | 0x70000), param("Any", k_integer, 0, 0, 0, 0x10)});
+    e.addModule("FAK1: Fake1", {param("Src", k_integer, 0, 0, 0, kPF_modSource | 0x70000),
+                                param("Any", k_integer, 0, 0, 0, kPF_modSource)});
     e.build();
     // none, the main circuit's four controllers, the LFO's two outputs.
     const int src = e.idOf("FAK1", "Src");

@@ -100,10 +100,14 @@ BOOST_FIXTURE_TEST_CASE(files_andReveal, ShellFixture)
     BOOST_TEST((Shell::open(ShellTarget::File, data + "/Presets/a.zqp") == ShellResult::Opened));
     BOOST_TEST((Shell::open(ShellTarget::File, data + "/escape/secret.txt") == ShellResult::Refused));
     BOOST_TEST((Shell::reveal(data + "/Presets/a.zqp") == ShellResult::Opened));
-    BOOST_TEST((Shell::reveal(data) == ShellResult::Refused)); // its folder is outside
+    // An allowed folder whose holder is outside opens itself; the holder never opens.
+    BOOST_TEST((Shell::reveal(data) == ShellResult::Opened));
     BOOST_TEST((Shell::reveal(outside + "/secret.txt") == ShellResult::Refused));
-    BOOST_TEST_REQUIRE(recorder.launched.size() == 2u);
+    BOOST_TEST((Shell::reveal(outside) == ShellResult::Refused));
+    BOOST_TEST((Shell::reveal(data + "/escape") == ShellResult::Refused));
+    BOOST_TEST_REQUIRE(recorder.launched.size() == 3u);
     BOOST_TEST((recorder.launched[1] == std::vector<std::string>{"xdg-open", data + "/Presets"}));
+    BOOST_TEST((recorder.launched[2] == std::vector<std::string>{"xdg-open", data}));
 }
 
 BOOST_FIXTURE_TEST_CASE(launcherFailure_isReported, ShellFixture)

@@ -33,11 +33,14 @@
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -463,6 +466,36 @@ BOOST_DATA_TEST_CASE(anOverlayButton_showsItsOverlay_andASecondPressHidesIt, boo
     BOOST_TEST(!overlay->isVisible());
 }
 
+// The header's action buttons ("<", ">", Undo, Redo) light while pressed and go dark again once
+// the pointer has let go, after a single click and after a quick second click (which the
+// window reports as a double click): none stays lit as if it were a switch.
+BOOST_DATA_TEST_CASE(anActionButton_goesDarkAfterItsClick,
+                     boost::unit_test::data::make({"PrevPresetButton", "NextPresetButton", "UndoButton", "RedoButton"}),
+                     name)
+{
+    EditorSession session;
+    auto* button = dynamic_cast<QZ_View_Button*>(session.find(name));
+    BOOST_REQUIRE(button);
+    BOOST_TEST(button->getActionId() != 0u);
+    BOOST_TEST(!button->isOn());
+    int x, y, w, h;
+    BOOST_REQUIRE(session.windowRect(button, x, y, w, h));
+    session.window().mouseDown(x + w / 2, y + h / 2);
+    BOOST_TEST(button->isOn());
+    session.window().up(x + w / 2, y + h / 2);
+    session.window().move(x + w / 2, y + h + 40);
+    session.tick(4);
+    BOOST_TEST(!button->isOn());
+
+    session.window().mouseDown(x + w / 2, y + h / 2);
+    session.window().up(x + w / 2, y + h / 2);
+    session.window().doubleClick(x + w / 2, y + h / 2);
+    session.window().up(x + w / 2, y + h / 2);
+    session.window().move(x + w / 2, y + h + 40);
+    session.tick(4);
+    BOOST_TEST(!button->isOn());
+}
+
 // The assignment table's "Add" button, where the skin lays it out, opens a row for a new
 // assignment.
 BOOST_AUTO_TEST_CASE(theAssignmentTablesAddButton_opensARowForANewAssignment)
@@ -565,6 +598,61 @@ BOOST_AUTO_TEST_CASE(theStatusLine_showsTheTurnedParameter_thenTheLoadedPreset)
     session.tick(2);
     BOOST_REQUIRE(status->getPresetName());
     BOOST_TEST(std::string(status->getPresetName()) == "Nylon Pluck");
+}
+
+// While a knob turns, the status line shows the module on its first line and the parameter's
+// name on its second; the second line is drawn whole inside the box, descenders included.
+BOOST_AUTO_TEST_CASE(theStatusLine_drawsTheTouchedParametersNameWholeInsideItsBox)
+{
+    EditorSession session;
+    // Past the hold-off of the preset name shown at opening.
+    session.tick(12);
+    choosePage(session, 3);
+    QZ_ViewControl* knob = session.find("ENV1Dec");
+    QZ_ViewControl* status = session.find("StatusLine");
+    BOOST_REQUIRE(knob && status);
+    int x, y, w, h;
+    BOOST_REQUIRE(session.windowRect(knob, x, y, w, h));
+    session.dragFromTo(x + w / 2, y + h / 2, x + w / 2, y + h / 2 - 10);
+    session.tick();
+    const QZ_ViewInfoLine* line = session.viewMan()->getInfoLine(0);
+    BOOST_REQUIRE(line);
+    BOOST_TEST(std::string(line->title) == "Decay");
+    session.paint();
+
+    BOOST_REQUIRE(session.windowRect(status, x, y, w, h));
+    // The left half holds the two left-aligned lines; the box's own colour is its commonest.
+    std::map<std::uint32_t, int> counts;
+    auto colourAt = [&](int px, int py) {
+        const auto c = session.window().pixel(px, py);
+        return (std::uint32_t(c.r) << 16) | (std::uint32_t(c.g) << 8) | c.b;
+    };
+    for (int py = y + 1; py < y + h - 1; ++py)
+        for (int px = x + 1; px < x + w / 2; ++px)
+            ++counts[colourAt(px, py)];
+    const std::uint32_t box =
+        std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+    auto isText = [&](int px, int py) {
+        const std::uint32_t c = colourAt(px, py);
+        int d = 0;
+        for (int shift : {0, 8, 16})
+            d += std::abs(int((c >> shift) & 0xFF) - int((box >> shift) & 0xFF));
+        return d > 90;
+    };
+    int lowest = -1, rowsBelowMiddle = 0;
+    for (int py = y + 1; py < y + h - 1; ++py)
+    {
+        bool any = false;
+        for (int px = x + 1; px < x + w / 2; ++px)
+            any = any || isText(px, py);
+        if (any)
+        {
+            lowest = py;
+            rowsBelowMiddle += py > y + h / 2 ? 1 : 0;
+        }
+    }
+    BOOST_TEST(rowsBelowMiddle >= 5, "the second line has " << rowsBelowMiddle << " rows below the middle");
+    BOOST_TEST(lowest <= y + h - 3, "text reaches row " << lowest - y << " of a box " << h << " high");
 }
 
 // A press on the keyboard sends its key's note and velocity to the voice circuit's remote

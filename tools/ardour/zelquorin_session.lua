@@ -1,7 +1,7 @@
 -- Drives Ardour's headless Lua session tool (ardour7-lua) with its dummy backend, as a
 -- musician would use Zelquorin in a session. One mode per run, each in a new process:
 --   create <folder> <name> <rate> <exports> <wav folder>
---       makes a session with a MIDI track playing Zelquorin, records three notes played on
+--       makes a session with a MIDI track playing Zelquorin, records six notes played on
 --       Ardour's virtual keyboard, sets the first "Decay" parameter to 30, saves, and exports
 --       the session <exports> times in a row
 --   reload <folder> <name> <exports> <wav folder>
@@ -12,7 +12,8 @@ local mode = arg[1]
 local kTrack = "Synth"
 local kParameter = "Decay"
 local kValue = 30.0
-local kLength = 3.5 -- seconds exported
+local kNotes = {57, 64, 69, 60, 67, 72}
+local kLength = 6.0 -- seconds exported
 
 -- Each line reaches the caller even when the process dies right after it.
 local function say(text)
@@ -50,8 +51,8 @@ local function exportTimes(count, folder, stem)
 		e:set_name(name)
 		e:set_folder(folder)
 		e:set_range(0, math.floor(kLength * rate))
-		-- Ardour's own "WAV @ session-rate" preset
-		if not e:set_preset("75969a1c-3133-4694-864b-a1fa50e43348") then fail("no WAV export preset") end
+		-- "Zelquorin takes" (ZelquorinTakes.preset in Ardour's user export folder)
+		if not e:set_preset("9c4e2b71-6a8d-4f3e-b1c5-2d7f8e9a0b36") then fail("no export preset for the takes") end
 		if not e:check_outputs() then fail("export has no outputs") end
 		if not e:run_export() then fail("export " .. name .. " failed") end
 		e = nil
@@ -60,7 +61,7 @@ local function exportTimes(count, folder, stem)
 	end
 end
 
--- Three notes played on the virtual keyboard into the armed track.
+-- The notes played on the virtual keyboard into the armed track, one after the other.
 local function recordNotes(track)
 	local _, ports = AudioEngine:get_ports(ARDOUR.DataType("midi"), ARDOUR.PortList())
 	local keyboard
@@ -85,7 +86,7 @@ local function recordNotes(track)
 			if parser:process_byte(b) then port:write(parser:midi_buffer(), parser:buffer_size(), 0) end
 		end
 	end
-	for _, note in ipairs({57, 64, 69}) do
+	for _, note in ipairs(kNotes) do
 		send(0x90, note, 100)
 		ARDOUR.LuaAPI.usleep(500000)
 		send(0x80, note, 0)
@@ -102,7 +103,7 @@ local function recordNotes(track)
 		ARDOUR.LuaAPI.usleep(50000)
 	end
 	say("NOTES " .. notes)
-	if notes ~= 3 then fail("recorded " .. notes .. " notes") end
+	if notes ~= #kNotes then fail("recorded " .. notes .. " notes") end
 	track:rec_enable_control():set_value(0, PBD.GroupControlDisposition.NoGroup)
 	Session:request_locate(0, false, ARDOUR.LocateTransportDisposition.MustStop, ARDOUR.TransportRequestSource.TRS_UI)
 	ARDOUR.LuaAPI.usleep(300000)

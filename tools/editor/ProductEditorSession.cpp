@@ -1,9 +1,11 @@
+// The product's editor without a display: opening, painting, clicking, dragging.
 #include "ProductEditorSession.h"
 
 #include "QZ_AGG_ViewMan.h"
 #include "PresetFolder.h"
 #include "PresetListItem.h"
 #include "QZ_AudioMan.h"
+#include "QZ_ParameterInterface.h"
 #include "QZ_Types.h"
 #include "QZ_PlatformFiles.h"
 #include "QZ_PlatformHeadlessWindow.h"
@@ -317,6 +319,9 @@ std::vector<float> Session::renderNote(int pitch, double held, double released, 
         data.processContext = &context;
         processor->process(data);
         host->input.clear();
+        if (heldCpuLoad >= 0.0f)
+            if (QZ_AudioMan* man = audioMan(); man && man->getParaMan())
+                man->getParaMan()->setCpuLoad(heldCpuLoad);
         context.projectTimeSamples += kBlock;
         for (int i = 0; i < kBlock; ++i)
         {

@@ -81,6 +81,10 @@ public:
     // Renders without notes: what still sounds dies away. A note held longer than it is
     // rendered (released 0) stays held.
     std::vector<float> renderSilence(double seconds, double rate = 44100.0);
+    // The CPU load readout depends on how fast the machine rendered: from now on every
+    // rendered block leaves it at this percentage instead (pictures that must not depend on
+    // the machine use it).
+    void holdCpuLoad(float percent) { heldCpuLoad = percent; }
 
 private:
     void open(const std::string& dataFolder, const std::string& work);
@@ -92,6 +96,7 @@ private:
     QZ_VST3_ViewInterface* plugView = nullptr;
     bool opened = false;
     std::string problem;
+    float heldCpuLoad = -1.0f;
 };
 
 // Root mean square of interleaved samples.

@@ -1,3 +1,4 @@
+// Reading Standard MIDI Files into the renderer's notes.
 #include "MidiFile.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The renderer's note list: reading note files and the built-in phrase.
 #include "NoteList.h"
 
 #include <algorithm>

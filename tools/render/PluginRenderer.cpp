@@ -1,3 +1,4 @@
+// The renderer's host path through a loaded VST 3 bundle.
 #include "PluginRenderer.h"
 
 #include "IIdleWork.h"

@@ -1,3 +1,4 @@
+// The renderer's direct host part: notes, presets and blocks through the audio manager.
 #include "Renderer.h"
 
 #include "AAX_HostStub.h"
@@ -62,6 +63,8 @@ ZqHost::ZqHost(int sampleRate, int blockSize, bool multiCore, bool throughVst2) 
         const int index = audioMan->findParameterIndex("VCC", "MuCore");
         if (index >= 0)
             audioMan->setParameterValue(index, 1.0f, false);
+        // The voice workers start on the idle timer's first tick after MultiCore is switched on.
+        audioMan->onIdleTimer();
     }
 }
 

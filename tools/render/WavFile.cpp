@@ -1,3 +1,4 @@
+// Writing the renderer's 32-bit float stereo WAV.
 #include "WavFile.h"
 
 #include <sndfile.h>

@@ -1,3 +1,4 @@
+// The VST 3 host core: loading a module, setting up, processing, states.
 #include "Vst3Host.h"
 
 #include <dlfcn.h>

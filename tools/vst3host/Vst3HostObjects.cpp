@@ -1,3 +1,4 @@
+// The objects a VST 3 host hands to a plug-in: context, streams, events, changes.
 #include "Vst3HostObjects.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The NKS controller pages: reading, checking and writing them.
 #include "ControllerAssignmetChunk.h"
 
 #include "MsgPackForms.h"

@@ -1,3 +1,4 @@
+// The NKS metadata chunk base: typed properties, parsing and writing.
 #include "MsgPackChunk.h"
 
 #include "MsgPackForms.h"

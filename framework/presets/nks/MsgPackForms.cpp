@@ -1,3 +1,4 @@
+// The msgpack forms of the NKS payloads.
 #include "MsgPackForms.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// One NKS property value: its type checks, reading and writing.
 #include "MsgPackKeyValuePair.h"
 
 #include "MsgPackForms.h"

@@ -1,3 +1,4 @@
+// The typed property definitions of the NKS metadata maps.
 #include "MsgPackKeyValuePairDefinition.h"
 
 #include <utility>

@@ -1,3 +1,4 @@
+// The content of one NKS preset file and its text form.
 #include "NKS_Data.h"
 
 #include "QZ_STD.h"

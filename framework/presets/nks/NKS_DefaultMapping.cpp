@@ -1,3 +1,4 @@
+// The built-in NKS mapping of categories and features.
 #include "NKS_DefaultMapping.h"
 
 #include "NKS_DefaultMappingTable.h"

@@ -1,3 +1,4 @@
+// The NKS preset file: its RIFF chunks, reading and writing.
 #include "NKS_File.h"
 
 #include "QZ_Exception.h"

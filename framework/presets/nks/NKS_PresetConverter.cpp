@@ -1,3 +1,4 @@
+// Turning a preset's metadata block into NKS sound information.
 #include "NKS_PresetConverter.h"
 
 #include "NKS_Vocabulary.h"

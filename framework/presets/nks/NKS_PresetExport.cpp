@@ -1,3 +1,4 @@
+// The export of the current preset as an NKS file.
 #include "NKS_PresetExport.h"
 
 #include "NKS_DefaultMapping.h"

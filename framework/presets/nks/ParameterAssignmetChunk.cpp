@@ -1,3 +1,4 @@
+// One controller slot of an NKS controller page.
 #include "ParameterAssignmetChunk.h"
 
 #include "MsgPackForms.h"

@@ -1,3 +1,4 @@
+// The NKS plug-in information chunk.
 #include "PluginInfoChunk.h"
 
 #include "MsgPackForms.h"

@@ -1,3 +1,4 @@
+// The NKS sound information chunk: reading, checking and writing.
 #include "SoundInfoChunk.h"
 
 #include "MsgPackForms.h"
