@@ -28,6 +28,24 @@ thread_local int realtimeDepth = 0;
 std::atomic<int> callCount{0};
 std::atomic<bool> firstCall{true};
 std::atomic<std::FILE*> logFile{nullptr};
+
+// Writes one finished line: the file gets "\n" unless the text already ends in one, the
+// debugger output always gets it.
+void writeLine(std::FILE* file, const char* text, std::size_t length)
+{
+    if (file)
+    {
+        std::fputs(text, file);
+        if (length > 0 && text[length - 1] != '\n')
+            std::fputs("\n", file);
+        std::fflush(file);
+        return;
+    }
+    if (length > 0)
+        QZ_Platform::debugOutput(text);
+    QZ_Platform::debugOutput("\n");
+}
+
 std::atomic<TraceLogChooser> logChooser{nullptr};
 std::atomic<bool> debugBreakOn{true};
 
@@ -73,26 +91,14 @@ public:
 
     void putUnchecked(const char* piece) { putUnchecked(piece, int(std::strlen(piece))); }
 
-    // Every call ends its line: the file gets "\n" unless the text already ends in one,
-    // the debugger always gets it.
+    // Every call ends its line.
     void finish()
     {
         text[length] = 0;
         if (deferred)
             QZ_TraceRing::push(text, length);
-        else if (file)
-        {
-            std::fputs(text, file);
-            if (length > 0 && text[length - 1] != '\n')
-                std::fputs("\n", file);
-            std::fflush(file);
-        }
         else
-        {
-            if (length > 0)
-                QZ_Platform::debugOutput(text);
-            QZ_Platform::debugOutput("\n");
-        }
+            writeLine(file, text, length);
         length = 0;
     }
 
@@ -274,24 +280,8 @@ void flushDeferredTraces()
     if (realtimeDepth > 0)
         return;
     chooseLogFileOnce();
-    // The same line ending as a direct trace: "\n" unless the text ends in one.
     QZ_TraceRing::drain(
-        [](const char* text, void*) {
-            const std::size_t length = std::strlen(text);
-            if (std::FILE* file = logFile.load(std::memory_order_acquire))
-            {
-                std::fputs(text, file);
-                if (length > 0 && text[length - 1] != '\n')
-                    std::fputs("\n", file);
-                std::fflush(file);
-            }
-            else
-            {
-                if (length > 0)
-                    QZ_Platform::debugOutput(text);
-                QZ_Platform::debugOutput("\n");
-            }
-        },
+        [](const char* text, void*) { writeLine(logFile.load(std::memory_order_acquire), text, std::strlen(text)); },
         nullptr);
 }
 
