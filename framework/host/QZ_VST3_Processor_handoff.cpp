@@ -105,14 +105,11 @@ float QZ_VST3_Processor::engineValue(int index) const
 void QZ_VST3_Processor::skipBlock(ProcessData& data)
 {
     audioMan->skipBlock();
-    if (data.numSamples <= 0 || !data.outputs)
+    if (!data.outputs)
         return;
-    const std::size_t bytes = sizeof(float) * static_cast<std::size_t>(data.numSamples);
+    // Nothing was rendered: every channel the host handed over gets silence.
     for (int32 b = 0; b < data.numOutputs; ++b)
-        if (float** channels = data.outputs[b].channelBuffers32)
-            for (int32 c = 0; c < data.outputs[b].numChannels; ++c)
-                if (channels[c])
-                    std::memset(channels[c], 0, bytes);
+        fillUnrenderedOutputs(data.outputs[b], 0, data.numSamples);
 }
 
 tresult QZ_VST3_Processor::setActive(TBool state)
