@@ -397,11 +397,12 @@ void QZ_View_Knob::mouseDrag(const QZ_Point& point)
             const float s = range < 11.0f ? 0.1f : range < 25.0f ? 0.2f : range < 50.0f ? 0.5f : 1.0f;
             v = std::trunc(customScale * d / s) * s + dragStartPosition;
         }
-        if (customSnap != 0.0f && isWhole(position / customSnap))
+        // The hold stops at zero: wrapping would freeze the knob for 255 events the next time
+        // it sits on a snap point that no drag put it on.
+        if (customSnap != 0.0f && isWhole(position / customSnap) && snapHold != 0)
         {
-            const std::uint8_t before = snapHold--;
-            if (before != 0)
-                return;
+            --snapHold;
+            return;
         }
     }
     else

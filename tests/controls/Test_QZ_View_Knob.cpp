@@ -149,6 +149,24 @@ BOOST_AUTO_TEST_CASE(snap_dropsTheNextThreeDragEvents)
     BOOST_TEST(editor.value() == 45.0f);
 }
 
+// A finished hold leaves no hold behind: a knob brought back onto a snap point by a double click
+// follows the next drag at once.
+BOOST_AUTO_TEST_CASE(snap_aFinishedHoldDoesNotHoldTheNextGesture)
+{
+    KnobEditor editor;
+    editor.knob->setProperty("customSnap", 0, "25");
+    editor.knob->mouseDown(QZ_Point{114, 200}, 0);
+    for (float y : {150.0f, 140.0f, 130.0f, 120.0f, 110.0f})
+        editor.knob->mouseDrag(QZ_Point{114, y});
+    BOOST_TEST_REQUIRE(editor.value() == 45.0f);
+
+    editor.knob->mouseDoubleClick(QZ_Point{114, 114}, 0);
+    BOOST_TEST_REQUIRE(editor.value() == 50.0f);
+    editor.knob->mouseDown(QZ_Point{114, 200}, 0);
+    editor.knob->mouseDrag(QZ_Point{114, 190});
+    BOOST_TEST(editor.value() == 55.0f);
+}
+
 // --- angles ----------------------------------------------------------------------------------------------
 
 BOOST_AUTO_TEST_CASE(radialExtent_pressOutsideTheCircleSetsTheAngleValue)
