@@ -1,12 +1,13 @@
 // Pictures of the product's editor, compared pixel by pixel with the references in
 // tests/pictures/reference: every stop of the editor tour that zq_editor_pictures saves (the
-// editor, each page, each overlay), a page in MIDI-learn mode, and small pictures of the knob
-// and the rotary switch as the product's skin draws them. The CPU readout is held at a fixed
-// value, so nothing here depends on the machine's speed.
+// editor, each page, each overlay), a page in MIDI-learn mode with a waiting and an assigned
+// control, and small pictures of the knob and the rotary switch as the product's skin draws
+// them. The CPU readout is held at a fixed value, so nothing here depends on the machine's speed.
 #include "EditorPictureTour.h"
 #include "PictureCheck.h"
 #include "ProductEditorSession.h"
 #include "QZ_AGG_ViewMan.h"
+#include "QZ_AudioMan.h"
 #include "QZ_PlatformHeadlessWindow.h"
 #include "QZ_PreferencesView.h"
 #include "MidiAssignMap.h"
@@ -127,6 +128,37 @@ BOOST_AUTO_TEST_CASE(thePageInLearnMode_framesItsControlsByTheirLearnState)
     check("learn-page-envelopes", session.of("PagePane"));
     // Plain, waiting and plain frames side by side.
     check("learn-frames", PictureTest::beside({session.of("ENV1Atk", 4), session.of("ENV1Dec", 4), session.of("ENV1Sus", 4)}));
+}
+
+// A controller moved while a control waits in learn mode is assigned to it: the control's frame
+// turns to the assigned colour, beside a plain one and one still waiting. The controller comes
+// in through the audio manager, as a host's MIDI does.
+BOOST_AUTO_TEST_CASE(thePageInLearnMode_framesAControlAssignedThroughLearn)
+{
+    ProductEditor session;
+    session.choosePage(3);
+    BOOST_REQUIRE(session.clickControl("LearnButton"));
+    session.tick(2);
+    BOOST_REQUIRE(session.clickControl("ENV1Dec"));
+    session.tick(2);
+    const std::int32_t decay = session.find("ENV1Dec")->getParamInfo(0)->ParamID;
+    BOOST_REQUIRE(session.viewMan()->isMidiLearnTarget(decay));
+    session.renderSilence(0.05); // the learn command reaches the audio manager with a block
+    session.audioMan()->handleMidiController(0, 21, 64, 0);
+    session.audioMan()->onIdleTimer(); // saves the table and tells the editor
+    session.tick(2);
+    BOOST_REQUIRE(session.assigned("ENV1Dec"));
+    BOOST_REQUIRE(session.clickControl("ENV1Sus"));
+    session.tick(2);
+    BOOST_TEST(!session.assigned("ENV1Atk"));
+    session.paint();
+    check("learn-assigned", PictureTest::beside({session.of("ENV1Atk", 4), session.of("ENV1Dec", 4), session.of("ENV1Sus", 4)}));
+    // The assignment lives as long as the process: take it back for the tests after this one.
+    session.viewMan()->midiUnlearn(decay);
+    session.renderSilence(0.05);
+    session.audioMan()->onIdleTimer();
+    session.tick(2);
+    BOOST_TEST(!session.assigned("ENV1Dec"));
 }
 
 // The product's knob as it opens (in the middle of its range), a quarter of the way down and
