@@ -1,3 +1,4 @@
+// The font control: the shared font list, font preferences, skin properties and the font and size menus.
 #include "ControlsFixture.h"
 #include "TraceCapture.h"
 #include "QZ_Font.h"

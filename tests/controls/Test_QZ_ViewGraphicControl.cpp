@@ -1,3 +1,4 @@
+// The graphic control: its scaled image, filters and noise, wheel targets, blend modes and layout.
 #include "ControlsFixture.h"
 #include "RecordingContext.h"
 #include "TraceCapture.h"

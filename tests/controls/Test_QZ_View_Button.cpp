@@ -1,3 +1,4 @@
+// The button: toggle and push behaviour, groups, client panes, skin lines and the web links it opens.
 #include "ControlsFixture.h"
 #include "StdoutCapture.h"
 #include "TraceCapture.h"

@@ -1,3 +1,4 @@
+// The control link: skin lines naming two controls, gestures reaching both, deletion, renaming and learn.
 #include "ControlTestEditor.h"
 #include "RecordingContext.h"
 #include "SizedTestGraphic.h"

@@ -1,3 +1,4 @@
+// The value display: value menus, travel and iterate gestures, wheel steps and their undo records.
 #include "ControlsFixture.h"
 #include "ShapeRecordingContext.h"
 #include "SizedTestGraphic.h"

@@ -1,3 +1,4 @@
+// The fader box: cell layout, hits, strokes across several faders and the hilite step.
 #include "ControlTestEditor.h"
 #include "ShapeRecordingContext.h"
 #include "QZ_Colour.h"

@@ -1,3 +1,4 @@
+// The editor switch: editor sizes, skin choice, text antialiasing and gamma from its menu, and its drawing.
 #include "ControlsFixture.h"
 #include "RecordingContext.h"
 #include "QZ_MenuItem.h"

@@ -1,3 +1,4 @@
+// The hotspot: the page a press writes with every spot of its pane, positions and the pane graphic.
 #include "ControlsFixture.h"
 #include "TraceCapture.h"
 #include "SizedTestGraphic.h"

@@ -1,3 +1,4 @@
+// The status display: edit info, turned knobs, preset names, hold-offs, display chains and version modes.
 #include "ControlsFixture.h"
 #include "PresetListItem.h"
 #include "QZ_File.h"

@@ -1,3 +1,4 @@
+// The knob: drag mapping, quantize and snap, angles, frame fractions, defaults, wheel, menus and skin lines.
 #include "ControlsFixture.h"
 #include "TraceCapture.h"
 #include "QZ_MenuItem.h"

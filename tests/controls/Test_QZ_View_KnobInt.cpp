@@ -1,3 +1,4 @@
+// The rotary switch: steps by travel, value menus and names, the wheel, defaults and its skin lines.
 #include "ControlsFixture.h"
 #include "RecordingContext.h"
 #include "TraceCapture.h"

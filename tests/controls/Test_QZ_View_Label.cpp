@@ -1,3 +1,4 @@
+// The label: its text and flags in skin lines, text shown as set, text parameters and text entry.
 #include "ControlsFixture.h"
 #include "MeasuringContext.h"
 #include "TraceCapture.h"

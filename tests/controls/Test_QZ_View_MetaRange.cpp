@@ -1,3 +1,4 @@
+// The XY range control: binding to an assignment and axis, handles, the target marker and range presets.
 #include "ControlTestEditor.h"
 #include "RecordingContext.h"
 #include "SizedTestGraphic.h"

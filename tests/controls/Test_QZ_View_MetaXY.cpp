@@ -1,3 +1,4 @@
+// The XY meta pad: step by span, drags of the bound ports, fine and inverted moves, feedback and skin lines.
 #include "ControlTestEditor.h"
 #include "RecordingContext.h"
 #include "SizedTestGraphic.h"

@@ -1,3 +1,4 @@
+// The meter: multi-channel and surround drawing, level polls, value bars, redraws and running lights.
 #include "ControlTestEditor.h"
 #include "ShapeRecordingContext.h"
 #include "SizedTestGraphic.h"

@@ -1,3 +1,4 @@
+// The MIDI assignment table: layout, skin values, rows and learnables, scrolling and the column drags.
 #include "ControlsFixture.h"
 #include "MidiAssignFixture.h"
 #include "RecordingContext.h"

@@ -1,3 +1,4 @@
+// The MIDI learn pane: starting and cancelling learn on the controls below it, links, menus and redraws.
 #include "MidiAssignFixture.h"
 #include "RecordingContext.h"
 #include "TraceCapture.h"

@@ -1,3 +1,4 @@
+// The multi-knob: zones by press point, per-zone drags and defaults, side selectors, learn and arcs.
 #include "ControlsFixture.h"
 #include "RecordingContext.h"
 #include "TraceCapture.h"

@@ -1,3 +1,4 @@
+// The preferences menu: sections, hidden keys, value names, size, gamma and other keys, and its traces.
 #include "ControlsFixture.h"
 #include "MidiAssignFixture.h"
 #include "RecordingContext.h"

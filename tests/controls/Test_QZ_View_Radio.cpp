@@ -1,3 +1,4 @@
+// The radio group: cells from the bits of each maximum, clicks toggling bits, and drawing.
 #include "ControlsFixture.h"
 #include "RecordingContext.h"
 #include "TraceCapture.h"

@@ -1,3 +1,4 @@
+// The radius dial: the ball's polar place, grabbing, angle drags, sensitivity, meters and menus.
 #include "ControlsFixture.h"
 #include "RecordingContext.h"
 #include "SizedTestGraphic.h"

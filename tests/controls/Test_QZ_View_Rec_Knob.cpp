@@ -1,3 +1,4 @@
+// The recording knob: writing values into the step after the meter, clamping, skipped targets and drags.
 #include "ControlsFixture.h"
 #include "EditorHarness.h"
 #include "RecordingContext.h"

@@ -1,3 +1,4 @@
+// The scale curve control: its data block, key and velocity points, dragging past neighbours and levels.
 #include "ControlTestEditor.h"
 #include "EditorHarness.h"
 #include "ShapeRecordingContext.h"

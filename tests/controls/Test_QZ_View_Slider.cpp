@@ -1,3 +1,4 @@
+// The slider: drag steps, integer shares and value names, horizontal jumps, fine drags and small ranges.
 #include "ControlTestEditor.h"
 #include "ShapeRecordingContext.h"
 #include "SizedTestGraphic.h"

@@ -1,3 +1,4 @@
+// The snapshot dial: ring clicks, turning, selection, aliases and the interpolation between snapshots.
 #include "ControlTestEditor.h"
 #include "EditorHarness.h"
 #include "RecordingContext.h"

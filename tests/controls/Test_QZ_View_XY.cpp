@@ -1,3 +1,4 @@
+// The XY pad: presses setting both parameters, the puck, defaults, the menu and children's placement.
 #include "ControlTestEditor.h"
 #include "RecordingContext.h"
 #include "SizedTestGraphic.h"

@@ -1,3 +1,4 @@
+// The keyboard: its skin type, the key layout, clicks playing notes with velocity, and releases.
 #include "ControlTestEditor.h"
 #include "ShapeRecordingContext.h"
 #include "SizedTestGraphic.h"

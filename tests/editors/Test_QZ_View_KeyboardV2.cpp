@@ -1,3 +1,4 @@
+// The image keyboard: layout from its images, presses, glides, held keys, drawing and skin properties.
 #include "ControlTestEditor.h"
 #include "EditorHarness.h"
 #include "RecordingContext.h"

@@ -1,3 +1,4 @@
+// The wave order strip: its client control, slots and thumbnails, choosing, reordering and ranges.
 #include "RecordingContext.h"
 #include "StdoutCapture.h"
 #include "WavesetFixture.h"

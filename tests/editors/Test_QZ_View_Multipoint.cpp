@@ -1,3 +1,4 @@
+// The multipoint editor: its ports, curve and table blocks from the core, point selection and drags.
 #include "WavesetFixture.h"
 #include "RecordingContext.h"
 #include "StdoutCapture.h"

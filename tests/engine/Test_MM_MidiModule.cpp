@@ -1,3 +1,4 @@
+// The MIDI module chain: mapping events, serialising them, and dispatching them along the chain.
 #include "TraceCapture.h"
 
 #include "MM_MidiModule.h"

@@ -1,3 +1,4 @@
+// The audio manager: construction, initialisation, plug-in identity, instance records, hosts and latency.
 #include "AudioManTestSupport.h"
 #include "StdoutCapture.h"
 

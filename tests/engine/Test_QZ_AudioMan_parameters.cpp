@@ -1,3 +1,4 @@
+// Parameter access through the audio manager: rounding, refusals, normalised values, names and lookups.
 #include "AudioManTestSupport.h"
 
 #include "QZ_ModuleRecord.h"

@@ -1,3 +1,4 @@
+// Block processing: latency and the FIFO, mono sums, output ramps, clean outputs, bypass and resets.
 #include "BlockTestSupport.h"
 
 #include "CustomParamTable.h"

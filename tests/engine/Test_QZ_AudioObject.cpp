@@ -1,3 +1,4 @@
+// Audio objects: names, parameter numbering, layout, initialisation order and modulation use.
 #include "EngineTestSupport.h"
 #include "StdoutCapture.h"
 #include "TestSupport.h"

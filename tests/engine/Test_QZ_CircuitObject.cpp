@@ -1,3 +1,4 @@
+// Circuit objects: ports and switches of switchable children, channel splits and the process order.
 #include "EngineTestSupport.h"
 #include "StdoutCapture.h"
 #include "TestSupport.h"

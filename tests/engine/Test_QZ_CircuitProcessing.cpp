@@ -1,3 +1,4 @@
+// Circuit processing: parameter lanes in their three modes, switch crossfades and children's voice bytes.
 #include "EngineTestSupport.h"
 
 #include "QZ_AudioMan.h"

@@ -1,3 +1,4 @@
+// The FFT tables: their lengths, cosines and bit counts.
 #include "QZ_FFT.h"
 
 #include <boost/test/unit_test.hpp>

@@ -1,3 +1,4 @@
+// The MIDI event queue: stable sorting, chunk offsets, carry-over, its limit and concurrent writers.
 #include "AudioManTestSupport.h"
 
 #include "QZ_ParameterInterface.h"

@@ -1,3 +1,4 @@
+// The parameter records of each module kind, built in port order.
 #include "QZ_ModuleKindRecords.h"
 
 #include <boost/test/data/test_case.hpp>

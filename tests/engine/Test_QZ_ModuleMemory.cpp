@@ -1,3 +1,4 @@
+// Module memory: voice and global data layout, voice replication, receiver lists and modulation buffers.
 #include "EngineTestSupport.h"
 
 #include "QZ_AudioMan.h"

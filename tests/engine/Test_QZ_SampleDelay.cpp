@@ -1,3 +1,4 @@
+// The sample delay line: capacity and guards, integer and fractional reads, and length changes.
 #include "TraceCapture.h"
 
 #include "QZ_SampleDelay.h"

@@ -1,3 +1,4 @@
+// The stop watch: block timing, load figures, warnings and child watches on a clock the test sets.
 #include "TraceCapture.h"
 
 #include "QZ_StopWatch.h"

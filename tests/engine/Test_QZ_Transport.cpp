@@ -1,3 +1,4 @@
+// The transport: chunks by tempo, bar lines, song positions from the host, swing, and the level meters.
 #include "AudioManTestSupport.h"
 
 #include "QZ_Math.h"

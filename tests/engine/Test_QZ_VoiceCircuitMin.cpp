@@ -1,3 +1,4 @@
+// The voice circuit's parameters, switches and voice modes.
 #include "EngineTestSupport.h"
 #include "StdoutCapture.h"
 #include "TestSupport.h"

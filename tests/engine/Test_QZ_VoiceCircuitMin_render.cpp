@@ -1,3 +1,4 @@
+// Voice rendering: note timing within calls, stealing, stacks, glide, release and mono and legato play.
 #include "EngineTestSupport.h"
 #include "TraceCapture.h"
 #include "QZ_VoiceWorkerPool.h"

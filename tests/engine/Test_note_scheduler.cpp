@@ -1,3 +1,4 @@
+// The note scheduler: voice assignment and stealing, mono re-sounding, short notes and the pedal.
 #include "TestSupport.h"
 
 #include "note_scheduler.h"

@@ -1,3 +1,4 @@
+// File objects over the platform: their error codes, reading, writing, seeking, folders and listings.
 #include "DescriptorCapture.h"
 #include "FilesTestSupport.h"
 #include "QZ_Directory.h"

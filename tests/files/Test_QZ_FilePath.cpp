@@ -1,3 +1,4 @@
+// File paths: extensions, non-ASCII names, joining, roots, prefixes and iterators.
 #include "QZ_FilePath.h"
 
 #include <boost/test/data/test_case.hpp>

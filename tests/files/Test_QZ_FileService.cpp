@@ -1,3 +1,4 @@
+// Virtual files: memory files, the error file and disk files through the platform filesystem.
 #include "FilesTestSupport.h"
 #include "QZ_FileService.h"
 #include "QZ_PlatformFilesystem.h"

@@ -1,3 +1,4 @@
+// The mounting filesystem: choosing the deepest mount, forwarding below mounts, listings and filters.
 #include "QZ_Filesystem.h"
 
 #include "TestSupport.h"

@@ -1,3 +1,4 @@
+// The product's folders: each kind made below the base folder, refusals and shell folders.
 #include "TestSupport.h"
 #include "FilesTestSupport.h"
 #include "QZ_Directory.h"

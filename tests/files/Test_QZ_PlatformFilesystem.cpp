@@ -1,3 +1,4 @@
+// The platform filesystem: listings, missing files, written files read back, paths kept inside the root.
 #include "FilesTestSupport.h"
 #include "QZ_FilesystemFactory.h"
 #include "QZ_PlatformFilesystem.h"

@@ -1,3 +1,4 @@
+// The trace's log file on the desktop: chosen once, emptied, and found under long or dotted paths.
 #include "DescriptorCapture.h"
 #include "FilesTestSupport.h"
 #include "QZ_STD.h"

@@ -1,3 +1,4 @@
+// Tuning files: extensions, note lines, damaged lines and the range of the targets.
 #include "QZ_TuneFile.h"
 
 #include "TestSupport.h"

@@ -1,3 +1,4 @@
+// The aligned allocator: zero and null requests, block tags, alignment and the live counts.
 #include "TestSupport.h"
 #include "QZ_MemoryRecord.h"
 #include "QZ_STD.h"

@@ -1,3 +1,4 @@
+// The fast maths: log2 and exp2 approximations against their error bands, and the windows.
 #include "TestSupport.h"
 #include "QZ_Math.h"
 #include "QZ_vfloat.h"

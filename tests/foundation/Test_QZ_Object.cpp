@@ -1,3 +1,4 @@
+// Objects, trees and object hosts: broadcasts, echoes, child order and removal.
 #include "TestSupport.h"
 #include "QZ_Object.h"
 

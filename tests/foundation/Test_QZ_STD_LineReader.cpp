@@ -1,3 +1,4 @@
+// The line reader: line ends, empty texts, long lines cut, and readers without text.
 #include "QZ_STD_LineReader.h"
 
 #include <boost/test/unit_test.hpp>

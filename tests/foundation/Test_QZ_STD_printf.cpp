@@ -1,3 +1,4 @@
+// The printf engine: each conversion, variadic and pointer forms, and records missing arguments.
 #include "TestSupport.h"
 #include "QZ_STD.h"
 #include "StdoutCapture.h"

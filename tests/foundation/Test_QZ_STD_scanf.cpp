@@ -1,3 +1,4 @@
+// The scanf engine: integer conversions, text fields and their capacities, and refused fields.
 #include "TestSupport.h"
 #include "QZ_STD.h"
 #include "TraceCapture.h"

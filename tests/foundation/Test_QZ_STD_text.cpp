@@ -1,3 +1,4 @@
+// The text helpers: find, copies, case, file names and abbreviations.
 #include "QZ_STD_text.h"
 
 #include <boost/test/data/test_case.hpp>

@@ -1,3 +1,4 @@
+// The trace: debugger lines, long literals, conversions, float classification and the log file.
 #include "TestSupport.h"
 #include "QZ_Assert.h"
 #include "QZ_STD.h"

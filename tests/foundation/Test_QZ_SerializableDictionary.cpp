@@ -1,3 +1,4 @@
+// The serialisable dictionary: escaping, key order and round trips of awkward entries.
 #include "QZ_SerializableDictionary.h"
 #include "TraceCapture.h"
 

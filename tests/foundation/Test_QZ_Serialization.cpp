@@ -1,3 +1,4 @@
+// MIDI event serialisation: the fixed layout, round trips, foreign tags, truncation and bad streams.
 #include "TestSupport.h"
 #include "QZ_MidiEvent.h"
 #include "QZ_Serialization.h"

@@ -1,3 +1,4 @@
+// The string class: misuse assertions, copies into buffers, the ANSI code page and extensions.
 #include "TestSupport.h"
 #include "QZ_String.h"
 

@@ -1,3 +1,4 @@
+// The vector float helpers: denormal flushing, NaN comparisons, ordering and constants.
 #include "QZ_vfloat.h"
 
 #include <boost/test/data/test_case.hpp>

@@ -1,3 +1,4 @@
+// The fake core of the GUI tests: what the other tests rely on it to do.
 #include "FakeViewInterface.h"
 
 #include <boost/test/unit_test.hpp>

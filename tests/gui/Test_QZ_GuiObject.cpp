@@ -1,3 +1,4 @@
+// GUI objects: numbering, names, searches in the tree, flags and dumps.
 #include "TestSupport.h"
 #include "QZ_GuiObject.h"
 #include "QZ_ViewMan.h"

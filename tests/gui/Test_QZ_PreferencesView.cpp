@@ -1,3 +1,4 @@
+// The preferences store of an editor: sharing per product, entries, listeners and the preference file.
 #include "TestSupport.h"
 #include "QZ_PreferenceItem.h"
 #include "QZ_PreferencesView.h"

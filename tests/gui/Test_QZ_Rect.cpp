@@ -1,3 +1,4 @@
+// Rectangles: rounding, alignment, points and corners, unions and the resize handles.
 #include "TestSupport.h"
 #include "QZ_Rect.h"
 

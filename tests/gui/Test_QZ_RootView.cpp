@@ -1,3 +1,4 @@
+// The root view: cloning modes, grid snapping and drawing, and the edit overlay.
 #include "InputDoubles.h"
 #include "TestSupport.h"
 

@@ -1,3 +1,4 @@
+// Reading skin scripts: controls, colours, properties, parameter and listener lines, and damaged lines.
 #include "GuiTestControls.h"
 #include "TestSupport.h"
 

@@ -1,3 +1,4 @@
+// Undo: the history, groups, moves, resizes and deletions undone and redone.
 #include "ControlDoubles.h"
 #include "TestSupport.h"
 

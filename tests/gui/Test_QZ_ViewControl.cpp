@@ -1,3 +1,4 @@
+// View controls: construction, colour and graphic slots, messages, timer chains, wheel and preferences.
 #include "ControlDoubles.h"
 #include "StdoutCapture.h"
 #include "TestSupport.h"

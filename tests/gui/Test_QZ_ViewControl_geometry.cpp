@@ -1,3 +1,4 @@
+// View control geometry: adding, growing, moving, scaling and aligning, visibility and hit tests.
 #include "ControlDoubles.h"
 #include "TestSupport.h"
 

@@ -1,3 +1,4 @@
+// View control gestures: presses and drags in the skin editor and play presses with their records.
 #include "ControlDoubles.h"
 #include "GuiTestControls.h"
 #include "StdoutCapture.h"

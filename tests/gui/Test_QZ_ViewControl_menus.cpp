@@ -1,3 +1,4 @@
+// View control menus: the edit menu, layer masks, sizing, creating controls and locking.
 #include "ControlDoubles.h"
 #include "GuiTestControls.h"
 #include "TestSupport.h"

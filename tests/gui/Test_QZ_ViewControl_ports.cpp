@@ -1,3 +1,4 @@
+// View control ports: value mapping, connecting to the core, labels and sending values.
 #include "GuiTestControls.h"
 #include "StdoutCapture.h"
 #include "TestSupport.h"

@@ -1,3 +1,4 @@
+// View control properties: skin lines written and read, defaults skipped, texts cut and names escaped.
 #include "GuiTestControls.h"
 #include "StdoutCapture.h"
 #include "TestSupport.h"

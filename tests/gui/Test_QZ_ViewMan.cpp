@@ -1,3 +1,4 @@
+// The view manager: construction, the steps of initialisation and the hooks later layers fill in.
 #include "FakeViewInterface.h"
 #include "TestSupport.h"
 #include "QZ_Colour.h"

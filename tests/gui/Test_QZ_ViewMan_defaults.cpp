@@ -1,3 +1,4 @@
+// The view manager's defaults: colours, value texts, control sizes and the controls made for parameters.
 #include "GuiTestControls.h"
 #include "TestSupport.h"
 

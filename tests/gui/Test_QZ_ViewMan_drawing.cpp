@@ -1,3 +1,4 @@
+// The view manager's drawing: dirty areas, paint passes and snapping to device pixels.
 #include "ControlDoubles.h"
 #include "TestSupport.h"
 

@@ -1,3 +1,4 @@
+// The view manager's input: coordinates, refusals, mouse and wheel gestures, drops, keys and editor keys.
 #include "HeadlessInputDriver.h"
 #include "InputDoubles.h"
 #include "StdoutCapture.h"

@@ -1,3 +1,4 @@
+// The view manager's menus: the menu table, submenus, path menus and the command table.
 #include "FakeViewInterface.h"
 #include "GuiTestControls.h"
 #include "QZ_RootView.h"

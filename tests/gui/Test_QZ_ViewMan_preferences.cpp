@@ -1,3 +1,4 @@
+// The view manager's preferences: defaults on a fresh install, typed getters, the default skin and listeners.
 #include "SkinSetupFixture.h"
 #include "TestSupport.h"
 #include "QZ_PreferenceItem.h"

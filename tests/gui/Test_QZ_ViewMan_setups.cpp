@@ -1,3 +1,4 @@
+// Skin set-ups: themes, loading scripts, the fallback skin, the default-skin file and writing skins.
 #include "SkinSetupFixture.h"
 #include "StdoutCapture.h"
 #include "TestSupport.h"

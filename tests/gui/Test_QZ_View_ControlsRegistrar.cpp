@@ -1,3 +1,4 @@
+// The control type registrar: one shared object, registered types in order and value-text objects.
 #include "TestSupport.h"
 #include "QZ_ValueToStringObject.h"
 #include "QZ_ViewControl.h"

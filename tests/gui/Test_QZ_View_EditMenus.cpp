@@ -1,3 +1,4 @@
+// The skin editor's edit fields: toggles, drags, colour components, value menus and bound texts.
 #include "ControlDoubles.h"
 #include "GuiTestControls.h"
 #include "TestSupport.h"

@@ -1,3 +1,4 @@
+// The view interface: port slots, core changes reaching controls, published indices and GUI writes.
 #include "ControlDoubles.h"
 #include "TableViewInterface.h"
 #include "TraceCapture.h"

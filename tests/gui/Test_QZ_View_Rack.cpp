@@ -1,3 +1,4 @@
+// The rack: clipping in every pass, drawing, stacking its members and scrolling.
 #include "ControlDoubles.h"
 #include "PaneTestSupport.h"
 #include "QZ_MenuItem.h"

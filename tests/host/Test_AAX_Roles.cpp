@@ -1,3 +1,4 @@
+// The AAX stand-in's roles: integer tapers, float ranges, parameter ids and chunk data.
 #include "AAX_EffectParameters.h"
 #include "AAX_HostStub.h"
 #include "AAX_Parameter.h"

@@ -1,3 +1,4 @@
+// The AAX effect description: components, meters, process categories and the create procedure.
 #include "AAXTestSupport.h"
 #include "TraceCapture.h"
 

@@ -1,3 +1,4 @@
+// The AAX parameters: the master bypass, published parameters and their ids, delay lines and field data.
 #include "AAXTestSupport.h"
 #include "QZ_ProcessDescription.h"
 #include "QZ_SampleDelay.h"

@@ -1,3 +1,4 @@
+// AAX rendering: notes from the MIDI node, bypass, mono components and the transport.
 #include "AAXTestSupport.h"
 #include "QZ_DenormalGuard.h"
 #include "QZ_ProcessDescription.h"

@@ -1,3 +1,4 @@
+// The host-side view manager: the Enter Text buffer and text input through the dialogs.
 #include "FakeViewInterface.h"
 #include "QZ_AGG_Context.h"
 #include "QZ_AGG_Graphic.h"

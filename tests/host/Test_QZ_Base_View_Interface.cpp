@@ -1,3 +1,4 @@
+// The base view interface over the product's audio manager: records, lookups and published indices.
 #include "ModulePresetList.h"
 #include "QZ_AudioMan.h"
 #include "QZ_Base_View_Interface.h"

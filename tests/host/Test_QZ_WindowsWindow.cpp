@@ -1,3 +1,4 @@
+// The editor window: its class, the timer, painting, mouse capture, wheel, keys, coordinates and frames.
 #include "FakeViewInterface.h"
 #include "ScopedEnv.h"
 #include "QZ_AGG_Context.h"

@@ -1,3 +1,4 @@
+// The ramped biquad: low and highpass designs, ramps to a new design, excitation and unusable states.
 #include "BiquadRamp.h"
 #include "QZ_ProcessState.h"
 

@@ -1,3 +1,4 @@
+// The comb line: set-up, the delay for a pitch and its bounds, excitation, warming taps and the level.
 #include "CombLine.h"
 #include "QZ_ProcessState.h"
 

@@ -1,3 +1,4 @@
+// The comb oscillator's primitives: pitch to frequency, flushing, the polynomials and the noise.
 #include "CombNoise.h"
 #include "CombPrimitives.h"
 

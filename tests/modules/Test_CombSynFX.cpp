@@ -1,3 +1,4 @@
+// The effect unit: delay memory for the rate, the echo times of each delay mode, swing and feedback.
 #include "CombSynFX.h"
 #include "CombSynFXParams.h"
 #include "QZ_AudioMan.h"

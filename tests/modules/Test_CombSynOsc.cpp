@@ -1,3 +1,4 @@
+// The comb oscillator module: its shape, parameter records, wave names, process routines and decoding.
 #include "CombSynOscRig.h"
 #include "CombSynOsc_block.h"
 #include "QZ_STD.h"

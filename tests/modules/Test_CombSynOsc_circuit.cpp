@@ -1,3 +1,4 @@
+// The comb oscillator inside a circuit: initialisation, a pluck through the circuit, and wave changes.
 #include "CombSynOsc.h"
 #include "QZ_AudioMan.h"
 #include "QZ_CircuitObject.h"

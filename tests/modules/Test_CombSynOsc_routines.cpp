@@ -1,3 +1,4 @@
+// The comb oscillator's routines: plucks at the fundamental, bowed and blown sustain, and the tone.
 #include "CombNoise.h"
 #include "CombSynOscRig.h"
 

@@ -1,3 +1,4 @@
+// The envelope: stage times, attack shapes, hold mode, sustain slopes, release and velocity.
 #include "ModuleRig.h"
 #include "QZ_Envelope.h"
 #include "QZ_EnvelopeParams.h"

@@ -1,3 +1,4 @@
+// The LFO: tempo sync, rate and phase, polarity, shapes, restarts, the delayed fade and its report.
 #include "ModuleRig.h"
 #include "QZ_Lfo.h"
 #include "QZ_LfoParams.h"

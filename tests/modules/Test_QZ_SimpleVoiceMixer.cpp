@@ -1,3 +1,4 @@
+// The voice mixer: equal-power gains, pan, mixing the voices into the output and attack smoothing.
 #include "ModuleRig.h"
 #include "QZ_SimpleVoiceMixer.h"
 #include "QZ_SimpleVoiceMixerParams.h"

@@ -1,3 +1,4 @@
+// The product's audio manager: identity, the module graph, hidden parameters, rates and the default preset.
 #include "CombSynFX.h"
 #include "QZ_AudioObject.h"
 #include "QZ_Lfo.h"

@@ -1,3 +1,4 @@
+// The NKS controller assignment chunk: pages and slots, their limits, and writing eight slots a page.
 #include "ControllerAssignmetChunk.h"
 #include "NksTestSupport.h"
 #include "QZ_Exception.h"

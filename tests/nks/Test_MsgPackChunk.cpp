@@ -1,3 +1,4 @@
+// MessagePack chunks: the forms values are written in, setters and typed access of the wrong type.
 #include "MsgPackChunk.h"
 #include "NKS_formatString.h"
 #include "NksTestSupport.h"

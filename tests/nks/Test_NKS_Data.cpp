@@ -1,3 +1,4 @@
+// NKS data: the plug-in code, sound info, the bank chain and the plug-in chunk.
 #include "NKS_Data.h"
 #include "NksTestSupport.h"
 #include "QZ_Exception.h"

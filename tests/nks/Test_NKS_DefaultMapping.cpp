@@ -1,3 +1,4 @@
+// The NKS default mapping of categories and features through the vocabulary.
 #include "NKS_DefaultMapping.h"
 
 #include <boost/test/data/test_case.hpp>

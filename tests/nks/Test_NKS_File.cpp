@@ -1,3 +1,4 @@
+// NKS files: their chunks, the RIFF layout, versions and pad bytes, read and written again.
 #include "NKS_File.h"
 #include "NksTestSupport.h"
 #include "QZ_Exception.h"

@@ -1,3 +1,4 @@
+// The NKS preset converter: meta values, line ends, category and name lists, types and modes.
 #include "NKS_PresetConverter.h"
 #include "TestSupport.h"
 

@@ -1,3 +1,4 @@
+// Exporting a preset as an NKS file: sound info, pages, the program line and preset names.
 #include "NKS_File.h"
 #include "NKS_PresetExport.h"
 #include "TestSupport.h"

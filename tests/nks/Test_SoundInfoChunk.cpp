@@ -1,3 +1,4 @@
+// The NKS sound info chunk: its pairs, the bank chain, types and the device identifiers.
 #include "NksTestSupport.h"
 #include "QZ_Exception.h"
 #include "SoundInfoChunk.h"

@@ -1,3 +1,4 @@
+// The fake audio manager of the parameter tests: it records the calls the parameter manager makes.
 #include "FakeEngine.h"
 
 #include "QZ_CircuitObject.h"

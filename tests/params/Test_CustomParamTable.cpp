@@ -1,3 +1,4 @@
+// The custom parameter table: the manager's own order, pinned parameters, bad lines and bounds.
 #include "PreferenceTestSupport.h"
 #include "QZ_Directory.h"
 #include "QZ_File.h"

@@ -1,3 +1,4 @@
+// The MIDI assignment table: parsing lines, saving and reloading, long names, its limit and removals.
 #include "PreferenceTestSupport.h"
 #include "QZ_FilePath.h"
 #include "TraceCapture.h"

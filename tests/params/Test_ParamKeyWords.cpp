@@ -1,3 +1,4 @@
+// Parameter key words: reading through property paths, refused paths and splitting paths.
 #include "ServicesTestSupport.h"
 #include "StdoutCapture.h"
 #include "TraceCapture.h"

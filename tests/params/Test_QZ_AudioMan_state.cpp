@@ -1,3 +1,4 @@
+// The audio manager's state: preparing and fetching it, applying host states and preset names.
 #include "FakeEngine.h"
 
 #include "QZ_ParaMan.h"

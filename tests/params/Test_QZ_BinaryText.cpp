@@ -1,3 +1,4 @@
+// The binary text coding of states: the fixed text, body items, the tables and line breaks.
 #include "StdoutCapture.h"
 #include "TraceCapture.h"
 

@@ -1,3 +1,4 @@
+// InterCom messages: formatting and splitting, the ring, and posting while the pump works.
 #include "TestSupport.h"
 #include "PreferenceTestSupport.h"
 #include "QZ_InterCom.h"

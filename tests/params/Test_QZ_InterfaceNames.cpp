@@ -1,3 +1,4 @@
+// The numbered names of assignment types and modes and of the InterCom groups.
 #include "QZ_InterComGroups.h"
 #include "QZ_MidiAssignNames.h"
 

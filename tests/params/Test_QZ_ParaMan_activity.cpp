@@ -1,3 +1,4 @@
+// Modulation activity: counts of selectors per source, the activity words and their update.
 #include "ServicesTestSupport.h"
 
 #include "QZ_ParaMan.h"

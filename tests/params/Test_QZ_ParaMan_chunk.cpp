@@ -1,3 +1,4 @@
+// The parameter chunk: its records, padding and skipped parameters, round trips and damaged chunks.
 #include "ServicesTestSupport.h"
 #include "TraceCapture.h"
 

@@ -1,3 +1,4 @@
+// Complex parameters: texts, the preset file name, the MIDI learn command, updates and levels.
 #include "FakeEngine.h"
 #include "QZ_ParaMan.h"
 

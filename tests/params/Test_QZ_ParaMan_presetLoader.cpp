@@ -1,3 +1,4 @@
+// Loading preset text: round trips, selectors by name, unnamed parameters and damaged lines.
 #include "FakeEngine.h"
 #include "PreferenceTestSupport.h"
 #include "ServicesTestSupport.h"

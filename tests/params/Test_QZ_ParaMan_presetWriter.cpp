@@ -1,3 +1,4 @@
+// Writing preset text: the header, sources and sections, value formats and references.
 #include "FakeEngine.h"
 #include "StdoutCapture.h"
 

@@ -1,3 +1,4 @@
+// The core module's parameter records: their order, XY slot templates, the revision and host defaults.
 #include "FakeEngine.h"
 #include "QZ_ParaMan.h"
 

@@ -1,3 +1,4 @@
+// Parameter manager services: meter polling and locking parameters through InterCom.
 #include "ServicesTestSupport.h"
 #include "TraceCapture.h"
 

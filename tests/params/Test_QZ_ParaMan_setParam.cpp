@@ -1,3 +1,4 @@
+// Setting parameters: smoothing ramps, immediate changes, wrap-around, rounding and clamping.
 #include "FakeEngine.h"
 #include "QZ_ParaMan.h"
 

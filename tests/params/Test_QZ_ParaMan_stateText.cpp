@@ -1,3 +1,4 @@
+// The state text: the prefix line, the data section and its records, and missing data.
 #include "FakeEngine.h"
 #include "PreferenceTestSupport.h"
 #include "ServicesTestSupport.h"

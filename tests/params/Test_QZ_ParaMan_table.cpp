@@ -1,3 +1,4 @@
+// The parameter table: numbering, names, smoothing, publishing order and defaults.
 #include "FakeEngine.h"
 #include "QZ_CircuitObject.h"
 #include "QZ_ModSourceInfo.h"

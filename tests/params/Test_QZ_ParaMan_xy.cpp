@@ -1,3 +1,4 @@
+// XY assignments: slot ranges, target offsets by axis movement, refused targets and unassigning.
 #include "FakeEngine.h"
 #include "QZ_ParaMan.h"
 

@@ -1,3 +1,4 @@
+// Preferences: values from text, the fallback file, storing, the author line and oversized files.
 #include "QZ_Directory.h"
 #include "QZ_Folders.h"
 #include "QZ_Preferences.h"

@@ -1,3 +1,4 @@
+// The audio preferences: defaults, engine settings, refused edits, saving and MIDI learn.
 #include "PreferenceTestSupport.h"
 #include "QZ_AudioManCore.h"
 #include "QZ_Directory.h"

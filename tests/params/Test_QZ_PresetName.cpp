@@ -1,3 +1,4 @@
+// Preset names: cleaning, file names and the program line's length.
 #include "QZ_PresetName.h"
 
 #include <boost/test/data/test_case.hpp>

@@ -1,3 +1,4 @@
+// Skin script lines: tokenising by the skin grammar, long lines and reading attributes.
 #include "QZ_ScriptAttributeTable.h"
 #include "QZ_ScriptLine.h"
 

@@ -1,3 +1,4 @@
+// The parameter record: its layout, defaults, the builder's checks, flags and normalised values.
 #include "TestSupport.h"
 #include "FakeEngine.h"
 #include "QZ_Types.h"

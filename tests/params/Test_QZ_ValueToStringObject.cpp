@@ -1,3 +1,4 @@
+// Value formatters: unit texts, references, buttons, capacities, fine adjustment and lookups.
 #include "ServicesTestSupport.h"
 
 #include "QZ_IValueFormatterOwner.h"

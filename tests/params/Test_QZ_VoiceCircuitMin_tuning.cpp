@@ -1,3 +1,4 @@
+// The voice circuit's tuning: fine tune of older states and the voice section's table.
 #include "FakeEngine.h"
 #include "TraceCapture.h"
 

@@ -1,3 +1,4 @@
+// The preference value classes: lookups by name, their keys and settings, and the matching items.
 #include "QZ_PreferenceItemTables.h"
 #include "SmartEnum.h"
 

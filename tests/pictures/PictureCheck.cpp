@@ -1,3 +1,4 @@
+// Comparing pictures with their references, and writing the difference image on a mismatch.
 #include "PictureCheck.h"
 
 #include "QZ_PlatformPixelMap.h"

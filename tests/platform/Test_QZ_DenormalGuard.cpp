@@ -1,3 +1,4 @@
+// The denormal guard: flush modes set and restored per thread, nesting and missing control words.
 #include "QZ_DenormalGuard.h"
 
 #include <boost/test/unit_test.hpp>

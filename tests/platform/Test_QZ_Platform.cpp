@@ -1,3 +1,4 @@
+// The platform's text conversions, debug output, debugger breaks and aligned allocation.
 #include "QZ_Platform.h"
 
 #include <boost/test/data/test_case.hpp>

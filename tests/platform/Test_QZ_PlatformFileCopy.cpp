@@ -1,3 +1,4 @@
+// Copying and moving files: bytes carried, targets never replaced, errors, folders and other volumes.
 #include "QZ_PlatformFiles.h"
 
 #include <boost/test/data/test_case.hpp>

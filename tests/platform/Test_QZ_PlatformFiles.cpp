@@ -1,3 +1,4 @@
+// The platform's files: errno mapping, shell folders, the desktop and the module path.
 #include "QZ_PlatformFiles.h"
 #include "ScopedEnv.h"
 

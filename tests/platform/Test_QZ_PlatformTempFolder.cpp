@@ -1,3 +1,4 @@
+// The private temporary folder: ownership, permissions, refused links and safe replacement.
 #include "QZ_Platform.h"
 #include "QZ_PlatformFiles.h"
 #include "QZ_PlatformTimers.h"

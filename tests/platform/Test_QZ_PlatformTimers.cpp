@@ -1,3 +1,4 @@
+// Thread timers, the monotonic clock and the CPU feature decoding.
 #include "QZ_PlatformCpu.h"
 #include "QZ_PlatformTimers.h"
 

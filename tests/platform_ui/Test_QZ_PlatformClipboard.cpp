@@ -1,3 +1,4 @@
+// The clipboard: formats, text and data round trips, and an unavailable clipboard.
 #include "QZ_PlatformClipboard.h"
 
 #include <boost/test/unit_test.hpp>

@@ -1,3 +1,4 @@
+// The dialogs: templates, modal answers from a script, and modeless text dialogs.
 #include "QZ_PlatformDialogs.h"
 #include "QZ_PlatformHeadlessWindow.h"
 

@@ -1,3 +1,4 @@
+// Drag and drop: file drop lists and their limits, malformed data, and drags between applications.
 #include "QZ_PlatformDragDrop.h"
 #include "QZ_PlatformFileDrop.h"
 #include "QZ_PlatformForeignDrag.h"

@@ -1,3 +1,4 @@
+// The fonts: the default font and the system fonts folder.
 #include "QZ_PlatformFonts.h"
 
 #include <boost/test/unit_test.hpp>

@@ -1,3 +1,4 @@
+// The headless window: injected mouse and key events, system queries, the timer, painting and presenting.
 #include "QZ_PlatformHeadlessWindow.h"
 
 #include <boost/test/unit_test.hpp>

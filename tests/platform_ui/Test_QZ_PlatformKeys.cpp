@@ -1,3 +1,4 @@
+// Key mapping to the framework's and the virtual key codes.
 #include "QZ_PlatformKeys.h"
 
 #include <boost/test/data/test_case.hpp>

@@ -1,3 +1,4 @@
+// Pop-up menus: describing the tree, command paths and scripted choices.
 #include "QZ_PlatformMenus.h"
 
 #include <boost/test/unit_test.hpp>

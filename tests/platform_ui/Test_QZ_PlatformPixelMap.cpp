@@ -1,3 +1,4 @@
+// Pixel maps: layout, resizing, channel order conversion and PNG files.
 #include "QZ_PlatformPixelMap.h"
 
 #include <boost/test/data/test_case.hpp>

@@ -1,3 +1,4 @@
+// The shell: web and mail links only, folders and files only inside the allowed ones, and failures.
 #include "QZ_PlatformShell.h"
 
 #include <boost/test/data/test_case.hpp>

@@ -1,3 +1,4 @@
+// Window classes: registration counts, input settings and headless child windows.
 #include "QZ_PlatformHeadlessWindow.h"
 #include "QZ_PlatformWindowClass.h"
 

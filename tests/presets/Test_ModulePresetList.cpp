@@ -1,3 +1,4 @@
+// Module preset lists: their host, taggers, list chains, junk tagging and long names.
 #include "ModulePresetList.h"
 #include "PresetFolder.h"
 #include "PresetListItem.h"

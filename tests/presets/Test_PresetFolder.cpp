@@ -1,3 +1,4 @@
+// Preset folders: name filters, scans, keys from paths and folder names.
 #include "PresetFolder.h"
 #include "PresetListItem.h"
 #include "PresetTestTree.h"

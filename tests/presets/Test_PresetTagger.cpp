@@ -1,3 +1,4 @@
+// The preset tagger: line ends, keys and entries, and adding entries.
 #include "ModulePresetList.h"
 #include "PresetFolder.h"
 #include "PresetTagger.h"

@@ -1,3 +1,4 @@
+// Preset categories: two-level and flat tables, aliases, lookups and selections.
 #include "QZ_PresetCategories.h"
 
 #include "TestSupport.h"

@@ -1,3 +1,4 @@
+// Script function calls: results, restored caller state, recursion and returns.
 #include "MachineFixture.h"
 
 #include "QZ_PScriptHandlers.h"

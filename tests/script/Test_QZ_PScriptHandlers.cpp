@@ -1,3 +1,4 @@
+// The script machine's instruction handlers: operations, loads, stores and indexing.
 #include "MachineFixture.h"
 
 #include "QZM_ObjectProperty.h"

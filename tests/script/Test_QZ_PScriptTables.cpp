@@ -1,3 +1,4 @@
+// The script opcode table: rows, names, groups and shared handlers.
 #include "QZ_PScriptBuiltin.h"
 #include "QZ_PScriptHandlers.h"
 #include "QZ_PScriptOpcode.h"

@@ -1,3 +1,4 @@
+// Script variables: scopes, slots, refused declarations and retired names.
 #include "MachineFixture.h"
 
 #include "ExpScope.h"

@@ -1,3 +1,4 @@
+// The render tool's note lists: notes, comments, bad lines and file errors.
 #include "NoteList.h"
 
 #include <boost/test/data/test_case.hpp>

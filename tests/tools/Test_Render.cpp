@@ -1,3 +1,4 @@
+// The render tool's host: notes at their pitch and level, high sample rates, MultiCore, VST 2 and the tail.
 #include "QZ_AudioMan.h"
 #include "Renderer.h"
 #include "SoundMeasures.h"

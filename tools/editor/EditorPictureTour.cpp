@@ -1,3 +1,4 @@
+// The editor tour: every page and overlay of the product's editor, one picture stop each.
 #include "EditorPictureTour.h"
 
 #include "ProductEditorSession.h"

@@ -1,3 +1,4 @@
+// Measures of rendered sound: level, pitch and the distance in cents.
 #include "SoundMeasures.h"
 
 #include <algorithm>
