@@ -1,6 +1,7 @@
 // The per-sample work of each Wave kind. Every routine decodes its block, checks the voice's
 // delay memory, runs its segment and stores its states; the line-based kinds commit their
 // lines at the end.
+#include "BiquadSeries.h"
 #include "CombNoise.h"
 #include "CombPrimitives.h"
 #include "CombSynOsc_block.h"
@@ -322,24 +323,8 @@ void CombSynOsc::processDamp(int* start, int* count, QZ_ProcessSlot* slot, QZ_Pr
     setBiquadHighpass(v.biquad2, clamp(base + 100.0f * b.damp, 24.0f, 150.0f), 0.0f, state, b.excite, b.invN);
     // A tiny offset of alternating sign keeps the filter states out of the subnormal range.
     float epsilon = std::bit_cast<float>(0x2B8CBCCCu);
-    CombSynOscGains g = startCombSynOscGains(b);
-    BiquadRamp lp = v.biquad1;
-    BiquadRamp hp = v.biquad2;
-    for (int i = 0; i < b.n; ++i)
-    {
-        const float xL = b.inL[i] + epsilon;
-        const float xR = b.inR[i] + epsilon;
-        epsilon = -epsilon;
-        g.advance();
-        stepBiquadCoefficients(lp);
-        stepBiquadCoefficients(hp);
-        const float yL = biquadStep(hp, hp.s1L, hp.s2L, biquadStep(lp, lp.s1L, lp.s2L, xL));
-        const float yR = biquadStep(hp, hp.s1R, hp.s2R, biquadStep(lp, lp.s1R, lp.s2R, xR));
-        b.outL[i] = yL * g.left;
-        b.outR[i] = yR * g.right;
-    }
-    v.biquad1 = lp;
-    v.biquad2 = hp;
+    const CombSynOscGains g = startCombSynOscGains(b);
+    runBiquadSeries(v.biquad1, v.biquad2, b.inL, b.inR, b.outL, b.outR, b.n, epsilon, {g.left, g.right, g.stepL, g.stepR});
     finishCombSynOscBlock(b);
 }
 
