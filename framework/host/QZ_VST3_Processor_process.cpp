@@ -5,6 +5,7 @@
 
 #include "QZ_AudioMan.h"
 #include "QZ_DenormalGuard.h"
+#include "QZ_Guarded.h"
 #include "QZ_ParaMan.h"
 #include "QZ_ProcessState.h"
 #include "QZ_STD.h"
@@ -44,19 +45,7 @@ struct ProcessScope
 tresult QZ_VST3_Processor::process(ProcessData& data)
 {
     const QZ_STD::RealtimeTraceScope deferTraces;
-    try
-    {
-        return processBlock(data);
-    }
-    catch (const char* text)
-    {
-        QZ_STD::trace("QZ_VST3_Processor::process failed: %s", text);
-    }
-    catch (...)
-    {
-        QZ_STD::trace("QZ_VST3_Processor::process failed");
-    }
-    return kInternalError;
+    return QZ_STD::guarded("QZ_VST3_Processor::process", kInternalError, [&] { return processBlock(data); });
 }
 
 tresult QZ_VST3_Processor::processBlock(ProcessData& data)
