@@ -359,9 +359,10 @@ void QZ_VST3_Processor::requestRestart(int32 flags)
 
 void QZ_VST3_Processor::deliverHostNotifications()
 {
-    // The host may call back into the controller from restartComponent: what that raises
-    // waits for the next delivery.
-    if (delivering || !componentHandler || !mayCallHost())
+    // The thread comes first: delivering and the handler are the UI thread's own. The host
+    // may call back into the controller from restartComponent: what that raises waits for
+    // the next delivery.
+    if (!mayCallHost() || delivering || !componentHandler)
         return;
     const int32 flags = pendingRestartFlags.exchange(0);
     if (flags == 0)
