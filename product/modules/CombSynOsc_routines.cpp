@@ -159,12 +159,21 @@ void CombSynOsc::processPluck(int* start, int* count, QZ_ProcessSlot* slot, QZ_P
     const float k = 1.0f - 1.0f / state->sampleRate;
     CombLine line = v.line1; // local copies stay in registers across the buffer writes
     CombTap tp = tap;
-    addMonoSegment(b, [&] {
-        const float y = readCombLine(line, tp, b.invN);
-        s = lowpass(s, y, aa);
-        writeCombLine(line, tp, dcBlock(line, s, k));
-        return s;
-    });
+    auto run = [&](auto read) {
+        addMonoSegment(b, [&] {
+            const float y = read();
+            s = lowpass(s, y, aa);
+            writeCombLine(line, tp, dcBlock(line, s, k));
+            return s;
+        });
+    };
+    if (tp.steady)
+    {
+        run([&] { return readSteadyCombLine(line, tp, b.invN); });
+        followCombLine(line, tp);
+    }
+    else
+        run([&] { return readCombLine(line, tp, b.invN); });
     v.line1 = line;
     tap = tp;
     commitCombLine(v.line1, tap, b.invN);
