@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <cstdio>
 
 namespace
 {
@@ -993,7 +992,7 @@ void QZ_VoiceCircuitMin::processArp(int* start, int* count, QZ_ProcessSlot* slot
             if (entryGate < kArpTie || wasFree)
             {
                 if (wasFree && !state->firstVoiceEventReceiver)
-                    std::fputs("WTF?\n", stdout);
+                    QZ_STD::trace("WTF?");
                 dispatch(state, L, kVoiceStart, v, p);
             }
             voice.state = 1;
