@@ -207,7 +207,8 @@ private:
     tresult processBlock(Steinberg::Vst::ProcessData& data); // audio thread
     // deferred: the engine is locked elsewhere; the values wait in the hand-over.
     void applyParameterChanges(Steinberg::Vst::IParameterChanges* changes, bool deferred); // audio thread
-    void applyEvents(Steinberg::Vst::IEventList* events); // audio thread
+    // deferred: the engine is locked elsewhere; the events only join its queue.
+    void applyEvents(Steinberg::Vst::IEventList* events, bool deferred); // audio thread
     void applyTransport(Steinberg::Vst::ProcessData& data); // audio thread
     void renderAudio(Steinberg::Vst::ProcessData& data); // audio thread
     static void fillUnrenderedOutputs(const Steinberg::Vst::AudioBusBuffers& out, std::uint32_t handed,

@@ -6,6 +6,7 @@
 #include "QZ_VST3_Processor.h"
 
 #include "QZ_AudioMan.h"
+#include "QZ_Guarded.h"
 #include "QZ_ParaMan.h"
 #include "QZ_STD.h"
 #include "QZ_VST3_utils.h"
@@ -114,8 +115,7 @@ void QZ_VST3_Processor::skipBlock(ProcessData& data)
 
 tresult QZ_VST3_Processor::setActive(TBool state)
 {
-    try
-    {
+    return QZ_STD::guarded("QZ_VST3_Processor::setActive", kInternalError, [&]() -> tresult {
         if (audioMan)
         {
             boost::recursive_mutex::scoped_lock engine(audioMan->getProcessLock());
@@ -125,10 +125,5 @@ tresult QZ_VST3_Processor::setActive(TBool state)
         }
         active.store(state != 0, std::memory_order_release);
         return AudioEffect::setActive(state);
-    }
-    catch (...)
-    {
-        QZ_STD::trace("QZ_VST3_Processor::setActive failed");
-        return kInternalError;
-    }
+    });
 }
