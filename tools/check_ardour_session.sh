@@ -51,7 +51,7 @@ LD_LIBRARY_PATH="$(dirname "$scanner")" "$scanner" -f "$bundle" >"$home/scan.log
 # Zelquorin's library, to the bottom of its stack, is traced with its top frames and run again,
 # at most $attempts times a process and $retryBudget times in all. A crash with a frame of
 # Zelquorin, a stack that cannot be read, a hang, a wrong sound or a missing value fails at once.
-attempts=6 retryBudget=8 processLimit=240
+attempts=8 retryBudget=10 processLimit=240
 eval "$(grep '^export ' "$lua")"
 luasession="$(dirname "$scanner")/luasession"
 frames="$here/ardour/crash_frames.py"

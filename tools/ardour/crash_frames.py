@@ -6,7 +6,9 @@ import os
 
 import gdb
 
-kShown = 14
+kShown = 8
+# The C library's abort and allocator frames say only that it stopped the process.
+kQuiet = ("libc.so",)
 
 
 def library(pc):
@@ -21,14 +23,15 @@ def report():
         thread = None
     if thread is None or not thread.is_valid():
         return  # the process exited on its own
-    ours, complete, index = False, False, 0
+    ours, complete, index, shown = False, False, 0, 0
     try:
         frame = gdb.newest_frame()
         while frame is not None:
             where = library(frame.pc())
             ours = ours or where.startswith("Zelquorin")
-            if index < kShown:
+            if shown < kShown and (ours or not where.startswith(kQuiet)):
                 print("CRASH-FRAME #%d %s [%s]" % (index, frame.name() or "??", where))
+                shown += 1
             index += 1
             if frame.older() is None:
                 complete = frame.unwind_stop_reason() in (gdb.FRAME_UNWIND_NO_REASON, gdb.FRAME_UNWIND_OUTERMOST)
