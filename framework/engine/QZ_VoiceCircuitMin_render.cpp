@@ -643,27 +643,39 @@ void QZ_VoiceCircuitMin::renderVoices(int* start, int* count, QZ_ProcessSlot* sl
         k2 = glideSegment(k2, voice.glide2Start, offset, std::max(0.0f, (g->glide2 + g->glide) * 0.01f * spread),
                           g->glideMode, state->sampleTime, n, voice.glide2Progress, s2);
 
+    // The ramps run in locals: the buffers may alias the voice record, which would keep them
+    // in memory across the writes.
+    float pressure = voice.pressure;
+    float gateLevel = voice.gateLevel;
+    float fadeStep = voice.fadeStep;
+    const float velocity = voice.velocity;
+    const float alternate = voice.alternate;
+    const float random = voice.random;
+    const float stackVoice = voice.stackVoice;
     for (int p = first; p <= last; ++p)
     {
-        voice.pressure += d;
-        pressureOut[p] = voice.pressure;
-        gateOut[p] = voice.gateLevel * voice.gateLevel;
-        voice.gateLevel -= voice.fadeStep;
-        if (voice.gateLevel < 0.0f)
+        pressure += d;
+        pressureOut[p] = pressure;
+        gateOut[p] = gateLevel * gateLevel;
+        gateLevel -= fadeStep;
+        if (gateLevel < 0.0f)
         {
-            voice.gateLevel = 0.0f;
-            voice.fadeStep = 0.0f;
+            gateLevel = 0.0f;
+            fadeStep = 0.0f;
         }
         const float w = wheel[p];
         keyOut[p] = bend * w + k1 + fine;
         key2Out[p] = bend * w + k2 + fine;
-        velocityOut[p] = voice.velocity;
-        out[5][p] = voice.alternate;
-        out[6][p] = voice.random;
-        out[7][p] = voice.stackVoice;
+        velocityOut[p] = velocity;
+        out[5][p] = alternate;
+        out[6][p] = random;
+        out[7][p] = stackVoice;
         k1 += s1;
         k2 += s2;
     }
+    voice.pressure = pressure;
+    voice.gateLevel = gateLevel;
+    voice.fadeStep = fadeStep;
 
     std::int32_t* table = state->modBufferTable;
     if (table)
