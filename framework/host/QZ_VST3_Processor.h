@@ -40,6 +40,7 @@
 #include "IIdleWork.h"
 #include "IPlugView.h"
 #include "QZ_GuiChangeQueue.h"
+#include "QZ_ParameterHandOff.h"
 #include "QZ_ParameterChangeListener.h"
 
 #include <atomic>
@@ -166,6 +167,12 @@ public:
     // change is waiting for the editor (and clears it).
     int drainViewChanges(void (*apply)(int index, void* user), void* user, bool* programChanged = nullptr);
     void setView(QZ_VST3_ViewInterface* v) { view = v; }
+    // An edit in the editor (GUI thread): the plain value of an internal parameter reaches
+    // the engine the way setParamNormalized's values do, and reads back at once.
+    void editParameter(int index, float plain);
+    // A block parameter from the editor: set with the engine locked (the audio thread skips
+    // the blocks that fall into it).
+    void editComplexParameter(int index, const void* data, int length);
     // The host's handler for edits from the editor; null until the host sets one.
     Steinberg::Vst::IComponentHandler* getComponentHandler() const { return componentHandler; }
     QZ_VST3_ViewInterface* getView() const { return view; }
@@ -301,6 +308,8 @@ private:
     // latest normalised value; sized in initialize.
     QZ_GuiChangeQueue queuedSlots;
     std::unique_ptr<std::atomic<double>[]> queuedValues;
+    // The editor's plain values, by internal index; taken after the host's.
+    QZ_ParameterHandOff editedValues;
     // Plain values of the framework parameters as the audio thread last published them, and
     // its own copy to see what changed (touched only with the engine locked).
     std::unique_ptr<std::atomic<float>[]> shownValues;

@@ -14,6 +14,7 @@
 #include <boost/thread/recursive_mutex.hpp>
 
 #include <cstring>
+#include <limits>
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
@@ -65,6 +66,36 @@ void QZ_VST3_Processor::applyQueuedChanges()
 {
     queuedSlots.drainParameters(
         [&](int slot) { applyNormalized(handOffId(slot), queuedValues[slot].load(std::memory_order_relaxed)); });
+    editedValues.take([&](int index, float plain) {
+        audioMan->setParameterValue(index, plain, false);
+        // What the editor was shown gives way to the engine's value at the next publication.
+        mirroredValues[index] = std::numeric_limits<float>::quiet_NaN();
+    });
+}
+
+void QZ_VST3_Processor::editParameter(int index, float plain)
+{
+    if (!audioMan || index < 0 || index >= numEngineParameters)
+        return;
+    if (!active.load(std::memory_order_acquire))
+    {
+        // Nothing renders: the value reaches the engine at once.
+        boost::recursive_mutex::scoped_lock engine(audioMan->getProcessLock());
+        applyQueuedChanges();
+        audioMan->setParameterValue(index, plain, false);
+        return;
+    }
+    shownValues[index].store(plain, std::memory_order_relaxed);
+    editedValues.set(index, plain);
+}
+
+void QZ_VST3_Processor::editComplexParameter(int index, const void* data, int length)
+{
+    if (!audioMan)
+        return;
+    boost::recursive_mutex::scoped_lock engine(audioMan->getProcessLock());
+    applyQueuedChanges();
+    audioMan->setComplexParameter(index, data, length);
 }
 
 void QZ_VST3_Processor::mirrorEngineValues()

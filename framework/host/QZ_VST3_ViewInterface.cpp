@@ -423,17 +423,17 @@ QZ_AudioMan* QZ_VST3_ViewInterface::getAudioMan()
 
 void QZ_VST3_ViewInterface::view_setParameter(int index, const void* value)
 {
-    QZ_AudioMan* audioMan = getAudioMan();
     QZ_ParameterInfo* info = getParameterInfo(index, false);
-    if (audioMan && info && value)
+    if (processor && getAudioMan() && info && value)
     {
+        // The engine is the audio thread's: edits go through the processor's hand-over.
         if (info->baseType() == k_complex)
-            audioMan->setComplexParameter(index, value, complexDataLength(*info, value));
+            processor->editComplexParameter(index, value, complexDataLength(*info, value));
         else
         {
             const float plain = *static_cast<const float*>(value);
-            audioMan->setParameterValue(index, plain, false);
-            Vst::IComponentHandler* handler = processor ? hostHandler() : nullptr;
+            processor->editParameter(index, plain);
+            Vst::IComponentHandler* handler = hostHandler();
             if (info->hasFlag(kPF_automatable) && handler && info->publishedIndex >= 0)
                 handler->performEdit(Vst::ParamID(info->publishedIndex), ZavoParameter(*info).toNormalized(plain));
             pageAndLedChanged(index, plain);
