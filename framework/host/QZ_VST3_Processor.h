@@ -173,9 +173,20 @@ public:
     // An edit in the editor (GUI thread): the plain value of an internal parameter reaches
     // the engine the way setParamNormalized's values do, and reads back at once.
     void editParameter(int index, float plain);
-    // A block parameter from the editor: set with the engine locked (the audio thread skips
-    // the blocks that fall into it).
-    void editComplexParameter(int index, const void* data, int length);
+    // Work of the editor on the engine as a whole (a block parameter, a preset it imports):
+    // done with the engine locked, as a state load is (the audio thread skips the blocks that
+    // fall into it), after the values set before; the GUI thread then reads the results.
+    template <typename Work>
+    void editEngine(Work&& work)
+    {
+        if (!audioMan)
+            return;
+        const EngineEdit edit(*this);
+        work(*audioMan);
+    }
+    // A framework parameter's plain value as the GUI thread may read it: while active what
+    // the audio thread last published or the editor or host set since, else the engine's.
+    float engineValue(int index) const;
     // The host's handler for edits from the editor; null until the host sets one.
     Steinberg::Vst::IComponentHandler* getComponentHandler() const { return componentHandler; }
     QZ_VST3_ViewInterface* getView() const { return view; }
@@ -195,6 +206,19 @@ protected:
     virtual QZ_AudioMan* createAudioMan(std::uint32_t id) = 0;
 
 private:
+    // Holds the engine for editEngine: queued values first, the publication last.
+    class EngineEdit
+    {
+    public:
+        explicit EngineEdit(QZ_VST3_Processor& owner);
+        ~EngineEdit();
+        EngineEdit(const EngineEdit&) = delete;
+        EngineEdit& operator=(const EngineEdit&) = delete;
+
+    private:
+        QZ_VST3_Processor& owner;
+    };
+
     struct OutgoingChange
     {
         std::int32_t index;
@@ -248,8 +272,6 @@ private:
     void mirrorEngineValues();
     // What getParamNormalized answers for a value set but not yet applied.
     void showValue(ParamID id, ParamValue value);
-    // A framework parameter's plain value as the GUI thread may read it.
-    float engineValue(int index) const;
     // A block the engine could not render: silence on every output channel.
     void skipBlock(Steinberg::Vst::ProcessData& data); // audio thread
 

@@ -13,6 +13,7 @@
 
 #include <boost/thread/recursive_mutex.hpp>
 
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -85,17 +86,24 @@ void QZ_VST3_Processor::editParameter(int index, float plain)
         audioMan->setParameterValue(index, plain, false);
         return;
     }
-    shownValues[index].store(plain, std::memory_order_relaxed);
+    // Reads back as the engine will hold it: integers and references are whole.
+    const QZ_ParameterInfo* info = audioMan->getParameterInfo(index, false);
+    const bool whole = info && (info->baseType() == k_integer || info->baseType() == k_reference);
+    shownValues[index].store(whole ? std::floor(plain + 0.5f) : plain, std::memory_order_relaxed);
     editedValues.set(index, plain);
 }
 
-void QZ_VST3_Processor::editComplexParameter(int index, const void* data, int length)
+QZ_VST3_Processor::EngineEdit::EngineEdit(QZ_VST3_Processor& o) : owner(o)
 {
-    if (!audioMan)
-        return;
-    boost::recursive_mutex::scoped_lock engine(audioMan->getProcessLock());
-    applyQueuedChanges();
-    audioMan->setComplexParameter(index, data, length);
+    owner.audioMan->getProcessLock().lock();
+    owner.applyQueuedChanges();
+}
+
+QZ_VST3_Processor::EngineEdit::~EngineEdit()
+{
+    // A preset sets many values: the GUI thread reads them at once.
+    owner.mirrorEngineValues();
+    owner.audioMan->getProcessLock().unlock();
 }
 
 void QZ_VST3_Processor::mirrorEngineValues()
