@@ -5,6 +5,7 @@
 // which the voice workers also run.
 #include "QZ_VoiceCircuitMin.h"
 
+#include "QZ_FloatRows.h"
 #include "QZ_PScriptRandom.h"
 #include "QZ_STD.h"
 #include "note_scheduler.h"
@@ -386,7 +387,7 @@ void QZ_VoiceCircuitMin::processPoly(int* start, int* count, QZ_ProcessSlot* slo
                   r,        r,     poly,       mono,      useWorkers, glideFrom, startFlags(*circuit, state), *slot};
 
     for (int c = 0; c < state->numInternalChannels; ++c)
-        std::fill_n(state->workArea + 64 * c + 16 * call.s, 16 * call.n, 0.0f);
+        QZ_FloatRows::zero(state->workArea + 64 * c + 16 * call.s, 16 * call.n);
 
     if (mono)
         circuit->scheduleMonoNotes(&call.flags, call.n);
@@ -878,7 +879,7 @@ void QZ_VoiceCircuitMin::processArp(int* start, int* count, QZ_ProcessSlot* slot
     const float W = pitchSource.glideStart + (pitchSource.pitch - pitchSource.glideStart) * pitchSource.glideProgress;
 
     for (int c = 0; c < state->numInternalChannels; ++c)
-        std::fill_n(state->workArea + 64 * c + 16 * s, 16 * n, 0.0f);
+        QZ_FloatRows::zero(state->workArea + 64 * c + 16 * s, 16 * n);
 
     const double advance = kArpStepsPerBeat[std::clamp(g->arpGlobals[kArSc], 0, 16)] * static_cast<double>(n * 16) *
                            state->secondsPerSample * state->tempo / 60.0 * static_cast<double>(phaseFactor);
