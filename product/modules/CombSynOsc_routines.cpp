@@ -159,12 +159,21 @@ void CombSynOsc::processPluck(int* start, int* count, QZ_ProcessSlot* slot, QZ_P
     const float k = 1.0f - 1.0f / state->sampleRate;
     CombLine line = v.line1; // local copies stay in registers across the buffer writes
     CombTap tp = tap;
-    addMonoSegment(b, [&] {
-        const float y = readCombLine(line, tp, b.invN);
-        s = lowpass(s, y, aa);
-        writeCombLine(line, tp, dcBlock(line, s, k));
-        return s;
-    });
+    auto run = [&](auto read) {
+        addMonoSegment(b, [&] {
+            const float y = read();
+            s = lowpass(s, y, aa);
+            writeCombLine(line, tp, dcBlock(line, s, k));
+            return s;
+        });
+    };
+    if (tp.steady && !plainLoops())
+    {
+        run([&] { return readSteadyCombLine(line, tp, b.invN); });
+        followCombLine(line, tp);
+    }
+    else
+        run([&] { return readCombLine(line, tp, b.invN); });
     v.line1 = line;
     tap = tp;
     commitCombLine(v.line1, tap, b.invN);
@@ -322,9 +331,13 @@ void CombSynOsc::processDamp(int* start, int* count, QZ_ProcessSlot* slot, QZ_Pr
     setBiquadLowpass(v.biquad1, clamp(base + 100.0f * b.tone, 24.0f, 150.0f), 0.0f, state, b.excite, b.invN);
     setBiquadHighpass(v.biquad2, clamp(base + 100.0f * b.damp, 24.0f, 150.0f), 0.0f, state, b.excite, b.invN);
     // A tiny offset of alternating sign keeps the filter states out of the subnormal range.
-    float epsilon = std::bit_cast<float>(0x2B8CBCCCu);
+    const float epsilon = std::bit_cast<float>(0x2B8CBCCCu);
     const CombSynOscGains g = startCombSynOscGains(b);
-    runBiquadSeries(v.biquad1, v.biquad2, b.inL, b.inR, b.outL, b.outR, b.n, epsilon, {g.left, g.right, g.stepL, g.stepR});
+    const BiquadSeriesGains gains{g.left, g.right, g.stepL, g.stepR};
+    if (plainLoops())
+        runBiquadSeriesScalar(v.biquad1, v.biquad2, b.inL, b.inR, b.outL, b.outR, b.n, epsilon, gains);
+    else
+        runBiquadSeries(v.biquad1, v.biquad2, b.inL, b.inR, b.outL, b.outR, b.n, epsilon, gains);
     finishCombSynOscBlock(b);
 }
 
