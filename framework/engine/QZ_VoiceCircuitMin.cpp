@@ -1,3 +1,4 @@
+// The voice circuit: its voice sections and parameters, voice modes, events and voice memory.
 #include "QZ_VoiceCircuitMin.h"
 
 #include "QZ_AudioMan.h"

@@ -1,3 +1,4 @@
+// The voice circuit's parameter records, as constant rows for each of its voice sections.
 #include "QZ_VoiceCircuitMin_records.h"
 
 #include "QZ_ParamRow.h"

@@ -1,3 +1,4 @@
+// Packing and unpacking the records that cross the AAX custom-data channel, field by field.
 #include "QZ_AAX_CustomData.h"
 
 #include "QZ_ModuleRecord.h"

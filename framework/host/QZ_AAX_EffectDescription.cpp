@@ -1,3 +1,4 @@
+// The AAX description entries: the effect's components, meters and categories, and its render calls.
 #include "QZ_AAX_EffectDescription.h"
 
 #include "QZ_AAX_Parameters.h"

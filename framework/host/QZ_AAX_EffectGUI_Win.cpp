@@ -1,3 +1,4 @@
+// The AAX editor: its view size, parameter updates, and building the editor in the host's container.
 #include "QZ_AAX_EffectGUI_Win.h"
 
 #include "QZ_AAX_ViewInterface.h"

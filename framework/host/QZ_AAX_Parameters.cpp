@@ -1,3 +1,4 @@
+// The AAX parameters object: the published host parameters, delay lines, chunks and custom data.
 #include "QZ_AAX_Parameters.h"
 
 #include "QZ_AudioMan.h"

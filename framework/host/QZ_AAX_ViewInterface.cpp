@@ -1,3 +1,4 @@
+// The AAX editor's view interface: tables, values, texts and states over the custom-data channel.
 #include "QZ_AAX_ViewInterface.h"
 
 #include "AAX_EffectParameters.h"

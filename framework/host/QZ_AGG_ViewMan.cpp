@@ -1,3 +1,4 @@
+// The host-side view manager: its context, graphics, drags, preset dialogs, text input, menus, clipboard.
 #include "QZ_AGG_ViewMan.h"
 
 #include "QZ_AGG_Context.h"

@@ -1,3 +1,4 @@
+// The view interface shared by the host formats: records, parameter writes and what the editor reads.
 #include "QZ_Base_View_Interface.h"
 
 #include "QZ_AudioMan.h"

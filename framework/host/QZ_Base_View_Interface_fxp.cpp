@@ -1,3 +1,4 @@
+// The base view interface's FXP chunk: the current program and its preset name, as an FXP file holds them.
 #include "QZ_Base_View_Interface.h"
 
 #include "QZ_AudioMan.h"

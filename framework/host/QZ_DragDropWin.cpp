@@ -1,3 +1,4 @@
+// Drag and drop of an editor window: the data objects and format lists, the drop target and drags.
 #include "QZ_DragDropWin.h"
 
 #include "QZ_Assert.h"

@@ -1,3 +1,4 @@
+// The change queue between host threads and an open editor: marking and draining its flags.
 #include "QZ_GuiChangeQueue.h"
 
 QZ_GuiChangeQueue::QZ_GuiChangeQueue(int count)

@@ -1,3 +1,4 @@
+// The shared Enter Text buffer and its line-end conversions in and out of the dialogs.
 #include "QZ_TextInputBuffer.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// The VST 3 editor: the plug view's host calls, its window, keys, sizes, run loop and parameter edits.
 #include "QZ_VST3_ViewInterface.h"
 
 #include "IEditController.h"

@@ -1,3 +1,4 @@
+// The VST 3 parameter over a framework record: texts, parsing, plain and normalised values.
 #include "QZ_VST3_utils.h"
 
 #include "QZ_IParameterProvider.h"

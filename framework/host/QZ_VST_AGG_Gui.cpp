@@ -1,3 +1,4 @@
+// The VST 2 editor's GUI stack: the host-side view manager in the editor's role, and its factory.
 #include "QZ_VST_AGG_Gui.h"
 
 #include "QZ_AGG_ViewMan.h"

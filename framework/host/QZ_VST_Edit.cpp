@@ -1,3 +1,4 @@
+// The VST 2 adapter's NKS extension: vendor calls, host properties, assignments and key states.
 #include "QZ_VST_Edit.h"
 
 #include "ControllerAssignmetChunk.h"

@@ -1,3 +1,4 @@
+// The VST 2 editor: opening and closing its GUI, its size, idle ticks and the change queue.
 #include "QZ_VST_Editor.h"
 
 #include "QZ_AudioMan.h"

@@ -1,3 +1,4 @@
+// The VST 2 editor's view interface: records, editor resizes and parameter edits sent to the host.
 #include "QZ_VST_View_Interface.h"
 
 #include "QZ_AudioMan.h"

@@ -1,3 +1,4 @@
+// The editor's child window: its class, timer, painting, mouse capture, wheel, keys and host frames.
 #include "QZ_WindowsWindow.h"
 
 #include "QZ_AGG_Context.h"

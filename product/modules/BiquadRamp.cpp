@@ -1,3 +1,4 @@
+// The ramped stereo biquad: low and highpass designs and the ramp of their coefficients over a block.
 #include "BiquadRamp.h"
 
 #include "CombPrimitives.h"

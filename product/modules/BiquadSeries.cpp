@@ -1,3 +1,4 @@
+// Two ramped biquads in series with a ramped gain: the SSE path and its scalar twin.
 #include "BiquadSeries.h"
 
 #if defined(__SSE2__)

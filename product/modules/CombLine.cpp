@@ -1,3 +1,4 @@
+// The comb line: set-up, retuning for a pitch or a time once a block, and the level that sets its loop gain.
 #include "CombLine.h"
 
 #include "CombPrimitives.h"

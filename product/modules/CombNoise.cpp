@@ -1,3 +1,4 @@
+// The per-thread white-noise state of the sound modules.
 #include "CombNoise.h"
 
 #include "QZ_ThreadRandom.h"

@@ -1,3 +1,4 @@
+// The effect unit: its parameters, delay memory for the rate, and the chorus, delay and reverb routines.
 #include "CombSynFX.h"
 
 #include "CombPrimitives.h"

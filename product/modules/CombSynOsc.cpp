@@ -1,3 +1,4 @@
+// The comb oscillator module: its voice records, delay memory sized for the rate, and its routines.
 #include "CombSynOsc.h"
 
 #include "QZ_AudioMan.h"

@@ -1,3 +1,4 @@
+// The comb oscillator's parameter records, built from its parameter rows.
 #include "CombSynOscParameters.h"
 
 namespace

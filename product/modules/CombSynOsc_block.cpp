@@ -1,3 +1,4 @@
+// What a comb oscillator routine reads once a block: pitch, gains and its voice's delay memory.
 #include "CombSynOsc_block.h"
 
 #include "CombPrimitives.h"

@@ -1,3 +1,4 @@
+// The envelope: its parameters, voice events and the attack, decay, sustain and release stages.
 #include "QZ_Envelope.h"
 
 #include "QZ_EnvelopeParams.h"

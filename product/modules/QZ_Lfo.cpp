@@ -1,3 +1,4 @@
+// The LFO: its parameters, tempo sync and restarts, wave shapes, smoothing and the per-voice fade.
 #include "QZ_Lfo.h"
 
 #include "QZ_AudioMan.h"

@@ -1,3 +1,4 @@
+// The voice mixer: its parameters, volume and pan gains, attack smoothing and mixing voices out.
 #include "QZ_SimpleVoiceMixer.h"
 
 #include "QZ_ProcessState.h"

@@ -1,3 +1,4 @@
+// The product's audio manager: its identity, its modules, parameter customisations and default preset.
 #include "Zelquorin_AudioMan.h"
 
 #include "CombSynFX.h"

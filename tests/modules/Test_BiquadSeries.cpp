@@ -1,3 +1,4 @@
+// The biquads in series: the SSE path gives exactly the samples of its scalar twin.
 #include "BiquadSeries.h"
 #include "QZ_ProcessState.h"
 

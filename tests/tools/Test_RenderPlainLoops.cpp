@@ -1,3 +1,4 @@
+// The product's optimised loops against the plain scalar ones: renders of the phrase and the presets agree.
 #include "CombNoise.h"
 #include "CombSynOsc.h"
 #include "NoteList.h"
