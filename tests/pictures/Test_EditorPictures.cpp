@@ -18,6 +18,7 @@
 #include <boost/test/unit_test.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -130,9 +131,9 @@ BOOST_AUTO_TEST_CASE(thePageInLearnMode_framesItsControlsByTheirLearnState)
     check("learn-frames", PictureTest::beside({session.of("ENV1Atk", 4), session.of("ENV1Dec", 4), session.of("ENV1Sus", 4)}));
 }
 
-// A controller moved while a control waits in learn mode is assigned to it: the control's frame
-// turns to the assigned colour, beside a plain one and one still waiting. The controller comes
-// in through the audio manager, as a host's MIDI does.
+// A controller moved while a control waits in learn mode is assigned to it and moves it: the
+// control's frame turns to the assigned colour, beside a plain one and one still waiting. The
+// controller comes in through the audio manager, as a host's MIDI does.
 BOOST_AUTO_TEST_CASE(thePageInLearnMode_framesAControlAssignedThroughLearn)
 {
     ProductEditor session;
@@ -148,6 +149,8 @@ BOOST_AUTO_TEST_CASE(thePageInLearnMode_framesAControlAssignedThroughLearn)
     session.audioMan()->onIdleTimer(); // saves the table and tells the editor
     session.tick(2);
     BOOST_REQUIRE(session.assigned("ENV1Dec"));
+    // The learned controller moves the parameter at once: value 64 sets the middle of its range.
+    BOOST_TEST(std::abs(session.parameter("ENV1", "Dec") - 50.0f) < 1.0f, session.parameter("ENV1", "Dec"));
     BOOST_REQUIRE(session.clickControl("ENV1Sus"));
     session.tick(2);
     BOOST_TEST(!session.assigned("ENV1Atk"));
