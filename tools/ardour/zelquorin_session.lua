@@ -111,10 +111,6 @@ local function recordNotes(track)
 end
 
 AudioEngine:set_backend("None (Dummy)", "", "")
--- Ardour 7.3's export code corrupts its heap now and then in a session made in the same
--- process; with 2048-sample cycles that was not seen in dozens of runs, against about one
--- run in three with the dummy backend's 1024.
-AudioEngine:set_buffer_size(2048)
 if mode == "create" then
 	local folder, name, rate, exports, wavs = arg[2], arg[3], tonumber(arg[4]), tonumber(arg[5]), arg[6]
 	if not create_session(folder, name, rate) then fail("cannot create the session") end
