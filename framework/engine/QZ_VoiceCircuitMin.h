@@ -306,6 +306,8 @@ protected:
         std::int32_t* modBufferTable;
     } batchAreas{};
     std::uint32_t batchNumber = 0;
+    int batchesWithoutWorkers = 0; // batches in a row the workers took no job of
+    int callsSittingOut = 0;       // calls left whose jobs the audio thread runs alone
     struct alignas(64) Executor
     {
         QZ_ProcessState state;

@@ -20,6 +20,14 @@
 #include <cstring>
 #include <type_traits>
 
+namespace
+{
+// Batches in a row without a worker's job before the voices stay on the audio thread, and
+// the calls they stay there (about 0.2 s at 44.1 kHz).
+constexpr int kBatchesBeforeSittingOut = 8;
+constexpr int kCallsSittingOut = 128;
+} // namespace
+
 int QZ_VoiceCircuitMin::getWorkerCount() const
 {
     const QZ_VoiceWorkerPool* pool = workerPool.load(std::memory_order_acquire);
@@ -152,7 +160,22 @@ void QZ_VoiceCircuitMin::collectVoiceJobs(QZ_ProcessState* state, int referenceV
     batchState = state;
     batchAreas = Areas{state->workArea, state->rowArea, state->modBuffers, state->modBufferTable};
     ++batchNumber;
-    pool->runBatch(jobCount);
+    // Workers whose cores are busy with other programs take no job and only cost the hand-over:
+    // the audio thread then runs the jobs alone for a while (the same jobs, summed the same
+    // way, so the sound does not change) before the workers are tried again.
+    if (callsSittingOut > 0)
+    {
+        --callsSittingOut;
+        for (int j = 0; j < jobCount; ++j)
+            renderJob(this, j, 0);
+    }
+    else if (pool->runBatch(jobCount) > 0)
+        batchesWithoutWorkers = 0;
+    else if (++batchesWithoutWorkers >= kBatchesBeforeSittingOut)
+    {
+        batchesWithoutWorkers = 0;
+        callsSittingOut = kCallsSittingOut;
+    }
     // The audio thread's jobs pointed the state at their areas.
     state->workArea = batchAreas.workArea;
     state->rowArea = batchAreas.rowArea;
