@@ -154,6 +154,7 @@ void QZ_VST3_Processor::createAudioManager()
     const int slots = numEngineParameters + 16 * kMidiControllersPerChannel + 2;
     queuedSlots.resize(slots);
     queuedValues.reset(new std::atomic<double>[static_cast<std::size_t>(slots)]);
+    editedValues.resize(numEngineParameters);
     shownValues.reset(new std::atomic<float>[static_cast<std::size_t>(numEngineParameters)]);
     mirroredValues.reset(new float[static_cast<std::size_t>(numEngineParameters)]);
     for (int i = 0; i < numEngineParameters; ++i)
