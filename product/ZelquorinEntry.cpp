@@ -5,6 +5,7 @@
 
 #include "QZ_AudioMan.h"
 #include "QZ_AudioManCore.h"
+#include "QZ_Guarded.h"
 #include "QZ_Platform.h"
 #include "QZ_PlatformFiles.h"
 #include "QZ_PluginDefinitions.h"
@@ -30,22 +31,22 @@ char shortcutAnsi[kPathCapacity] = {};
 
 __attribute__((constructor)) void onLibraryLoad()
 {
-    try
-    {
-        char16_t path[kPathCapacity] = {};
-        if (QZ_Platform::getModuleFilePath(path, kPathCapacity) != 0)
-            return;
-        int cut = -1;
-        for (int i = 0; i < kPathCapacity && path[i]; ++i)
-            if (path[i] == u'/' || path[i] == u'\\')
-                cut = i;
-        for (int i = 0; i <= cut; ++i)
-            libraryFolder[i] = path[i];
-        libraryFolder[cut + 1] = 0;
-    }
-    catch (...)
-    {
-    }
+    // Silent: the trace chooses its log at its first line, too early here.
+    QZ_Platform::catchAll(
+        0,
+        [&] {
+            char16_t path[kPathCapacity] = {};
+            if (QZ_Platform::getModuleFilePath(path, kPathCapacity) != 0)
+                return;
+            int cut = -1;
+            for (int i = 0; i < kPathCapacity && path[i]; ++i)
+                if (path[i] == u'/' || path[i] == u'\\')
+                    cut = i;
+            for (int i = 0; i <= cut; ++i)
+                libraryFolder[i] = path[i];
+            libraryFolder[cut + 1] = 0;
+        },
+        [](const char*) {});
 }
 
 bool initSelfChecks()
@@ -68,15 +69,11 @@ ZQ_EXPORT bool ModuleEntry(void*)
 
 ZQ_EXPORT bool ModuleExit()
 {
-    try
-    {
+    return QZ_STD::guarded("ModuleExit", true, [&]() -> bool {
         // The host unloads the library next: what the products kept process-wide goes now.
         QZ_AudioManCore::releaseInstanceRecords();
-    }
-    catch (...)
-    {
-    }
-    return true;
+        return true;
+    });
 }
 
 ZQ_EXPORT bool InitDll()
@@ -91,18 +88,13 @@ ZQ_EXPORT bool ExitDll()
 
 ZQ_EXPORT const char* getPlugName(int index)
 {
-    try
-    {
+    return QZ_STD::guarded("getPlugName", nullptr, [&]() -> const char* {
         QZ_STD::trace("getPlugName %d", index);
         // Only the rows of the table exist.
         if (index < 0 || index >= kNumPluginDefinitions)
             return nullptr;
         return kPluginDefinitions[index].productName;
-    }
-    catch (...)
-    {
-        return nullptr;
-    }
+    });
 }
 
 ZQ_EXPORT int getBuildNo()
@@ -112,33 +104,24 @@ ZQ_EXPORT int getBuildNo()
 
 ZQ_EXPORT void Function1()
 {
-    try
-    {
+    QZ_STD::guarded("Function1", [&] {
         QZ_STD::trace("HELLO WORLD!");
-    }
-    catch (...)
-    {
-    }
+    });
 }
 
 ZQ_EXPORT void Function2(const char16_t* text)
 {
-    try
-    {
+    QZ_STD::guarded("Function2", [&] {
         if (!text)
             return;
         const QZ_String string(text);
         QZ_STD::trace("Log: %S", &string);
-    }
-    catch (...)
-    {
-    }
+    });
 }
 
 ZQ_EXPORT const char* resolveShortcut(const char16_t* path)
 {
-    try
-    {
+    const bool resolved = QZ_STD::guarded("resolveShortcut", false, [&] {
         const QZ_String name(path ? path : u"");
         QZ_STD::trace("Trying to resolve link called %S", &name);
         bool found = path && QZ_Platform::resolveSymbolicLink(path, shortcutWide, kPathCapacity);
@@ -152,11 +135,10 @@ ZQ_EXPORT const char* resolveShortcut(const char16_t* path)
         const QZ_String target(shortcutWide);
         QZ_STD::trace("What we found was: %S", &target);
         QZ_STD::trace("(equally): %s", shortcutAnsi);
-    }
-    catch (...)
-    {
+        return true;
+    });
+    if (!resolved)
         shortcutAnsi[0] = 0;
-    }
     return shortcutAnsi;
 }
 
@@ -169,15 +151,9 @@ Steinberg::tresult QZ_VST3_Processor::process4598(Steinberg::Vst::ProcessData& d
 // Runs the built-in self-check suite under Boost.Test and returns its exit code.
 ZQ_EXPORT int UnitTestMain(int argc, char** argv)
 {
-    try
-    {
+    return QZ_STD::guarded("UnitTestMain", boost::exit_exception_failure, [&]() -> int {
         return boost::unit_test::unit_test_main(&initSelfChecks, argc, argv);
-    }
-    catch (...)
-    {
-        QZ_STD::trace("UnitTestMain: exception escaped the test runner");
-        return boost::exit_exception_failure;
-    }
+    });
 }
 
 ZQ_EXPORT int main(int argc, char** argv)

@@ -3,6 +3,7 @@
 // host releases its last reference, so a later call builds it again.
 #include "ZelquorinEntry.h"
 
+#include "QZ_Guarded.h"
 #include "Vst3PluginFactory.h"
 #include "QZ_STD.h"
 #include "QZ_VST3_Processor_diZo.h"
@@ -31,16 +32,10 @@ void forgetFactory(CPluginFactory* gone)
 
 FUnknown* createProcessor(void*)
 {
-    try
-    {
+    return QZ_STD::guarded("createProcessor", nullptr, [&]() -> FUnknown* {
         auto* processor = new (std::nothrow) QZ_VST3_Processor_diZo();
         return processor ? static_cast<Vst::IComponent*>(processor) : nullptr;
-    }
-    catch (...)
-    {
-        QZ_STD::trace("Zelquorin: creating the processor failed");
-        return nullptr;
-    }
+    });
 }
 
 CPluginFactory* buildFactory()
@@ -70,18 +65,12 @@ CPluginFactory* buildFactory()
 
 ZQ_EXPORT IPluginFactory* GetPluginFactory()
 {
-    try
-    {
+    return QZ_STD::guarded("GetPluginFactory", nullptr, [&]() -> IPluginFactory* {
         std::lock_guard<std::mutex> lock(factoryMutex);
         if (factory)
             factory->addRef();
         else
             factory = buildFactory();
         return factory;
-    }
-    catch (...)
-    {
-        QZ_STD::trace("GetPluginFactory failed");
-        return nullptr;
-    }
+    });
 }

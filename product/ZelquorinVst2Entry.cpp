@@ -1,5 +1,6 @@
 // The VST 2 entry of the plug-in library: the host hands its callback and gets the effect
 // record of a new instance. No exception crosses it.
+#include "QZ_Guarded.h"
 #include "QZ_STD.h"
 #include "QZ_VST_AGG_Gui.h"
 #include "QZ_VST_Edit.h"
@@ -42,16 +43,10 @@ void QZ_VST_base::processReplacing4598(float** inputs, float** outputs, std::int
 
 ZQ_EXPORT AEffect* VSTPluginMain(audioMasterCallback audioMaster)
 {
-    try
-    {
+    return QZ_STD::guarded("VSTPluginMain", nullptr, [&]() -> AEffect* {
         if (!audioMaster || audioMaster(nullptr, Vst2::audioMasterVersion, 0, 0, nullptr, 0.0f) == 0)
             return nullptr;
         AudioEffect* effect = createEffectInstance(audioMaster);
         return effect ? effect->getAeffect() : nullptr;
-    }
-    catch (...)
-    {
-        QZ_STD::trace("VSTPluginMain: exception caught, no plug-in");
-        return nullptr;
-    }
+    });
 }

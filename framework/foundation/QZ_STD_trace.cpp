@@ -2,6 +2,7 @@
 // break-on-assert switch. The process-wide trace state is atomic so that the audio thread,
 // the GUI thread and workers may trace at once without a lock.
 #include "QZ_Assert.h"
+#include "QZ_Guarded.h"
 #include "QZ_Platform.h"
 #include "QZ_STD.h"
 #include "QZ_STD_format.h"
@@ -258,6 +259,14 @@ void traceArgs(const char* format, ArgList args)
 void traceString(const char* format, const char* text)
 {
     trace(format, text);
+}
+
+void traceFailure(const char* where, const char* text)
+{
+    if (text)
+        trace("ALERT! %s failed: %s", where, text);
+    else
+        trace("ALERT! %s failed", where);
 }
 
 RealtimeTraceScope::RealtimeTraceScope()

@@ -1,9 +1,9 @@
 #include "QZ_AAX_EffectDescription.h"
 
-#include "QZ_AAX_Guard.h"
 #include "QZ_AAX_Parameters.h"
 #include "QZ_AudioMan.h"
 #include "QZ_DenormalGuard.h"
+#include "QZ_Guarded.h"
 #include "QZ_PluginDefinitions.h"
 #include "QZ_ProcessState.h"
 #include "QZ_STD.h"
@@ -31,15 +31,9 @@ template <int Row>
 AAX_IObject* createParameters()
 {
     QZ_STD::trace("Create %d", Row);
-    try
-    {
+    return QZ_STD::guarded("AAX create parameters", nullptr, [&]() -> AAX_IObject* {
         return new (std::nothrow) QZ_AAX_Parameters(kPluginDefinitions[Row]);
-    }
-    catch (...)
-    {
-        QZ_STD::trace("ALERT! Create %d failed", Row);
-        return nullptr;
-    }
+    });
 }
 
 template <int... Rows>
@@ -52,15 +46,8 @@ constexpr auto createProcedures = createTable(std::make_integer_sequence<int, kN
 
 AAX_IObject* createEffectGUI()
 {
-    try
-    {
-        return effectGUIFactory ? effectGUIFactory() : nullptr;
-    }
-    catch (...)
-    {
-        QZ_STD::trace("ALERT! creating the AAX editor failed");
-        return nullptr;
-    }
+    return QZ_STD::guarded("AAX create editor", nullptr,
+                           [&]() -> AAX_IObject* { return effectGUIFactory ? effectGUIFactory() : nullptr; });
 }
 
 struct ComponentKind
@@ -282,15 +269,12 @@ void renderBatch(void* const* first, void* const* last, int channels)
         const auto* context = static_cast<const QZ_AAX_AlgorithmContext*>(*it);
         if (!context)
             continue;
-        try
-        {
+        const bool rendered = QZ_STD::guarded("AAX render", false, [&] {
             renderInstance(*context, channels);
-        }
-        catch (...)
-        {
-            QZ_STD::trace("ALERT! AAX render failed");
+            return true;
+        });
+        if (!rendered)
             silence(*context, channels);
-        }
     }
 }
 } // namespace
@@ -334,7 +318,7 @@ void QZ_AAX::renderStereo(void* const* first, void* const* last)
 
 AAX_Result GetEffectDescriptions(AAX_ICollection* collection)
 {
-    return aaxGuarded("GetEffectDescriptions", [&]() -> AAX_Result {
+    return QZ_STD::guarded("GetEffectDescriptions", kAAX_Failed, [&]() -> AAX_Result {
         QZ_STD::trace("GetEffectDescriptions()");
         if (!collection)
             return kAAX_NullObject;

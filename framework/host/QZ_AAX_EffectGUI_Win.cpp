@@ -5,6 +5,7 @@
 #include "QZ_Assert.h"
 #include "QZ_Directory.h"
 #include "QZ_Folders.h"
+#include "QZ_Guarded.h"
 #include "QZ_ProcessDescription.h"
 #include "QZ_Rect.h"
 #include "QZ_STD.h"
@@ -19,24 +20,6 @@
 namespace
 {
 constexpr std::int32_t kNoUpdateFlag = 0x10000000;
-
-template <class Body>
-AAX_Result guarded(const char* what, Body body)
-{
-    try
-    {
-        return body();
-    }
-    catch (const char* text)
-    {
-        QZ_STD::trace("%s failed: %s", what, text);
-    }
-    catch (...)
-    {
-        QZ_STD::trace("%s failed", what);
-    }
-    return kAAX_Failed;
-}
 } // namespace
 
 AAX_IObject* QZ_AAX_EffectGUI_Win::create()
@@ -47,13 +30,7 @@ AAX_IObject* QZ_AAX_EffectGUI_Win::create()
 QZ_AAX_EffectGUI_Win::~QZ_AAX_EffectGUI_Win()
 {
     QZ_STD::trace("~QZ_AAX_EffectGUI_Win");
-    try
-    {
-        DeleteViewContainer();
-    }
-    catch (...)
-    {
-    }
+    QZ_STD::guarded("QZ_AAX_EffectGUI_Win::~QZ_AAX_EffectGUI_Win", [&] { DeleteViewContainer(); });
 }
 
 AAX_Result QZ_AAX_EffectGUI_Win::GetViewSize(AAX_Point* size) const
@@ -74,7 +51,7 @@ AAX_Result QZ_AAX_EffectGUI_Win::GetViewSize(AAX_Point* size) const
 
 AAX_Result QZ_AAX_EffectGUI_Win::ParameterUpdated(const char* id)
 {
-    return guarded("QZ_AAX_EffectGUI_Win::ParameterUpdated", [&] {
+    return QZ_STD::guarded("QZ_AAX_EffectGUI_Win::ParameterUpdated", kAAX_Failed, [&] {
         if (!viewInterface || !id)
             return kAAX_Success;
         int published = 0;
@@ -89,19 +66,11 @@ AAX_Result QZ_AAX_EffectGUI_Win::ParameterUpdated(const char* id)
 
 AAX_Result QZ_AAX_EffectGUI_Win::SetViewContainer(AAX_IViewContainer* container)
 {
-    const AAX_Result result = guarded("QZ_AAX_EffectGUI_Win::SetViewContainer",
-                                      [&] { return AAX_CEffectGUI::SetViewContainer(container); });
+    const AAX_Result result = QZ_STD::guarded("QZ_AAX_EffectGUI_Win::SetViewContainer", kAAX_Failed,
+                                              [&] { return AAX_CEffectGUI::SetViewContainer(container); });
+    // A container the editor could not be built in leaves no editor behind.
     if (result != kAAX_Success)
-    {
-        // A container the editor could not be built in leaves no editor behind.
-        try
-        {
-            DeleteViewContainer();
-        }
-        catch (...)
-        {
-        }
-    }
+        QZ_STD::guarded("QZ_AAX_EffectGUI_Win::SetViewContainer", [&] { DeleteViewContainer(); });
     return result;
 }
 

@@ -1,7 +1,7 @@
 #include "QZ_AAX_Parameters.h"
 
-#include "QZ_AAX_Guard.h"
 #include "QZ_AudioMan.h"
+#include "QZ_Guarded.h"
 #include "QZ_HostNotice.h"
 #include "QZ_ModuleRecord.h"
 #include "QZ_ParaMan.h"
@@ -54,17 +54,12 @@ QZ_AAX_Parameters::QZ_AAX_Parameters(const QZ_PluginDefinition& row)
 QZ_AAX_Parameters::~QZ_AAX_Parameters()
 {
     // A host that never called Uninitialize still gets everything freed.
-    try
-    {
+    QZ_STD::guarded("~QZ_AAX_Parameters", [&] {
         releaseDelayLines();
         if (audioMan)
             audioMan->setHostCallback(nullptr, nullptr);
         delete audioMan;
-    }
-    catch (...)
-    {
-        QZ_STD::trace("ALERT! ~QZ_AAX_Parameters failed");
-    }
+    });
 }
 
 const char* QZ_AAX_Parameters::parameterIdString(const QZ_ParameterInfo* record)
@@ -76,7 +71,7 @@ const char* QZ_AAX_Parameters::parameterIdString(const QZ_ParameterInfo* record)
 
 AAX_Result QZ_AAX_Parameters::EffectInit()
 {
-    return aaxGuarded("EffectInit", [&]() -> AAX_Result {
+    return QZ_STD::guarded("EffectInit", kAAX_Failed, [&]() -> AAX_Result {
         QZ_STD::trace("EffectInit");
         QZ_STD::snprintf(masterBypassID, sizeof masterBypassID, "%s", kMasterBypassID);
 
@@ -169,7 +164,7 @@ void QZ_AAX_Parameters::releaseDelayLines()
 
 AAX_Result QZ_AAX_Parameters::Uninitialize()
 {
-    return aaxGuarded("Uninitialize", [&]() -> AAX_Result {
+    return QZ_STD::guarded("Uninitialize", kAAX_Failed, [&]() -> AAX_Result {
         QZ_STD::trace("QZ_AAX_Parameters::Uninitialize  1 ");
         releaseDelayLines();
         if (audioMan)
@@ -190,7 +185,7 @@ AAX_Result QZ_AAX_Parameters::Uninitialize()
 
 AAX_Result QZ_AAX_Parameters::UpdateParameterNormalizedValue(const char* id, double value, std::int32_t)
 {
-    return aaxGuarded("UpdateParameterNormalizedValue", [&]() -> AAX_Result {
+    return QZ_STD::guarded("UpdateParameterNormalizedValue", kAAX_Failed, [&]() -> AAX_Result {
         AAX_IParameter* parameter = mParameterManager.GetParameterByID(id);
         if (!parameter)
             return kAAX_InvalidParameterID;
@@ -216,7 +211,7 @@ AAX_Result QZ_AAX_Parameters::UpdateParameterNormalizedValue(const char* id, dou
 
 AAX_Result QZ_AAX_Parameters::GenerateCoefficients()
 {
-    return aaxGuarded("GenerateCoefficients", [&]() -> AAX_Result {
+    return QZ_STD::guarded("GenerateCoefficients", kAAX_Failed, [&]() -> AAX_Result {
         if (!bypassPending.load())
             return kAAX_Success;
         AAX_IParameter* bypass = mParameterManager.GetParameterByID(masterBypassID);
@@ -234,7 +229,7 @@ AAX_Result QZ_AAX_Parameters::GenerateCoefficients()
 
 AAX_Result QZ_AAX_Parameters::ResetFieldData(AAX_CFieldIndex field, void* data, std::uint32_t size)
 {
-    return aaxGuarded("ResetFieldData", [&]() -> AAX_Result {
+    return QZ_STD::guarded("ResetFieldData", kAAX_Failed, [&]() -> AAX_Result {
         if (field == kFieldAudioMan)
         {
             QZ_STD::trace("ResetFieldData");
@@ -299,7 +294,7 @@ AAX_Result QZ_AAX_Parameters::GetChunkIDFromIndex(std::int32_t index, AAX_CTypeI
 
 AAX_Result QZ_AAX_Parameters::GetChunkSize(AAX_CTypeID id, std::uint32_t* size) const
 {
-    return aaxGuarded("GetChunkSize", [&]() -> AAX_Result {
+    return QZ_STD::guarded("GetChunkSize", kAAX_Failed, [&]() -> AAX_Result {
         if (id != kChunkID)
             return kAAX_Success;
         if (!size || !audioMan)
@@ -312,7 +307,7 @@ AAX_Result QZ_AAX_Parameters::GetChunkSize(AAX_CTypeID id, std::uint32_t* size) 
 
 AAX_Result QZ_AAX_Parameters::GetChunk(AAX_CTypeID id, AAX_SPlugInChunk* chunk) const
 {
-    return aaxGuarded("GetChunk", [&]() -> AAX_Result {
+    return QZ_STD::guarded("GetChunk", kAAX_Failed, [&]() -> AAX_Result {
         if (id != kChunkID)
             return kAAX_Success;
         if (!chunk || !audioMan)
@@ -337,7 +332,7 @@ AAX_Result QZ_AAX_Parameters::GetChunk(AAX_CTypeID id, AAX_SPlugInChunk* chunk) 
 
 AAX_Result QZ_AAX_Parameters::SetChunk(AAX_CTypeID id, const AAX_SPlugInChunk* chunk)
 {
-    return aaxGuarded("SetChunk", [&]() -> AAX_Result {
+    return QZ_STD::guarded("SetChunk", kAAX_Failed, [&]() -> AAX_Result {
         if (id != kChunkID)
             return kAAX_Success;
         if (!chunk || !audioMan)
@@ -429,7 +424,7 @@ int QZ_AAX_Parameters::notify(int type, int value, void* user)
     auto* self = static_cast<QZ_AAX_Parameters*>(user);
     if (!self)
         return 0;
-    aaxGuarded("notification", [&]() -> AAX_Result {
+    QZ_STD::guarded("notification", kAAX_Failed, [&]() -> AAX_Result {
         self->handleNotification(type, value);
         return kAAX_Success;
     });

@@ -4,7 +4,7 @@
 #include "QZ_AAX_Parameters.h"
 
 #include "QZ_AAX_CustomData.h"
-#include "QZ_AAX_Guard.h"
+#include "QZ_Guarded.h"
 #include "QZ_AAX_ViewInterface.h"
 #include "QZ_AudioMan.h"
 #include "QZ_ModuleRecord.h"
@@ -80,7 +80,7 @@ AAX_Result QZ_AAX_Parameters::GetCustomData(AAX_CTypeID id, std::uint32_t size, 
 
 AAX_Result QZ_AAX_Parameters::readCustomData(std::uint32_t id, std::uint32_t size, void* data, std::uint32_t* written)
 {
-    return aaxGuarded("GetCustomData", [&]() -> AAX_Result {
+    return QZ_STD::guarded("GetCustomData", kAAX_Failed, [&]() -> AAX_Result {
         if (written)
             *written = 0;
         if (!audioMan)
@@ -240,7 +240,7 @@ AAX_Result QZ_AAX_Parameters::readCustomData(std::uint32_t id, std::uint32_t siz
 
 AAX_Result QZ_AAX_Parameters::SetCustomData(AAX_CTypeID id, std::uint32_t size, const void* data)
 {
-    return aaxGuarded("SetCustomData", [&]() -> AAX_Result {
+    return QZ_STD::guarded("SetCustomData", kAAX_Failed, [&]() -> AAX_Result {
         if (!audioMan)
             return kAAX_NullObject;
         switch (id)

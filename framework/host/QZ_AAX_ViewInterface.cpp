@@ -4,6 +4,7 @@
 #include "QZ_AAX_CustomData.h"
 #include "QZ_AAX_EffectGUI_Win.h"
 #include "QZ_AAX_Parameters.h"
+#include "QZ_Guarded.h"
 #include "QZ_ModuleRecord.h"
 #include "QZ_ProcessDescription.h"
 #include "QZ_STD.h"
@@ -30,14 +31,9 @@ QZ_AAX_ViewInterface::QZ_AAX_ViewInterface(AAX_IEffectParameters* effect, QZ_AAX
 
 QZ_AAX_ViewInterface::~QZ_AAX_ViewInterface()
 {
-    try
-    {
+    QZ_STD::guarded("QZ_AAX_ViewInterface::~QZ_AAX_ViewInterface", [&] {
         teardown();
-    }
-    catch (...)
-    {
-        QZ_STD::trace("QZ_AAX_ViewInterface teardown failed");
-    }
+    });
 }
 
 // --- the channel ---------------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "QZ_DragDropWin.h"
 
 #include "QZ_Assert.h"
+#include "QZ_Guarded.h"
 #include "QZ_PlatformFileDrop.h"
 #include "QZ_PlatformFiles.h"
 #include "QZ_PlatformUtf8.h"
@@ -424,8 +425,7 @@ void QZ_DragDropWin::startDrag(int type, int size, const void* data)
 {
     CDropSource* source = nullptr;
     CDataObject* object = nullptr;
-    try
-    {
+    QZ_STD::guarded("QZ_DragDropWin::startDrag", [&] {
         if (type < QZ_DragDropType_Unknown || type >= Num_QZ_DragDropTypes || size < 0 || (!data && size > 0))
         {
             QZ_STD::trace("Error! drag of type %d with %d bytes refused", type, size);
@@ -440,15 +440,7 @@ void QZ_DragDropWin::startDrag(int type, int size, const void* data)
             std::uint32_t effect = kDropEffectNone;
             doDragDrop(object, source, kDropEffectCopy, effect);
         }
-    }
-    catch (const char* text)
-    {
-        QZ_STD::trace("Error! drag failed: %s", text);
-    }
-    catch (...)
-    {
-        QZ_STD::trace("Error! drag failed");
-    }
+    });
     if (object)
         object->release();
     if (source)

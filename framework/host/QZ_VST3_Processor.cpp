@@ -3,6 +3,7 @@
 #include "QZ_VST3_Processor.h"
 
 #include "QZ_AudioMan.h"
+#include "QZ_Guarded.h"
 #include "QZ_ParaMan.h"
 #include "QZ_Platform.h"
 #include "QZ_PlatformFiles.h"
@@ -55,8 +56,7 @@ QZ_VST3_Processor::QZ_VST3_Processor(std::uint32_t id) : pluginID(id), uiThread(
 
 QZ_VST3_Processor::~QZ_VST3_Processor()
 {
-    try
-    {
+    QZ_STD::guarded("QZ_VST3_Processor::~QZ_VST3_Processor", [&] {
         QZ_STD::trace("QZ_VST3_Processor::~QZ_VST3_Processor");
         // The view belongs to the host until it releases it; it only loses its processor.
         if (view)
@@ -64,10 +64,7 @@ QZ_VST3_Processor::~QZ_VST3_Processor()
         view = nullptr;
         leaveHostRunLoop();
         deleteAudioManager();
-    }
-    catch (...)
-    {
-    }
+    });
 }
 
 tresult QZ_VST3_Processor::queryInterface(const TUID iid, void** obj)
@@ -103,8 +100,7 @@ bool QZ_VST3_Processor::isTypeOf(const char* name, bool askBaseClass) const
 
 tresult QZ_VST3_Processor::initialize(FUnknown* context)
 {
-    try
-    {
+    const tresult result = QZ_STD::guarded("QZ_VST3_Processor::initialize", kInternalError, [&]() -> tresult {
         const tresult result = AudioEffect::initialize(context);
         if (result != kResultOk)
             return result;
@@ -121,33 +117,21 @@ tresult QZ_VST3_Processor::initialize(FUnknown* context)
         addAudioOutput("Audio Output", arrangement);
         addEventInput("Midi In", 1);
         return kResultOk;
-    }
-    catch (const char* text)
-    {
-        QZ_STD::trace("QZ_VST3_Processor::initialize failed: %s", text);
-    }
-    catch (...)
-    {
-        QZ_STD::trace("QZ_VST3_Processor::initialize failed");
-    }
-    deleteAudioManager();
-    return kInternalError;
+    });
+    // A failed start leaves no half-built audio manager behind.
+    if (result == kInternalError)
+        deleteAudioManager();
+    return result;
 }
 
 tresult QZ_VST3_Processor::terminate()
 {
-    try
-    {
+    return QZ_STD::guarded("QZ_VST3_Processor::terminate", kInternalError, [&]() -> tresult {
         QZ_STD::trace("QZ_VST3_Processor::terminate");
         leaveHostRunLoop();
         deleteAudioManager();
         return AudioEffect::terminate();
-    }
-    catch (...)
-    {
-        QZ_STD::trace("QZ_VST3_Processor::terminate failed");
-        return kInternalError;
-    }
+    });
 }
 
 void QZ_VST3_Processor::createAudioManager()
@@ -170,6 +154,7 @@ void QZ_VST3_Processor::createAudioManager()
     const int slots = numEngineParameters + 16 * kMidiControllersPerChannel + 2;
     queuedSlots.resize(slots);
     queuedValues.reset(new std::atomic<double>[static_cast<std::size_t>(slots)]);
+    editedValues.resize(numEngineParameters);
     shownValues.reset(new std::atomic<float>[static_cast<std::size_t>(numEngineParameters)]);
     mirroredValues.reset(new float[static_cast<std::size_t>(numEngineParameters)]);
     for (int i = 0; i < numEngineParameters; ++i)
@@ -249,8 +234,7 @@ bool QZ_VST3_Processor::arrangementFits(SpeakerArrangement wanted, SpeakerArrang
 tresult QZ_VST3_Processor::setBusArrangements(SpeakerArrangement* inputs, int32 numIns, SpeakerArrangement* outputs,
                                               int32 numOuts)
 {
-    try
-    {
+    return QZ_STD::guarded("QZ_VST3_Processor::setBusArrangements", kInternalError, [&]() -> tresult {
         if (!audioMan)
         {
             QZ_STD::trace("AudioMan == NULL in QZ_VST3_Processor::setBusArrangements");
@@ -278,12 +262,7 @@ tresult QZ_VST3_Processor::setBusArrangements(SpeakerArrangement* inputs, int32 
         setBusArrangement(kOutput, 0, outputs[0]);
         mainOutputArrangement = outputs[0];
         return kResultTrue;
-    }
-    catch (...)
-    {
-        QZ_STD::trace("QZ_VST3_Processor::setBusArrangements failed");
-        return kInternalError;
-    }
+    });
 }
 
 tresult QZ_VST3_Processor::getBusArrangement(BusDirection dir, int32 index, SpeakerArrangement& arr)
@@ -298,8 +277,7 @@ tresult QZ_VST3_Processor::canProcessSampleSize(int32 symbolicSampleSize)
 
 uint32 QZ_VST3_Processor::getLatencySamples()
 {
-    try
-    {
+    return QZ_STD::guarded("QZ_VST3_Processor::getLatencySamples", 0, [&]() -> uint32 {
         if (!audioMan)
             return 0;
         deliverHostNotifications();
@@ -311,17 +289,12 @@ uint32 QZ_VST3_Processor::getLatencySamples()
             latencyLog = false;
         }
         return static_cast<uint32>(latency);
-    }
-    catch (...)
-    {
-        return 0;
-    }
+    });
 }
 
 tresult QZ_VST3_Processor::setupProcessing(ProcessSetup& setup)
 {
-    try
-    {
+    return QZ_STD::guarded("QZ_VST3_Processor::setupProcessing", kInternalError, [&]() -> tresult {
         if (setup.symbolicSampleSize != kSample32)
             return kResultFalse;
         // No audio runs at rates outside these: below, the modules' 40 Hz smoothing no longer
@@ -344,12 +317,7 @@ tresult QZ_VST3_Processor::setupProcessing(ProcessSetup& setup)
             audioMan->reset();
         }
         return AudioEffect::setupProcessing(setup);
-    }
-    catch (...)
-    {
-        QZ_STD::trace("QZ_VST3_Processor::setupProcessing failed");
-        return kInternalError;
-    }
+    });
 }
 
 tresult QZ_VST3_Processor::setProcessing(TBool)
@@ -366,15 +334,10 @@ uint32 QZ_VST3_Processor::getTailSamples()
 
 int QZ_VST3_Processor::hostCallback(int type, int value, void* userData)
 {
-    try
-    {
+    QZ_STD::guarded("QZ_VST3_Processor::hostCallback", [&] {
         if (auto* self = static_cast<QZ_VST3_Processor*>(userData))
             self->handleNotification(type, value);
-    }
-    catch (...)
-    {
-        QZ_STD::trace("QZ_VST3_Processor: notification %d failed", type);
-    }
+    });
     return 0;
 }
 
@@ -397,22 +360,16 @@ void QZ_VST3_Processor::requestRestart(int32 flags)
 
 void QZ_VST3_Processor::deliverHostNotifications()
 {
-    // The host may call back into the controller from restartComponent: what that raises
-    // waits for the next delivery.
-    if (delivering || !componentHandler || !mayCallHost())
+    // The thread comes first: delivering and the handler are the UI thread's own. The host
+    // may call back into the controller from restartComponent: what that raises waits for
+    // the next delivery.
+    if (!mayCallHost() || delivering || !componentHandler)
         return;
     const int32 flags = pendingRestartFlags.exchange(0);
     if (flags == 0)
         return;
     delivering = true;
-    try
-    {
-        componentHandler->restartComponent(flags);
-    }
-    catch (...)
-    {
-        QZ_STD::trace("QZ_VST3_Processor: restartComponent failed");
-    }
+    QZ_STD::guarded("IComponentHandler::restartComponent", [&] { componentHandler->restartComponent(flags); });
     delivering = false;
 }
 
@@ -506,20 +463,14 @@ void QZ_VST3_Processor::handleNotification(int type, int value)
 
 int QZ_VST3_Processor::drainViewChanges(void (*apply)(int index, void* user), void* user, bool* programChanged)
 {
-    try
-    {
+    return QZ_STD::guarded("QZ_VST3_Processor::drainViewChanges", 0, [&]() -> int {
         if (programChanged)
             *programChanged = guiChanges.takePresetChanged();
         return guiChanges.drainParameters([&](int index) {
             if (apply)
                 apply(index, user);
         });
-    }
-    catch (...)
-    {
-        QZ_STD::trace("QZ_VST3_Processor::drainViewChanges failed");
-        return 0;
-    }
+    });
 }
 
 void QZ_VST3_Processor::parameterChanged(int index, float value)
@@ -533,8 +484,7 @@ void QZ_VST3_Processor::parameterChanged(int index, float value)
 
 tresult QZ_VST3_Processor::idle(uint64 renderedMilliseconds)
 {
-    try
-    {
+    return QZ_STD::guarded("QZ_VST3_Processor::idle", kInternalError, [&]() -> tresult {
         // The timers run on the platform's clock: the host's time is laid onto it, so the
         // idle work follows rendered time, not wall time. Time 0 lies past every timer that
         // is already due, so the ticks fall at the same rendered times in every run.
@@ -546,10 +496,5 @@ tresult QZ_VST3_Processor::idle(uint64 renderedMilliseconds)
         QZ_Platform::pumpTimers(idleOrigin + renderedMilliseconds);
         deliverHostNotifications();
         return kResultOk;
-    }
-    catch (...)
-    {
-        QZ_STD::trace("QZ_VST3_Processor::idle failed");
-        return kInternalError;
-    }
+    });
 }

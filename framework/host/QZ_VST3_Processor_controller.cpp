@@ -6,6 +6,7 @@
 
 #include "MidiAssignMap.h"
 #include "QZ_AudioMan.h"
+#include "QZ_Guarded.h"
 #include "QZ_ModuleRecord.h"
 #include "QZ_ParaMan.h"
 #include "QZ_PreferencesAudio.h"
@@ -97,20 +98,14 @@ tresult QZ_VST3_Processor::setComponentState(IBStream*)
 
 int32 QZ_VST3_Processor::getParameterCount()
 {
-    try
-    {
+    return QZ_STD::guarded("QZ_VST3_Processor::getParameterCount", 0, [&]() -> int32 {
         return audioMan ? audioMan->getNumParameters(true) + 113 : 0;
-    }
-    catch (...)
-    {
-        return 0;
-    }
+    });
 }
 
 tresult QZ_VST3_Processor::getParameterInfo(int32 index, ParameterInfo& info)
 {
-    try
-    {
+    return QZ_STD::guarded("QZ_VST3_Processor::getParameterInfo", kInternalError, [&]() -> tresult {
         deliverHostNotifications();
         if (!audioMan || index < 0)
             return kInvalidArgument;
@@ -167,18 +162,12 @@ tresult QZ_VST3_Processor::getParameterInfo(int32 index, ParameterInfo& info)
             info.stepCount = 1;
         }
         return kResultOk;
-    }
-    catch (...)
-    {
-        QZ_STD::trace("QZ_VST3_Processor::getParameterInfo failed");
-        return kInternalError;
-    }
+    });
 }
 
 tresult QZ_VST3_Processor::getParamStringByValue(ParamID id, ParamValue normalized, String128 string)
 {
-    try
-    {
+    return QZ_STD::guarded("QZ_VST3_Processor::getParamStringByValue", kInternalError, [&]() -> tresult {
         if (!string || !checkNormalized(normalized))
             return kInvalidArgument;
         if (id == kProgramParameterId || isMidiId(id))
@@ -214,18 +203,12 @@ tresult QZ_VST3_Processor::getParamStringByValue(ParamID id, ParamValue normaliz
         }
         ZavoParameter(*record).toString(normalized, string);
         return kResultOk;
-    }
-    catch (...)
-    {
-        QZ_STD::trace("QZ_VST3_Processor::getParamStringByValue failed");
-        return kInternalError;
-    }
+    });
 }
 
 tresult QZ_VST3_Processor::getParamValueByString(ParamID id, TChar* string, ParamValue& normalized)
 {
-    try
-    {
+    return QZ_STD::guarded("QZ_VST3_Processor::getParamValueByString", kInternalError, [&]() -> tresult {
         if (!string)
             return kInvalidArgument;
         if (id == kProgramParameterId || isMidiId(id))
@@ -247,18 +230,12 @@ tresult QZ_VST3_Processor::getParamValueByString(ParamID id, TChar* string, Para
             return kInvalidArgument;
         normalized = ZavoParameter(*record).toNormalized(plain);
         return kResultOk;
-    }
-    catch (...)
-    {
-        QZ_STD::trace("QZ_VST3_Processor::getParamValueByString failed");
-        return kInternalError;
-    }
+    });
 }
 
 ParamValue QZ_VST3_Processor::normalizedParamToPlain(ParamID id, ParamValue normalized)
 {
-    try
-    {
+    return QZ_STD::guarded("QZ_VST3_Processor::normalizedParamToPlain", 0.0, [&]() -> ParamValue {
         if (!checkNormalized(normalized))
             return 0.0;
         if (id == kProgramParameterId)
@@ -267,30 +244,21 @@ ParamValue QZ_VST3_Processor::normalizedParamToPlain(ParamID id, ParamValue norm
             return std::floor(normalized * 127.0 + 0.5);
         if (const QZ_ParameterInfo* record = findZavoParameterRecord(audioMan, id))
             return linearPlain(*record, static_cast<float>(normalized));
-    }
-    catch (...)
-    {
-        QZ_STD::trace("QZ_VST3_Processor::normalizedParamToPlain failed");
-    }
-    return 0.0;
+        return 0.0;
+    });
 }
 
 ParamValue QZ_VST3_Processor::plainParamToNormalized(ParamID id, ParamValue plain)
 {
-    try
-    {
+    return QZ_STD::guarded("QZ_VST3_Processor::plainParamToNormalized", 0.0, [&]() -> ParamValue {
         if (std::isnan(plain))
             return 0.0;
         if (id == kProgramParameterId || isMidiId(id))
             return midiNormalized(plain);
         if (const QZ_ParameterInfo* record = findZavoParameterRecord(audioMan, id))
             return ZavoParameter(*record).toNormalized(plain);
-    }
-    catch (...)
-    {
-        QZ_STD::trace("QZ_VST3_Processor::plainParamToNormalized failed");
-    }
-    return 0.0;
+        return 0.0;
+    });
 }
 
 ParamValue QZ_VST3_Processor::getMidiParameter(int channel, int controller)
@@ -322,8 +290,7 @@ void QZ_VST3_Processor::takeDeclaredDefaults()
 
 ParamValue QZ_VST3_Processor::getParamNormalized(ParamID id)
 {
-    try
-    {
+    return QZ_STD::guarded("QZ_VST3_Processor::getParamNormalized", 0.0, [&]() -> ParamValue {
         deliverHostNotifications();
         if (id == kProgramParameterId)
             return currentProgram.load(std::memory_order_relaxed) / 127.0;
@@ -333,18 +300,13 @@ ParamValue QZ_VST3_Processor::getParamNormalized(ParamID id)
             return splitMidiId(id, channel, controller) ? getMidiParameter(channel, controller) : 0.0;
         if (const QZ_ParameterInfo* record = findZavoParameterRecord(audioMan, id))
             return linearNormalized(*record, engineValue(record->ParamID));
-    }
-    catch (...)
-    {
-        QZ_STD::trace("QZ_VST3_Processor::getParamNormalized failed");
-    }
-    return 0.0;
+        return 0.0;
+    });
 }
 
 tresult QZ_VST3_Processor::setParamNormalized(ParamID id, ParamValue value)
 {
-    try
-    {
+    return QZ_STD::guarded("QZ_VST3_Processor::setParamNormalized", kInternalError, [&]() -> tresult {
         deliverHostNotifications();
         if (!audioMan)
             return kNotInitialized;
@@ -367,12 +329,7 @@ tresult QZ_VST3_Processor::setParamNormalized(ParamID id, ParamValue value)
         showValue(id, value);
         queueForBlock(id, value);
         return kResultOk;
-    }
-    catch (...)
-    {
-        QZ_STD::trace("QZ_VST3_Processor::setParamNormalized failed");
-        return kInternalError;
-    }
+    });
 }
 
 void QZ_VST3_Processor::applyNormalized(ParamID id, ParamValue value)
@@ -404,24 +361,17 @@ void QZ_VST3_Processor::applyNormalized(ParamID id, ParamValue value)
 
 tresult QZ_VST3_Processor::setComponentHandler(IComponentHandler* handler)
 {
-    try
-    {
+    return QZ_STD::guarded("QZ_VST3_Processor::setComponentHandler", kInternalError, [&]() -> tresult {
         componentHandler = handler;
         joinHostRunLoop();
         deliverHostNotifications();
         return kResultOk;
-    }
-    catch (...)
-    {
-        QZ_STD::trace("QZ_VST3_Processor::setComponentHandler failed");
-        return kInternalError;
-    }
+    });
 }
 
 IPlugView* QZ_VST3_Processor::createView(FIDString name)
 {
-    try
-    {
+    return QZ_STD::guarded("QZ_VST3_Processor::createView", nullptr, [&]() -> IPlugView* {
         if (!name || (std::strcmp(name, "editor") != 0 && std::strcmp(name, "Editor") != 0))
             return nullptr;
         // One view per instance; every hand-out carries a reference the host releases.
@@ -430,20 +380,14 @@ IPlugView* QZ_VST3_Processor::createView(FIDString name)
         else
             view = new QZ_VST3_ViewInterface(this);
         return view;
-    }
-    catch (...)
-    {
-        QZ_STD::trace("QZ_VST3_Processor::createView failed");
-        return nullptr;
-    }
+    });
 }
 
 // --- MIDI mapping -----------------------------------------------------------------------------
 
 tresult QZ_VST3_Processor::getMidiControllerAssignment(int32, int16 channel, CtrlNumber controller, ParamID& id)
 {
-    try
-    {
+    return QZ_STD::guarded("QZ_VST3_Processor::getMidiControllerAssignment", kInternalError, [&]() -> tresult {
         if (channel < 0 || channel > 15 || controller < 0)
             return kResultFalse;
         switch (controller)
@@ -475,32 +419,21 @@ tresult QZ_VST3_Processor::getMidiControllerAssignment(int32, int16 channel, Ctr
             return kResultFalse;
         id = static_cast<ParamID>(record->publishedIndex);
         return kResultTrue;
-    }
-    catch (...)
-    {
-        QZ_STD::trace("QZ_VST3_Processor::getMidiControllerAssignment failed");
-        return kInternalError;
-    }
+    });
 }
 
 // --- units and programs -------------------------------------------------------------------------
 
 int32 QZ_VST3_Processor::getUnitCount()
 {
-    try
-    {
+    return QZ_STD::guarded("QZ_VST3_Processor::getUnitCount", 1, [&]() -> int32 {
         return audioMan ? audioMan->getNumModules() + 1 : 1;
-    }
-    catch (...)
-    {
-        return 1;
-    }
+    });
 }
 
 tresult QZ_VST3_Processor::getUnitInfo(int32 unitIndex, UnitInfo& info)
 {
-    try
-    {
+    return QZ_STD::guarded("QZ_VST3_Processor::getUnitInfo", kInternalError, [&]() -> tresult {
         if (unitIndex == 0)
         {
             info.id = kRootUnitId;
@@ -517,12 +450,7 @@ tresult QZ_VST3_Processor::getUnitInfo(int32 unitIndex, UnitInfo& info)
         info.programListId = kNoProgramListId;
         copyTitle(info.name, module->longName, sizeof(module->longName));
         return kResultOk;
-    }
-    catch (...)
-    {
-        QZ_STD::trace("QZ_VST3_Processor::getUnitInfo failed");
-        return kInternalError;
-    }
+    });
 }
 
 int32 QZ_VST3_Processor::getProgramListCount()
@@ -542,8 +470,7 @@ tresult QZ_VST3_Processor::getProgramListInfo(int32 listIndex, ProgramListInfo& 
 
 tresult QZ_VST3_Processor::getProgramName(ProgramListID, int32 programIndex, String128 name)
 {
-    try
-    {
+    return QZ_STD::guarded("QZ_VST3_Processor::getProgramName", kInternalError, [&]() -> tresult {
         if (!name)
             return kInvalidArgument;
         QZ_InstanceRec* instance = audioMan ? audioMan->getInstanceRecord() : nullptr;
@@ -575,12 +502,7 @@ tresult QZ_VST3_Processor::getProgramName(ProgramListID, int32 programIndex, Str
         QZ_STD::snprintf(text, sizeof(text), "Program %d", programIndex);
         copyToString16(name, 128, text);
         return kResultOk;
-    }
-    catch (...)
-    {
-        QZ_STD::trace("QZ_VST3_Processor::getProgramName failed");
-        return kInternalError;
-    }
+    });
 }
 
 tresult QZ_VST3_Processor::getProgramInfo(ProgramListID, int32, FIDString, String128)

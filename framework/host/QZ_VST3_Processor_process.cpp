@@ -5,6 +5,7 @@
 
 #include "QZ_AudioMan.h"
 #include "QZ_DenormalGuard.h"
+#include "QZ_Guarded.h"
 #include "QZ_ParaMan.h"
 #include "QZ_ProcessState.h"
 #include "QZ_STD.h"
@@ -44,19 +45,7 @@ struct ProcessScope
 tresult QZ_VST3_Processor::process(ProcessData& data)
 {
     const QZ_STD::RealtimeTraceScope deferTraces;
-    try
-    {
-        return processBlock(data);
-    }
-    catch (const char* text)
-    {
-        QZ_STD::trace("QZ_VST3_Processor::process failed: %s", text);
-    }
-    catch (...)
-    {
-        QZ_STD::trace("QZ_VST3_Processor::process failed");
-    }
-    return kInternalError;
+    return QZ_STD::guarded("QZ_VST3_Processor::process", kInternalError, [&] { return processBlock(data); });
 }
 
 tresult QZ_VST3_Processor::processBlock(ProcessData& data)
@@ -75,7 +64,7 @@ tresult QZ_VST3_Processor::processBlock(ProcessData& data)
         if (data.inputParameterChanges)
             applyParameterChanges(data.inputParameterChanges, !locked);
         if (data.inputEvents)
-            applyEvents(data.inputEvents);
+            applyEvents(data.inputEvents, !locked);
         if (locked)
         {
             applyTransport(data);
@@ -191,8 +180,16 @@ void QZ_VST3_Processor::applyParameterChanges(IParameterChanges* changes, bool d
     }
 }
 
-void QZ_VST3_Processor::applyEvents(IEventList* events)
+void QZ_VST3_Processor::applyEvents(IEventList* events, bool deferred)
 {
+    // Without the engine's lock the events only join its queue: its meters and parameters
+    // are the state load's until the next block.
+    const auto send = [&](int type, int channel, float field1, float field2, unsigned offset) {
+        if (deferred)
+            audioMan->queueMidiEvent(type, channel, field1, field2, offset);
+        else
+            audioMan->handleMidiEvent(type, channel, field1, field2, offset);
+    };
     const int32 count = events->getEventCount();
     for (int32 i = 0; i < count; ++i)
     {
@@ -210,8 +207,8 @@ void QZ_VST3_Processor::applyEvents(IEventList* events)
             const int channel = clampChannel(e.noteOn.channel);
             QZ_STD::trace("Note on: id: %d, pitch %d %f, offset: %d", channel, static_cast<int>(e.noteOn.pitch),
                           static_cast<double>(e.noteOn.velocity), static_cast<int>(e.sampleOffset));
-            audioMan->handleMidiEvent(0, channel, static_cast<float>(e.noteOn.pitch) + e.noteOn.tuning * 0.01f,
-                                      std::clamp(e.noteOn.velocity, 0.0f, 1.0f) * 127.0f, offset);
+            send(0, channel, static_cast<float>(e.noteOn.pitch) + e.noteOn.tuning * 0.01f,
+                 std::clamp(e.noteOn.velocity, 0.0f, 1.0f) * 127.0f, offset);
             break;
         }
         case Event::kNoteOffEvent:
@@ -221,15 +218,14 @@ void QZ_VST3_Processor::applyEvents(IEventList* events)
             const int channel = clampChannel(e.noteOff.channel);
             QZ_STD::trace("Note off: id: %d, pitch: %d, offset: %d", channel, static_cast<int>(e.noteOff.pitch),
                           static_cast<int>(e.sampleOffset));
-            audioMan->handleMidiEvent(0, channel, static_cast<float>(e.noteOff.pitch) + e.noteOff.tuning * 0.01f,
-                                      0.0f, offset);
+            send(0, channel, static_cast<float>(e.noteOff.pitch) + e.noteOff.tuning * 0.01f, 0.0f, offset);
             break;
         }
         case Event::kPolyPressureEvent:
             if (!std::isfinite(e.polyPressure.pressure))
                 break;
-            audioMan->handleMidiEvent(4, clampChannel(e.polyPressure.channel),
-                                      static_cast<float>(e.polyPressure.pitch), e.polyPressure.pressure, offset);
+            send(4, clampChannel(e.polyPressure.channel), static_cast<float>(e.polyPressure.pitch),
+                 e.polyPressure.pressure, offset);
             break;
         case Event::kNoteExpressionValueEvent:
             QZ_STD::trace("case Event::kNoteExpressionValueEvent: typeId: %d, noteIdL %d, value: %f",

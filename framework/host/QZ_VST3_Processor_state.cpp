@@ -4,6 +4,7 @@
 #include "QZ_VST3_Processor.h"
 
 #include "QZ_AudioMan.h"
+#include "QZ_Guarded.h"
 #include "QZ_PresetName.h"
 #include "QZ_STD.h"
 #include "QZ_Types.h"
@@ -49,8 +50,7 @@ struct TrackedBuffer
 
 tresult QZ_VST3_Processor::getState(IBStream* stream)
 {
-    try
-    {
+    return QZ_STD::guarded("QZ_VST3_Processor::getState", kInternalError, [&]() -> tresult {
         QZ_STD::trace("getState called on processor");
         if (!stream || !audioMan)
             return kInvalidArgument;
@@ -86,18 +86,12 @@ tresult QZ_VST3_Processor::getState(IBStream* stream)
         }
         QZ_STD::trace("done with getState on processor");
         return ok ? kResultOk : kResultFalse;
-    }
-    catch (...)
-    {
-        QZ_STD::trace("QZ_VST3_Processor::getState failed");
-        return kInternalError;
-    }
+    });
 }
 
 tresult QZ_VST3_Processor::setState(IBStream* stream)
 {
-    try
-    {
+    return QZ_STD::guarded("QZ_VST3_Processor::setState", kInternalError, [&]() -> tresult {
         QZ_STD::trace("setState called on processor");
         if (!stream || !audioMan)
             return kInvalidArgument;
@@ -158,14 +152,6 @@ tresult QZ_VST3_Processor::setState(IBStream* stream)
         }
         QZ_STD::trace("done with setState on processor");
         return kResultOk;
-    }
-    catch (const char* text)
-    {
-        QZ_STD::trace("QZ_VST3_Processor::setState failed: %s", text);
-    }
-    catch (...)
-    {
-        QZ_STD::trace("QZ_VST3_Processor::setState failed");
-    }
-    return kInternalError;
+        return kInternalError;
+    });
 }

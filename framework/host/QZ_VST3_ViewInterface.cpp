@@ -7,6 +7,7 @@
 #include "QZ_AudioMan.h"
 #include "QZ_Directory.h"
 #include "QZ_Folders.h"
+#include "QZ_Guarded.h"
 #include "QZ_ModuleRecord.h"
 #include "QZ_PlatformTimers.h"
 #include "QZ_PlatformX11Window.h"
@@ -52,23 +53,6 @@ constexpr int16 kSpaceKey = 7;
 constexpr int16 kFirstAsciiKey = 128;
 constexpr int kAsciiKeyOffset = 80;
 
-template <class Body>
-tresult guarded(const char* what, tresult failure, Body body)
-{
-    try
-    {
-        return body();
-    }
-    catch (const char* text)
-    {
-        QZ_STD::trace("%s failed: %s", what, text);
-    }
-    catch (...)
-    {
-        QZ_STD::trace("%s failed", what);
-    }
-    return failure;
-}
 } // namespace
 
 QZ_VST3_ViewInterface::QZ_VST3_ViewInterface(QZ_VST3_Processor* owner) : processor(owner)
@@ -77,13 +61,7 @@ QZ_VST3_ViewInterface::QZ_VST3_ViewInterface(QZ_VST3_Processor* owner) : process
 
 QZ_VST3_ViewInterface::~QZ_VST3_ViewInterface()
 {
-    try
-    {
-        destroyEditor();
-    }
-    catch (...)
-    {
-    }
+    QZ_STD::guarded("QZ_VST3_ViewInterface::~QZ_VST3_ViewInterface", [&] { destroyEditor(); });
     if (processor && processor->getView() == this)
         processor->setView(nullptr);
     processor = nullptr;
@@ -121,13 +99,9 @@ uint32 QZ_VST3_ViewInterface::release()
         {
             // A host releasing once too often: traced as the assertion, nothing freed twice,
             // nothing thrown into the host.
-            try
-            {
+            QZ_STD::guarded("QZ_VST3_ViewInterface::release", [&] {
                 QZ_ASSERT_AT(current > 0, "__funknownRefCount > 0", "QZ_VST3_View_Interface", 457);
-            }
-            catch (...)
-            {
-            }
+            });
             return 0;
         }
     } while (!referenceCount.compare_exchange_weak(current, current - 1));
@@ -150,20 +124,12 @@ tresult QZ_VST3_ViewInterface::isPlatformTypeSupported(FIDString type)
 
 tresult QZ_VST3_ViewInterface::attached(void* parent, FIDString)
 {
-    const tresult result = guarded("QZ_VST3_ViewInterface::attached", kInternalError, [&] {
+    const tresult result = QZ_STD::guarded("QZ_VST3_ViewInterface::attached", kInternalError, [&] {
         attach(parent);
         return kResultOk;
     });
     if (result != kResultOk)
-    {
-        try
-        {
-            destroyEditor();
-        }
-        catch (...)
-        {
-        }
-    }
+        QZ_STD::guarded("QZ_VST3_ViewInterface::attached", [&] { destroyEditor(); });
     return result;
 }
 
@@ -226,7 +192,7 @@ void QZ_VST3_ViewInterface::destroyEditor()
 
 tresult QZ_VST3_ViewInterface::removed()
 {
-    return guarded("QZ_VST3_ViewInterface::removed", kInternalError, [&] {
+    return QZ_STD::guarded("QZ_VST3_ViewInterface::removed", kInternalError, [&] {
         QZ_STD::trace("QZ_VST3_ViewInterface::removed (win)");
         destroyEditor();
         return kResultOk;
@@ -266,7 +232,7 @@ int QZ_VST3_ViewInterface::frameworkModifiers(int16 modifiers)
 
 tresult QZ_VST3_ViewInterface::onKeyDown(char16, int16 keyCode, int16 modifiers)
 {
-    return guarded("QZ_VST3_ViewInterface::onKeyDown", kResultFalse, [&] {
+    return QZ_STD::guarded("QZ_VST3_ViewInterface::onKeyDown", kResultFalse, [&] {
         if (!viewMan)
             return kResultFalse;
         const bool used =
@@ -294,7 +260,7 @@ tresult QZ_VST3_ViewInterface::getSize(ViewRect* size)
 
 tresult QZ_VST3_ViewInterface::onSize(ViewRect* newSize)
 {
-    return guarded("QZ_VST3_ViewInterface::onSize", kInternalError, [&] {
+    return QZ_STD::guarded("QZ_VST3_ViewInterface::onSize", kInternalError, [&] {
         if (!newSize)
             return kInvalidArgument;
         QZ_STD::trace("onSize. %d %d %d %d", int(newSize->left), int(newSize->right), int(newSize->top),
@@ -315,7 +281,7 @@ tresult QZ_VST3_ViewInterface::onFocus(TBool)
 
 tresult QZ_VST3_ViewInterface::setFrame(IPlugFrame* frame)
 {
-    return guarded("QZ_VST3_ViewInterface::setFrame", kInternalError, [&] {
+    return QZ_STD::guarded("QZ_VST3_ViewInterface::setFrame", kInternalError, [&] {
         if (frame != plugFrame)
             leaveRunLoop();
         plugFrame = frame;
@@ -359,8 +325,7 @@ tresult QZ_VST3_ViewInterface::TimerHandler::queryInterface(const TUID iid, void
 
 void QZ_VST3_ViewInterface::TimerHandler::onTimer()
 {
-    try
-    {
+    QZ_STD::guarded("QZ_VST3_ViewInterface::TimerHandler::onTimer", [&] {
         // Events the display connection already read into its queue leave nothing for the
         // descriptor to report: the tick takes them too.
         if (auto* x11 = owner.window ? dynamic_cast<QZ_Platform::X11Window*>(owner.window->getWindow()) : nullptr)
@@ -369,11 +334,7 @@ void QZ_VST3_ViewInterface::TimerHandler::onTimer()
         QZ_Platform::pumpTimers(QZ_Platform::monotonicMilliseconds());
         if (owner.processor)
             owner.processor->deliverHostNotifications();
-    }
-    catch (...)
-    {
-        QZ_STD::trace("QZ_VST3_ViewInterface::onTimer failed");
-    }
+    });
 }
 
 tresult QZ_VST3_ViewInterface::EventHandler::queryInterface(const TUID iid, void** obj)
@@ -391,15 +352,10 @@ tresult QZ_VST3_ViewInterface::EventHandler::queryInterface(const TUID iid, void
 
 void QZ_VST3_ViewInterface::EventHandler::onFDIsSet(Linux::FileDescriptor)
 {
-    try
-    {
+    QZ_STD::guarded("QZ_VST3_ViewInterface::EventHandler::onFDIsSet", [&] {
         if (auto* x11 = owner.window ? dynamic_cast<QZ_Platform::X11Window*>(owner.window->getWindow()) : nullptr)
             x11->processEvents();
-    }
-    catch (...)
-    {
-        QZ_STD::trace("QZ_VST3_ViewInterface::onFDIsSet failed");
-    }
+    });
 }
 
 void QZ_VST3_ViewInterface::joinRunLoop()
@@ -467,23 +423,32 @@ QZ_AudioMan* QZ_VST3_ViewInterface::getAudioMan()
 
 void QZ_VST3_ViewInterface::view_setParameter(int index, const void* value)
 {
-    QZ_AudioMan* audioMan = getAudioMan();
     QZ_ParameterInfo* info = getParameterInfo(index, false);
-    if (audioMan && info && value)
+    if (processor && getAudioMan() && info && value)
     {
+        // The engine is the audio thread's: edits go through the processor's hand-over.
         if (info->baseType() == k_complex)
-            audioMan->setComplexParameter(index, value, complexDataLength(*info, value));
+            processor->editEngine([&](QZ_AudioMan& man) { man.setComplexParameter(index, value, complexDataLength(*info, value)); });
         else
         {
             const float plain = *static_cast<const float*>(value);
-            audioMan->setParameterValue(index, plain, false);
-            Vst::IComponentHandler* handler = processor ? hostHandler() : nullptr;
+            processor->editParameter(index, plain);
+            Vst::IComponentHandler* handler = hostHandler();
             if (info->hasFlag(kPF_automatable) && handler && info->publishedIndex >= 0)
                 handler->performEdit(Vst::ParamID(info->publishedIndex), ZavoParameter(*info).toNormalized(plain));
             pageAndLedChanged(index, plain);
         }
     }
     QZ_View_Interface::view_setParameter(index, value);
+}
+
+float* QZ_VST3_ViewInterface::getParameterValuePointer(int index)
+{
+    const QZ_ParameterInfo* info = getParameterInfo(index, false);
+    if (!processor || !getAudioMan() || !info || info->baseType() == k_complex || info->baseType() == k_meter)
+        return QZ_Base_View_Interface::getParameterValuePointer(index);
+    valueScratch = processor->engineValue(index);
+    return &valueScratch;
 }
 
 Vst::IComponentHandler* QZ_VST3_ViewInterface::hostHandler() const
@@ -548,14 +513,20 @@ void QZ_VST3_ViewInterface::setStateInfo(const void* data, int size, const char*
     ModulePresetList* list = module ? getModulePresetList(module) : nullptr;
     setIgnorePresetNotification(true);
     int selector = -1;
+    const QZ_ModuleRecord* record = nullptr;
     if (audioMan && list && list->getPresetType() == kModulePresetType)
-        if (const QZ_ModuleRecord* record = getModuleInfoL(module))
-            if ((selector = parameterIndexOf("PCore", "SelMod")) >= 0)
-                audioMan->setParameterValue(selector, static_cast<float>(record->index), false);
-    if (audioMan && data && size > 0)
-        audioMan->setStateInfo(data, size, 0);
-    if (audioMan && selector >= 0)
-        audioMan->setParameterValue(selector, 0.0f, false);
+        if ((record = getModuleInfoL(module)) != nullptr)
+            selector = parameterIndexOf("PCore", "SelMod");
+    // The engine is the audio thread's: the import holds it as a state load does.
+    if (processor && audioMan)
+        processor->editEngine([&](QZ_AudioMan& man) {
+            if (selector >= 0)
+                man.setParameterValue(selector, static_cast<float>(record->index), false);
+            if (data && size > 0)
+                man.setStateInfo(data, size, 0);
+            if (selector >= 0)
+                man.setParameterValue(selector, 0.0f, false);
+        });
 
     const int n = getNumParameters();
     for (int i = 0; i < n; ++i)

@@ -3,6 +3,7 @@
 #include "QZ_AudioMan.h"
 #include "QZ_Directory.h"
 #include "QZ_Folders.h"
+#include "QZ_Guarded.h"
 #include "QZ_ProcessDescription.h"
 #include "QZ_STD.h"
 #include "QZ_String.h"
@@ -12,6 +13,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <optional>
 
 namespace
 {
@@ -85,18 +87,10 @@ bool QZ_VST_Editor::open(void* parentWindow)
 {
     // A GUI part that fails to build (the window's assertions throw) leaves no editor, and
     // nothing is thrown into the host.
-    try
-    {
-        return openGui(parentWindow);
-    }
-    catch (const char* text)
-    {
-        QZ_STD::trace("Error! QZ_VST_Editor::open failed: %s", text);
-    }
-    catch (...)
-    {
-        QZ_STD::trace("Error! QZ_VST_Editor::open failed");
-    }
+    const std::optional<bool> result = QZ_STD::guarded("QZ_VST_Editor::open", std::nullopt,
+                                                       [&]() -> std::optional<bool> { return openGui(parentWindow); });
+    if (result)
+        return *result;
     destroyGui();
     opened = false;
     systemWindow = nullptr;

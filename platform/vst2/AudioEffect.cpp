@@ -2,9 +2,9 @@
 #include "AudioEffect.h"
 
 #include "AEffEditor.h"
+#include "QZ_CatchAll.h"
 #include "QZ_Platform.h"
 
-#include <exception>
 #include <string>
 
 namespace
@@ -28,27 +28,12 @@ void reportEscape(const char* entry, const char* what)
     QZ_Platform::debugOutput(text.c_str());
 }
 
-// Runs call, answering fallback when anything is thrown.
+// Runs call, answering fallback when anything is thrown. Below the trace: the escape goes
+// to the debugger's output.
 template <typename Result, typename Call>
 Result guarded(const char* entry, Result fallback, Call&& call)
 {
-    try
-    {
-        return call();
-    }
-    catch (const std::exception& e)
-    {
-        reportEscape(entry, e.what());
-    }
-    catch (const char* message)
-    {
-        reportEscape(entry, message);
-    }
-    catch (...)
-    {
-        reportEscape(entry, nullptr);
-    }
-    return fallback;
+    return QZ_Platform::catchAll(fallback, call, [entry](const char* what) { reportEscape(entry, what); });
 }
 } // namespace
 
