@@ -20,3 +20,11 @@ void QZ_ParameterHandOff::set(int index, float plain)
     values[index].store(plain, std::memory_order_relaxed);
     flags.markParameter(index);
 }
+
+bool QZ_ParameterHandOff::waiting(int index, float& plain) const
+{
+    if (!flags.isParameterMarked(index))
+        return false;
+    plain = values[index].load(std::memory_order_relaxed);
+    return true;
+}

@@ -18,6 +18,8 @@ public:
 
     // Any thread; an index outside the table is ignored.
     void set(int index, float plain);
+    // A value set but not yet taken (any thread); false when none waits.
+    bool waiting(int index, float& plain) const;
     // Engine locked: calls apply(index, plain) for every value set since the last take, in
     // index order; returns how many.
     template <typename Apply>
