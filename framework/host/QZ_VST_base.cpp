@@ -237,7 +237,12 @@ void QZ_VST_base::resume()
     AudioEffectX::resume();
     QZ_STD::trace("QZ_VST_base::resume ()");
     if (audioMan)
+    {
+        boost::recursive_mutex::scoped_lock engine(audioMan->getProcessLock());
+        applyHandedValues();
         audioMan->reset();
+        publishEngineValues();
+    }
     processLevelRecheck = true;
     resumed.store(true, std::memory_order_release);
     QZ_STD::trace("done QZ_VST_base::resume ()");
@@ -313,6 +318,19 @@ void QZ_VST_base::applyHandedValues()
     handedValues.take([&](int index, float plain) { audioMan->setParameterValue(index, plain, false); });
 }
 
+void QZ_VST_base::publishEngineValues()
+{
+    handedValues.publish([&](int index) { return audioMan->getParameterValue(index, false); });
+}
+
+float QZ_VST_base::engineValue(int index) const
+{
+    // While blocks run the engine is the audio thread's: what it published, or what was set since.
+    if (resumed.load(std::memory_order_acquire))
+        return handedValues.shown(index);
+    return audioMan->getParameterValue(index, false);
+}
+
 float QZ_VST_base::getParameter(std::int32_t index)
 {
     QZ_ParameterInfo* info = recordOf(index);
@@ -321,11 +339,7 @@ float QZ_VST_base::getParameter(std::int32_t index)
     const float range = info->maxValue - info->minValue;
     if (range == 0.0f)
         return 0.0f;
-    // A value set but not yet applied reads back as set.
-    float plain = 0.0f;
-    if (!handedValues.waiting(info->ParamID, plain))
-        plain = audioMan->getParameterValue(info->ParamID, false);
-    return (plain - info->minValue) / range;
+    return (engineValue(info->ParamID) - info->minValue) / range;
 }
 
 void QZ_VST_base::getParameterLabel(std::int32_t index, char* text)

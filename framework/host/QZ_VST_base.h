@@ -165,6 +165,9 @@ protected:
     QZ_ParameterHandOff handedValues;
     // The engine's lock is held by the caller.
     void applyHandedValues();
+    void publishEngineValues();
+    // A plain value as a thread outside the block may read it.
+    float engineValue(int index) const;
     std::atomic<bool> resumed{false};
     // Set by the first chunk that came with a song; later chunks of the process still mark
     // their description.

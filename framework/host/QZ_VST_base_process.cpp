@@ -156,6 +156,8 @@ void QZ_VST_base::renderReplacing(float** inputs, float** outputs, std::int32_t 
     if (engine.owns_lock())
         applyHandedValues();
     audioMan->process();
+    if (engine.owns_lock())
+        publishEngineValues();
 }
 
 std::int32_t QZ_VST_base::processEvents(VstEvents* events)

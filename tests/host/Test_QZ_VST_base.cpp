@@ -258,14 +258,18 @@ BOOST_AUTO_TEST_CASE(setParameter_duringBlocksOnAnotherThread_endsAtTheLastValue
         }
     });
     float value = 0.0f;
+    int misread = 0;
     for (int i = 0; i < 2000 || blocks.load() < 20; ++i)
     {
         value = static_cast<float>(i % 100) / 99.0f;
         rig.effect->setParameter(rig.effect, index, value);
-        BOOST_TEST_REQUIRE(rig.effect->getParameter(rig.effect, index) == value, boost::test_tools::tolerance(1e-5f));
+        // Reads back as set, whenever the audio thread takes it.
+        if (std::fabs(rig.effect->getParameter(rig.effect, index) - value) > 1e-5f)
+            ++misread;
     }
     stop = true;
     audio.join();
+    BOOST_TEST(misread == 0);
     std::vector<float> left(32), right(32);
     float* outputs[2] = {left.data(), right.data()};
     rig.effect->processReplacing(rig.effect, nullptr, outputs, 32);
