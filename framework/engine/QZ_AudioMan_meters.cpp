@@ -3,6 +3,7 @@
 
 #include "QZ_Math.h"
 #include "QZ_ProcessState.h"
+#include "QZ_ThreadCheck.h"
 
 #include <cmath>
 
@@ -20,6 +21,7 @@ float QZ_AudioMan::getOutputLevel(int index)
 
 void QZ_AudioMan::measureLevels(int which, int channels, int n)
 {
+    QZ_ThreadCheck::assertAudioThread();
     if (!processState)
         return;
     float* rms = levels + (which == 0 ? 0 : 32);

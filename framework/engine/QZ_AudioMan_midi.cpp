@@ -4,6 +4,7 @@
 #include "QZ_AudioManPreferenceLink.h"
 #include "QZ_HostNotice.h"
 #include "QZ_STD.h"
+#include "QZ_ThreadCheck.h"
 #include "QZ_Types.h"
 
 #include "QZ_ParameterInterface.h"
@@ -36,17 +37,20 @@ bool QZ_AudioMan::queueMidiEvent(int type, int id, float field1, float field2, u
 
 void QZ_AudioMan::swapMidiEventBuffers()
 {
+    QZ_ThreadCheck::assertAudioThread();
     eventQueue.swap();
 }
 
 void QZ_AudioMan::sortMidiEvents()
 {
+    QZ_ThreadCheck::assertAudioThread();
     if (eventQueue.size() > 0)
         eventQueue.sort();
 }
 
 void QZ_AudioMan::dispatchMidiEvents(unsigned from, unsigned to)
 {
+    QZ_ThreadCheck::assertAudioThread();
     if (!nextMidiReceiver)
         return;
     const int count = eventQueue.size();
@@ -60,6 +64,7 @@ void QZ_AudioMan::dispatchMidiEvents(unsigned from, unsigned to)
 
 void QZ_AudioMan::carryOverMidiEvents(unsigned processed)
 {
+    QZ_ThreadCheck::assertAudioThread();
     const int count = eventQueue.size();
     for (int i = 0; i < count; ++i)
     {
@@ -71,6 +76,7 @@ void QZ_AudioMan::carryOverMidiEvents(unsigned processed)
 
 int QZ_AudioMan::receiveMidiBytes(const unsigned char* bytes, int timestamp)
 {
+    QZ_ThreadCheck::assertAudioThread();
     if (!bytes)
         return 0;
     const int status = bytes[0] & 0xF0;
@@ -99,6 +105,7 @@ int QZ_AudioMan::receiveMidiBytes(const unsigned char* bytes, int timestamp)
 
 void QZ_AudioMan::handleMidiController(int channel, int controller, int value, int timestamp)
 {
+    QZ_ThreadCheck::assertAudioThread();
     const auto stamp = static_cast<unsigned>(timestamp);
     switch (controller)
     {

@@ -7,6 +7,7 @@
 #include "QZ_Modulator.h"
 #include "QZ_ProcessState.h"
 #include "QZ_STD.h"
+#include "QZ_ThreadCheck.h"
 
 #include <cmath>
 #include <cstdio>
@@ -374,6 +375,7 @@ bool QZ_CircuitObject::isModulationUsed(int m)
 
 void QZ_CircuitObject::handleEvent(int eventType, int /*id*/, float value1, float value2, unsigned /*timestamp*/)
 {
+    QZ_ThreadCheck::assertAudioThread();
     QZ_CircuitVoiceHeader* lanes = voiceHeader();
     if (!lanes)
         return;

@@ -3,6 +3,7 @@
 #include "QZ_AudioMan.h"
 #include "QZ_ModSourceInfo.h"
 #include "QZ_STD.h"
+#include "QZ_ThreadCheck.h"
 #include "note_scheduler.h"
 
 #include <algorithm>
@@ -496,6 +497,7 @@ void QZ_VoiceCircuitMin::getModOutputInfo(int output, QZ_ModSourceInfo* out)
 
 void QZ_VoiceCircuitMin::handleVoiceEvent(int voice, int code, float /*velocity*/, float /*pitch*/, QZ_ProcessState*)
 {
+    QZ_ThreadCheck::assertAudioThread();
     QZ_VoiceCircuitGlobals* g = globals();
     QZ_VoiceCircuitVoiceBlock* block = voiceBlock();
     if (!g || !block || voice < 0 || voice >= 32)
@@ -527,6 +529,7 @@ void QZ_VoiceCircuitMin::handleVoiceEvent(int voice, int code, float /*velocity*
 
 void QZ_VoiceCircuitMin::handleEvent(int eventType, int id, float value1, float value2, unsigned timestamp)
 {
+    QZ_ThreadCheck::assertAudioThread();
     QZ_VoiceCircuitGlobals* g = globals();
     QZ_VoiceCircuitVoiceBlock* block = voiceBlock();
     if (!g || !block)

@@ -7,6 +7,7 @@
 // process state into the voice slot's render area; the audio thread then adds the areas in.
 #include "QZ_VoiceCircuitMin.h"
 
+#include "QZ_ThreadCheck.h"
 #include "QZ_ThreadRandom.h"
 #include "QZ_DenormalGuard.h"
 #include "QZ_ProcessState.h"
@@ -114,6 +115,7 @@ bool QZ_VoiceCircuitMin::canRenderOnWorkers(const QZ_ProcessState* state)
 
 void QZ_VoiceCircuitMin::resetJobs()
 {
+    QZ_ThreadCheck::assertAudioThread();
     jobCount = 0;
 }
 

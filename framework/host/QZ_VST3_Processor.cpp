@@ -11,6 +11,7 @@
 #include "QZ_ProcessState.h"
 #include "QZ_STD.h"
 #include "QZ_STD_text.h"
+#include "QZ_ThreadCheck.h"
 #include "QZ_VST3_ViewInterface.h"
 #include "QZ_VST3_utils.h"
 
@@ -52,6 +53,7 @@ std::int64_t QZ_VST3_Processor::now()
 
 QZ_VST3_Processor::QZ_VST3_Processor(std::uint32_t id) : pluginID(id), uiThread(std::this_thread::get_id())
 {
+    QZ_ThreadCheck::markUiThread();
 }
 
 QZ_VST3_Processor::~QZ_VST3_Processor()
@@ -100,6 +102,7 @@ bool QZ_VST3_Processor::isTypeOf(const char* name, bool askBaseClass) const
 
 tresult QZ_VST3_Processor::initialize(FUnknown* context)
 {
+    QZ_ThreadCheck::assertUiThread();
     const tresult result = QZ_STD::guarded("QZ_VST3_Processor::initialize", kInternalError, [&]() -> tresult {
         const tresult result = AudioEffect::initialize(context);
         if (result != kResultOk)
@@ -126,6 +129,7 @@ tresult QZ_VST3_Processor::initialize(FUnknown* context)
 
 tresult QZ_VST3_Processor::terminate()
 {
+    QZ_ThreadCheck::assertUiThread();
     return QZ_STD::guarded("QZ_VST3_Processor::terminate", kInternalError, [&]() -> tresult {
         QZ_STD::trace("QZ_VST3_Processor::terminate");
         leaveHostRunLoop();
@@ -233,6 +237,7 @@ bool QZ_VST3_Processor::arrangementFits(SpeakerArrangement wanted, SpeakerArrang
 tresult QZ_VST3_Processor::setBusArrangements(SpeakerArrangement* inputs, int32 numIns, SpeakerArrangement* outputs,
                                               int32 numOuts)
 {
+    QZ_ThreadCheck::assertUiThread();
     return QZ_STD::guarded("QZ_VST3_Processor::setBusArrangements", kInternalError, [&]() -> tresult {
         if (!audioMan)
         {
@@ -293,6 +298,7 @@ uint32 QZ_VST3_Processor::getLatencySamples()
 
 tresult QZ_VST3_Processor::setupProcessing(ProcessSetup& setup)
 {
+    QZ_ThreadCheck::assertUiThread();
     return QZ_STD::guarded("QZ_VST3_Processor::setupProcessing", kInternalError, [&]() -> tresult {
         if (setup.symbolicSampleSize != kSample32)
             return kResultFalse;
@@ -321,6 +327,7 @@ tresult QZ_VST3_Processor::setupProcessing(ProcessSetup& setup)
 
 tresult QZ_VST3_Processor::setProcessing(TBool)
 {
+    QZ_ThreadCheck::assertUiThread();
     return kNotImplemented;
 }
 
@@ -461,6 +468,7 @@ void QZ_VST3_Processor::handleNotification(int type, int value)
 
 int QZ_VST3_Processor::drainViewChanges(void (*apply)(int index, void* user), void* user, bool* programChanged)
 {
+    QZ_ThreadCheck::assertUiThread();
     return QZ_STD::guarded("QZ_VST3_Processor::drainViewChanges", 0, [&]() -> int {
         if (programChanged)
             *programChanged = guiChanges.takePresetChanged();
@@ -473,6 +481,7 @@ int QZ_VST3_Processor::drainViewChanges(void (*apply)(int index, void* user), vo
 
 void QZ_VST3_Processor::parameterChanged(int index, float value)
 {
+    QZ_ThreadCheck::assertAudioThread();
     if (outgoingCount >= kOutgoingQueueSize)
         return;
     outgoing[outgoingCount++] = OutgoingChange{index, value};
@@ -482,6 +491,7 @@ void QZ_VST3_Processor::parameterChanged(int index, float value)
 
 tresult QZ_VST3_Processor::idle(uint64 renderedMilliseconds)
 {
+    QZ_ThreadCheck::assertUiThread();
     return QZ_STD::guarded("QZ_VST3_Processor::idle", kInternalError, [&]() -> tresult {
         // The timers run on the platform's clock: the host's time is laid onto it, so the
         // idle work follows rendered time, not wall time. Time 0 lies past every timer that

@@ -12,6 +12,7 @@
 #include "QZ_PreferencesAudio.h"
 #include "QZ_STD.h"
 #include "QZ_STD_text.h"
+#include "QZ_ThreadCheck.h"
 #include "QZ_VST3_utils.h"
 
 #include <boost/thread/mutex.hpp>
@@ -306,6 +307,7 @@ ParamValue QZ_VST3_Processor::getParamNormalized(ParamID id)
 
 tresult QZ_VST3_Processor::setParamNormalized(ParamID id, ParamValue value)
 {
+    QZ_ThreadCheck::assertUiThread();
     return QZ_STD::guarded("QZ_VST3_Processor::setParamNormalized", kInternalError, [&]() -> tresult {
         deliverHostNotifications();
         if (!audioMan)
@@ -321,6 +323,7 @@ tresult QZ_VST3_Processor::setParamNormalized(ParamID id, ParamValue value)
         {
             // Nothing renders: the value reaches the engine at once.
             boost::recursive_mutex::scoped_lock engine(audioMan->getProcessLock());
+            const QZ_ThreadCheck::AudioScope audioThread; // the engine is locked: this thread renders for it
             applyQueuedChanges();
             applyNormalized(id, value);
             return kResultOk;
@@ -361,6 +364,7 @@ void QZ_VST3_Processor::applyNormalized(ParamID id, ParamValue value)
 
 tresult QZ_VST3_Processor::setComponentHandler(IComponentHandler* handler)
 {
+    QZ_ThreadCheck::assertUiThread();
     return QZ_STD::guarded("QZ_VST3_Processor::setComponentHandler", kInternalError, [&]() -> tresult {
         componentHandler = handler;
         joinHostRunLoop();
@@ -371,6 +375,7 @@ tresult QZ_VST3_Processor::setComponentHandler(IComponentHandler* handler)
 
 IPlugView* QZ_VST3_Processor::createView(FIDString name)
 {
+    QZ_ThreadCheck::assertUiThread();
     return QZ_STD::guarded("QZ_VST3_Processor::createView", nullptr, [&]() -> IPlugView* {
         if (!name || (std::strcmp(name, "editor") != 0 && std::strcmp(name, "Editor") != 0))
             return nullptr;

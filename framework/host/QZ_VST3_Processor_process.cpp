@@ -9,6 +9,7 @@
 #include "QZ_ParaMan.h"
 #include "QZ_ProcessState.h"
 #include "QZ_STD.h"
+#include "QZ_ThreadCheck.h"
 #include "QZ_TraceRing.h"
 #include "QZ_VST3_utils.h"
 
@@ -45,11 +46,13 @@ struct ProcessScope
 tresult QZ_VST3_Processor::process(ProcessData& data)
 {
     const QZ_STD::RealtimeTraceScope deferTraces;
+    const QZ_ThreadCheck::AudioScope audioThread;
     return QZ_STD::guarded("QZ_VST3_Processor::process", kInternalError, [&] { return processBlock(data); });
 }
 
 tresult QZ_VST3_Processor::processBlock(ProcessData& data)
 {
+    QZ_ThreadCheck::assertAudioThread();
     if (!audioMan || !audioMan->getProcessState())
         return kNotInitialized;
     {
@@ -104,6 +107,7 @@ int QZ_VST3_Processor::midiSlot(int controller)
 
 void QZ_VST3_Processor::setMidiParameter(int channel, int controller, ParamValue value, int timestamp)
 {
+    QZ_ThreadCheck::assertAudioThread();
     const int value7 = toMidiValue(value);
     midiValues[midiSlot(controller)][channel].store(value, std::memory_order_relaxed);
     if (controller < 128)
@@ -116,6 +120,7 @@ void QZ_VST3_Processor::setMidiParameter(int channel, int controller, ParamValue
 
 void QZ_VST3_Processor::setProgram(ParamValue value)
 {
+    QZ_ThreadCheck::assertAudioThread();
     const int program = toMidiValue(value);
     currentProgram.store(program, std::memory_order_relaxed);
     char name[64] = {};
@@ -125,6 +130,7 @@ void QZ_VST3_Processor::setProgram(ParamValue value)
 
 void QZ_VST3_Processor::applyParameterChanges(IParameterChanges* changes, bool deferred)
 {
+    QZ_ThreadCheck::assertAudioThread();
     const int32 count = changes->getParameterCount();
     for (int32 i = 0; i < count; ++i)
     {
@@ -182,6 +188,7 @@ void QZ_VST3_Processor::applyParameterChanges(IParameterChanges* changes, bool d
 
 void QZ_VST3_Processor::applyEvents(IEventList* events)
 {
+    QZ_ThreadCheck::assertAudioThread();
     const int32 count = events->getEventCount();
     for (int32 i = 0; i < count; ++i)
     {
@@ -233,6 +240,7 @@ void QZ_VST3_Processor::applyEvents(IEventList* events)
 
 void QZ_VST3_Processor::applyTransport(ProcessData& data)
 {
+    QZ_ThreadCheck::assertAudioThread();
     QZ_ProcessState& state = *audioMan->getProcessState();
     state.blockLength = data.numSamples;
     double tempo = 120.0;
@@ -263,6 +271,7 @@ void QZ_VST3_Processor::applyTransport(ProcessData& data)
 
 void QZ_VST3_Processor::renderAudio(ProcessData& data)
 {
+    QZ_ThreadCheck::assertAudioThread();
     QZ_ProcessState& state = *audioMan->getProcessState();
     const AudioBusBuffers* out = nullptr;
     std::uint32_t handed = 0; // host output channels the engine writes itself
@@ -327,6 +336,7 @@ void QZ_VST3_Processor::renderAudio(ProcessData& data)
 
 void QZ_VST3_Processor::fillUnrenderedOutputs(const AudioBusBuffers& out, std::uint32_t handed, int32 samples)
 {
+    QZ_ThreadCheck::assertAudioThread();
     // Every channel the host handed over carries this block: a mono render is doubled onto
     // the second channel, the rest is silence, never what the buffer held before.
     float* const* buffers = out.channelBuffers32;
@@ -347,6 +357,7 @@ void QZ_VST3_Processor::fillUnrenderedOutputs(const AudioBusBuffers& out, std::u
 
 void QZ_VST3_Processor::sendOutgoingChanges(IParameterChanges* changes)
 {
+    QZ_ThreadCheck::assertAudioThread();
     if (changes)
         for (int i = 0; i < outgoingCount; ++i)
         {

@@ -8,6 +8,7 @@
 #include "QZ_ProcessDescription.h"
 #include "QZ_ProcessState.h"
 #include "QZ_STD.h"
+#include "QZ_ThreadCheck.h"
 #include "QZ_TraceRing.h"
 #include "QZ_Types.h"
 
@@ -50,6 +51,7 @@ void QZ_VST_base::process(float** inputs, float** outputs, std::int32_t frames)
 void QZ_VST_base::renderReplacing(float** inputs, float** outputs, std::int32_t frames)
 {
     const QZ_STD::RealtimeTraceScope deferTraces;
+    const QZ_ThreadCheck::AudioScope audioThread;
     processCalls.fetch_add(1, std::memory_order_relaxed);
     if (!audioMan || frames <= 0)
         return;
@@ -152,6 +154,8 @@ void QZ_VST_base::renderReplacing(float** inputs, float** outputs, std::int32_t 
 
 std::int32_t QZ_VST_base::processEvents(VstEvents* events)
 {
+    // The host hands the block's events over on its audio thread, before the block.
+    const QZ_ThreadCheck::AudioScope audioThread;
     if (!audioMan || !events || !events->events)
         return 1;
     for (std::int32_t i = 0; i < events->numEvents; ++i)

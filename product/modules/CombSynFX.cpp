@@ -6,6 +6,7 @@
 #include "QZ_ModuleRate.h"
 #include "QZ_ProcessState.h"
 #include "QZ_STD.h"
+#include "QZ_ThreadCheck.h"
 
 #include <algorithm>
 #include <atomic>
@@ -247,6 +248,7 @@ CombSynFXVoice* CombSynFX::instance(int index)
 
 void CombSynFX::handleVoiceEvent(int voice, int code, float /*velocity*/, float /*pitch*/, QZ_ProcessState* /*state*/)
 {
+    QZ_ThreadCheck::assertAudioThread();
     if (code != 1)
         return;
     if (CombSynFXVoice* v = instance(voice))
@@ -334,6 +336,7 @@ void CombSynFX::memoryAssigned(QZ_ProcessState* /*state*/)
 
 void CombSynFX::processCommon(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state)
 {
+    QZ_ThreadCheck::assertAudioThread();
     Frame f = makeFrame(slot);
     if (!beginBlock(start, count, slot, state, f))
         return;
@@ -371,6 +374,7 @@ void CombSynFX::processCommon(int* start, int* count, QZ_ProcessSlot* slot, QZ_P
 
 void CombSynFX::processPhaser(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state)
 {
+    QZ_ThreadCheck::assertAudioThread();
     Frame f = makeFrame(slot);
     if (!beginBlock(start, count, slot, state, f))
         return;
@@ -424,6 +428,7 @@ void CombSynFX::processPhaser(int* start, int* count, QZ_ProcessSlot* slot, QZ_P
 
 void CombSynFX::processReverb(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state)
 {
+    QZ_ThreadCheck::assertAudioThread();
     Frame f = makeFrame(slot);
     if (!beginBlock(start, count, slot, state, f))
         return;

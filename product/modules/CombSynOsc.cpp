@@ -3,6 +3,7 @@
 #include "QZ_AudioMan.h"
 #include "QZ_ModuleRate.h"
 #include "QZ_STD.h"
+#include "QZ_ThreadCheck.h"
 
 #include <cstring>
 
@@ -118,6 +119,7 @@ void* CombSynOsc::getParameterValuePointer(int port)
 
 void CombSynOsc::handleVoiceEvent(int voice, int code, float /*velocity*/, float /*pitch*/, QZ_ProcessState* /*state*/)
 {
+    QZ_ThreadCheck::assertAudioThread();
     if (code != 1 || !voiceData || voice < 0 || voice >= (voices < 1 ? 1 : voices))
         return;
     const int stride = voiceBytes & ~3;

@@ -5,6 +5,7 @@
 #include "QZ_ModuleRate.h"
 #include "QZ_ProcessState.h"
 #include "QZ_STD.h"
+#include "QZ_ThreadCheck.h"
 
 #include <cmath>
 #include <cstring>
@@ -208,6 +209,7 @@ QZ_EnvelopeVoice* QZ_Envelope::voiceRecord(int voice)
 
 void QZ_Envelope::handleVoiceEvent(int voice, int code, float velocity, float pitch, QZ_ProcessState* state)
 {
+    QZ_ThreadCheck::assertAudioThread();
     QZ_EnvelopeVoice* v = voiceRecord(voice);
     auto* g = static_cast<QZ_EnvelopeGlobals*>(globalData);
     if (!v || !g || !state)
@@ -238,11 +240,13 @@ QZ_ProcessFunction QZ_Envelope::getProcessFunction(QZ_ProcessState* /*state*/)
 
 void QZ_Envelope::processCurved(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state)
 {
+    QZ_ThreadCheck::assertAudioThread();
     processEnvelope<true>(start, count, slot, state);
 }
 
 void QZ_Envelope::processLinear(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state)
 {
+    QZ_ThreadCheck::assertAudioThread();
     processEnvelope<false>(start, count, slot, state);
 }
 

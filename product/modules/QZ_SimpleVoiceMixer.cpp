@@ -2,6 +2,7 @@
 
 #include "QZ_ProcessState.h"
 #include "QZ_SimpleVoiceMixerParams.h"
+#include "QZ_ThreadCheck.h"
 
 #include <cmath>
 
@@ -235,6 +236,7 @@ QZ_VoiceMixerVoice* QZ_SimpleVoiceMixer::voiceRecord(int voice)
 void QZ_SimpleVoiceMixer::handleVoiceEvent(int voice, int code, float /*velocity*/, float /*pitch*/,
                                            QZ_ProcessState* /*state*/)
 {
+    QZ_ThreadCheck::assertAudioThread();
     QZ_VoiceMixerVoice* v = voiceRecord(voice);
     if (!v)
         return;
@@ -297,10 +299,12 @@ int QZ_SimpleVoiceMixer::getAttackSmooth()
 
 void QZ_SimpleVoiceMixer::processStereo(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state)
 {
+    QZ_ThreadCheck::assertAudioThread();
     mixVoice<true>(start, count, slot, state);
 }
 
 void QZ_SimpleVoiceMixer::processMono(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state)
 {
+    QZ_ThreadCheck::assertAudioThread();
     mixVoice<false>(start, count, slot, state);
 }

@@ -6,6 +6,7 @@
 #include "QZ_AAX_Parameters.h"
 #include "QZ_DenormalGuard.h"
 #include "QZ_ProcessState.h"
+#include "QZ_ThreadCheck.h"
 #include "QZ_VST_Edit.h"
 #include "QZ_Vst2HostStub.h"
 #include "Zelquorin_AudioMan.h"
@@ -140,6 +141,8 @@ void ZqHost::render(float* left, float* right, int frames)
     }
     // Hosts render with flush-to-zero and denormals-are-zero, so decaying tails end in exact zeros.
     const QZ_Platform::DenormalGuard guard;
+    // Driving the engine's block directly, this thread is the audio thread.
+    const QZ_ThreadCheck::AudioScope audioThread;
     QZ_ProcessState* state = audioMan->getProcessState();
     state->blockLength = frames;
     state->outputs[0] = left;
