@@ -16,9 +16,9 @@ void QZ_AudioMan::handleMidiEvent(int type, int id, float field1, float field2, 
 {
     if (std::strcmp(hostName, "AULab") == 0)
         timestamp = 0;
-    if (type == 5 || type > 8 || type < 0)
+    if (type == 5 || type > QZ_MidiEventType::kSustain || type < 0)
         return;
-    if (type == 7)
+    if (type == QZ_MidiEventType::kParameterAtOnce)
     {
         // The id comes from outside: only a parameter of the table.
         if (paraMan && getParameterInfo(id, false))
@@ -84,19 +84,19 @@ int QZ_AudioMan::receiveMidiBytes(const unsigned char* bytes, int timestamp)
     const auto stamp = static_cast<unsigned>(timestamp);
     switch (status)
     {
-    case 0x80: handleMidiEvent(0, channel, bytes[1], 0.0f, stamp); return 3;
-    case 0x90: handleMidiEvent(0, channel, bytes[1], bytes[2], stamp); return 3;
-    case 0xA0: handleMidiEvent(4, channel, bytes[1], bytes[2] * kMidiValueScale, stamp); return 3;
+    case 0x80: handleMidiEvent(QZ_MidiEventType::kNote, channel, bytes[1], 0.0f, stamp); return 3;
+    case 0x90: handleMidiEvent(QZ_MidiEventType::kNote, channel, bytes[1], bytes[2], stamp); return 3;
+    case 0xA0: handleMidiEvent(QZ_MidiEventType::kPressure, channel, bytes[1], bytes[2] * kMidiValueScale, stamp); return 3;
     case 0xB0: handleMidiController(channel, bytes[1], bytes[2], timestamp); return 3;
     case 0xC0:
         if (setMidiProgram(bytes[1], nullptr))
             notifyHost(kHostProgramChanged, 0);
         return 2;
-    case 0xD0: handleMidiEvent(4, channel, -1.0f, bytes[1] * kMidiValueScale, stamp); return 2;
+    case 0xD0: handleMidiEvent(QZ_MidiEventType::kPressure, channel, -1.0f, bytes[1] * kMidiValueScale, stamp); return 2;
     case 0xE0:
     {
         const int bend = bytes[2] * 128 + bytes[1] - 8192;
-        handleMidiEvent(2, channel, 0.0f, static_cast<float>(bend) * (1.0f / 8192.0f), stamp);
+        handleMidiEvent(QZ_MidiEventType::kPitchBend, channel, 0.0f, static_cast<float>(bend) * (1.0f / 8192.0f), stamp);
         return 3;
     }
     default: return 0; // data bytes and system messages
@@ -113,12 +113,12 @@ void QZ_AudioMan::handleMidiController(int channel, int controller, int value, i
         currentMidiBank = value;
         QZ_STD::trace("MidiBankSelect %d", value);
         return;
-    case 64: handleMidiEvent(8, channel, 64.0f, static_cast<float>(value), stamp); return;
-    case 123: handleMidiEvent(6, channel, 123.0f, static_cast<float>(value), stamp); return;
-    case 1: handleMidiEvent(3, channel, 1.0f, value * kMidiValueScale, stamp); break;
+    case 64: handleMidiEvent(QZ_MidiEventType::kSustain, channel, 64.0f, static_cast<float>(value), stamp); return;
+    case 123: handleMidiEvent(QZ_MidiEventType::kAllNotesOff, channel, 123.0f, static_cast<float>(value), stamp); return;
+    case 1: handleMidiEvent(QZ_MidiEventType::kModWheel, channel, 1.0f, value * kMidiValueScale, stamp); break;
     default: break;
     }
-    handleMidiEvent(1, channel, static_cast<float>(controller), value * kMidiValueScale, stamp);
+    handleMidiEvent(QZ_MidiEventType::kController, channel, static_cast<float>(controller), value * kMidiValueScale, stamp);
     if (!preferenceLink)
         return;
 

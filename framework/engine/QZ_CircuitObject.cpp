@@ -380,13 +380,13 @@ void QZ_CircuitObject::handleEvent(int eventType, int /*id*/, float value1, floa
     if (!lanes)
         return;
     int lane = -1;
-    if (eventType == 3)
+    if (eventType == QZ_MidiEventType::kModWheel)
         lane = 0;
-    else if (eventType == 2)
+    else if (eventType == QZ_MidiEventType::kPitchBend)
         lane = 1;
-    else if (eventType == 1 && value1 == 2.0f)
+    else if (eventType == QZ_MidiEventType::kController && value1 == 2.0f) // breath
         lane = 2;
-    else if (eventType == 1 && value1 == 11.0f)
+    else if (eventType == QZ_MidiEventType::kController && value1 == 11.0f) // expression
         lane = 3;
     if (lane < 0)
         return;

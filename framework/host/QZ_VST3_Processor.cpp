@@ -4,6 +4,7 @@
 
 #include "QZ_AudioMan.h"
 #include "QZ_Guarded.h"
+#include "QZ_HostNotice.h"
 #include "QZ_ParaMan.h"
 #include "QZ_Platform.h"
 #include "QZ_PlatformFiles.h"
@@ -431,7 +432,7 @@ void QZ_VST3_Processor::handleNotification(int type, int value)
         return;
     switch (type)
     {
-    case 1:
+    case kHostParameterChanged:
     {
         const QZ_ParameterInfo* info = audioMan->getParameterInfo(value, false);
         if (!info)
@@ -441,10 +442,10 @@ void QZ_VST3_Processor::handleNotification(int type, int value)
         flagViewChange(info->ParamID);
         return;
     }
-    case 2:
+    case kHostProgramChanged:
         requestRestart(kParamValuesChanged);
         return;
-    case 3:
+    case kHostLatencyChanged:
     {
         // The host is asked to restart only for an answer it has not had yet.
         const int latency = latencyOf(*audioMan);
@@ -456,7 +457,7 @@ void QZ_VST3_Processor::handleNotification(int type, int value)
         requestRestart(kLatencyChanged);
         return;
     }
-    case 8:
+    case kHostMidiAssignmentsChanged:
         requestRestart(kMidiCCAssignmentChanged);
         return;
     default:

@@ -69,7 +69,10 @@ public:
     using ParamValue = Steinberg::Vst::ParamValue;
 
     static constexpr int kOutgoingQueueSize = 1024;
+    // After the published parameters the host sees the MIDI parameters (7 kinds on 16
+    // channels), then the program.
     static constexpr int kMidiParameterCount = 112;
+    static constexpr int kExtraParameterCount = kMidiParameterCount + 1;
 
     // The seconds clock of the in-song test; tests install their own.
     using Clock = std::int64_t (*)();

@@ -23,6 +23,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <limits>
 
 using namespace Steinberg;
@@ -43,6 +44,7 @@ constexpr MidiParameterKind kMidiParameterKinds[7] = {
     {"AfterTouch (CH %d)", "AT", 128},   {"Expression (CH %d)", "XP", 11}, {"SustainPedal (CH %d)", "SP", 64},
     {"BankSelect (CH %d)", "BK", 0},
 };
+static_assert(std::size(kMidiParameterKinds) * 16 == QZ_VST3_Processor::kMidiParameterCount);
 
 bool isMidiId(ParamID id)
 {
@@ -100,7 +102,7 @@ tresult QZ_VST3_Processor::setComponentState(IBStream*)
 int32 QZ_VST3_Processor::getParameterCount()
 {
     return QZ_STD::guarded("QZ_VST3_Processor::getParameterCount", 0, [&]() -> int32 {
-        return audioMan ? audioMan->getNumParameters(true) + 113 : 0;
+        return audioMan ? audioMan->getNumParameters(true) + kExtraParameterCount : 0;
     });
 }
 
@@ -111,10 +113,10 @@ tresult QZ_VST3_Processor::getParameterInfo(int32 index, ParameterInfo& info)
         if (!audioMan || index < 0)
             return kInvalidArgument;
         const int32 published = audioMan->getNumParameters(true);
-        if (index >= published + 113)
+        if (index >= published + kExtraParameterCount)
             return kInvalidArgument;
         info.units[0] = 0;
-        if (index == published + 112)
+        if (index == published + kMidiParameterCount)
         {
             info.id = kProgramParameterId;
             copyToString16(info.title, 128, "Program");

@@ -113,9 +113,9 @@ void QZ_VST3_Processor::setMidiParameter(int channel, int controller, ParamValue
     if (controller < 128)
         audioMan->handleMidiController(channel, controller, value7, timestamp);
     else if (controller == 128)
-        audioMan->handleMidiEvent(4, channel, -1.0f, static_cast<float>(value), static_cast<unsigned>(timestamp));
+        audioMan->handleMidiEvent(QZ_MidiEventType::kPressure, channel, -1.0f, static_cast<float>(value), static_cast<unsigned>(timestamp));
     else
-        audioMan->handleMidiEvent(2, channel, 0.0f, static_cast<float>(2.0 * value - 1.0), static_cast<unsigned>(timestamp));
+        audioMan->handleMidiEvent(QZ_MidiEventType::kPitchBend, channel, 0.0f, static_cast<float>(2.0 * value - 1.0), static_cast<unsigned>(timestamp));
 }
 
 void QZ_VST3_Processor::setProgram(ParamValue value)
@@ -206,7 +206,7 @@ void QZ_VST3_Processor::applyEvents(IEventList* events)
             const int channel = clampChannel(e.noteOn.channel);
             QZ_STD::trace("Note on: id: %d, pitch %d %f, offset: %d", channel, static_cast<int>(e.noteOn.pitch),
                           static_cast<double>(e.noteOn.velocity), static_cast<int>(e.sampleOffset));
-            audioMan->handleMidiEvent(0, channel, static_cast<float>(e.noteOn.pitch) + e.noteOn.tuning * 0.01f,
+            audioMan->handleMidiEvent(QZ_MidiEventType::kNote, channel, static_cast<float>(e.noteOn.pitch) + e.noteOn.tuning * 0.01f,
                                       std::clamp(e.noteOn.velocity, 0.0f, 1.0f) * 127.0f, offset);
             break;
         }
@@ -217,14 +217,14 @@ void QZ_VST3_Processor::applyEvents(IEventList* events)
             const int channel = clampChannel(e.noteOff.channel);
             QZ_STD::trace("Note off: id: %d, pitch: %d, offset: %d", channel, static_cast<int>(e.noteOff.pitch),
                           static_cast<int>(e.sampleOffset));
-            audioMan->handleMidiEvent(0, channel, static_cast<float>(e.noteOff.pitch) + e.noteOff.tuning * 0.01f,
+            audioMan->handleMidiEvent(QZ_MidiEventType::kNote, channel, static_cast<float>(e.noteOff.pitch) + e.noteOff.tuning * 0.01f,
                                       0.0f, offset);
             break;
         }
         case Event::kPolyPressureEvent:
             if (!std::isfinite(e.polyPressure.pressure))
                 break;
-            audioMan->handleMidiEvent(4, clampChannel(e.polyPressure.channel),
+            audioMan->handleMidiEvent(QZ_MidiEventType::kPressure, clampChannel(e.polyPressure.channel),
                                       static_cast<float>(e.polyPressure.pitch), e.polyPressure.pressure, offset);
             break;
         case Event::kNoteExpressionValueEvent:

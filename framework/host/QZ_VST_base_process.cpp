@@ -173,12 +173,12 @@ std::int32_t QZ_VST_base::processEvents(VstEvents* events)
         const auto stamp = static_cast<unsigned>(event->deltaFrames < 0 ? 0 : event->deltaFrames);
         switch (s & 0xF0)
         {
-        case 0x80: audioMan->handleMidiEvent(0, channel, static_cast<float>(data1), 0.0f, stamp); break;
+        case 0x80: audioMan->handleMidiEvent(QZ_MidiEventType::kNote, channel, static_cast<float>(data1), 0.0f, stamp); break;
         case 0x90:
-            audioMan->handleMidiEvent(0, channel, static_cast<float>(data1), static_cast<float>(data2), stamp);
+            audioMan->handleMidiEvent(QZ_MidiEventType::kNote, channel, static_cast<float>(data1), static_cast<float>(data2), stamp);
             break;
         case 0xA0:
-            audioMan->handleMidiEvent(4, channel, static_cast<float>(data1), static_cast<float>(data2) / 127.0f, stamp);
+            audioMan->handleMidiEvent(QZ_MidiEventType::kPressure, channel, static_cast<float>(data1), static_cast<float>(data2) / 127.0f, stamp);
             break;
         case 0xB0: audioMan->handleMidiController(channel, data1, data2, static_cast<int>(stamp)); break;
         case 0xC0:
@@ -192,11 +192,11 @@ std::int32_t QZ_VST_base::processEvents(VstEvents* events)
             }
             break;
         }
-        case 0xD0: audioMan->handleMidiEvent(4, channel, -1.0f, static_cast<float>(data1) / 127.0f, stamp); break;
+        case 0xD0: audioMan->handleMidiEvent(QZ_MidiEventType::kPressure, channel, -1.0f, static_cast<float>(data1) / 127.0f, stamp); break;
         case 0xE0:
         {
             const int bend = data1 | (data2 << 7);
-            audioMan->handleMidiEvent(2, channel, 0.0f, static_cast<float>(bend - 8192) / 8192.0f, stamp);
+            audioMan->handleMidiEvent(QZ_MidiEventType::kPitchBend, channel, 0.0f, static_cast<float>(bend - 8192) / 8192.0f, stamp);
             break;
         }
         default: break;

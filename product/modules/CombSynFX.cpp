@@ -7,6 +7,7 @@
 #include "QZ_ProcessState.h"
 #include "QZ_STD.h"
 #include "QZ_ThreadCheck.h"
+#include "QZ_VoiceEvent.h"
 
 #include <algorithm>
 #include <atomic>
@@ -249,7 +250,7 @@ CombSynFXVoice* CombSynFX::instance(int index)
 void CombSynFX::handleVoiceEvent(int voice, int code, float /*velocity*/, float /*pitch*/, QZ_ProcessState* /*state*/)
 {
     QZ_ThreadCheck::assertAudioThread();
-    if (code != 1)
+    if (code != kVoiceStart)
         return;
     if (CombSynFXVoice* v = instance(voice))
         storeFlag(v->excite, 1);

@@ -6,6 +6,7 @@
 #include "QZ_ProcessState.h"
 #include "QZ_STD.h"
 #include "QZ_ThreadCheck.h"
+#include "QZ_VoiceEvent.h"
 
 #include <cmath>
 #include <cstring>
@@ -214,7 +215,7 @@ void QZ_Envelope::handleVoiceEvent(int voice, int code, float velocity, float pi
     auto* g = static_cast<QZ_EnvelopeGlobals*>(globalData);
     if (!v || !g || !state)
         return;
-    if (code == 1)
+    if (code == kVoiceStart)
     {
         v->velocity = velocity;
         v->startVelocity = velocity;
@@ -224,7 +225,7 @@ void QZ_Envelope::handleVoiceEvent(int voice, int code, float velocity, float pi
             QZ_STD::trace("ooops %f\n", static_cast<double>(g->atk / 100.0f)); // taken as 0 below
         enterStage(*v, stage, cubeTime(g->atk / 100.0f, 8.0f, 0.0002f), moduleSampleRate(state));
     }
-    else if (code == 0)
+    else if (code == kVoiceRelease)
     {
         v->releaseLevel = v->level;
         enterStage(*v, kRelease, cubeTime((g->rel + 1.0f) / 100.0f, 8.0f, 0.002f), moduleSampleRate(state));

@@ -8,6 +8,7 @@
 #include "QZ_ProcessState.h"
 #include "QZ_STD.h"
 #include "QZ_ThreadCheck.h"
+#include "QZ_VoiceEvent.h"
 
 #include <algorithm>
 #include <atomic>
@@ -224,7 +225,7 @@ void QZ_Lfo::handleVoiceEvent(int voice, int code, float /*velocity*/, float /*p
     QZ_ThreadCheck::assertAudioThread();
     auto* g = static_cast<QZ_LfoGlobals*>(globalData);
     QZ_LfoVoice* v = voiceRecord(voice);
-    if ((code != 1 && code != 3) || !g || !v || !perVoice)
+    if ((code != kVoiceStart && code != kVoiceRestart) || !g || !v || !perVoice)
         return;
     switch (g->trig)
     {

@@ -3,6 +3,7 @@
 #include "QZ_ProcessState.h"
 #include "QZ_SimpleVoiceMixerParams.h"
 #include "QZ_ThreadCheck.h"
+#include "QZ_VoiceEvent.h"
 
 #include <cmath>
 
@@ -240,12 +241,12 @@ void QZ_SimpleVoiceMixer::handleVoiceEvent(int voice, int code, float /*velocity
     QZ_VoiceMixerVoice* v = voiceRecord(voice);
     if (!v)
         return;
-    if (code == 1)
+    if (code == kVoiceStart)
     {
         v->noteStart = 1;
         v->stopCountdown = 0;
     }
-    else if (code == 2)
+    else if (code == kVoiceStop)
     {
         v->stopCountdown = kStopUnits;
         v->stopGain = 1.0f;

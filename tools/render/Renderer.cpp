@@ -108,14 +108,14 @@ void ZqHost::noteOn(int key, int velocity, int offset)
     if (effect)
         return addMidi(0x90, key, velocity, offset);
     // Note events carry the raw velocity 0..127, as the MIDI input delivers it.
-    audioMan->handleMidiEvent(0, 0, static_cast<float>(key), static_cast<float>(velocity), static_cast<unsigned>(offset));
+    audioMan->handleMidiEvent(QZ_MidiEventType::kNote, 0, static_cast<float>(key), static_cast<float>(velocity), static_cast<unsigned>(offset));
 }
 
 void ZqHost::noteOff(int key, int offset)
 {
     if (effect)
         return addMidi(0x80, key, 0, offset);
-    audioMan->handleMidiEvent(0, 0, static_cast<float>(key), 0.0f, static_cast<unsigned>(offset));
+    audioMan->handleMidiEvent(QZ_MidiEventType::kNote, 0, static_cast<float>(key), 0.0f, static_cast<unsigned>(offset));
 }
 
 void ZqHost::render(float* left, float* right, int frames)
