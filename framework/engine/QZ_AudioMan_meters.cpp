@@ -6,6 +6,8 @@
 #include "QZ_ThreadCheck.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 float QZ_AudioMan::getInputLevel(int index)
 {
@@ -18,6 +20,23 @@ float QZ_AudioMan::getOutputLevel(int index)
     levelHold = kLevelHold;
     return (index >= 0 && index < 32) ? levels[32 + index] : 0.0f;
 }
+
+namespace
+{
+// Whether every sample is +0 or -0 (a NaN is not): one pass without an early exit, which the
+// compiler turns into vector code.
+bool allZero(const float* samples, int n)
+{
+    std::uint32_t bits = 0;
+    for (int k = 0; k < n; ++k)
+    {
+        std::uint32_t x;
+        std::memcpy(&x, samples + k, sizeof x);
+        bits |= x & 0x7FFFFFFFu;
+    }
+    return bits == 0;
+}
+} // namespace
 
 void QZ_AudioMan::measureLevels(int which, int channels, int n)
 {
@@ -48,8 +67,8 @@ void QZ_AudioMan::measureLevels(int which, int channels, int n)
             // Silence on a settled meter changes nothing but the RMS's decay; the test is
             // quick, where the peak's decay is one long chain of dependent steps.
             bool settled = p == 0.0f;
-            for (int k = 0; settled && k < n; ++k)
-                settled = samples[k] == 0.0f;
+            if (settled)
+                settled = allZero(samples, n);
             for (int k = 0; !settled && k < n; ++k)
             {
                 const float x = samples[k];

@@ -224,24 +224,34 @@ void QZ_AudioMan::processStereo()
             return;
         }
         const int at = N - outLeft;
-        for (int k = 0; k < n; ++k)
+        if (applyGain && step != 0.0f)
         {
-            float l = left[k];
-            float r = right[k];
-            if (applyGain)
+            for (int k = 0; k < n; ++k)
             {
-                l *= gain;
-                r *= gain;
+                const float l = left[k] * gain;
+                const float r = right[k] * gain;
                 gain += step;
+                if (mono)
+                    out0[at + k] = l + r;
+                else
+                {
+                    out0[at + k] = l;
+                    out1[at + k] = r;
+                }
             }
-            if (mono)
-                out0[at + k] = l + r;
-            else
-            {
-                out0[at + k] = l;
-                out1[at + k] = r;
-            }
+            return;
         }
+        // A steady gain (the usual case): no chain of additions from sample to sample.
+        const float g = applyGain ? gain : 1.0f;
+        if (mono)
+            for (int k = 0; k < n; ++k)
+                out0[at + k] = left[k] * g + right[k] * g;
+        else
+            for (int k = 0; k < n; ++k)
+            {
+                out0[at + k] = left[k] * g;
+                out1[at + k] = right[k] * g;
+            }
     };
 
     if (remaining <= 0)

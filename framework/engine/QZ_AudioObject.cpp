@@ -296,7 +296,7 @@ float QZ_AudioObject::getOwnParameter(int port)
 
 void QZ_AudioObject::printSideChain(int value)
 {
-    std::printf("%s SideChain: %d\n", name, value);
+    QZ_STD::trace("%s SideChain: %d", name, value); // may come from a block's parameter change
 }
 
 void QZ_AudioObject::dumpDiagnostics(void* /*data*/)
@@ -310,10 +310,11 @@ void QZ_AudioObject::dumpDiagnostics(void* /*data*/)
 
 void QZ_AudioObject::printTestValue(const char* label)
 {
+    // Checkpoints run in process: the trace, not stdout, which a process call must not touch.
     if (!testValue)
-        std::printf("#TEST# NULL @ %s - (%s)\n", label, name);
+        QZ_STD::trace("#TEST# NULL @ %s - (%s)", label, name);
     else if (*testValue != 0.0f)
-        std::printf("#TEST# %f @ %s - (%s)\n", static_cast<double>(*testValue), label, name);
+        QZ_STD::trace("#TEST# %.6f @ %s - (%s)", static_cast<double>(*testValue), label, name);
 }
 
 void QZ_AudioObject::defaultProcess(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state)

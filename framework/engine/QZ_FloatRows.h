@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <xmmintrin.h>
 
 namespace QZ_FloatRows
 {
@@ -13,10 +14,15 @@ inline void copy(float* to, const float* from, int count)
         std::memmove(to, from, sizeof(float) * static_cast<std::size_t>(count));
 }
 
-// audio thread
+// Rows are short (a chunk of at most 64): plain vector stores, as the string instruction a
+// memset of this size becomes costs more than the stores on some processors. audio thread
 inline void zero(float* to, int count)
 {
-    if (count > 0)
-        std::memset(to, 0, sizeof(float) * static_cast<std::size_t>(count));
+    const __m128 zeros = _mm_setzero_ps();
+    int k = 0;
+    for (; k + 4 <= count; k += 4)
+        _mm_storeu_ps(to + k, zeros);
+    for (; k < count; ++k)
+        _mm_store_ss(to + k, zeros);
 }
 } // namespace QZ_FloatRows

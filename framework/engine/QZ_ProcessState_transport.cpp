@@ -3,9 +3,9 @@
 
 #include "QZ_STD.h"
 #include "QZ_ThreadCheck.h"
+#include "QZ_TraceRing.h"
 
 #include <cmath>
-#include <cstdio>
 
 void QZ_ProcessState::setCurrentQuarter(double inQuarter, double barStart)
 {
@@ -32,11 +32,12 @@ void QZ_ProcessState::setCurrentQuarter(double inQuarter, double barStart)
     }
     if (inQuarter < upBeat)
     {
-        std::printf("setCurrentQuarter - this must be endless\n");
-        std::printf("UpBeatQuarter %f\n", UpBeatQuarter);
-        std::printf("inQuarter %f\n", inQuarter);
-        std::printf("QuartersPerBar %f\n", bar);
-        std::fflush(stdout);
+        // Adapters call this before the block's process call opens its scope.
+        const QZ_STD::RealtimeTraceScope deferTraces;
+        QZ_STD::trace("setCurrentQuarter - this must be endless");
+        QZ_STD::trace("UpBeatQuarter %.6f", UpBeatQuarter);
+        QZ_STD::trace("inQuarter %.6f", inQuarter);
+        QZ_STD::trace("QuartersPerBar %.6f", bar);
         return;
     }
     UpBeatQuarter = upBeat;

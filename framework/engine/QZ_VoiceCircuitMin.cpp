@@ -323,7 +323,9 @@ struct SchedulerVoices
 
 void QZ_VoiceCircuitMin::applyPendingVoiceMode()
 {
-    if (!voiceModePending.exchange(false, std::memory_order_acq_rel))
+    // A plain load first: the exchange locks the bus on every call.
+    if (!voiceModePending.load(std::memory_order_relaxed) ||
+        !voiceModePending.exchange(false, std::memory_order_acq_rel))
         return;
     QZ_VoiceCircuitGlobals* g = globals();
     QZ_VoiceCircuitVoiceBlock* block = voiceBlock();

@@ -297,7 +297,7 @@ protected:
     int jobCount = 0;
     const QZ_ProcessState* batchState = nullptr;
     std::uint32_t batchNumber = 0;
-    struct Executor
+    struct alignas(64) Executor
     {
         QZ_ProcessState state;
         std::uint32_t batch; // the batch its state was copied for

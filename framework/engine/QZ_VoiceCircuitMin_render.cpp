@@ -5,6 +5,7 @@
 // which the voice workers also run.
 #include "QZ_VoiceCircuitMin.h"
 
+#include "QZ_FloatRows.h"
 #include "QZ_PScriptRandom.h"
 #include "QZ_STD.h"
 #include "QZ_ThreadCheck.h"
@@ -13,7 +14,6 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <cstdio>
 
 namespace
 {
@@ -24,6 +24,16 @@ constexpr int kNoFade = 1024;
 constexpr int kMaxVoiceBuffers = 32;
 constexpr int kPitchWheelBuffer = 2;
 constexpr int kNotHeld = 150;
+
+// Fade lengths: a fade ramps the voice's gate down over so many control positions (four per
+// chunk) and frees the voice after so many chunks of 16 samples.
+constexpr float kStealFadePositions = 127.0f;
+// A stolen voice's new note waits this many chunks, until the old note has faded.
+constexpr int kStealFadeChunks = 31;
+constexpr float kReleaseFadePositions = 448.0f;
+constexpr int kReleaseFadeChunks = 111;
+constexpr float kMonoReleaseFadePositions = 512.0f;
+constexpr int kMonoReleaseFadeChunks = 127;
 
 // Pitch offsets per voice slot while "Drift" is on.
 constexpr float kDrift[36] = {0.0f,    0.01f,    -0.01f,   0.03f,   -0.032f,  0.024f,  -0.022f,  0.008f,  -0.006f,
@@ -135,191 +145,201 @@ float currentKeyFollow(float target, float glideStart, float offset, float progr
     const float from = (glideStart + offset - 64.0f) / 64.0f;
     return from + (target - from) * progress;
 }
-} // namespace
 
-void QZ_VoiceCircuitMin::processPoly(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state)
+// One call of the poly process function: what its steps share.
+struct PolyCall
 {
-    auto* circuit = static_cast<QZ_VoiceCircuitMin*>(slot->object);
-    const int s = *start;
-    const int n = *count;
-    beginCall(*circuit, slot, s, n);
-    QZ_VoiceCircuitGlobals* g = circuit->globals();
-    QZ_VoiceCircuitVoiceBlock* block = circuit->voiceBlock();
-    QZ_VoiceRecord* voices = circuit->voiceRecords();
-    if (!g || !block || !voices)
-        return;
-    const int slots = circuit->voiceSlots;
-    const int stack = std::clamp(g->voiceStack, 1, 8);
-    int r = std::clamp(state->currentVoice, 0, slots - 1);
-    const int visitLast = r;
-    const bool poly = circuit->isPolyMode();
-    const bool mono = circuit->isMonoMode();
+    QZ_VoiceCircuitMin& circuit;
+    QZ_ProcessState* state;
+    QZ_VoiceCircuitGlobals* g;
+    QZ_VoiceCircuitVoiceBlock* block;
+    QZ_VoiceRecord* voices;
+    int s;
+    int n;
+    int slots;
+    int stack;
+    int visitLast; // the reference voice the call began with, visited after the others
+    int reference; // the reference voice the call hands on
+    bool poly;
+    bool mono;
+    bool useWorkers;
+    float glideFrom; // where the reference voice sounds as the call begins
+    QZ_ScheduleFlags flags;
+    QZ_ProcessSlot voiceSlot;
 
-    const bool useWorkers = g->multiCore != 0 && (poly || stack > 2) && circuit->canRenderOnWorkers(state);
-    if (useWorkers)
-        circuit->resetJobs();
-
-    // New glides start from where the reference voice sounds now.
-    const QZ_VoiceRecord& pitchSource = (mono && g->continuousEnv != 0) ? voices[0] : voices[r];
-    const float glideFrom =
-        pitchSource.glideStart + (pitchSource.pitch - pitchSource.glideStart) * voices[r].glideProgress;
-
-    for (int c = 0; c < state->numInternalChannels; ++c)
-        std::fill_n(state->workArea + 64 * c + 16 * s, 16 * n, 0.0f);
-
-    QZ_ScheduleFlags flags = startFlags(*circuit, state);
-    if (mono)
-        circuit->scheduleMonoNotes(&flags, n);
-    else
-        circuit->schedulePolyNotes(&flags, n);
-
-    if (useWorkers && circuit->countPlayingVoices(voices, slots) > 0)
-        circuit->renderVoiceBlock(start, count, slot, state);
-
-    QZ_ProcessSlot voiceSlot = *slot;
-    auto renderDirect = [&](int from, int chunks, int L) {
+    // Chunks before a voice's event: always on this thread, as the event follows them.
+    void renderBeforeEvent(int from, int chunks, int L)
+    {
         if (chunks <= 0)
             return;
         voiceSlot.voice = static_cast<std::uint8_t>(L);
-        circuit->renderVoices(&from, &chunks, &voiceSlot, state);
-    };
-    auto renderRest = [&](int from, int chunks, int L) {
+        circuit.renderVoices(&from, &chunks, &voiceSlot, state);
+    }
+
+    // The rest of a voice's call: a job for the workers when they take this call.
+    void renderRest(int from, int chunks, int L)
+    {
         if (chunks <= 0)
             return;
         voiceSlot.voice = static_cast<std::uint8_t>(L);
         if (useWorkers)
-            circuit->renderVoiceJob(&from, &chunks, &voiceSlot, state);
+            circuit.renderVoiceJob(&from, &chunks, &voiceSlot, state);
         else
-            circuit->renderVoices(&from, &chunks, &voiceSlot, state);
-    };
-
-    for (int visit = 0; visit < slots; ++visit)
-    {
-        const int L = visit < slots - 1 ? (visit < visitLast ? visit : visit + 1) : visitLast;
-        QZ_VoiceRecord& voice = voices[L];
-        int t = pendingChunks(voice);
-        if (t >= n)
-        {
-            if (voice.state != 0)
-            {
-                circuit->releaseHangingNote(L);
-                renderRest(s, n, L);
-            }
-            voice.chunksTillNextEvent = chunksLeft(t, n);
-            continue;
-        }
-        if (t > 0 && voice.state == 1)
-            renderDirect(s, t, L);
-        const int eventChunk = t;
-
-        if (voice.nextVelocity > 0)
-        {
-            const int key = voice.nextKey + g->transpose;
-            float p = keyPitch(g, key);
-            if (g->drift != 0)
-                p += kDrift[L % 36];
-            p += 12.0f;
-            const float v = static_cast<float>(voice.nextVelocity) / 127.0f;
-
-            if (voice.state == 1 && g->continuousEnv == 0 && poly)
-            {
-                // Stolen: fade the old note out first, start the new one when the fade is over.
-                voice.state = 2;
-                if (voice.fadeCountdown >= kNoFade)
-                {
-                    voice.fadeStep = 1.0f / 127.0f;
-                    voice.fadeCountdown = 32;
-                }
-                dispatch(state, L, kVoiceStop, v, p);
-                voice.gate = 0;
-                t += 31;
-                voice.chunksTillNextEvent = t;
-            }
-            else
-            {
-                const int code = (g->continuousEnv != 0 && voice.state == 1 && voice.resetMark == 0) ? kVoiceRestart
-                                                                                                    : kVoiceStart;
-                if (voice.state == 2)
-                    QZ_STD::trace("oopsidoopsie - stealing a stolen note!");
-                voice.resetMark = 0;
-                voice.key = key;
-                voice.pitch = voice.pitch2 = p;
-                voice.velocity = v;
-                voice.pressure = block->keyPressure[clampKey(key)];
-                voice.fadeStep = 0.0f;
-                voice.gateLevel = 1.0f;
-                voice.fadeCountdown = kNoFade;
-                voice.state = 1;
-                float sign = block->alternateSign;
-                if (!poly || voice.stackIndex == 0)
-                {
-                    block->alternateSign = -block->alternateSign;
-                    sign = block->alternateSign;
-                }
-                else if (stackHeadStartsLater(voices, L, visitLast, n, g->continuousEnv != 0))
-                    sign = -sign; // the sign the head's start is about to set
-                voice.alternate = sign;
-                voice.random = drawRandom();
-                voice.stackVoice = stackVoiceOf(voice.stackIndex, g->voiceStack);
-                if ((g->glide * 0.01f > 0.0f || g->glide2 * 0.01f > 0.0f) && flags.glide)
-                {
-                    voice.glideStart = voice.glide2Start = glideFrom + (p - glideFrom) * (1.0f - g->portaRange * 0.01f);
-                    voice.glideProgress = voice.glide2Progress = 0.0f;
-                }
-                else
-                {
-                    voice.glideStart = voice.glide2Start = p;
-                    voice.glideProgress = voice.glide2Progress = 1.0f;
-                }
-                if (!flags.tie)
-                    dispatch(state, L, code, v, p);
-                if (mono && voice.stackIndex == 0 && g->continuousEnv == 0)
-                    for (int i = 0; i < slots - stack; ++i)
-                    {
-                        const int x = (L + stack + i) % slots;
-                        QZ_VoiceRecord& other = voices[x];
-                        if (other.state != 1)
-                            continue;
-                        other.state = 2;
-                        other.fadeStep = 1.0f / 127.0f;
-                        other.fadeCountdown = 31;
-                        dispatch(state, x, kVoiceStop, v, p);
-                    }
-                if (voice.stackIndex == 0 || poly)
-                    r = L;
-                voice.gate = 1;
-                voice.chunksSinceGateOff = 0;
-                voice.chunksTillNextEvent = INT_MAX;
-                t = INT_MAX;
-            }
-        }
-        else if (flags.tie)
-        {
-            // A tied legato note keeps its release pending; a later call takes it up.
-            voice.chunksTillNextEvent = t - n;
-        }
-        else
-        {
-            if (voice.state == 1)
-            {
-                voice.fadeStep = 1.0f / 448.0f;
-                voice.fadeCountdown = 111;
-                dispatch(state, L, kVoiceRelease, 0.0f, 0.0f);
-                voice.gate = 0;
-                voice.chunksSinceGateOff = 1;
-            }
-            voice.chunksTillNextEvent = INT_MAX;
-            t = INT_MAX;
-        }
-        if (voice.state != 0)
-            renderRest(s + eventChunk, n - eventChunk, L);
-        voice.chunksTillNextEvent = chunksLeft(t, n);
+            circuit.renderVoices(&from, &chunks, &voiceSlot, state);
     }
 
-    if (useWorkers)
-        circuit->collectVoiceJobs(state, r);
-    circuit->advanceChildFades(n);
+    void visit(int L);
+    // Stolen: fade the old note out first, start the new one when the fade is over.
+    void steal(QZ_VoiceRecord& voice, int L, float v, float p, int& t);
+    void start(QZ_VoiceRecord& voice, int L, int key, float v, float p);
+    // A mono stack's new note cuts the voices outside the stack that still sound.
+    void cutOtherVoices(int L, float v, float p);
+    void release(QZ_VoiceRecord& voice, int L);
+    void countChunksSinceGateOff();
+    void pickNextReference();
+};
 
+void PolyCall::visit(int L)
+{
+    QZ_VoiceRecord& voice = voices[L];
+    int t = pendingChunks(voice);
+    if (t >= n)
+    {
+        // No event in this call.
+        if (voice.state != 0)
+        {
+            circuit.releaseHangingNote(L);
+            renderRest(s, n, L);
+        }
+        voice.chunksTillNextEvent = chunksLeft(t, n);
+        return;
+    }
+    if (t > 0 && voice.state == 1)
+        renderBeforeEvent(s, t, L);
+    const int eventChunk = t;
+
+    if (voice.nextVelocity > 0)
+    {
+        const int key = voice.nextKey + g->transpose;
+        float p = keyPitch(g, key);
+        if (g->drift != 0)
+            p += kDrift[L % 36];
+        p += 12.0f;
+        const float v = static_cast<float>(voice.nextVelocity) / 127.0f;
+        if (voice.state == 1 && g->continuousEnv == 0 && poly)
+            steal(voice, L, v, p, t);
+        else
+        {
+            start(voice, L, key, v, p);
+            t = INT_MAX;
+        }
+    }
+    else if (flags.tie)
+    {
+        // A tied legato note keeps its release pending; a later call takes it up.
+        voice.chunksTillNextEvent = t - n;
+    }
+    else
+    {
+        release(voice, L);
+        t = INT_MAX;
+    }
+    if (voice.state != 0)
+        renderRest(s + eventChunk, n - eventChunk, L);
+    voice.chunksTillNextEvent = chunksLeft(t, n);
+}
+
+void PolyCall::steal(QZ_VoiceRecord& voice, int L, float v, float p, int& t)
+{
+    voice.state = 2;
+    if (voice.fadeCountdown >= kNoFade)
+    {
+        voice.fadeStep = 1.0f / kStealFadePositions;
+        voice.fadeCountdown = kStealFadeChunks + 1;
+    }
+    dispatch(state, L, kVoiceStop, v, p);
+    voice.gate = 0;
+    t += kStealFadeChunks;
+    voice.chunksTillNextEvent = t;
+}
+
+void PolyCall::start(QZ_VoiceRecord& voice, int L, int key, float v, float p)
+{
+    const int code =
+        (g->continuousEnv != 0 && voice.state == 1 && voice.resetMark == 0) ? kVoiceRestart : kVoiceStart;
+    if (voice.state == 2)
+        QZ_STD::trace("oopsidoopsie - stealing a stolen note!");
+    voice.resetMark = 0;
+    voice.key = key;
+    voice.pitch = voice.pitch2 = p;
+    voice.velocity = v;
+    voice.pressure = block->keyPressure[clampKey(key)];
+    voice.fadeStep = 0.0f;
+    voice.gateLevel = 1.0f;
+    voice.fadeCountdown = kNoFade;
+    voice.state = 1;
+    float sign = block->alternateSign;
+    if (!poly || voice.stackIndex == 0)
+    {
+        block->alternateSign = -block->alternateSign;
+        sign = block->alternateSign;
+    }
+    else if (stackHeadStartsLater(voices, L, visitLast, n, g->continuousEnv != 0))
+        sign = -sign; // the sign the head's start is about to set
+    voice.alternate = sign;
+    voice.random = drawRandom();
+    voice.stackVoice = stackVoiceOf(voice.stackIndex, g->voiceStack);
+    if ((g->glide * 0.01f > 0.0f || g->glide2 * 0.01f > 0.0f) && flags.glide)
+    {
+        voice.glideStart = voice.glide2Start = glideFrom + (p - glideFrom) * (1.0f - g->portaRange * 0.01f);
+        voice.glideProgress = voice.glide2Progress = 0.0f;
+    }
+    else
+    {
+        voice.glideStart = voice.glide2Start = p;
+        voice.glideProgress = voice.glide2Progress = 1.0f;
+    }
+    if (!flags.tie)
+        dispatch(state, L, code, v, p);
+    if (mono && voice.stackIndex == 0 && g->continuousEnv == 0)
+        cutOtherVoices(L, v, p);
+    if (voice.stackIndex == 0 || poly)
+        reference = L;
+    voice.gate = 1;
+    voice.chunksSinceGateOff = 0;
+    voice.chunksTillNextEvent = INT_MAX;
+}
+
+void PolyCall::cutOtherVoices(int L, float v, float p)
+{
+    for (int i = 0; i < slots - stack; ++i)
+    {
+        const int x = (L + stack + i) % slots;
+        QZ_VoiceRecord& other = voices[x];
+        if (other.state != 1)
+            continue;
+        other.state = 2;
+        other.fadeStep = 1.0f / kStealFadePositions;
+        other.fadeCountdown = kStealFadeChunks;
+        dispatch(state, x, kVoiceStop, v, p);
+    }
+}
+
+void PolyCall::release(QZ_VoiceRecord& voice, int L)
+{
+    if (voice.state == 1)
+    {
+        voice.fadeStep = 1.0f / kReleaseFadePositions;
+        voice.fadeCountdown = kReleaseFadeChunks;
+        dispatch(state, L, kVoiceRelease, 0.0f, 0.0f);
+        voice.gate = 0;
+        voice.chunksSinceGateOff = 1;
+    }
+    voice.chunksTillNextEvent = INT_MAX;
+}
+
+void PolyCall::countChunksSinceGateOff()
+{
     for (int v = 0; v < slots; ++v)
     {
         QZ_VoiceRecord& voice = voices[v];
@@ -328,13 +348,66 @@ void QZ_VoiceCircuitMin::processPoly(int* start, int* count, QZ_ProcessSlot* slo
         else
             voice.chunksSinceGateOff = voice.chunksSinceGateOff < INT_MAX - n ? voice.chunksSinceGateOff + n : INT_MAX;
     }
-    if (voices[r].state == 0)
+}
+
+void PolyCall::pickNextReference()
+{
+    if (voices[reference].state == 0)
     {
-        const int picked = pickReferenceVoice(voices, slots, g->notePriority);
+        const int picked = QZ_VoiceCircuitMin::pickReferenceVoice(voices, slots, g->notePriority);
         if (picked >= 0)
-            r = picked;
+            reference = picked;
     }
-    state->currentVoice = r;
+    state->currentVoice = reference;
+}
+} // namespace
+
+void QZ_VoiceCircuitMin::processPoly(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state)
+{
+    auto* circuit = static_cast<QZ_VoiceCircuitMin*>(slot->object);
+    beginCall(*circuit, slot, *start, *count);
+    QZ_VoiceCircuitGlobals* g = circuit->globals();
+    QZ_VoiceCircuitVoiceBlock* block = circuit->voiceBlock();
+    QZ_VoiceRecord* voices = circuit->voiceRecords();
+    if (!g || !block || !voices)
+        return;
+    const int slots = circuit->voiceSlots;
+    const int stack = std::clamp(g->voiceStack, 1, 8);
+    const int r = std::clamp(state->currentVoice, 0, slots - 1);
+    const bool poly = circuit->isPolyMode();
+    const bool mono = circuit->isMonoMode();
+    const bool useWorkers = g->multiCore != 0 && (poly || stack > 2) && circuit->canRenderOnWorkers(state);
+    if (useWorkers)
+        circuit->resetJobs();
+
+    // New glides start from where the reference voice sounds now.
+    const QZ_VoiceRecord& pitchSource = (mono && g->continuousEnv != 0) ? voices[0] : voices[r];
+    const float glideFrom =
+        pitchSource.glideStart + (pitchSource.pitch - pitchSource.glideStart) * voices[r].glideProgress;
+    PolyCall call{*circuit, state, g,          block,     voices, *start, *count, slots, stack,
+                  r,        r,     poly,       mono,      useWorkers, glideFrom, startFlags(*circuit, state), *slot};
+
+    for (int c = 0; c < state->numInternalChannels; ++c)
+        QZ_FloatRows::zero(state->workArea + 64 * c + 16 * call.s, 16 * call.n);
+
+    if (mono)
+        circuit->scheduleMonoNotes(&call.flags, call.n);
+    else
+        circuit->schedulePolyNotes(&call.flags, call.n);
+
+    // Children that run once for the reference voice go first, while it is still the call's.
+    if (useWorkers && circuit->countPlayingVoices(voices, slots) > 0)
+        circuit->renderVoiceBlock(start, count, slot, state);
+
+    // The reference voice last: its events decide the reference voice the call hands on.
+    for (int visit = 0; visit < slots; ++visit)
+        call.visit(visit < slots - 1 ? (visit < r ? visit : visit + 1) : r);
+
+    if (useWorkers)
+        circuit->collectVoiceJobs(state, call.reference);
+    circuit->advanceChildFades(call.n);
+    call.countChunksSinceGateOff();
+    call.pickNextReference();
     circuit->releaseHangingNotes(slot);
 }
 
@@ -478,8 +551,8 @@ void QZ_VoiceCircuitMin::processMono(int* start, int* count, QZ_ProcessSlot* slo
                 block->lastMonoKey = 0;
                 if (voice.state == 1)
                 {
-                    voice.fadeStep = 1.0f / 512.0f;
-                    voice.fadeCountdown = 127;
+                    voice.fadeStep = 1.0f / kMonoReleaseFadePositions;
+                    voice.fadeCountdown = kMonoReleaseFadeChunks;
                     voice.gate = 0;
                     voice.pressure = block->keyPressure[clampKey(voice.key)];
                     voice.nextVelocity = 0;
@@ -572,27 +645,39 @@ void QZ_VoiceCircuitMin::renderVoices(int* start, int* count, QZ_ProcessSlot* sl
         k2 = glideSegment(k2, voice.glide2Start, offset, std::max(0.0f, (g->glide2 + g->glide) * 0.01f * spread),
                           g->glideMode, state->sampleTime, n, voice.glide2Progress, s2);
 
+    // The ramps run in locals: the buffers may alias the voice record, which would keep them
+    // in memory across the writes.
+    float pressure = voice.pressure;
+    float gateLevel = voice.gateLevel;
+    float fadeStep = voice.fadeStep;
+    const float velocity = voice.velocity;
+    const float alternate = voice.alternate;
+    const float random = voice.random;
+    const float stackVoice = voice.stackVoice;
     for (int p = first; p <= last; ++p)
     {
-        voice.pressure += d;
-        pressureOut[p] = voice.pressure;
-        gateOut[p] = voice.gateLevel * voice.gateLevel;
-        voice.gateLevel -= voice.fadeStep;
-        if (voice.gateLevel < 0.0f)
+        pressure += d;
+        pressureOut[p] = pressure;
+        gateOut[p] = gateLevel * gateLevel;
+        gateLevel -= fadeStep;
+        if (gateLevel < 0.0f)
         {
-            voice.gateLevel = 0.0f;
-            voice.fadeStep = 0.0f;
+            gateLevel = 0.0f;
+            fadeStep = 0.0f;
         }
         const float w = wheel[p];
         keyOut[p] = bend * w + k1 + fine;
         key2Out[p] = bend * w + k2 + fine;
-        velocityOut[p] = voice.velocity;
-        out[5][p] = voice.alternate;
-        out[6][p] = voice.random;
-        out[7][p] = voice.stackVoice;
+        velocityOut[p] = velocity;
+        out[5][p] = alternate;
+        out[6][p] = random;
+        out[7][p] = stackVoice;
         k1 += s1;
         k2 += s2;
     }
+    voice.pressure = pressure;
+    voice.gateLevel = gateLevel;
+    voice.fadeStep = fadeStep;
 
     std::int32_t* table = state->modBufferTable;
     if (table)
@@ -796,7 +881,7 @@ void QZ_VoiceCircuitMin::processArp(int* start, int* count, QZ_ProcessSlot* slot
     const float W = pitchSource.glideStart + (pitchSource.pitch - pitchSource.glideStart) * pitchSource.glideProgress;
 
     for (int c = 0; c < state->numInternalChannels; ++c)
-        std::fill_n(state->workArea + 64 * c + 16 * s, 16 * n, 0.0f);
+        QZ_FloatRows::zero(state->workArea + 64 * c + 16 * s, 16 * n);
 
     const double advance = kArpStepsPerBeat[std::clamp(g->arpGlobals[kArSc], 0, 16)] * static_cast<double>(n * 16) *
                            state->secondsPerSample * state->tempo / 60.0 * static_cast<double>(phaseFactor);
@@ -959,13 +1044,13 @@ void QZ_VoiceCircuitMin::processArp(int* start, int* count, QZ_ProcessSlot* slot
                 voice.state = 2;
                 if (voice.fadeCountdown >= kNoFade)
                 {
-                    voice.fadeStep = 1.0f / 127.0f;
-                    voice.fadeCountdown = 32;
+                    voice.fadeStep = 1.0f / kStealFadePositions;
+                    voice.fadeCountdown = kStealFadeChunks + 1;
                 }
                 dispatch(state, L, kVoiceStop, v, p);
-                t += 31;
+                t += kStealFadeChunks;
                 voice.chunksTillNextEvent = t;
-                render(s + (t - 31), n - (t - 31), L);
+                render(s + (t - kStealFadeChunks), n - (t - kStealFadeChunks), L);
                 voice.chunksTillNextEvent = chunksLeft(t, n);
                 continue;
             }
@@ -995,7 +1080,7 @@ void QZ_VoiceCircuitMin::processArp(int* start, int* count, QZ_ProcessSlot* slot
             if (entryGate < kArpTie || wasFree)
             {
                 if (wasFree && !state->firstVoiceEventReceiver)
-                    std::fputs("WTF?\n", stdout);
+                    QZ_STD::trace("WTF?");
                 dispatch(state, L, kVoiceStart, v, p);
             }
             voice.state = 1;
@@ -1003,8 +1088,8 @@ void QZ_VoiceCircuitMin::processArp(int* start, int* count, QZ_ProcessSlot* slot
         }
         else if (voice.state != 0)
         {
-            voice.fadeStep = 1.0f / 448.0f;
-            voice.fadeCountdown = 111;
+            voice.fadeStep = 1.0f / kReleaseFadePositions;
+            voice.fadeCountdown = kReleaseFadeChunks;
             dispatch(state, L, kVoiceRelease, v, p);
             voice.gate = 0;
         }

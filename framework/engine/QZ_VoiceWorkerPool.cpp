@@ -4,6 +4,7 @@
 #include "QZ_ThreadCheck.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <linux/futex.h>
 #include <sched.h>
@@ -14,9 +15,15 @@
 namespace
 {
 constexpr std::uint32_t kGenerationStep = 1u << 16;
-// About 20 to 50 microseconds of polling before a worker goes to sleep: long enough to catch
-// the next call of a busy audio thread, short enough not to burn an idle core.
-constexpr int kSpinsBeforeSleep = 4000;
+// How long a worker looks for the next batch before it sleeps: longer than the gap between
+// two calls of a busy audio thread, short against a host block's period. It yields the core
+// between looks, as the audio thread may be waiting for that very core.
+constexpr auto kPollBeforeSleep = std::chrono::microseconds(50);
+// How long the audio thread polls for a worker's last job before it yields its core between
+// looks: a worker that shares the core could not finish while the audio thread spins. It
+// never sleeps on the worker, as the wake-up would move it onto the worker's core.
+constexpr auto kPollBeforeYielding = std::chrono::microseconds(4);
+constexpr int kPausesPerClockRead = 16;
 
 int countOf(std::uint32_t word)
 {
@@ -38,9 +45,11 @@ void futexWakeAll(std::atomic<std::uint32_t>& word)
 {
     syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
 }
+
 } // namespace
 
 static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t) && std::atomic<std::uint32_t>::is_always_lock_free);
+static_assert(sizeof(std::atomic<int>) == sizeof(int) && std::atomic<int>::is_always_lock_free);
 
 void QZ_VoiceWorkerPool::wakeSleepers()
 {
@@ -96,10 +105,26 @@ int QZ_VoiceWorkerPool::claim(std::uint32_t& word)
 
 void QZ_VoiceWorkerPool::runClaimed(std::uint32_t word, int executor)
 {
+    // One store to the shared count per executor and batch, not one per job.
+    int done = 0;
     for (int job = claim(word); job >= 0; job = claim(word))
     {
         run(context, job, executor);
-        finished.fetch_add(1, std::memory_order_release);
+        ++done;
+    }
+    if (done > 0)
+        finished.fetch_add(done, std::memory_order_release);
+}
+
+void QZ_VoiceWorkerPool::waitForJobs(int count)
+{
+    const auto pollEnd = std::chrono::steady_clock::now() + kPollBeforeYielding;
+    for (int spin = 1; finished.load(std::memory_order_acquire) < count; ++spin)
+    {
+        if (spin % kPausesPerClockRead == 0 && std::chrono::steady_clock::now() >= pollEnd)
+            sched_yield();
+        else
+            _mm_pause();
     }
 }
 
@@ -114,8 +139,7 @@ void QZ_VoiceWorkerPool::runBatch(int count)
     batch.store(word, std::memory_order_seq_cst);
     wakeSleepers(); // a system call only when a worker sleeps
     runClaimed(word, 0);
-    while (finished.load(std::memory_order_acquire) < count)
-        _mm_pause();
+    waitForJobs(count);
 }
 
 void QZ_VoiceWorkerPool::workerLoop(int executor)
@@ -128,9 +152,10 @@ void QZ_VoiceWorkerPool::workerLoop(int executor)
     for (;;)
     {
         std::uint32_t word = batch.load(std::memory_order_acquire);
-        for (int spin = 0; (word & ~0xFFFFu) == seen && spin < kSpinsBeforeSleep; ++spin)
+        const auto pollEnd = std::chrono::steady_clock::now() + kPollBeforeSleep;
+        while ((word & ~0xFFFFu) == seen && std::chrono::steady_clock::now() < pollEnd)
         {
-            _mm_pause();
+            sched_yield();
             word = batch.load(std::memory_order_acquire);
         }
         while ((word & ~0xFFFFu) == seen)

@@ -2,8 +2,10 @@
 // may run on (at most 15), started on a non-real-time thread the first time MultiCore is
 // wanted and joined by the destructor. A call of the audio thread hands a batch of jobs over
 // through one atomic word, wakes the sleeping workers, takes jobs itself as well and returns
-// when every job is done: no lock, no allocation, and no system call except the wake-up.
-// Workers spin briefly for the next batch, then sleep on the word.
+// when every job is done: no lock, no allocation, and no system call except the wake-up and,
+// while a worker's last job is late, a yield of the core (the worker may share it).
+// Workers look for the next batch for 50 microseconds (the next call of a busy audio
+// thread), yielding between looks, then sleep on the word.
 #pragma once
 
 #include <atomic>
@@ -42,13 +44,17 @@ private:
     int claim(std::uint32_t& word);
     void runClaimed(std::uint32_t word, int executor);
     void wakeSleepers();
+    // Until `count` jobs of the batch are done: polls, and yields the core once it takes long.
+    void waitForJobs(int count);
 
     // Generation (16 bits), job count (8 bits) and next job (8 bits) of the current batch.
-    std::atomic<std::uint32_t> batch{0};
-    std::atomic<int> finished{0};
-    std::atomic<int> sleepers{0};
+    // Each hot word has a cache line of its own: the audio thread polls `finished` while the
+    // workers claim jobs from `batch`.
+    alignas(64) std::atomic<std::uint32_t> batch{0};
+    alignas(64) std::atomic<int> finished{0};
+    alignas(64) std::atomic<int> sleepers{0};
     std::atomic<bool> quit{false};
-    int workers = 0;
+    alignas(64) int workers = 0;
     JobFunction run;
     void (*startThread)(void*, int);
     void* context;

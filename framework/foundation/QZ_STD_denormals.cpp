@@ -6,7 +6,9 @@ namespace QZ_STD
 
 void flushDenormals(float* buffer, const int& count)
 {
-    for (int i = 0; i < count; ++i)
+    // A copy: the buffer's stores could otherwise change the count, which keeps the loop scalar.
+    const int n = count;
+    for (int i = 0; i < n; ++i)
     {
         const std::uint32_t bits = QZ_math::floatBits(buffer[i]);
         // Exponent field 1..254 keeps the float; 0 and 255 wrap outside 0..253.

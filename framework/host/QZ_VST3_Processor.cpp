@@ -159,6 +159,7 @@ void QZ_VST3_Processor::createAudioManager()
     const int slots = numEngineParameters + 16 * kMidiControllersPerChannel + 2;
     queuedSlots.resize(slots);
     queuedValues.reset(new std::atomic<double>[static_cast<std::size_t>(slots)]);
+    editedValues.resize(numEngineParameters);
     shownValues.reset(new std::atomic<float>[static_cast<std::size_t>(numEngineParameters)]);
     mirroredValues.reset(new float[static_cast<std::size_t>(numEngineParameters)]);
     for (int i = 0; i < numEngineParameters; ++i)
@@ -367,9 +368,10 @@ void QZ_VST3_Processor::requestRestart(int32 flags)
 
 void QZ_VST3_Processor::deliverHostNotifications()
 {
-    // The host may call back into the controller from restartComponent: what that raises
-    // waits for the next delivery.
-    if (delivering || !componentHandler || !mayCallHost())
+    // The thread comes first: delivering and the handler are the UI thread's own. The host
+    // may call back into the controller from restartComponent: what that raises waits for
+    // the next delivery.
+    if (!mayCallHost() || delivering || !componentHandler)
         return;
     const int32 flags = pendingRestartFlags.exchange(0);
     if (flags == 0)

@@ -28,7 +28,10 @@
 //   refused, anything else is clamped to the parameter's range.
 // - idle (the audio manager's idle timer) and the editor's calls: the GUI thread. Values
 //   the editor must show are handed over through lock-free per-parameter flags that the
-//   editor's timer drains (drainViewChanges).
+//   editor's timer drains (drainViewChanges). The editor's own edits take the road of
+//   setParamNormalized (editParameter: a lock-free slot per parameter while active, the
+//   engine at once while inactive); its block parameters (texts, file names) are set with
+//   the engine locked, as a state load is.
 // The component handler is called only on the thread that created this object and never
 // inside process: restart requests raised elsewhere wait in an atomic flag word until the
 // editor's timer, the host's run loop or the host's next UI-thread call delivers them. Every
@@ -40,6 +43,7 @@
 #include "IIdleWork.h"
 #include "IPlugView.h"
 #include "QZ_GuiChangeQueue.h"
+#include "QZ_ParameterHandOff.h"
 #include "QZ_ParameterChangeListener.h"
 
 #include <atomic>
@@ -169,6 +173,23 @@ public:
     // change is waiting for the editor (and clears it).
     int drainViewChanges(void (*apply)(int index, void* user), void* user, bool* programChanged = nullptr);
     void setView(QZ_VST3_ViewInterface* v) { view = v; }
+    // An edit in the editor (GUI thread): the plain value of an internal parameter reaches
+    // the engine the way setParamNormalized's values do, and reads back at once.
+    void editParameter(int index, float plain);
+    // Work of the editor on the engine as a whole (a block parameter, a preset it imports):
+    // done with the engine locked, as a state load is (the audio thread skips the blocks that
+    // fall into it), after the values set before; the GUI thread then reads the results.
+    template <typename Work>
+    void editEngine(Work&& work)
+    {
+        if (!audioMan)
+            return;
+        const EngineEdit edit(*this);
+        work(*audioMan);
+    }
+    // A framework parameter's plain value as the GUI thread may read it: while active what
+    // the audio thread last published or the editor or host set since, else the engine's.
+    float engineValue(int index) const;
     // The host's handler for edits from the editor; null until the host sets one.
     Steinberg::Vst::IComponentHandler* getComponentHandler() const { return componentHandler; }
     QZ_VST3_ViewInterface* getView() const { return view; }
@@ -188,6 +209,19 @@ protected:
     virtual QZ_AudioMan* createAudioMan(std::uint32_t id) = 0;
 
 private:
+    // Holds the engine for editEngine: queued values first, the publication last.
+    class EngineEdit
+    {
+    public:
+        explicit EngineEdit(QZ_VST3_Processor& owner);
+        ~EngineEdit();
+        EngineEdit(const EngineEdit&) = delete;
+        EngineEdit& operator=(const EngineEdit&) = delete;
+
+    private:
+        QZ_VST3_Processor& owner;
+    };
+
     struct OutgoingChange
     {
         std::int32_t index;
@@ -210,7 +244,8 @@ private:
     tresult processBlock(Steinberg::Vst::ProcessData& data); // audio thread
     // deferred: the engine is locked elsewhere; the values wait in the hand-over.
     void applyParameterChanges(Steinberg::Vst::IParameterChanges* changes, bool deferred); // audio thread
-    void applyEvents(Steinberg::Vst::IEventList* events); // audio thread
+    // deferred: the engine is locked elsewhere; the events only join its queue.
+    void applyEvents(Steinberg::Vst::IEventList* events, bool deferred); // audio thread
     void applyTransport(Steinberg::Vst::ProcessData& data); // audio thread
     void renderAudio(Steinberg::Vst::ProcessData& data); // audio thread
     static void fillUnrenderedOutputs(const Steinberg::Vst::AudioBusBuffers& out, std::uint32_t handed,
@@ -240,8 +275,6 @@ private:
     void mirrorEngineValues();
     // What getParamNormalized answers for a value set but not yet applied.
     void showValue(ParamID id, ParamValue value);
-    // A framework parameter's plain value as the GUI thread may read it.
-    float engineValue(int index) const;
     // A block the engine could not render: silence on every output channel.
     void skipBlock(Steinberg::Vst::ProcessData& data); // audio thread
 
@@ -303,6 +336,8 @@ private:
     // latest normalised value; sized in initialize.
     QZ_GuiChangeQueue queuedSlots;
     std::unique_ptr<std::atomic<double>[]> queuedValues;
+    // The editor's plain values, by internal index; taken after the host's.
+    QZ_ParameterHandOff editedValues;
     // Plain values of the framework parameters as the audio thread last published them, and
     // its own copy to see what changed (touched only with the engine locked).
     std::unique_ptr<std::atomic<float>[]> shownValues;

@@ -14,7 +14,9 @@
 
 #include <boost/thread/recursive_mutex.hpp>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
@@ -66,6 +68,43 @@ void QZ_VST3_Processor::applyQueuedChanges()
 {
     queuedSlots.drainParameters(
         [&](int slot) { applyNormalized(handOffId(slot), queuedValues[slot].load(std::memory_order_relaxed)); });
+    editedValues.take([&](int index, float plain) {
+        audioMan->setParameterValue(index, plain, false);
+        // What the editor was shown gives way to the engine's value at the next publication.
+        mirroredValues[index] = std::numeric_limits<float>::quiet_NaN();
+    });
+}
+
+void QZ_VST3_Processor::editParameter(int index, float plain)
+{
+    if (!audioMan || index < 0 || index >= numEngineParameters)
+        return;
+    if (!active.load(std::memory_order_acquire))
+    {
+        // Nothing renders: the value reaches the engine at once.
+        boost::recursive_mutex::scoped_lock engine(audioMan->getProcessLock());
+        applyQueuedChanges();
+        audioMan->setParameterValue(index, plain, false);
+        return;
+    }
+    // Reads back as the engine will hold it: integers and references are whole.
+    const QZ_ParameterInfo* info = audioMan->getParameterInfo(index, false);
+    const bool whole = info && (info->baseType() == k_integer || info->baseType() == k_reference);
+    shownValues[index].store(whole ? std::floor(plain + 0.5f) : plain, std::memory_order_relaxed);
+    editedValues.set(index, plain);
+}
+
+QZ_VST3_Processor::EngineEdit::EngineEdit(QZ_VST3_Processor& o) : owner(o)
+{
+    owner.audioMan->getProcessLock().lock();
+    owner.applyQueuedChanges();
+}
+
+QZ_VST3_Processor::EngineEdit::~EngineEdit()
+{
+    // A preset sets many values: the GUI thread reads them at once.
+    owner.mirrorEngineValues();
+    owner.audioMan->getProcessLock().unlock();
 }
 
 void QZ_VST3_Processor::mirrorEngineValues()

@@ -67,7 +67,7 @@ tresult QZ_VST3_Processor::processBlock(ProcessData& data)
         if (data.inputParameterChanges)
             applyParameterChanges(data.inputParameterChanges, !locked);
         if (data.inputEvents)
-            applyEvents(data.inputEvents);
+            applyEvents(data.inputEvents, !locked);
         if (locked)
         {
             applyTransport(data);
@@ -113,9 +113,11 @@ void QZ_VST3_Processor::setMidiParameter(int channel, int controller, ParamValue
     if (controller < 128)
         audioMan->handleMidiController(channel, controller, value7, timestamp);
     else if (controller == 128)
-        audioMan->handleMidiEvent(QZ_MidiEventType::kPressure, channel, -1.0f, static_cast<float>(value), static_cast<unsigned>(timestamp));
+        audioMan->handleMidiEvent(QZ_MidiEventType::kPressure, channel, -1.0f, static_cast<float>(value),
+                                  static_cast<unsigned>(timestamp));
     else
-        audioMan->handleMidiEvent(QZ_MidiEventType::kPitchBend, channel, 0.0f, static_cast<float>(2.0 * value - 1.0), static_cast<unsigned>(timestamp));
+        audioMan->handleMidiEvent(QZ_MidiEventType::kPitchBend, channel, 0.0f, static_cast<float>(2.0 * value - 1.0),
+                                  static_cast<unsigned>(timestamp));
 }
 
 void QZ_VST3_Processor::setProgram(ParamValue value)
@@ -186,9 +188,17 @@ void QZ_VST3_Processor::applyParameterChanges(IParameterChanges* changes, bool d
     }
 }
 
-void QZ_VST3_Processor::applyEvents(IEventList* events)
+void QZ_VST3_Processor::applyEvents(IEventList* events, bool deferred)
 {
     QZ_ThreadCheck::assertAudioThread();
+    // Without the engine's lock the events only join its queue: its meters and parameters
+    // are the state load's until the next block.
+    const auto send = [&](int type, int channel, float field1, float field2, unsigned offset) {
+        if (deferred)
+            audioMan->queueMidiEvent(type, channel, field1, field2, offset);
+        else
+            audioMan->handleMidiEvent(type, channel, field1, field2, offset);
+    };
     const int32 count = events->getEventCount();
     for (int32 i = 0; i < count; ++i)
     {
@@ -206,8 +216,8 @@ void QZ_VST3_Processor::applyEvents(IEventList* events)
             const int channel = clampChannel(e.noteOn.channel);
             QZ_STD::trace("Note on: id: %d, pitch %d %f, offset: %d", channel, static_cast<int>(e.noteOn.pitch),
                           static_cast<double>(e.noteOn.velocity), static_cast<int>(e.sampleOffset));
-            audioMan->handleMidiEvent(QZ_MidiEventType::kNote, channel, static_cast<float>(e.noteOn.pitch) + e.noteOn.tuning * 0.01f,
-                                      std::clamp(e.noteOn.velocity, 0.0f, 1.0f) * 127.0f, offset);
+            send(QZ_MidiEventType::kNote, channel, static_cast<float>(e.noteOn.pitch) + e.noteOn.tuning * 0.01f,
+                 std::clamp(e.noteOn.velocity, 0.0f, 1.0f) * 127.0f, offset);
             break;
         }
         case Event::kNoteOffEvent:
@@ -217,15 +227,15 @@ void QZ_VST3_Processor::applyEvents(IEventList* events)
             const int channel = clampChannel(e.noteOff.channel);
             QZ_STD::trace("Note off: id: %d, pitch: %d, offset: %d", channel, static_cast<int>(e.noteOff.pitch),
                           static_cast<int>(e.sampleOffset));
-            audioMan->handleMidiEvent(QZ_MidiEventType::kNote, channel, static_cast<float>(e.noteOff.pitch) + e.noteOff.tuning * 0.01f,
-                                      0.0f, offset);
+            send(QZ_MidiEventType::kNote, channel, static_cast<float>(e.noteOff.pitch) + e.noteOff.tuning * 0.01f, 0.0f,
+                 offset);
             break;
         }
         case Event::kPolyPressureEvent:
             if (!std::isfinite(e.polyPressure.pressure))
                 break;
-            audioMan->handleMidiEvent(QZ_MidiEventType::kPressure, clampChannel(e.polyPressure.channel),
-                                      static_cast<float>(e.polyPressure.pitch), e.polyPressure.pressure, offset);
+            send(QZ_MidiEventType::kPressure, clampChannel(e.polyPressure.channel), static_cast<float>(e.polyPressure.pitch),
+                 e.polyPressure.pressure, offset);
             break;
         case Event::kNoteExpressionValueEvent:
             QZ_STD::trace("case Event::kNoteExpressionValueEvent: typeId: %d, noteIdL %d, value: %f",

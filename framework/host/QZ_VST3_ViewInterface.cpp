@@ -431,23 +431,32 @@ QZ_AudioMan* QZ_VST3_ViewInterface::getAudioMan()
 
 void QZ_VST3_ViewInterface::view_setParameter(int index, const void* value)
 {
-    QZ_AudioMan* audioMan = getAudioMan();
     QZ_ParameterInfo* info = getParameterInfo(index, false);
-    if (audioMan && info && value)
+    if (processor && getAudioMan() && info && value)
     {
+        // The engine is the audio thread's: edits go through the processor's hand-over.
         if (info->baseType() == k_complex)
-            audioMan->setComplexParameter(index, value, complexDataLength(*info, value));
+            processor->editEngine([&](QZ_AudioMan& man) { man.setComplexParameter(index, value, complexDataLength(*info, value)); });
         else
         {
             const float plain = *static_cast<const float*>(value);
-            audioMan->setParameterValue(index, plain, false);
-            Vst::IComponentHandler* handler = processor ? hostHandler() : nullptr;
+            processor->editParameter(index, plain);
+            Vst::IComponentHandler* handler = hostHandler();
             if (info->hasFlag(kPF_automatable) && handler && info->publishedIndex >= 0)
                 handler->performEdit(Vst::ParamID(info->publishedIndex), ZavoParameter(*info).toNormalized(plain));
             pageAndLedChanged(index, plain);
         }
     }
     QZ_View_Interface::view_setParameter(index, value);
+}
+
+float* QZ_VST3_ViewInterface::getParameterValuePointer(int index)
+{
+    const QZ_ParameterInfo* info = getParameterInfo(index, false);
+    if (!processor || !getAudioMan() || !info || info->baseType() == k_complex || info->baseType() == k_meter)
+        return QZ_Base_View_Interface::getParameterValuePointer(index);
+    valueScratch = processor->engineValue(index);
+    return &valueScratch;
 }
 
 Vst::IComponentHandler* QZ_VST3_ViewInterface::hostHandler() const
@@ -512,14 +521,20 @@ void QZ_VST3_ViewInterface::setStateInfo(const void* data, int size, const char*
     ModulePresetList* list = module ? getModulePresetList(module) : nullptr;
     setIgnorePresetNotification(true);
     int selector = -1;
+    const QZ_ModuleRecord* record = nullptr;
     if (audioMan && list && list->getPresetType() == kModulePresetType)
-        if (const QZ_ModuleRecord* record = getModuleInfoL(module))
-            if ((selector = parameterIndexOf("PCore", "SelMod")) >= 0)
-                audioMan->setParameterValue(selector, static_cast<float>(record->index), false);
-    if (audioMan && data && size > 0)
-        audioMan->setStateInfo(data, size, 0);
-    if (audioMan && selector >= 0)
-        audioMan->setParameterValue(selector, 0.0f, false);
+        if ((record = getModuleInfoL(module)) != nullptr)
+            selector = parameterIndexOf("PCore", "SelMod");
+    // The engine is the audio thread's: the import holds it as a state load does.
+    if (processor && audioMan)
+        processor->editEngine([&](QZ_AudioMan& man) {
+            if (selector >= 0)
+                man.setParameterValue(selector, static_cast<float>(record->index), false);
+            if (data && size > 0)
+                man.setStateInfo(data, size, 0);
+            if (selector >= 0)
+                man.setParameterValue(selector, 0.0f, false);
+        });
 
     const int n = getNumParameters();
     for (int i = 0; i < n; ++i)

@@ -70,6 +70,9 @@ public:
     QZ_AudioMan* getAudioMan() override;
     // Sets the value and tells the host (performEdit) for automatable parameters.
     void view_setParameter(int index, const void* value) override;
+    // Plain values as the processor shows them to the GUI thread, never the engine's own
+    // while blocks render; block parameters and meters as the base gives them.
+    float* getParameterValuePointer(int index) override;
     // beginEdit / endEdit for automatable parameters.
     void touchParameter(int index, bool begin) override;
     void nativePresetChanged(const char* name) override;

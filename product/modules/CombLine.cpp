@@ -3,6 +3,7 @@
 #include "CombPrimitives.h"
 #include "QZ_ProcessState.h"
 
+#include <bit>
 #include <cmath>
 
 using CombPrimitives::flush;
@@ -16,6 +17,11 @@ void flushLine(CombLine& line)
                        &line.loopGain, &line.level, &line.length, &line.lastPeriod, &line.maxLength};
     for (float* f : fields)
         *f = flush(*f);
+}
+
+bool sameBits(float a, float b)
+{
+    return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
 }
 
 void flushTap(CombTap& tap)
@@ -94,6 +100,8 @@ void retune(CombLine& line, CombTap& tap, float period, const QZ_ProcessState* s
     tap.newLoopGain = line.level > 1.0f ? 1.0f / line.level : 1.0f;
     flushLine(line);
     flushTap(tap);
+    tap.steady = tap.readIndex == line.readIndex && sameBits(tap.apIn, line.apIn) && sameBits(tap.apOut, line.apOut) &&
+                 sameBits(tap.apCoef, line.apCoef);
 }
 } // namespace
 

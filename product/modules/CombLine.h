@@ -41,6 +41,7 @@ struct CombTap
     float rms;       // the block's RMS, set by commitCombLine
     float newLoopGain;
     std::uint32_t readIndex;
+    bool steady; // the tap reads where the line does: no retune this block
 };
 
 // All fields 0, then the bounds, the mask (size - 1, a power of two less one) and the buffer.
@@ -79,6 +80,28 @@ inline float readCombLine(CombLine& line, CombTap& tap, float invN)
     const float delayed = y + (yt - y) * tap.crossfade;
     tap.crossfade += invN;
     return delayed;
+}
+
+// readCombLine for a steady tap: main and tap read alike, so one allpass gives the sample.
+// Call followCombLine after the block, before commitCombLine. // audio thread
+inline float readSteadyCombLine(CombLine& line, CombTap& tap, float invN)
+{
+    const float x = line.buffer[line.readIndex & line.mask];
+    const float y = (x - line.apOut) * line.apCoef + line.apIn;
+    line.apIn = x;
+    line.apOut = y;
+    line.readIndex += 1;
+    tap.crossfade += invN;
+    return y;
+}
+
+// After a block of readSteadyCombLine: the tap takes the read state the line reached, as
+// readCombLine would have left it. // audio thread
+inline void followCombLine(const CombLine& line, CombTap& tap)
+{
+    tap.apIn = line.apIn;
+    tap.apOut = line.apOut;
+    tap.readIndex = ((line.readIndex - 1u) & line.mask) + 1u;
 }
 
 // Feeds v back, its gain crossfaded towards the tap's loop gain; counts its energy.

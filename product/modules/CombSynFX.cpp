@@ -102,7 +102,7 @@ bool beginBlock(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* s
     {
         if (!v.reported)
         {
-            std::printf("myData->WaveTables is NULL\n");
+            QZ_STD::trace("myData->WaveTables is NULL");
             v.reported = 1;
         }
         return false;

@@ -6,7 +6,23 @@
 #include "QZ_ThreadCheck.h"
 #include "QZ_VoiceEvent.h"
 
+#include <atomic>
 #include <cstring>
+
+namespace
+{
+std::atomic<bool> gPlainLoops{false};
+} // namespace
+
+void CombSynOsc::usePlainLoops(bool plain)
+{
+    gPlainLoops.store(plain, std::memory_order_relaxed);
+}
+
+bool CombSynOsc::plainLoops()
+{
+    return gPlainLoops.load(std::memory_order_relaxed);
+}
 
 CombSynOsc::CombSynOsc(QZ_AudioMan* inManager, const char* inName, int inOscillatorIndex)
     : QZ_AudioObject(inManager, inName), oscillatorIndex(inOscillatorIndex)

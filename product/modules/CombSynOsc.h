@@ -101,6 +101,11 @@ public:
     void prepare() override;
     void memoryAssigned(QZ_ProcessState* state) override;
 
+    // With true, the routines run their plain scalar loops instead of the lane-parallel and
+    // shortened ones: the reference the tests hold the product's sound to. Any thread.
+    static void usePlainLoops(bool plain);
+    static bool plainLoops();
+
     // The process routines, one per kind. // audio thread
     static void processPluck(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state);
     static void processBowed(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state);

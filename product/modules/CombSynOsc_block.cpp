@@ -1,9 +1,9 @@
 #include "CombSynOsc_block.h"
 
 #include "CombPrimitives.h"
+#include "QZ_STD.h"
 
 #include <cmath>
-#include <cstdio>
 
 using CombPrimitives::clamp;
 
@@ -11,7 +11,7 @@ bool combSynOscHasDelayBlock(const CombSynOscVoice* voice)
 {
     if (voice->delayBlock)
         return true;
-    std::fputs("myData->WaveTables is NULL\n", stdout);
+    QZ_STD::trace("myData->WaveTables is NULL");
     return false;
 }
 

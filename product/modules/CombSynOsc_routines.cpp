@@ -1,6 +1,7 @@
 // The per-sample work of each Wave kind. Every routine decodes its block, checks the voice's
 // delay memory, runs its segment and stores its states; the line-based kinds commit their
 // lines at the end.
+#include "BiquadSeries.h"
 #include "CombNoise.h"
 #include "CombPrimitives.h"
 #include "CombSynOsc_block.h"
@@ -156,14 +157,25 @@ void CombSynOsc::processPluck(int* start, int* count, QZ_ProcessSlot* slot, QZ_P
     const float a = damping(v, b.pitch, b.damp, state);
     const float aa = a * a;
     const float k = 1.0f - 1.0f / state->sampleRate;
-    CombLine line = v.line1; // a local copy stays in registers across the buffer writes
-    addMonoSegment(b, [&] {
-        const float y = readCombLine(line, tap, b.invN);
-        s = lowpass(s, y, aa);
-        writeCombLine(line, tap, dcBlock(line, s, k));
-        return s;
-    });
+    CombLine line = v.line1; // local copies stay in registers across the buffer writes
+    CombTap tp = tap;
+    auto run = [&](auto read) {
+        addMonoSegment(b, [&] {
+            const float y = read();
+            s = lowpass(s, y, aa);
+            writeCombLine(line, tp, dcBlock(line, s, k));
+            return s;
+        });
+    };
+    if (tp.steady && !plainLoops())
+    {
+        run([&] { return readSteadyCombLine(line, tp, b.invN); });
+        followCombLine(line, tp);
+    }
+    else
+        run([&] { return readCombLine(line, tp, b.invN); });
     v.line1 = line;
+    tap = tp;
     commitCombLine(v.line1, tap, b.invN);
     v.stateA = s;
     finishCombSynOscBlock(b);
@@ -188,16 +200,18 @@ void CombSynOsc::processBowed(int* start, int* count, QZ_ProcessSlot* slot, QZ_P
         s = low = band = 0.0f;
     const float a = damping(v, b.pitch, b.damp, state);
     const float k = 1.0f - 300.0f / state->sampleRate;
-    CombLine line = v.line1; // a local copy stays in registers across the buffer writes
+    CombLine line = v.line1; // local copies stay in registers across the buffer writes
+    CombTap tp = tap;
     addMonoSegment(b, [&] {
         svfTwice(low, band, noise.white(), t);
-        const float y = readCombLine(line, tap, b.invN);
+        const float y = readCombLine(line, tp, b.invN);
         const float s1 = y + (s - y) * a + 0.5f * band;
         s = y + (s1 - y) * a + 0.5f * band;
-        writeCombLine(line, tap, dcBlock(line, s, k));
+        writeCombLine(line, tp, dcBlock(line, s, k));
         return s;
     });
     v.line1 = line;
+    tap = tp;
     commitCombLine(v.line1, tap, b.invN);
     v.stateA = s;
     v.svfLow = low;
@@ -225,17 +239,19 @@ void CombSynOsc::processBlown(int* start, int* count, QZ_ProcessSlot* slot, QZ_P
         return a * a;
     }();
     const float k = 1.0f - 300.0f / state->sampleRate;
-    CombLine line = v.line1; // a local copy stays in registers across the buffer writes
+    CombLine line = v.line1; // local copies stay in registers across the buffer writes
+    CombTap tp = tap;
     addMonoSegment(b, [&] {
         const float u = noise.next();
-        const float y = readCombLine(line, tap, b.invN);
+        const float y = readCombLine(line, tp, b.invN);
         svfTwice(low, band, y + (u - 1.5f), t);
-        writeCombLine(line, tap, dcBlock(line, saturate(band), k));
+        writeCombLine(line, tp, dcBlock(line, saturate(band), k));
         // The damping shapes only the output here, not the loop.
         s = lowpass(s, band, aa);
         return s;
     });
     v.line1 = line;
+    tap = tp;
     commitCombLine(v.line1, tap, b.invN);
     v.stateA = s;
     v.svfLow = low;
@@ -315,25 +331,13 @@ void CombSynOsc::processDamp(int* start, int* count, QZ_ProcessSlot* slot, QZ_Pr
     setBiquadLowpass(v.biquad1, clamp(base + 100.0f * b.tone, 24.0f, 150.0f), 0.0f, state, b.excite, b.invN);
     setBiquadHighpass(v.biquad2, clamp(base + 100.0f * b.damp, 24.0f, 150.0f), 0.0f, state, b.excite, b.invN);
     // A tiny offset of alternating sign keeps the filter states out of the subnormal range.
-    float epsilon = std::bit_cast<float>(0x2B8CBCCCu);
-    CombSynOscGains g = startCombSynOscGains(b);
-    BiquadRamp lp = v.biquad1;
-    BiquadRamp hp = v.biquad2;
-    for (int i = 0; i < b.n; ++i)
-    {
-        const float xL = b.inL[i] + epsilon;
-        const float xR = b.inR[i] + epsilon;
-        epsilon = -epsilon;
-        g.advance();
-        stepBiquadCoefficients(lp);
-        stepBiquadCoefficients(hp);
-        const float yL = biquadStep(hp, hp.s1L, hp.s2L, biquadStep(lp, lp.s1L, lp.s2L, xL));
-        const float yR = biquadStep(hp, hp.s1R, hp.s2R, biquadStep(lp, lp.s1R, lp.s2R, xR));
-        b.outL[i] = yL * g.left;
-        b.outR[i] = yR * g.right;
-    }
-    v.biquad1 = lp;
-    v.biquad2 = hp;
+    const float epsilon = std::bit_cast<float>(0x2B8CBCCCu);
+    const CombSynOscGains g = startCombSynOscGains(b);
+    const BiquadSeriesGains gains{g.left, g.right, g.stepL, g.stepR};
+    if (plainLoops())
+        runBiquadSeriesScalar(v.biquad1, v.biquad2, b.inL, b.inR, b.outL, b.outR, b.n, epsilon, gains);
+    else
+        runBiquadSeries(v.biquad1, v.biquad2, b.inL, b.inR, b.outL, b.outR, b.n, epsilon, gains);
     finishCombSynOscBlock(b);
 }
 
@@ -360,22 +364,26 @@ void CombSynOsc::processResonator(int* start, int* count, QZ_ProcessSlot* slot, 
     CombSynOscGains g = startCombSynOscGains(b);
     CombLine line1 = v.line1; // local copies stay in registers across the buffer writes
     CombLine line2 = v.line2;
+    CombTap tL = tapL;
+    CombTap tR = tapR;
     for (int i = 0; i < b.n; ++i)
     {
         const float inL = b.inL[i];
         const float inR = b.inR[i];
         g.advance();
-        const float yL = -readCombLine(line1, tapL, b.invN);
+        const float yL = -readCombLine(line1, tL, b.invN);
         sL = lowpass(sL, yL, aa);
-        writeCombLine(line1, tapL, dcBlock(line1, inL * inputGain + sL, k));
-        const float yR = -readCombLine(line2, tapR, b.invN);
+        writeCombLine(line1, tL, dcBlock(line1, inL * inputGain + sL, k));
+        const float yR = -readCombLine(line2, tR, b.invN);
         sR = lowpass(sR, yR, aa);
-        writeCombLine(line2, tapR, dcBlock(line2, inR * inputGain + sR, k));
+        writeCombLine(line2, tR, dcBlock(line2, inR * inputGain + sR, k));
         b.outL[i] = sL * g.left;
         b.outR[i] = sR * g.right;
     }
     v.line1 = line1;
     v.line2 = line2;
+    tapL = tL;
+    tapR = tR;
     commitCombLine(v.line1, tapL, b.invN);
     commitCombLine(v.line2, tapR, b.invN);
     v.stateA = sL;
@@ -409,6 +417,8 @@ void CombSynOsc::processStressor(int* start, int* count, QZ_ProcessSlot* slot, Q
     CombSynOscGains g = startCombSynOscGains(b);
     CombLine line1 = v.line1; // local copies stay in registers across the buffer writes
     CombLine line2 = v.line2;
+    CombTap tL = tapL;
+    CombTap tR = tapR;
     CombSynOscOversampler overL = v.oversampler[0];
     CombSynOscOversampler overR = v.oversampler[1];
     for (int i = 0; i < b.n; ++i)
@@ -416,15 +426,17 @@ void CombSynOsc::processStressor(int* start, int* count, QZ_ProcessSlot* slot, Q
         const float inL = b.inL[i];
         const float inR = b.inR[i];
         g.advance();
-        sL = lowpass(sL, readCombLine(line1, tapL, b.invN) + inL, aa);
-        writeCombLine(line1, tapL, dcBlock(line1, oversampledSaturate(overL, drive * sL), k));
+        sL = lowpass(sL, readCombLine(line1, tL, b.invN) + inL, aa);
+        writeCombLine(line1, tL, dcBlock(line1, oversampledSaturate(overL, drive * sL), k));
         b.outL[i] = sL * g.left + inL;
-        sR = lowpass(sR, readCombLine(line2, tapR, b.invN) + inR, aa);
-        writeCombLine(line2, tapR, dcBlock(line2, oversampledSaturate(overR, drive * sR), k));
+        sR = lowpass(sR, readCombLine(line2, tR, b.invN) + inR, aa);
+        writeCombLine(line2, tR, dcBlock(line2, oversampledSaturate(overR, drive * sR), k));
         b.outR[i] = sR * g.right + inR;
     }
     v.line1 = line1;
     v.line2 = line2;
+    tapL = tL;
+    tapR = tR;
     v.oversampler[0] = overL;
     v.oversampler[1] = overR;
     commitCombLine(v.line1, tapL, b.invN);

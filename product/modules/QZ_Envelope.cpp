@@ -41,6 +41,14 @@ void enterDecay(QZ_EnvelopeVoice& v, const QZ_EnvelopeGlobals& g, float sampleRa
     enterStage(v, QZ_Envelope::kDecay, cubeTime(g.dec / 100.0f, 8.0f, 0.0001f), sampleRate);
 }
 
+// Into 0..1, NaN to 0 as std::fmin(std::fmax(x, 0), 1) would give; inlined where those are
+// library calls.
+inline float clampToUnit(float x)
+{
+    const float atLeastZero = x > 0.0f ? x : 0.0f;
+    return atLeastZero < 1.0f ? atLeastZero : 1.0f;
+}
+
 // The sustain level moves by 1 in |T| seconds; near SusT 0 it stays flat.
 void enterSustain(QZ_EnvelopeVoice& v, const QZ_EnvelopeGlobals& g)
 {
@@ -84,58 +92,72 @@ void processEnvelope(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessSta
     }
 
     float value = v.level;
-    for (int i = 0; i < ticks; ++i)
+    if (v.stage == QZ_Envelope::kSustain)
     {
-        const float x = v.position * v.rate;
-        const float rest = 1.0f - x;
-        switch (v.stage)
+        // Sustain holds for the whole block; the locals stay in registers across the writes.
+        float position = v.position;
+        const float rate = v.rate;
+        for (int i = 0; i < ticks; ++i)
         {
-        case QZ_Envelope::kAttack:
-            if (x >= 1.0f)
-            {
-                value = peak;
-                enterDecay(v, g, sampleRate);
-            }
-            else
-                value = curved ? peak * (1.0f - rest * rest) : peak * x;
-            break;
-        case QZ_Envelope::kDecay:
-            if (x >= 1.0f)
-            {
-                value = sustainLevel;
-                enterSustain(v, g);
-            }
-            else
-                value = curved ? peak * (sustain + (1.0f - sustain) * rest * rest)
-                               : peak * (sustain + (1.0f - sustain) * rest);
-            break;
-        case QZ_Envelope::kSustain:
-            value = std::fmin(std::fmax(sustainLevel + v.position * v.rate, 0.0f), 1.0f);
-            break;
-        case QZ_Envelope::kRelease:
-            if (x >= 1.0f)
-            {
-                value = 0.0f;
-                v.stage = QZ_Envelope::kOff;
-                v.position = 0.0f;
-                v.ticksLeft = 0;
-            }
-            else
-                value = curved ? v.releaseLevel * rest * rest : v.releaseLevel * rest;
-            break;
-        case QZ_Envelope::kHold:
-            if (x >= 1.0f)
-                enterDecay(v, g, sampleRate);
-            value = peak;
-            break;
-        default: // off, reached inside this block
-            value = 0.0f;
-            break;
+            value = clampToUnit(sustainLevel + position * rate);
+            out[i] = value;
+            position += dt;
         }
-        out[i] = value;
-        // A stage entered on this tick still counts the tick's time.
-        v.position += dt;
+        v.position = position;
     }
+    else
+        for (int i = 0; i < ticks; ++i)
+        {
+            const float x = v.position * v.rate;
+            const float rest = 1.0f - x;
+            switch (v.stage)
+            {
+            case QZ_Envelope::kAttack:
+                if (x >= 1.0f)
+                {
+                    value = peak;
+                    enterDecay(v, g, sampleRate);
+                }
+                else
+                    value = curved ? peak * (1.0f - rest * rest) : peak * x;
+                break;
+            case QZ_Envelope::kDecay:
+                if (x >= 1.0f)
+                {
+                    value = sustainLevel;
+                    enterSustain(v, g);
+                }
+                else
+                    value = curved ? peak * (sustain + (1.0f - sustain) * rest * rest)
+                                   : peak * (sustain + (1.0f - sustain) * rest);
+                break;
+            case QZ_Envelope::kSustain:
+                value = clampToUnit(sustainLevel + v.position * v.rate);
+                break;
+            case QZ_Envelope::kRelease:
+                if (x >= 1.0f)
+                {
+                    value = 0.0f;
+                    v.stage = QZ_Envelope::kOff;
+                    v.position = 0.0f;
+                    v.ticksLeft = 0;
+                }
+                else
+                    value = curved ? v.releaseLevel * rest * rest : v.releaseLevel * rest;
+                break;
+            case QZ_Envelope::kHold:
+                if (x >= 1.0f)
+                    enterDecay(v, g, sampleRate);
+                value = peak;
+                break;
+            default: // off, reached inside this block
+                value = 0.0f;
+                break;
+            }
+            out[i] = value;
+            // A stage entered on this tick still counts the tick's time.
+            v.position += dt;
+        }
     v.ticksLeft = v.ticksLeft > ticks ? v.ticksLeft - ticks : 0;
     v.level = value;
 }

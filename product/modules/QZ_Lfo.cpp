@@ -443,13 +443,21 @@ void QZ_Lfo::processOneOutput(int* start, int* count, QZ_ProcessSlot* slot, QZ_P
         std::fill_n(out, values, 0.0f);
     }
     else
+    {
+        // Locals: the record may alias the output buffer, which would keep the states in memory.
+        float target = v.target;
+        float smoothed = v.smoothed;
+        float velocity = v.velocity;
         for (int i = 0; i < values; ++i)
         {
-            v.target += targetStep;
-            v.smoothed += c * v.velocity;
-            out[i] = v.smoothed;
-            v.velocity += c * (v.target - v.smoothed - v.velocity);
+            target += targetStep;
+            smoothed += c * velocity;
+            out[i] = smoothed;
+            velocity += c * (target - smoothed - velocity);
         }
+        v.smoothed = smoothed;
+        v.velocity = velocity;
+    }
     v.target = value;
 
     // 12-13. Meter, and the news of a new cycle.

@@ -290,17 +290,22 @@ BOOST_AUTO_TEST_CASE(sharedMemory_growsZeroedAndIsFreedByTheLastHolder)
     BOOST_TEST(trace.contains("U: User deletes sharedMemoryRec of size 64"));
 }
 
-BOOST_AUTO_TEST_CASE(testValue_printsOnlyNonZeroValues)
+// Checkpoints run in process, so the values go to the trace, never to stdout.
+BOOST_AUTO_TEST_CASE(testValue_tracesOnlyNonZeroValues)
 {
     EngineTest::Module module(nullptr, "M: M");
     StdoutCapture printed;
+    TestSupport::TraceCapture trace;
     module.printTestValue("a");
     float value = 0.0f;
     module.setTestValue(&value);
     module.printTestValue("b");
     value = 1.5f;
     module.printTestValue("c");
-    BOOST_TEST(printed.text() == "#TEST# NULL @ a - (M: M)\n#TEST# 1.500000 @ c - (M: M)\n");
+    BOOST_TEST(trace.contains("#TEST# NULL @ a - (M: M)"));
+    BOOST_TEST(trace.contains("#TEST# 1.500000 @ c - (M: M)"));
+    BOOST_TEST(!trace.contains("@ b"));
+    BOOST_TEST(printed.text().empty());
 }
 
 BOOST_AUTO_TEST_CASE(message25_dumpsTheDiagnosticsHeader)

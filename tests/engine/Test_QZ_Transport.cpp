@@ -1,6 +1,7 @@
 #include "AudioManTestSupport.h"
 
 #include "QZ_Math.h"
+#include "QZ_TraceRing.h"
 #include "StdoutCapture.h"
 
 #include <boost/test/data/test_case.hpp>
@@ -91,13 +92,17 @@ BOOST_AUTO_TEST_CASE(setCurrentQuarter_zeroBarLengthIsRepairedFirst)
     BOOST_TEST(state.QuartersPerBar == 4.0f);
 }
 
+// Called before every block: the lines wait in the trace ring, stdout stays untouched.
 BOOST_AUTO_TEST_CASE(setCurrentQuarter_endlessSearchIsCut)
 {
     QZ_ProcessState state = freshState();
     state.QuartersPerBar = 1e-30f;
+    QZ_TraceRing::drain([](const char*, void*) {}, nullptr);
     StdoutCapture out;
     state.setCurrentQuarter(0.5, 1.0);
-    const std::string text = out.text();
+    BOOST_TEST(out.text().empty());
+    std::string text;
+    QZ_TraceRing::drain([](const char* line, void* into) { *static_cast<std::string*>(into) += line; }, &text);
     BOOST_TEST(text.find("setCurrentQuarter - this must be endless") != std::string::npos);
     BOOST_TEST(text.find("UpBeatQuarter 1.000000") != std::string::npos);
     BOOST_TEST(text.find("inQuarter 0.500000") != std::string::npos);

@@ -13,8 +13,10 @@
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
@@ -324,6 +326,67 @@ BOOST_AUTO_TEST_CASE(anEditOfAnAutomatableParameter_reachesTheHostNormalised)
     BOOST_TEST(f.handler.edits[0].first == ParamID(info->publishedIndex));
     BOOST_TEST(f.handler.edits[0].second == ZavoParameter(*info).toNormalized(value));
     BOOST_TEST(f.processor->getAudioMan()->getParameterValue(info->ParamID, false) == value);
+}
+
+// While the component is active the engine is the audio thread's: an edit waits for the
+// next block, the host reads it back at once.
+BOOST_AUTO_TEST_CASE(anEditWhileActive_reachesTheEngineAtTheNextBlock)
+{
+    ViewFixture f;
+    f.attach();
+    const QZ_ParameterInfo* info = f.automatableFloat();
+    BOOST_TEST_REQUIRE(info);
+    QZ_AudioMan& man = *f.processor->getAudioMan();
+    const int index = info->ParamID;
+    f.processor->setActive(1);
+    f.block();
+    const float before = man.getParameterValue(index, false);
+    const float value = before == info->maxValue ? info->minValue : info->maxValue;
+    f.handler.edits.clear();
+    f.view->view_setParameter(index, &value);
+    BOOST_TEST(f.handler.edits.size() == 1u);
+    BOOST_TEST(f.processor->getParamNormalized(ParamID(info->publishedIndex)) ==
+                   ZavoParameter(*info).toNormalized(value),
+               boost::test_tools::tolerance(1e-6));
+    BOOST_TEST(man.getParameterValue(index, false) == before);
+    BOOST_TEST(f.block() == kResultOk);
+    BOOST_TEST(man.getParameterValue(index, false) == value);
+    BOOST_TEST(f.processor->getParamNormalized(ParamID(info->publishedIndex)) ==
+                   ZavoParameter(*info).toNormalized(value),
+               boost::test_tools::tolerance(1e-6));
+}
+
+// The editor turns a knob while the audio thread renders (run under ThreadSanitizer this
+// shows any write of the engine from the GUI thread); the last edit wins.
+BOOST_AUTO_TEST_CASE(editsDuringBlocksOnAnotherThread_endAtTheLastValue)
+{
+    ViewFixture f;
+    f.attach();
+    const QZ_ParameterInfo* info = f.automatableFloat();
+    BOOST_TEST_REQUIRE(info);
+    QZ_AudioMan& man = *f.processor->getAudioMan();
+    const int index = info->ParamID;
+    f.processor->setActive(1);
+    std::atomic<bool> stop{false};
+    std::atomic<long> blocks{0};
+    std::thread audio([&] {
+        while (!stop.load())
+        {
+            f.block(32);
+            blocks.fetch_add(1);
+        }
+    });
+    float value = info->minValue;
+    for (int i = 0; i < 2000 || blocks.load() < 20; ++i)
+    {
+        value = info->minValue + static_cast<float>(i % 100) / 99.0f * (info->maxValue - info->minValue);
+        f.view->view_setParameter(index, &value);
+        f.processor->getParamNormalized(ParamID(info->publishedIndex));
+    }
+    stop = true;
+    audio.join();
+    f.block(32);
+    BOOST_TEST(man.getParameterValue(index, false) == value);
 }
 
 BOOST_AUTO_TEST_CASE(anEditOfAParameterTheHostCannotAutomate_isSetButNotReported)

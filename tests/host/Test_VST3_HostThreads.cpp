@@ -118,10 +118,14 @@ BOOST_AUTO_TEST_CASE(process_whileAStateLoadHoldsTheEngine_isSilentAndDefersItsW
         BOOST_TEST(man.getParameterValue(p, true) == r.minValue);
         BOOST_TEST(f.processor->getCurrentProgram() == 0);
         BOOST_TEST(man.getSkippedBlocks() == 1);
-        // The note waits in the engine's event queue.
-        BOOST_TEST(f.processor->man->events.size() == eventsBefore + 1);
+        // The note waits in the engine's event queue; the engine itself is not touched.
+        BOOST_TEST(man.getEventQueue().pending() == 1);
+        BOOST_TEST(f.processor->man->events.size() == eventsBefore);
     }
     BOOST_TEST(f.block(100) == kResultOk);
+    // The next block plays it.
+    BOOST_TEST(man.getEventQueue().pending() == 0);
+    BOOST_TEST(man.getEventQueue().size() == 1);
     BOOST_TEST(man.getParameterValue(p, true) == r.maxValue);
     BOOST_TEST(f.processor->getCurrentProgram() == 3);
 

@@ -2,6 +2,7 @@
 #include "CombSynOsc_block.h"
 #include "QZ_STD.h"
 #include "StdoutCapture.h"
+#include "TraceCapture.h"
 #include "Zelquorin_AudioMan.h"
 
 #include <boost/test/data/test_case.hpp>
@@ -407,18 +408,21 @@ std::ostream& operator<<(std::ostream& os, const KindRow& r)
 const KindRow kAllKinds[] = {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {0, 4}, {0, 5},
                              {0, 6}, {0, 7}, {1, 5}, {1, 6}, {1, 7}};
 
-BOOST_DATA_TEST_CASE(missingDelayBlock_printsAndLeavesTheChannels, boost::unit_test::data::make(kAllKinds), r)
+// The message is a trace (in a process call it waits in the trace ring), never stdout.
+BOOST_DATA_TEST_CASE(missingDelayBlock_tracesAndLeavesTheChannels, boost::unit_test::data::make(kAllKinds), r)
 {
     CombSynOscRig rig(r.oscillator, 1, false); // memory assigned, never initialised
     rig.setIndex(kOscWave, r.wave);
     std::fill(rig.work.begin(), rig.work.end(), 0.5f);
     std::string printed;
     {
+        TraceCapture trace;
         StdoutCapture capture;
         rig.run();
         printed = capture.text();
+        BOOST_TEST(trace.contains("myData->WaveTables is NULL"));
     }
-    BOOST_TEST(printed == "myData->WaveTables is NULL\n");
+    BOOST_TEST(printed.empty());
     for (float x : rig.work)
         BOOST_TEST_REQUIRE(x == 0.5f);
     BOOST_TEST(rig.voice().excite == 1);

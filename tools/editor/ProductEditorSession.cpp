@@ -208,7 +208,12 @@ float Session::parameter(const char* module, const char* name) const
 {
     QZ_AudioMan* man = audioMan();
     QZ_ParameterInfo* info = man ? man->findParameter(module, name) : nullptr;
-    return info ? man->getParameterValue(info->ParamID, false) : std::numeric_limits<float>::quiet_NaN();
+    if (!info)
+        return std::numeric_limits<float>::quiet_NaN();
+    // The engine with the editor's edits taken, as the next block would take them.
+    float value = 0.0f;
+    processor->editEngine([&](QZ_AudioMan& engine) { value = engine.getParameterValue(info->ParamID, false); });
+    return value;
 }
 
 void Session::click(int x, int y, int modifiers)

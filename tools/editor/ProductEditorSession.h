@@ -55,7 +55,8 @@ public:
     QZ_ViewControl* find(const char* name) const;
     // A control's rectangle in window pixels (its own bounds are in its parent's frame).
     bool windowRect(const QZ_ViewControl* control, int& x, int& y, int& w, int& h) const;
-    // The live value of a parameter by module and short name (NaN when there is none).
+    // The live value of a parameter by module and short name (NaN when there is none), with
+    // the editor's edits taken as the next block takes them.
     float parameter(const char* module, const char* name) const;
 
     // --- input, in window pixels ---------------------------------------------------------
