@@ -82,6 +82,20 @@ void BM_combSynOscVoiceChunk(benchmark::State& bench)
     }
     bench.SetItemsProcessed(bench.iterations() * kBlock);
 }
+
+// The kinds with lane-parallel or shortened loops, through their plain scalar loops: side by
+// side with BM_combSynOscVoiceChunk, what those loops gain. Same arguments.
+void BM_combSynOscPlainLoops(benchmark::State& bench)
+{
+    CombSynOsc::usePlainLoops(true);
+    BM_combSynOscVoiceChunk(bench);
+    CombSynOsc::usePlainLoops(false);
+}
+BENCHMARK(BM_combSynOscPlainLoops)
+    ->ArgNames({"osc", "wave"})
+    ->Args({0, 0})  // Pluck
+    ->Args({1, 6}); // Damp
+
 BENCHMARK(BM_combSynOscVoiceChunk)
     ->ArgNames({"osc", "wave"})
     ->Args({0, 0})  // Pluck

@@ -12,11 +12,13 @@
 #include "QZ_AudioMan.h"
 #include "QZ_Platform.h"
 #include "QZ_VST3_Processor_diZo.h"
+#include "QZ_VST3_utils.h"
 #include "Vst3HostObjects.h"
 
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <vector>
@@ -95,6 +97,17 @@ ParamID id(FuzzBytes& in, const Rig& r)
     }
 }
 
+// Names the parameter a check failed on, with its range and engine value, then stops.
+[[noreturn]] void fail(const char* call, ParamID target, double answer, Rig& r)
+{
+    std::fprintf(stderr, "%s(%u) answered %g", call, static_cast<unsigned>(target), answer);
+    if (const QZ_ParameterInfo* record = findZavoParameterRecord(r.processor->getAudioMan(), target))
+        std::fprintf(stderr, " for %s [%g, %g], engine value %g", record->name, record->minValue,
+                     record->maxValue, r.processor->getAudioMan()->getParameterValue(record->ParamID, false));
+    std::fprintf(stderr, "\n");
+    std::abort();
+}
+
 void text(FuzzBytes& in, String128 out)
 {
     const int length = in.nextByte() % 24;
@@ -168,9 +181,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         {
         case 0: controller.setParamNormalized(id(in, r), value(in)); break;
         case 1:
-            if (!std::isfinite(controller.getParamNormalized(id(in, r))))
-                std::abort();
+        {
+            const ParamID target = id(in, r);
+            const ParamValue shown = controller.getParamNormalized(target);
+            if (!std::isfinite(shown))
+                fail("getParamNormalized", target, shown, r);
             break;
+        }
         case 2: controller.getParamStringByValue(id(in, r), value(in), string); break;
         case 3:
         {

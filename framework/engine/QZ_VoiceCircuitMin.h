@@ -290,19 +290,30 @@ protected:
     void* renderAllocation = nullptr;
     int renderStride = 0;
     // MultiCore: the pool (owned; published to the audio thread once started), whether it is
-    // wanted, the call's jobs and the state they start from, and each executor's own state.
+    // wanted, the call's jobs and the state they start from, and each worker's own state.
+    // The audio thread renders its jobs on the call's state itself, pointed at each job's
+    // area; `batchAreas` keeps where that state pointed before, for the workers to read.
     std::atomic<QZ_VoiceWorkerPool*> workerPool{nullptr};
     std::atomic<bool> workersWanted{false};
     QZ_VoiceJob jobs[kMaxVoiceSlots] = {};
     int jobCount = 0;
-    const QZ_ProcessState* batchState = nullptr;
+    QZ_ProcessState* batchState = nullptr;
+    struct Areas
+    {
+        float* workArea;
+        float* rowArea;
+        float* modBuffers;
+        std::int32_t* modBufferTable;
+    } batchAreas{};
     std::uint32_t batchNumber = 0;
+    int batchesWithoutWorkers = 0; // batches in a row the workers took no job of
+    int callsSittingOut = 0;       // calls left whose jobs the audio thread runs alone
     struct alignas(64) Executor
     {
         QZ_ProcessState state;
         std::uint32_t batch; // the batch its state was copied for
     };
-    std::unique_ptr<Executor[]> executors; // one per worker and the audio thread
+    std::unique_ptr<Executor[]> executors; // by executor; the audio thread's (0) stays unused
     QZ_ThreadRandom::VoiceState voiceRandom[kMaxVoiceSlots] = {};
     int lastVoices = -1000;
     int lastStack = -1000;

@@ -3,19 +3,31 @@
 // with a worker per voice slot, every call of at most 64 samples woke sixteen threads, which
 // on a machine of two cores cost more than the voices. The process function queues the rest
 // of each voice's call as a job once its events are applied; the batch then runs on the pool
-// and the audio thread together. Each executor renders from its own copy of the call's
-// process state into the voice slot's render area; the audio thread then adds the areas in.
+// and the audio thread together, each job into its voice slot's render area. The audio
+// thread renders on the call's process state itself; a worker on its own copy, made once a
+// batch on the worker. The audio thread then adds the areas in.
 #include "QZ_VoiceCircuitMin.h"
 
 #include "QZ_ThreadCheck.h"
 #include "QZ_ThreadRandom.h"
 #include "QZ_DenormalGuard.h"
+#include "QZ_FloatRows.h"
 #include "QZ_ProcessState.h"
 #include "QZ_TraceRing.h"
 #include "QZ_VoiceWorkerPool.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <type_traits>
+
+namespace
+{
+// Batches in a row without a worker's job before the voices stay on the audio thread, and
+// the calls they stay there (about 0.2 s at 44.1 kHz).
+constexpr int kBatchesBeforeSittingOut = 8;
+constexpr int kCallsSittingOut = 128;
+} // namespace
 
 int QZ_VoiceCircuitMin::getWorkerCount() const
 {
@@ -53,15 +65,41 @@ void QZ_VoiceCircuitMin::renderVoiceJob(int* start, int* count, QZ_ProcessSlot* 
     jobs[jobCount++] = QZ_VoiceJob{*slot, *start, *count};
 }
 
+namespace
+{
+// A worker's copy of the call's process state: all of it but what the audio thread's own jobs
+// change in the original meanwhile (the area pointers, the current key and velocity, the
+// published modulation values), which the worker sets or writes in its copy itself.
+void copyForWorker(QZ_ProcessState& to, const QZ_ProcessState& from)
+{
+    static_assert(std::is_standard_layout_v<QZ_ProcessState> && std::is_trivially_copyable_v<QZ_ProcessState>);
+    auto copyRange = [&](std::size_t begin, std::size_t end) {
+        std::memcpy(reinterpret_cast<char*>(&to) + begin, reinterpret_cast<const char*>(&from) + begin, end - begin);
+    };
+    copyRange(0, offsetof(QZ_ProcessState, workArea));
+    to.channelPositions = from.channelPositions;
+    copyRange(offsetof(QZ_ProcessState, moduleTable), offsetof(QZ_ProcessState, modBufferTable));
+    copyRange(offsetof(QZ_ProcessState, modBufferUsage), offsetof(QZ_ProcessState, currentKey));
+    copyRange(offsetof(QZ_ProcessState, smoothingMode), sizeof(QZ_ProcessState));
+}
+} // namespace
+
 void QZ_VoiceCircuitMin::renderJob(void* self, int index, int executor)
 {
     auto* circuit = static_cast<QZ_VoiceCircuitMin*>(self);
-    const QZ_ProcessState& source = *circuit->batchState;
-    Executor& e = circuit->executors[executor];
-    if (e.batch != circuit->batchNumber)
+    const Areas& source = circuit->batchAreas;
+    QZ_ProcessState* state = circuit->batchState;
+    const int sources = std::min(state->numModSources, 32);
+    const int tableLength = std::min(state->numModBuffers, 32);
+    if (executor != 0)
     {
-        e.state = source;
-        e.batch = circuit->batchNumber;
+        Executor& e = circuit->executors[executor];
+        if (e.batch != circuit->batchNumber)
+        {
+            copyForWorker(e.state, *state);
+            e.batch = circuit->batchNumber;
+        }
+        state = &e.state;
     }
     QZ_VoiceJob job = circuit->jobs[index];
     const int v = job.slot.voice;
@@ -71,29 +109,26 @@ void QZ_VoiceCircuitMin::renderJob(void* self, int index, int executor)
     float* area = circuit->getRenderArea(v);
     float* modBuffers = area + channels * 64;
     auto* table = reinterpret_cast<std::int32_t*>(modBuffers + 32 * 16);
-    const int sources = std::min(source.numModSources, 32);
     if (source.modBuffers && sources > 0)
         std::memcpy(modBuffers, source.modBuffers, sizeof(float) * 16 * static_cast<std::size_t>(sources));
     if (source.modBufferTable)
-        std::memcpy(table, source.modBufferTable,
-                    sizeof(std::int32_t) * static_cast<std::size_t>(std::min(source.numModBuffers, 32)));
-    QZ_ProcessState& state = e.state;
-    state.workArea = area;
-    state.modBuffers = modBuffers;
-    state.modBufferTable = table;
+        std::memcpy(table, source.modBufferTable, sizeof(std::int32_t) * static_cast<std::size_t>(tableLength));
+    state->workArea = area;
+    state->modBuffers = modBuffers;
+    state->modBufferTable = table;
     // Switch fades of voice children keep their dry signal here, one set of rows per voice.
-    state.rowArea = reinterpret_cast<float*>(table + 32);
+    state->rowArea = reinterpret_cast<float*>(table + 32);
     for (int c = 0; c < channels; ++c)
-        std::fill_n(area + c * 64 + 16 * job.start, 16 * job.count, 0.0f);
+        QZ_FloatRows::zero(area + c * 64 + 16 * job.start, 16 * job.count);
     // The voice's random numbers follow the voice, whichever thread renders it.
     const QZ_ThreadRandom::Scope random(&circuit->voiceRandom[v]);
     if (executor == 0)
-        circuit->renderVoices(&job.start, &job.count, &job.slot, &state);
+        circuit->renderVoices(&job.start, &job.count, &job.slot, state);
     else
     {
         const QZ_STD::RealtimeTraceScope deferTraces;
         const QZ_Platform::DenormalGuard flushDenormals;
-        circuit->renderVoices(&job.start, &job.count, &job.slot, &state);
+        circuit->renderVoices(&job.start, &job.count, &job.slot, state);
     }
 }
 
@@ -125,8 +160,29 @@ void QZ_VoiceCircuitMin::collectVoiceJobs(QZ_ProcessState* state, int referenceV
     if (!pool || jobCount == 0)
         return;
     batchState = state;
+    batchAreas = Areas{state->workArea, state->rowArea, state->modBuffers, state->modBufferTable};
     ++batchNumber;
-    pool->runBatch(jobCount);
+    // Workers whose cores are busy with other programs take no job and only cost the hand-over:
+    // the audio thread then runs the jobs alone for a while (the same jobs, summed the same
+    // way, so the sound does not change) before the workers are tried again.
+    if (callsSittingOut > 0)
+    {
+        --callsSittingOut;
+        for (int j = 0; j < jobCount; ++j)
+            renderJob(this, j, 0);
+    }
+    else if (pool->runBatch(jobCount) > 0)
+        batchesWithoutWorkers = 0;
+    else if (++batchesWithoutWorkers >= kBatchesBeforeSittingOut)
+    {
+        batchesWithoutWorkers = 0;
+        callsSittingOut = kCallsSittingOut;
+    }
+    // The audio thread's jobs pointed the state at their areas.
+    state->workArea = batchAreas.workArea;
+    state->rowArea = batchAreas.rowArea;
+    state->modBuffers = batchAreas.modBuffers;
+    state->modBufferTable = batchAreas.modBufferTable;
 
     QZ_VoiceRecord* voices = voiceRecords();
     const int channels = std::min(state->numInternalChannels, numChannels + channelOffset);

@@ -103,7 +103,7 @@ int QZ_VoiceWorkerPool::claim(std::uint32_t& word)
     }
 }
 
-void QZ_VoiceWorkerPool::runClaimed(std::uint32_t word, int executor)
+int QZ_VoiceWorkerPool::runClaimed(std::uint32_t word, int executor)
 {
     // One store to the shared count per executor and batch, not one per job.
     int done = 0;
@@ -114,6 +114,7 @@ void QZ_VoiceWorkerPool::runClaimed(std::uint32_t word, int executor)
     }
     if (done > 0)
         finished.fetch_add(done, std::memory_order_release);
+    return done;
 }
 
 void QZ_VoiceWorkerPool::waitForJobs(int count)
@@ -128,18 +129,19 @@ void QZ_VoiceWorkerPool::waitForJobs(int count)
     }
 }
 
-void QZ_VoiceWorkerPool::runBatch(int count)
+int QZ_VoiceWorkerPool::runBatch(int count)
 {
     count = std::clamp(count, 0, kMaxJobs);
     if (count == 0)
-        return;
+        return 0;
     finished.store(0, std::memory_order_relaxed);
     const std::uint32_t generation = (batch.load(std::memory_order_relaxed) & ~0xFFFFu) + kGenerationStep;
     const std::uint32_t word = generation | (static_cast<std::uint32_t>(count) << 8);
     batch.store(word, std::memory_order_seq_cst);
     wakeSleepers(); // a system call only when a worker sleeps
-    runClaimed(word, 0);
+    const int own = runClaimed(word, 0);
     waitForJobs(count);
+    return count - own;
 }
 
 void QZ_VoiceWorkerPool::workerLoop(int executor)

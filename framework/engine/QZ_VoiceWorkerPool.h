@@ -31,8 +31,8 @@ public:
     int workerCount() const { return workers; }
     // Runs jobs 0 .. count - 1 (at most 255) on the workers and the calling thread; what the
     // caller wrote before is visible to the jobs, what the jobs wrote is visible after the
-    // return. audio thread
-    void runBatch(int count);
+    // return. Returns the jobs the workers took. audio thread
+    int runBatch(int count);
 
     // The cores this process may run on (its affinity), at least 1.
     static int usableCores();
@@ -42,7 +42,8 @@ private:
     // Takes the next job of the batch `word` belongs to; -1 when none is left or the batch
     // has changed.
     int claim(std::uint32_t& word);
-    void runClaimed(std::uint32_t word, int executor);
+    // Returns the jobs it ran.
+    int runClaimed(std::uint32_t word, int executor);
     void wakeSleepers();
     // Until `count` jobs of the batch are done: polls, and yields the core once it takes long.
     void waitForJobs(int count);

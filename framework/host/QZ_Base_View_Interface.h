@@ -38,6 +38,9 @@ public:
     void processInterComMessages() override;
     void attachViewMan(QZ_ViewMan* viewMan) override;
     void view_setParameter(int index, const void* value) override;
+    // Where view_setParameter puts a plain value: the audio manager at once, unless the
+    // adapter hands it to the audio thread.
+    virtual void setEngineValue(int index, float plain);
     // Integer parameters by their value names.
     void getParameterValueString(int index, const float* value, char* out) override;
     // A complex parameter's data block; otherwise one scratch float, valid until the next call.

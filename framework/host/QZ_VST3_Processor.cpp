@@ -304,9 +304,9 @@ tresult QZ_VST3_Processor::setupProcessing(ProcessSetup& setup)
     return QZ_STD::guarded("QZ_VST3_Processor::setupProcessing", kInternalError, [&]() -> tresult {
         if (setup.symbolicSampleSize != kSample32)
             return kResultFalse;
-        // No audio runs at rates beyond this; a NaN or a far larger one cannot become the
-        // engine's integer rate.
-        if (!(setup.sampleRate > 0.0 && setup.sampleRate <= 1.0e7))
+        // No audio runs at rates outside these: below, the modules' 40 Hz smoothing no longer
+        // settles; a NaN or a far larger rate cannot become the engine's integer rate.
+        if (!(setup.sampleRate >= kMinSampleRate && setup.sampleRate <= kMaxSampleRate))
             return kInvalidArgument;
         processMode = setup.processMode;
         if (audioMan)

@@ -77,6 +77,9 @@ public:
     // channels), then the program.
     static constexpr int kMidiParameterCount = 112;
     static constexpr int kExtraParameterCount = kMidiParameterCount + 1;
+    // The sample rates setupProcessing accepts.
+    static constexpr double kMinSampleRate = 1000.0;
+    static constexpr double kMaxSampleRate = 1.0e7;
 
     // The seconds clock of the in-song test; tests install their own.
     using Clock = std::int64_t (*)();

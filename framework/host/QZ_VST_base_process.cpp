@@ -12,6 +12,9 @@
 #include "QZ_TraceRing.h"
 #include "QZ_Types.h"
 
+#include <boost/thread/locks.hpp>
+#include <boost/thread/recursive_mutex.hpp>
+
 #include <atomic>
 #include <optional>
 
@@ -149,7 +152,14 @@ void QZ_VST_base::renderReplacing(float** inputs, float** outputs, std::int32_t 
     state->setCurrentQuarter(ppqPos, barStart);
     state->UpBeatQuarter = barStart;
 
+    // Values set outside the block come first; while a state load holds the engine they
+    // wait and the block is silence.
+    boost::unique_lock<boost::recursive_mutex> engine(audioMan->getProcessLock(), boost::try_to_lock);
+    if (engine.owns_lock())
+        applyHandedValues();
     audioMan->process();
+    if (engine.owns_lock())
+        publishEngineValues();
 }
 
 std::int32_t QZ_VST_base::processEvents(VstEvents* events)

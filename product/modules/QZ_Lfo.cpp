@@ -72,6 +72,18 @@ void resetSmoothing(QZ_LfoVoice& v)
     v.smoothed = 0.0f;
 }
 
+// The phase a note in "sync" mode takes: the one it would have had running since position 0.
+// A position so far out that its cycle count overflows keeps the phase as it is.
+void syncToSongPosition(double& phase, const QZ_ProcessState* state, int units, double sampleRate, double increment)
+{
+    const double quartersPerBlock = 16.0 * units / sampleRate * state->tempo / 60.0;
+    if (!(quartersPerBlock > 0.0))
+        return;
+    const double cycles = state->songPosition * increment / quartersPerBlock;
+    if (std::isfinite(cycles))
+        phase = cycles - std::floor(cycles);
+}
+
 float waveValue(QZ_LfoVoice& v, int wave, double phi, QZ_AudioMan* manager)
 {
     switch (wave)
@@ -292,6 +304,8 @@ void QZ_Lfo::prepare()
         {
             v->phase = 0.0;
             v->barCount = 0;
+            // A reset starts the smoothing at rest, whatever the last rate left in it.
+            resetSmoothing(*v);
             v->previousRandom = manager ? manager->nextRandom(-1.0f, 1.0f) : 0.0f;
             v->nextRandom = manager ? manager->nextRandom(-1.0f, 1.0f) : 0.0f;
         }
@@ -392,12 +406,7 @@ void QZ_Lfo::processOneOutput(int* start, int* count, QZ_ProcessSlot* slot, QZ_P
     if (v.syncRequest)
     {
         v.syncRequest = 0;
-        const double quartersPerBlock = 16.0 * u / sampleRate * state->tempo / 60.0;
-        if (quartersPerBlock > 0.0)
-        {
-            const double cycles = state->songPosition * increment / quartersPerBlock;
-            v.phase = cycles - std::floor(cycles);
-        }
+        syncToSongPosition(v.phase, state, u, sampleRate, increment);
         jumped = true;
     }
 
@@ -514,12 +523,7 @@ bool beginTicks(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* s
     if (v.syncRequest)
     {
         v.syncRequest = 0;
-        const double quartersPerBlock = 16.0 * u / sampleRate * state->tempo / 60.0;
-        if (quartersPerBlock > 0.0)
-        {
-            const double cycles = state->songPosition * increment / quartersPerBlock;
-            v.tickPhase = cycles - std::floor(cycles);
-        }
+        syncToSongPosition(v.tickPhase, state, u, sampleRate, increment);
     }
     b.step = increment / (4.0 * u);
     b.scale = 1.0f;

@@ -414,12 +414,16 @@ BOOST_AUTO_TEST_CASE(addChild_refusesAWiderChildOnStandardOutput)
     BOOST_TEST(vcc.getFirstChild() == nullptr);
 }
 
-BOOST_AUTO_TEST_CASE(workers_renderQueuedJobsFromTheirOwnStateAndHandTheReferenceVoiceBack)
+BOOST_AUTO_TEST_CASE(workers_renderQueuedJobsIntoTheirAreasAndHandTheReferenceVoiceBack)
 {
     VoiceRig rig;
     rig.set(24, 1); // MultiCore on
     rig.man.onIdleTimer();
     QZ_ProcessState* state = rig.man.getProcessState();
+    float* const workArea = state->workArea;
+    float* const modBuffers = state->modBuffers;
+    std::int32_t* const table = state->modBufferTable;
+    float* const rows = state->rowArea;
     const int keyBuffer = 16 * (rig.vcc->getFirstModBuffer() + 3);
     for (int v : {4, 9})
     {
@@ -435,13 +439,17 @@ BOOST_AUTO_TEST_CASE(workers_renderQueuedJobsFromTheirOwnStateAndHandTheReferenc
         rig.vcc->renderVoiceJob(&start, &count, &slot, state);
     }
     rig.vcc->collectVoiceJobs(state, 9);
-    // Each job ran from its own state in its voice's area; the caller's state kept its key.
+    // Each job ran in its voice's area; the audio thread's share left the caller's state
+    // pointing where it did.
     for (int v : {4, 9})
     {
         const float* area = rig.vcc->getRenderArea(v) + (rig.vcc->getNumChannels() + rig.vcc->getChannelOffset()) * 64;
         BOOST_TEST(area[keyBuffer + 11] == static_cast<float>(v) / 16.0f);
     }
-    BOOST_TEST(state->currentKey == 0);
+    BOOST_TEST(state->workArea == workArea);
+    BOOST_TEST(state->modBuffers == modBuffers);
+    BOOST_TEST(state->modBufferTable == table);
+    BOOST_TEST(state->rowArea == rows);
     BOOST_TEST(state->modBuffers[keyBuffer + 11] == 9.0f / 16.0f);
 }
 

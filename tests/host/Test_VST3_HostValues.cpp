@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
@@ -174,15 +175,50 @@ BOOST_AUTO_TEST_CASE(context_tempoThatIsNoNumberPlaysAt120)
     BOOST_TEST(std::isfinite(f.state().songPosition));
 }
 
+BOOST_AUTO_TEST_CASE(context_farSongPosition_leavesSyncedLfosAndTheirMetersFinite)
+{
+    // A note restarts the per-voice LFOs in "sync" mode at the phase they would have had
+    // since position 0; so far out, that cycle count overflows.
+    Vst3Fixture f;
+    QZ_AudioMan& man = *f.processor->getAudioMan();
+    const int internal = man.getNumParameters(false);
+    int synced = 0;
+    for (int i = 0; i < internal; ++i)
+        if (const QZ_ParameterInfo* r = man.getParameterInfo(i, false); r && std::string(r->name) == "Restart")
+        {
+            synced += f.processor->setParamNormalized(ParamID(100000 + i), 0.0) == kResultOk;
+            // 1/64 notes: the cycle count since position 0 overflows.
+            const ParamID rate = ParamID(100000 + i - 1);
+            f.processor->setParamNormalized(rate, f.processor->plainParamToNormalized(rate, 0.0));
+        }
+    BOOST_REQUIRE(synced > 0);
+    f.processor->setActive(1);
+    f.context.projectTimeMusic = 1e308;
+    for (int b = 0; b < 16; ++b)
+    {
+        if (b % 4 == 0)
+            f.events.noteOn(0, static_cast<int16>(48 + b), 1.0f);
+        f.block(256);
+        for (int i = 0; i < 256; ++i)
+            BOOST_REQUIRE(std::isfinite(f.left[std::size_t(i)]) && std::isfinite(f.right[std::size_t(i)]));
+    }
+    for (int i = 0; i < internal; ++i)
+        BOOST_TEST(std::isfinite(f.processor->getParamNormalized(ParamID(100000 + i))), man.getParameterInfo(i, false)->name);
+}
+
 BOOST_AUTO_TEST_CASE(setupProcessing_refusesRatesThatAreNoRates)
 {
     Vst3Fixture f;
-    for (double rate : {kNaN, kInf, 0.0, -44100.0, 1e300})
+    // Below a kilohertz the modules' 40 Hz smoothing runs away.
+    for (double rate : {kNaN, kInf, 0.0, -44100.0, 1e300, 127.0, 999.0})
     {
         ProcessSetup setup{kRealtime, kSample32, 512, rate};
         BOOST_TEST(f.processor->setupProcessing(setup) == kInvalidArgument);
     }
     BOOST_TEST(f.state().sampleRate == 44100.0f);
+    ProcessSetup lowest{kRealtime, kSample32, 512, 1000.0};
+    BOOST_TEST(f.processor->setupProcessing(lowest) == kResultOk);
+    BOOST_TEST(f.state().sampleRate == 1000.0f);
 }
 
 BOOST_AUTO_TEST_SUITE_END()

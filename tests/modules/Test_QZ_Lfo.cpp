@@ -275,6 +275,44 @@ BOOST_AUTO_TEST_CASE(syncTrigger_takesThePhaseOfTheSongPosition)
     BOOST_TEST(rig.voice().phase == 0.75 + increment, boost::test_tools::tolerance(1e-6));
 }
 
+BOOST_DATA_TEST_CASE(syncTrigger_farOutSongPosition_keepsAFinitePhase,
+                     boost::unit_test::data::make({1e308, -1e308, HUGE_VAL, -HUGE_VAL}), position)
+{
+    // 1/64 notes: the cycle count since position 0 overflows.
+    LfoRig rig(true, "VBR: Vibrator");
+    rig.set(rig.lfo, kTrig, 0);
+    rig.set(rig.lfo, kSync, 0);
+    rig.state.songPosition = position;
+    for (int note = 0; note < 3; ++note)
+    {
+        rig.lfo.handleVoiceEvent(0, 1, 1.0f, 60.0f, &rig.state);
+        for (int i = 0; i < 20; ++i)
+            rig.run(rig.s);
+        BOOST_TEST(rig.voice().phase >= 0.0);
+        BOOST_TEST(rig.voice().phase < 1.0);
+        BOOST_TEST(std::isfinite(rig.out()[15]));
+        BOOST_TEST(std::isfinite(rig.globals().meter));
+    }
+}
+
+BOOST_AUTO_TEST_CASE(prepare_startsTheSmoothingAtRestWhateverTheLastRateLeft)
+{
+    // At rates of a few hundred hertz the 40 Hz smoothing coefficient nears 2 and the
+    // smoothing runs away; a reset at a real rate must not carry that on.
+    LfoRig rig(false, "LFOG: LFO");
+    rig.globals().smoothing = static_cast<float>(2.0 * std::sin(2.0 * 3.14159265358979 * 40.0 / 127.0));
+    for (int i = 0; i < 2000; ++i)
+        rig.run(rig.s);
+    BOOST_TEST_REQUIRE(!std::isfinite(rig.voice().smoothed));
+    rig.lfo.prepare();
+    BOOST_TEST(rig.voice().smoothed == 0.0f);
+    BOOST_TEST(rig.voice().velocity == 0.0f);
+    for (int i = 0; i < 100; ++i)
+        rig.run(rig.s);
+    BOOST_TEST(std::isfinite(rig.out()[15]));
+    BOOST_TEST(std::isfinite(rig.globals().meter));
+}
+
 BOOST_AUTO_TEST_CASE(gateTrigger_restartsPhaseAndSmoothing)
 {
     LfoRig rig(true, "VBR: Vibrator");

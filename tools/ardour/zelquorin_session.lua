@@ -73,7 +73,8 @@ local function recordNotes(track)
 	track:rec_enable_control():set_value(1, PBD.GroupControlDisposition.NoGroup)
 	Session:maybe_enable_record(false)
 	Session:request_roll(ARDOUR.TransportRequestSource.TRS_UI)
-	for _ = 1, 50 do
+	-- A loaded machine can take a few seconds to start rolling.
+	for _ = 1, 250 do
 		if Session:actively_recording() then break end
 		ARDOUR.LuaAPI.usleep(20000)
 	end
