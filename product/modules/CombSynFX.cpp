@@ -7,6 +7,8 @@
 #include "QZ_ModuleRate.h"
 #include "QZ_ProcessState.h"
 #include "QZ_STD.h"
+#include "QZ_ThreadCheck.h"
+#include "QZ_VoiceEvent.h"
 
 #include <algorithm>
 #include <atomic>
@@ -248,7 +250,8 @@ CombSynFXVoice* CombSynFX::instance(int index)
 
 void CombSynFX::handleVoiceEvent(int voice, int code, float /*velocity*/, float /*pitch*/, QZ_ProcessState* /*state*/)
 {
-    if (code != 1)
+    QZ_ThreadCheck::assertAudioThread();
+    if (code != kVoiceStart)
         return;
     if (CombSynFXVoice* v = instance(voice))
         storeFlag(v->excite, 1);
@@ -335,6 +338,7 @@ void CombSynFX::memoryAssigned(QZ_ProcessState* /*state*/)
 
 void CombSynFX::processCommon(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state)
 {
+    QZ_ThreadCheck::assertAudioThread();
     Frame f = makeFrame(slot);
     if (!beginBlock(start, count, slot, state, f))
         return;
@@ -372,6 +376,7 @@ void CombSynFX::processCommon(int* start, int* count, QZ_ProcessSlot* slot, QZ_P
 
 void CombSynFX::processPhaser(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state)
 {
+    QZ_ThreadCheck::assertAudioThread();
     Frame f = makeFrame(slot);
     if (!beginBlock(start, count, slot, state, f))
         return;
@@ -425,6 +430,7 @@ void CombSynFX::processPhaser(int* start, int* count, QZ_ProcessSlot* slot, QZ_P
 
 void CombSynFX::processReverb(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state)
 {
+    QZ_ThreadCheck::assertAudioThread();
     Frame f = makeFrame(slot);
     if (!beginBlock(start, count, slot, state, f))
         return;
