@@ -58,10 +58,12 @@ public:
 
     // --- own operations ---
     virtual void externSetPresetName(const char* name);
-    // Any thread (audio thread included): the parameter changed; the view shows it on its tick.
-    void markParameterChanged(int index); // audio thread
-    // Any thread: the host or engine changed the preset.
-    void markPresetChanged(); // audio thread
+    // Any thread, the audio thread included (real-time safe): the parameter changed; the
+    // view shows it on its tick.
+    void markParameterChanged(int index);
+    // Any thread, the audio thread included (real-time safe): the host or engine changed the
+    // preset.
+    void markPresetChanged();
     // GUI thread: shows what was marked. Returns the number of parameters refreshed.
     int applyMarkedChanges();
     // Makes the next presentPresetChanged only clear the flag (around state imports).

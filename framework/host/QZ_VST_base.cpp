@@ -13,6 +13,7 @@
 #include "QZ_ProcessDescription.h"
 #include "QZ_ProcessState.h"
 #include "QZ_STD.h"
+#include "QZ_ThreadCheck.h"
 #include "QZ_Types.h"
 #include "QZ_VST_Editor.h"
 #include "QZ_Vst2Process.h"
@@ -77,6 +78,7 @@ std::int32_t arrangementTypeFor(int channels)
 QZ_VST_base::QZ_VST_base(audioMasterCallback master, std::uint32_t plugInID, AudioManFactory createAudioMan)
     : AudioEffectX(master, 1, 1)
 {
+    QZ_ThreadCheck::markUiThread();
     // Where the library lies; a "_2io" library forces stereo buses.
     char path[256] = {};
     findDllPath(path);

@@ -5,6 +5,7 @@
 #include "QZ_ModuleRecord.h"
 #include "QZ_ProcessDescription.h"
 #include "QZ_ProcessState.h"
+#include "QZ_ThreadCheck.h"
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
@@ -71,6 +72,14 @@ const NksCase kNks[] = {
     {0x4E69, 12, 1, {4, 0}},  {0x4E69, 13, 1, {4, 1}},  {0x4E69, 32, 1, {4, 1}}, {0x4E69, 28, 1, {1, 0}},
     {0x4E69, 5, 0, {}},       {0x1234, 12, 0, {}},
 };
+
+// The engine takes the events the host handed over at the start of its next block, on the
+// audio thread.
+void swapAtBlockStart(QZ_AudioMan& man)
+{
+    const QZ_ThreadCheck::AudioScope audioThread;
+    man.swapMidiEventBuffers();
+}
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(vst2_adapter)
@@ -447,7 +456,7 @@ BOOST_DATA_TEST_CASE(processEvents_turnsMidiIntoEngineEvents, bdata::make(kMidi)
     events.numEvents = 1;
     events.events = list;
     BOOST_TEST(rig.dispatch(Vst2::effProcessEvents, 0, 0, &events) == 1);
-    rig.man().swapMidiEventBuffers();
+    swapAtBlockStart(rig.man());
     const QZ_MidiEventQueue& queue = rig.man().getEventQueue();
     BOOST_REQUIRE(queue.size() == 1);
     BOOST_TEST(queue.at(0).type == c.type);
@@ -476,7 +485,7 @@ BOOST_AUTO_TEST_CASE(processEvents_skipsSystemDataAndForeignEvents)
     events.numEvents = 4;
     events.events = list;
     BOOST_TEST(rig.dispatch(Vst2::effProcessEvents, 0, 0, &events) == 1);
-    rig.man().swapMidiEventBuffers();
+    swapAtBlockStart(rig.man());
     BOOST_TEST(rig.man().getEventQueue().size() == 0);
 }
 
