@@ -67,6 +67,8 @@ fi
 # The process writes its id first, so a hung one can be ended by its id.
 printf '#!/bin/sh\necho $$ >"%s"\nexec "$@"\n' "$home/host.pid" >"$home/host.sh"
 
+# The host's lines and gdb's share the log: gdb keeps quiet about threads, which come and go
+# around every export, so no host line is split by one of its messages.
 # host <log> <args...>: one Ardour process; sets $outcome to done, failed, hang, crash-host,
 # crash-ours or crash-unknown.
 host() {
@@ -75,7 +77,8 @@ host() {
     rm -f "$home"/core* "$home/host.pid"
     local start=(/bin/sh "$home/host.sh" "$luasession" "$here/ardour/zelquorin_session.lua" "$@")
     if [ "$tracing" = live ]; then
-        (cd "$home" && timeout -k 10 "$processLimit" "$debugger" -batch -nx -ex "set pagination off" -ex "set startup-with-shell off" -ex run \
+        (cd "$home" && timeout -k 10 "$processLimit" "$debugger" -batch -nx -ex "set pagination off" -ex "set startup-with-shell off" \
+            -ex "set print thread-events off" -ex run \
             -x "$frames" --args "${start[@]}") >"$log" 2>&1
     else
         (cd "$home" && ulimit -c unlimited && timeout -k 10 "$processLimit" "${start[@]}") >"$log" 2>&1

@@ -303,30 +303,9 @@ bool QZ_View_Knob::mouseDown(const QZ_Point& point, int modifiers)
     angleDragFlag = false;
 
     if (!menu && (modifiers & QZ_Platform::kModifierContext))
-    {
-        if (!getParamInfo(0) || !viewMan)
-            return false;
-        const int m = viewMan->beginMenu(this, point, 0);
-        buildContextMenu(m);
-        buildAssignMenu(m);
-        return viewMan->runMenu();
-    }
+        return getParamInfo(0) && viewMan && runPressMenu(point, menu);
     if ((!active || (modifiers & QZ_Platform::kModifierContext)) && viewMan)
-    {
-        const int m = viewMan->beginMenu(this, point, 0);
-        if (menuNames && menu)
-        {
-            const int first = static_cast<int>(menu->minValue);
-            const int last = static_cast<int>(menu->maxValue);
-            for (int k = 0; first + k <= last && k < menuNameCount; ++k)
-                viewMan->addMenuItem(m, (k << 16) + 5, menuNames[k], 0,
-                                     first + k == static_cast<int>(menuValue) ? kCheckedItem : kCheckable, nullptr);
-            viewMan->addMenuItem(m, 0, "-", 0, QZ_MenuFlags::kSeparator, nullptr);
-        }
-        buildContextMenu(m);
-        buildAssignMenu(m);
-        return viewMan->runMenu();
-    }
+        return runPressMenu(point, menu);
     if (touchSelect && menu && viewMan)
         if (const char* current = getMenuName())
             viewMan->setHighlightName(current);
@@ -337,30 +316,52 @@ bool QZ_View_Knob::mouseDown(const QZ_Point& point, int modifiers)
         setValue(0, &reset);
         return false;
     }
-    if (radialExtent != 0.0f)
+    if (radialExtent != 0.0f && pressOnRing(point))
+        modifiers |= QZ_Platform::kModifierShift;
+    beginDrag(modifiers);
+    return true;
+}
+
+bool QZ_View_Knob::runPressMenu(const QZ_Point& point, QZ_ParameterInfo* menu)
+{
+    const int m = viewMan->beginMenu(this, point, 0);
+    if (menuNames && menu)
     {
-        const int dx = static_cast<int>(point.x) - static_cast<int>(bounds.x + bounds.w / 2.0f);
-        const int dy = static_cast<int>(point.y) - static_cast<int>(bounds.y + bounds.h / 2.0f);
-        const float half = bounds.w / 2.0f;
-        if (dx * dx + dy * dy > static_cast<int>(half * half))
-        {
-            const float a = angleOf(point);
-            if (a > 350.0f || (a > 300.0f && a < 310.0f) || a <= 300.0f)
-            {
-                position = getValueFromPoint(point);
-                float v = position;
-                setValue(0, &v);
-                angleDragFlag = true;
-            }
-            else
-                modifiers |= QZ_Platform::kModifierShift;
-        }
+        const int first = static_cast<int>(menu->minValue);
+        const int last = static_cast<int>(menu->maxValue);
+        for (int k = 0; first + k <= last && k < menuNameCount; ++k)
+            viewMan->addMenuItem(m, (k << 16) + 5, menuNames[k], 0,
+                                 first + k == static_cast<int>(menuValue) ? kCheckedItem : kCheckable, nullptr);
+        viewMan->addMenuItem(m, 0, "-", 0, QZ_MenuFlags::kSeparator, nullptr);
     }
+    buildContextMenu(m);
+    buildAssignMenu(m);
+    return viewMan->runMenu();
+}
+
+bool QZ_View_Knob::pressOnRing(const QZ_Point& point)
+{
+    const int dx = static_cast<int>(point.x) - static_cast<int>(bounds.x + bounds.w / 2.0f);
+    const int dy = static_cast<int>(point.y) - static_cast<int>(bounds.y + bounds.h / 2.0f);
+    const float half = bounds.w / 2.0f;
+    if (dx * dx + dy * dy <= static_cast<int>(half * half))
+        return false;
+    const float a = angleOf(point);
+    if (!(a > 350.0f || (a > 300.0f && a < 310.0f) || a <= 300.0f))
+        return true;
+    position = getValueFromPoint(point);
+    float v = position;
+    setValue(0, &v);
+    angleDragFlag = true;
+    return false;
+}
+
+void QZ_View_Knob::beginDrag(int modifiers)
+{
     fineDrag = (modifiers & QZ_Platform::kModifierShift) || customScale == 0.01f;
     dragStartPosition = position;
     float value = mapValue(0, 0, position);
     sendValue(0, &value);
-    return true;
 }
 
 void QZ_View_Knob::mouseDrag(const QZ_Point& point)
@@ -368,35 +369,18 @@ void QZ_View_Knob::mouseDrag(const QZ_Point& point)
     const float q = useModulo ? 0.0f : quantizeStep;
     lastX = point.x;
     lastY = point.y;
-    const float d = pressY - point.y;
-    const float range = maximum - minimum;
-    float v = position;
-
     if (angleDragFlag && !fineDrag)
     {
-        v = getValueFromPoint(point);
-        if (q > 0.0f)
-            v = (std::floor(v / q) - std::floor(position / q)) * q + position;
-        if (v != position)
-            setValue(0, &v);
+        dragByAngle(point, q);
         return;
     }
-    if (!fineDrag && !angleDragFlag)
+    const float d = pressY - point.y;
+    float v = 0.0f;
+    if (fineDrag)
+        v = sensitivity <= 9.0f ? dragStartPosition + d * 0.01f : dragStartPosition + d;
+    else
     {
-        if (customScale == 0.0f && normedMouseTravel == 0)
-            v = d * 0.5f * sensitivity + dragStartPosition;
-        else if (customScale == 0.0f)
-        {
-            const QZ_ViewControl* root = viewMan ? viewMan->getRootControl() : nullptr;
-            const float height = root ? root->getBounds().h : 0.0f;
-            const float travel = static_cast<float>(normedMouseTravel) * 0.01f * height;
-            v = travel > 0.0f ? d / travel * range + dragStartPosition : dragStartPosition;
-        }
-        else
-        {
-            const float s = range < 11.0f ? 0.1f : range < 25.0f ? 0.2f : range < 50.0f ? 0.5f : 1.0f;
-            v = std::trunc(customScale * d / s) * s + dragStartPosition;
-        }
+        v = coarseDragValue(d);
         if (customSnap != 0.0f && isWhole(position / customSnap))
         {
             const std::uint8_t before = snapHold--;
@@ -404,9 +388,38 @@ void QZ_View_Knob::mouseDrag(const QZ_Point& point)
                 return;
         }
     }
-    else
-        v = sensitivity <= 9.0f ? dragStartPosition + d * 0.01f : dragStartPosition + d;
+    moveByDrag(v, q);
+    if (customSnap != 0.0f && isWhole(position / customSnap))
+        snapHold = 3;
+}
 
+void QZ_View_Knob::dragByAngle(const QZ_Point& point, float q)
+{
+    float v = getValueFromPoint(point);
+    if (q > 0.0f)
+        v = (std::floor(v / q) - std::floor(position / q)) * q + position;
+    if (v != position)
+        setValue(0, &v);
+}
+
+float QZ_View_Knob::coarseDragValue(float d) const
+{
+    const float range = maximum - minimum;
+    if (customScale == 0.0f && normedMouseTravel == 0)
+        return d * 0.5f * sensitivity + dragStartPosition;
+    if (customScale == 0.0f)
+    {
+        const QZ_ViewControl* root = viewMan ? viewMan->getRootControl() : nullptr;
+        const float height = root ? root->getBounds().h : 0.0f;
+        const float travel = static_cast<float>(normedMouseTravel) * 0.01f * height;
+        return travel > 0.0f ? d / travel * range + dragStartPosition : dragStartPosition;
+    }
+    const float s = range < 11.0f ? 0.1f : range < 25.0f ? 0.2f : range < 50.0f ? 0.5f : 1.0f;
+    return std::trunc(customScale * d / s) * s + dragStartPosition;
+}
+
+void QZ_View_Knob::moveByDrag(float v, float q)
+{
     bool clamped = false;
     if (q < 6.0f || fineDrag)
     {
@@ -414,31 +427,28 @@ void QZ_View_Knob::mouseDrag(const QZ_Point& point)
         clamped = limited != v;
         v = limited;
     }
-    if (v != position)
+    if (v == position)
+        return;
+    v = roundToHundredths(v);
+    if (q > 0.0f && !fineDrag)
     {
-        v = roundToHundredths(v);
-        if (q > 0.0f && !fineDrag)
+        if (clamped)
+            position = v;
+        else
         {
-            if (clamped)
-                position = v;
-            else
+            position -= stepsDownTo(position, v, q) * q;
+            position += stepsDownTo(v, position, q) * q;
+            if (q >= 6.0f)
             {
-                position -= stepsDownTo(position, v, q) * q;
-                position += stepsDownTo(v, position, q) * q;
-                if (q >= 6.0f)
-                {
-                    if (position < minimum)
-                        position += std::ceil((minimum - position) / q) * q;
-                    if (position > maximum)
-                        position -= std::ceil((position - maximum) / q) * q;
-                }
+                if (position < minimum)
+                    position += std::ceil((minimum - position) / q) * q;
+                if (position > maximum)
+                    position -= std::ceil((position - maximum) / q) * q;
             }
-            v = position;
         }
-        setValue(0, &v);
+        v = position;
     }
-    if (customSnap != 0.0f && isWhole(position / customSnap))
-        snapHold = 3;
+    setValue(0, &v);
 }
 
 void QZ_View_Knob::mouseDoubleClick(const QZ_Point& /*point*/, int /*modifiers*/)

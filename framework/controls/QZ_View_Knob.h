@@ -93,6 +93,20 @@ protected:
     // The drag sensitivity of the common ranges (above 190 and 130 coarser, below 75 finer).
     static float sensitivityForRange(float range);
 
+    // The steps of a press: the menu a context click or an inactive knob opens (with the
+    // Menu selector's names first); a press outside the face, which jumps to its angle and
+    // drags by angle, or in the gap at the bottom answers true for a fine drag; the drag's
+    // start, which sends the current value.
+    bool runPressMenu(const QZ_Point& point, QZ_ParameterInfo* menu);
+    bool pressOnRing(const QZ_Point& point);
+    void beginDrag(int modifiers);
+    // The steps of a drag (q: the quantize step, 0 with modulo): by angle after a press on
+    // the ring; the coarse drag's target for d pixels up (sensitivity, the editor's normed
+    // travel or the custom scale); the move to a target, clamped and quantized.
+    void dragByAngle(const QZ_Point& point, float q);
+    float coarseDragValue(float d) const;
+    void moveByDrag(float v, float q);
+
     // Modulo stepping needs a step above 0; without one the knob acts as without modulo.
     bool isModuloOn() const { return useModulo && quantizeStep > 0.0f; }
     void updateActive();

@@ -15,6 +15,7 @@
 #include "QZ_PluginDefinitions.h"
 #include "QZ_ProcessState.h"
 #include "QZ_STD.h"
+#include "QZ_ThreadCheck.h"
 #include "QZ_ThreadRandom.h"
 #include "QZ_TraceRing.h"
 #include "QZ_VoiceCircuitMin.h"
@@ -547,6 +548,7 @@ float QZ_AudioMan::nextRandom(float lo, float hi)
 
 void QZ_AudioMan::updateSongPosition(int samples)
 {
+    QZ_ThreadCheck::assertAudioThread();
     if (processState)
         processState->advanceTransport(samples, nullptr);
 }

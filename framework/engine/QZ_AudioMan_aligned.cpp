@@ -8,6 +8,7 @@
 #include "QZ_ProcessState.h"
 #include "QZ_STD.h"
 #include "QZ_StopWatch.h"
+#include "QZ_ThreadCheck.h"
 #include "QZ_vfloat.h"
 
 #include <cstring>
@@ -31,6 +32,7 @@ void fillSurroundRun(float* positions, int from)
 
 void QZ_AudioMan::updateChannelRouting()
 {
+    QZ_ThreadCheck::assertAudioThread();
     QZ_ProcessState& state = *processState;
     int connectedOutputs = 0;
     int connectedInputs = 0;
@@ -191,6 +193,7 @@ void QZ_AudioMan::updateChannelRouting()
 
 void QZ_AudioMan::processBlockAligned()
 {
+    QZ_ThreadCheck::assertAudioThread();
     QZ_ProcessState& state = *processState;
     if (state.blockLength % 16 != 0)
     {

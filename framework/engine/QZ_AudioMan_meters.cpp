@@ -3,6 +3,7 @@
 
 #include "QZ_Math.h"
 #include "QZ_ProcessState.h"
+#include "QZ_ThreadCheck.h"
 
 #include <cmath>
 #include <cstdint>
@@ -39,6 +40,7 @@ bool allZero(const float* samples, int n)
 
 void QZ_AudioMan::measureLevels(int which, int channels, int n)
 {
+    QZ_ThreadCheck::assertAudioThread();
     if (!processState)
         return;
     float* rms = levels + (which == 0 ? 0 : 32);

@@ -4,6 +4,7 @@
 #include "QZ_AudioManPreferenceLink.h"
 #include "QZ_HostNotice.h"
 #include "QZ_STD.h"
+#include "QZ_ThreadCheck.h"
 #include "QZ_Types.h"
 
 #include "QZ_ParameterInterface.h"
@@ -15,9 +16,9 @@ void QZ_AudioMan::handleMidiEvent(int type, int id, float field1, float field2, 
 {
     if (std::strcmp(hostName, "AULab") == 0)
         timestamp = 0;
-    if (type == 5 || type > 8 || type < 0)
+    if (type == 5 || type > QZ_MidiEventType::kSustain || type < 0)
         return;
-    if (type == 7)
+    if (type == QZ_MidiEventType::kParameterAtOnce)
     {
         // The id comes from outside: only a parameter of the table.
         if (paraMan && getParameterInfo(id, false))
@@ -36,17 +37,20 @@ bool QZ_AudioMan::queueMidiEvent(int type, int id, float field1, float field2, u
 
 void QZ_AudioMan::swapMidiEventBuffers()
 {
+    QZ_ThreadCheck::assertAudioThread();
     eventQueue.swap();
 }
 
 void QZ_AudioMan::sortMidiEvents()
 {
+    QZ_ThreadCheck::assertAudioThread();
     if (eventQueue.size() > 0)
         eventQueue.sort();
 }
 
 void QZ_AudioMan::dispatchMidiEvents(unsigned from, unsigned to)
 {
+    QZ_ThreadCheck::assertAudioThread();
     if (!nextMidiReceiver)
         return;
     const int count = eventQueue.size();
@@ -60,6 +64,7 @@ void QZ_AudioMan::dispatchMidiEvents(unsigned from, unsigned to)
 
 void QZ_AudioMan::carryOverMidiEvents(unsigned processed)
 {
+    QZ_ThreadCheck::assertAudioThread();
     const int count = eventQueue.size();
     for (int i = 0; i < count; ++i)
     {
@@ -71,6 +76,7 @@ void QZ_AudioMan::carryOverMidiEvents(unsigned processed)
 
 int QZ_AudioMan::receiveMidiBytes(const unsigned char* bytes, int timestamp)
 {
+    QZ_ThreadCheck::assertAudioThread();
     if (!bytes)
         return 0;
     const int status = bytes[0] & 0xF0;
@@ -78,19 +84,19 @@ int QZ_AudioMan::receiveMidiBytes(const unsigned char* bytes, int timestamp)
     const auto stamp = static_cast<unsigned>(timestamp);
     switch (status)
     {
-    case 0x80: handleMidiEvent(0, channel, bytes[1], 0.0f, stamp); return 3;
-    case 0x90: handleMidiEvent(0, channel, bytes[1], bytes[2], stamp); return 3;
-    case 0xA0: handleMidiEvent(4, channel, bytes[1], bytes[2] * kMidiValueScale, stamp); return 3;
+    case 0x80: handleMidiEvent(QZ_MidiEventType::kNote, channel, bytes[1], 0.0f, stamp); return 3;
+    case 0x90: handleMidiEvent(QZ_MidiEventType::kNote, channel, bytes[1], bytes[2], stamp); return 3;
+    case 0xA0: handleMidiEvent(QZ_MidiEventType::kPressure, channel, bytes[1], bytes[2] * kMidiValueScale, stamp); return 3;
     case 0xB0: handleMidiController(channel, bytes[1], bytes[2], timestamp); return 3;
     case 0xC0:
         if (setMidiProgram(bytes[1], nullptr))
             notifyHost(kHostProgramChanged, 0);
         return 2;
-    case 0xD0: handleMidiEvent(4, channel, -1.0f, bytes[1] * kMidiValueScale, stamp); return 2;
+    case 0xD0: handleMidiEvent(QZ_MidiEventType::kPressure, channel, -1.0f, bytes[1] * kMidiValueScale, stamp); return 2;
     case 0xE0:
     {
         const int bend = bytes[2] * 128 + bytes[1] - 8192;
-        handleMidiEvent(2, channel, 0.0f, static_cast<float>(bend) * (1.0f / 8192.0f), stamp);
+        handleMidiEvent(QZ_MidiEventType::kPitchBend, channel, 0.0f, static_cast<float>(bend) * (1.0f / 8192.0f), stamp);
         return 3;
     }
     default: return 0; // data bytes and system messages
@@ -99,6 +105,7 @@ int QZ_AudioMan::receiveMidiBytes(const unsigned char* bytes, int timestamp)
 
 void QZ_AudioMan::handleMidiController(int channel, int controller, int value, int timestamp)
 {
+    QZ_ThreadCheck::assertAudioThread();
     const auto stamp = static_cast<unsigned>(timestamp);
     switch (controller)
     {
@@ -106,12 +113,12 @@ void QZ_AudioMan::handleMidiController(int channel, int controller, int value, i
         currentMidiBank = value;
         QZ_STD::trace("MidiBankSelect %d", value);
         return;
-    case 64: handleMidiEvent(8, channel, 64.0f, static_cast<float>(value), stamp); return;
-    case 123: handleMidiEvent(6, channel, 123.0f, static_cast<float>(value), stamp); return;
-    case 1: handleMidiEvent(3, channel, 1.0f, value * kMidiValueScale, stamp); break;
+    case 64: handleMidiEvent(QZ_MidiEventType::kSustain, channel, 64.0f, static_cast<float>(value), stamp); return;
+    case 123: handleMidiEvent(QZ_MidiEventType::kAllNotesOff, channel, 123.0f, static_cast<float>(value), stamp); return;
+    case 1: handleMidiEvent(QZ_MidiEventType::kModWheel, channel, 1.0f, value * kMidiValueScale, stamp); break;
     default: break;
     }
-    handleMidiEvent(1, channel, static_cast<float>(controller), value * kMidiValueScale, stamp);
+    handleMidiEvent(QZ_MidiEventType::kController, channel, static_cast<float>(controller), value * kMidiValueScale, stamp);
     if (!preferenceLink)
         return;
 

@@ -10,6 +10,7 @@
 #include "QZ_ProcessState.h"
 #include "QZ_STD.h"
 #include "QZ_StopWatch.h"
+#include "QZ_ThreadCheck.h"
 #include "QZ_vfloat.h"
 
 #include <cstring>
@@ -24,6 +25,7 @@ constexpr auto zeroFloats = QZ_FloatRows::zero;
 
 void QZ_AudioMan::processMultiChannel()
 {
+    QZ_ThreadCheck::assertAudioThread();
     QZ_ProcessState& state = *processState;
     const int N = state.blockLength > 0 ? state.blockLength : 0;
     int C = description.channelsPerBus < 16 ? description.channelsPerBus : 16;

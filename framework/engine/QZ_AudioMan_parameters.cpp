@@ -8,6 +8,7 @@
 #include "QZ_ParameterInterface.h"
 #include "QZ_ProcessState.h"
 #include "QZ_STD.h"
+#include "QZ_ThreadCheck.h"
 #include "QZ_Types.h"
 
 #include <cmath>
@@ -338,6 +339,7 @@ void QZ_AudioMan::setBypass(bool on)
 
 void QZ_AudioMan::updateVoiceRouting()
 {
+    QZ_ThreadCheck::assertAudioThread();
     routingUpdatePending = false;
     if (!processState)
         return;

@@ -8,6 +8,7 @@
 #include "QZ_ProcessSlot.h"
 #include "QZ_ProcessState.h"
 #include "QZ_STD.h"
+#include "QZ_ThreadCheck.h"
 #include "QZ_TraceRing.h"
 #include "QZ_StopWatch.h"
 #include "QZ_vfloat.h"
@@ -45,6 +46,7 @@ void QZ_AudioMan::fillMainSlot(QZ_ProcessSlot& slot)
 
 void QZ_AudioMan::process()
 {
+    QZ_ThreadCheck::assertAudioThread();
     const QZ_STD::RealtimeTraceScope deferTraces;
     // The audio thread never waits: a state load on another thread holds the lock for as
     // long as it runs.
@@ -99,6 +101,7 @@ void QZ_AudioMan::process()
 
 void QZ_AudioMan::skipBlock()
 {
+    QZ_ThreadCheck::assertAudioThread();
     skippedBlocks.fetch_add(1, std::memory_order_relaxed);
     if (!processState || processState->blockLength <= 0)
         return;
@@ -110,6 +113,7 @@ void QZ_AudioMan::skipBlock()
 
 void QZ_AudioMan::renderBlock()
 {
+    QZ_ThreadCheck::assertAudioThread();
     if (!beginBlock())
         return;
     QZ_ProcessState& state = *processState;
@@ -131,6 +135,7 @@ void QZ_AudioMan::renderBlock()
 
 bool QZ_AudioMan::beginBlock()
 {
+    QZ_ThreadCheck::assertAudioThread();
     swapMidiEventBuffers();
     sortMidiEvents();
     if (bypassed)
@@ -151,6 +156,7 @@ bool QZ_AudioMan::beginBlock()
 
 void QZ_AudioMan::renderBypassOutputs()
 {
+    QZ_ThreadCheck::assertAudioThread();
     if (!processState)
         return;
     const int written = renderBypass();
@@ -163,6 +169,7 @@ void QZ_AudioMan::renderBypassOutputs()
 
 void QZ_AudioMan::processStereo()
 {
+    QZ_ThreadCheck::assertAudioThread();
     QZ_ProcessState& state = *processState;
     const int N = state.blockLength > 0 ? state.blockLength : 0;
 
@@ -386,6 +393,7 @@ void QZ_AudioMan::processStereo()
 
 void QZ_AudioMan::finishBlockReset(int resetSeen, int samples)
 {
+    QZ_ThreadCheck::assertAudioThread();
     QZ_ProcessState& state = *processState;
     if ((resetSeen | resetRequests) & 1)
     {

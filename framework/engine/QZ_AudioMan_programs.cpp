@@ -8,6 +8,7 @@
 #include "QZ_ParameterInterface.h"
 #include "QZ_STD.h"
 #include "QZ_STD_text.h"
+#include "QZ_ThreadCheck.h"
 
 #include <cstring>
 #include <string>
@@ -45,6 +46,7 @@ void QZ_MidiPrograms::destroy(QZ_MidiProgramList* list)
 
 bool QZ_AudioMan::setMidiProgram(int program, char* outText)
 {
+    QZ_ThreadCheck::assertAudioThread();
     QZ_STD::trace("QZ_AudioMan::setMidiProgram( int inProgram, char* outText )");
     RunningProgramChange running;
     meters[kMidiActivity] = 1.0f;

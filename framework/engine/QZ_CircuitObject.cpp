@@ -7,6 +7,7 @@
 #include "QZ_Modulator.h"
 #include "QZ_ProcessState.h"
 #include "QZ_STD.h"
+#include "QZ_ThreadCheck.h"
 
 #include <cmath>
 #include <cstdio>
@@ -374,17 +375,18 @@ bool QZ_CircuitObject::isModulationUsed(int m)
 
 void QZ_CircuitObject::handleEvent(int eventType, int /*id*/, float value1, float value2, unsigned /*timestamp*/)
 {
+    QZ_ThreadCheck::assertAudioThread();
     QZ_CircuitVoiceHeader* lanes = voiceHeader();
     if (!lanes)
         return;
     int lane = -1;
-    if (eventType == 3)
+    if (eventType == QZ_MidiEventType::kModWheel)
         lane = 0;
-    else if (eventType == 2)
+    else if (eventType == QZ_MidiEventType::kPitchBend)
         lane = 1;
-    else if (eventType == 1 && value1 == 2.0f)
+    else if (eventType == QZ_MidiEventType::kController && value1 == 2.0f) // breath
         lane = 2;
-    else if (eventType == 1 && value1 == 11.0f)
+    else if (eventType == QZ_MidiEventType::kController && value1 == 11.0f) // expression
         lane = 3;
     if (lane < 0)
         return;

@@ -4,6 +4,7 @@
 
 #include "QZ_Modulator.h"
 #include "QZ_ProcessState.h"
+#include "QZ_ThreadCheck.h"
 
 #include <cmath>
 #include <cstring>
@@ -112,6 +113,7 @@ void QZ_CircuitObject::undoRoutings(QZ_ProcessState* state, int circuitIndex)
 
 void QZ_CircuitObject::processRamped(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state)
 {
+    QZ_ThreadCheck::assertAudioThread();
     auto* circuit = static_cast<QZ_CircuitObject*>(slot->object);
     auto* lanes = static_cast<QZ_CircuitVoiceHeader*>(slot->voiceData);
     auto* header = static_cast<QZ_CircuitGlobalHeader*>(slot->globalData);
@@ -175,6 +177,7 @@ void QZ_CircuitObject::processRamped(int* start, int* count, QZ_ProcessSlot* slo
 
 void QZ_CircuitObject::processPlain(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state)
 {
+    QZ_ThreadCheck::assertAudioThread();
     auto* circuit = static_cast<QZ_CircuitObject*>(slot->object);
     auto* lanes = static_cast<QZ_CircuitVoiceHeader*>(slot->voiceData);
     auto* header = static_cast<QZ_CircuitGlobalHeader*>(slot->globalData);
@@ -218,6 +221,7 @@ void QZ_CircuitObject::processPlain(int* start, int* count, QZ_ProcessSlot* slot
 
 void QZ_CircuitObject::processChild(int start, int count, QZ_ProcessSlot* slot, QZ_ProcessState* processState)
 {
+    QZ_ThreadCheck::assertAudioThread();
     const bool on = (slot->flags & 1) != 0;
     QZ_Modulator* mods = on ? runModulators(slot->object) : nullptr;
     if (slot->flags & kFadeMask)
@@ -303,6 +307,7 @@ QZ_Modulator* QZ_CircuitObject::runModulators(QZ_AudioObject* child)
 
 void QZ_CircuitObject::finishModulators(QZ_AudioObject* child, QZ_Modulator* last)
 {
+    QZ_ThreadCheck::assertAudioThread();
     if (!last || !child->isActive() || (child->getMessageMask() & kContainer))
         return;
     for (QZ_Modulator* m = last; m; m = m->previousModulator)

@@ -9,5 +9,8 @@ enum QZ_HostNotice : int
     kHostParameterChanged = 1,       // value: the parameter the engine changed itself
     kHostProgramChanged = 2,         // value 0: every parameter may have changed
     kHostLatencyChanged = 3,         // value: the latency in samples
+    kHostKeyColourLevel = 4,         // value: a percentage for every key's colour (NKS hosts)
+    kHostControllerMapChanged = 5,   // value 0: the NKS controller assignments changed
+    kHostKeyStatesChanged = 7,       // value 0: keys went down or up (NKS hosts)
     kHostMidiAssignmentsChanged = 8, // value 0; sent also before initialisation
 };

@@ -2,6 +2,7 @@
 #include "QZ_MidiEventQueue.h"
 
 #include "QZ_STD.h"
+#include "QZ_ThreadCheck.h"
 
 QZ_MidiEventQueue::QZ_MidiEventQueue() : readBuffer(bufferA), writeBuffer(bufferB) {}
 
@@ -42,6 +43,7 @@ bool QZ_MidiEventQueue::append(int type, int id, float field1, float field2, uns
 
 void QZ_MidiEventQueue::swap()
 {
+    QZ_ThreadCheck::assertAudioThread();
     acquire();
     QZ_MidiEvent* filled = writeBuffer;
     writeBuffer = readBuffer;
@@ -60,6 +62,7 @@ int QZ_MidiEventQueue::pending() const
 
 void QZ_MidiEventQueue::sort()
 {
+    QZ_ThreadCheck::assertAudioThread();
     // Bottom-up merge sort through the scratch buffer: stable, no allocation.
     QZ_MidiEvent* from = readBuffer;
     QZ_MidiEvent* to = scratch;

@@ -2,12 +2,14 @@
 #include "QZ_ProcessState.h"
 
 #include "QZ_STD.h"
+#include "QZ_ThreadCheck.h"
 #include "QZ_TraceRing.h"
 
 #include <cmath>
 
 void QZ_ProcessState::setCurrentQuarter(double inQuarter, double barStart)
 {
+    QZ_ThreadCheck::assertAudioThread();
     UpBeatQuarter = barStart;
     // Hosts without a time signature send 0: repaired before any division by the bar length.
     if (QuartersPerBar <= 0.0f)
@@ -43,6 +45,7 @@ void QZ_ProcessState::setCurrentQuarter(double inQuarter, double barStart)
 
 void QZ_ProcessState::advanceTransport(int n, double* nextBar, bool reducedSwing)
 {
+    QZ_ThreadCheck::assertAudioThread();
     if (tempo < 10.0)
         QZ_STD::trace("bpm < 10.0 - %f", tempo);
     const double advance = secondsPerSample * n * tempo * (1.0 / 60.0);

@@ -1,5 +1,6 @@
 // The curves a core module publishes for a multi data graph, frame by frame.
 #include "QZ_RenderData.h"
+#include "QZ_ThreadCheck.h"
 
 #include <algorithm>
 #include <cstring>
@@ -69,6 +70,7 @@ int QZ_RenderDataProducer::liveCount()
 
 bool QZ_RenderDataProducer::beginFrame()
 {
+    QZ_ThreadCheck::assertAudioThread();
     const int target = 1 - published.load();
     // The graph may still hold the older frame; then this one is skipped.
     if (reading.load() == target)
@@ -83,6 +85,7 @@ bool QZ_RenderDataProducer::beginFrame()
 
 bool QZ_RenderDataProducer::setCurve(int i, int style, int colour, const float* xy, int points, bool enabled)
 {
+    QZ_ThreadCheck::assertAudioThread();
     if (writing < 0 || i < 0 || i >= maxCurves)
         return false;
     Frame& frame = frames[writing];
@@ -101,6 +104,7 @@ bool QZ_RenderDataProducer::setCurve(int i, int style, int colour, const float* 
 
 void QZ_RenderDataProducer::publish(int count)
 {
+    QZ_ThreadCheck::assertAudioThread();
     if (writing < 0)
         return;
     frames[writing].record.curveCount = std::clamp(count, 0, maxCurves);

@@ -4,6 +4,7 @@
 #include "QZ_PlatformTimers.h"
 #include "QZ_ProcessState.h"
 #include "QZ_STD.h"
+#include "QZ_ThreadCheck.h"
 
 QZ_StopWatch::QZ_StopWatch(QZ_AudioMan* inManager, const char* inName, int inMode, QZ_StopWatch* inParent)
     : QZ_AudioObject(inManager, inName), mode(inMode), parent(inParent)
@@ -47,6 +48,7 @@ const QZ_StopWatch* QZ_StopWatch::root() const
 
 void QZ_StopWatch::startStop(int action, int samples, float sampleRate)
 {
+    QZ_ThreadCheck::assertAudioThread();
     QZ_StopWatch* watch = root();
     if (action == 0)
     {
@@ -101,5 +103,6 @@ std::uint64_t QZ_StopWatch::getElapsed()
 
 void QZ_StopWatch::processBlock(int* /*start*/, int* count, QZ_ProcessSlot* /*slot*/, QZ_ProcessState* state)
 {
+    QZ_ThreadCheck::assertAudioThread();
     startStop(mode, *count * 16, state ? state->sampleRate : 44100.0f);
 }

@@ -3,6 +3,7 @@
 #include "QZ_AudioMan.h"
 #include "QZ_ModSourceInfo.h"
 #include "QZ_STD.h"
+#include "QZ_ThreadCheck.h"
 #include "note_scheduler.h"
 
 #include <algorithm>
@@ -498,6 +499,7 @@ void QZ_VoiceCircuitMin::getModOutputInfo(int output, QZ_ModSourceInfo* out)
 
 void QZ_VoiceCircuitMin::handleVoiceEvent(int voice, int code, float /*velocity*/, float /*pitch*/, QZ_ProcessState*)
 {
+    QZ_ThreadCheck::assertAudioThread();
     QZ_VoiceCircuitGlobals* g = globals();
     QZ_VoiceCircuitVoiceBlock* block = voiceBlock();
     if (!g || !block || voice < 0 || voice >= 32)
@@ -529,6 +531,7 @@ void QZ_VoiceCircuitMin::handleVoiceEvent(int voice, int code, float /*velocity*
 
 void QZ_VoiceCircuitMin::handleEvent(int eventType, int id, float value1, float value2, unsigned timestamp)
 {
+    QZ_ThreadCheck::assertAudioThread();
     QZ_VoiceCircuitGlobals* g = globals();
     QZ_VoiceCircuitVoiceBlock* block = voiceBlock();
     if (!g || !block)
@@ -538,7 +541,7 @@ void QZ_VoiceCircuitMin::handleEvent(int eventType, int id, float value1, float 
     applyPendingVoiceMode();
     switch (eventType)
     {
-    case 0:
+    case QZ_MidiEventType::kNote:
     {
         // The per-key tables have 128 entries. Hosts send any float: the range is checked
         // before the cast (a NaN fails both tests).
@@ -561,7 +564,7 @@ void QZ_VoiceCircuitMin::handleEvent(int eventType, int id, float value1, float 
                 g->keyPressed[k / 8] |= static_cast<std::uint8_t>(1u << (k % 8));
         break;
     }
-    case 4:
+    case QZ_MidiEventType::kPressure:
     {
         if (!(value1 > -2.0f && value1 < 128.0f) || !std::isfinite(value2))
             return;
@@ -576,19 +579,19 @@ void QZ_VoiceCircuitMin::handleEvent(int eventType, int id, float value1, float 
             block->keyPressure[std::clamp(key + g->transpose, 0, 127)] = value2;
         break;
     }
-    case 6:
+    case QZ_MidiEventType::kAllNotesOff:
     {
         std::uint8_t held[128];
         std::memcpy(held, scheduler->heldCount, sizeof held);
-        handleEvent(8, id, 0.0f, 0.0f, timestamp);
+        handleEvent(QZ_MidiEventType::kSustain, id, 0.0f, 0.0f, timestamp);
         for (int k = 0; k < 128; ++k)
             for (int n = 0; n < held[k]; ++n)
-                handleEvent(0, k, static_cast<float>(k), 0.0f, timestamp);
+                handleEvent(QZ_MidiEventType::kNote, k, static_cast<float>(k), 0.0f, timestamp);
         block->sustain = 0;
         std::memset(block->heldKeys, 0, sizeof block->heldKeys);
         break;
     }
-    case 8:
+    case QZ_MidiEventType::kSustain:
         if (!(value2 >= 0.0f && value2 <= 127.0f))
             return;
         scheduler->setSustain(static_cast<int>(value2));

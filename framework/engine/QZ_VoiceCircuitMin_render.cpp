@@ -8,6 +8,7 @@
 #include "QZ_FloatRows.h"
 #include "QZ_PScriptRandom.h"
 #include "QZ_STD.h"
+#include "QZ_ThreadCheck.h"
 #include "note_scheduler.h"
 
 #include <algorithm>
@@ -412,6 +413,7 @@ void QZ_VoiceCircuitMin::processPoly(int* start, int* count, QZ_ProcessSlot* slo
 
 void QZ_VoiceCircuitMin::processMono(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state)
 {
+    QZ_ThreadCheck::assertAudioThread();
     auto* circuit = static_cast<QZ_VoiceCircuitMin*>(slot->object);
     const int s = *start;
     const int n = *count;

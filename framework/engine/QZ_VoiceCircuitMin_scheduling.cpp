@@ -3,6 +3,7 @@
 #include "QZ_VoiceCircuitMin.h"
 
 #include "QZ_STD.h"
+#include "QZ_ThreadCheck.h"
 #include "note_scheduler.h"
 
 #include <algorithm>
@@ -30,6 +31,7 @@ void dispatch(QZ_ProcessState* state, int voice, int code, float velocity, float
 
 void QZ_VoiceCircuitMin::schedulePolyNotes(QZ_ScheduleFlags* flags, int count)
 {
+    QZ_ThreadCheck::assertAudioThread();
     QZ_VoiceRecord* voices = voiceRecords();
     if (!voices)
         return;
@@ -110,6 +112,7 @@ void QZ_VoiceCircuitMin::schedulePolyNotes(QZ_ScheduleFlags* flags, int count)
 
 void QZ_VoiceCircuitMin::scheduleMonoNotes(QZ_ScheduleFlags* flags, int count)
 {
+    QZ_ThreadCheck::assertAudioThread();
     QZ_VoiceRecord* voices = voiceRecords();
     QZ_VoiceCircuitGlobals* g = globals();
     QZ_VoiceCircuitVoiceBlock* block = voiceBlock();
@@ -190,6 +193,7 @@ void QZ_VoiceCircuitMin::scheduleMonoNotes(QZ_ScheduleFlags* flags, int count)
 
 void QZ_VoiceCircuitMin::releaseHangingNote(int v)
 {
+    QZ_ThreadCheck::assertAudioThread();
     QZ_VoiceRecord* voices = voiceRecords();
     if (!voices || v < 0 || v >= voiceSlots || scheduler->sustainState == 1)
         return;
@@ -207,6 +211,7 @@ void QZ_VoiceCircuitMin::releaseHangingNote(int v)
 
 void QZ_VoiceCircuitMin::releaseHangingNotes(QZ_ProcessSlot* /*slot*/)
 {
+    QZ_ThreadCheck::assertAudioThread();
     QZ_VoiceRecord* voices = voiceRecords();
     QZ_VoiceCircuitVoiceBlock* block = voiceBlock();
     if (!voices || !block || block->sustain != 0)

@@ -8,6 +8,7 @@
 // batch on the worker. The audio thread then adds the areas in.
 #include "QZ_VoiceCircuitMin.h"
 
+#include "QZ_ThreadCheck.h"
 #include "QZ_ThreadRandom.h"
 #include "QZ_DenormalGuard.h"
 #include "QZ_FloatRows.h"
@@ -149,6 +150,7 @@ bool QZ_VoiceCircuitMin::canRenderOnWorkers(const QZ_ProcessState* state)
 
 void QZ_VoiceCircuitMin::resetJobs()
 {
+    QZ_ThreadCheck::assertAudioThread();
     jobCount = 0;
 }
 

@@ -1,6 +1,8 @@
 // The MultiCore worker threads: batch hand-off through one atomic word, spin then futex sleep.
 #include "QZ_VoiceWorkerPool.h"
 
+#include "QZ_ThreadCheck.h"
+
 #include <algorithm>
 #include <chrono>
 #include <climits>
@@ -144,6 +146,8 @@ int QZ_VoiceWorkerPool::runBatch(int count)
 
 void QZ_VoiceWorkerPool::workerLoop(int executor)
 {
+    // A worker renders voices for the audio thread all its life.
+    const QZ_ThreadCheck::AudioScope audioThread;
     if (startThread)
         startThread(context, executor);
     std::uint32_t seen = batch.load(std::memory_order_acquire) & ~0xFFFFu;

@@ -2,6 +2,7 @@
 #include "note_scheduler.h"
 
 #include "QZ_STD.h"
+#include "QZ_ThreadCheck.h"
 
 #include <cstring>
 
@@ -126,6 +127,7 @@ void note_scheduler::appendNote(note_node* node)
 
 void note_scheduler::putEvent(int key, int velocity, int timestamp)
 {
+    QZ_ThreadCheck::assertAudioThread();
     if (static_cast<unsigned>(lastTimeStamp) > static_cast<unsigned>(timestamp))
         QZ_STD::trace("note_scheduler::putEvent lastTimeSlice %d > inTimeStamp %d", lastTimeStamp, timestamp);
     lastTimeStamp = timestamp;

@@ -72,11 +72,11 @@ inline constexpr int kFtoAMaxLength = 1 + 1 + 309 + 1 + kFtoAMaxDecimals;
 int FtoA(char* buffer, double value, int decimals);
 
 // --- trace log ------------------------------------------------------------------------------
-// One line per call (long texts cut in pieces of 251 characters) to the log file when one is
-// open, else to the debugger's output. Knows %v (pointer to four floats) and %R (pointer to
-// four ints, a rectangle) besides the printf conversions; an unknown conversion drops the
-// character after it too. Lock-free and allocation-free (except %S); after 100001 calls of
-// the process it stays silent.
+// One line per call (long texts cut in pieces of 251 characters); %v (pointer to four floats)
+// and %R (pointer to four ints, a rectangle) besides printf's; an unknown conversion drops the
+// character after it too. Allocates nothing. Inside a RealtimeTraceScope the line goes whole
+// into a lock-free ring (QZ_TraceRing.h) that the idle timer writes out; elsewhere it is written
+// at once to the log file or the debugger's output (I/O). Silent after 100001 calls.
 void trace(const char* format, ...);
 void traceArgs(const char* format, ArgList args);
 void traceString(const char* format, const char* text);

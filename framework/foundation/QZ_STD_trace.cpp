@@ -1,6 +1,6 @@
 // The trace engine, the float classifier, the assertion's failure path and the
 // break-on-assert switch. The process-wide trace state is atomic so that the audio thread,
-// the GUI thread and workers may trace at once without a lock.
+// the GUI thread and workers may trace at once; real-time threads defer to the ring.
 #include "QZ_Assert.h"
 #include "QZ_Guarded.h"
 #include "QZ_Platform.h"

@@ -63,8 +63,8 @@ struct QZ_ScriptEntry
     QZ_ScriptEntry* next;
 };
 
-// The editor's info read-out (QZ_ViewInfoLine): line 0 shows values, line 1 bounds and
-// shape data.
+// The editor's info read-out: the view manager holds its lines (infoLines), line 0 values,
+// line 1 bounds and shape data; their record lives in graphics/QZ_ViewInfoLine.h for shapes.
 class QZ_ViewMan : public QZ_Object,
                    public QZ_GuiObjectOwner,
                    public QZ_View_IPreferenceListener,

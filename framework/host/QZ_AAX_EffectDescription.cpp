@@ -7,6 +7,7 @@
 #include "QZ_PluginDefinitions.h"
 #include "QZ_ProcessState.h"
 #include "QZ_STD.h"
+#include "QZ_ThreadCheck.h"
 
 #include <array>
 #include <cstring>
@@ -264,6 +265,7 @@ void renderInstance(const QZ_AAX_AlgorithmContext& context, int channels)
 void renderBatch(void* const* first, void* const* last, int channels)
 {
     const QZ_Platform::DenormalGuard guard;
+    const QZ_ThreadCheck::AudioScope audioThread;
     for (void* const* it = first; it && it < last; ++it)
     {
         const auto* context = static_cast<const QZ_AAX_AlgorithmContext*>(*it);

@@ -10,6 +10,7 @@
 #include "QZ_ProcessState.h"
 #include "QZ_SampleDelay.h"
 #include "QZ_STD.h"
+#include "QZ_ThreadCheck.h"
 #include "QZ_Types.h"
 
 #include <algorithm>
@@ -48,6 +49,7 @@ void QZ_AAX_Parameters::setClock(Clock inClock)
 QZ_AAX_Parameters::QZ_AAX_Parameters(const QZ_PluginDefinition& row)
     : pluginID(row.pluginID), productName(row.productName ? row.productName : "")
 {
+    QZ_ThreadCheck::markUiThread();
     QZ_STD::trace("inPlugDef name %s sub %s", productName, productName);
 }
 

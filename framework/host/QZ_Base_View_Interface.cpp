@@ -125,11 +125,17 @@ void QZ_Base_View_Interface::view_setParameter(int index, const void* value)
         if (info->baseType() == k_complex)
             audioMan->setComplexParameter(index, value, complexDataLength(*info, value));
         else
-            audioMan->setParameterValue(index, *static_cast<const float*>(value), false);
+            setEngineValue(index, *static_cast<const float*>(value));
     }
     extern_setParameter(index, value, false);
     if (info && (info->flags & kFlagRereadAll) != 0 && viewMan)
         viewMan->requestFullRedraw();
+}
+
+void QZ_Base_View_Interface::setEngineValue(int index, float plain)
+{
+    if (QZ_AudioMan* audioMan = getAudioMan())
+        audioMan->setParameterValue(index, plain, false);
 }
 
 int QZ_Base_View_Interface::complexDataLength(const QZ_ParameterInfo& info, const void* value)

@@ -38,6 +38,9 @@ public:
     void processInterComMessages() override;
     void attachViewMan(QZ_ViewMan* viewMan) override;
     void view_setParameter(int index, const void* value) override;
+    // Where view_setParameter puts a plain value: the audio manager at once, unless the
+    // adapter hands it to the audio thread.
+    virtual void setEngineValue(int index, float plain);
     // Integer parameters by their value names.
     void getParameterValueString(int index, const float* value, char* out) override;
     // A complex parameter's data block; otherwise one scratch float, valid until the next call.
@@ -55,10 +58,12 @@ public:
 
     // --- own operations ---
     virtual void externSetPresetName(const char* name);
-    // Any thread (audio thread included): the parameter changed; the view shows it on its tick.
-    void markParameterChanged(int index); // audio thread
-    // Any thread: the host or engine changed the preset.
-    void markPresetChanged(); // audio thread
+    // Any thread, the audio thread included (real-time safe): the parameter changed; the
+    // view shows it on its tick.
+    void markParameterChanged(int index);
+    // Any thread, the audio thread included (real-time safe): the host or engine changed the
+    // preset.
+    void markPresetChanged();
     // GUI thread: shows what was marked. Returns the number of parameters refreshed.
     int applyMarkedChanges();
     // Makes the next presentPresetChanged only clear the flag (around state imports).

@@ -18,10 +18,11 @@ public:
     void resize(int numParameters);
     int size() const { return numParameters; }
 
-    // Any thread; an index outside the table is ignored.
-    void markParameter(int index); // audio thread
-    void markPresetChanged() { presetChanged.store(true, std::memory_order_release); } // audio thread
-    void markPresetName() { presetName.store(true, std::memory_order_release); } // audio thread
+    // Any thread, the audio thread included (real-time safe); an index outside the table is
+    // ignored.
+    void markParameter(int index);
+    void markPresetChanged() { presetChanged.store(true, std::memory_order_release); }
+    void markPresetName() { presetName.store(true, std::memory_order_release); }
 
     // GUI thread: calls visit(index) once for each parameter marked since the last drain, in
     // index order, clearing its flag first (a change during the visit marks it again).

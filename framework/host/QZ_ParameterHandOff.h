@@ -1,12 +1,15 @@
 // Plain parameter values a UI thread sets while the audio thread renders: one slot per
 // internal parameter, the latest value wins. The setter only stores and flags (lock-free,
 // no allocation); the audio thread, holding the engine's lock, takes them at the start of
-// its next block, so the engine is written on one thread only. Sized once.
+// its next block, so the engine is written on one thread only. The other way round, the
+// audio thread publishes the engine's values after its blocks, and other threads read
+// those (or what they set since), never the engine. Sized once.
 #pragma once
 
 #include "QZ_GuiChangeQueue.h"
 
 #include <atomic>
+#include <limits>
 #include <memory>
 
 class QZ_ParameterHandOff
@@ -16,18 +19,40 @@ public:
     void resize(int numParameters);
     int size() const { return flags.size(); }
 
-    // Any thread; an index outside the table is ignored.
+    // Any thread; an index outside the table is ignored. Reads back at once.
     void set(int index, float plain);
     // Engine locked: calls apply(index, plain) for every value set since the last take, in
     // index order; returns how many.
     template <typename Apply>
     int take(Apply&& apply)
     {
-        return flags.drainParameters(
-            [&](int index) { apply(index, values[index].load(std::memory_order_relaxed)); });
+        return flags.drainParameters([&](int index) {
+            const float plain = values[index].load(std::memory_order_relaxed);
+            apply(index, plain);
+            // What was shown gives way to the engine's value at the next publication, even
+            // when the engine ends where it was.
+            published[index] = std::numeric_limits<float>::quiet_NaN();
+            showing[index] = plain;
+        });
     }
+    // Engine locked: read(index) for every parameter; the values that changed become visible.
+    template <typename Read>
+    void publish(Read&& read)
+    {
+        for (int i = 0; i < flags.size(); ++i)
+            publishOne(i, read(i));
+    }
+    // Any thread: the last published or set value; 0 outside the table.
+    float shown(int index) const;
 
 private:
+    void publishOne(int index, float value);
+
     QZ_GuiChangeQueue flags;
     std::unique_ptr<std::atomic<float>[]> values;
+    std::unique_ptr<std::atomic<float>[]> shownValues;
+    // Engine locked: the last value published, and what the shown value holds unless a
+    // setter has written it since.
+    std::unique_ptr<float[]> published;
+    std::unique_ptr<float[]> showing;
 };

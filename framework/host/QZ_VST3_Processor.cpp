@@ -4,6 +4,7 @@
 
 #include "QZ_AudioMan.h"
 #include "QZ_Guarded.h"
+#include "QZ_HostNotice.h"
 #include "QZ_ParaMan.h"
 #include "QZ_Platform.h"
 #include "QZ_PlatformFiles.h"
@@ -11,6 +12,7 @@
 #include "QZ_ProcessState.h"
 #include "QZ_STD.h"
 #include "QZ_STD_text.h"
+#include "QZ_ThreadCheck.h"
 #include "QZ_VST3_ViewInterface.h"
 #include "QZ_VST3_utils.h"
 
@@ -52,6 +54,7 @@ std::int64_t QZ_VST3_Processor::now()
 
 QZ_VST3_Processor::QZ_VST3_Processor(std::uint32_t id) : pluginID(id), uiThread(std::this_thread::get_id())
 {
+    QZ_ThreadCheck::markUiThread();
 }
 
 QZ_VST3_Processor::~QZ_VST3_Processor()
@@ -100,6 +103,7 @@ bool QZ_VST3_Processor::isTypeOf(const char* name, bool askBaseClass) const
 
 tresult QZ_VST3_Processor::initialize(FUnknown* context)
 {
+    QZ_ThreadCheck::assertUiThread();
     const tresult result = QZ_STD::guarded("QZ_VST3_Processor::initialize", kInternalError, [&]() -> tresult {
         const tresult result = AudioEffect::initialize(context);
         if (result != kResultOk)
@@ -126,6 +130,7 @@ tresult QZ_VST3_Processor::initialize(FUnknown* context)
 
 tresult QZ_VST3_Processor::terminate()
 {
+    QZ_ThreadCheck::assertUiThread();
     return QZ_STD::guarded("QZ_VST3_Processor::terminate", kInternalError, [&]() -> tresult {
         QZ_STD::trace("QZ_VST3_Processor::terminate");
         leaveHostRunLoop();
@@ -234,6 +239,7 @@ bool QZ_VST3_Processor::arrangementFits(SpeakerArrangement wanted, SpeakerArrang
 tresult QZ_VST3_Processor::setBusArrangements(SpeakerArrangement* inputs, int32 numIns, SpeakerArrangement* outputs,
                                               int32 numOuts)
 {
+    QZ_ThreadCheck::assertUiThread();
     return QZ_STD::guarded("QZ_VST3_Processor::setBusArrangements", kInternalError, [&]() -> tresult {
         if (!audioMan)
         {
@@ -294,6 +300,7 @@ uint32 QZ_VST3_Processor::getLatencySamples()
 
 tresult QZ_VST3_Processor::setupProcessing(ProcessSetup& setup)
 {
+    QZ_ThreadCheck::assertUiThread();
     return QZ_STD::guarded("QZ_VST3_Processor::setupProcessing", kInternalError, [&]() -> tresult {
         if (setup.symbolicSampleSize != kSample32)
             return kResultFalse;
@@ -322,6 +329,7 @@ tresult QZ_VST3_Processor::setupProcessing(ProcessSetup& setup)
 
 tresult QZ_VST3_Processor::setProcessing(TBool)
 {
+    QZ_ThreadCheck::assertUiThread();
     return kNotImplemented;
 }
 
@@ -426,7 +434,7 @@ void QZ_VST3_Processor::handleNotification(int type, int value)
         return;
     switch (type)
     {
-    case 1:
+    case kHostParameterChanged:
     {
         const QZ_ParameterInfo* info = audioMan->getParameterInfo(value, false);
         if (!info)
@@ -436,10 +444,10 @@ void QZ_VST3_Processor::handleNotification(int type, int value)
         flagViewChange(info->ParamID);
         return;
     }
-    case 2:
+    case kHostProgramChanged:
         requestRestart(kParamValuesChanged);
         return;
-    case 3:
+    case kHostLatencyChanged:
     {
         // The host is asked to restart only for an answer it has not had yet.
         const int latency = latencyOf(*audioMan);
@@ -451,7 +459,7 @@ void QZ_VST3_Processor::handleNotification(int type, int value)
         requestRestart(kLatencyChanged);
         return;
     }
-    case 8:
+    case kHostMidiAssignmentsChanged:
         requestRestart(kMidiCCAssignmentChanged);
         return;
     default:
@@ -463,6 +471,7 @@ void QZ_VST3_Processor::handleNotification(int type, int value)
 
 int QZ_VST3_Processor::drainViewChanges(void (*apply)(int index, void* user), void* user, bool* programChanged)
 {
+    QZ_ThreadCheck::assertUiThread();
     return QZ_STD::guarded("QZ_VST3_Processor::drainViewChanges", 0, [&]() -> int {
         if (programChanged)
             *programChanged = guiChanges.takePresetChanged();
@@ -475,6 +484,7 @@ int QZ_VST3_Processor::drainViewChanges(void (*apply)(int index, void* user), vo
 
 void QZ_VST3_Processor::parameterChanged(int index, float value)
 {
+    QZ_ThreadCheck::assertAudioThread();
     if (outgoingCount >= kOutgoingQueueSize)
         return;
     outgoing[outgoingCount++] = OutgoingChange{index, value};
@@ -484,6 +494,7 @@ void QZ_VST3_Processor::parameterChanged(int index, float value)
 
 tresult QZ_VST3_Processor::idle(uint64 renderedMilliseconds)
 {
+    QZ_ThreadCheck::assertUiThread();
     return QZ_STD::guarded("QZ_VST3_Processor::idle", kInternalError, [&]() -> tresult {
         // The timers run on the platform's clock: the host's time is laid onto it, so the
         // idle work follows rendered time, not wall time. Time 0 lies past every timer that

@@ -73,7 +73,10 @@ public:
     using ParamValue = Steinberg::Vst::ParamValue;
 
     static constexpr int kOutgoingQueueSize = 1024;
+    // After the published parameters the host sees the MIDI parameters (7 kinds on 16
+    // channels), then the program.
     static constexpr int kMidiParameterCount = 112;
+    static constexpr int kExtraParameterCount = kMidiParameterCount + 1;
     // The sample rates setupProcessing accepts.
     static constexpr double kMinSampleRate = 1000.0;
     static constexpr double kMaxSampleRate = 1.0e7;

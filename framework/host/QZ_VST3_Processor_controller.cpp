@@ -12,6 +12,7 @@
 #include "QZ_PreferencesAudio.h"
 #include "QZ_STD.h"
 #include "QZ_STD_text.h"
+#include "QZ_ThreadCheck.h"
 #include "QZ_VST3_utils.h"
 
 #include <boost/thread/mutex.hpp>
@@ -22,6 +23,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <limits>
 
 using namespace Steinberg;
@@ -42,6 +44,7 @@ constexpr MidiParameterKind kMidiParameterKinds[7] = {
     {"AfterTouch (CH %d)", "AT", 128},   {"Expression (CH %d)", "XP", 11}, {"SustainPedal (CH %d)", "SP", 64},
     {"BankSelect (CH %d)", "BK", 0},
 };
+static_assert(std::size(kMidiParameterKinds) * 16 == QZ_VST3_Processor::kMidiParameterCount);
 
 bool isMidiId(ParamID id)
 {
@@ -99,7 +102,7 @@ tresult QZ_VST3_Processor::setComponentState(IBStream*)
 int32 QZ_VST3_Processor::getParameterCount()
 {
     return QZ_STD::guarded("QZ_VST3_Processor::getParameterCount", 0, [&]() -> int32 {
-        return audioMan ? audioMan->getNumParameters(true) + 113 : 0;
+        return audioMan ? audioMan->getNumParameters(true) + kExtraParameterCount : 0;
     });
 }
 
@@ -110,10 +113,10 @@ tresult QZ_VST3_Processor::getParameterInfo(int32 index, ParameterInfo& info)
         if (!audioMan || index < 0)
             return kInvalidArgument;
         const int32 published = audioMan->getNumParameters(true);
-        if (index >= published + 113)
+        if (index >= published + kExtraParameterCount)
             return kInvalidArgument;
         info.units[0] = 0;
-        if (index == published + 112)
+        if (index == published + kMidiParameterCount)
         {
             info.id = kProgramParameterId;
             copyToString16(info.title, 128, "Program");
@@ -306,6 +309,7 @@ ParamValue QZ_VST3_Processor::getParamNormalized(ParamID id)
 
 tresult QZ_VST3_Processor::setParamNormalized(ParamID id, ParamValue value)
 {
+    QZ_ThreadCheck::assertUiThread();
     return QZ_STD::guarded("QZ_VST3_Processor::setParamNormalized", kInternalError, [&]() -> tresult {
         deliverHostNotifications();
         if (!audioMan)
@@ -321,6 +325,7 @@ tresult QZ_VST3_Processor::setParamNormalized(ParamID id, ParamValue value)
         {
             // Nothing renders: the value reaches the engine at once.
             boost::recursive_mutex::scoped_lock engine(audioMan->getProcessLock());
+            const QZ_ThreadCheck::AudioScope audioThread; // the engine is locked: this thread renders for it
             applyQueuedChanges();
             applyNormalized(id, value);
             return kResultOk;
@@ -361,6 +366,7 @@ void QZ_VST3_Processor::applyNormalized(ParamID id, ParamValue value)
 
 tresult QZ_VST3_Processor::setComponentHandler(IComponentHandler* handler)
 {
+    QZ_ThreadCheck::assertUiThread();
     return QZ_STD::guarded("QZ_VST3_Processor::setComponentHandler", kInternalError, [&]() -> tresult {
         componentHandler = handler;
         joinHostRunLoop();
@@ -371,6 +377,7 @@ tresult QZ_VST3_Processor::setComponentHandler(IComponentHandler* handler)
 
 IPlugView* QZ_VST3_Processor::createView(FIDString name)
 {
+    QZ_ThreadCheck::assertUiThread();
     return QZ_STD::guarded("QZ_VST3_Processor::createView", nullptr, [&]() -> IPlugView* {
         if (!name || (std::strcmp(name, "editor") != 0 && std::strcmp(name, "Editor") != 0))
             return nullptr;

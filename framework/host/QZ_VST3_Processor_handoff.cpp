@@ -9,6 +9,7 @@
 #include "QZ_Guarded.h"
 #include "QZ_ParaMan.h"
 #include "QZ_STD.h"
+#include "QZ_ThreadCheck.h"
 #include "QZ_VST3_utils.h"
 
 #include <boost/thread/recursive_mutex.hpp>
@@ -144,6 +145,7 @@ float QZ_VST3_Processor::engineValue(int index) const
 
 void QZ_VST3_Processor::skipBlock(ProcessData& data)
 {
+    QZ_ThreadCheck::assertAudioThread();
     audioMan->skipBlock();
     if (!data.outputs)
         return;
@@ -154,10 +156,12 @@ void QZ_VST3_Processor::skipBlock(ProcessData& data)
 
 tresult QZ_VST3_Processor::setActive(TBool state)
 {
+    QZ_ThreadCheck::assertUiThread();
     return QZ_STD::guarded("QZ_VST3_Processor::setActive", kInternalError, [&]() -> tresult {
         if (audioMan)
         {
             boost::recursive_mutex::scoped_lock engine(audioMan->getProcessLock());
+            const QZ_ThreadCheck::AudioScope audioThread; // the engine is locked: this thread renders for it
             applyQueuedChanges();
             audioMan->reset();
             mirrorEngineValues();

@@ -9,6 +9,7 @@
 #include "QZ_ParaMan.h"
 #include "QZ_ProcessState.h"
 #include "QZ_STD.h"
+#include "QZ_ThreadCheck.h"
 #include "QZ_TraceRing.h"
 #include "QZ_VST3_utils.h"
 
@@ -45,11 +46,13 @@ struct ProcessScope
 tresult QZ_VST3_Processor::process(ProcessData& data)
 {
     const QZ_STD::RealtimeTraceScope deferTraces;
+    const QZ_ThreadCheck::AudioScope audioThread;
     return QZ_STD::guarded("QZ_VST3_Processor::process", kInternalError, [&] { return processBlock(data); });
 }
 
 tresult QZ_VST3_Processor::processBlock(ProcessData& data)
 {
+    QZ_ThreadCheck::assertAudioThread();
     if (!audioMan || !audioMan->getProcessState())
         return kNotInitialized;
     {
@@ -104,18 +107,22 @@ int QZ_VST3_Processor::midiSlot(int controller)
 
 void QZ_VST3_Processor::setMidiParameter(int channel, int controller, ParamValue value, int timestamp)
 {
+    QZ_ThreadCheck::assertAudioThread();
     const int value7 = toMidiValue(value);
     midiValues[midiSlot(controller)][channel].store(value, std::memory_order_relaxed);
     if (controller < 128)
         audioMan->handleMidiController(channel, controller, value7, timestamp);
     else if (controller == 128)
-        audioMan->handleMidiEvent(4, channel, -1.0f, static_cast<float>(value), static_cast<unsigned>(timestamp));
+        audioMan->handleMidiEvent(QZ_MidiEventType::kPressure, channel, -1.0f, static_cast<float>(value),
+                                  static_cast<unsigned>(timestamp));
     else
-        audioMan->handleMidiEvent(2, channel, 0.0f, static_cast<float>(2.0 * value - 1.0), static_cast<unsigned>(timestamp));
+        audioMan->handleMidiEvent(QZ_MidiEventType::kPitchBend, channel, 0.0f, static_cast<float>(2.0 * value - 1.0),
+                                  static_cast<unsigned>(timestamp));
 }
 
 void QZ_VST3_Processor::setProgram(ParamValue value)
 {
+    QZ_ThreadCheck::assertAudioThread();
     const int program = toMidiValue(value);
     currentProgram.store(program, std::memory_order_relaxed);
     char name[64] = {};
@@ -125,6 +132,7 @@ void QZ_VST3_Processor::setProgram(ParamValue value)
 
 void QZ_VST3_Processor::applyParameterChanges(IParameterChanges* changes, bool deferred)
 {
+    QZ_ThreadCheck::assertAudioThread();
     const int32 count = changes->getParameterCount();
     for (int32 i = 0; i < count; ++i)
     {
@@ -182,6 +190,7 @@ void QZ_VST3_Processor::applyParameterChanges(IParameterChanges* changes, bool d
 
 void QZ_VST3_Processor::applyEvents(IEventList* events, bool deferred)
 {
+    QZ_ThreadCheck::assertAudioThread();
     // Without the engine's lock the events only join its queue: its meters and parameters
     // are the state load's until the next block.
     const auto send = [&](int type, int channel, float field1, float field2, unsigned offset) {
@@ -207,7 +216,7 @@ void QZ_VST3_Processor::applyEvents(IEventList* events, bool deferred)
             const int channel = clampChannel(e.noteOn.channel);
             QZ_STD::trace("Note on: id: %d, pitch %d %f, offset: %d", channel, static_cast<int>(e.noteOn.pitch),
                           static_cast<double>(e.noteOn.velocity), static_cast<int>(e.sampleOffset));
-            send(0, channel, static_cast<float>(e.noteOn.pitch) + e.noteOn.tuning * 0.01f,
+            send(QZ_MidiEventType::kNote, channel, static_cast<float>(e.noteOn.pitch) + e.noteOn.tuning * 0.01f,
                  std::clamp(e.noteOn.velocity, 0.0f, 1.0f) * 127.0f, offset);
             break;
         }
@@ -218,13 +227,14 @@ void QZ_VST3_Processor::applyEvents(IEventList* events, bool deferred)
             const int channel = clampChannel(e.noteOff.channel);
             QZ_STD::trace("Note off: id: %d, pitch: %d, offset: %d", channel, static_cast<int>(e.noteOff.pitch),
                           static_cast<int>(e.sampleOffset));
-            send(0, channel, static_cast<float>(e.noteOff.pitch) + e.noteOff.tuning * 0.01f, 0.0f, offset);
+            send(QZ_MidiEventType::kNote, channel, static_cast<float>(e.noteOff.pitch) + e.noteOff.tuning * 0.01f, 0.0f,
+                 offset);
             break;
         }
         case Event::kPolyPressureEvent:
             if (!std::isfinite(e.polyPressure.pressure))
                 break;
-            send(4, clampChannel(e.polyPressure.channel), static_cast<float>(e.polyPressure.pitch),
+            send(QZ_MidiEventType::kPressure, clampChannel(e.polyPressure.channel), static_cast<float>(e.polyPressure.pitch),
                  e.polyPressure.pressure, offset);
             break;
         case Event::kNoteExpressionValueEvent:
@@ -240,6 +250,7 @@ void QZ_VST3_Processor::applyEvents(IEventList* events, bool deferred)
 
 void QZ_VST3_Processor::applyTransport(ProcessData& data)
 {
+    QZ_ThreadCheck::assertAudioThread();
     QZ_ProcessState& state = *audioMan->getProcessState();
     state.blockLength = data.numSamples;
     double tempo = 120.0;
@@ -270,6 +281,7 @@ void QZ_VST3_Processor::applyTransport(ProcessData& data)
 
 void QZ_VST3_Processor::renderAudio(ProcessData& data)
 {
+    QZ_ThreadCheck::assertAudioThread();
     QZ_ProcessState& state = *audioMan->getProcessState();
     const AudioBusBuffers* out = nullptr;
     std::uint32_t handed = 0; // host output channels the engine writes itself
@@ -334,6 +346,7 @@ void QZ_VST3_Processor::renderAudio(ProcessData& data)
 
 void QZ_VST3_Processor::fillUnrenderedOutputs(const AudioBusBuffers& out, std::uint32_t handed, int32 samples)
 {
+    QZ_ThreadCheck::assertAudioThread();
     // Every channel the host handed over carries this block: a mono render is doubled onto
     // the second channel, the rest is silence, never what the buffer held before.
     float* const* buffers = out.channelBuffers32;
@@ -354,6 +367,7 @@ void QZ_VST3_Processor::fillUnrenderedOutputs(const AudioBusBuffers& out, std::u
 
 void QZ_VST3_Processor::sendOutgoingChanges(IParameterChanges* changes)
 {
+    QZ_ThreadCheck::assertAudioThread();
     if (changes)
         for (int i = 0; i < outgoingCount; ++i)
         {

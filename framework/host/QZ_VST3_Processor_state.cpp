@@ -7,6 +7,7 @@
 #include "QZ_Guarded.h"
 #include "QZ_PresetName.h"
 #include "QZ_STD.h"
+#include "QZ_ThreadCheck.h"
 #include "QZ_Types.h"
 
 #include <boost/thread/recursive_mutex.hpp>
@@ -50,6 +51,7 @@ struct TrackedBuffer
 
 tresult QZ_VST3_Processor::getState(IBStream* stream)
 {
+    QZ_ThreadCheck::assertUiThread();
     return QZ_STD::guarded("QZ_VST3_Processor::getState", kInternalError, [&]() -> tresult {
         QZ_STD::trace("getState called on processor");
         if (!stream || !audioMan)
@@ -58,6 +60,7 @@ tresult QZ_VST3_Processor::getState(IBStream* stream)
         std::vector<char> state;
         {
             boost::recursive_mutex::scoped_lock lock(audioMan->getProcessLock());
+            const QZ_ThreadCheck::AudioScope audioThread; // the engine is locked: this thread renders for it
             // Values set before the export belong to it.
             applyQueuedChanges();
             const char* name = nullptr;
@@ -91,6 +94,7 @@ tresult QZ_VST3_Processor::getState(IBStream* stream)
 
 tresult QZ_VST3_Processor::setState(IBStream* stream)
 {
+    QZ_ThreadCheck::assertUiThread();
     return QZ_STD::guarded("QZ_VST3_Processor::setState", kInternalError, [&]() -> tresult {
         QZ_STD::trace("setState called on processor");
         if (!stream || !audioMan)
@@ -144,6 +148,7 @@ tresult QZ_VST3_Processor::setState(IBStream* stream)
                 QZ_STD::trace("hasProgramName false");
             // Applied as a whole between two blocks, after the values set before it.
             boost::recursive_mutex::scoped_lock engine(audioMan->getProcessLock());
+            const QZ_ThreadCheck::AudioScope audioThread; // the engine is locked: this thread renders for it
             applyQueuedChanges();
             audioMan->setStateInfo(buffer.bytes, length, inSong ? 1 : 0);
             mirrorEngineValues();

@@ -14,6 +14,7 @@
 #include "QZ_ProcessDescription.h"
 #include "QZ_Rect.h"
 #include "QZ_STD.h"
+#include "QZ_ThreadCheck.h"
 #include "QZ_String.h"
 #include "QZ_Types.h"
 #include "QZ_VST3_Processor.h"
@@ -124,6 +125,7 @@ tresult QZ_VST3_ViewInterface::isPlatformTypeSupported(FIDString type)
 
 tresult QZ_VST3_ViewInterface::attached(void* parent, FIDString)
 {
+    QZ_ThreadCheck::assertUiThread();
     const tresult result = QZ_STD::guarded("QZ_VST3_ViewInterface::attached", kInternalError, [&] {
         attach(parent);
         return kResultOk;
@@ -192,6 +194,7 @@ void QZ_VST3_ViewInterface::destroyEditor()
 
 tresult QZ_VST3_ViewInterface::removed()
 {
+    QZ_ThreadCheck::assertUiThread();
     return QZ_STD::guarded("QZ_VST3_ViewInterface::removed", kInternalError, [&] {
         QZ_STD::trace("QZ_VST3_ViewInterface::removed (win)");
         destroyEditor();
@@ -232,6 +235,7 @@ int QZ_VST3_ViewInterface::frameworkModifiers(int16 modifiers)
 
 tresult QZ_VST3_ViewInterface::onKeyDown(char16, int16 keyCode, int16 modifiers)
 {
+    QZ_ThreadCheck::assertUiThread();
     return QZ_STD::guarded("QZ_VST3_ViewInterface::onKeyDown", kResultFalse, [&] {
         if (!viewMan)
             return kResultFalse;
@@ -260,6 +264,7 @@ tresult QZ_VST3_ViewInterface::getSize(ViewRect* size)
 
 tresult QZ_VST3_ViewInterface::onSize(ViewRect* newSize)
 {
+    QZ_ThreadCheck::assertUiThread();
     return QZ_STD::guarded("QZ_VST3_ViewInterface::onSize", kInternalError, [&] {
         if (!newSize)
             return kInvalidArgument;
@@ -281,6 +286,7 @@ tresult QZ_VST3_ViewInterface::onFocus(TBool)
 
 tresult QZ_VST3_ViewInterface::setFrame(IPlugFrame* frame)
 {
+    QZ_ThreadCheck::assertUiThread();
     return QZ_STD::guarded("QZ_VST3_ViewInterface::setFrame", kInternalError, [&] {
         if (frame != plugFrame)
             leaveRunLoop();
@@ -325,6 +331,7 @@ tresult QZ_VST3_ViewInterface::TimerHandler::queryInterface(const TUID iid, void
 
 void QZ_VST3_ViewInterface::TimerHandler::onTimer()
 {
+    QZ_ThreadCheck::assertUiThread();
     QZ_STD::guarded("QZ_VST3_ViewInterface::TimerHandler::onTimer", [&] {
         // Events the display connection already read into its queue leave nothing for the
         // descriptor to report: the tick takes them too.
@@ -352,6 +359,7 @@ tresult QZ_VST3_ViewInterface::EventHandler::queryInterface(const TUID iid, void
 
 void QZ_VST3_ViewInterface::EventHandler::onFDIsSet(Linux::FileDescriptor)
 {
+    QZ_ThreadCheck::assertUiThread();
     QZ_STD::guarded("QZ_VST3_ViewInterface::EventHandler::onFDIsSet", [&] {
         if (auto* x11 = owner.window ? dynamic_cast<QZ_Platform::X11Window*>(owner.window->getWindow()) : nullptr)
             x11->processEvents();

@@ -2,6 +2,7 @@
 
 #include "ControllerAssignmetChunk.h"
 #include "QZ_AudioMan.h"
+#include "QZ_HostNotice.h"
 #include "QZ_STD.h"
 #include "QZ_VST_GuiSeam.h"
 
@@ -118,21 +119,21 @@ bool QZ_VST_Edit::callHostNks(int selector, void* data, int size)
 void QZ_VST_Edit::onAudioManNotification(int type, int value)
 {
     QZ_VST_base::onAudioManNotification(type, value);
-    if (!audioMan || (type != 4 && type != 5 && type != 7))
+    if (!audioMan || (type != kHostKeyColourLevel && type != kHostControllerMapChanged && type != kHostKeyStatesChanged))
         return;
     if (canHostDo(kHostCapability) != 1)
         return;
     switch (type)
     {
-    case 4:
+    case kHostKeyColourLevel:
         for (int note = 0; note < 128; ++note)
         {
             std::uint8_t message[2] = {static_cast<std::uint8_t>(note), static_cast<std::uint8_t>(value * 15 / 100)};
             hostVendorSpecific(kHostSelector | kSelectorKeyColour, 2, message, 0.0f);
         }
         break;
-    case 5: sendControllerAssignments(); break;
-    case 7: sendKeyStates(); break;
+    case kHostControllerMapChanged: sendControllerAssignments(); break;
+    case kHostKeyStatesChanged: sendKeyStates(); break;
     default: break;
     }
 }

@@ -65,6 +65,14 @@ void QZ_VST_View_Interface::view_setParameter(int index, const void* value)
     QZ_Base_View_Interface::view_setParameter(index, value);
 }
 
+void QZ_VST_View_Interface::setEngineValue(int index, float plain)
+{
+    if (QZ_VST_base* effect = getEffect())
+        effect->setEngineValue(index, plain);
+    else
+        QZ_Base_View_Interface::setEngineValue(index, plain);
+}
+
 void QZ_VST_View_Interface::touchParameter(int index, bool begin)
 {
     const QZ_ParameterInfo* info = getParameterInfo(index, false);

@@ -1,6 +1,7 @@
 // The view interface of the VST 2 editor. VST 2 runs editor and engine in one process, so
 // the view reads the adapter's audio manager directly: parameter records live, values
-// written straight to the engine, and every automatable change also reported to the host.
+// handed to the engine the way the host's are, and every automatable change also reported
+// to the host.
 // It is the editor's view interface role too (QZ_VST_ViewInterfaceSeam). Host GUI thread only:
 // the adapter queues what other threads change, and the editor's tick hands it over.
 #pragma once
@@ -20,8 +21,10 @@ public:
     QZ_ParameterInfo* getParameterInfo(int index, bool published) override;
     void resizeEditor(float width, float height) override;
     QZ_AudioMan* getAudioMan() override;
-    // Writes the engine, tells the host about automatable values, then the controls follow.
+    // Sets the value, tells the host about automatable values, then the controls follow.
     void view_setParameter(int index, const void* value) override;
+    // Through the adapter's hand-over to the audio thread.
+    void setEngineValue(int index, float plain) override;
     // Automatable parameters only: the host's begin and end of an edit gesture.
     void touchParameter(int index, bool begin) override;
     // The view shows the name, and the adapter keeps it as the program name.

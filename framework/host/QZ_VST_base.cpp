@@ -13,9 +13,12 @@
 #include "QZ_ProcessDescription.h"
 #include "QZ_ProcessState.h"
 #include "QZ_STD.h"
+#include "QZ_ThreadCheck.h"
 #include "QZ_Types.h"
 #include "QZ_VST_Editor.h"
 #include "QZ_Vst2Process.h"
+
+#include <boost/thread/recursive_mutex.hpp>
 
 #include <atomic>
 #include <cmath>
@@ -75,6 +78,7 @@ std::int32_t arrangementTypeFor(int channels)
 QZ_VST_base::QZ_VST_base(audioMasterCallback master, std::uint32_t plugInID, AudioManFactory createAudioMan)
     : AudioEffectX(master, 1, 1)
 {
+    QZ_ThreadCheck::markUiThread();
     // Where the library lies; a "_2io" library forces stereo buses.
     char path[256] = {};
     findDllPath(path);
@@ -131,6 +135,7 @@ QZ_VST_base::QZ_VST_base(audioMasterCallback master, std::uint32_t plugInID, Aud
     numParams = audioMan->getNumParameters(true);
     cEffect.numParams = numParams;
     guiChanges.resize(audioMan->getNumParameters(false));
+    handedValues.resize(audioMan->getNumParameters(false));
     if (audioMaster)
         setupBuses();
     QZ_STD::trace("QZ_VST_base::suspend ()");
@@ -224,6 +229,7 @@ std::uint32_t QZ_VST_base::tickCount()
 void QZ_VST_base::suspend()
 {
     QZ_STD::trace("QZ_VST_base::suspend ()");
+    resumed.store(false, std::memory_order_release);
     processLevelRecheck = true;
     QZ_STD::trace("done QZ_VST_base::suspend ()");
 }
@@ -233,8 +239,14 @@ void QZ_VST_base::resume()
     AudioEffectX::resume();
     QZ_STD::trace("QZ_VST_base::resume ()");
     if (audioMan)
+    {
+        boost::recursive_mutex::scoped_lock engine(audioMan->getProcessLock());
+        applyHandedValues();
         audioMan->reset();
+        publishEngineValues();
+    }
     processLevelRecheck = true;
+    resumed.store(true, std::memory_order_release);
     QZ_STD::trace("done QZ_VST_base::resume ()");
 }
 
@@ -283,9 +295,42 @@ void QZ_VST_base::setParameter(std::int32_t index, float value)
     float plain = info->minValue + value * (info->maxValue - info->minValue);
     if (info->baseType() == k_integer || info->baseType() == k_reference)
         plain = std::floor(plain + 0.5f);
-    audioMan->setParameterValue(info->ParamID, plain, false);
+    setEngineValue(info->ParamID, plain);
     // An open editor follows at its next tick, on its own thread.
     guiChanges.markParameter(info->ParamID);
+}
+
+void QZ_VST_base::setEngineValue(int index, float plain)
+{
+    if (!audioMan)
+        return;
+    if (resumed.load(std::memory_order_acquire))
+    {
+        handedValues.set(index, plain);
+        return;
+    }
+    // Nothing renders: the value reaches the engine at once, after those handed over before.
+    boost::recursive_mutex::scoped_lock engine(audioMan->getProcessLock());
+    applyHandedValues();
+    audioMan->setParameterValue(index, plain, false);
+}
+
+void QZ_VST_base::applyHandedValues()
+{
+    handedValues.take([&](int index, float plain) { audioMan->setParameterValue(index, plain, false); });
+}
+
+void QZ_VST_base::publishEngineValues()
+{
+    handedValues.publish([&](int index) { return audioMan->getParameterValue(index, false); });
+}
+
+float QZ_VST_base::engineValue(int index) const
+{
+    // While blocks run the engine is the audio thread's: what it published, or what was set since.
+    if (resumed.load(std::memory_order_acquire))
+        return handedValues.shown(index);
+    return audioMan->getParameterValue(index, false);
 }
 
 float QZ_VST_base::getParameter(std::int32_t index)
@@ -296,7 +341,7 @@ float QZ_VST_base::getParameter(std::int32_t index)
     const float range = info->maxValue - info->minValue;
     if (range == 0.0f)
         return 0.0f;
-    return (audioMan->getParameterValue(info->ParamID, false) - info->minValue) / range;
+    return (engineValue(info->ParamID) - info->minValue) / range;
 }
 
 void QZ_VST_base::getParameterLabel(std::int32_t index, char* text)
@@ -678,7 +723,7 @@ void QZ_VST_base::editorSetParameter(int index, const void* value)
         return;
     }
     const float plain = *static_cast<const float*>(value);
-    audioMan->setParameterValue(index, plain, false);
+    setEngineValue(index, plain);
     if (info->hasFlag(kPF_automatable) && info->publishedIndex >= 0)
         setParameterAutomated(info->publishedIndex, normaliseForHost(*info, plain));
 }

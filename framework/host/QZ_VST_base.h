@@ -13,6 +13,7 @@
 
 #include "AudioEffectX.h"
 #include "QZ_GuiChangeQueue.h"
+#include "QZ_ParameterHandOff.h"
 
 #include <atomic>
 #include <cstdint>
@@ -110,6 +111,10 @@ public:
     bool isForcedStereo() const { return forceStereo; }
     bool wasArrangementNegotiated() const { return arrangementNegotiated; }
 
+    // A plain value for the engine from outside the block (host or editor, any thread):
+    // while resumed it waits in a lock-free hand-over that the next block applies, else it
+    // is set at once with the engine locked.
+    void setEngineValue(int index, float plain);
     // A plain value as the host sees it: 0..1 over the bounds, 0 when they are equal.
     static float normaliseForHost(const QZ_ParameterInfo& info, float plain);
 
@@ -155,6 +160,15 @@ protected:
     // True while setChunk imports (host thread).
     bool importingChunk = false;
     QZ_GuiChangeQueue guiChanges;
+    // Values set outside the block by internal index, and whether blocks may run (between
+    // resume and suspend).
+    QZ_ParameterHandOff handedValues;
+    // The engine's lock is held by the caller.
+    void applyHandedValues();
+    void publishEngineValues();
+    // A plain value as a thread outside the block may read it.
+    float engineValue(int index) const;
+    std::atomic<bool> resumed{false};
     // Set by the first chunk that came with a song; later chunks of the process still mark
     // their description.
     static std::atomic<bool> songLoadedWithSong;

@@ -7,6 +7,8 @@
 #include "QZ_ProcessDescription.h"
 #include "QZ_STD.h"
 
+#include <boost/thread/recursive_mutex.hpp>
+
 #include <atomic>
 #include <cstring>
 
@@ -89,7 +91,14 @@ std::int32_t QZ_VST_base::setChunk(void* data, std::int32_t byteSize, bool)
         bool& flag;
         ~EndImport() { flag = false; }
     } endImport{importingChunk};
-    audioMan->setStateInfo(data, byteSize, inSong ? 1 : 0);
+    {
+        // Applied as a whole between two blocks, after the values set before it; then read
+        // back at once.
+        boost::recursive_mutex::scoped_lock engine(audioMan->getProcessLock());
+        applyHandedValues();
+        audioMan->setStateInfo(data, byteSize, inSong ? 1 : 0);
+        publishEngineValues();
+    }
 
     // The open editor refreshes at its next tick, on its own thread.
     guiChanges.markPresetChanged();

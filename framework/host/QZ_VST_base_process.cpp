@@ -8,8 +8,12 @@
 #include "QZ_ProcessDescription.h"
 #include "QZ_ProcessState.h"
 #include "QZ_STD.h"
+#include "QZ_ThreadCheck.h"
 #include "QZ_TraceRing.h"
 #include "QZ_Types.h"
+
+#include <boost/thread/locks.hpp>
+#include <boost/thread/recursive_mutex.hpp>
 
 #include <atomic>
 #include <optional>
@@ -50,6 +54,7 @@ void QZ_VST_base::process(float** inputs, float** outputs, std::int32_t frames)
 void QZ_VST_base::renderReplacing(float** inputs, float** outputs, std::int32_t frames)
 {
     const QZ_STD::RealtimeTraceScope deferTraces;
+    const QZ_ThreadCheck::AudioScope audioThread;
     processCalls.fetch_add(1, std::memory_order_relaxed);
     if (!audioMan || frames <= 0)
         return;
@@ -147,11 +152,20 @@ void QZ_VST_base::renderReplacing(float** inputs, float** outputs, std::int32_t 
     state->setCurrentQuarter(ppqPos, barStart);
     state->UpBeatQuarter = barStart;
 
+    // Values set outside the block come first; while a state load holds the engine they
+    // wait and the block is silence.
+    boost::unique_lock<boost::recursive_mutex> engine(audioMan->getProcessLock(), boost::try_to_lock);
+    if (engine.owns_lock())
+        applyHandedValues();
     audioMan->process();
+    if (engine.owns_lock())
+        publishEngineValues();
 }
 
 std::int32_t QZ_VST_base::processEvents(VstEvents* events)
 {
+    // The host hands the block's events over on its audio thread, before the block.
+    const QZ_ThreadCheck::AudioScope audioThread;
     if (!audioMan || !events || !events->events)
         return 1;
     for (std::int32_t i = 0; i < events->numEvents; ++i)
@@ -169,12 +183,12 @@ std::int32_t QZ_VST_base::processEvents(VstEvents* events)
         const auto stamp = static_cast<unsigned>(event->deltaFrames < 0 ? 0 : event->deltaFrames);
         switch (s & 0xF0)
         {
-        case 0x80: audioMan->handleMidiEvent(0, channel, static_cast<float>(data1), 0.0f, stamp); break;
+        case 0x80: audioMan->handleMidiEvent(QZ_MidiEventType::kNote, channel, static_cast<float>(data1), 0.0f, stamp); break;
         case 0x90:
-            audioMan->handleMidiEvent(0, channel, static_cast<float>(data1), static_cast<float>(data2), stamp);
+            audioMan->handleMidiEvent(QZ_MidiEventType::kNote, channel, static_cast<float>(data1), static_cast<float>(data2), stamp);
             break;
         case 0xA0:
-            audioMan->handleMidiEvent(4, channel, static_cast<float>(data1), static_cast<float>(data2) / 127.0f, stamp);
+            audioMan->handleMidiEvent(QZ_MidiEventType::kPressure, channel, static_cast<float>(data1), static_cast<float>(data2) / 127.0f, stamp);
             break;
         case 0xB0: audioMan->handleMidiController(channel, data1, data2, static_cast<int>(stamp)); break;
         case 0xC0:
@@ -188,11 +202,11 @@ std::int32_t QZ_VST_base::processEvents(VstEvents* events)
             }
             break;
         }
-        case 0xD0: audioMan->handleMidiEvent(4, channel, -1.0f, static_cast<float>(data1) / 127.0f, stamp); break;
+        case 0xD0: audioMan->handleMidiEvent(QZ_MidiEventType::kPressure, channel, -1.0f, static_cast<float>(data1) / 127.0f, stamp); break;
         case 0xE0:
         {
             const int bend = data1 | (data2 << 7);
-            audioMan->handleMidiEvent(2, channel, 0.0f, static_cast<float>(bend - 8192) / 8192.0f, stamp);
+            audioMan->handleMidiEvent(QZ_MidiEventType::kPitchBend, channel, 0.0f, static_cast<float>(bend - 8192) / 8192.0f, stamp);
             break;
         }
         default: break;

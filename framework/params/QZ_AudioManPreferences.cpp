@@ -14,6 +14,7 @@
 #include "QZ_PreferencesAudio.h"
 #include "QZ_STD.h"
 #include "QZ_SaturatedInt.h"
+#include "QZ_ThreadCheck.h"
 #include "QZ_Types.h"
 #include "SmartEnum.h"
 
@@ -150,6 +151,7 @@ void QZ_AudioManPreferences::sendInterComMessage(QZ_AudioMan& manager, const cha
 
 bool QZ_AudioManPreferences::learnMidiController(QZ_AudioMan& manager, int channel, int controller, int parameter)
 {
+    QZ_ThreadCheck::assertAudioThread();
     QZ_PreferencesAudio* store = getStore(manager);
     if (!store)
         return true;

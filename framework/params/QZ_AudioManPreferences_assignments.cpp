@@ -7,6 +7,7 @@
 #include "QZ_HostNotice.h"
 #include "QZ_PreferencesAudio.h"
 #include "QZ_STD.h"
+#include "QZ_ThreadCheck.h"
 #include "QZ_Types.h"
 
 #include <algorithm>
@@ -132,6 +133,7 @@ float steppedValue(QZ_MidiAssign& entry, int rule, int v, float t, const QZ_Para
 
 QZ_MidiAssignPage* QZ_AudioManPreferences::getMidiAssignPage(QZ_AudioMan& manager, int page)
 {
+    QZ_ThreadCheck::assertAudioThread();
     if (QZ_PreferencesAudio* store = getStore(manager))
     {
         MidiAssignMap* map = store->getMidiAssignMap();
@@ -146,6 +148,7 @@ QZ_MidiAssignPage* QZ_AudioManPreferences::getMidiAssignPage(QZ_AudioMan& manage
 
 void QZ_AudioManPreferences::applyMidiAssignments(QZ_AudioMan& manager, int channel, int controller, int value)
 {
+    QZ_ThreadCheck::assertAudioThread();
     QZ_PreferencesAudio* store = getStore(manager);
     if (!store)
         return;

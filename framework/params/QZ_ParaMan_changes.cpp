@@ -1,6 +1,7 @@
 // The report of engine-side parameter changes to the host adapter's listener.
 #include "QZ_ParaMan.h"
 #include "QZ_ParameterChangeListener.h"
+#include "QZ_ThreadCheck.h"
 
 #include <cmath>
 #include <limits>
@@ -36,6 +37,7 @@ void QZ_ParaMan::acknowledgeChange(int index)
 
 void QZ_ParaMan::reportParameterChanges()
 {
+    QZ_ThreadCheck::assertAudioThread();
     QZ_ParameterChangeListener* listener = changeListener;
     if (!listener || !reportedValues)
         return;

@@ -8,6 +8,7 @@
 #include "QZ_AudioMan.h"
 #include "QZ_ParaMan_records.h"
 #include "QZ_STD.h"
+#include "QZ_ThreadCheck.h"
 
 #include <climits>
 #include <cstdint>
@@ -115,6 +116,7 @@ void* QZ_ParaMan::getParameterChunk(int* size)
 
 void QZ_ParaMan::applyChunkRecord(int index, const unsigned char* data, int length)
 {
+    QZ_ThreadCheck::assertAudioThread();
     if (index == kRevisionRecord)
     {
         std::int32_t chunkRevision = 0;
@@ -145,6 +147,7 @@ void QZ_ParaMan::applyChunkRecord(int index, const unsigned char* data, int leng
 
 void QZ_ParaMan::setParameterChunk(const void* chunk, int size)
 {
+    QZ_ThreadCheck::assertAudioThread();
     sendMessage(0, kChunkMessage, 0, nullptr);
     const bool wasBulkLoad = bulkLoad;
     bulkLoad = true;

@@ -5,6 +5,7 @@
 
 #include "QZ_MeterListener.h"
 #include "QZ_STD.h"
+#include "QZ_ThreadCheck.h"
 
 namespace
 {
@@ -53,6 +54,7 @@ void QZ_ParaMan::setMeterPollInterval(int samples)
 
 void QZ_ParaMan::pollMeters(int samples)
 {
+    QZ_ThreadCheck::assertAudioThread();
     if (samples > 0) meterSampleCounter += samples;
     const int interval = meterPollInterval > 0 ? meterPollInterval : kDefaultPollInterval;
     if (meterSampleCounter < interval) return;

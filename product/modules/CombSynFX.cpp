@@ -6,6 +6,8 @@
 #include "QZ_ModuleRate.h"
 #include "QZ_ProcessState.h"
 #include "QZ_STD.h"
+#include "QZ_ThreadCheck.h"
+#include "QZ_VoiceEvent.h"
 
 #include <algorithm>
 #include <atomic>
@@ -247,7 +249,8 @@ CombSynFXVoice* CombSynFX::instance(int index)
 
 void CombSynFX::handleVoiceEvent(int voice, int code, float /*velocity*/, float /*pitch*/, QZ_ProcessState* /*state*/)
 {
-    if (code != 1)
+    QZ_ThreadCheck::assertAudioThread();
+    if (code != kVoiceStart)
         return;
     if (CombSynFXVoice* v = instance(voice))
         storeFlag(v->excite, 1);
@@ -334,6 +337,7 @@ void CombSynFX::memoryAssigned(QZ_ProcessState* /*state*/)
 
 void CombSynFX::processCommon(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state)
 {
+    QZ_ThreadCheck::assertAudioThread();
     Frame f = makeFrame(slot);
     if (!beginBlock(start, count, slot, state, f))
         return;
@@ -371,6 +375,7 @@ void CombSynFX::processCommon(int* start, int* count, QZ_ProcessSlot* slot, QZ_P
 
 void CombSynFX::processPhaser(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state)
 {
+    QZ_ThreadCheck::assertAudioThread();
     Frame f = makeFrame(slot);
     if (!beginBlock(start, count, slot, state, f))
         return;
@@ -424,6 +429,7 @@ void CombSynFX::processPhaser(int* start, int* count, QZ_ProcessSlot* slot, QZ_P
 
 void CombSynFX::processReverb(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state)
 {
+    QZ_ThreadCheck::assertAudioThread();
     Frame f = makeFrame(slot);
     if (!beginBlock(start, count, slot, state, f))
         return;

@@ -3,6 +3,8 @@
 #include "QZ_AudioMan.h"
 #include "QZ_ModuleRate.h"
 #include "QZ_STD.h"
+#include "QZ_ThreadCheck.h"
+#include "QZ_VoiceEvent.h"
 
 #include <atomic>
 #include <cstring>
@@ -134,7 +136,8 @@ void* CombSynOsc::getParameterValuePointer(int port)
 
 void CombSynOsc::handleVoiceEvent(int voice, int code, float /*velocity*/, float /*pitch*/, QZ_ProcessState* /*state*/)
 {
-    if (code != 1 || !voiceData || voice < 0 || voice >= (voices < 1 ? 1 : voices))
+    QZ_ThreadCheck::assertAudioThread();
+    if (code != kVoiceStart || !voiceData || voice < 0 || voice >= (voices < 1 ? 1 : voices))
         return;
     const int stride = voiceBytes & ~3;
     for (int copy = 0; copy < voiceMultiplier; ++copy)

@@ -5,6 +5,8 @@
 #include "QZ_ModuleRate.h"
 #include "QZ_ProcessState.h"
 #include "QZ_STD.h"
+#include "QZ_ThreadCheck.h"
+#include "QZ_VoiceEvent.h"
 
 #include <cmath>
 #include <cstring>
@@ -230,11 +232,12 @@ QZ_EnvelopeVoice* QZ_Envelope::voiceRecord(int voice)
 
 void QZ_Envelope::handleVoiceEvent(int voice, int code, float velocity, float pitch, QZ_ProcessState* state)
 {
+    QZ_ThreadCheck::assertAudioThread();
     QZ_EnvelopeVoice* v = voiceRecord(voice);
     auto* g = static_cast<QZ_EnvelopeGlobals*>(globalData);
     if (!v || !g || !state)
         return;
-    if (code == 1)
+    if (code == kVoiceStart)
     {
         v->velocity = velocity;
         v->startVelocity = velocity;
@@ -244,7 +247,7 @@ void QZ_Envelope::handleVoiceEvent(int voice, int code, float velocity, float pi
             QZ_STD::trace("ooops %f\n", static_cast<double>(g->atk / 100.0f)); // taken as 0 below
         enterStage(*v, stage, cubeTime(g->atk / 100.0f, 8.0f, 0.0002f), moduleSampleRate(state));
     }
-    else if (code == 0)
+    else if (code == kVoiceRelease)
     {
         v->releaseLevel = v->level;
         enterStage(*v, kRelease, cubeTime((g->rel + 1.0f) / 100.0f, 8.0f, 0.002f), moduleSampleRate(state));
@@ -260,11 +263,13 @@ QZ_ProcessFunction QZ_Envelope::getProcessFunction(QZ_ProcessState* /*state*/)
 
 void QZ_Envelope::processCurved(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state)
 {
+    QZ_ThreadCheck::assertAudioThread();
     processEnvelope<true>(start, count, slot, state);
 }
 
 void QZ_Envelope::processLinear(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state)
 {
+    QZ_ThreadCheck::assertAudioThread();
     processEnvelope<false>(start, count, slot, state);
 }
 

@@ -2,7 +2,8 @@
 // Reacts to the voice circuit's note events and writes its curve, one value per four samples,
 // into its one modulation buffer; the buffer is marked inactive once the release has ended,
 // which is how the voice mixer learns that a voice fell silent. Built on the initialising
-// thread; handleVoiceEvent and the process routines run on the audio thread.
+// thread; handleVoiceEvent runs on the audio thread, the process routines there or, with
+// MultiCore, on a voice worker.
 #pragma once
 
 #include "QZ_AudioObject.h"

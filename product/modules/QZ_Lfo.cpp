@@ -7,6 +7,8 @@
 #include "QZ_ModuleRate.h"
 #include "QZ_ProcessState.h"
 #include "QZ_STD.h"
+#include "QZ_ThreadCheck.h"
+#include "QZ_VoiceEvent.h"
 
 #include <algorithm>
 #include <atomic>
@@ -232,9 +234,10 @@ QZ_LfoVoice* QZ_Lfo::voiceRecord(int voice)
 
 void QZ_Lfo::handleVoiceEvent(int voice, int code, float /*velocity*/, float /*pitch*/, QZ_ProcessState* /*state*/)
 {
+    QZ_ThreadCheck::assertAudioThread();
     auto* g = static_cast<QZ_LfoGlobals*>(globalData);
     QZ_LfoVoice* v = voiceRecord(voice);
-    if ((code != 1 && code != 3) || !g || !v || !perVoice)
+    if ((code != kVoiceStart && code != kVoiceRestart) || !g || !v || !perVoice)
         return;
     switch (g->trig)
     {
@@ -355,6 +358,7 @@ double QZ_Lfo::baseIncrement(int sync, int units, double sampleRate, double temp
 
 void QZ_Lfo::processOneOutput(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state)
 {
+    QZ_ThreadCheck::assertAudioThread();
     auto& g = *static_cast<QZ_LfoGlobals*>(slot->globalData);
     const int u = *count;
     const int values = 4 * u;
@@ -578,6 +582,7 @@ bool advanceTick(QZ_ProcessSlot* slot, QZ_ProcessState* state, QZ_LfoVoice& v, d
 
 void QZ_Lfo::processTicks(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state)
 {
+    QZ_ThreadCheck::assertAudioThread();
     TickBlock b{};
     if (!beginTicks(start, count, slot, state, 1, b))
         return;
@@ -603,6 +608,7 @@ void QZ_Lfo::processTicks(int* start, int* count, QZ_ProcessSlot* slot, QZ_Proce
 
 void QZ_Lfo::processThreeOutputs(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state)
 {
+    QZ_ThreadCheck::assertAudioThread();
     TickBlock b{};
     if (!beginTicks(start, count, slot, state, 3, b))
         return;

@@ -3,7 +3,8 @@
 // in tempo, restarts on notes (per voice) or bar lines (global), fades in after a note start
 // and writes one smoothed value per four samples into its modulation buffer. A cycle start
 // is announced with message 68 (value: the voice, or -1). Built on the initialising thread;
-// events and the process routine run on the audio thread.
+// events run on the audio thread, the process routine there or, for the per-voice Vibrator
+// with MultiCore, on a voice worker.
 #pragma once
 
 #include "QZ_AudioObject.h"

@@ -2,6 +2,8 @@
 
 #include "QZ_ProcessState.h"
 #include "QZ_SimpleVoiceMixerParams.h"
+#include "QZ_ThreadCheck.h"
+#include "QZ_VoiceEvent.h"
 
 #include <cmath>
 
@@ -235,15 +237,16 @@ QZ_VoiceMixerVoice* QZ_SimpleVoiceMixer::voiceRecord(int voice)
 void QZ_SimpleVoiceMixer::handleVoiceEvent(int voice, int code, float /*velocity*/, float /*pitch*/,
                                            QZ_ProcessState* /*state*/)
 {
+    QZ_ThreadCheck::assertAudioThread();
     QZ_VoiceMixerVoice* v = voiceRecord(voice);
     if (!v)
         return;
-    if (code == 1)
+    if (code == kVoiceStart)
     {
         v->noteStart = 1;
         v->stopCountdown = 0;
     }
-    else if (code == 2)
+    else if (code == kVoiceStop)
     {
         v->stopCountdown = kStopUnits;
         v->stopGain = 1.0f;
@@ -297,10 +300,12 @@ int QZ_SimpleVoiceMixer::getAttackSmooth()
 
 void QZ_SimpleVoiceMixer::processStereo(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state)
 {
+    QZ_ThreadCheck::assertAudioThread();
     mixVoice<true>(start, count, slot, state);
 }
 
 void QZ_SimpleVoiceMixer::processMono(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state)
 {
+    QZ_ThreadCheck::assertAudioThread();
     mixVoice<false>(start, count, slot, state);
 }

@@ -3,7 +3,8 @@
 // gate), an optional modulation, volume and pan, adds it into the circuit's output pair and
 // clears the voice's pair. It shapes a voice's start (64-sample fade-in) and forced stop
 // (448-sample fade-out) and reports a voice finished (slot flag 0x20) once it is silent.
-// Built on the initialising thread; events and process routines run on the audio thread.
+// Built on the initialising thread; events run on the audio thread, the process routines
+// there or, with MultiCore, on a voice worker.
 #pragma once
 
 #include "QZ_AudioObject.h"

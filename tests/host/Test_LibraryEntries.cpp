@@ -186,7 +186,7 @@ BOOST_AUTO_TEST_CASE(factory_describesTheVendorAndItsOneInstrument)
     BOOST_REQUIRE_MESSAGE(module.ok(), module.error());
     const PFactoryInfo& info = module.getFactoryInfo();
     BOOST_TEST(std::string(info.vendor) == "zavo");
-    BOOST_TEST(info.flags == 16);
+    BOOST_TEST(info.flags == PFactoryInfo::kUnicode);
     BOOST_REQUIRE(module.getClasses().size() == 1u);
     const ClassEntry& entry = module.getClasses()[0];
     BOOST_TEST(entry.category == "Audio Module Class");

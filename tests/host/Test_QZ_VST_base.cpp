@@ -5,15 +5,18 @@
 #include "QZ_ModuleRecord.h"
 #include "QZ_ProcessDescription.h"
 #include "QZ_ProcessState.h"
+#include "QZ_ThreadCheck.h"
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
 #include <dlfcn.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace bdata = boost::unit_test::data;
@@ -69,6 +72,14 @@ const NksCase kNks[] = {
     {0x4E69, 12, 1, {4, 0}},  {0x4E69, 13, 1, {4, 1}},  {0x4E69, 32, 1, {4, 1}}, {0x4E69, 28, 1, {1, 0}},
     {0x4E69, 5, 0, {}},       {0x1234, 12, 0, {}},
 };
+
+// The engine takes the events the host handed over at the start of its next block, on the
+// audio thread.
+void swapAtBlockStart(QZ_AudioMan& man)
+{
+    const QZ_ThreadCheck::AudioScope audioThread;
+    man.swapMidiEventBuffers();
+}
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(vst2_adapter)
@@ -183,6 +194,96 @@ BOOST_AUTO_TEST_CASE(parameterIndex_publishedBelow10000InternalAbove)
     // Unknown indices are ignored and read as 0.
     rig.effect->setParameter(rig.effect, 9999, 0.5f);
     BOOST_TEST(rig.effect->getParameter(rig.effect, 9999) == 0.0f);
+}
+
+namespace
+{
+// The first published parameter with a real range, with its VST 2 index.
+const QZ_ParameterInfo* rangedPublished(QZ_AudioMan& man, std::int32_t& index)
+{
+    for (int i = 0; i < man.getNumParameters(true); ++i)
+        if (const QZ_ParameterInfo* info = man.getParameterInfo(i, true);
+            info && info->baseType() == k_float && info->maxValue > info->minValue)
+        {
+            index = i;
+            return info;
+        }
+    return nullptr;
+}
+} // namespace
+
+// Between resume and suspend the engine is the audio thread's: what the host or the editor
+// sets reads back at once and reaches the engine with the next block; suspended, at once.
+BOOST_AUTO_TEST_CASE(setParameter_whileResumed_reachesTheEngineAtTheNextBlock)
+{
+    Vst2Rig rig;
+    QZ_AudioMan& man = rig.man();
+    std::int32_t index = -1;
+    const QZ_ParameterInfo* info = rangedPublished(man, index);
+    BOOST_REQUIRE(info);
+    const int p = info->ParamID;
+    std::vector<float> left(64), right(64);
+    float* outputs[2] = {left.data(), right.data()};
+    rig.effect->setParameter(rig.effect, index, 0.0f);
+    BOOST_TEST(man.getParameterValue(p, false) == info->minValue);
+
+    rig.dispatch(Vst2::effMainsChanged, 0, 1);
+    rig.effect->setParameter(rig.effect, index, 1.0f);
+    BOOST_TEST(rig.effect->getParameter(rig.effect, index) == 1.0f);
+    BOOST_TEST(man.getParameterValue(p, false) == info->minValue);
+    rig.effect->processReplacing(rig.effect, nullptr, outputs, 64);
+    BOOST_TEST(man.getParameterValue(p, false) == info->maxValue);
+
+    const float low = info->minValue;
+    rig.plugin->editorSetParameter(p, &low);
+    BOOST_TEST(man.getParameterValue(p, false) == info->maxValue);
+    rig.effect->processReplacing(rig.effect, nullptr, outputs, 64);
+    BOOST_TEST(man.getParameterValue(p, false) == info->minValue);
+
+    rig.dispatch(Vst2::effMainsChanged, 0, 0);
+    rig.effect->setParameter(rig.effect, index, 1.0f);
+    BOOST_TEST(man.getParameterValue(p, false) == info->maxValue);
+}
+
+// A host's automation or GUI thread sets values while its audio thread renders (run under
+// ThreadSanitizer this shows any write of the engine outside the block); the last one wins.
+BOOST_AUTO_TEST_CASE(setParameter_duringBlocksOnAnotherThread_endsAtTheLastValue)
+{
+    Vst2Rig rig;
+    QZ_AudioMan& man = rig.man();
+    std::int32_t index = -1;
+    const QZ_ParameterInfo* info = rangedPublished(man, index);
+    BOOST_REQUIRE(info);
+    rig.dispatch(Vst2::effMainsChanged, 0, 1);
+    std::atomic<bool> stop{false};
+    std::atomic<long> blocks{0};
+    std::thread audio([&] {
+        std::vector<float> left(32), right(32);
+        float* outputs[2] = {left.data(), right.data()};
+        while (!stop.load())
+        {
+            rig.effect->processReplacing(rig.effect, nullptr, outputs, 32);
+            blocks.fetch_add(1);
+        }
+    });
+    float value = 0.0f;
+    int misread = 0;
+    for (int i = 0; i < 2000 || blocks.load() < 20; ++i)
+    {
+        value = static_cast<float>(i % 100) / 99.0f;
+        rig.effect->setParameter(rig.effect, index, value);
+        // Reads back as set, whenever the audio thread takes it.
+        if (std::fabs(rig.effect->getParameter(rig.effect, index) - value) > 1e-5f)
+            ++misread;
+    }
+    stop = true;
+    audio.join();
+    BOOST_TEST(misread == 0);
+    std::vector<float> left(32), right(32);
+    float* outputs[2] = {left.data(), right.data()};
+    rig.effect->processReplacing(rig.effect, nullptr, outputs, 32);
+    BOOST_TEST(man.getParameterValue(info->ParamID, false) == info->minValue + value * (info->maxValue - info->minValue),
+               boost::test_tools::tolerance(1e-5f));
 }
 
 BOOST_AUTO_TEST_CASE(setParameter_roundsIntegerParameters)
@@ -355,7 +456,7 @@ BOOST_DATA_TEST_CASE(processEvents_turnsMidiIntoEngineEvents, bdata::make(kMidi)
     events.numEvents = 1;
     events.events = list;
     BOOST_TEST(rig.dispatch(Vst2::effProcessEvents, 0, 0, &events) == 1);
-    rig.man().swapMidiEventBuffers();
+    swapAtBlockStart(rig.man());
     const QZ_MidiEventQueue& queue = rig.man().getEventQueue();
     BOOST_REQUIRE(queue.size() == 1);
     BOOST_TEST(queue.at(0).type == c.type);
@@ -384,7 +485,7 @@ BOOST_AUTO_TEST_CASE(processEvents_skipsSystemDataAndForeignEvents)
     events.numEvents = 4;
     events.events = list;
     BOOST_TEST(rig.dispatch(Vst2::effProcessEvents, 0, 0, &events) == 1);
-    rig.man().swapMidiEventBuffers();
+    swapAtBlockStart(rig.man());
     BOOST_TEST(rig.man().getEventQueue().size() == 0);
 }
 

@@ -86,7 +86,7 @@ BOOST_AUTO_TEST_CASE(parameterInfo_endsWithTheProgramAndRefusesWhatFollows)
     BOOST_TEST(text(info.title) == "Program");
     BOOST_TEST(text(info.shortTitle) == "PRG");
     BOOST_TEST(info.stepCount == 127);
-    BOOST_TEST(info.flags == 0x8001);
+    BOOST_TEST(info.flags == (ParameterInfo::kCanAutomate | ParameterInfo::kIsProgramChange));
     BOOST_TEST(info.unitId == 0);
     BOOST_TEST(f.processor->getParameterInfo(p + 113, info) == kInvalidArgument);
     BOOST_TEST(f.processor->getParameterInfo(-1, info) == kInvalidArgument);

@@ -2,6 +2,7 @@
 // back to the host.
 #include "QZ_DenormalGuard.h"
 #include "QZ_ParaMan.h"
+#include "QZ_ThreadCheck.h"
 #include "QZ_VST3_utils.h"
 #include "TestSupport.h"
 #include "Vst3TestProcessor.h"
@@ -56,6 +57,13 @@ public:
     }
     std::uint32_t seen = 0;
 };
+
+// The engine reports its changes from inside the block, on the audio thread.
+void reportFromEngine(QZ_VST3_Processor& processor, int index, float value)
+{
+    const QZ_ThreadCheck::AudioScope audioThread;
+    processor.parameterChanged(index, value);
+}
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(vst3_processor)
@@ -440,7 +448,7 @@ BOOST_AUTO_TEST_CASE(process_withoutOutputChannelsRendersNothingAndKeepsTheQueue
     QZ_AudioMan& man = *f.processor->getAudioMan();
     const int p = rangedPublished(man);
     const int internal = man.getParameterInfo(p, true)->ParamID;
-    f.processor->parameterChanged(internal, man.getParameterInfo(internal, false)->maxValue);
+    reportFromEngine(*f.processor, internal, man.getParameterInfo(internal, false)->maxValue);
     f.outputBus.numChannels = 0;
     BOOST_TEST(f.block() == kResultOk);
     BOOST_TEST(f.processor->getPendingOutgoingCount() == 1);
@@ -475,9 +483,9 @@ BOOST_AUTO_TEST_CASE(process_dropsTheChangeAfterTheFirst1024)
     const int a = man.getParameterInfo(rangedPublished(man, 0), true)->ParamID;
     const int b = man.getParameterInfo(rangedPublished(man, 1), true)->ParamID;
     for (int i = 0; i < 1023; ++i)
-        f.processor->parameterChanged(a, 0.0f);
-    f.processor->parameterChanged(b, man.getParameterInfo(b, false)->maxValue);
-    f.processor->parameterChanged(a, man.getParameterInfo(a, false)->maxValue); // the 1025th
+        reportFromEngine(*f.processor, a, 0.0f);
+    reportFromEngine(*f.processor, b, man.getParameterInfo(b, false)->maxValue);
+    reportFromEngine(*f.processor, a, man.getParameterInfo(a, false)->maxValue); // the 1025th
     BOOST_TEST(f.processor->getPendingOutgoingCount() == 1024);
     f.block();
     ParamValue value = -1.0;
@@ -494,7 +502,7 @@ BOOST_AUTO_TEST_CASE(process_sendsOnlyAutomatableParametersBack)
     QZ_AudioMan& man = *f.processor->getAudioMan();
     const int hidden = unpublishedIndex(man, false);
     BOOST_REQUIRE(hidden >= 0);
-    f.processor->parameterChanged(hidden, 1.0f);
+    reportFromEngine(*f.processor, hidden, 1.0f);
     f.block();
     BOOST_TEST(f.output.getParameterCount() == 0);
 }

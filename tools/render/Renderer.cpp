@@ -6,6 +6,7 @@
 #include "QZ_AAX_Parameters.h"
 #include "QZ_DenormalGuard.h"
 #include "QZ_ProcessState.h"
+#include "QZ_ThreadCheck.h"
 #include "QZ_VST_Edit.h"
 #include "QZ_Vst2HostStub.h"
 #include "Zelquorin_AudioMan.h"
@@ -107,14 +108,14 @@ void ZqHost::noteOn(int key, int velocity, int offset)
     if (effect)
         return addMidi(0x90, key, velocity, offset);
     // Note events carry the raw velocity 0..127, as the MIDI input delivers it.
-    audioMan->handleMidiEvent(0, 0, static_cast<float>(key), static_cast<float>(velocity), static_cast<unsigned>(offset));
+    audioMan->handleMidiEvent(QZ_MidiEventType::kNote, 0, static_cast<float>(key), static_cast<float>(velocity), static_cast<unsigned>(offset));
 }
 
 void ZqHost::noteOff(int key, int offset)
 {
     if (effect)
         return addMidi(0x80, key, 0, offset);
-    audioMan->handleMidiEvent(0, 0, static_cast<float>(key), 0.0f, static_cast<unsigned>(offset));
+    audioMan->handleMidiEvent(QZ_MidiEventType::kNote, 0, static_cast<float>(key), 0.0f, static_cast<unsigned>(offset));
 }
 
 void ZqHost::render(float* left, float* right, int frames)
@@ -140,6 +141,8 @@ void ZqHost::render(float* left, float* right, int frames)
     }
     // Hosts render with flush-to-zero and denormals-are-zero, so decaying tails end in exact zeros.
     const QZ_Platform::DenormalGuard guard;
+    // Driving the engine's block directly, this thread is the audio thread.
+    const QZ_ThreadCheck::AudioScope audioThread;
     QZ_ProcessState* state = audioMan->getProcessState();
     state->blockLength = frames;
     state->outputs[0] = left;

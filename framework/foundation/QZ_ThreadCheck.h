@@ -1,0 +1,55 @@
+// Debug-build checks of the thread tags (`// audio thread`, the host's UI thread).
+// - The host's UI thread is any thread that created a controller or an editor's host side
+//   (markUiThread).
+// - The audio thread is any thread inside an AudioScope: the process entries of every host
+//   format open one for the block, voice workers for their life, and UI-thread code that
+//   renders or loads for the engine while it is locked and not rendering opens one for that
+//   work.
+// assertAudioThread fires on the host's UI thread outside an audio scope; assertUiThread
+// fires inside an audio scope. A firing check traces where it was called from and aborts:
+// the caller is on the wrong thread, which no later code can mend. Release builds compile
+// all of it away.
+#pragma once
+
+#include <source_location>
+
+#ifdef NDEBUG
+#define QZ_THREAD_CHECKS 0
+#else
+#define QZ_THREAD_CHECKS 1
+#endif
+
+namespace QZ_ThreadCheck
+{
+
+#if !QZ_THREAD_CHECKS
+
+class AudioScope
+{
+public:
+    AudioScope() {}
+    ~AudioScope() {}
+};
+
+inline void markUiThread() {}
+inline void assertAudioThread(std::source_location = std::source_location::current()) {}
+inline void assertUiThread(std::source_location = std::source_location::current()) {}
+
+#else
+
+class AudioScope
+{
+public:
+    AudioScope();
+    ~AudioScope();
+    AudioScope(const AudioScope&) = delete;
+    AudioScope& operator=(const AudioScope&) = delete;
+};
+
+void markUiThread();
+void assertAudioThread(std::source_location where = std::source_location::current());
+void assertUiThread(std::source_location where = std::source_location::current());
+
+#endif
+
+} // namespace QZ_ThreadCheck

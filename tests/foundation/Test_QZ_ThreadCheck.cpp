@@ -1,0 +1,87 @@
+// The debug-build thread checks: which calls abort, and that release builds check nothing.
+#include "QZ_ThreadCheck.h"
+
+#include <boost/test/data/test_case.hpp>
+#include <boost/test/unit_test.hpp>
+
+#include <csignal>
+#include <functional>
+#include <ostream>
+#include <thread>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace
+{
+struct CheckRow
+{
+    const char* name;
+    std::function<void()> run;
+    bool wrongThread;
+};
+
+std::ostream& operator<<(std::ostream& out, const CheckRow& row)
+{
+    return out << row.name;
+}
+
+const CheckRow kRows[] = {
+    {"audio work on the UI thread", [] {
+         QZ_ThreadCheck::markUiThread();
+         QZ_ThreadCheck::assertAudioThread();
+     }, true},
+    {"audio work on the UI thread inside an audio scope", [] {
+         QZ_ThreadCheck::markUiThread();
+         const QZ_ThreadCheck::AudioScope audioThread;
+         QZ_ThreadCheck::assertAudioThread();
+     }, false},
+    {"audio work after the audio scope closed", [] {
+         QZ_ThreadCheck::markUiThread();
+         {
+             const QZ_ThreadCheck::AudioScope audioThread;
+         }
+         QZ_ThreadCheck::assertAudioThread();
+     }, true},
+    {"audio work on a thread no host named", [] { QZ_ThreadCheck::assertAudioThread(); }, false},
+    {"audio work on a worker of the UI thread", [] {
+         QZ_ThreadCheck::markUiThread();
+         std::thread([] { QZ_ThreadCheck::assertAudioThread(); }).join();
+     }, false},
+    {"UI work on the UI thread", [] {
+         QZ_ThreadCheck::markUiThread();
+         QZ_ThreadCheck::assertUiThread();
+     }, false},
+    {"UI work inside an audio scope", [] {
+         const QZ_ThreadCheck::AudioScope audioThread;
+         QZ_ThreadCheck::assertUiThread();
+     }, true},
+    {"UI work on another thread while one renders", [] {
+         const QZ_ThreadCheck::AudioScope audioThread;
+         std::thread([] { QZ_ThreadCheck::assertUiThread(); }).join();
+     }, false},
+};
+
+// Runs the row in a child process, whose thread roles start empty; true when it aborted.
+bool aborts(const CheckRow& row)
+{
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        row.run();
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT;
+}
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(thread_check)
+
+BOOST_DATA_TEST_CASE(wrongThread_abortsInDebugBuildsOnly, boost::unit_test::data::make(kRows), row)
+{
+    BOOST_TEST(aborts(row) == (QZ_THREAD_CHECKS && row.wrongThread));
+}
+
+BOOST_AUTO_TEST_SUITE_END()
