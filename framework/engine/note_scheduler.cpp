@@ -132,6 +132,7 @@ void note_scheduler::putEvent(int key, int velocity, int timestamp)
         QZ_STD::trace("note_scheduler::putEvent lastTimeSlice %d > inTimeStamp %d", lastTimeStamp, timestamp);
     lastTimeStamp = timestamp;
     int time = timestamp + timeOffset;
+    timedEvents = true;
 
     // Taken events are emptied; new events go into the last empty node of the pool.
     note_node* freeNode = nullptr;
@@ -361,6 +362,14 @@ note_node* note_scheduler::nextEvent(int limit)
             sustainState = 0;
         }
 
+        // No node counts down (the last walk found none and no event came since): the walks
+        // below would find nothing due and move nothing.
+        if (!timedEvents)
+        {
+            timeOffset = timeOffset > limit ? timeOffset - limit : 0;
+            return &result;
+        }
+
         // The queue's nodes are linked in the order of the pool and never relinked, so the
         // walks run over the pool itself (from the last node back, as the queue is read):
         // no chain of dependent loads on every call.
@@ -375,9 +384,14 @@ note_node* note_scheduler::nextEvent(int limit)
         if (!due)
         {
             // Nothing falls into this call: the queued events move one call closer.
+            bool timed = false;
             for (note_node& node : events)
                 if (node.time >= 0)
+                {
                     node.time -= limit;
+                    timed |= node.time >= 0;
+                }
+            timedEvents = timed;
             timeOffset = timeOffset > limit ? timeOffset - limit : 0;
             return &result;
         }

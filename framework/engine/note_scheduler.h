@@ -63,6 +63,10 @@ public:
     int lastTimeStamp = 0;
 
 private:
+    // False only when no event node counts down (time 0 or more): the last walk found none
+    // and no event has come since.
+    bool timedEvents = true;
+
     static void empty(note_node* node);
     void unlinkNote(note_node* node);
     void insertNoteBefore(note_node* node, note_node* before);

@@ -38,6 +38,16 @@ AudioScope::~AudioScope()
     --audioDepth;
 }
 
+HostCallScope::HostCallScope() : suspendedDepth(audioDepth)
+{
+    audioDepth = 0;
+}
+
+HostCallScope::~HostCallScope()
+{
+    audioDepth = suspendedDepth;
+}
+
 void markUiThread()
 {
     uiThread = true;

@@ -5,6 +5,8 @@
 //   format open one for the block, voice workers for their life, and UI-thread code that
 //   renders or loads for the engine while it is locked and not rendering opens one for that
 //   work.
+// A call out to the host from inside an audio scope on the UI thread (a restart request
+// delivered during a state load) opens a HostCallScope: the host may call back any UI entry.
 // assertAudioThread fires on the host's UI thread outside an audio scope; assertUiThread
 // fires inside an audio scope. A firing check traces where it was called from and aborts:
 // the caller is on the wrong thread, which no later code can mend. Release builds compile
@@ -31,6 +33,13 @@ public:
     ~AudioScope() {}
 };
 
+class HostCallScope
+{
+public:
+    HostCallScope() {}
+    ~HostCallScope() {}
+};
+
 inline void markUiThread() {}
 inline void assertAudioThread(std::source_location = std::source_location::current()) {}
 inline void assertUiThread(std::source_location = std::source_location::current()) {}
@@ -44,6 +53,18 @@ public:
     ~AudioScope();
     AudioScope(const AudioScope&) = delete;
     AudioScope& operator=(const AudioScope&) = delete;
+};
+
+class HostCallScope
+{
+public:
+    HostCallScope();
+    ~HostCallScope();
+    HostCallScope(const HostCallScope&) = delete;
+    HostCallScope& operator=(const HostCallScope&) = delete;
+
+private:
+    int suspendedDepth;
 };
 
 void markUiThread();

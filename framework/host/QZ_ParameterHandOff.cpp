@@ -47,7 +47,12 @@ void QZ_ParameterHandOff::publishOne(int index, float value)
     // A value set since the last take stays shown: the next block takes and publishes it.
     float expected = showing[index];
     if (!shownValues[index].compare_exchange_strong(expected, value, std::memory_order_relaxed))
-        return;
+    {
+        if (flags.isParameterMarked(index))
+            return;
+        // Two setters crossed: the engine's value is the one to show.
+        shownValues[index].store(value, std::memory_order_relaxed);
+    }
     published[index] = value;
     showing[index] = value;
 }

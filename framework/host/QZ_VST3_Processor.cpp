@@ -377,7 +377,11 @@ void QZ_VST3_Processor::deliverHostNotifications()
     if (flags == 0)
         return;
     delivering = true;
-    QZ_STD::guarded("IComponentHandler::restartComponent", [&] { componentHandler->restartComponent(flags); });
+    QZ_STD::guarded("IComponentHandler::restartComponent", [&] {
+        // Delivered from inside a state load too: the host may call back into the controller.
+        const QZ_ThreadCheck::HostCallScope hostCall;
+        componentHandler->restartComponent(flags);
+    });
     delivering = false;
 }
 

@@ -30,8 +30,10 @@
 //   the editor must show are handed over through lock-free per-parameter flags that the
 //   editor's timer drains (drainViewChanges). The editor's own edits take the road of
 //   setParamNormalized (editParameter: a lock-free slot per parameter while active, the
-//   engine at once while inactive); its block parameters (texts, file names) are set with
-//   the engine locked, as a state load is.
+//   engine at once while inactive); its block parameters (texts, file names) and the
+//   presets it imports are set with the engine locked, as a state load is. The editor reads
+//   the values getParamNormalized reads (engineValue); meters, which only the engine
+//   writes and only the display shows, it reads as the engine leaves them.
 // The component handler is called only on the thread that created this object and never
 // inside process: restart requests raised elsewhere wait in an atomic flag word until the
 // editor's timer, the host's run loop or the host's next UI-thread call delivers them. Every

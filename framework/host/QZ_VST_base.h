@@ -6,9 +6,13 @@
 // names, versions and capabilities. QZ_VST_Edit adds the NKS extension.
 //
 // Threads: processReplacing and processEvents run on the host's audio thread and allocate
-// nothing; parameter, program and chunk calls come on host threads. Nothing here touches the
-// editor's GUI from those threads: changes for an open editor are marked in the GUI change
-// queue and the editor's timer tick applies them on the GUI thread.
+// nothing; parameter, program and chunk calls come on host threads. Between resume and
+// suspend the engine's values are the audio thread's: setParameter and the editor's edits
+// wait in a lock-free hand-over that the next block applies (it only tries the engine's
+// lock), getParameter reads what the blocks publish; a chunk is imported with the engine
+// locked, between two blocks. Nothing here touches the editor's GUI from those threads:
+// changes for an open editor are marked in the GUI change queue and the editor's timer tick
+// applies them on the GUI thread.
 #pragma once
 
 #include "AudioEffectX.h"

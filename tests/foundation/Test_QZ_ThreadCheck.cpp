@@ -56,6 +56,20 @@ const CheckRow kRows[] = {
          const QZ_ThreadCheck::AudioScope audioThread;
          QZ_ThreadCheck::assertUiThread();
      }, true},
+    {"a host's call back from inside an audio scope", [] {
+         QZ_ThreadCheck::markUiThread();
+         const QZ_ThreadCheck::AudioScope audioThread;
+         const QZ_ThreadCheck::HostCallScope hostCall;
+         QZ_ThreadCheck::assertUiThread();
+     }, false},
+    {"audio work after the host's call returned", [] {
+         QZ_ThreadCheck::markUiThread();
+         const QZ_ThreadCheck::AudioScope audioThread;
+         {
+             const QZ_ThreadCheck::HostCallScope hostCall;
+         }
+         QZ_ThreadCheck::assertAudioThread();
+     }, false},
     {"UI work on another thread while one renders", [] {
          const QZ_ThreadCheck::AudioScope audioThread;
          std::thread([] { QZ_ThreadCheck::assertUiThread(); }).join();
@@ -68,6 +82,8 @@ bool aborts(const CheckRow& row)
     const pid_t child = fork();
     if (child == 0)
     {
+        // The test runner's handler would carry on in the child.
+        std::signal(SIGABRT, SIG_DFL);
         row.run();
         _exit(0);
     }

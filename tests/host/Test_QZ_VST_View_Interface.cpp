@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -80,6 +81,27 @@ BOOST_AUTO_TEST_CASE(settingAnAutomatableValue_writesTheEngineAndTellsTheHostNor
     BOOST_TEST_REQUIRE(automated.size() == 1u);
     BOOST_TEST(automated[0].index == info.publishedIndex);
     BOOST_TEST(automated[0].opt == 0.25f, boost::test_tools::tolerance(1e-5f));
+}
+
+// While the host runs blocks the engine is the audio thread's: the edit reads back at once
+// and reaches the engine with the next block.
+BOOST_AUTO_TEST_CASE(anEditWhileResumed_reachesTheEngineAtTheNextBlock)
+{
+    OpenEditor e;
+    const int index = e.find(true);
+    BOOST_TEST_REQUIRE(index >= 0);
+    const QZ_ParameterInfo& info = *e.rig.man().getParameterInfo(index, false);
+    e.rig.dispatch(Vst2::effMainsChanged, 0, 1);
+    const float before = e.rig.man().getParameterValue(index, false);
+    const float value = before == info.maxValue ? info.minValue : info.maxValue;
+    e.view->view_setParameter(index, &value);
+    BOOST_TEST(e.rig.man().getParameterValue(index, false) == before);
+    BOOST_TEST(e.rig.effect->getParameter(e.rig.effect, info.publishedIndex) ==
+               (value - info.minValue) / (info.maxValue - info.minValue));
+    std::vector<float> left(64), right(64);
+    float* outputs[2] = {left.data(), right.data()};
+    e.rig.effect->processReplacing(e.rig.effect, nullptr, outputs, 64);
+    BOOST_TEST(e.rig.man().getParameterValue(index, false) == value);
 }
 
 // An edit of a parameter whose bounds are equal tells the host 0, not the plain value.
