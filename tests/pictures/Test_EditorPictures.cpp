@@ -10,6 +10,7 @@
 #include "QZ_AudioMan.h"
 #include "QZ_PlatformHeadlessWindow.h"
 #include "QZ_PreferencesView.h"
+#include "QZ_ThreadCheck.h"
 #include "MidiAssignMap.h"
 #include "QZ_ViewControl.h"
 #include "QZ_View_Pane.h"
@@ -145,7 +146,11 @@ BOOST_AUTO_TEST_CASE(thePageInLearnMode_framesAControlAssignedThroughLearn)
     const std::int32_t decay = session.find("ENV1Dec")->getParamInfo(0)->ParamID;
     BOOST_REQUIRE(session.viewMan()->isMidiLearnTarget(decay));
     session.renderSilence(0.05); // the learn command reaches the audio manager with a block
-    session.audioMan()->handleMidiController(0, 21, 64, 0);
+    {
+        // A host's MIDI reaches the audio manager on its audio thread.
+        const QZ_ThreadCheck::AudioScope audioThread;
+        session.audioMan()->handleMidiController(0, 21, 64, 0);
+    }
     session.audioMan()->onIdleTimer(); // saves the table and tells the editor
     session.tick(2);
     BOOST_REQUIRE(session.assigned("ENV1Dec"));
