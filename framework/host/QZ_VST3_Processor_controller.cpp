@@ -279,7 +279,7 @@ void QZ_VST3_Processor::takeDeclaredDefaults()
     for (auto& kind : midiValues)
         for (auto& value : kind)
             value.store(0.0);
-    for (auto& value : midiValues[midiSlot(129)])
+    for (auto& value : midiValues[midiSlot(kPitchBend)])
         value.store(0.5); // the bend's centre
     for (const MidiParameterKind& kind : kMidiParameterKinds)
         midiDefaults[midiSlot(kind.controller)] = getMidiParameter(0, kind.controller);
@@ -399,13 +399,13 @@ tresult QZ_VST3_Processor::getMidiControllerAssignment(int32, int16 channel, Ctr
             return kResultFalse;
         switch (controller)
         {
-        case 0:
-        case 1:
-        case 2:
-        case 11:
-        case 64:
-        case 128:
-        case 129:
+        case kCtrlBankSelectMSB:
+        case kCtrlModWheel:
+        case kCtrlBreath:
+        case kCtrlExpression:
+        case kCtrlSustainOnOff:
+        case kAfterTouch:
+        case kPitchBend:
             id = kMidiParameterBase + static_cast<ParamID>(channel * kMidiControllersPerChannel + controller);
             return kResultTrue;
         default:

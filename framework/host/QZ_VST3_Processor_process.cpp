@@ -95,12 +95,12 @@ int QZ_VST3_Processor::midiSlot(int controller)
 {
     switch (controller)
     {
-    case 0: return 6;
-    case 1: return 2;
-    case 11: return 4;
-    case 64: return 5;
-    case 128: return 3;
-    case 129: return 1;
+    case kCtrlBankSelectMSB: return 6;
+    case kCtrlModWheel: return 2;
+    case kCtrlExpression: return 4;
+    case kCtrlSustainOnOff: return 5;
+    case kAfterTouch: return 3;
+    case kPitchBend: return 1;
     default: return 0;
     }
 }
