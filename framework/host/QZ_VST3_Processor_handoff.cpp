@@ -97,7 +97,16 @@ void QZ_VST3_Processor::editParameter(int index, float plain)
 QZ_VST3_Processor::EngineEdit::EngineEdit(QZ_VST3_Processor& o) : owner(o)
 {
     owner.audioMan->getProcessLock().lock();
-    owner.applyQueuedChanges();
+    try
+    {
+        owner.applyQueuedChanges();
+    }
+    catch (...)
+    {
+        // No destructor runs for a constructor that throws: the lock must not stay held.
+        owner.audioMan->getProcessLock().unlock();
+        throw;
+    }
 }
 
 QZ_VST3_Processor::EngineEdit::~EngineEdit()
