@@ -11,11 +11,12 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cmath>
 
 namespace
 {
-// A sine at the voice's KeyFollow pitch, scaled by its Gate, into the voice's channel pair.
+// A sawtooth (a step every four samples) at the voice's KeyFollow pitch, scaled by its Gate,
+// into the voice's channel pair. Kept to a few operations a sample so that the figures are the circuit's, not the tone's (a
+// library sine and cosine here took over four fifths of the time).
 class Tone : public QZ_AudioObject
 {
 public:
@@ -34,16 +35,24 @@ public:
         const float* gate = state->modBuffers + 16 * fb;
         const float* key = state->modBuffers + 16 * (fb + 3);
         float* left = state->workArea + 64 * slot->outputChannel;
-        for (int p = 4 * *start; p < 4 * (*start + *count); ++p)
+        // The pitch of the call's start holds through the call: each position's phase is
+        // computed, not carried, so no sample waits for the one before.
+        const int first = 4 * *start;
+        const int positions = 4 * *count;
+        const float increment = 0.004f + 0.008f * key[first];
+        const float p0 = *phase;
+        for (int i = 0; i < positions; ++i)
         {
-            const float increment = 0.01f + 0.02f * key[p];
+            const float ramp = p0 + increment * static_cast<float>(i);
+            const float value = (ramp - static_cast<float>(static_cast<int>(ramp)) - 0.5f) * gate[first + i];
             for (int k = 0; k < 4; ++k)
             {
-                left[4 * p + k] += std::sin(*phase) * gate[p];
-                left[64 + 4 * p + k] += std::cos(*phase) * gate[p];
-                *phase += increment;
+                left[4 * (first + i) + k] += value;
+                left[64 + 4 * (first + i) + k] -= value;
             }
         }
+        const float end = p0 + increment * static_cast<float>(positions);
+        *phase = end - static_cast<float>(static_cast<int>(end));
     }
     QZ_VoiceCircuitMin* circuit;
 };

@@ -572,6 +572,27 @@ void QZ_VoiceCircuitMin::processMono(int* start, int* count, QZ_ProcessSlot* slo
 }
 
 
+namespace
+{
+// The key follow of one call: the pitch wheel's bend on top of a pitch that glides by `step`
+// a position (in the same order of operations whether it glides or not).
+void writeKeyFollow(float* out, const float* wheel, float bend, float key, float step, float fine, int first,
+                    int last)
+{
+    if (step == 0.0f)
+    {
+        for (int p = first; p <= last; ++p)
+            out[p] = bend * wheel[p] + key + fine;
+        return;
+    }
+    for (int p = first; p <= last; ++p)
+    {
+        out[p] = bend * wheel[p] + key + fine;
+        key += step;
+    }
+}
+} // namespace
+
 void QZ_VoiceCircuitMin::renderVoices(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state)
 {
     QZ_VoiceCircuitGlobals* g = globals();
@@ -646,35 +667,35 @@ void QZ_VoiceCircuitMin::renderVoices(int* start, int* count, QZ_ProcessSlot* sl
                           g->glideMode, state->sampleTime, n, voice.glide2Progress, s2);
 
     // The ramps run in locals: the buffers may alias the voice record, which would keep them
-    // in memory across the writes.
+    // in memory across the writes. Each output has a loop of its own, so the values that hold
+    // over the call (no glide, no fade) are stored in vector widths.
     float pressure = voice.pressure;
     float gateLevel = voice.gateLevel;
     float fadeStep = voice.fadeStep;
-    const float velocity = voice.velocity;
-    const float alternate = voice.alternate;
-    const float random = voice.random;
-    const float stackVoice = voice.stackVoice;
+    std::fill(velocityOut + first, velocityOut + last + 1, voice.velocity);
+    std::fill(out[5] + first, out[5] + last + 1, voice.alternate);
+    std::fill(out[6] + first, out[6] + last + 1, voice.random);
+    std::fill(out[7] + first, out[7] + last + 1, voice.stackVoice);
     for (int p = first; p <= last; ++p)
     {
         pressure += d;
         pressureOut[p] = pressure;
-        gateOut[p] = gateLevel * gateLevel;
-        gateLevel -= fadeStep;
-        if (gateLevel < 0.0f)
-        {
-            gateLevel = 0.0f;
-            fadeStep = 0.0f;
-        }
-        const float w = wheel[p];
-        keyOut[p] = bend * w + k1 + fine;
-        key2Out[p] = bend * w + k2 + fine;
-        velocityOut[p] = velocity;
-        out[5][p] = alternate;
-        out[6][p] = random;
-        out[7][p] = stackVoice;
-        k1 += s1;
-        k2 += s2;
     }
+    if (fadeStep == 0.0f && gateLevel >= 0.0f)
+        std::fill(gateOut + first, gateOut + last + 1, gateLevel * gateLevel);
+    else
+        for (int p = first; p <= last; ++p)
+        {
+            gateOut[p] = gateLevel * gateLevel;
+            gateLevel -= fadeStep;
+            if (gateLevel < 0.0f)
+            {
+                gateLevel = 0.0f;
+                fadeStep = 0.0f;
+            }
+        }
+    writeKeyFollow(keyOut, wheel, bend, k1, s1, fine, first, last);
+    writeKeyFollow(key2Out, wheel, bend, k2, s2, fine, first, last);
     voice.pressure = pressure;
     voice.gateLevel = gateLevel;
     voice.fadeStep = fadeStep;
