@@ -747,7 +747,8 @@ void QZ_VoiceCircuitMin::renderVoices(int* start, int* count, QZ_ProcessSlot* sl
 
     undoRoutings(state, header->circuitIndex);
 
-    for (int b = 0; b < voiceBuffers; ++b)
+    // The buffers below the circuit's own are global: no voice keeps them.
+    for (int b = std::max(0, fb); b < voiceBuffers; ++b)
         voice.modValues[b] = state->modBuffers[16 * b + last];
 }
 
