@@ -227,10 +227,14 @@ public:
     // areas. Asks for the pool when MultiCore is on and it has not started. audio thread
     bool canRenderOnWorkers(const QZ_ProcessState* state);
     void resetJobs(); // audio thread
-    // Renders the queued jobs on the pool and the audio thread, adds their channels into the
-    // state's, keeps their modulation values and, from the reference voice's job, the global
-    // buffers. audio thread
+    // Renders the queued jobs on the pool and the audio thread, the reference voice's last on
+    // the call's modulation buffers, and adds their channels into the state's in voice order.
+    // audio thread
     void collectVoiceJobs(QZ_ProcessState* state, int referenceVoice);
+    // A host block's first call with voices for the workers wakes them ahead of its batch;
+    // its last lets them sleep. audio thread
+    void openWorkerBlock();
+    void closeWorkerBlock();
     // Moves the switch fades of the children on by count chunks, once per call. audio thread
     void advanceChildFades(int count);
     // The sounding voice (state 1) that leads by note priority; -1 when none sounds.
@@ -291,8 +295,9 @@ protected:
     int renderStride = 0;
     // MultiCore: the pool (owned; published to the audio thread once started), whether it is
     // wanted, the call's jobs and the state they start from, and each worker's own state.
-    // The audio thread renders its jobs on the call's state itself, pointed at each job's
-    // area; `batchAreas` keeps where that state pointed before, for the workers to read.
+    // The audio thread renders its share on the call's state itself; a worker's share renders
+    // on the worker's copy of it, into the render area named by its executor number (channels,
+    // modulation buffers, table and rows), which the audio thread then adds in.
     std::atomic<QZ_VoiceWorkerPool*> workerPool{nullptr};
     std::atomic<bool> workersWanted{false};
     QZ_VoiceJob jobs[kMaxVoiceSlots] = {};
@@ -300,11 +305,12 @@ protected:
     QZ_ProcessState* batchState = nullptr;
     struct Areas
     {
-        float* workArea;
-        float* rowArea;
         float* modBuffers;
         std::int32_t* modBufferTable;
     } batchAreas{};
+    int batchGlobalBuffers = 0; // the modulation buffers below the circuit's own
+    int batchStart = 0;         // the call's chunks
+    int batchCount = 0;
     std::uint32_t batchNumber = 0;
     int batchesWithoutWorkers = 0; // batches in a row the workers took no job of
     int callsSittingOut = 0;       // calls left whose jobs the audio thread runs alone

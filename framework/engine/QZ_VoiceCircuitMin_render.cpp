@@ -397,7 +397,10 @@ void QZ_VoiceCircuitMin::processPoly(int* start, int* count, QZ_ProcessSlot* slo
 
     // Children that run once for the reference voice go first, while it is still the call's.
     if (useWorkers && circuit->countPlayingVoices(voices, slots) > 0)
+    {
+        circuit->openWorkerBlock();
         circuit->renderVoiceBlock(start, count, slot, state);
+    }
 
     // The reference voice last: its events decide the reference voice the call hands on.
     for (int visit = 0; visit < slots; ++visit)
@@ -405,6 +408,8 @@ void QZ_VoiceCircuitMin::processPoly(int* start, int* count, QZ_ProcessSlot* slo
 
     if (useWorkers)
         circuit->collectVoiceJobs(state, call.reference);
+    if (state->unitsLeft <= 0)
+        circuit->closeWorkerBlock();
     circuit->advanceChildFades(call.n);
     call.countChunksSinceGateOff();
     call.pickNextReference();

@@ -87,41 +87,40 @@ void copyForWorker(QZ_ProcessState& to, const QZ_ProcessState& from)
 void QZ_VoiceCircuitMin::renderJob(void* self, int index, int executor)
 {
     auto* circuit = static_cast<QZ_VoiceCircuitMin*>(self);
-    const Areas& source = circuit->batchAreas;
     QZ_ProcessState* state = circuit->batchState;
-    const int sources = std::min(state->numModSources, 32);
-    const int tableLength = std::min(state->numModBuffers, 32);
     if (executor != 0)
     {
+        // Once a batch, on the executor's render area: the call's state, its channels zeroed
+        // over the call, and the global modulation buffers below the circuit's own, which no
+        // voice writes. A voice fills the buffers from the circuit's own on before it reads
+        // them, so the area serves all the executor's voices in turn, as the call's state
+        // serves the audio thread's.
         Executor& e = circuit->executors[executor];
         if (e.batch != circuit->batchNumber)
         {
+            const int channels = circuit->numChannels + circuit->channelOffset;
+            float* area = circuit->getRenderArea(executor);
+            float* modBuffers = area + channels * 64;
+            auto* table = reinterpret_cast<std::int32_t*>(modBuffers + 32 * 16);
             copyForWorker(e.state, *state);
+            for (int c = 0; c < channels; ++c)
+                QZ_FloatRows::zero(area + c * 64 + 16 * circuit->batchStart, 16 * circuit->batchCount);
+            const int globalBuffers = circuit->batchGlobalBuffers;
+            std::memcpy(modBuffers, circuit->batchAreas.modBuffers, sizeof(float) * 16 * static_cast<std::size_t>(globalBuffers));
+            if (circuit->batchAreas.modBufferTable)
+                std::memcpy(table, circuit->batchAreas.modBufferTable, sizeof(std::int32_t) * static_cast<std::size_t>(globalBuffers));
+            e.state.workArea = area;
+            e.state.modBuffers = modBuffers;
+            e.state.modBufferTable = table;
+            // Switch fades of voice children keep their dry signal here.
+            e.state.rowArea = reinterpret_cast<float*>(table + 32);
             e.batch = circuit->batchNumber;
         }
         state = &e.state;
     }
     QZ_VoiceJob job = circuit->jobs[index];
-    const int v = job.slot.voice;
-
-    // The job's own channels, modulation buffers and buffer flags in the voice's area.
-    const int channels = circuit->numChannels + circuit->channelOffset;
-    float* area = circuit->getRenderArea(v);
-    float* modBuffers = area + channels * 64;
-    auto* table = reinterpret_cast<std::int32_t*>(modBuffers + 32 * 16);
-    if (source.modBuffers && sources > 0)
-        std::memcpy(modBuffers, source.modBuffers, sizeof(float) * 16 * static_cast<std::size_t>(sources));
-    if (source.modBufferTable)
-        std::memcpy(table, source.modBufferTable, sizeof(std::int32_t) * static_cast<std::size_t>(tableLength));
-    state->workArea = area;
-    state->modBuffers = modBuffers;
-    state->modBufferTable = table;
-    // Switch fades of voice children keep their dry signal here, one set of rows per voice.
-    state->rowArea = reinterpret_cast<float*>(table + 32);
-    for (int c = 0; c < channels; ++c)
-        QZ_FloatRows::zero(area + c * 64 + 16 * job.start, 16 * job.count);
     // The voice's random numbers follow the voice, whichever thread renders it.
-    const QZ_ThreadRandom::Scope random(&circuit->voiceRandom[v]);
+    const QZ_ThreadRandom::Scope random(&circuit->voiceRandom[job.slot.voice]);
     if (executor == 0)
         circuit->renderVoices(&job.start, &job.count, &job.slot, state);
     else
@@ -159,8 +158,20 @@ void QZ_VoiceCircuitMin::collectVoiceJobs(QZ_ProcessState* state, int referenceV
     QZ_VoiceWorkerPool* pool = workerPool.load(std::memory_order_acquire);
     if (!pool || jobCount == 0)
         return;
+    // In voice order, as the sums always were; a voice keeps its executor while the
+    // sounding voices stay.
+    std::sort(jobs, jobs + jobCount, [](const QZ_VoiceJob& a, const QZ_VoiceJob& b) { return a.slot.voice < b.slot.voice; });
+    // The reference voice renders last on the audio thread, on the call's modulation
+    // buffers, so they hold its values after the call as they do without the workers.
+    int last = -1;
+    for (int j = 0; j < jobCount; ++j)
+        if (jobs[j].slot.voice == referenceVoice)
+            last = j;
     batchState = state;
-    batchAreas = Areas{state->workArea, state->rowArea, state->modBuffers, state->modBufferTable};
+    batchAreas = Areas{state->modBuffers, state->modBufferTable};
+    batchGlobalBuffers = std::clamp(globals()->firstModBuffer, 0, std::min(state->numModBuffers, 32));
+    batchStart = voiceHeader()->chunkStart;
+    batchCount = voiceHeader()->chunkCount;
     ++batchNumber;
     // Workers whose cores are busy with other programs take no job and only cost the hand-over:
     // the audio thread then runs the jobs alone for a while (the same jobs, summed the same
@@ -169,35 +180,28 @@ void QZ_VoiceCircuitMin::collectVoiceJobs(QZ_ProcessState* state, int referenceV
     {
         --callsSittingOut;
         for (int j = 0; j < jobCount; ++j)
-            renderJob(this, j, 0);
+            if (j != last)
+                renderJob(this, j, 0);
+        if (last >= 0)
+            renderJob(this, last, 0);
     }
-    else if (pool->runBatch(jobCount) > 0)
+    else if (pool->runBatch(jobCount, last) > 0)
         batchesWithoutWorkers = 0;
     else if (++batchesWithoutWorkers >= kBatchesBeforeSittingOut)
     {
         batchesWithoutWorkers = 0;
         callsSittingOut = kCallsSittingOut;
     }
-    // The audio thread's jobs pointed the state at their areas.
-    state->workArea = batchAreas.workArea;
-    state->rowArea = batchAreas.rowArea;
-    state->modBuffers = batchAreas.modBuffers;
-    state->modBufferTable = batchAreas.modBufferTable;
-
-    QZ_VoiceRecord* voices = voiceRecords();
+    // Each executor's voices, summed in voice order in its area, in executor order: the same
+    // sum whichever thread ran a share.
     const int channels = std::min(state->numInternalChannels, numChannels + channelOffset);
-    const int sources = std::min(state->numModSources, 32);
-    const int firstVoiceBuffer = firstModBuffer + getNumModOutputs();
-    // In voice order, as the sums always were.
-    std::sort(jobs, jobs + jobCount, [](const QZ_VoiceJob& a, const QZ_VoiceJob& b) { return a.slot.voice < b.slot.voice; });
-    for (int j = 0; j < jobCount; ++j)
+    const int from = 16 * batchStart;
+    const int samples = 16 * batchCount;
+    for (int e = 1; e <= pool->workerCount(); ++e)
     {
-        const QZ_VoiceJob& job = jobs[j];
-        const int v = job.slot.voice;
-        const float* area = getRenderArea(v);
-        const float* modBuffers = area + (numChannels + channelOffset) * 64;
-        const int from = 16 * job.start;
-        const int samples = 16 * job.count;
+        if (executors[e].batch != batchNumber)
+            continue;
+        const float* area = getRenderArea(e);
         for (int c = 0; c < channels; ++c)
         {
             float* y = state->workArea + 64 * c + from;
@@ -205,16 +209,18 @@ void QZ_VoiceCircuitMin::collectVoiceJobs(QZ_ProcessState* state, int referenceV
             for (int k = 0; k < samples; ++k)
                 y[k] += x[k];
         }
-        const int last = 4 * (job.start + job.count) - 1;
-        for (int b = std::max(0, firstVoiceBuffer); b < sources; ++b)
-            voices[v].modValues[b] = modBuffers[16 * b + last];
-        if (v == referenceVoice)
-        {
-            std::memcpy(state->modBuffers, modBuffers, sizeof(float) * 16 * static_cast<std::size_t>(sources));
-            if (state->modBufferTable)
-                std::memcpy(state->modBufferTable, modBuffers + 32 * 16,
-                            sizeof(std::int32_t) * static_cast<std::size_t>(std::min(state->numModBuffers, 32)));
-        }
     }
     jobCount = 0;
+}
+
+void QZ_VoiceCircuitMin::openWorkerBlock()
+{
+    if (QZ_VoiceWorkerPool* pool = workerPool.load(std::memory_order_acquire))
+        pool->openBlock();
+}
+
+void QZ_VoiceCircuitMin::closeWorkerBlock()
+{
+    if (QZ_VoiceWorkerPool* pool = workerPool.load(std::memory_order_acquire))
+        pool->closeBlock();
 }

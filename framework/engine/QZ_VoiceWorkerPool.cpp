@@ -1,4 +1,5 @@
-// The MultiCore worker threads: batch hand-off through one atomic word, spin then futex sleep.
+// The MultiCore worker threads: a share of each batch per executor, hand-off through atomic
+// words, a spin while the host block is open, a futex sleep after it.
 #include "QZ_VoiceWorkerPool.h"
 
 #include "QZ_ThreadCheck.h"
@@ -14,25 +15,53 @@
 
 namespace
 {
-constexpr std::uint32_t kGenerationStep = 1u << 16;
-// How long a worker looks for the next batch before it sleeps: longer than the gap between
-// two calls of a busy audio thread, short against a host block's period. It yields the core
-// between looks, as the audio thread may be waiting for that very core.
-constexpr auto kPollBeforeSleep = std::chrono::microseconds(50);
+// How long a worker spins for the next batch of an open block before it sleeps: far longer
+// than the audio thread's work between two calls of a block, short against a block's period.
+// Bounds the spin when a block is never closed (the circuit stopped rendering on the pool).
+constexpr auto kSpinInBlock = std::chrono::microseconds(200);
+// How long it spins once the block is over: a host that renders faster than real time sends
+// the next block within a few microseconds, and a wake-up costs more than that; a host in
+// real time leaves a whole period, which the worker sleeps through.
+constexpr auto kSpinAfterBlock = std::chrono::microseconds(20);
 // How long the audio thread polls for a worker's last job before it yields its core between
 // looks: a worker that shares the core could not finish while the audio thread spins. It
 // never sleeps on the worker, as the wake-up would move it onto the worker's core.
-constexpr auto kPollBeforeYielding = std::chrono::microseconds(4);
-constexpr int kPausesPerClockRead = 16;
+constexpr auto kPollBeforeYielding = std::chrono::microseconds(50);
+constexpr int kPausesPerClockRead = 64;
+constexpr unsigned kNoSkip = 0xFFu;
 
-int countOf(std::uint32_t word)
+// A share word: generation, the job the positions skip, next and end position.
+std::uint64_t shareWord(std::uint32_t generation, unsigned skip, int next, int end)
+{
+    return (static_cast<std::uint64_t>(generation) << 32) | (skip << 16) | (static_cast<unsigned>(next) << 8) |
+           static_cast<unsigned>(end);
+}
+
+std::uint32_t generationOf(std::uint64_t word)
+{
+    return static_cast<std::uint32_t>(word >> 32);
+}
+
+int nextOf(std::uint64_t word)
 {
     return static_cast<int>((word >> 8) & 0xFFu);
 }
 
-int nextOf(std::uint32_t word)
+int endOf(std::uint64_t word)
 {
     return static_cast<int>(word & 0xFFu);
+}
+
+unsigned skipOf(std::uint64_t word)
+{
+    return static_cast<unsigned>((word >> 16) & 0xFFu);
+}
+
+// The job at a share position: positions pass over the job the caller keeps for last.
+int jobAt(std::uint64_t word, int position)
+{
+    const int skip = static_cast<int>((word >> 16) & 0xFFu);
+    return position < skip ? position : position + 1;
 }
 
 // The kernel's wait on a word: sleeps while it still holds `expected`.
@@ -49,12 +78,13 @@ void futexWakeAll(std::atomic<std::uint32_t>& word)
 } // namespace
 
 static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t) && std::atomic<std::uint32_t>::is_always_lock_free);
-static_assert(sizeof(std::atomic<int>) == sizeof(int) && std::atomic<int>::is_always_lock_free);
+static_assert(std::atomic<std::uint64_t>::is_always_lock_free);
+static_assert(std::atomic<int>::is_always_lock_free);
 
 void QZ_VoiceWorkerPool::wakeSleepers()
 {
     // Sequentially consistent with the sleepers' count and re-check, so a worker either sees
-    // the new batch before it sleeps or is counted here.
+    // the change before it sleeps or is counted here.
     if (sleepers.load(std::memory_order_seq_cst) > 0)
         futexWakeAll(batch);
 }
@@ -70,7 +100,8 @@ QZ_VoiceWorkerPool::QZ_VoiceWorkerPool(int inWorkers, JobFunction inRun, void (*
 QZ_VoiceWorkerPool::~QZ_VoiceWorkerPool()
 {
     quit.store(true, std::memory_order_seq_cst);
-    batch.fetch_add(kGenerationStep, std::memory_order_seq_cst);
+    blockOpen.store(false, std::memory_order_seq_cst);
+    batch.fetch_add(1, std::memory_order_seq_cst);
     wakeSleepers();
     for (int w = 0; w < workers; ++w)
         if (threads[w].joinable())
@@ -86,34 +117,56 @@ int QZ_VoiceWorkerPool::usableCores()
     return std::max(1, CPU_COUNT(&set));
 }
 
-int QZ_VoiceWorkerPool::claim(std::uint32_t& word)
+int QZ_VoiceWorkerPool::shareBegin(int executor, int executors, int jobs)
 {
+    return executor * jobs / executors;
+}
+
+int QZ_VoiceWorkerPool::claim(int share, std::uint32_t generation)
+{
+    std::atomic<std::uint64_t>& word = shares[share].word;
+    std::uint64_t seen = word.load(std::memory_order_acquire);
     for (;;)
     {
-        const int next = nextOf(word);
-        if (next >= countOf(word))
+        if (generationOf(seen) != generation || nextOf(seen) >= endOf(seen))
             return -1;
-        // Fails when another executor took a job first (word is reloaded) or a new batch has
-        // begun (its generation differs, so the loop ends at the check below).
-        const std::uint32_t expected = word;
-        if (batch.compare_exchange_weak(word, word + 1, std::memory_order_acquire, std::memory_order_acquire))
-            return next;
-        if ((word & ~0xFFFFu) != (expected & ~0xFFFFu))
-            return -1;
+        if (word.compare_exchange_weak(seen, seen + (1u << 8), std::memory_order_acquire, std::memory_order_acquire))
+            return jobAt(seen, nextOf(seen));
     }
 }
 
-int QZ_VoiceWorkerPool::runClaimed(std::uint32_t word, int executor)
+int QZ_VoiceWorkerPool::runShare(std::uint32_t generation, int executor)
 {
-    // One store to the shared count per executor and batch, not one per job.
     int done = 0;
-    for (int job = claim(word); job >= 0; job = claim(word))
+    for (int job = claim(executor, generation); job >= 0; job = claim(executor, generation))
     {
         run(context, job, executor);
         ++done;
     }
-    if (done > 0)
+    // One store to the shared count per executor and batch, not one per job.
+    if (done > 0 && executor != 0)
         finished.fetch_add(done, std::memory_order_release);
+    return done;
+}
+
+int QZ_VoiceWorkerPool::takeUntouchedShares(std::uint32_t generation)
+{
+    int done = 0;
+    for (int share = 1; share <= workers; ++share)
+    {
+        std::atomic<std::uint64_t>& word = shares[share].word;
+        std::uint64_t seen = word.load(std::memory_order_acquire);
+        const int begin = nextOf(seen);
+        const int end = endOf(seen);
+        if (generationOf(seen) != generation || begin >= end || begin != shareBegins[share])
+            continue;
+        // The whole share or nothing: its jobs run in its order, on its executor's behalf.
+        if (!word.compare_exchange_strong(seen, shareWord(generation, skipOf(seen), end, end), std::memory_order_acquire))
+            continue;
+        for (int position = begin; position < end; ++position)
+            run(context, jobAt(seen, position), share);
+        done += end - begin;
+    }
     return done;
 }
 
@@ -122,26 +175,89 @@ void QZ_VoiceWorkerPool::waitForJobs(int count)
     const auto pollEnd = std::chrono::steady_clock::now() + kPollBeforeYielding;
     for (int spin = 1; finished.load(std::memory_order_acquire) < count; ++spin)
     {
-        if (spin % kPausesPerClockRead == 0 && std::chrono::steady_clock::now() >= pollEnd)
+        if (spin % 16 == 0 && std::chrono::steady_clock::now() >= pollEnd)
             sched_yield();
         else
             _mm_pause();
     }
 }
 
-int QZ_VoiceWorkerPool::runBatch(int count)
+void QZ_VoiceWorkerPool::openBlock()
+{
+    if (!blockOpen.load(std::memory_order_relaxed))
+        blockOpen.store(true, std::memory_order_seq_cst);
+    wakeSleepers(); // a system call only when a worker sleeps
+}
+
+int QZ_VoiceWorkerPool::runBatch(int count, int callerLast)
 {
     count = std::clamp(count, 0, kMaxJobs);
     if (count == 0)
         return 0;
+    const bool keepsLast = callerLast >= 0 && callerLast < count;
+    const int shared = count - (keepsLast ? 1 : 0);
+    const unsigned skip = keepsLast ? static_cast<unsigned>(callerLast) : kNoSkip;
+    const int executors = workers + 1;
+    // The caller's last job counts in its share.
+    const int jobs = count;
     finished.store(0, std::memory_order_relaxed);
-    const std::uint32_t generation = (batch.load(std::memory_order_relaxed) & ~0xFFFFu) + kGenerationStep;
-    const std::uint32_t word = generation | (static_cast<std::uint32_t>(count) << 8);
-    batch.store(word, std::memory_order_seq_cst);
-    wakeSleepers(); // a system call only when a worker sleeps
-    const int own = runClaimed(word, 0);
-    waitForJobs(count);
-    return count - own;
+    const std::uint32_t generation = batch.load(std::memory_order_relaxed) + 1;
+    for (int e = 0; e < executors; ++e)
+    {
+        const int begin = e == 0 ? 0 : std::max(0, shareBegin(e, executors, jobs) - (keepsLast ? 1 : 0));
+        const int end = e + 1 == executors ? shared : std::max(0, shareBegin(e + 1, executors, jobs) - (keepsLast ? 1 : 0));
+        shares[e].word.store(shareWord(generation, skip, begin, end), std::memory_order_relaxed);
+        shareBegins[e] = begin;
+    }
+    blockOpen.store(true, std::memory_order_relaxed);
+    batch.store(generation, std::memory_order_seq_cst);
+    wakeSleepers();
+    int own = runShare(generation, 0);
+    // Shares whose workers have not begun (asleep, or their cores busy): the caller runs them
+    // itself rather than wait for the wake-up.
+    own += takeUntouchedShares(generation);
+    if (keepsLast)
+        run(context, callerLast, 0);
+    waitForJobs(shared - own);
+    return shared - own;
+}
+
+std::uint32_t QZ_VoiceWorkerPool::waitForBatch(std::uint32_t seen)
+{
+    std::uint32_t word = batch.load(std::memory_order_acquire);
+    while (word == seen)
+    {
+        // Within an open block the next batch is microseconds away: no system call.
+        const auto entered = std::chrono::steady_clock::now();
+        for (int spin = 1; word == seen; ++spin)
+        {
+            if (spin % kPausesPerClockRead == 0)
+            {
+                const auto limit = blockOpen.load(std::memory_order_relaxed) ? kSpinInBlock : kSpinAfterBlock;
+                if (std::chrono::steady_clock::now() - entered >= limit)
+                    break;
+            }
+            _mm_pause();
+            word = batch.load(std::memory_order_acquire);
+        }
+        if (word != seen)
+            break;
+        sleepers.fetch_add(1, std::memory_order_seq_cst);
+        // A worker that started after the destructor's last change of the word must not
+        // sleep for one that never comes.
+        if (quit.load(std::memory_order_seq_cst))
+        {
+            sleepers.fetch_sub(1, std::memory_order_relaxed);
+            return word;
+        }
+        word = batch.load(std::memory_order_seq_cst);
+        if (word == seen)
+            futexWait(batch, seen);
+        sleepers.fetch_sub(1, std::memory_order_relaxed);
+        word = batch.load(std::memory_order_acquire);
+        // Woken for an opening block (or spuriously): spin again.
+    }
+    return word;
 }
 
 void QZ_VoiceWorkerPool::workerLoop(int executor)
@@ -150,35 +266,14 @@ void QZ_VoiceWorkerPool::workerLoop(int executor)
     const QZ_ThreadCheck::AudioScope audioThread;
     if (startThread)
         startThread(context, executor);
-    std::uint32_t seen = batch.load(std::memory_order_acquire) & ~0xFFFFu;
+    // From the pool's first generation: a batch handed over before the thread ran is still
+    // taken.
+    std::uint32_t seen = 0;
     for (;;)
     {
-        std::uint32_t word = batch.load(std::memory_order_acquire);
-        const auto pollEnd = std::chrono::steady_clock::now() + kPollBeforeSleep;
-        while ((word & ~0xFFFFu) == seen && std::chrono::steady_clock::now() < pollEnd)
-        {
-            sched_yield();
-            word = batch.load(std::memory_order_acquire);
-        }
-        while ((word & ~0xFFFFu) == seen)
-        {
-            sleepers.fetch_add(1, std::memory_order_seq_cst);
-            // A worker that started after the destructor's last change of the word must not
-            // sleep for one that never comes.
-            if (quit.load(std::memory_order_seq_cst))
-            {
-                sleepers.fetch_sub(1, std::memory_order_relaxed);
-                return;
-            }
-            word = batch.load(std::memory_order_seq_cst);
-            if ((word & ~0xFFFFu) == seen)
-                futexWait(batch, word);
-            sleepers.fetch_sub(1, std::memory_order_relaxed);
-            word = batch.load(std::memory_order_acquire);
-        }
+        seen = waitForBatch(seen);
         if (quit.load(std::memory_order_acquire))
             return;
-        seen = word & ~0xFFFFu;
-        runClaimed(word, executor);
+        runShare(seen, executor);
     }
 }

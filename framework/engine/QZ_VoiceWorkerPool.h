@@ -1,11 +1,15 @@
 // The voice circuit's worker threads for "MultiCore": one fewer than the cores the process
 // may run on (at most 15), started on a non-real-time thread the first time MultiCore is
 // wanted and joined by the destructor. A call of the audio thread hands a batch of jobs over
-// through one atomic word, wakes the sleeping workers, takes jobs itself as well and returns
-// when every job is done: no lock, no allocation, and no system call except the wake-up and,
-// while a worker's last job is late, a yield of the core (the worker may share it).
-// Workers look for the next batch for 50 microseconds (the next call of a busy audio
-// thread), yielding between looks, then sleep on the word.
+// through atomic words, wakes the workers only when they sleep, takes jobs itself as well and
+// returns when every job is done: no lock, no allocation, and no system call except the
+// wake-up and, while a worker's last job is late, a yield of the core (the worker may share it).
+// Each executor has a share of the batch (contiguous, by count), so a voice stays on one core
+// from call to call while the voices do not change; a share runs in order on its executor, or
+// whole on the caller when its worker has not begun it by the time the caller's own is done
+// (the job function then runs on the caller for that executor). While a host block is open the
+// workers wait for the next batch without a system call; once it is over they sleep until the
+// next one, after a spin far shorter than a block's period.
 #pragma once
 
 #include <atomic>
@@ -15,8 +19,9 @@
 class QZ_VoiceWorkerPool
 {
 public:
-    // Runs job `job` of the current batch on executor `executor` (0: the audio thread,
-    // 1..workers: the workers).
+    // Runs job `job` of the current batch for executor `executor` (0: the audio thread,
+    // 1..workers: the workers, whose share may run on the calling thread instead, one job
+    // after the other as on the worker).
     using JobFunction = void (*)(void* context, int job, int executor);
     static constexpr int kMaxWorkers = 15;
     static constexpr int kMaxJobs = 255;
@@ -29,32 +34,55 @@ public:
     QZ_VoiceWorkerPool& operator=(const QZ_VoiceWorkerPool&) = delete;
 
     int workerCount() const { return workers; }
-    // Runs jobs 0 .. count - 1 (at most 255) on the workers and the calling thread; what the
-    // caller wrote before is visible to the jobs, what the jobs wrote is visible after the
-    // return. Returns the jobs the workers took. audio thread
-    int runBatch(int count);
+    // Runs jobs 0 .. count - 1 (at most 255) on the workers and the calling thread; job
+    // `callerLast` (when 0 .. count - 1) only on the calling thread, after the others it
+    // takes. What the caller wrote before is visible to the jobs, what the jobs wrote is
+    // visible after the return. Opens the host block. Returns the jobs the workers took.
+    // audio thread
+    int runBatch(int count, int callerLast = -1);
+    // Wakes sleeping workers ahead of the block's first batch. audio thread
+    void openBlock();
+    // The host block is over: workers sleep once they have no job and the short spin after a
+    // block is over. audio thread
+    void closeBlock() { blockOpen.store(false, std::memory_order_relaxed); }
+
+    // The first job of executor `executor`'s share of a batch of `shared` jobs; its share
+    // ends where the next executor's begins.
+    static int shareBegin(int executor, int executors, int shared);
 
     // The cores this process may run on (its affinity), at least 1.
     static int usableCores();
 
 private:
     void workerLoop(int executor);
-    // Takes the next job of the batch `word` belongs to; -1 when none is left or the batch
-    // has changed.
-    int claim(std::uint32_t& word);
-    // Returns the jobs it ran.
-    int runClaimed(std::uint32_t word, int executor);
+    // Takes the next job of share `share` in batch `generation`; -1 when none is left or the
+    // batch has changed.
+    int claim(int share, std::uint32_t generation);
+    // Runs executor's share. Returns the jobs it ran.
+    int runShare(std::uint32_t generation, int executor);
+    // The caller takes the workers' shares not yet begun. Returns the jobs it ran.
+    int takeUntouchedShares(std::uint32_t generation);
     void wakeSleepers();
     // Until `count` jobs of the batch are done: polls, and yields the core once it takes long.
     void waitForJobs(int count);
+    // Until the batch word leaves `seen`: spins while the block is open (and briefly after),
+    // then sleeps.
+    std::uint32_t waitForBatch(std::uint32_t seen);
 
-    // Generation (16 bits), job count (8 bits) and next job (8 bits) of the current batch.
-    // Each hot word has a cache line of its own: the audio thread polls `finished` while the
-    // workers claim jobs from `batch`.
+    // The generation of the current batch (bumped per batch, futex word).
     alignas(64) std::atomic<std::uint32_t> batch{0};
     alignas(64) std::atomic<int> finished{0};
     alignas(64) std::atomic<int> sleepers{0};
+    std::atomic<bool> blockOpen{false};
     std::atomic<bool> quit{false};
+    // Per share: generation (high 32 bits), next job (bits 8..15) and end (bits 0..7). Each
+    // on a cache line of its own, as its owner claims from it while others finish theirs.
+    struct alignas(64) Share
+    {
+        std::atomic<std::uint64_t> word{0};
+    };
+    Share shares[kMaxWorkers + 1];
+    int shareBegins[kMaxWorkers + 1] = {}; // the current batch's, for the caller
     alignas(64) int workers = 0;
     JobFunction run;
     void (*startThread)(void*, int);

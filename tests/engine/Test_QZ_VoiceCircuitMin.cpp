@@ -415,7 +415,7 @@ BOOST_AUTO_TEST_CASE(addChild_refusesAWiderChildOnStandardOutput)
     BOOST_TEST(vcc.getFirstChild() == nullptr);
 }
 
-BOOST_AUTO_TEST_CASE(workers_renderQueuedJobsIntoTheirAreasAndHandTheReferenceVoiceBack)
+BOOST_AUTO_TEST_CASE(workers_renderQueuedJobsAndHandTheReferenceVoiceBack)
 {
     VoiceRig rig;
     rig.set(24, 1); // MultiCore on
@@ -425,8 +425,12 @@ BOOST_AUTO_TEST_CASE(workers_renderQueuedJobsIntoTheirAreasAndHandTheReferenceVo
     float* const modBuffers = state->modBuffers;
     std::int32_t* const table = state->modBufferTable;
     float* const rows = state->rowArea;
-    const int keyBuffer = 16 * (rig.vcc->getFirstModBuffer() + 3);
-    for (int v : {4, 9})
+    const int firstOutput = rig.vcc->getFirstModBuffer();
+    const int keyBuffer = 16 * (firstOutput + 3);
+    // The reference voice in the middle: it still renders last, after the voices of every
+    // executor's share.
+    const int queued[] = {2, 4, 9, 11, 13};
+    for (int v : queued)
     {
         rig.voices[v].key = 60 + v;
         rig.voices[v].velocity = 0.5f;
@@ -440,13 +444,10 @@ BOOST_AUTO_TEST_CASE(workers_renderQueuedJobsIntoTheirAreasAndHandTheReferenceVo
         rig.vcc->renderVoiceJob(&start, &count, &slot, state);
     }
     rig.vcc->collectVoiceJobs(state, 9);
-    // Each job ran in its voice's area; the audio thread's share left the caller's state
-    // pointing where it did.
-    for (int v : {4, 9})
-    {
-        const float* area = rig.vcc->getRenderArea(v) + (rig.vcc->getNumChannels() + rig.vcc->getChannelOffset()) * 64;
-        BOOST_TEST(area[keyBuffer + 11] == static_cast<float>(v) / 16.0f);
-    }
+    // Each voice kept its own key, whichever executor rendered it; the caller's state points
+    // where it did and holds the reference voice's buffers.
+    for (int v : queued)
+        BOOST_TEST(rig.voices[v].modValues[firstOutput + 3] == static_cast<float>(v) / 16.0f);
     BOOST_TEST(state->workArea == workArea);
     BOOST_TEST(state->modBuffers == modBuffers);
     BOOST_TEST(state->modBufferTable == table);

@@ -13,6 +13,7 @@
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <cmath>
@@ -495,6 +496,39 @@ BOOST_DATA_TEST_CASE(multiCore_sharesTheVoicesBetweenWorkersAndAudioThreadWithTh
     const bool onWorker = std::any_of(threads.begin(), threads.end(),
                                       [](std::thread::id t) { return t != std::this_thread::get_id(); });
     BOOST_TEST(onWorker == (cores > 1));
+}
+
+BOOST_AUTO_TEST_CASE(multiCore_switchedOnAndOffWhileVoicesSound_keepsTheSound_andRendersAlikeEachTime)
+{
+    // MultiCore on for a few calls, off for a few, while sixteen voices sound and notes end:
+    // the workers start, go idle, sleep and take batches again.
+    auto play = [](bool toggling) {
+        RenderRig rig(kSwitchable, true);
+        rig.mix->finishWhenSilent = false;
+        std::vector<float> all;
+        for (int key = 40; key < 56; ++key)
+            rig.note(key, 64 + key);
+        for (int call = 0; call < 80; ++call)
+        {
+            rig.g->multiCore = toggling && (call / 7) % 2 == 1 ? 1 : 0;
+            rig.man.onIdleTimer();
+            if (call == 30)
+                for (int key = 40; key < 48; ++key)
+                    rig.note(key, 0);
+            if (call % 20 == 9)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2)); // the workers fall asleep
+            const std::vector<float> out = rig.run();
+            all.insert(all.end(), out.begin(), out.end());
+        }
+        return all;
+    };
+    const std::vector<float> single = play(false);
+    const std::vector<float> first = play(true);
+    const std::vector<float> second = play(true);
+    BOOST_REQUIRE(single.size() == first.size());
+    BOOST_TEST((first == second));
+    for (std::size_t k = 0; k < single.size(); ++k)
+        BOOST_TEST_REQUIRE(std::fabs(first[k] - single[k]) <= 1e-4f);
 }
 
 struct MonoWorkerRow

@@ -1,0 +1,167 @@
+// The MultiCore worker pool: every job runs once and for its share's executor, the caller's
+// last job last, batches reach sleeping workers, and shares a worker has not begun run whole
+// on the caller.
+#include "QZ_VoiceWorkerPool.h"
+
+#include <boost/test/data/test_case.hpp>
+#include <boost/test/unit_test.hpp>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+BOOST_AUTO_TEST_SUITE(voiceWorkerPool)
+
+namespace
+{
+// What each job saw: its executor, the thread that ran it and when, in the order of its
+// executor's jobs. Written by one executor per job, read after the batch.
+struct Record
+{
+    static constexpr int kJobs = 40;
+    int executor[kJobs] = {};
+    int runs[kJobs] = {};
+    std::thread::id thread[kJobs];
+    int order[kJobs] = {};
+    std::atomic<int> clock{0};
+    int spinMicroseconds = 0;
+
+    void clear()
+    {
+        for (int j = 0; j < kJobs; ++j)
+        {
+            executor[j] = -1;
+            runs[j] = 0;
+            thread[j] = std::thread::id();
+        }
+    }
+};
+
+void runJob(void* context, int job, int executor)
+{
+    auto* r = static_cast<Record*>(context);
+    r->executor[job] = executor;
+    ++r->runs[job];
+    r->thread[job] = std::this_thread::get_id();
+    r->order[job] = r->clock.fetch_add(1, std::memory_order_relaxed);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(r->spinMicroseconds);
+    while (std::chrono::steady_clock::now() < until)
+    {
+    }
+}
+
+struct BatchRow
+{
+    int workers;
+    int count;
+    int callerLast;
+    int spinMicroseconds;
+    int pauseMicroseconds; // between blocks: the workers sleep through longer pauses
+};
+std::ostream& operator<<(std::ostream& os, const BatchRow& r)
+{
+    return os << r.workers << " workers, " << r.count << " jobs, last " << r.callerLast << ", spin " << r.spinMicroseconds
+              << ", pause " << r.pauseMicroseconds;
+}
+const BatchRow kBatchRows[] = {
+    {1, 16, 5, 2, 0},   {1, 16, 5, 2, 2000}, {3, 16, -1, 1, 0}, {3, 7, 6, 0, 500},
+    {1, 1, 0, 0, 0},    {2, 2, -1, 0, 1000}, {15, 40, 39, 0, 0}, {0, 9, 4, 0, 0},
+};
+} // namespace
+
+BOOST_DATA_TEST_CASE(everyJobRunsOnceForItsShare_andTheCallersLastJobLast, boost::unit_test::data::make(kBatchRows),
+                     row)
+{
+    Record r;
+    r.spinMicroseconds = row.spinMicroseconds;
+    QZ_VoiceWorkerPool pool(row.workers, &runJob, nullptr, &r);
+    BOOST_TEST(pool.workerCount() == row.workers);
+    const int executors = row.workers + 1;
+    const bool keepsLast = row.callerLast >= 0;
+    const int shared = row.count - (keepsLast ? 1 : 0);
+    for (int block = 0; block < 20; ++block)
+    {
+        pool.openBlock();
+        for (int call = 0; call < 4; ++call)
+        {
+            r.clear();
+            pool.runBatch(row.count, row.callerLast);
+            // The share boundaries, in positions that pass over the caller's last job.
+            std::vector<int> lastOrder(static_cast<std::size_t>(executors), -1);
+            for (int position = 0; position < shared; ++position)
+            {
+                const int job = keepsLast && position >= row.callerLast ? position + 1 : position;
+                BOOST_TEST_REQUIRE(r.runs[job] == 1);
+                int share = 0;
+                while (share + 1 < executors &&
+                       position >= std::max(0, QZ_VoiceWorkerPool::shareBegin(share + 1, executors, row.count) -
+                                                   (keepsLast ? 1 : 0)))
+                    ++share;
+                BOOST_TEST(r.executor[job] == share);
+                // A share's jobs run one after the other, in its order.
+                BOOST_TEST(r.order[job] > lastOrder[share]);
+                lastOrder[share] = r.order[job];
+                if (share == 0)
+                    BOOST_TEST((r.thread[job] == std::this_thread::get_id()));
+            }
+            if (keepsLast)
+            {
+                BOOST_TEST(r.runs[row.callerLast] == 1);
+                BOOST_TEST(r.executor[row.callerLast] == 0);
+                BOOST_TEST((r.thread[row.callerLast] == std::this_thread::get_id()));
+                BOOST_TEST(r.order[row.callerLast] > lastOrder[0]);
+            }
+        }
+        pool.closeBlock();
+        if (row.pauseMicroseconds > 0)
+            std::this_thread::sleep_for(std::chrono::microseconds(row.pauseMicroseconds));
+    }
+}
+
+BOOST_AUTO_TEST_CASE(aBatchForSleepingWorkers_wakesThem)
+{
+    Record r;
+    r.spinMicroseconds = 200;
+    QZ_VoiceWorkerPool pool(1, &runJob, nullptr, &r);
+    bool workerRan = false;
+    // Long pauses after closed blocks let the worker fall asleep; a batch must still find it
+    // (on a machine with a spare core) or run whole on the caller, never hang.
+    for (int block = 0; block < 30 && !workerRan; ++block)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        pool.openBlock();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1)); // the wake-up's time
+        r.clear();
+        const int taken = pool.runBatch(8, 7);
+        pool.closeBlock();
+        for (int j = 0; j < 8; ++j)
+            BOOST_TEST_REQUIRE(r.runs[j] == 1);
+        const bool offCaller = r.thread[4] != std::this_thread::get_id();
+        BOOST_TEST(taken == (offCaller ? 4 : 0));
+        workerRan = workerRan || offCaller;
+    }
+    if (QZ_VoiceWorkerPool::usableCores() > 1)
+        BOOST_TEST(workerRan);
+}
+
+BOOST_AUTO_TEST_CASE(aShareItsWorkerHasNotBegun_runsWholeOnTheCallerForThatExecutor)
+{
+    Record r;
+    QZ_VoiceWorkerPool pool(1, &runJob, nullptr, &r);
+    // The worker sleeps (the block is closed and long over) and the caller's share is empty,
+    // so the caller reaches the worker's share before the wake-up can.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    r.clear();
+    const int taken = pool.runBatch(2, 0);
+    BOOST_TEST(r.runs[0] == 1);
+    BOOST_TEST(r.runs[1] == 1);
+    BOOST_TEST(r.executor[1] == 1);
+    if (taken == 0)
+        BOOST_TEST((r.thread[1] == std::this_thread::get_id()));
+    else
+        BOOST_TEST((r.thread[1] != std::this_thread::get_id()));
+}
+
+BOOST_AUTO_TEST_SUITE_END()
