@@ -676,11 +676,17 @@ void QZ_VoiceCircuitMin::renderVoices(int* start, int* count, QZ_ProcessSlot* sl
     std::fill(out[5] + first, out[5] + last + 1, voice.alternate);
     std::fill(out[6] + first, out[6] + last + 1, voice.random);
     std::fill(out[7] + first, out[7] + last + 1, voice.stackVoice);
-    for (int p = first; p <= last; ++p)
+    if (d == 0.0f)
     {
         pressure += d;
-        pressureOut[p] = pressure;
+        std::fill(pressureOut + first, pressureOut + last + 1, pressure);
     }
+    else
+        for (int p = first; p <= last; ++p)
+        {
+            pressure += d;
+            pressureOut[p] = pressure;
+        }
     if (fadeStep == 0.0f && gateLevel >= 0.0f)
         std::fill(gateOut + first, gateOut + last + 1, gateLevel * gateLevel);
     else
@@ -741,7 +747,8 @@ void QZ_VoiceCircuitMin::renderVoices(int* start, int* count, QZ_ProcessSlot* sl
 
     undoRoutings(state, header->circuitIndex);
 
-    for (int b = 0; b < voiceBuffers; ++b)
+    // The buffers below the circuit's own are global: no voice keeps them.
+    for (int b = std::max(0, fb); b < voiceBuffers; ++b)
         voice.modValues[b] = state->modBuffers[16 * b + last];
 }
 
