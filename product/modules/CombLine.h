@@ -125,11 +125,12 @@ inline void pitchToDelay(CombLine& line, CombTap& tap, float pitch, float scale,
 // one sample closer than pitchToDelay would place it. // audio thread
 void msToSamples(CombLine& line, CombTap& tap, float milliseconds, float scale, const QZ_ProcessState* state,
                  bool excite);
-// After a block of N samples: the tap's position becomes current, level and loop gain follow
-// the block's RMS. // audio thread
+// After the retune of the line and a block of N samples: the tap's position becomes current,
+// level and loop gain follow the block's RMS. // audio thread
 inline void commitCombLine(CombLine& line, CombTap& tap, float invN)
 {
-    flushCombLine(line);
+    // The block changed only the states the taps and the flush below overwrite; the rest
+    // (the level read here among them) is as the retune left it, flushed.
     line.loopGain = tap.newLoopGain;
     line.readIndex = tap.readIndex;
     line.apIn = tap.apIn;
