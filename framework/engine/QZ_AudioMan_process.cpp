@@ -326,11 +326,12 @@ void QZ_AudioMan::processStereo()
             state.unitsLeft = remaining > 0 ? remaining / 16 : 0;
             int start = 0;
             int units = chunk / 16;
-            slot.process(&start, &units, &slot, &state);
+            // Modules with nothing to sound take their short paths; their silence needs no flush.
+            const bool silent = slot.object->processQuietly(start, units, &slot, &state);
             state.unitCounter += static_cast<std::uint64_t>(chunk / 16);
 
-            const int flushCount = kRow + chunk;
-            QZ_STD::flushDenormals(work, flushCount);
+            if (!silent || in0)
+                QZ_STD::flushDenormals(work, kRow + chunk);
 
             emit(outRowL, outRowR, fifoOut, false);
             outLeft -= fifoOut;
