@@ -247,10 +247,8 @@ void QZ_AudioMan::processBlockAligned()
             QZ_STD::trace("ALERT! - Rendering incomplete chunk");
         dispatchMidiEvents(static_cast<unsigned>(pos), static_cast<unsigned>(pos + chunk));
         state.unitsLeft = (N - pos - chunk) / 16;
-        int start = 0;
-        int units = chunk / 16;
         // Modules with nothing to sound take their short paths; their silence needs no flush.
-        const bool silent = slot.object->processQuietly(start, units, &slot, &state);
+        const bool silent = runChunk(slot, chunk / 16);
         state.unitCounter += static_cast<std::uint64_t>(chunk / 16);
         for (int c = 0; c < 16; ++c)
         {

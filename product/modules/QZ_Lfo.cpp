@@ -466,7 +466,7 @@ void QZ_Lfo::processOneOutput(int* start, int* count, QZ_ProcessSlot* slot, QZ_P
         v.target = value;
     const float targetStep = (value - v.target) / static_cast<float>(values);
     const float c = g.smoothing;
-    if (!g.perVoice && !isHeard(state, g.modBuffer))
+    if (!g.perVoice && !state->fullPaths && !isHeard(state, g.modBuffer))
     {
         // Nobody reads the global output: its smoothing would be wasted. It rests on the value,
         // where the next listener's smoothing starts.
