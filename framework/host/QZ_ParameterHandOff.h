@@ -7,9 +7,9 @@
 #pragma once
 
 #include "QZ_GuiChangeQueue.h"
+#include "QZ_ShownValues.h"
 
 #include <atomic>
-#include <limits>
 #include <memory>
 
 class QZ_ParameterHandOff
@@ -29,30 +29,22 @@ public:
         return flags.drainParameters([&](int index) {
             const float plain = values[index].load(std::memory_order_relaxed);
             apply(index, plain);
-            // What was shown gives way to the engine's value at the next publication, even
-            // when the engine ends where it was.
-            published[index] = std::numeric_limits<float>::quiet_NaN();
-            showing[index] = plain;
+            shownValues.taken(index, plain);
         });
     }
     // Engine locked: read(index) for every parameter; the values that changed become visible.
     template <typename Read>
     void publish(Read&& read)
     {
-        for (int i = 0; i < flags.size(); ++i)
-            publishOne(i, read(i));
+        shownValues.publish(read, [this](int index) { return pending(index); });
     }
+    // Any thread: whether a value set for `index` waits for the next take.
+    bool pending(int index) const { return flags.isParameterMarked(index); }
     // Any thread: the last published or set value; 0 outside the table.
     float shown(int index) const;
 
 private:
-    void publishOne(int index, float value);
-
     QZ_GuiChangeQueue flags;
     std::unique_ptr<std::atomic<float>[]> values;
-    std::unique_ptr<std::atomic<float>[]> shownValues;
-    // Engine locked: the last value published, and what the shown value holds unless a
-    // setter has written it since.
-    std::unique_ptr<float[]> published;
-    std::unique_ptr<float[]> showing;
+    QZ_ShownValues shownValues;
 };

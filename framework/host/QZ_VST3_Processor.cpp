@@ -160,13 +160,9 @@ void QZ_VST3_Processor::createAudioManager()
     queuedSlots.resize(slots);
     queuedValues.reset(new std::atomic<double>[static_cast<std::size_t>(slots)]);
     editedValues.resize(numEngineParameters);
-    shownValues.reset(new std::atomic<float>[static_cast<std::size_t>(numEngineParameters)]);
-    mirroredValues.reset(new float[static_cast<std::size_t>(numEngineParameters)]);
+    shownValues.resize(numEngineParameters);
     for (int i = 0; i < numEngineParameters; ++i)
-    {
-        mirroredValues[i] = audioMan->getParameterValue(i, false);
-        shownValues[i].store(mirroredValues[i], std::memory_order_relaxed);
-    }
+        shownValues.reset(i, audioMan->getParameterValue(i, false));
     if (const QZ_ParameterInfo* file = audioMan->findParameter("PCore", "PFile"))
     {
         const char* text = static_cast<const char*>(audioMan->getComplexParameterModuleData(file->ParamID));

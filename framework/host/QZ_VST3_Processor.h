@@ -46,6 +46,7 @@
 #include "IPlugView.h"
 #include "QZ_GuiChangeQueue.h"
 #include "QZ_ParameterHandOff.h"
+#include "QZ_ShownValues.h"
 #include "QZ_ParameterChangeListener.h"
 
 #include <atomic>
@@ -278,6 +279,9 @@ private:
     void applyQueuedChanges();
     // Publishes the engine's values that changed for getParamNormalized; engine locked.
     void mirrorEngineValues();
+    // The plain value a setter shows for what it hands over: as the engine will hold it.
+    float editorPlain(int index, float plain) const;
+    static float hostPlain(const QZ_ParameterInfo& record, Steinberg::Vst::ParamValue value);
     // What getParamNormalized answers for a value set but not yet applied.
     void showValue(ParamID id, ParamValue value);
     // A block the engine could not render: silence on every output channel.
@@ -343,10 +347,9 @@ private:
     std::unique_ptr<std::atomic<double>[]> queuedValues;
     // The editor's plain values, by internal index; taken after the host's.
     QZ_ParameterHandOff editedValues;
-    // Plain values of the framework parameters as the audio thread last published them, and
-    // its own copy to see what changed (touched only with the engine locked).
-    std::unique_ptr<std::atomic<float>[]> shownValues;
-    std::unique_ptr<float[]> mirroredValues;
+    // Plain values of the framework parameters as the audio thread last published them or a
+    // setter set them since, for getParamNormalized and the editor.
+    QZ_ShownValues shownValues;
     int numEngineParameters = 0;
     std::atomic<bool> active{false};
     // The platform clock at the host's idle time 0.

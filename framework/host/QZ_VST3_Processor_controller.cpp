@@ -24,7 +24,6 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
-#include <limits>
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
@@ -357,10 +356,7 @@ void QZ_VST3_Processor::applyNormalized(ParamID id, ParamValue value)
         if (paraMan)
             paraMan->acknowledgeChange(record->ParamID);
         flagViewChange(record->ParamID);
-        // What the GUI thread was shown before is replaced by the engine's value at the next
-        // publication, even when the engine ends up where it was.
-        if (record->ParamID >= 0 && record->ParamID < numEngineParameters)
-            mirroredValues[record->ParamID] = std::numeric_limits<float>::quiet_NaN();
+        shownValues.taken(record->ParamID, hostPlain(*record, value));
     }
 }
 

@@ -16,7 +16,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <limits>
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
@@ -70,9 +69,21 @@ void QZ_VST3_Processor::applyQueuedChanges()
         [&](int slot) { applyNormalized(handOffId(slot), queuedValues[slot].load(std::memory_order_relaxed)); });
     editedValues.take([&](int index, float plain) {
         audioMan->setParameterValue(index, plain, false);
-        // What the editor was shown gives way to the engine's value at the next publication.
-        mirroredValues[index] = std::numeric_limits<float>::quiet_NaN();
+        shownValues.taken(index, editorPlain(index, plain));
     });
+}
+
+float QZ_VST3_Processor::editorPlain(int index, float plain) const
+{
+    // Integers and references read back as the engine will hold them: whole.
+    const QZ_ParameterInfo* info = audioMan->getParameterInfo(index, false);
+    const bool whole = info && (info->baseType() == k_integer || info->baseType() == k_reference);
+    return whole ? std::floor(plain + 0.5f) : plain;
+}
+
+float QZ_VST3_Processor::hostPlain(const QZ_ParameterInfo& record, ParamValue value)
+{
+    return static_cast<float>(ZavoParameter(record).toPlain(value));
 }
 
 void QZ_VST3_Processor::editParameter(int index, float plain)
@@ -87,10 +98,7 @@ void QZ_VST3_Processor::editParameter(int index, float plain)
         audioMan->setParameterValue(index, plain, false);
         return;
     }
-    // Reads back as the engine will hold it: integers and references are whole.
-    const QZ_ParameterInfo* info = audioMan->getParameterInfo(index, false);
-    const bool whole = info && (info->baseType() == k_integer || info->baseType() == k_reference);
-    shownValues[index].store(whole ? std::floor(plain + 0.5f) : plain, std::memory_order_relaxed);
+    shownValues.set(index, editorPlain(index, plain));
     editedValues.set(index, plain);
 }
 
@@ -118,16 +126,8 @@ QZ_VST3_Processor::EngineEdit::~EngineEdit()
 
 void QZ_VST3_Processor::mirrorEngineValues()
 {
-    for (int i = 0; i < numEngineParameters; ++i)
-    {
-        const float value = audioMan->getParameterValue(i, false);
-        // Bitwise, so that a NaN is published once, not every block.
-        if (std::memcmp(&value, &mirroredValues[i], sizeof value) != 0)
-        {
-            mirroredValues[i] = value;
-            shownValues[i].store(value, std::memory_order_relaxed);
-        }
-    }
+    shownValues.publish([&](int index) { return audioMan->getParameterValue(index, false); },
+                        [&](int index) { return queuedSlots.isParameterMarked(index) || editedValues.pending(index); });
 }
 
 void QZ_VST3_Processor::showValue(ParamID id, ParamValue value)
@@ -139,9 +139,7 @@ void QZ_VST3_Processor::showValue(ParamID id, ParamValue value)
     else if (splitMidiId(id, channel, controller))
         midiValues[midiSlot(controller)][channel].store(value, std::memory_order_relaxed);
     else if (const QZ_ParameterInfo* record = findZavoParameterRecord(audioMan, id))
-        if (record->ParamID >= 0 && record->ParamID < numEngineParameters)
-            shownValues[record->ParamID].store(static_cast<float>(ZavoParameter(*record).toPlain(value)),
-                                               std::memory_order_relaxed);
+        shownValues.set(record->ParamID, hostPlain(*record, value));
 }
 
 float QZ_VST3_Processor::engineValue(int index) const
@@ -149,7 +147,7 @@ float QZ_VST3_Processor::engineValue(int index) const
     // Without a running block the engine is the GUI thread's to read.
     if (!active.load(std::memory_order_acquire) || index < 0 || index >= numEngineParameters)
         return audioMan->getParameterValue(index, false);
-    return shownValues[index].load(std::memory_order_relaxed);
+    return shownValues.shown(index);
 }
 
 void QZ_VST3_Processor::skipBlock(ProcessData& data)

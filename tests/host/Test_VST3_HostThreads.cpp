@@ -79,6 +79,49 @@ BOOST_AUTO_TEST_CASE(setParamNormalized_whileActive_reachesTheEngineAtTheNextBlo
     BOOST_TEST(!f.output.lastValue(ParamID(p), sent));
 }
 
+// A value the host's GUI thread or the editor sets while a block renders reads back as set,
+// not as the value the block applied before it, until the next block takes it.
+BOOST_AUTO_TEST_CASE(valueSetWhileABlockRenders_readsBackUntilTheNextBlockTakesIt)
+{
+    struct Setter
+    {
+        const char* name;
+        void (*set)(TestProcessor& processor, int p, const QZ_ParameterInfo& r, double normalized);
+    };
+    const Setter setters[] = {
+        {"host", [](TestProcessor& processor, int p, const QZ_ParameterInfo&, double normalized) {
+             processor.setParamNormalized(ParamID(p), normalized);
+         }},
+        {"editor", [](TestProcessor& processor, int p, const QZ_ParameterInfo& r, double normalized) {
+             processor.editParameter(p, static_cast<float>(r.minValue + normalized * (r.maxValue - r.minValue)));
+         }},
+    };
+    for (const Setter& setter : setters)
+    {
+        BOOST_TEST_CONTEXT(setter.name)
+        {
+            RangedParameterFixture f;
+            BOOST_REQUIRE(f.processor->setActive(1) == kResultOk);
+            BOOST_REQUIRE(f.block() == kResultOk);
+            setter.set(*f.processor, f.p, f.r, 0.25);
+            // The GUI thread sets the next value while the block renders the first.
+            f.processor->man->duringProcess = [&] {
+                std::thread gui([&] { setter.set(*f.processor, f.p, f.r, 0.75); });
+                gui.join();
+            };
+            BOOST_REQUIRE(f.block() == kResultOk);
+            f.processor->man->duringProcess = nullptr;
+            BOOST_TEST(f.man.getParameterValue(f.p, true) == f.r.minValue + 0.25f * (f.r.maxValue - f.r.minValue));
+            BOOST_TEST(f.processor->getParamNormalized(ParamID(f.p)) == 0.75, boost::test_tools::tolerance(1e-6));
+
+            BOOST_REQUIRE(f.block() == kResultOk);
+            BOOST_TEST(f.processor->getParamNormalized(ParamID(f.p)) == 0.75, boost::test_tools::tolerance(1e-6));
+            BOOST_TEST(f.man.getParameterValue(f.p, true) == f.r.minValue + 0.75f * (f.r.maxValue - f.r.minValue),
+                       boost::test_tools::tolerance(1e-5f));
+        }
+    }
+}
+
 BOOST_AUTO_TEST_CASE(getState_whileActive_holdsTheValuesSetJustBefore)
 {
     Vst3Fixture f;

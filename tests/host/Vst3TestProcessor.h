@@ -9,6 +9,7 @@
 #include "Vst3HostObjects.h"
 #include "Zelquorin_AudioMan.h"
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -78,6 +79,8 @@ public:
     {
         if (throwInProcess)
             throw "engine failure";
+        if (duringProcess)
+            duringProcess();
         Zelquorin_AudioMan::process();
     }
 
@@ -87,6 +90,8 @@ public:
     int nameCount = 0;
     int namesFor = -1;
     bool throwInProcess = false;
+    // Runs inside the engine's block, between the values it takes and those it publishes.
+    std::function<void()> duringProcess;
     int selModIndex = -1;
     float selModAtImport = -1.0f;
 };
