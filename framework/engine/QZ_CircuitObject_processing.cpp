@@ -284,7 +284,8 @@ void QZ_CircuitObject::processChild(int start, int count, QZ_ProcessSlot* slot, 
 {
     QZ_ThreadCheck::assertAudioThread();
     const bool on = (slot->flags & 1) != 0;
-    QZ_Modulator* mods = on ? runModulators(slot->object) : nullptr;
+    // Most circuits have no modulator: no call per child for them.
+    QZ_Modulator* mods = on && modulatorHead ? runModulators(slot->object) : nullptr;
     if (slot->flags & kFadeMask)
         crossfadeChild(&start, &count, slot, processState);
     else if (on && slot->process)

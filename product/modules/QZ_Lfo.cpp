@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -78,6 +79,23 @@ void reportCompletedFade(const QZ_LfoVoice& v, double delayUnits, double sampleR
     if (v.fade >= 1.0f && !fadeReported.load(std::memory_order_relaxed) &&
         !fadeReported.exchange(true, std::memory_order_relaxed))
         QZ_STD::trace("Delay took %f", (v.elapsedUnits - delayUnits) * 16.0 / sampleRate);
+}
+
+// The block's phase increment, at most 0.1 cycle; the last one again when its inputs repeat.
+double blockIncrement(QZ_LfoVoice& v, const QZ_LfoGlobals& g, const QZ_ProcessState* state, int start, int units,
+                      double sampleRate)
+{
+    const float exponent = g.fmd1 * lastValueOf(state, g.fms1, start, units) + g.rate;
+    QZ_LfoIncrement& c = v.increment;
+    if (c.units != units || std::bit_cast<std::uint32_t>(c.exponent) != std::bit_cast<std::uint32_t>(exponent) ||
+        c.sync != g.sync || c.sampleRate != sampleRate || c.tempo != state->tempo)
+    {
+        const float factor = QZ_math::fastExp2(exponent);
+        double increment = QZ_Lfo::baseIncrement(g.sync, units, sampleRate, state->tempo) * factor;
+        increment = increment < 0.0 ? 0.0 : (increment > 0.1 ? 0.1 : increment);
+        c = {exponent, g.sync, units, sampleRate, state->tempo, increment};
+    }
+    return c.increment;
 }
 
 double wrap(double phase)
@@ -416,10 +434,7 @@ void QZ_Lfo::processOneOutput(int* start, int* count, QZ_ProcessSlot* slot, QZ_P
     }
 
     // 4-5. Increment per block, at most 0.1 cycle.
-    const float factor =
-        QZ_math::fastExp2(g.fmd1 * lastValueOf(state, g.fms1, *start, u) + g.rate);
-    double increment = baseIncrement(g.sync, u, sampleRate, state->tempo) * factor;
-    increment = increment < 0.0 ? 0.0 : (increment > 0.1 ? 0.1 : increment);
+    const double increment = blockIncrement(v, g, state, *start, u, sampleRate);
 
     // 6. A note in "sync" mode takes the phase it would have had running since position 0.
     bool jumped = false;
@@ -545,9 +560,7 @@ bool beginTicks(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* s
             v.barCount = 0;
             v.restarted = 1;
         }
-    const float factor = QZ_math::fastExp2(g.fmd1 * lastValueOf(state, g.fms1, *start, u) + g.rate);
-    double increment = QZ_Lfo::baseIncrement(g.sync, u, sampleRate, state->tempo) * factor;
-    increment = increment < 0.0 ? 0.0 : (increment > 0.1 ? 0.1 : increment);
+    const double increment = blockIncrement(v, g, state, *start, u, sampleRate);
     if (v.syncRequest)
     {
         v.syncRequest = 0;
