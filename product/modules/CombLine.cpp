@@ -17,40 +17,34 @@ void retune(CombLine& line, CombTap& tap, float period, const QZ_ProcessState* s
         keepCombLineTuning(line, tap);
         return;
     }
-    std::uint32_t n = 0;
-    tap.rms = 0.0f;
+    line.lastPeriod = period;
+    const float length = CombPrimitives::clamp(state->sampleRate * period, line.minLength, line.maxLength) - 0.3f;
+    line.length = length;
+    const auto whole = static_cast<std::int32_t>(length);
+    const auto n = static_cast<std::uint32_t>(whole - back);
+    const float d = back == 0 ? length - static_cast<float>(whole) + 0.3f
+                              : length - static_cast<float>(whole - back) - 0.7f;
+    tap.apCoef = (1.0f - d) / (1.0f + d);
+    tap.readIndex = (line.writeIndex - n) & line.mask;
+    tap.apIn = 0.0f;
+    tap.apOut = 0.0f;
+    if (!excite)
     {
-        line.lastPeriod = period;
-        const float length = CombPrimitives::clamp(state->sampleRate * period, line.minLength, line.maxLength) - 0.3f;
-        line.length = length;
-        const auto whole = static_cast<std::int32_t>(length);
-        n = static_cast<std::uint32_t>(whole - back);
-        const float d = back == 0 ? length - static_cast<float>(whole) + 0.3f
-                                  : length - static_cast<float>(whole - back) - 0.7f;
-        tap.apCoef = (1.0f - d) / (1.0f + d);
-        tap.readIndex = (line.writeIndex - n) & line.mask;
-        tap.apIn = 0.0f;
-        tap.apOut = 0.0f;
-        if (!excite)
+        // Warm the allpass on the ten samples before the new read position.
+        const std::uint32_t r = tap.readIndex;
+        const std::uint32_t m = line.mask;
+        float apIn = line.buffer[(r - 9u) & m];
+        float apOut = line.buffer[(r - 10u) & m];
+        for (std::uint32_t i = r - 8u; i != r; ++i)
         {
-            // Warm the allpass on the ten samples before the new read position.
-            const std::uint32_t r = tap.readIndex;
-            const std::uint32_t m = line.mask;
-            float apIn = line.buffer[(r - 9u) & m];
-            float apOut = line.buffer[(r - 10u) & m];
-            for (std::uint32_t i = r - 8u; i != r; ++i)
-            {
-                const float x = line.buffer[i & m];
-                apOut = (x - apOut) * tap.apCoef + apIn;
-                apIn = x;
-            }
-            tap.apIn = apIn;
-            tap.apOut = apOut;
+            const float x = line.buffer[i & m];
+            apOut = (x - apOut) * tap.apCoef + apIn;
+            apIn = x;
         }
+        tap.apIn = apIn;
+        tap.apOut = apOut;
     }
-    tap.crossfade = 0.0f;
-    tap.energy = 0.0f;
-    if (excite)
+    else
     {
         line.writeIndex = n;
         tap.readIndex = 0;

@@ -129,19 +129,21 @@ void msToSamples(CombLine& line, CombTap& tap, float milliseconds, float scale, 
 // level and loop gain follow the block's RMS. // audio thread
 inline void commitCombLine(CombLine& line, CombTap& tap, float invN)
 {
-    // The block changed only the states the taps and the flush below overwrite; the rest
-    // (the level read here among them) is as the retune left it, flushed.
-    line.loopGain = tap.newLoopGain;
+    // Field by field: the block changed only these, the rest is as the retune left it,
+    // flushed (the level read here among them).
+    using CombPrimitives::flush;
+    line.loopGain = flush(tap.newLoopGain);
     line.readIndex = tap.readIndex;
-    line.apIn = tap.apIn;
-    line.apOut = tap.apOut;
-    line.apCoef = tap.apCoef;
+    line.apIn = flush(tap.apIn);
+    line.apOut = flush(tap.apOut);
+    line.apCoef = flush(tap.apCoef);
+    line.dcIn = flush(line.dcIn);
+    line.dcOut = flush(line.dcOut);
     float meanSquare = tap.energy * invN;
     if (meanSquare < 0.0f)
         meanSquare = 0.0f;
     tap.rms = std::sqrt(meanSquare);
-    line.level = (line.level + 0.01f * (tap.rms - line.level)) * 0.999f;
-    flushCombLine(line);
+    line.level = flush((line.level + 0.01f * (tap.rms - line.level)) * 0.999f);
 }
 
 // One-pole coefficient a of the strings' loop lowpass for pitch p and damping g in [0, 1];

@@ -51,6 +51,25 @@ float lastValueOf(const QZ_ProcessState* state, int source, int start, int count
     return state->modBuffers[16 * source + 4 * (start + count) - 1];
 }
 
+// Whether a selector or a matrix routing takes the buffer as its source; sources above the
+// usage words' bits count as heard.
+bool isHeard(const QZ_ProcessState* state, int buffer)
+{
+    if (buffer < 1 || buffer > 46)
+        return true;
+    const std::uint32_t word = buffer <= 23 ? state->modBufferUsage[0] >> (buffer - 1)
+                                            : state->modBufferUsage[1] >> (buffer - 24);
+    if (word & 1u)
+        return true;
+    for (int m = 0; m < state->numMatrixSlots; ++m)
+    {
+        const QZ_ModMatrixSlot& slot = state->matrixSlots[m];
+        if (slot.targetValue && (slot.source == buffer || slot.viaSource == buffer))
+            return true;
+    }
+    return false;
+}
+
 // Whether a fade of this process has completed and said how long it took.
 std::atomic<bool> fadeReported{false};
 
@@ -462,7 +481,15 @@ void QZ_Lfo::processOneOutput(int* start, int* count, QZ_ProcessSlot* slot, QZ_P
         v.target = value;
     const float targetStep = (value - v.target) / static_cast<float>(values);
     const float c = g.smoothing;
-    if (value == 0.0f && v.target == 0.0f && v.smoothed == 0.0f && v.velocity == 0.0f)
+    if (!g.perVoice && !state->fullPaths && !isHeard(state, g.modBuffer))
+    {
+        // Nobody reads the global output: its smoothing would be wasted. It rests on the value,
+        // where the next listener's smoothing starts.
+        out[values - 1] = value;
+        v.smoothed = value;
+        v.velocity = 0.0f;
+    }
+    else if (value == 0.0f && v.target == 0.0f && v.smoothed == 0.0f && v.velocity == 0.0f)
     {
         // At rest at zero (a vibrato at depth 0): the smoothing would only write zeros.
         std::fill_n(out, values, 0.0f);

@@ -54,6 +54,18 @@ struct LfoRig : ModuleRig
         set(lfo, kWave, 0);
         lfo.prepare();
         s = slot(lfo);
+        // A selector listens to a global LFO: its output is smoothed.
+        if (!perVoice)
+            hear(true);
+    }
+    void hear(bool heard)
+    {
+        const int b = globals().modBuffer;
+        BOOST_REQUIRE(b >= 1 && b <= 23);
+        if (heard)
+            state.modBufferUsage[0] |= 1u << (b - 1);
+        else
+            state.modBufferUsage[0] &= ~(1u << (b - 1));
     }
     QZ_LfoVoice& voice(int v = 0) { return *static_cast<QZ_LfoVoice*>(slot(lfo, v).voiceData); }
     QZ_LfoGlobals& globals() { return *static_cast<QZ_LfoGlobals*>(lfo.getGlobalData()); }
@@ -314,6 +326,33 @@ BOOST_AUTO_TEST_CASE(prepare_startsTheSmoothingAtRestWhateverTheLastRateLeft)
         rig.run(rig.s);
     BOOST_TEST(std::isfinite(rig.out()[15]));
     BOOST_TEST(std::isfinite(rig.globals().meter));
+}
+
+// Nobody listens: the phase runs on as before, the output and the meter rest on the wave's value.
+BOOST_AUTO_TEST_CASE(unheardGlobalLfo_keepsItsPhase_andRestsOnTheWave)
+{
+    LfoRig heard(false, "LFOG: LFO");
+    LfoRig unheard(false, "LFOG: LFO");
+    unheard.hear(false);
+    for (LfoRig* rig : {&heard, &unheard})
+    {
+        rig->set(rig->lfo, kWave, 1); // triangle
+        for (int i = 0; i < 300; ++i)
+            rig->run(rig->s);
+    }
+    BOOST_TEST(unheard.voice().phase == heard.voice().phase);
+    const double phi = unheard.voice().phase;
+    const float wave = static_cast<float>(1.0 - 4.0 * std::fabs(phi - 0.5));
+    BOOST_TEST(unheard.out()[15] == wave, boost::test_tools::tolerance(1e-6f));
+    BOOST_TEST(unheard.globals().meter == wave, boost::test_tools::tolerance(1e-6f));
+    BOOST_TEST(unheard.voice().velocity == 0.0f);
+    // The smoothed output lags the wave.
+    BOOST_TEST(std::fabs(heard.out()[15] - wave) > 1e-4f);
+    // A listener appears: the smoothing takes over from where the wave stands.
+    unheard.hear(true);
+    unheard.run(unheard.s);
+    BOOST_TEST(std::isfinite(unheard.out()[15]));
+    BOOST_TEST(std::fabs(unheard.out()[15] - unheard.voice().target) < 0.05f);
 }
 
 BOOST_AUTO_TEST_CASE(gateTrigger_restartsPhaseAndSmoothing)
