@@ -391,6 +391,9 @@ public:
     virtual void updateVoiceRouting(); // audio thread
     void setBypass(bool on);
     bool isBypassed() const { return bypassed; }
+    // Off: every chunk runs the modules' full process paths, the reference the short paths
+    // for silence must match. On by default; set between blocks, once the state exists.
+    void setQuietPaths(bool on);
 
     // --- latency-compensated bypass (QZ_AudioMan_bypass.cpp) -----------------------------------
     // One delay line per channel (4096 samples) holds the dry input, so a bypassed block puts
@@ -522,6 +525,8 @@ protected:
     // The main circuit's output level (its "CcOp", in percent) as a gain.
     float mainOutputLevel() const;
     void fillMainSlot(QZ_ProcessSlot& slot);
+    // Runs one chunk of units through the main slot; true when it came out silent. audio thread
+    bool runChunk(QZ_ProcessSlot& slot, int units);
     // After a block: the reset a state load asked for.
     void finishBlockReset(int resetSeen, int samples); // audio thread
 

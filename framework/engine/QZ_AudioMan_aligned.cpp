@@ -226,11 +226,13 @@ void QZ_AudioMan::processBlockAligned()
         const int chunk = N - pos < kRow ? N - pos : kRow;
         resetSeen |= resetRequests;
         state.advanceTransport(chunk, &nextBar);
+        bool input = false;
         for (int c = 0; c < channels; ++c)
         {
             const int source = inputMap[c];
             if (source >= 0 && state.inputs[source])
             {
+                input = true;
                 std::memcpy(work + c * kRow, state.inputs[source] + pos, sizeof(float) * static_cast<std::size_t>(chunk));
                 if (state.sidechains[source] && channels + c < numWorkChannels)
                     std::memcpy(work + (channels + c) * kRow, state.sidechains[source] + pos,
@@ -245,9 +247,8 @@ void QZ_AudioMan::processBlockAligned()
             QZ_STD::trace("ALERT! - Rendering incomplete chunk");
         dispatchMidiEvents(static_cast<unsigned>(pos), static_cast<unsigned>(pos + chunk));
         state.unitsLeft = (N - pos - chunk) / 16;
-        int start = 0;
-        int units = chunk / 16;
-        slot.process(&start, &units, &slot, &state);
+        // Modules with nothing to sound take their short paths; their silence needs no flush.
+        const bool silent = runChunk(slot, chunk / 16);
         state.unitCounter += static_cast<std::uint64_t>(chunk / 16);
         for (int c = 0; c < 16; ++c)
         {
@@ -255,7 +256,8 @@ void QZ_AudioMan::processBlockAligned()
             if (from < 0 || from >= numWorkChannels)
                 continue;
             float* channel = work + from * kRow;
-            QZ_STD::flushDenormalsSSE(reinterpret_cast<vfloat*>(channel), kRow / 4);
+            if (!silent || input)
+                QZ_STD::flushDenormalsSSE(reinterpret_cast<vfloat*>(channel), kRow / 4);
             if (float* out = state.outputs[c])
                 for (int k = 0; k < chunk; ++k)
                     out[pos + k] = channel[k] * (outputGain + static_cast<float>(pos + k + 1) * step);

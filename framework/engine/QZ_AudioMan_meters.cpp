@@ -1,6 +1,7 @@
 // The audio manager's level meters.
 #include "QZ_AudioMan.h"
 
+#include "QZ_FloatRows.h"
 #include "QZ_Math.h"
 #include "QZ_ProcessState.h"
 #include "QZ_ThreadCheck.h"
@@ -20,23 +21,6 @@ float QZ_AudioMan::getOutputLevel(int index)
     levelHold = kLevelHold;
     return (index >= 0 && index < 32) ? levels[32 + index] : 0.0f;
 }
-
-namespace
-{
-// Whether every sample is +0 or -0 (a NaN is not): one pass without an early exit, which the
-// compiler turns into vector code.
-bool allZero(const float* samples, int n)
-{
-    std::uint32_t bits = 0;
-    for (int k = 0; k < n; ++k)
-    {
-        std::uint32_t x;
-        std::memcpy(&x, samples + k, sizeof x);
-        bits |= x & 0x7FFFFFFFu;
-    }
-    return bits == 0;
-}
-} // namespace
 
 void QZ_AudioMan::measureLevels(int which, int channels, int n)
 {
@@ -68,7 +52,7 @@ void QZ_AudioMan::measureLevels(int which, int channels, int n)
             // quick, where the peak's decay is one long chain of dependent steps.
             bool settled = p == 0.0f;
             if (settled)
-                settled = allZero(samples, n);
+                settled = QZ_FloatRows::allZero(samples, n);
             for (int k = 0; !settled && k < n; ++k)
             {
                 const float x = samples[k];

@@ -44,6 +44,21 @@ void QZ_AudioMan::fillMainSlot(QZ_ProcessSlot& slot)
     slot.flags = 3;
 }
 
+void QZ_AudioMan::setQuietPaths(bool on)
+{
+    if (processState)
+        processState->fullPaths = on ? 0 : 1;
+}
+
+bool QZ_AudioMan::runChunk(QZ_ProcessSlot& slot, int units)
+{
+    int start = 0;
+    if (!processState->fullPaths)
+        return slot.object->processQuietly(start, units, &slot, processState);
+    slot.process(&start, &units, &slot, processState);
+    return false;
+}
+
 void QZ_AudioMan::process()
 {
     QZ_ThreadCheck::assertAudioThread();
@@ -324,13 +339,12 @@ void QZ_AudioMan::processStereo()
             // The chunk's MIDI events go out before the modules render it.
             dispatchMidiEvents(static_cast<unsigned>(processed - chunk), static_cast<unsigned>(processed));
             state.unitsLeft = remaining > 0 ? remaining / 16 : 0;
-            int start = 0;
-            int units = chunk / 16;
-            slot.process(&start, &units, &slot, &state);
+            // Modules with nothing to sound take their short paths; their silence needs no flush.
+            const bool silent = runChunk(slot, chunk / 16);
             state.unitCounter += static_cast<std::uint64_t>(chunk / 16);
 
-            const int flushCount = kRow + chunk;
-            QZ_STD::flushDenormals(work, flushCount);
+            if (!silent || in0)
+                QZ_STD::flushDenormals(work, kRow + chunk);
 
             emit(outRowL, outRowR, fifoOut, false);
             outLeft -= fifoOut;

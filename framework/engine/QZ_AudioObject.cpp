@@ -3,10 +3,12 @@
 
 #include "QZ_Assert.h"
 #include "QZ_AudioMan.h"
+#include "QZ_FloatRows.h"
 #include "QZ_HostNotice.h"
 #include "QZ_InterComSource.h"
 #include "QZ_ModSourceInfo.h"
 #include "QZ_ModuleRecord.h"
+#include "QZ_ProcessSlot.h"
 #include "QZ_ProcessState.h"
 #include "QZ_STD.h"
 #include "QZ_SharedMemoryRecord.h"
@@ -325,6 +327,17 @@ void QZ_AudioObject::defaultProcess(int* start, int* count, QZ_ProcessSlot* slot
 QZ_ProcessFunction QZ_AudioObject::getProcessFunction(QZ_ProcessState* /*state*/)
 {
     return &QZ_AudioObject::defaultProcess;
+}
+
+bool QZ_AudioObject::processQuietly(int start, int count, QZ_ProcessSlot* slot, QZ_ProcessState* state)
+{
+    if (slot->process)
+        slot->process(&start, &count, slot, state);
+    // A module without channels writes no audio.
+    for (int c = 0; c < numChannels; ++c)
+        if (!QZ_FloatRows::allZero(state->workArea + 64 * (slot->outputChannel + c) + 16 * start, 16 * count))
+            return false;
+    return true;
 }
 
 void QZ_AudioObject::getModOutputInfo(int output, QZ_ModSourceInfo* out)

@@ -112,6 +112,10 @@ public:
     virtual QZ_ProcessFunction getProcessFunction(QZ_ProcessState* state);
     virtual void processBlock(int* /*start*/, int* /*count*/, QZ_ProcessSlot*, QZ_ProcessState*) {} // audio thread
     virtual bool needsReferenceVoiceRun() { return false; }
+    // Runs the chunk as the slot's process function does, with less work while the module has
+    // nothing to sound (no note, silent input, its tail died out). True when it wrote nothing
+    // but silence to its output rows. audio thread
+    virtual bool processQuietly(int start, int count, QZ_ProcessSlot* slot, QZ_ProcessState* state);
     // Sample-rate dependent preparation (prepareAll, reset, a switched child turned on).
     virtual void prepare() {}
     virtual int getNumModOutputs() { return numModOutputs; }

@@ -89,6 +89,8 @@ public:
     // Runs one child: modulators, crossfade or process function, its modulation outputs.
     virtual void processChild(int start, int count, QZ_ProcessSlot* slot, QZ_ProcessState* state); // audio thread
     virtual void setRampMode(int mode) { rampMode = mode; }
+    // Its process function's work, each child run through its own quiet path. audio thread
+    bool processQuietly(int start, int count, QZ_ProcessSlot* slot, QZ_ProcessState* state) override;
 
     // The circuit's two process functions: controller lanes (with or without the smoothing
     // modes), matrix modulation, the children in order. slot is the circuit's own slot.

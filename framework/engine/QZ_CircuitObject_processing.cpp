@@ -57,6 +57,107 @@ bool passesTarget(float distance, float projected, float target)
     return (distance > 0.0f && projected > target) || (distance <= 0.0f && target > projected);
 }
 
+// The four controller lanes of a ramped circuit: their smoothing and their buffers.
+void rampLanes(QZ_ProcessSlot* slot, QZ_ProcessState* state, int s, int n)
+{
+    auto* lanes = static_cast<QZ_CircuitVoiceHeader*>(slot->voiceData);
+    auto* header = static_cast<QZ_CircuitGlobalHeader*>(slot->globalData);
+    lanes->chunkStart = s;
+    lanes->chunkCount = n;
+    const float eps = laneEpsilon();
+    const int positions = 4 * n;
+
+    for (int j = 0; j < 4; ++j)
+    {
+        const float h = lanes->target[j];
+        float l = lanes->current[j];
+        float a = lanes->slope[j];
+        const float m = h - l;
+        if (m == 0.0f || std::fabs(m) < eps)
+        {
+            lanes->current[j] = h;
+            a = 0.0f;
+            l = h;
+        }
+        else if (state->smoothingMode == 2)
+        {
+            const float faster = static_cast<float>(smoothSlope(m, state->sampleTime));
+            // A running ramp only ever speeds up.
+            if (std::fabs(faster) > std::fabs(a))
+                a = faster;
+            const float projected = a * 4.0f * static_cast<float>(n) + l;
+            if (passesTarget(m, projected, h))
+            {
+                a = 0.0f;
+                l = h;
+                lanes->current[j] = h;
+            }
+        }
+        else if (state->smoothingMode == 1)
+            a = static_cast<float>(0.3 * static_cast<double>(m) / (4.0 * n));
+        else
+            a = m / static_cast<float>(4 * n);
+
+        const int b = header->firstModBuffer + j;
+        l = writeLane(modBuffer(state, b), 4 * s, positions, l, a);
+        if (a != 0.0f && std::fabs(h - l) < eps)
+        {
+            l = h;
+            a = 0.0f;
+        }
+        lanes->current[j] = l;
+        if (b >= 0 && b < kMaxModValues)
+            state->modValues[b] = l;
+        lanes->slope[j] = a;
+    }
+}
+
+// The lanes of a plain circuit: one slope per ramp, untouched lanes at rest.
+void plainLanes(QZ_ProcessSlot* slot, QZ_ProcessState* state, int s, int n)
+{
+    auto* lanes = static_cast<QZ_CircuitVoiceHeader*>(slot->voiceData);
+    auto* header = static_cast<QZ_CircuitGlobalHeader*>(slot->globalData);
+    lanes->chunkStart = s;
+    lanes->chunkCount = n;
+    for (int j = 0; j < 4; ++j)
+    {
+        const float h = lanes->target[j];
+        float l = lanes->current[j];
+        float a = lanes->slope[j];
+        const float m = h - l;
+        if (m == 0.0f)
+            continue;
+        if (a == 0.0f)
+        {
+            // One slope per ramp.
+            a = static_cast<float>(smoothSlope(m, state->sampleTime));
+            lanes->slope[j] = a;
+        }
+        const float projected = a * 4.0f * static_cast<float>(n) + l;
+        if (passesTarget(m, projected, h))
+        {
+            lanes->slope[j] = 0.0f;
+            a = 0.0f;
+            l = h;
+        }
+        lanes->current[j] = writeLane(modBuffer(state, header->firstModBuffer + j), 4 * s, 4 * n, l, a);
+    }
+}
+
+// A child's buffers' last values, whether it ran or not.
+void publishModValues(QZ_AudioObject* object, QZ_ProcessState* state, int start, int count)
+{
+    const int outputs = object->getNumModOutputs();
+    const int first = object->getFirstModOutput();
+    const int lastPosition = 4 * (start + count) - 1;
+    for (int i = 0; i < outputs; ++i)
+    {
+        const int o = first + i;
+        if (o >= 0 && o < kMaxModValues)
+            state->modValues[o] = modBuffer(state, o)[lastPosition];
+    }
+}
+
 void runChildren(QZ_CircuitObject* circuit, QZ_CircuitGlobalHeader* header, int start, int count,
                  std::uint8_t voice, QZ_ProcessState* state)
 {
@@ -115,63 +216,13 @@ void QZ_CircuitObject::processRamped(int* start, int* count, QZ_ProcessSlot* slo
 {
     QZ_ThreadCheck::assertAudioThread();
     auto* circuit = static_cast<QZ_CircuitObject*>(slot->object);
-    auto* lanes = static_cast<QZ_CircuitVoiceHeader*>(slot->voiceData);
     auto* header = static_cast<QZ_CircuitGlobalHeader*>(slot->globalData);
     const int s = *start;
     const int n = *count;
-    lanes->chunkStart = s;
-    lanes->chunkCount = n;
-    const std::uint8_t voice = slot->voice;
-    const float eps = laneEpsilon();
-    const int positions = 4 * n;
-
-    for (int j = 0; j < 4; ++j)
-    {
-        const float h = lanes->target[j];
-        float l = lanes->current[j];
-        float a = lanes->slope[j];
-        const float m = h - l;
-        if (m == 0.0f || std::fabs(m) < eps)
-        {
-            lanes->current[j] = h;
-            a = 0.0f;
-            l = h;
-        }
-        else if (state->smoothingMode == 2)
-        {
-            const float faster = static_cast<float>(smoothSlope(m, state->sampleTime));
-            // A running ramp only ever speeds up.
-            if (std::fabs(faster) > std::fabs(a))
-                a = faster;
-            const float projected = a * 4.0f * static_cast<float>(n) + l;
-            if (passesTarget(m, projected, h))
-            {
-                a = 0.0f;
-                l = h;
-                lanes->current[j] = h;
-            }
-        }
-        else if (state->smoothingMode == 1)
-            a = static_cast<float>(0.3 * static_cast<double>(m) / (4.0 * n));
-        else
-            a = m / static_cast<float>(4 * n);
-
-        const int b = header->firstModBuffer + j;
-        l = writeLane(modBuffer(state, b), 4 * s, positions, l, a);
-        if (a != 0.0f && std::fabs(h - l) < eps)
-        {
-            l = h;
-            a = 0.0f;
-        }
-        lanes->current[j] = l;
-        if (b >= 0 && b < kMaxModValues)
-            state->modValues[b] = l;
-        lanes->slope[j] = a;
-    }
-
+    rampLanes(slot, state, s, n);
     const int lastPosition = 4 * (s + n) - 1;
     applyRoutings(state, header->circuitIndex, lastPosition);
-    runChildren(circuit, header, s, n, voice, state);
+    runChildren(circuit, header, s, n, slot->voice, state);
     undoRoutings(state, header->circuitIndex);
 }
 
@@ -179,51 +230,62 @@ void QZ_CircuitObject::processPlain(int* start, int* count, QZ_ProcessSlot* slot
 {
     QZ_ThreadCheck::assertAudioThread();
     auto* circuit = static_cast<QZ_CircuitObject*>(slot->object);
-    auto* lanes = static_cast<QZ_CircuitVoiceHeader*>(slot->voiceData);
     auto* header = static_cast<QZ_CircuitGlobalHeader*>(slot->globalData);
     circuit->checkpoint("in");
     const int s = *start;
     const int n = *count;
-    lanes->chunkStart = s;
-    lanes->chunkCount = n;
-    const std::uint8_t voice = slot->voice;
-
-    for (int j = 0; j < 4; ++j)
-    {
-        const float h = lanes->target[j];
-        float l = lanes->current[j];
-        float a = lanes->slope[j];
-        const float m = h - l;
-        if (m == 0.0f)
-            continue;
-        if (a == 0.0f)
-        {
-            // One slope per ramp.
-            a = static_cast<float>(smoothSlope(m, state->sampleTime));
-            lanes->slope[j] = a;
-        }
-        const float projected = a * 4.0f * static_cast<float>(n) + l;
-        if (passesTarget(m, projected, h))
-        {
-            lanes->slope[j] = 0.0f;
-            a = 0.0f;
-            l = h;
-        }
-        lanes->current[j] = writeLane(modBuffer(state, header->firstModBuffer + j), 4 * s, 4 * n, l, a);
-    }
-
+    plainLanes(slot, state, s, n);
     const int lastPosition = 4 * (s + n) - 1;
     applyRoutings(state, header->circuitIndex, lastPosition);
-    runChildren(circuit, header, s, n, voice, state);
+    runChildren(circuit, header, s, n, slot->voice, state);
     undoRoutings(state, header->circuitIndex);
     circuit->checkpoint("out");
+}
+
+bool QZ_CircuitObject::processQuietly(int start, int count, QZ_ProcessSlot* slot, QZ_ProcessState* processState)
+{
+    QZ_ThreadCheck::assertAudioThread();
+    auto* header = static_cast<QZ_CircuitGlobalHeader*>(slot->globalData);
+    const bool ramped = slot->process == &QZ_CircuitObject::processRamped;
+    if (!header || (!ramped && slot->process != &QZ_CircuitObject::processPlain))
+        return QZ_AudioObject::processQuietly(start, count, slot, processState);
+    if (!ramped)
+        checkpoint("in");
+    if (ramped)
+        rampLanes(slot, processState, start, count);
+    else
+        plainLanes(slot, processState, start, count);
+    const int lastPosition = 4 * (start + count) - 1;
+    applyRoutings(processState, header->circuitIndex, lastPosition);
+    bool silent = true;
+    for (int i = 0; i < header->orderCount; ++i)
+    {
+        QZ_ProcessSlot& child = header->slots[header->order[i]];
+        child.voice = slot->voice;
+        QZ_AudioObject* object = child.object;
+        // Modulators and crossfades take the full path.
+        if (modulatorHead || (child.flags & kFadeMask))
+        {
+            processChild(start, count, &child, processState);
+            silent = silent && object->getNumChannels() == 0;
+            continue;
+        }
+        if ((child.flags & 1) && child.process)
+            silent = object->processQuietly(start, count, &child, processState) && silent;
+        publishModValues(object, processState, start, count);
+    }
+    undoRoutings(processState, header->circuitIndex);
+    if (!ramped)
+        checkpoint("out");
+    return silent;
 }
 
 void QZ_CircuitObject::processChild(int start, int count, QZ_ProcessSlot* slot, QZ_ProcessState* processState)
 {
     QZ_ThreadCheck::assertAudioThread();
     const bool on = (slot->flags & 1) != 0;
-    QZ_Modulator* mods = on ? runModulators(slot->object) : nullptr;
+    // Most circuits have no modulator: no call per child for them.
+    QZ_Modulator* mods = on && modulatorHead ? runModulators(slot->object) : nullptr;
     if (slot->flags & kFadeMask)
         crossfadeChild(&start, &count, slot, processState);
     else if (on && slot->process)
@@ -231,15 +293,7 @@ void QZ_CircuitObject::processChild(int start, int count, QZ_ProcessSlot* slot, 
 
     // A child that did not run still publishes its buffers' last values.
     QZ_AudioObject* object = slot->object;
-    const int outputs = object->getNumModOutputs();
-    const int first = object->getFirstModOutput();
-    const int lastPosition = 4 * (start + count) - 1;
-    for (int i = 0; i < outputs; ++i)
-    {
-        const int o = first + i;
-        if (o >= 0 && o < kMaxModValues)
-            processState->modValues[o] = modBuffer(processState, o)[lastPosition];
-    }
+    publishModValues(object, processState, start, count);
     if (mods)
         finishModulators(object, mods);
 }

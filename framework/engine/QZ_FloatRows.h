@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <xmmintrin.h>
 
@@ -24,5 +25,19 @@ inline void zero(float* to, int count)
         _mm_storeu_ps(to + k, zeros);
     for (; k < count; ++k)
         _mm_store_ss(to + k, zeros);
+}
+
+// Whether every sample is +0 or -0 (a NaN is not): one pass without an early exit, which the
+// compiler turns into vector code. audio thread
+inline bool allZero(const float* samples, int count)
+{
+    std::uint32_t bits = 0;
+    for (int k = 0; k < count; ++k)
+    {
+        std::uint32_t x;
+        std::memcpy(&x, samples + k, sizeof x);
+        bits |= x & 0x7FFFFFFFu;
+    }
+    return bits == 0;
 }
 } // namespace QZ_FloatRows

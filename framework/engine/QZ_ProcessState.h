@@ -99,6 +99,9 @@ struct QZ_ProcessState
     std::uint32_t modSourceMask[2];
     // Revision of the last loaded chunk or preset (the parameter manager's setRevision).
     std::int32_t revision;
+    // Non-zero: every module takes its full process path, the reference its short path for
+    // silence must match (the audio manager's setQuietPaths).
+    std::int32_t fullPaths;
 
     // --- transport clock (QZ_ProcessState_transport.cpp) --------------------------------------
     // The host's song position and the start of its current bar, in quarters; the adapters

@@ -73,7 +73,8 @@ void QZ_StopWatch::startStop(int action, int samples, float sampleRate)
     if (samples > 0)
         for (int counter = 0; counter < samples; counter += 64)
         {
-            watch->ringPos = (watch->ringPos + 1) % kHistory;
+            // No division: the next slot, wrapped.
+            watch->ringPos = watch->ringPos + 1 == kHistory ? 0 : watch->ringPos + 1;
             watch->timeSum -= watch->ringTime[watch->ringPos];
             watch->sampleSum -= watch->ringSamples[watch->ringPos];
             watch->ringTime[watch->ringPos] = 0;

@@ -191,6 +191,8 @@ public:
     void memoryAssigned(QZ_ProcessState* state) override;
     // Notes, pressure, all notes off and sustain. audio thread
     void handleEvent(int type, int id, float value1, float value2, unsigned timestamp) override;
+    // No voice sounding and no note due: the call's bookkeeping without the voices. audio thread
+    bool processQuietly(int start, int count, QZ_ProcessSlot* slot, QZ_ProcessState* state) override;
 
     virtual void useFullVoiceSection();
     virtual void useReducedVoiceSection(bool apply);

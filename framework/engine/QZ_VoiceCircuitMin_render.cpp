@@ -765,6 +765,8 @@ void QZ_VoiceCircuitMin::advanceChildFades(int count)
     for (int i = 0; i < header->numSlots; ++i)
     {
         QZ_ProcessSlot& record = header->slots[i];
+        if ((record.flags & kFadeMask) == 0)
+            continue; // no store where nothing fades
         const int fade = std::max(0, ((record.flags & kFadeMask) >> kFadeShift) - count);
         record.flags = (record.flags & ~kFadeMask) | (fade << kFadeShift);
     }

@@ -43,6 +43,9 @@ public:
     // The next event due before limit samples, with its voice; key -1 when none. The record
     // belongs to the scheduler and is overwritten by the next call. audio thread
     note_node* nextEvent(int limit);
+    // Whether nextEvent would hand out nothing and move nothing but the time offset: no event
+    // counts down and no sustain release waits.
+    bool nothingDue() const { return !timedEvents && sustainState != 2; }
 
     int voiceCount = kMaxVoices;
     bool monoFlag = false;

@@ -10,7 +10,8 @@
 // suspend the engine's values are the audio thread's: setParameter and the editor's edits
 // wait in a lock-free hand-over that the next block applies (it only tries the engine's
 // lock), getParameter reads what the blocks publish; a chunk is imported with the engine
-// locked, between two blocks. Nothing here touches the editor's GUI from those threads:
+// locked, between two blocks. Events that come while a chunk loads wait too: notes in the
+// engine's lock-free queue, controller and program messages in the adapter's own list. Nothing here touches the editor's GUI from those threads:
 // changes for an open editor are marked in the GUI change queue and the editor's timer tick
 // applies them on the GUI thread.
 #pragma once
@@ -172,6 +173,19 @@ protected:
     void publishEngineValues();
     // A plain value as a thread outside the block may read it.
     float engineValue(int index) const;
+    // One channel message of the host's, with the engine's lock held; deferred: while a
+    // state load holds it (notes join the engine's queue, the others wait in heldMidi).
+    void applyMidiMessage(const unsigned char* bytes, unsigned stamp, bool deferred); // audio thread
+    // Controller and program messages that came while a state load held the engine: they
+    // change parameters, so they wait for the next block that takes the lock (audio thread).
+    static constexpr int kHeldMidiMessages = 64;
+    struct HeldMidiMessage
+    {
+        unsigned char bytes[3];
+    };
+    HeldMidiMessage heldMidi[kHeldMidiMessages] = {};
+    int heldMidiCount = 0;
+    void applyHeldMidi();
     std::atomic<bool> resumed{false};
     // Set by the first chunk that came with a song; later chunks of the process still mark
     // their description.

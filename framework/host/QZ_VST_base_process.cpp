@@ -156,7 +156,10 @@ void QZ_VST_base::renderReplacing(float** inputs, float** outputs, std::int32_t 
     // wait and the block is silence.
     boost::unique_lock<boost::recursive_mutex> engine(audioMan->getProcessLock(), boost::try_to_lock);
     if (engine.owns_lock())
+    {
+        applyHeldMidi();
         applyHandedValues();
+    }
     audioMan->process();
     if (engine.owns_lock())
         publishEngineValues();
@@ -166,53 +169,77 @@ std::int32_t QZ_VST_base::processEvents(VstEvents* events)
 {
     // The host hands the block's events over on its audio thread, before the block.
     const QZ_ThreadCheck::AudioScope audioThread;
+    const QZ_STD::RealtimeTraceScope deferTraces;
     if (!audioMan || !events || !events->events)
         return 1;
+    // A state load on another thread holds the engine: its meters and parameters are the
+    // load's until it ends.
+    boost::unique_lock<boost::recursive_mutex> engine(audioMan->getProcessLock(), boost::try_to_lock);
     for (std::int32_t i = 0; i < events->numEvents; ++i)
     {
         const VstEvent* event = events->events[i];
         if (!event || event->type != Vst2::kVstMidiType)
             continue;
         const auto* midi = static_cast<const VstMidiEvent*>(event);
-        const unsigned s = midi->midiData[0];
-        if (s < 0x80 || s >= 0xF0)
+        const unsigned char bytes[3] = {static_cast<unsigned char>(midi->midiData[0]),
+                                        static_cast<unsigned char>(midi->midiData[1] & 0x7F),
+                                        static_cast<unsigned char>(midi->midiData[2] & 0x7F)};
+        if (bytes[0] < 0x80 || bytes[0] >= 0xF0)
             continue;
-        const int channel = static_cast<int>(s & 0x0F);
-        const int data1 = midi->midiData[1] & 0x7F;
-        const int data2 = midi->midiData[2] & 0x7F;
         const auto stamp = static_cast<unsigned>(event->deltaFrames < 0 ? 0 : event->deltaFrames);
-        switch (s & 0xF0)
-        {
-        case 0x80: audioMan->handleMidiEvent(QZ_MidiEventType::kNote, channel, static_cast<float>(data1), 0.0f, stamp); break;
-        case 0x90:
-            audioMan->handleMidiEvent(QZ_MidiEventType::kNote, channel, static_cast<float>(data1), static_cast<float>(data2), stamp);
-            break;
-        case 0xA0:
-            audioMan->handleMidiEvent(QZ_MidiEventType::kPressure, channel, static_cast<float>(data1), static_cast<float>(data2) / 127.0f, stamp);
-            break;
-        case 0xB0: audioMan->handleMidiController(channel, data1, data2, static_cast<int>(stamp)); break;
-        case 0xC0:
-        {
-            char name[64] = {};
-            if (audioMan->setMidiProgram(data1, name))
-            {
-                storeProgramName(name);
-                // The editor refreshes at its next tick, on its own thread.
-                guiChanges.markPresetChanged();
-            }
-            break;
-        }
-        case 0xD0: audioMan->handleMidiEvent(QZ_MidiEventType::kPressure, channel, -1.0f, static_cast<float>(data1) / 127.0f, stamp); break;
-        case 0xE0:
-        {
-            const int bend = data1 | (data2 << 7);
-            audioMan->handleMidiEvent(QZ_MidiEventType::kPitchBend, channel, 0.0f, static_cast<float>(bend - 8192) / 8192.0f, stamp);
-            break;
-        }
-        default: break;
-        }
+        applyMidiMessage(bytes, stamp, !engine.owns_lock());
     }
     return 1;
+}
+
+void QZ_VST_base::applyHeldMidi()
+{
+    for (int i = 0; i < heldMidiCount; ++i)
+        applyMidiMessage(heldMidi[i].bytes, 0, false);
+    heldMidiCount = 0;
+}
+
+void QZ_VST_base::applyMidiMessage(const unsigned char* bytes, unsigned stamp, bool deferred)
+{
+    const int channel = bytes[0] & 0x0F;
+    const int data1 = bytes[1];
+    const int data2 = bytes[2];
+    const auto send = [&](int type, float field1, float field2) {
+        if (deferred)
+            audioMan->queueMidiEvent(type, channel, field1, field2, stamp);
+        else
+            audioMan->handleMidiEvent(type, channel, field1, field2, stamp);
+    };
+    const int status = bytes[0] & 0xF0;
+    if (deferred && (status == 0xB0 || status == 0xC0))
+    {
+        if (heldMidiCount < kHeldMidiMessages)
+            heldMidi[heldMidiCount++] = HeldMidiMessage{{bytes[0], bytes[1], bytes[2]}};
+        else
+            QZ_STD::trace("VST2: a MIDI controller message was dropped while a state loaded");
+        return;
+    }
+    switch (bytes[0] & 0xF0)
+    {
+    case 0x80: send(QZ_MidiEventType::kNote, static_cast<float>(data1), 0.0f); break;
+    case 0x90: send(QZ_MidiEventType::kNote, static_cast<float>(data1), static_cast<float>(data2)); break;
+    case 0xA0: send(QZ_MidiEventType::kPressure, static_cast<float>(data1), static_cast<float>(data2) / 127.0f); break;
+    case 0xB0: audioMan->handleMidiController(channel, data1, data2, static_cast<int>(stamp)); break;
+    case 0xC0:
+    {
+        char name[64] = {};
+        if (audioMan->setMidiProgram(data1, name))
+        {
+            storeProgramName(name);
+            // The editor refreshes at its next tick, on its own thread.
+            guiChanges.markPresetChanged();
+        }
+        break;
+    }
+    case 0xD0: send(QZ_MidiEventType::kPressure, -1.0f, static_cast<float>(data1) / 127.0f); break;
+    case 0xE0: send(QZ_MidiEventType::kPitchBend, 0.0f, static_cast<float>((data1 | (data2 << 7)) - 8192) / 8192.0f); break;
+    default: break;
+    }
 }
 
 void QZ_VST_base::onAudioManNotification(int type, int value)

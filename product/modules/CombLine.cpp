@@ -4,83 +4,47 @@
 #include "CombPrimitives.h"
 #include "QZ_ProcessState.h"
 
-#include <bit>
 #include <cmath>
-
-using CombPrimitives::flush;
 
 namespace
 {
-// The ten float fields from apIn to maxLength.
-void flushLine(CombLine& line)
-{
-    float* fields[] = {&line.apIn,   &line.apOut,  &line.dcIn,   &line.dcOut,      &line.apCoef,
-                       &line.loopGain, &line.level, &line.length, &line.lastPeriod, &line.maxLength};
-    for (float* f : fields)
-        *f = flush(*f);
-}
-
-bool sameBits(float a, float b)
-{
-    return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
-}
-
-void flushTap(CombTap& tap)
-{
-    tap.apIn = flush(tap.apIn);
-    tap.apOut = flush(tap.apOut);
-    tap.apCoef = flush(tap.apCoef);
-    tap.crossfade = flush(tap.crossfade);
-    tap.energy = flush(tap.energy);
-    tap.rms = flush(tap.rms);
-}
-
 // period in seconds; back is how far the read sits behind the write position relative to the
 // integer part n of the length: 0 for pitchToDelay, 1 for msToSamples.
 void retune(CombLine& line, CombTap& tap, float period, const QZ_ProcessState* state, bool excite, int back)
 {
-    std::uint32_t n = 0;
-    tap.rms = 0.0f;
     if (period == line.lastPeriod && !excite)
     {
-        tap.apIn = line.apIn;
-        tap.apOut = line.apOut;
-        tap.readIndex = line.readIndex;
-        tap.apCoef = line.apCoef;
+        keepCombLineTuning(line, tap);
+        return;
+    }
+    line.lastPeriod = period;
+    const float length = CombPrimitives::clamp(state->sampleRate * period, line.minLength, line.maxLength) - 0.3f;
+    line.length = length;
+    const auto whole = static_cast<std::int32_t>(length);
+    const auto n = static_cast<std::uint32_t>(whole - back);
+    const float d = back == 0 ? length - static_cast<float>(whole) + 0.3f
+                              : length - static_cast<float>(whole - back) - 0.7f;
+    tap.apCoef = (1.0f - d) / (1.0f + d);
+    tap.readIndex = (line.writeIndex - n) & line.mask;
+    tap.apIn = 0.0f;
+    tap.apOut = 0.0f;
+    if (!excite)
+    {
+        // Warm the allpass on the ten samples before the new read position.
+        const std::uint32_t r = tap.readIndex;
+        const std::uint32_t m = line.mask;
+        float apIn = line.buffer[(r - 9u) & m];
+        float apOut = line.buffer[(r - 10u) & m];
+        for (std::uint32_t i = r - 8u; i != r; ++i)
+        {
+            const float x = line.buffer[i & m];
+            apOut = (x - apOut) * tap.apCoef + apIn;
+            apIn = x;
+        }
+        tap.apIn = apIn;
+        tap.apOut = apOut;
     }
     else
-    {
-        line.lastPeriod = period;
-        const float length = CombPrimitives::clamp(state->sampleRate * period, line.minLength, line.maxLength) - 0.3f;
-        line.length = length;
-        const auto whole = static_cast<std::int32_t>(length);
-        n = static_cast<std::uint32_t>(whole - back);
-        const float d = back == 0 ? length - static_cast<float>(whole) + 0.3f
-                                  : length - static_cast<float>(whole - back) - 0.7f;
-        tap.apCoef = (1.0f - d) / (1.0f + d);
-        tap.readIndex = (line.writeIndex - n) & line.mask;
-        tap.apIn = 0.0f;
-        tap.apOut = 0.0f;
-        if (!excite)
-        {
-            // Warm the allpass on the ten samples before the new read position.
-            const std::uint32_t r = tap.readIndex;
-            const std::uint32_t m = line.mask;
-            float apIn = line.buffer[(r - 9u) & m];
-            float apOut = line.buffer[(r - 10u) & m];
-            for (std::uint32_t i = r - 8u; i != r; ++i)
-            {
-                const float x = line.buffer[i & m];
-                apOut = (x - apOut) * tap.apCoef + apIn;
-                apIn = x;
-            }
-            tap.apIn = apIn;
-            tap.apOut = apOut;
-        }
-    }
-    tap.crossfade = 0.0f;
-    tap.energy = 0.0f;
-    if (excite)
     {
         line.writeIndex = n;
         tap.readIndex = 0;
@@ -98,11 +62,7 @@ void retune(CombLine& line, CombTap& tap, float period, const QZ_ProcessState* s
         for (std::uint32_t i = 0; i < cleared; ++i)
             line.buffer[i] = 0.0f;
     }
-    tap.newLoopGain = line.level > 1.0f ? 1.0f / line.level : 1.0f;
-    flushLine(line);
-    flushTap(tap);
-    tap.steady = tap.readIndex == line.readIndex && sameBits(tap.apIn, line.apIn) && sameBits(tap.apOut, line.apOut) &&
-                 sameBits(tap.apCoef, line.apCoef);
+    finishCombLineRetune(line, tap);
 }
 } // namespace
 
@@ -115,10 +75,16 @@ void setupCombLine(CombLine& line, float* buffer, std::uint32_t mask, float maxL
     line.buffer = buffer;
 }
 
-void pitchToDelay(CombLine& line, CombTap& tap, float pitch, float scale, const QZ_ProcessState* state, bool excite)
+void retuneCombLineForPitch(CombLine& line, CombTap& tap, float pitch, float scale, const QZ_ProcessState* state,
+                            bool excite)
 {
-    const float period = scale / CombPrimitives::pitchToFrequency(pitch);
-    retune(line, tap, period, state, excite, 0);
+    if (!combLineSameBits(pitch, line.pitchIn) || !combLineSameBits(scale, line.scaleIn))
+    {
+        line.pitchIn = pitch;
+        line.scaleIn = scale;
+        line.pitchPeriod = scale / CombPrimitives::pitchToFrequency(pitch);
+    }
+    retune(line, tap, line.pitchPeriod, state, excite, 0);
 }
 
 void msToSamples(CombLine& line, CombTap& tap, float milliseconds, float scale, const QZ_ProcessState* state,
@@ -128,22 +94,6 @@ void msToSamples(CombLine& line, CombTap& tap, float milliseconds, float scale, 
     if (time < 0.0001f)
         time = 0.0001f;
     retune(line, tap, time, state, excite, 1);
-}
-
-void commitCombLine(CombLine& line, CombTap& tap, float invN)
-{
-    flushLine(line);
-    line.loopGain = tap.newLoopGain;
-    line.readIndex = tap.readIndex;
-    line.apIn = tap.apIn;
-    line.apOut = tap.apOut;
-    line.apCoef = tap.apCoef;
-    float meanSquare = tap.energy * invN;
-    if (meanSquare < 0.0f)
-        meanSquare = 0.0f;
-    tap.rms = std::sqrt(meanSquare);
-    line.level = (line.level + 0.01f * (tap.rms - line.level)) * 0.999f;
-    flushLine(line);
 }
 
 float dampingCoefficient(float pitch, float damp, const QZ_ProcessState* state)

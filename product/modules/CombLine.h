@@ -7,7 +7,13 @@
 // Nothing here allocates; all of it runs on the audio thread (or a voice worker).
 #pragma once
 
+#include "CombPrimitives.h"
+
+#include <bit>
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 struct QZ_ProcessState;
 
@@ -28,6 +34,11 @@ struct CombLine
     std::uint32_t readIndex;  // masked before use
     std::uint32_t mask;       // buffer size - 1
     float* buffer;
+    // pitchToDelay's last pitch and scale with the period they gave: a held note's pitch
+    // repeats block after block, and the period costs an exponential and a division.
+    float pitchIn;
+    float scaleIn;
+    float pitchPeriod;
 };
 
 // The new read position of a block, on the stack of the routine.
@@ -47,17 +58,93 @@ struct CombTap
 // All fields 0, then the bounds, the mask (size - 1, a power of two less one) and the buffer.
 void setupCombLine(CombLine& line, float* buffer, std::uint32_t mask, float maxLength, float minLength);
 
+inline bool combLineSameBits(float a, float b)
+{
+    return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+}
+
+// The ten float fields from apIn to maxLength, side by side in the record: flushed as one
+// array, which the compiler runs in vector registers. // audio thread
+inline void flushCombLine(CombLine& line)
+{
+    constexpr std::size_t kFields = 10;
+    static_assert(offsetof(CombLine, maxLength) - offsetof(CombLine, apIn) == (kFields - 1) * sizeof(float));
+    float fields[kFields];
+    std::memcpy(fields, &line.apIn, sizeof fields);
+    for (float& f : fields)
+        f = CombPrimitives::flush(f);
+    std::memcpy(&line.apIn, fields, sizeof fields);
+}
+
+// The end of every retune: the loop gain the level asks for, flushed states, and whether the
+// tap reads where the line does. // audio thread
+inline void finishCombLineRetune(CombLine& line, CombTap& tap)
+{
+    using CombPrimitives::flush;
+    tap.crossfade = 0.0f;
+    tap.energy = 0.0f;
+    tap.newLoopGain = line.level > 1.0f ? 1.0f / line.level : 1.0f;
+    flushCombLine(line);
+    tap.apIn = flush(tap.apIn);
+    tap.apOut = flush(tap.apOut);
+    tap.apCoef = flush(tap.apCoef);
+    tap.rms = 0.0f;
+    tap.steady = tap.readIndex == line.readIndex && combLineSameBits(tap.apIn, line.apIn) &&
+                 combLineSameBits(tap.apOut, line.apOut) && combLineSameBits(tap.apCoef, line.apCoef);
+}
+
+// A retune to the period already in use: the tap takes the line's read state. Inline, as it
+// is what almost every block of a held note does. // audio thread
+inline void keepCombLineTuning(CombLine& line, CombTap& tap)
+{
+    tap.apIn = line.apIn;
+    tap.apOut = line.apOut;
+    tap.readIndex = line.readIndex;
+    tap.apCoef = line.apCoef;
+    finishCombLineRetune(line, tap);
+}
+
+// pitchToDelay when the pitch or scale moved, or with excite. // audio thread
+void retuneCombLineForPitch(CombLine& line, CombTap& tap, float pitch, float scale, const QZ_ProcessState* state,
+                            bool excite);
+
 // Retune for a period of scale / f(pitch) seconds. With excite the line restarts: the write
 // position lands one period after 0, 1.5 periods of the buffer are cleared, loop gain and
 // level become 1, and the caller writes one period of excitation at 0 .. n. // audio thread
-void pitchToDelay(CombLine& line, CombTap& tap, float pitch, float scale, const QZ_ProcessState* state, bool excite);
+inline void pitchToDelay(CombLine& line, CombTap& tap, float pitch, float scale, const QZ_ProcessState* state,
+                         bool excite)
+{
+    // The period of the last pitch, the one the line is tuned to: nothing to compute.
+    if (!excite && combLineSameBits(pitch, line.pitchIn) && combLineSameBits(scale, line.scaleIn) &&
+        line.pitchPeriod == line.lastPeriod)
+        keepCombLineTuning(line, tap);
+    else
+        retuneCombLineForPitch(line, tap, pitch, scale, state, excite);
+}
 // Retune for a time of milliseconds x 0.001 x scale seconds (at least 0.1 ms); the read sits
 // one sample closer than pitchToDelay would place it. // audio thread
 void msToSamples(CombLine& line, CombTap& tap, float milliseconds, float scale, const QZ_ProcessState* state,
                  bool excite);
-// After a block of N samples: the tap's position becomes current, level and loop gain follow
-// the block's RMS. // audio thread
-void commitCombLine(CombLine& line, CombTap& tap, float invN);
+// After the retune of the line and a block of N samples: the tap's position becomes current,
+// level and loop gain follow the block's RMS. // audio thread
+inline void commitCombLine(CombLine& line, CombTap& tap, float invN)
+{
+    // Field by field: the block changed only these, the rest is as the retune left it,
+    // flushed (the level read here among them).
+    using CombPrimitives::flush;
+    line.loopGain = flush(tap.newLoopGain);
+    line.readIndex = tap.readIndex;
+    line.apIn = flush(tap.apIn);
+    line.apOut = flush(tap.apOut);
+    line.apCoef = flush(tap.apCoef);
+    line.dcIn = flush(line.dcIn);
+    line.dcOut = flush(line.dcOut);
+    float meanSquare = tap.energy * invN;
+    if (meanSquare < 0.0f)
+        meanSquare = 0.0f;
+    tap.rms = std::sqrt(meanSquare);
+    line.level = flush((line.level + 0.01f * (tap.rms - line.level)) * 0.999f);
+}
 
 // One-pole coefficient a of the strings' loop lowpass for pitch p and damping g in [0, 1];
 // the routines apply it squared: s <- x + (s - x) * a^2. // audio thread

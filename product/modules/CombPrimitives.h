@@ -18,10 +18,13 @@ inline float pitchToFrequency(float pitch)
 }
 
 // Zero, subnormals, infinities and NaNs (exponent field 0 or 255) become +0. // audio thread
+// Branch-free, so runs of fields flush in vector registers.
 inline float flush(float x)
 {
-    const std::uint32_t exponent = (std::bit_cast<std::uint32_t>(x) >> 23) & 0xFFu;
-    return (exponent == 0u || exponent == 0xFFu) ? 0.0f : x;
+    const std::uint32_t bits = std::bit_cast<std::uint32_t>(x);
+    const std::uint32_t exponent = (bits >> 23) & 0xFFu;
+    const std::uint32_t keep = 0u - static_cast<std::uint32_t>(exponent - 1u < 0xFEu);
+    return std::bit_cast<float>(bits & keep);
 }
 
 // Taylor sine up to w^9 with the float coefficients of the designs. // audio thread

@@ -4,6 +4,7 @@
 #include "CombPrimitives.h"
 #include "CombSynFXParams.h"
 #include "QZ_AudioMan.h"
+#include "QZ_FloatRows.h"
 #include "QZ_ModuleRate.h"
 #include "QZ_ProcessState.h"
 #include "QZ_STD.h"
@@ -71,12 +72,10 @@ struct Frame
     // zeros, so that the block's output is silence too. // audio thread
     bool atRest() const
     {
-        bool rest = v.outDcInL == 0.0f && v.outDcOutL == 0.0f && v.outDcInR == 0.0f && v.outDcOutR == 0.0f;
-        for (int k = 0; rest && k < 32; ++k)
-            rest = v.phaser[k] == 0.0f;
-        for (int i = 0; rest && i < samples; ++i)
-            rest = inL[i] == 0.0f && inR[i] == 0.0f;
-        return rest;
+        // Whole-row tests: vector code, no branch per sample.
+        return v.outDcInL == 0.0f && v.outDcOutL == 0.0f && v.outDcInR == 0.0f && v.outDcOutR == 0.0f &&
+               QZ_FloatRows::allZero(v.phaser, 32) && QZ_FloatRows::allZero(inL, samples) &&
+               QZ_FloatRows::allZero(inR, samples);
     }
 
     // Dry/wet mix, then the output DC blocker. // audio thread

@@ -36,6 +36,18 @@ struct CombSynOscDamping
     float a;
 };
 
+// The channel gains with what they were computed from (volume and pan, their depths and
+// their modulation values): they seldom change, and each costs a square root.
+struct CombSynOscGainInputs
+{
+    float vol, volDepth, volMod, pan, panDepth, panMod;
+};
+struct CombSynOscGainCache
+{
+    CombSynOscGainInputs in;
+    float left, right;
+};
+
 // One voice slot's state.
 struct CombSynOscVoice
 {
@@ -55,6 +67,7 @@ struct CombSynOscVoice
     std::uint32_t lineFloats; // floats of each line in use
     std::uint32_t capacity;   // floats allocated at delayBlock
     CombSynOscDamping damping;
+    CombSynOscGainCache gains;
 };
 
 // The global data: one 32-bit cell per parameter, integers for the integer parameters.

@@ -3,9 +3,13 @@
 // channel pointers of the segment. Internal to the module's source files. // audio thread
 #pragma once
 
+#include "CombPrimitives.h"
 #include "CombSynOsc.h"
 #include "QZ_ProcessSlot.h"
 #include "QZ_ProcessState.h"
+
+#include <cmath>
+#include <cstring>
 
 struct CombSynOscBlock
 {
@@ -51,13 +55,77 @@ inline float modValue(const QZ_ProcessState* state, int source, int position)
     return state->modBuffers[16 * source + position];
 }
 
-// False (with the message on standard output) when the voice has no delay memory.
-bool combSynOscHasDelayBlock(const CombSynOscVoice* voice);
+void traceMissingDelayBlock();
 
-CombSynOscBlock decodeCombSynOscBlock(int start, int count, QZ_ProcessSlot* slot, QZ_ProcessState* state);
-CombSynOscGains startCombSynOscGains(const CombSynOscBlock& block);
+// False (with the message on standard output) when the voice has no delay memory.
+inline bool combSynOscHasDelayBlock(const CombSynOscVoice* voice)
+{
+    if (voice->delayBlock)
+        return true;
+    traceMissingDelayBlock();
+    return false;
+}
+
+// Inline: the block is decoded into registers of the routine, not through memory.
+inline CombSynOscBlock decodeCombSynOscBlock(int start, int count, QZ_ProcessSlot* slot, QZ_ProcessState* state)
+{
+    using CombPrimitives::clamp;
+    CombSynOscBlock b{};
+    b.voice = static_cast<CombSynOscVoice*>(slot->voiceData);
+    b.params = static_cast<const CombSynOscGlobals*>(slot->globalData);
+    b.n = 16 * count;
+    b.invN = 1.0f / static_cast<float>(b.n);
+    b.excite = b.voice->excite != 0;
+
+    const int last = 4 * (start + count) - 1;
+    auto m = [&](int port) { return modValue(state, b.index(port), last); };
+
+    const CombSynOscGainInputs in{b.value(kOscVol), b.value(kOscVolDt), m(kOscVolSc),
+                                  b.value(kOscPan), b.value(kOscPanDt), m(kOscPanSc)};
+    CombSynOscGainCache& cache = b.voice->gains;
+    if (std::memcmp(&in, &cache.in, sizeof in) != 0) // bitwise: -0 and NaN differ
+    {
+        const float vol = clamp(in.vol / 100.0f + in.volDepth / 100.0f * in.volMod, 0.0f, 2.0f);
+        const float pan = clamp(in.pan * 0.005f + 0.5f + in.panDepth * 0.02f * in.panMod, 0.001f, 0.999f);
+        cache = {in, std::sqrt(1.0f - pan) * vol, std::sqrt(pan) * vol};
+    }
+    b.gainL = cache.left;
+    b.gainR = cache.right;
+
+    b.toneMod = b.value(kOscTneDpt) / 100.0f * m(kOscTneSrc);
+    b.tone = clamp(b.value(kOscTne) / 100.0f + b.toneMod, 0.0f, 1.0f);
+    b.damp = clamp(b.value(kOscDamp) / 100.0f + b.value(kOscDmpDpt) / 100.0f * m(kOscDmpSrc), 0.0f, 1.0f);
+
+    b.vib = b.value(kOscVtoD) * 0.005f * m(kOscVtoS);
+    b.key = 64.0f * m(kOscKeySrc);
+    b.detune = b.value(kOscDetn) / 100.0f;
+    const float knob = b.value(kOscDamp) / 100.0f;
+    b.dampComp = 0.16f * (knob * knob);
+    b.pitch = b.vib + b.value(kOscTune) + 76.0f + b.key + b.detune + b.dampComp;
+
+    const int first = 16 * start;
+    b.inL = state->workArea + 64 * slot->inputChannel + first;
+    b.inR = b.inL + 64;
+    b.outL = state->workArea + 64 * slot->outputChannel + first;
+    b.outR = b.outL + 64;
+    return b;
+}
+
+inline CombSynOscGains startCombSynOscGains(const CombSynOscBlock& b)
+{
+    if (b.excite)
+        return {b.gainL, b.gainR, 0.0f, 0.0f};
+    return {b.voice->lastGainL, b.voice->lastGainR, (b.gainL - b.voice->lastGainL) * b.invN,
+            (b.gainR - b.voice->lastGainR) * b.invN};
+}
+
 // Stores this block's gains as the last ones and clears the excite flag.
-void finishCombSynOscBlock(CombSynOscBlock& block);
+inline void finishCombSynOscBlock(CombSynOscBlock& b)
+{
+    b.voice->lastGainL = b.gainL;
+    b.voice->lastGainR = b.gainR;
+    b.voice->excite = 0;
+}
 
 // Runs one segment of a one-channel kind: `sample()` gives the next value, which goes to both
 // sides with the ramped gains, added to the input. The inputs are read before the outputs are

@@ -145,13 +145,13 @@ void CombSynOsc::processPluck(int* start, int* count, QZ_ProcessSlot* slot, QZ_P
         return;
     CombSynOscBlock b = decodeCombSynOscBlock(*start, *count, slot, state);
     CombSynOscVoice& v = *b.voice;
-    CombNoise& noise = CombNoise::forThisThread();
     CombTap tap;
     pitchToDelay(v.line1, tap, b.pitch, 1.0f, state, b.excite);
     float s = v.stateA;
     if (b.excite)
     {
-        excitePluck(v.line1, b.index(kOscWave), b.tone, noise);
+        // Only the excitation draws noise: the thread's generator is looked up for it alone.
+        excitePluck(v.line1, b.index(kOscWave), b.tone, CombNoise::forThisThread());
         s = 0.0f;
     }
     const float a = damping(v, b.pitch, b.damp, state);
@@ -174,9 +174,8 @@ void CombSynOsc::processPluck(int* start, int* count, QZ_ProcessSlot* slot, QZ_P
     }
     else
         run([&] { return readCombLine(line, tp, b.invN); });
+    commitCombLine(line, tp, b.invN);
     v.line1 = line;
-    tap = tp;
-    commitCombLine(v.line1, tap, b.invN);
     v.stateA = s;
     finishCombSynOscBlock(b);
 }
@@ -210,9 +209,8 @@ void CombSynOsc::processBowed(int* start, int* count, QZ_ProcessSlot* slot, QZ_P
         writeCombLine(line, tp, dcBlock(line, s, k));
         return s;
     });
+    commitCombLine(line, tp, b.invN);
     v.line1 = line;
-    tap = tp;
-    commitCombLine(v.line1, tap, b.invN);
     v.stateA = s;
     v.svfLow = low;
     v.svfBand = band;
@@ -250,9 +248,8 @@ void CombSynOsc::processBlown(int* start, int* count, QZ_ProcessSlot* slot, QZ_P
         s = lowpass(s, band, aa);
         return s;
     });
+    commitCombLine(line, tp, b.invN);
     v.line1 = line;
-    tap = tp;
-    commitCombLine(v.line1, tap, b.invN);
     v.stateA = s;
     v.svfLow = low;
     v.svfBand = band;
@@ -380,12 +377,10 @@ void CombSynOsc::processResonator(int* start, int* count, QZ_ProcessSlot* slot, 
         b.outL[i] = sL * g.left;
         b.outR[i] = sR * g.right;
     }
+    commitCombLine(line1, tL, b.invN);
+    commitCombLine(line2, tR, b.invN);
     v.line1 = line1;
     v.line2 = line2;
-    tapL = tL;
-    tapR = tR;
-    commitCombLine(v.line1, tapL, b.invN);
-    commitCombLine(v.line2, tapR, b.invN);
     v.stateA = sL;
     v.stateB = sR;
     finishCombSynOscBlock(b);
@@ -433,14 +428,12 @@ void CombSynOsc::processStressor(int* start, int* count, QZ_ProcessSlot* slot, Q
         writeCombLine(line2, tR, dcBlock(line2, oversampledSaturate(overR, drive * sR), k));
         b.outR[i] = sR * g.right + inR;
     }
+    commitCombLine(line1, tL, b.invN);
+    commitCombLine(line2, tR, b.invN);
     v.line1 = line1;
     v.line2 = line2;
-    tapL = tL;
-    tapR = tR;
     v.oversampler[0] = overL;
     v.oversampler[1] = overR;
-    commitCombLine(v.line1, tapL, b.invN);
-    commitCombLine(v.line2, tapR, b.invN);
     v.stateA = sL;
     v.stateB = sR;
     finishCombSynOscBlock(b);

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -50,6 +51,25 @@ float lastValueOf(const QZ_ProcessState* state, int source, int start, int count
     return state->modBuffers[16 * source + 4 * (start + count) - 1];
 }
 
+// Whether a selector or a matrix routing takes the buffer as its source; sources above the
+// usage words' bits count as heard.
+bool isHeard(const QZ_ProcessState* state, int buffer)
+{
+    if (buffer < 1 || buffer > 46)
+        return true;
+    const std::uint32_t word = buffer <= 23 ? state->modBufferUsage[0] >> (buffer - 1)
+                                            : state->modBufferUsage[1] >> (buffer - 24);
+    if (word & 1u)
+        return true;
+    for (int m = 0; m < state->numMatrixSlots; ++m)
+    {
+        const QZ_ModMatrixSlot& slot = state->matrixSlots[m];
+        if (slot.targetValue && (slot.source == buffer || slot.viaSource == buffer))
+            return true;
+    }
+    return false;
+}
+
 // Whether a fade of this process has completed and said how long it took.
 std::atomic<bool> fadeReported{false};
 
@@ -59,6 +79,23 @@ void reportCompletedFade(const QZ_LfoVoice& v, double delayUnits, double sampleR
     if (v.fade >= 1.0f && !fadeReported.load(std::memory_order_relaxed) &&
         !fadeReported.exchange(true, std::memory_order_relaxed))
         QZ_STD::trace("Delay took %f", (v.elapsedUnits - delayUnits) * 16.0 / sampleRate);
+}
+
+// The block's phase increment, at most 0.1 cycle; the last one again when its inputs repeat.
+double blockIncrement(QZ_LfoVoice& v, const QZ_LfoGlobals& g, const QZ_ProcessState* state, int start, int units,
+                      double sampleRate)
+{
+    const float exponent = g.fmd1 * lastValueOf(state, g.fms1, start, units) + g.rate;
+    QZ_LfoIncrement& c = v.increment;
+    if (c.units != units || std::bit_cast<std::uint32_t>(c.exponent) != std::bit_cast<std::uint32_t>(exponent) ||
+        c.sync != g.sync || c.sampleRate != sampleRate || c.tempo != state->tempo)
+    {
+        const float factor = QZ_math::fastExp2(exponent);
+        double increment = QZ_Lfo::baseIncrement(g.sync, units, sampleRate, state->tempo) * factor;
+        increment = increment < 0.0 ? 0.0 : (increment > 0.1 ? 0.1 : increment);
+        c = {exponent, g.sync, units, sampleRate, state->tempo, increment};
+    }
+    return c.increment;
 }
 
 double wrap(double phase)
@@ -397,10 +434,7 @@ void QZ_Lfo::processOneOutput(int* start, int* count, QZ_ProcessSlot* slot, QZ_P
     }
 
     // 4-5. Increment per block, at most 0.1 cycle.
-    const float factor =
-        QZ_math::fastExp2(g.fmd1 * lastValueOf(state, g.fms1, *start, u) + g.rate);
-    double increment = baseIncrement(g.sync, u, sampleRate, state->tempo) * factor;
-    increment = increment < 0.0 ? 0.0 : (increment > 0.1 ? 0.1 : increment);
+    const double increment = blockIncrement(v, g, state, *start, u, sampleRate);
 
     // 6. A note in "sync" mode takes the phase it would have had running since position 0.
     bool jumped = false;
@@ -447,7 +481,15 @@ void QZ_Lfo::processOneOutput(int* start, int* count, QZ_ProcessSlot* slot, QZ_P
         v.target = value;
     const float targetStep = (value - v.target) / static_cast<float>(values);
     const float c = g.smoothing;
-    if (value == 0.0f && v.target == 0.0f && v.smoothed == 0.0f && v.velocity == 0.0f)
+    if (!g.perVoice && !state->fullPaths && !isHeard(state, g.modBuffer))
+    {
+        // Nobody reads the global output: its smoothing would be wasted. It rests on the value,
+        // where the next listener's smoothing starts.
+        out[values - 1] = value;
+        v.smoothed = value;
+        v.velocity = 0.0f;
+    }
+    else if (value == 0.0f && v.target == 0.0f && v.smoothed == 0.0f && v.velocity == 0.0f)
     {
         // At rest at zero (a vibrato at depth 0): the smoothing would only write zeros.
         std::fill_n(out, values, 0.0f);
@@ -518,9 +560,7 @@ bool beginTicks(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* s
             v.barCount = 0;
             v.restarted = 1;
         }
-    const float factor = QZ_math::fastExp2(g.fmd1 * lastValueOf(state, g.fms1, *start, u) + g.rate);
-    double increment = QZ_Lfo::baseIncrement(g.sync, u, sampleRate, state->tempo) * factor;
-    increment = increment < 0.0 ? 0.0 : (increment > 0.1 ? 0.1 : increment);
+    const double increment = blockIncrement(v, g, state, *start, u, sampleRate);
     if (v.syncRequest)
     {
         v.syncRequest = 0;

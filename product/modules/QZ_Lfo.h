@@ -41,6 +41,19 @@ struct QZ_LfoGlobals
     std::int32_t fadeShape;
 };
 
+// The phase increment of a block with what it was made from: rate, its modulation, sync,
+// tempo, rate and block length seldom change, and the increment costs an exponential and
+// two divisions. units 0 (no block yet) matches nothing.
+struct QZ_LfoIncrement
+{
+    float exponent; // FMD1 x m(FMS1) + Rate
+    std::int32_t sync;
+    std::int32_t units;
+    double sampleRate;
+    double tempo;
+    double increment;
+};
+
 struct QZ_LfoVoice
 {
     double phase; // cycles in [0, 1)
@@ -60,6 +73,7 @@ struct QZ_LfoVoice
     std::uint64_t lastCycleSample;
     std::uint64_t lastHalfSample;
     std::int32_t restarted; // a gate or single restart since the last tick block
+    QZ_LfoIncrement increment;
 };
 
 class QZ_Lfo : public QZ_AudioObject

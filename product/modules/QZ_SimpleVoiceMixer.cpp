@@ -7,6 +7,8 @@
 #include "QZ_VoiceEvent.h"
 
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 
 namespace
 {
@@ -44,14 +46,28 @@ void mixVoice(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* sta
     const float* modBuffers = state->modBuffers;
 
     // 1-2. Pan and channel gains.
-    float pan = g.pan + g.panDpt * modBuffers[16 * sourceBuffer(state, g.panSrc) + firstValue];
-    if (g.panFromDepth && g.panSrc == 0)
-        pan = g.panDpt;
-    pan = std::fmin(std::fmax(pan, -100.0f), 100.0f);
-    const float p = pan * 0.005f + 0.5f;
-    const float volume = g.vol / 100.0f;
-    const float targetL = std::sqrt(1.0f - p) * volume;
-    const float targetR = std::sqrt(p) * volume;
+    const QZ_VoiceMixerGains in{g.pan,
+                                g.panDpt,
+                                modBuffers[16 * sourceBuffer(state, g.panSrc) + firstValue],
+                                g.panFromDepth && g.panSrc == 0 ? 1.0f : 0.0f,
+                                g.vol,
+                                0.0f,
+                                0.0f};
+    QZ_VoiceMixerGains& targets = v.targets;
+    if (std::memcmp(&in, &targets, offsetof(QZ_VoiceMixerGains, left)) != 0) // bitwise: -0 and NaN differ
+    {
+        float pan = in.pan + in.panDepth * in.panSource;
+        if (in.depthIsPan != 0.0f)
+            pan = in.panDepth;
+        pan = std::fmin(std::fmax(pan, -100.0f), 100.0f);
+        const float p = pan * 0.005f + 0.5f;
+        const float volume = in.vol / 100.0f;
+        targets = in;
+        targets.left = std::sqrt(1.0f - p) * volume;
+        targets.right = std::sqrt(p) * volume;
+    }
+    const float targetL = targets.left;
+    const float targetR = targets.right;
 
     // 3. Amplitude source and modulation.
     const int ampBuffer = amplitudeBuffer(state, g.vca);

@@ -29,6 +29,15 @@ struct QZ_VoiceMixerGlobals
     std::int32_t panFromDepth;
 };
 
+// The channel gains' targets with what they were computed from: pan, its depth and source
+// value, whether the depth is the pan, and volume seldom change, and the targets cost two
+// square roots.
+struct QZ_VoiceMixerGains
+{
+    float pan, panDepth, panSource, depthIsPan, vol;
+    float left, right;
+};
+
 struct QZ_VoiceMixerVoice
 {
     std::int32_t noteStart;
@@ -38,6 +47,7 @@ struct QZ_VoiceMixerVoice
     float stopGain;
     float attackRamp;
     float fadeValues[16]; // the block's amplitude values during a stop fade
+    QZ_VoiceMixerGains targets;
 };
 
 class QZ_SimpleVoiceMixer : public QZ_AudioObject

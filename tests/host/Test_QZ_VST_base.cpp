@@ -8,6 +8,7 @@
 #include "QZ_ThreadCheck.h"
 
 #include <boost/test/data/test_case.hpp>
+#include <boost/thread/recursive_mutex.hpp>
 #include <boost/test/unit_test.hpp>
 
 #include <dlfcn.h>
@@ -487,6 +488,44 @@ BOOST_AUTO_TEST_CASE(processEvents_skipsSystemDataAndForeignEvents)
     BOOST_TEST(rig.dispatch(Vst2::effProcessEvents, 0, 0, &events) == 1);
     swapAtBlockStart(rig.man());
     BOOST_TEST(rig.man().getEventQueue().size() == 0);
+}
+
+// Events that come while a chunk loads on the host's GUI thread leave the engine to the load:
+// the note waits in the engine's queue, the bank select (a controller) in the adapter, and
+// both take effect with the next block that has the engine.
+BOOST_AUTO_TEST_CASE(processEvents_whileAChunkLoadHoldsTheEngine_waitsForTheNextBlock)
+{
+    Vst2Rig rig;
+    QZ_AudioMan& man = rig.man();
+    rig.dispatch(Vst2::effMainsChanged, 0, 1);
+    VstMidiEvent note{};
+    note.type = Vst2::kVstMidiType;
+    note.midiData[0] = static_cast<char>(0x90);
+    note.midiData[1] = 60;
+    note.midiData[2] = 100;
+    VstMidiEvent bank{};
+    bank.type = Vst2::kVstMidiType;
+    bank.midiData[0] = static_cast<char>(0xB0);
+    bank.midiData[1] = 0;
+    bank.midiData[2] = 5;
+    VstEvent* list[2] = {reinterpret_cast<VstEvent*>(&note), reinterpret_cast<VstEvent*>(&bank)};
+    VstEvents events{};
+    events.numEvents = 2;
+    events.events = list;
+    {
+        boost::recursive_mutex::scoped_lock load(man.getProcessLock());
+        std::thread audio([&] { rig.dispatch(Vst2::effProcessEvents, 0, 0, &events); });
+        audio.join();
+        BOOST_TEST(*man.getMeterValuePointer(QZ_AudioMan::kMidiActivity) == 0.0f);
+        BOOST_TEST(man.getCurrentMidiBank() == 0);
+    }
+    swapAtBlockStart(man);
+    BOOST_TEST(man.getEventQueue().size() == 1); // the note
+
+    std::vector<float> left(64), right(64);
+    float* outputs[2] = {left.data(), right.data()};
+    rig.effect->processReplacing(rig.effect, nullptr, outputs, 64);
+    BOOST_TEST(man.getCurrentMidiBank() == 5);
 }
 
 BOOST_AUTO_TEST_CASE(speakerArrangement_keepsTwoOutputsRefusesFour)

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -52,6 +54,18 @@ struct LfoRig : ModuleRig
         set(lfo, kWave, 0);
         lfo.prepare();
         s = slot(lfo);
+        // A selector listens to a global LFO: its output is smoothed.
+        if (!perVoice)
+            hear(true);
+    }
+    void hear(bool heard)
+    {
+        const int b = globals().modBuffer;
+        BOOST_REQUIRE(b >= 1 && b <= 23);
+        if (heard)
+            state.modBufferUsage[0] |= 1u << (b - 1);
+        else
+            state.modBufferUsage[0] &= ~(1u << (b - 1));
     }
     QZ_LfoVoice& voice(int v = 0) { return *static_cast<QZ_LfoVoice*>(slot(lfo, v).voiceData); }
     QZ_LfoGlobals& globals() { return *static_cast<QZ_LfoGlobals*>(lfo.getGlobalData()); }
@@ -314,6 +328,33 @@ BOOST_AUTO_TEST_CASE(prepare_startsTheSmoothingAtRestWhateverTheLastRateLeft)
     BOOST_TEST(std::isfinite(rig.globals().meter));
 }
 
+// Nobody listens: the phase runs on as before, the output and the meter rest on the wave's value.
+BOOST_AUTO_TEST_CASE(unheardGlobalLfo_keepsItsPhase_andRestsOnTheWave)
+{
+    LfoRig heard(false, "LFOG: LFO");
+    LfoRig unheard(false, "LFOG: LFO");
+    unheard.hear(false);
+    for (LfoRig* rig : {&heard, &unheard})
+    {
+        rig->set(rig->lfo, kWave, 1); // triangle
+        for (int i = 0; i < 300; ++i)
+            rig->run(rig->s);
+    }
+    BOOST_TEST(unheard.voice().phase == heard.voice().phase);
+    const double phi = unheard.voice().phase;
+    const float wave = static_cast<float>(1.0 - 4.0 * std::fabs(phi - 0.5));
+    BOOST_TEST(unheard.out()[15] == wave, boost::test_tools::tolerance(1e-6f));
+    BOOST_TEST(unheard.globals().meter == wave, boost::test_tools::tolerance(1e-6f));
+    BOOST_TEST(unheard.voice().velocity == 0.0f);
+    // The smoothed output lags the wave.
+    BOOST_TEST(std::fabs(heard.out()[15] - wave) > 1e-4f);
+    // A listener appears: the smoothing takes over from where the wave stands.
+    unheard.hear(true);
+    unheard.run(unheard.s);
+    BOOST_TEST(std::isfinite(unheard.out()[15]));
+    BOOST_TEST(std::fabs(unheard.out()[15] - unheard.voice().target) < 0.05f);
+}
+
 BOOST_AUTO_TEST_CASE(gateTrigger_restartsPhaseAndSmoothing)
 {
     LfoRig rig(true, "VBR: Vibrator");
@@ -442,6 +483,81 @@ BOOST_AUTO_TEST_CASE(threeOutputs_giveTriangleSquareAndRandomShapedBySymmetry)
     const char(*names)[32] = nullptr;
     BOOST_TEST(lfo.getValueStrings(kWave, &names) == 0);
     BOOST_TEST(lfo.getParameterInfo(kWave)->defaultValue == 50.0f);
+}
+
+namespace
+{
+struct IncrementChange
+{
+    const char* name;
+    std::function<void(LfoRig&)> apply;
+    int units = 4;
+};
+const IncrementChange kIncrementChanges[] = {
+    {"rate", [](LfoRig& r) { r.globals().rate = 1.5f; }},
+    {"sync", [](LfoRig& r) { r.set(r.lfo, kSync, -2); }},
+    {"tempo", [](LfoRig& r) { r.state.tempo = 97.0; }},
+    {"rateModulationDepth", [](LfoRig& r) { r.globals().fmd1 = -2.0f; }},
+    {"rateModulationValue", [](LfoRig& r) { std::fill_n(r.buffer(5), 16, -0.5f); }},
+    {"shorterBlocks", [](LfoRig&) {}, 1},
+    {"sampleRate", [](LfoRig& r) {
+         r.setSampleRate(96000.0f);
+         r.lfo.prepare();
+     }},
+};
+} // namespace
+
+// The phase increment a block keeps from the last must be the one it would compute afresh:
+// a record whose kept increment is spoiled before every block runs the same phases and
+// writes the same values, per voice and global, smoothed and in ticks. Rate and its
+// modulation are set in the record, as the global LFO has no ports for them.
+BOOST_AUTO_TEST_CASE(keptIncrement_followsEveryInputOfTheRate)
+{
+    for (const bool ticks : {false, true})
+        for (const bool perVoice : {true, false})
+            for (const IncrementChange& change : kIncrementChanges)
+            {
+                BOOST_TEST_CONTEXT(change.name << (perVoice ? " per voice" : " global") << (ticks ? " ticks" : ""))
+                {
+                    auto make = [&] {
+                        auto rig = std::make_unique<LfoRig>(perVoice, perVoice ? "VBR: Vibrator" : "LFOG: LFO");
+                        rig->lfo.setTickMode(ticks ? 1 : 0);
+                        rig->set(rig->lfo, kTrig, perVoice ? 1 : 0);
+                        rig->set(rig->lfo, kWave, 1);
+                        rig->globals().fms1 = 5;
+                        rig->globals().fmd1 = 1.0f;
+                        std::fill_n(rig->buffer(5), 16, 0.25f);
+                        rig->s = rig->slot(rig->lfo);
+                        if (perVoice)
+                            rig->lfo.handleVoiceEvent(0, 1, 1.0f, 60.0f, &rig->state);
+                        return rig;
+                    };
+                    auto kept = make();
+                    auto fresh = make();
+                    std::vector<float> keptOut;
+                    std::vector<float> freshOut;
+                    auto block = [&](LfoRig& r, std::vector<float>& out, int units, bool spoil) {
+                        if (spoil)
+                            r.voice().increment.units = 0;
+                        r.run(r.s, 0, units);
+                        out.insert(out.end(), r.out(), r.out() + 4 * units);
+                        out.push_back(static_cast<float>(ticks ? r.voice().tickPhase : r.voice().phase));
+                    };
+                    for (int b = 0; b < 3; ++b)
+                    {
+                        block(*kept, keptOut, 4, false);
+                        block(*fresh, freshOut, 4, true);
+                    }
+                    change.apply(*kept);
+                    change.apply(*fresh);
+                    for (int b = 0; b < 5; ++b)
+                    {
+                        block(*kept, keptOut, change.units, false);
+                        block(*fresh, freshOut, change.units, true);
+                    }
+                    BOOST_TEST(keptOut == freshOut);
+                }
+            }
 }
 
 BOOST_AUTO_TEST_SUITE_END()

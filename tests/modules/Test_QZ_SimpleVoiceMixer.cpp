@@ -6,8 +6,12 @@
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <string>
+#include <vector>
 
 BOOST_AUTO_TEST_SUITE(voiceMixer)
 
@@ -221,6 +225,70 @@ BOOST_AUTO_TEST_CASE(recordsAndValueNames)
     BOOST_TEST(rig.mixer.getParameterInfo(kVCA)->flags == 0x500010);
     BOOST_TEST(rig.mixer.getParameterInfo(kVol)->defaultValue == 30.0f);
     BOOST_TEST(rig.mixer.getParameterInfo(9) == nullptr);
+}
+
+namespace
+{
+struct GainChange
+{
+    const char* name;
+    std::function<void(MixerRig&)> apply;
+};
+const GainChange kGainChanges[] = {
+    {"pan", [](MixerRig& r) { r.set(r.mixer, kPan, -40.0f); }},
+    {"volume", [](MixerRig& r) { r.set(r.mixer, kVol, 75.0f); }},
+    {"panDepth", [](MixerRig& r) { r.set(r.mixer, kPanDpt, 60.0f); }},
+    {"panSourceValue", [](MixerRig& r) { std::fill_n(r.buffer(MixerRig::kMod), 16, -0.75f); }},
+    {"depthIsThePan", [](MixerRig& r) {
+         r.set(r.mixer, kPanSrc, 0);
+         static_cast<QZ_VoiceMixerGlobals*>(r.mixer.getGlobalData())->panFromDepth = 1;
+     }},
+    {"newNote", [](MixerRig& r) { r.mixer.handleVoiceEvent(0, 1, 1.0f, 60.0f, &r.state); }},
+};
+} // namespace
+
+// The gain targets a block keeps from the last must be the ones it would compute afresh: a
+// voice whose kept targets are spoiled before every block mixes the same samples.
+BOOST_AUTO_TEST_CASE(keptGainTargets_followPanVolumeAndTheirModulation)
+{
+    for (const GainChange& change : kGainChanges)
+    {
+        BOOST_TEST_CONTEXT(change.name)
+        {
+            MixerRig kept;
+            MixerRig fresh;
+            std::vector<float> keptOut;
+            std::vector<float> freshOut;
+            for (MixerRig* r : {&kept, &fresh})
+            {
+                r->set(r->mixer, kPanSrc, MixerRig::kMod);
+                r->set(r->mixer, kPanDpt, 20.0f);
+                std::fill_n(r->buffer(MixerRig::kMod), 16, 0.5f);
+            }
+            auto block = [](MixerRig& r, std::vector<float>& out, bool spoil) {
+                if (spoil)
+                    r.voice().targets.vol = std::numeric_limits<float>::quiet_NaN();
+                r.clearOutput();
+                r.fillVoice(0.5f);
+                r.run(r.s);
+                out.insert(out.end(), r.channel(0), r.channel(0) + 64);
+                out.insert(out.end(), r.channel(1), r.channel(1) + 64);
+            };
+            for (int b = 0; b < 2; ++b)
+            {
+                block(kept, keptOut, false);
+                block(fresh, freshOut, true);
+            }
+            change.apply(kept);
+            change.apply(fresh);
+            for (int b = 0; b < 3; ++b)
+            {
+                block(kept, keptOut, false);
+                block(fresh, freshOut, true);
+            }
+            BOOST_TEST(keptOut == freshOut);
+        }
+    }
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -1,0 +1,50 @@
+// The poly call while nothing sounds: no voice plays, stops or waits for an event and the
+// scheduler has nothing due. It moves the same counters the full call moves and renders no
+// voice; anything else takes the full call.
+#include "QZ_VoiceCircuitMin.h"
+
+#include "QZ_FloatRows.h"
+#include "QZ_ProcessState.h"
+#include "QZ_ThreadCheck.h"
+#include "note_scheduler.h"
+
+#include <algorithm>
+#include <climits>
+
+bool QZ_VoiceCircuitMin::processQuietly(int start, int count, QZ_ProcessSlot* slot, QZ_ProcessState* state)
+{
+    QZ_ThreadCheck::assertAudioThread();
+    QZ_VoiceCircuitGlobals* g = globals();
+    QZ_VoiceRecord* voices = voiceRecords();
+    if (slot->process != &QZ_VoiceCircuitMin::processPoly || !g || !voiceBlock() || !voices || g->multiCore != 0)
+        return QZ_CircuitObject::processQuietly(start, count, slot, state);
+    // As the full call begins: a pending voice mode or a remote note may queue work.
+    applyPendingVoiceMode();
+    pollRemoteNote();
+    bool quiet = scheduler->nothingDue();
+    for (int v = 0; quiet && v < voiceSlots; ++v)
+        quiet = voices[v].state == 0 && voices[v].chunksTillNextEvent == INT_MAX;
+    if (!quiet)
+        return QZ_CircuitObject::processQuietly(start, count, slot, state);
+
+    auto* header = static_cast<QZ_CircuitVoiceHeader*>(slot->voiceData);
+    header->chunkStart = start;
+    header->chunkCount = count;
+    for (int c = 0; c < state->numInternalChannels; ++c)
+        QZ_FloatRows::zero(state->workArea + 64 * c + 16 * start, 16 * count);
+    scheduler->timeOffset = 8;
+    scheduler->nextEvent(count * 16);
+    advanceChildFades(count);
+    for (int v = 0; v < voiceSlots; ++v)
+    {
+        QZ_VoiceRecord& voice = voices[v];
+        if (voice.gate != 0)
+            voice.chunksSinceGateOff = 0;
+        else
+            voice.chunksSinceGateOff =
+                voice.chunksSinceGateOff < INT_MAX - count ? voice.chunksSinceGateOff + count : INT_MAX;
+    }
+    // No voice sounds, so the reference voice stays.
+    state->currentVoice = std::clamp(state->currentVoice, 0, voiceSlots - 1);
+    return true;
+}

@@ -1,0 +1,137 @@
+// Silence between notes: while nothing sounds the modules take their short paths, and a note
+// after a long silence must sound exactly as with the full process functions all along,
+// including where the global LFO has moved to and what changed during the silence.
+#include "QZ_PScriptRandom.h"
+#include "Renderer.h"
+#include "Zelquorin_AudioMan.h"
+
+#include <boost/test/data/test_case.hpp>
+#include <boost/test/unit_test.hpp>
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <ostream>
+#include <vector>
+
+BOOST_AUTO_TEST_SUITE(quietRender)
+
+namespace
+{
+constexpr int kRate = 44100;
+
+void set(ZqHost& host, const char* module, const char* parameter, float value)
+{
+    Zelquorin_AudioMan& man = host.manager();
+    const int index = man.findParameterIndex(module, parameter);
+    BOOST_REQUIRE_MESSAGE(index >= 0, module << ' ' << parameter);
+    man.setParameterValue(index, value, false);
+}
+
+struct Scene
+{
+    const char* name;
+    // Before the first note.
+    std::function<void(ZqHost&)> setUp;
+    // Halfway through the silence, after the tail has died out.
+    std::function<void(ZqHost&)> duringSilence;
+};
+
+std::ostream& operator<<(std::ostream& out, const Scene& scene)
+{
+    return out << scene.name;
+}
+
+const std::vector<Scene> kScenes = {
+    {"default sound", [](ZqHost&) {}, [](ZqHost&) {}},
+    // The second note's tone follows the global LFO: its phase after the silence is heard.
+    {"tone from the global LFO",
+     [](ZqHost& h) {
+         set(h, "CSO1", "TneSrc", 5.0f);
+         set(h, "CSO1", "TneDpt", 100.0f);
+         set(h, "LFOG", "Sync", -1.0f);
+     },
+     [](ZqHost&) {}},
+    {"LFO rate and effect speed changed in the silence",
+     [](ZqHost& h) {
+         set(h, "CSO1", "TneSrc", 5.0f);
+         set(h, "CSO1", "TneDpt", 100.0f);
+     },
+     [](ZqHost& h) {
+         set(h, "LFOG", "Sync", 8.0f);
+         set(h, "FXU1", "Sped", 90.0f);
+     }},
+    {"effect switched off and on in the silence", [](ZqHost&) {},
+     [](ZqHost& h) {
+         set(h, "main", "#FXU1", 0.0f);
+         set(h, "main", "#FXU1", 1.0f);
+     }},
+};
+
+struct Take
+{
+    std::vector<float> left;
+    std::vector<float> right;
+};
+
+// A short note, seven seconds in which its tail dies out, then a second note.
+Take play(const Scene& scene, int block, bool quietPaths)
+{
+    // One program-wide generator: both takes start from the same draw.
+    QZ_PScriptRandom::state.store(12345u);
+    QZ_PScriptRandom::step.store(678u);
+    ZqHost host(kRate, block);
+    host.manager().setQuietPaths(quietPaths);
+    scene.setUp(host);
+    const auto frames = static_cast<std::size_t>(8 * kRate);
+    const std::size_t second = static_cast<std::size_t>(7.0 * kRate);
+    const std::size_t changeAt = static_cast<std::size_t>(4.5 * kRate);
+    const auto step = static_cast<std::size_t>(block);
+    Take t;
+    t.left.assign(frames, 0.0f);
+    t.right.assign(frames, 0.0f);
+    for (std::size_t at = 0; at + step <= frames; at += step)
+    {
+        if (at == 0)
+            host.noteOn(60, 100, 0);
+        if (at <= kRate / 10 && kRate / 10 < at + step)
+            host.noteOff(60, static_cast<int>(kRate / 10 - at));
+        if (at <= changeAt && changeAt < at + step)
+            scene.duringSilence(host);
+        if (at <= second && second < at + step)
+            host.noteOn(67, 90, static_cast<int>(second - at));
+        host.render(t.left.data() + at, t.right.data() + at, block);
+    }
+    return t;
+}
+
+std::size_t firstDifference(const Take& a, const Take& b)
+{
+    for (std::size_t i = 0; i < a.left.size(); ++i)
+        if (a.left[i] != b.left[i] || a.right[i] != b.right[i])
+            return i;
+    return a.left.size();
+}
+} // namespace
+
+BOOST_DATA_TEST_CASE(aNoteAfterSilence_soundsAsWithTheFullPath,
+                     boost::unit_test::data::make(kScenes) * boost::unit_test::data::make({32, 100, 256}), scene,
+                     block)
+{
+    const Take quiet = play(scene, block, true);
+    const Take full = play(scene, block, false);
+    // The silence really is silent, and the second note sounds.
+    const auto at = [](double s) { return static_cast<std::size_t>(s * kRate); };
+    float silence = 0.0f;
+    double energy = 0.0;
+    for (std::size_t i = at(4.0); i < at(6.9); ++i)
+        silence = std::fmax(silence, std::fabs(quiet.left[i]) + std::fabs(quiet.right[i]));
+    for (std::size_t i = at(7.0); i < quiet.left.size(); ++i)
+        energy += static_cast<double>(quiet.left[i]) * quiet.left[i];
+    BOOST_TEST(silence == 0.0f);
+    BOOST_TEST(energy > 1.0);
+    const std::size_t differs = firstDifference(quiet, full);
+    BOOST_TEST(differs == quiet.left.size(), "first difference at sample " << differs);
+}
+
+BOOST_AUTO_TEST_SUITE_END()
