@@ -274,7 +274,6 @@ protected:
     void recomputeVoiceMode();
     // One job of the batch on an executor (0: the audio thread) with its own process state.
     static void renderJob(void* circuit, int job, int executor);
-    static void startWorkerThread(void* circuit, int executor);
     void stopWorkers();
 
     bool fullSection = false;

@@ -41,21 +41,19 @@ void QZ_VoiceCircuitMin::startWantedWorkers()
         return;
     const int workers = std::min(QZ_VoiceWorkerPool::usableCores() - 1, voiceSlots - 1);
     executors = std::make_unique<Executor[]>(static_cast<std::size_t>(std::max(0, workers)) + 1);
+    // Set here, not on the workers: the audio thread runs a share whose worker has not begun,
+    // maybe before that worker's thread ever ran.
+    for (int e = 0; e <= std::max(0, workers); ++e)
+        executors[e].batch = ~0u;
     for (int v = 0; v < kMaxVoiceSlots; ++v)
         voiceRandom[v] = QZ_ThreadRandom::makeVoiceState(v);
-    auto* pool = new QZ_VoiceWorkerPool(workers, &QZ_VoiceCircuitMin::renderJob,
-                                        &QZ_VoiceCircuitMin::startWorkerThread, this);
+    auto* pool = new QZ_VoiceWorkerPool(workers, &QZ_VoiceCircuitMin::renderJob, nullptr, this);
     workerPool.store(pool, std::memory_order_release);
 }
 
 void QZ_VoiceCircuitMin::stopWorkers()
 {
     delete workerPool.exchange(nullptr, std::memory_order_acq_rel);
-}
-
-void QZ_VoiceCircuitMin::startWorkerThread(void* circuit, int executor)
-{
-    static_cast<QZ_VoiceCircuitMin*>(circuit)->executors[executor].batch = ~0u;
 }
 
 void QZ_VoiceCircuitMin::renderVoiceJob(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* /*state*/)
@@ -179,11 +177,7 @@ void QZ_VoiceCircuitMin::collectVoiceJobs(QZ_ProcessState* state, int referenceV
     if (callsSittingOut > 0)
     {
         --callsSittingOut;
-        for (int j = 0; j < jobCount; ++j)
-            if (j != last)
-                renderJob(this, j, 0);
-        if (last >= 0)
-            renderJob(this, last, 0);
+        pool->runAlone(jobCount, last);
     }
     else if (pool->runBatch(jobCount, last) > 0)
         batchesWithoutWorkers = 0;

@@ -189,6 +189,19 @@ void QZ_VoiceWorkerPool::openBlock()
     wakeSleepers(); // a system call only when a worker sleeps
 }
 
+void QZ_VoiceWorkerPool::shareBounds(int executor, int count, bool keepsLast, int& begin, int& end) const
+{
+    // In positions, which pass over the caller's last job; that job counts in the caller's
+    // share.
+    const int executors = workers + 1;
+    const int shared = count - (keepsLast ? 1 : 0);
+    auto position = [&](int e) {
+        return e == 0 ? 0 : e == executors ? shared : std::max(0, shareBegin(e, executors, count) - (keepsLast ? 1 : 0));
+    };
+    begin = position(executor);
+    end = position(executor + 1);
+}
+
 int QZ_VoiceWorkerPool::runBatch(int count, int callerLast)
 {
     count = std::clamp(count, 0, kMaxJobs);
@@ -197,15 +210,13 @@ int QZ_VoiceWorkerPool::runBatch(int count, int callerLast)
     const bool keepsLast = callerLast >= 0 && callerLast < count;
     const int shared = count - (keepsLast ? 1 : 0);
     const unsigned skip = keepsLast ? static_cast<unsigned>(callerLast) : kNoSkip;
-    const int executors = workers + 1;
-    // The caller's last job counts in its share.
-    const int jobs = count;
     finished.store(0, std::memory_order_relaxed);
     const std::uint32_t generation = batch.load(std::memory_order_relaxed) + 1;
-    for (int e = 0; e < executors; ++e)
+    for (int e = 0; e <= workers; ++e)
     {
-        const int begin = e == 0 ? 0 : std::max(0, shareBegin(e, executors, jobs) - (keepsLast ? 1 : 0));
-        const int end = e + 1 == executors ? shared : std::max(0, shareBegin(e + 1, executors, jobs) - (keepsLast ? 1 : 0));
+        int begin = 0;
+        int end = 0;
+        shareBounds(e, count, keepsLast, begin, end);
         shares[e].word.store(shareWord(generation, skip, begin, end), std::memory_order_relaxed);
         shareBegins[e] = begin;
     }
@@ -220,6 +231,24 @@ int QZ_VoiceWorkerPool::runBatch(int count, int callerLast)
         run(context, callerLast, 0);
     waitForJobs(shared - own);
     return shared - own;
+}
+
+void QZ_VoiceWorkerPool::runAlone(int count, int callerLast)
+{
+    count = std::clamp(count, 0, kMaxJobs);
+    const bool keepsLast = callerLast >= 0 && callerLast < count;
+    const unsigned skip = keepsLast ? static_cast<unsigned>(callerLast) : kNoSkip;
+    const std::uint64_t word = shareWord(0, skip, 0, 0);
+    for (int e = 0; e <= workers; ++e)
+    {
+        int begin = 0;
+        int end = 0;
+        shareBounds(e, count, keepsLast, begin, end);
+        for (int position = begin; position < end; ++position)
+            run(context, jobAt(word, position), e);
+    }
+    if (keepsLast)
+        run(context, callerLast, 0);
 }
 
 std::uint32_t QZ_VoiceWorkerPool::waitForBatch(std::uint32_t seen)

@@ -40,6 +40,9 @@ public:
     // visible after the return. Opens the host block. Returns the jobs the workers took.
     // audio thread
     int runBatch(int count, int callerLast = -1);
+    // The same jobs for the same executors in the same order, all on the calling thread, with
+    // no worker woken. audio thread
+    void runAlone(int count, int callerLast = -1);
     // Wakes sleeping workers ahead of the block's first batch. audio thread
     void openBlock();
     // The host block is over: workers sleep once they have no job and the short spin after a
@@ -58,6 +61,8 @@ private:
     // Takes the next job of share `share` in batch `generation`; -1 when none is left or the
     // batch has changed.
     int claim(int share, std::uint32_t generation);
+    // Where executor's share of a batch begins and ends, in positions.
+    void shareBounds(int executor, int count, bool keepsLast, int& begin, int& end) const;
     // Runs executor's share. Returns the jobs it ran.
     int runShare(std::uint32_t generation, int executor);
     // The caller takes the workers' shares not yet begun. Returns the jobs it ran.

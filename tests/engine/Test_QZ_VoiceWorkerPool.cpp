@@ -1,6 +1,6 @@
 // The MultiCore worker pool: every job runs once and for its share's executor, the caller's
 // last job last, batches reach sleeping workers, and shares a worker has not begun run whole
-// on the caller.
+// on the caller, as all do when the caller runs a batch alone.
 #include "QZ_VoiceWorkerPool.h"
 
 #include <boost/test/data/test_case.hpp>
@@ -87,7 +87,12 @@ BOOST_DATA_TEST_CASE(everyJobRunsOnceForItsShare_andTheCallersLastJobLast, boost
         for (int call = 0; call < 4; ++call)
         {
             r.clear();
-            pool.runBatch(row.count, row.callerLast);
+            // Alone, the caller runs the same jobs for the same executors in the same order.
+            const bool alone = call == 3;
+            if (alone)
+                pool.runAlone(row.count, row.callerLast);
+            else
+                pool.runBatch(row.count, row.callerLast);
             // The share boundaries, in positions that pass over the caller's last job.
             std::vector<int> lastOrder(static_cast<std::size_t>(executors), -1);
             for (int position = 0; position < shared; ++position)
@@ -103,7 +108,7 @@ BOOST_DATA_TEST_CASE(everyJobRunsOnceForItsShare_andTheCallersLastJobLast, boost
                 // A share's jobs run one after the other, in its order.
                 BOOST_TEST(r.order[job] > lastOrder[share]);
                 lastOrder[share] = r.order[job];
-                if (share == 0)
+                if (share == 0 || alone)
                     BOOST_TEST((r.thread[job] == std::this_thread::get_id()));
             }
             if (keepsLast)
