@@ -30,7 +30,8 @@ bool QZ_VoiceCircuitMin::processQuietly(int start, int count, QZ_ProcessSlot* sl
     auto* header = static_cast<QZ_CircuitVoiceHeader*>(slot->voiceData);
     header->chunkStart = start;
     header->chunkCount = count;
-    for (int c = 0; c < state->numInternalChannels; ++c)
+    // Rows the block path keeps clear need no clearing.
+    for (int c = 0; !state->workRowsZero && c < state->numInternalChannels; ++c)
         QZ_FloatRows::zero(state->workArea + 64 * c + 16 * start, 16 * count);
     scheduler->timeOffset = 8;
     scheduler->nextEvent(count * 16);
