@@ -13,7 +13,7 @@ namespace
 thread_local int audioDepth = 0;
 thread_local bool uiThread = false;
 
-[[noreturn]] void wrongThread(const char* expected, const std::source_location& where)
+[[noreturn]] void wrongThread(const char* expected, const QZ_ThreadCheck::SourceLocation& where)
 {
     // Straight to the debugger's output: the trace may defer lines on this thread.
     char text[512];
@@ -53,13 +53,13 @@ void markUiThread()
     uiThread = true;
 }
 
-void assertAudioThread(std::source_location where)
+void assertAudioThread(SourceLocation where)
 {
     if (uiThread && audioDepth == 0)
         wrongThread("audio thread", where);
 }
 
-void assertUiThread(std::source_location where)
+void assertUiThread(SourceLocation where)
 {
     if (audioDepth > 0)
         wrongThread("host's UI thread", where);

@@ -24,6 +24,20 @@
 namespace QZ_ThreadCheck
 {
 
+// Where a check was called from. Compilers whose standard library leaves std::source_location
+// out (clang before 15 with libstdc++, which the fuzzing builds use) name no place.
+#if defined(__cpp_lib_source_location)
+using SourceLocation = std::source_location;
+#else
+struct SourceLocation
+{
+    static constexpr SourceLocation current() { return {}; }
+    constexpr const char* function_name() const { return "a check"; }
+    constexpr const char* file_name() const { return "?"; }
+    constexpr unsigned line() const { return 0; }
+};
+#endif
+
 #if !QZ_THREAD_CHECKS
 
 class AudioScope
@@ -41,8 +55,8 @@ public:
 };
 
 inline void markUiThread() {}
-inline void assertAudioThread(std::source_location = std::source_location::current()) {}
-inline void assertUiThread(std::source_location = std::source_location::current()) {}
+inline void assertAudioThread(SourceLocation = SourceLocation::current()) {}
+inline void assertUiThread(SourceLocation = SourceLocation::current()) {}
 
 #else
 
@@ -68,8 +82,8 @@ private:
 };
 
 void markUiThread();
-void assertAudioThread(std::source_location where = std::source_location::current());
-void assertUiThread(std::source_location where = std::source_location::current());
+void assertAudioThread(SourceLocation where = SourceLocation::current());
+void assertUiThread(SourceLocation where = SourceLocation::current());
 
 #endif
 
