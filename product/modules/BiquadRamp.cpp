@@ -4,6 +4,9 @@
 #include "CombPrimitives.h"
 #include "QZ_ProcessState.h"
 
+#include <cstddef>
+#include <cstring>
+
 using CombPrimitives::flush;
 
 namespace
@@ -75,10 +78,13 @@ void design(BiquadRamp& q, float cutoffPitch, float resonance, const QZ_ProcessS
         for (int i = 0; i < 5; ++i)
             q.step[i] = (old[i] - coef[i]) * invN;
     }
-    q.s1L = flush(q.s1L);
-    q.s2L = flush(q.s2L);
-    q.s1R = flush(q.s1R);
-    q.s2R = flush(q.s2R);
+    // The four states side by side, flushed as one array in a vector register.
+    static_assert(offsetof(BiquadRamp, s2R) - offsetof(BiquadRamp, s1L) == 3 * sizeof(float));
+    float states[4];
+    std::memcpy(states, &q.s1L, sizeof states);
+    for (float& s : states)
+        s = flush(s);
+    std::memcpy(&q.s1L, states, sizeof states);
     for (float& s : q.step)
         s = flush(s);
 }

@@ -145,13 +145,13 @@ void CombSynOsc::processPluck(int* start, int* count, QZ_ProcessSlot* slot, QZ_P
         return;
     CombSynOscBlock b = decodeCombSynOscBlock(*start, *count, slot, state);
     CombSynOscVoice& v = *b.voice;
-    CombNoise& noise = CombNoise::forThisThread();
     CombTap tap;
     pitchToDelay(v.line1, tap, b.pitch, 1.0f, state, b.excite);
     float s = v.stateA;
     if (b.excite)
     {
-        excitePluck(v.line1, b.index(kOscWave), b.tone, noise);
+        // Only the excitation draws noise: the thread's generator is looked up for it alone.
+        excitePluck(v.line1, b.index(kOscWave), b.tone, CombNoise::forThisThread());
         s = 0.0f;
     }
     const float a = damping(v, b.pitch, b.damp, state);
