@@ -36,15 +36,7 @@ bool QZ_VoiceCircuitMin::processQuietly(int start, int count, QZ_ProcessSlot* sl
     scheduler->timeOffset = 8;
     scheduler->nextEvent(count * 16);
     advanceChildFades(count);
-    for (int v = 0; v < voiceSlots; ++v)
-    {
-        QZ_VoiceRecord& voice = voices[v];
-        if (voice.gate != 0)
-            voice.chunksSinceGateOff = 0;
-        else
-            voice.chunksSinceGateOff =
-                voice.chunksSinceGateOff < INT_MAX - count ? voice.chunksSinceGateOff + count : INT_MAX;
-    }
+    countChunksSinceGateOff(voices, voiceSlots, count);
     // No voice sounds, so the reference voice stays.
     state->currentVoice = std::clamp(state->currentVoice, 0, voiceSlots - 1);
     return true;
