@@ -238,17 +238,21 @@ void QZ_AudioMan::processBlockAligned()
                     std::memcpy(work + (channels + c) * kRow, state.sidechains[source] + pos,
                                 sizeof(float) * static_cast<std::size_t>(chunk));
             }
-            else
+            else if (!state.workRowsZero)
                 std::memset(work + c * kRow, 0, sizeof(float) * kRow);
         }
-        for (int c = copied; c < numInternalChannels && c < numWorkChannels; ++c)
+        for (int c = copied; !state.workRowsZero && c < numInternalChannels && c < numWorkChannels; ++c)
             std::memset(work + c * kRow, 0, sizeof(float) * kRow);
+        if (input)
+            state.workRowsZero = 0;
         if (chunk % 16 != 0)
             QZ_STD::trace("ALERT! - Rendering incomplete chunk");
         dispatchMidiEvents(static_cast<unsigned>(pos), static_cast<unsigned>(pos + chunk));
         state.unitsLeft = (N - pos - chunk) / 16;
         // Modules with nothing to sound take their short paths; their silence needs no flush.
         const bool silent = runChunk(slot, chunk / 16);
+        // Rows cleared in full, then only zeros written: the next chunk finds them clear.
+        state.workRowsZero = silent && !input ? 1 : 0;
         state.unitCounter += static_cast<std::uint64_t>(chunk / 16);
         for (int c = 0; c < 16; ++c)
         {

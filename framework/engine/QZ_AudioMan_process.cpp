@@ -132,6 +132,7 @@ void QZ_AudioMan::renderBlock()
     if (!beginBlock())
         return;
     QZ_ProcessState& state = *processState;
+    state.workRowsZero = 0; // the renderer keeps no account of the rows
     const int N = state.blockLength > 0 ? state.blockLength : 0;
     const int resetSeen = resetRequests;
     if (stopWatch)
@@ -325,15 +326,20 @@ void QZ_AudioMan::processStereo()
             }
             else
             {
-                zeroFloats(work0, kRow);
-                zeroFloats(work1, kRow);
+                if (!state.workRowsZero)
+                {
+                    zeroFloats(work0, kRow);
+                    zeroFloats(work1, kRow);
+                }
                 const int t = inLeft + inputFifoFill - chunk;
                 if (t <= 16)
                     inputFifoFill = t;
                 inLeft = t - inputFifoFill;
             }
 
-            for (int c = firstClear; c < numInternalChannels && c < numWorkChannels; ++c)
+            if (in0)
+                state.workRowsZero = 0;
+            for (int c = firstClear; !state.workRowsZero && c < numInternalChannels && c < numWorkChannels; ++c)
                 zeroFloats(work + c * kRow, kRow);
 
             // The chunk's MIDI events go out before the modules render it.
@@ -341,6 +347,8 @@ void QZ_AudioMan::processStereo()
             state.unitsLeft = remaining > 0 ? remaining / 16 : 0;
             // Modules with nothing to sound take their short paths; their silence needs no flush.
             const bool silent = runChunk(slot, chunk / 16);
+            // Rows cleared in full, then only zeros written: the next chunk finds them clear.
+            state.workRowsZero = silent && !in0 ? 1 : 0;
             state.unitCounter += static_cast<std::uint64_t>(chunk / 16);
 
             if (!silent || in0)
@@ -449,6 +457,8 @@ void QZ_AudioMan::reset()
         std::memset(latencyFifo, 0, sizeof(float) * 64 * 2 * static_cast<std::size_t>(fifoChannels));
     if (processState && processState->rowArea)
         std::memset(processState->rowArea, 0, sizeof(float) * 64 * 2);
+    if (processState)
+        processState->workRowsZero = 0;
     outputOverhang = 0;
     inputFifoFill = 16;
     renderer.setMode(description.channelsPerBus == 1 ? 4 : 0);

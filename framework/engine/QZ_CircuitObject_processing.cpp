@@ -264,15 +264,23 @@ bool QZ_CircuitObject::processQuietly(int start, int count, QZ_ProcessSlot* slot
         child.voice = slot->voice;
         QZ_AudioObject* object = child.object;
         // Modulators and crossfades take the full path.
+        bool childSilent = true;
         if (modulatorHead || (child.flags & kFadeMask))
         {
             processChild(start, count, &child, processState);
-            silent = silent && object->getNumChannels() == 0;
-            continue;
+            childSilent = object->getNumChannels() == 0;
         }
-        if ((child.flags & 1) && child.process)
-            silent = object->processQuietly(start, count, &child, processState) && silent;
-        publishModValues(object, processState, start, count);
+        else
+        {
+            if ((child.flags & 1) && child.process)
+                childSilent = object->processQuietly(start, count, &child, processState);
+            publishModValues(object, processState, start, count);
+        }
+        if (!childSilent)
+        {
+            silent = false;
+            processState->workRowsZero = 0; // the children after it find sound in the rows
+        }
     }
     undoRoutings(processState, header->circuitIndex);
     if (!ramped)

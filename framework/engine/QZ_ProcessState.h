@@ -102,6 +102,10 @@ struct QZ_ProcessState
     // Non-zero: every module takes its full process path, the reference its short path for
     // silence must match (the audio manager's setQuietPaths).
     std::int32_t fullPaths;
+    // Non-zero while every work row holds zeros: set by the block paths after a silent chunk
+    // with no input, cleared as soon as a module writes sound. A quiet module need not clear
+    // rows then.
+    std::int32_t workRowsZero;
 
     // --- transport clock (QZ_ProcessState_transport.cpp) --------------------------------------
     // The host's song position and the start of its current bar, in quarters; the adapters

@@ -242,6 +242,8 @@ public:
     // The sounding voice (state 1) that leads by note priority; -1 when none sounds.
     static int pickReferenceVoice(const QZ_VoiceRecord* voices, int count, int notePriority);
     int countPlayingVoices(const QZ_VoiceRecord* voices, int slots);
+    // Chunks since each voice's gate closed move on by count; an open gate counts 0.
+    static void countChunksSinceGateOff(QZ_VoiceRecord* voices, int slots, int count);
     // Applies a voice-mode change made since the last call: scheduler voices, reset, stopped
     // voices. The process functions call it first. audio thread
     void applyPendingVoiceMode();

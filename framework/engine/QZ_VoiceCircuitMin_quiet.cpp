@@ -30,20 +30,13 @@ bool QZ_VoiceCircuitMin::processQuietly(int start, int count, QZ_ProcessSlot* sl
     auto* header = static_cast<QZ_CircuitVoiceHeader*>(slot->voiceData);
     header->chunkStart = start;
     header->chunkCount = count;
-    for (int c = 0; c < state->numInternalChannels; ++c)
+    // Rows the block path keeps clear need no clearing.
+    for (int c = 0; !state->workRowsZero && c < state->numInternalChannels; ++c)
         QZ_FloatRows::zero(state->workArea + 64 * c + 16 * start, 16 * count);
     scheduler->timeOffset = 8;
     scheduler->nextEvent(count * 16);
     advanceChildFades(count);
-    for (int v = 0; v < voiceSlots; ++v)
-    {
-        QZ_VoiceRecord& voice = voices[v];
-        if (voice.gate != 0)
-            voice.chunksSinceGateOff = 0;
-        else
-            voice.chunksSinceGateOff =
-                voice.chunksSinceGateOff < INT_MAX - count ? voice.chunksSinceGateOff + count : INT_MAX;
-    }
+    countChunksSinceGateOff(voices, voiceSlots, count);
     // No voice sounds, so the reference voice stays.
     state->currentVoice = std::clamp(state->currentVoice, 0, voiceSlots - 1);
     return true;

@@ -340,14 +340,7 @@ void PolyCall::release(QZ_VoiceRecord& voice, int L)
 
 void PolyCall::countChunksSinceGateOff()
 {
-    for (int v = 0; v < slots; ++v)
-    {
-        QZ_VoiceRecord& voice = voices[v];
-        if (voice.gate != 0)
-            voice.chunksSinceGateOff = 0;
-        else
-            voice.chunksSinceGateOff = voice.chunksSinceGateOff < INT_MAX - n ? voice.chunksSinceGateOff + n : INT_MAX;
-    }
+    QZ_VoiceCircuitMin::countChunksSinceGateOff(voices, slots, n);
 }
 
 void PolyCall::pickNextReference()

@@ -7,6 +7,7 @@
 #include "note_scheduler.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 
 namespace
@@ -252,6 +253,19 @@ int QZ_VoiceCircuitMin::pickReferenceVoice(const QZ_VoiceRecord* voices, int cou
         }
     }
     return best;
+}
+
+void QZ_VoiceCircuitMin::countChunksSinceGateOff(QZ_VoiceRecord* voices, int slots, int count)
+{
+    for (int v = 0; v < slots; ++v)
+    {
+        QZ_VoiceRecord& voice = voices[v];
+        if (voice.gate != 0)
+            voice.chunksSinceGateOff = 0;
+        else
+            voice.chunksSinceGateOff =
+                voice.chunksSinceGateOff < INT_MAX - count ? voice.chunksSinceGateOff + count : INT_MAX;
+    }
 }
 
 int QZ_VoiceCircuitMin::countPlayingVoices(const QZ_VoiceRecord* voices, int slots)

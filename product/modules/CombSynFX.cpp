@@ -320,6 +320,14 @@ QZ_ProcessFunction CombSynFX::getProcessFunction(QZ_ProcessState* /*state*/)
     return &CombSynFX::processCommon;
 }
 
+bool CombSynFX::processQuietly(int start, int count, QZ_ProcessSlot* slot, QZ_ProcessState* state)
+{
+    if (slot->process)
+        slot->process(&start, &count, slot, state);
+    const float* outL = state->workArea + 64 * slot->outputChannel + 16 * start;
+    return QZ_FloatRows::allZero(outL, 16 * count) && QZ_FloatRows::allZero(outL + 64, 16 * count);
+}
+
 void CombSynFX::memoryAssigned(QZ_ProcessState* /*state*/)
 {
     for (int i = 0; i < voices; ++i)

@@ -57,6 +57,8 @@ public:
     void handleVoiceEvent(int voice, int code, float velocity, float pitch, QZ_ProcessState* state) override;
     // Re-arms the lines (no allocation), then the routine of the current Mode.
     QZ_ProcessFunction getProcessFunction(QZ_ProcessState* state) override;
+    // Its routine, then whether both rows of its stereo pair came out silent. audio thread
+    bool processQuietly(int start, int count, QZ_ProcessSlot* slot, QZ_ProcessState* state) override;
     // Sizes (and when needed allocates) the delay memory for the current rate and re-arms.
     void prepare() override;
     void memoryAssigned(QZ_ProcessState* state) override;

@@ -74,18 +74,19 @@ struct Take
     std::vector<float> right;
 };
 
-// A short note, seven seconds in which its tail dies out, then a second note.
+// A short note, a long silence in which its tail dies out (the effect unit's last traces go
+// last), then a second note.
 Take play(const Scene& scene, int block, bool quietPaths)
 {
-    // One program-wide generator: both takes start from the same draw.
-    QZ_PScriptRandom::state.store(12345u);
-    QZ_PScriptRandom::step.store(678u);
+    // One program-wide generator: both takes start from the same draw, the one of a fresh process.
+    QZ_PScriptRandom::state.store(0u);
+    QZ_PScriptRandom::step.store(0u);
     ZqHost host(kRate, block);
     host.manager().setQuietPaths(quietPaths);
     scene.setUp(host);
-    const auto frames = static_cast<std::size_t>(8 * kRate);
-    const std::size_t second = static_cast<std::size_t>(7.0 * kRate);
-    const std::size_t changeAt = static_cast<std::size_t>(4.5 * kRate);
+    const auto frames = static_cast<std::size_t>(25 * kRate);
+    const std::size_t second = static_cast<std::size_t>(24.0 * kRate);
+    const std::size_t changeAt = static_cast<std::size_t>(12.0 * kRate);
     const auto step = static_cast<std::size_t>(block);
     Take t;
     t.left.assign(frames, 0.0f);
@@ -124,9 +125,9 @@ BOOST_DATA_TEST_CASE(aNoteAfterSilence_soundsAsWithTheFullPath,
     const auto at = [](double s) { return static_cast<std::size_t>(s * kRate); };
     float silence = 0.0f;
     double energy = 0.0;
-    for (std::size_t i = at(4.0); i < at(6.9); ++i)
+    for (std::size_t i = at(4.0); i < at(23.9); ++i)
         silence = std::fmax(silence, std::fabs(quiet.left[i]) + std::fabs(quiet.right[i]));
-    for (std::size_t i = at(7.0); i < quiet.left.size(); ++i)
+    for (std::size_t i = at(24.0); i < quiet.left.size(); ++i)
         energy += static_cast<double>(quiet.left[i]) * quiet.left[i];
     BOOST_TEST(silence == 0.0f);
     BOOST_TEST(energy > 1.0);
