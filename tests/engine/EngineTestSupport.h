@@ -9,6 +9,7 @@
 #include "QZ_ProcessState.h"
 #include "QZ_Types.h"
 
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -75,8 +76,9 @@ public:
     static void write(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state)
     {
         auto* self = static_cast<Module*>(slot->object);
-        self->runs += 1;
-        self->seenTarget = self->watched ? *self->watched : 0.0f;
+        // Voices may run on MultiCore workers at once: the module's own counters are shared.
+        std::atomic_ref<int>(self->runs).fetch_add(1, std::memory_order_relaxed);
+        std::atomic_ref<float>(self->seenTarget).store(self->watched ? *self->watched : 0.0f, std::memory_order_relaxed);
         if (self->watched && self->overwrite)
             *self->watched = self->overwriteValue;
         for (int c = 0; c < self->numChannels; ++c)
