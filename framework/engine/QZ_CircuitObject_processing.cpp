@@ -212,34 +212,49 @@ void QZ_CircuitObject::undoRoutings(QZ_ProcessState* state, int circuitIndex)
     }
 }
 
-void QZ_CircuitObject::processRamped(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state)
+namespace
+{
+// What every chunk of a ramped or plain circuit does before its children run: the plain one's
+// "in" checkpoint, the controller lanes and the routings onto the children's values.
+void beginChunk(QZ_CircuitObject* circuit, bool ramped, QZ_ProcessSlot* slot, QZ_ProcessState* state, int s, int n)
+{
+    auto* header = static_cast<QZ_CircuitGlobalHeader*>(slot->globalData);
+    if (ramped)
+        rampLanes(slot, state, s, n);
+    else
+    {
+        circuit->checkpoint("in");
+        plainLanes(slot, state, s, n);
+    }
+    QZ_CircuitObject::applyRoutings(state, header->circuitIndex, 4 * (s + n) - 1);
+}
+
+// And after them: the routed values back, and the plain one's "out" checkpoint.
+void endChunk(QZ_CircuitObject* circuit, bool ramped, QZ_ProcessSlot* slot, QZ_ProcessState* state)
+{
+    QZ_CircuitObject::undoRoutings(state, static_cast<QZ_CircuitGlobalHeader*>(slot->globalData)->circuitIndex);
+    if (!ramped)
+        circuit->checkpoint("out");
+}
+
+void processChunk(bool ramped, int s, int n, QZ_ProcessSlot* slot, QZ_ProcessState* state)
 {
     QZ_ThreadCheck::assertAudioThread();
     auto* circuit = static_cast<QZ_CircuitObject*>(slot->object);
-    auto* header = static_cast<QZ_CircuitGlobalHeader*>(slot->globalData);
-    const int s = *start;
-    const int n = *count;
-    rampLanes(slot, state, s, n);
-    const int lastPosition = 4 * (s + n) - 1;
-    applyRoutings(state, header->circuitIndex, lastPosition);
-    runChildren(circuit, header, s, n, slot->voice, state);
-    undoRoutings(state, header->circuitIndex);
+    beginChunk(circuit, ramped, slot, state, s, n);
+    runChildren(circuit, static_cast<QZ_CircuitGlobalHeader*>(slot->globalData), s, n, slot->voice, state);
+    endChunk(circuit, ramped, slot, state);
+}
+} // namespace
+
+void QZ_CircuitObject::processRamped(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state)
+{
+    processChunk(true, *start, *count, slot, state);
 }
 
 void QZ_CircuitObject::processPlain(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state)
 {
-    QZ_ThreadCheck::assertAudioThread();
-    auto* circuit = static_cast<QZ_CircuitObject*>(slot->object);
-    auto* header = static_cast<QZ_CircuitGlobalHeader*>(slot->globalData);
-    circuit->checkpoint("in");
-    const int s = *start;
-    const int n = *count;
-    plainLanes(slot, state, s, n);
-    const int lastPosition = 4 * (s + n) - 1;
-    applyRoutings(state, header->circuitIndex, lastPosition);
-    runChildren(circuit, header, s, n, slot->voice, state);
-    undoRoutings(state, header->circuitIndex);
-    circuit->checkpoint("out");
+    processChunk(false, *start, *count, slot, state);
 }
 
 bool QZ_CircuitObject::processQuietly(int start, int count, QZ_ProcessSlot* slot, QZ_ProcessState* processState)
@@ -249,14 +264,7 @@ bool QZ_CircuitObject::processQuietly(int start, int count, QZ_ProcessSlot* slot
     const bool ramped = slot->process == &QZ_CircuitObject::processRamped;
     if (!header || (!ramped && slot->process != &QZ_CircuitObject::processPlain))
         return QZ_AudioObject::processQuietly(start, count, slot, processState);
-    if (!ramped)
-        checkpoint("in");
-    if (ramped)
-        rampLanes(slot, processState, start, count);
-    else
-        plainLanes(slot, processState, start, count);
-    const int lastPosition = 4 * (start + count) - 1;
-    applyRoutings(processState, header->circuitIndex, lastPosition);
+    beginChunk(this, ramped, slot, processState, start, count);
     bool silent = true;
     for (int i = 0; i < header->orderCount; ++i)
     {
@@ -282,9 +290,7 @@ bool QZ_CircuitObject::processQuietly(int start, int count, QZ_ProcessSlot* slot
             processState->workRowsZero = 0; // the children after it find sound in the rows
         }
     }
-    undoRoutings(processState, header->circuitIndex);
-    if (!ramped)
-        checkpoint("out");
+    endChunk(this, ramped, slot, processState);
     return silent;
 }
 
