@@ -15,7 +15,6 @@
 #include <boost/thread/recursive_mutex.hpp>
 
 #include <cmath>
-#include <cstring>
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
