@@ -56,8 +56,8 @@ void beginCall(QZ_VoiceCircuitMin& circuit, QZ_ProcessSlot* slot, int start, int
     circuit.applyPendingVoiceMode();
     circuit.pollRemoteNote();
     auto* header = static_cast<QZ_CircuitVoiceHeader*>(slot->voiceData);
-    header->chunkStart = start;
-    header->chunkCount = count;
+    storeChanged(header->chunkStart, start);
+    storeChanged(header->chunkCount, count);
 }
 
 void dispatch(QZ_ProcessState* state, int voice, int code, float velocity, float pitch)
@@ -211,7 +211,7 @@ void PolyCall::visit(int L)
             circuit.releaseHangingNote(L);
             renderRest(s, n, L);
         }
-        voice.chunksTillNextEvent = chunksLeft(t, n);
+        storeChanged(voice.chunksTillNextEvent, chunksLeft(t, n));
         return;
     }
     if (t > 0 && voice.state == 1)
@@ -700,9 +700,9 @@ void QZ_VoiceCircuitMin::renderVoices(int* start, int* count, QZ_ProcessSlot* sl
         }
     writeKeyFollow(keyOut, wheel, bend, k1, s1, fine, first, last);
     writeKeyFollow(key2Out, wheel, bend, k2, s2, fine, first, last);
-    voice.pressure = pressure;
-    voice.gateLevel = gateLevel;
-    voice.fadeStep = fadeStep;
+    storeChanged(voice.pressure, pressure);
+    storeChanged(voice.gateLevel, gateLevel);
+    storeChanged(voice.fadeStep, fadeStep);
 
     std::int32_t* table = state->modBufferTable;
     if (table)
@@ -747,7 +747,7 @@ void QZ_VoiceCircuitMin::renderVoices(int* start, int* count, QZ_ProcessSlot* sl
 
     // The buffers below the circuit's own are global: no voice keeps them.
     for (int b = std::max(0, fb); b < voiceBuffers; ++b)
-        voice.modValues[b] = state->modBuffers[16 * b + last];
+        storeChanged(voice.modValues[b], state->modBuffers[16 * b + last]);
 }
 
 void QZ_VoiceCircuitMin::advanceChildFades(int count)
