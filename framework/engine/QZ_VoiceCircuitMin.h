@@ -220,6 +220,44 @@ public:
     static void processArp(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state);
     // Renders the voice named by slot's voice byte; also run by the workers.
     void renderVoices(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state);
+    // What holds for every voice of one call on one process state, found once for the call
+    // (or a worker's job) instead of once a voice. Points into itself, so it is not copied.
+    struct VoiceCall
+    {
+        // Children past these take the general child path.
+        static constexpr int kChildren = 32;
+        struct Child
+        {
+            int firstOutput; // the modulation values the child publishes, within 0..63
+            int endOutput;
+        };
+        QZ_ProcessState* state = nullptr;
+        QZ_VoiceCircuitGlobals* g = nullptr;
+        QZ_VoiceCircuitVoiceBlock* block = nullptr;
+        QZ_VoiceRecord* voices = nullptr;
+        QZ_CircuitGlobalHeader* header = nullptr;
+        float* out[8] = {};
+        const float* wheel = nullptr;
+        float bendUp = 0.0f;
+        float bendDown = 0.0f;
+        float fine = 0.0f;
+        int outputs = 0;
+        int voiceBuffers = 0;
+        int stride = 0;
+        int chunkStart = 0;
+        bool routings = false; // routings of this circuit apply to its voices
+        int childCount = 0;
+        Child children[kChildren] = {};
+        float scratch[16] = {};
+
+        VoiceCall() = default;
+        VoiceCall(const VoiceCall&) = delete;
+        VoiceCall& operator=(const VoiceCall&) = delete;
+    };
+    // False while the circuit has no memory.
+    bool beginVoiceCall(QZ_ProcessState* state, VoiceCall& call);
+    // Renders chunks s .. s + n - 1 of voice L on the call's state.
+    void renderVoice(VoiceCall& call, int s, int n, int L);
     void releaseHangingNotes(QZ_ProcessSlot* slot); // audio thread
     // Runs the children that keep per-voice state for the reference voice alone (a "single"
     // LFO) before the voices go to the workers. audio thread
