@@ -247,8 +247,9 @@ public:
         int chunkStart = 0;
         bool routings = false; // routings of this circuit apply to its voices
         int childCount = 0;
-        Child children[kChildren] = {};
-        float scratch[16] = {};
+        // Left unset: built for every call, so its set-up stays short.
+        Child children[kChildren];
+        float scratch[16];
 
         VoiceCall() = default;
         VoiceCall(const VoiceCall&) = delete;

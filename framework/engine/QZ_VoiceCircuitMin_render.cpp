@@ -578,29 +578,11 @@ void QZ_VoiceCircuitMin::processMono(int* start, int* count, QZ_ProcessSlot* slo
 
 namespace
 {
-// Positions come in whole chunks of four, so rows of a call are stored four at a time.
-void fillPositions(float* out, int first, int last, float value)
-{
-    const __m128 v = _mm_set1_ps(value);
-    for (int p = first; p <= last; p += 4)
-        _mm_storeu_ps(out + p, v);
-}
-
-// The key follow of one call: the pitch wheel's bend on top of a pitch that glides by `step`
-// a position (in the same order of operations whether it glides or not; the vector form
-// rounds each position as the plain one does).
-void writeKeyFollow(float* out, const float* wheel, float bend, float key, float step, float fine, int first,
+// The key follow of a gliding voice: the pitch wheel's bend on top of a pitch that moves by
+// `step` a position (each position rounded as the held pitch's vector form rounds it).
+void glideKeyFollow(float* out, const float* wheel, float bend, float key, float step, float fine, int first,
                     int last)
 {
-    if (step == 0.0f)
-    {
-        const __m128 b = _mm_set1_ps(bend);
-        const __m128 k = _mm_set1_ps(key);
-        const __m128 f = _mm_set1_ps(fine);
-        for (int p = first; p <= last; p += 4)
-            _mm_storeu_ps(out + p, _mm_add_ps(_mm_add_ps(_mm_mul_ps(b, _mm_loadu_ps(wheel + p)), k), f));
-        return;
-    }
     for (int p = first; p <= last; ++p)
     {
         out[p] = bend * wheel[p] + key + fine;
@@ -728,30 +710,48 @@ void QZ_VoiceCircuitMin::renderVoice(VoiceCall& call, int s, int n, int L)
                               g->glideMode, state->sampleTime, n, voice.glide2Progress, s2);
     }
 
-    // The ramps run in locals: the buffers may alias the voice record, which would keep them
-    // in memory across the writes. Each output has a loop of its own, so the values that hold
-    // over the call (no glide, no fade) are stored in vector widths.
+    // Every row is first stored as if it held over the call, in one pass four positions at a
+    // time; the ramps (key pressure, a fade, a glide) then overwrite theirs. The ramps run in
+    // locals: the buffers may alias the voice record, which would keep them in memory across
+    // the writes.
     float pressure = voice.pressure;
     float gateLevel = voice.gateLevel;
     float fadeStep = voice.fadeStep;
-    fillPositions(velocityOut, first, last, voice.velocity);
-    fillPositions(call.out[5], first, last, voice.alternate);
-    fillPositions(call.out[6], first, last, voice.random);
-    fillPositions(call.out[7], first, last, voice.stackVoice);
-    if (d == 0.0f)
-    {
+    const bool pressureHolds = d == 0.0f;
+    if (pressureHolds)
         pressure += d;
-        fillPositions(pressureOut, first, last, pressure);
+    {
+        float* const* out = call.out;
+        const __m128 velocity = _mm_set1_ps(voice.velocity);
+        const __m128 alternate = _mm_set1_ps(voice.alternate);
+        const __m128 random = _mm_set1_ps(voice.random);
+        const __m128 stackVoice = _mm_set1_ps(voice.stackVoice);
+        const __m128 heldPressure = _mm_set1_ps(pressure);
+        const __m128 gate = _mm_set1_ps(gateLevel * gateLevel);
+        const __m128 b = _mm_set1_ps(bend);
+        const __m128 key = _mm_set1_ps(k1);
+        const __m128 key2 = _mm_set1_ps(k2);
+        const __m128 f = _mm_set1_ps(fine);
+        for (int p = first; p <= last; p += 4)
+        {
+            const __m128 bent = _mm_mul_ps(b, _mm_loadu_ps(wheel + p));
+            _mm_storeu_ps(out[0] + p, gate);
+            _mm_storeu_ps(out[1] + p, velocity);
+            _mm_storeu_ps(out[2] + p, heldPressure);
+            _mm_storeu_ps(out[3] + p, _mm_add_ps(_mm_add_ps(bent, key), f));
+            _mm_storeu_ps(out[4] + p, _mm_add_ps(_mm_add_ps(bent, key2), f));
+            _mm_storeu_ps(out[5] + p, alternate);
+            _mm_storeu_ps(out[6] + p, random);
+            _mm_storeu_ps(out[7] + p, stackVoice);
+        }
     }
-    else
+    if (!pressureHolds)
         for (int p = first; p <= last; ++p)
         {
             pressure += d;
             pressureOut[p] = pressure;
         }
-    if (fadeStep == 0.0f && gateLevel >= 0.0f)
-        fillPositions(gateOut, first, last, gateLevel * gateLevel);
-    else
+    if (!(fadeStep == 0.0f && gateLevel >= 0.0f))
         for (int p = first; p <= last; ++p)
         {
             gateOut[p] = gateLevel * gateLevel;
@@ -762,8 +762,10 @@ void QZ_VoiceCircuitMin::renderVoice(VoiceCall& call, int s, int n, int L)
                 fadeStep = 0.0f;
             }
         }
-    writeKeyFollow(keyOut, wheel, bend, k1, s1, fine, first, last);
-    writeKeyFollow(key2Out, wheel, bend, k2, s2, fine, first, last);
+    if (s1 != 0.0f)
+        glideKeyFollow(keyOut, wheel, bend, k1, s1, fine, first, last);
+    if (s2 != 0.0f)
+        glideKeyFollow(key2Out, wheel, bend, k2, s2, fine, first, last);
     voice.pressure = pressure;
     voice.gateLevel = gateLevel;
     voice.fadeStep = fadeStep;
