@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -296,9 +297,26 @@ public:
     int getRemoteHeldKey() const { return remoteHeldKey; }
 
     note_scheduler* getScheduler() const { return scheduler.get(); }
-    QZ_VoiceCircuitGlobals* globals() const;
-    QZ_VoiceCircuitVoiceBlock* voiceBlock() const;
-    QZ_VoiceRecord* voiceRecords() const;
+    // Inline: the audio thread asks for them for every voice.
+    QZ_VoiceCircuitGlobals* globals() const
+    {
+        QZ_CircuitGlobalHeader* header = globalHeader();
+        return header ? static_cast<QZ_VoiceCircuitGlobals*>(header->extension) : nullptr;
+    }
+    QZ_VoiceCircuitVoiceBlock* voiceBlock() const
+    {
+        QZ_CircuitVoiceHeader* header = voiceHeader();
+        return header ? reinterpret_cast<QZ_VoiceCircuitVoiceBlock*>(header + 1) : nullptr;
+    }
+    QZ_VoiceRecord* voiceRecords() const
+    {
+        QZ_VoiceCircuitVoiceBlock* block = voiceBlock();
+        if (!block)
+            return nullptr;
+        constexpr std::size_t blockBytes = (sizeof(QZ_VoiceCircuitVoiceBlock) + 15) & ~std::size_t{15};
+        char* bytes = reinterpret_cast<char*>(block) + blockBytes + 16 * static_cast<std::size_t>(reserveBlocks);
+        return reinterpret_cast<QZ_VoiceRecord*>(bytes);
+    }
     int getVoiceSlots() const { return voiceSlots; }
     int getSectionParameterCount() const { return sectionParameterCount; }
     int getKeptCircuitParameters() const { return keptCircuitParameters; }

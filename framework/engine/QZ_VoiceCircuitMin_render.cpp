@@ -721,7 +721,9 @@ void QZ_VoiceCircuitMin::renderVoice(VoiceCall& call, int s, int n, int L)
     if (pressureHolds)
         pressure += d;
     {
-        float* const* out = call.out;
+        float* const alternateOut = call.out[5];
+        float* const randomOut = call.out[6];
+        float* const stackOut = call.out[7];
         const __m128 velocity = _mm_set1_ps(voice.velocity);
         const __m128 alternate = _mm_set1_ps(voice.alternate);
         const __m128 random = _mm_set1_ps(voice.random);
@@ -735,14 +737,14 @@ void QZ_VoiceCircuitMin::renderVoice(VoiceCall& call, int s, int n, int L)
         for (int p = first; p <= last; p += 4)
         {
             const __m128 bent = _mm_mul_ps(b, _mm_loadu_ps(wheel + p));
-            _mm_storeu_ps(out[0] + p, gate);
-            _mm_storeu_ps(out[1] + p, velocity);
-            _mm_storeu_ps(out[2] + p, heldPressure);
-            _mm_storeu_ps(out[3] + p, _mm_add_ps(_mm_add_ps(bent, key), f));
-            _mm_storeu_ps(out[4] + p, _mm_add_ps(_mm_add_ps(bent, key2), f));
-            _mm_storeu_ps(out[5] + p, alternate);
-            _mm_storeu_ps(out[6] + p, random);
-            _mm_storeu_ps(out[7] + p, stackVoice);
+            _mm_storeu_ps(gateOut + p, gate);
+            _mm_storeu_ps(velocityOut + p, velocity);
+            _mm_storeu_ps(pressureOut + p, heldPressure);
+            _mm_storeu_ps(keyOut + p, _mm_add_ps(_mm_add_ps(bent, key), f));
+            _mm_storeu_ps(key2Out + p, _mm_add_ps(_mm_add_ps(bent, key2), f));
+            _mm_storeu_ps(alternateOut + p, alternate);
+            _mm_storeu_ps(randomOut + p, random);
+            _mm_storeu_ps(stackOut + p, stackVoice);
         }
     }
     if (!pressureHolds)
