@@ -20,6 +20,7 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 class note_scheduler;
@@ -53,6 +54,16 @@ struct QZ_VoiceRecord
     std::int32_t stackIndex;
     float modValues[32];
 };
+
+// Stores a value only when it differs bit for bit. The audio thread and the MultiCore workers
+// read and write neighbouring voice records each call; a store of an unchanged value would still
+// move the cache line to the writer's core.
+template <typename T>
+inline void storeChanged(T& field, T value)
+{
+    if (std::memcmp(&field, &value, sizeof(T)) != 0)
+        field = value;
+}
 
 struct QZ_ArpNote
 {
@@ -380,7 +391,12 @@ protected:
         std::uint32_t batch; // the batch its state was copied for
     };
     std::unique_ptr<Executor[]> executors; // by executor; the audio thread's (0) stays unused
-    QZ_ThreadRandom::VoiceState voiceRandom[kMaxVoiceSlots] = {};
+    // A line each: noise draws per sample, and neighbouring voices may render on two cores.
+    struct alignas(64) VoiceRandom
+    {
+        QZ_ThreadRandom::VoiceState state;
+    };
+    VoiceRandom voiceRandom[kMaxVoiceSlots] = {};
     int lastVoices = -1000;
     int lastStack = -1000;
     int lastMode = -1000;

@@ -59,8 +59,8 @@ void beginCall(QZ_VoiceCircuitMin& circuit, QZ_ProcessSlot* slot, int start, int
     circuit.applyPendingVoiceMode();
     circuit.pollRemoteNote();
     auto* header = static_cast<QZ_CircuitVoiceHeader*>(slot->voiceData);
-    header->chunkStart = start;
-    header->chunkCount = count;
+    storeChanged(header->chunkStart, start);
+    storeChanged(header->chunkCount, count);
 }
 
 void dispatch(QZ_ProcessState* state, int voice, int code, float velocity, float pitch)
@@ -215,7 +215,7 @@ void PolyCall::visit(int L)
             circuit.releaseHangingNote(L);
             renderRest(s, n, L);
         }
-        voice.chunksTillNextEvent = chunksLeft(t, n);
+        storeChanged(voice.chunksTillNextEvent, chunksLeft(t, n));
         return;
     }
     if (t > 0 && voice.state == 1)
@@ -768,9 +768,9 @@ void QZ_VoiceCircuitMin::renderVoice(VoiceCall& call, int s, int n, int L)
         glideKeyFollow(keyOut, wheel, bend, k1, s1, fine, first, last);
     if (s2 != 0.0f)
         glideKeyFollow(key2Out, wheel, bend, k2, s2, fine, first, last);
-    voice.pressure = pressure;
-    voice.gateLevel = gateLevel;
-    voice.fadeStep = fadeStep;
+    storeChanged(voice.pressure, pressure);
+    storeChanged(voice.gateLevel, gateLevel);
+    storeChanged(voice.fadeStep, fadeStep);
 
     std::int32_t* table = state->modBufferTable;
     if (table)
@@ -833,7 +833,7 @@ void QZ_VoiceCircuitMin::renderVoice(VoiceCall& call, int s, int n, int L)
 
     // The buffers below the circuit's own are global: no voice keeps them.
     for (int b = std::max(0, fb); b < voiceBuffers; ++b)
-        voice.modValues[b] = state->modBuffers[16 * b + last];
+        storeChanged(voice.modValues[b], state->modBuffers[16 * b + last]);
 }
 
 void QZ_VoiceCircuitMin::advanceChildFades(int count)

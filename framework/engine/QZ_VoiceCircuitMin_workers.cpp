@@ -46,7 +46,7 @@ void QZ_VoiceCircuitMin::startWantedWorkers()
     for (int e = 0; e <= std::max(0, workers); ++e)
         executors[e].batch = ~0u;
     for (int v = 0; v < kMaxVoiceSlots; ++v)
-        voiceRandom[v] = QZ_ThreadRandom::makeVoiceState(v);
+        voiceRandom[v].state = QZ_ThreadRandom::makeVoiceState(v);
     auto* pool = new QZ_VoiceWorkerPool(workers, &QZ_VoiceCircuitMin::renderJob, nullptr, this);
     workerPool.store(pool, std::memory_order_release);
 }
@@ -118,7 +118,7 @@ void QZ_VoiceCircuitMin::renderJob(void* self, int index, int executor)
     }
     QZ_VoiceJob job = circuit->jobs[index];
     // The voice's random numbers follow the voice, whichever thread renders it.
-    const QZ_ThreadRandom::Scope random(&circuit->voiceRandom[job.slot.voice]);
+    const QZ_ThreadRandom::Scope random(&circuit->voiceRandom[job.slot.voice].state);
     if (executor == 0)
         circuit->renderVoices(&job.start, &job.count, &job.slot, state);
     else

@@ -39,9 +39,14 @@ float sharedMeter(QZ_LfoGlobals& g)
     return std::atomic_ref<float>(g.meter).load(std::memory_order_relaxed);
 }
 
+// An unchanged meter is not stored: the line holds the parameters every voice reads, and
+// with MultiCore voices render on several cores at once.
 void setMeter(QZ_LfoGlobals& g, float value)
 {
-    std::atomic_ref<float>(g.meter).store(value, std::memory_order_relaxed);
+    std::atomic_ref<float> meter(g.meter);
+    const float shown = meter.load(std::memory_order_relaxed);
+    if (std::memcmp(&shown, &value, sizeof value) != 0)
+        meter.store(value, std::memory_order_relaxed);
 }
 
 float lastValueOf(const QZ_ProcessState* state, int source, int start, int count)
