@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -231,6 +232,45 @@ public:
     static void processArp(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state);
     // Renders the voice named by slot's voice byte; also run by the workers.
     void renderVoices(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state);
+    // What holds for every voice of one call on one process state, found once for the call
+    // (or a worker's job) instead of once a voice. Points into itself, so it is not copied.
+    struct VoiceCall
+    {
+        // Children past these take the general child path.
+        static constexpr int kChildren = 32;
+        struct Child
+        {
+            int firstOutput; // the modulation values the child publishes, within 0..63
+            int endOutput;
+        };
+        QZ_ProcessState* state = nullptr;
+        QZ_VoiceCircuitGlobals* g = nullptr;
+        QZ_VoiceCircuitVoiceBlock* block = nullptr;
+        QZ_VoiceRecord* voices = nullptr;
+        QZ_CircuitGlobalHeader* header = nullptr;
+        float* out[8] = {};
+        const float* wheel = nullptr;
+        float bendUp = 0.0f;
+        float bendDown = 0.0f;
+        float fine = 0.0f;
+        int outputs = 0;
+        int voiceBuffers = 0;
+        int stride = 0;
+        int chunkStart = 0;
+        bool routings = false; // routings of this circuit apply to its voices
+        int childCount = 0;
+        // Left unset: built for every call, so its set-up stays short.
+        Child children[kChildren];
+        float scratch[16];
+
+        VoiceCall() = default;
+        VoiceCall(const VoiceCall&) = delete;
+        VoiceCall& operator=(const VoiceCall&) = delete;
+    };
+    // False while the circuit has no memory.
+    bool beginVoiceCall(QZ_ProcessState* state, VoiceCall& call);
+    // Renders chunks s .. s + n - 1 of voice L on the call's state.
+    void renderVoice(VoiceCall& call, int s, int n, int L);
     void releaseHangingNotes(QZ_ProcessSlot* slot); // audio thread
     // Runs the children that keep per-voice state for the reference voice alone (a "single"
     // LFO) before the voices go to the workers. audio thread
@@ -268,9 +308,26 @@ public:
     int getRemoteHeldKey() const { return remoteHeldKey; }
 
     note_scheduler* getScheduler() const { return scheduler.get(); }
-    QZ_VoiceCircuitGlobals* globals() const;
-    QZ_VoiceCircuitVoiceBlock* voiceBlock() const;
-    QZ_VoiceRecord* voiceRecords() const;
+    // Inline: the audio thread asks for them for every voice.
+    QZ_VoiceCircuitGlobals* globals() const
+    {
+        QZ_CircuitGlobalHeader* header = globalHeader();
+        return header ? static_cast<QZ_VoiceCircuitGlobals*>(header->extension) : nullptr;
+    }
+    QZ_VoiceCircuitVoiceBlock* voiceBlock() const
+    {
+        QZ_CircuitVoiceHeader* header = voiceHeader();
+        return header ? reinterpret_cast<QZ_VoiceCircuitVoiceBlock*>(header + 1) : nullptr;
+    }
+    QZ_VoiceRecord* voiceRecords() const
+    {
+        QZ_VoiceCircuitVoiceBlock* block = voiceBlock();
+        if (!block)
+            return nullptr;
+        constexpr std::size_t blockBytes = (sizeof(QZ_VoiceCircuitVoiceBlock) + 15) & ~std::size_t{15};
+        char* bytes = reinterpret_cast<char*>(block) + blockBytes + 16 * static_cast<std::size_t>(reserveBlocks);
+        return reinterpret_cast<QZ_VoiceRecord*>(bytes);
+    }
     int getVoiceSlots() const { return voiceSlots; }
     int getSectionParameterCount() const { return sectionParameterCount; }
     int getKeptCircuitParameters() const { return keptCircuitParameters; }
