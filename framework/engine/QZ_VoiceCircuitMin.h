@@ -145,10 +145,10 @@ struct QZ_VoiceCircuitGlobals
     std::uint8_t keyPressed[16];
 };
 
-// The rest of a voice's call, rendered by the worker pool into the voice slot's render area.
+// The rest of a voice's call, rendered by the worker pool: the batch's slot for this voice.
 struct QZ_VoiceJob
 {
-    QZ_ProcessSlot slot; // its voice byte names the voice
+    int voice;
     int start;
     int count;
 };
@@ -371,18 +371,21 @@ protected:
     // modulation buffers, table and rows), which the audio thread then adds in.
     std::atomic<QZ_VoiceWorkerPool*> workerPool{nullptr};
     std::atomic<bool> workersWanted{false};
-    QZ_VoiceJob jobs[kMaxVoiceSlots] = {};
-    int jobCount = 0;
-    QZ_ProcessState* batchState = nullptr;
-    struct Areas
+    // What a call's jobs read: written before the batch is handed over, only read while it
+    // runs, and on lines of its own, so a handful of lines move to a worker per call.
+    struct alignas(64) Batch
     {
-        float* modBuffers;
-        std::int32_t* modBufferTable;
-    } batchAreas{};
-    int batchGlobalBuffers = 0; // the modulation buffers below the circuit's own
-    int batchStart = 0;         // the call's chunks
-    int batchCount = 0;
-    std::uint32_t batchNumber = 0;
+        QZ_ProcessState* state = nullptr;
+        float* modBuffers = nullptr;
+        std::int32_t* modBufferTable = nullptr;
+        int globalBuffers = 0; // the modulation buffers below the circuit's own
+        int start = 0;         // the call's chunks
+        int count = 0;
+        std::uint32_t number = 0;
+        QZ_ProcessSlot slot{}; // the circuit's, for every job of the call
+        QZ_VoiceJob jobs[kMaxVoiceSlots] = {};
+    } batch;
+    int jobCount = 0;
     int batchesWithoutWorkers = 0; // batches in a row the workers took no job of
     int callsSittingOut = 0;       // calls left whose jobs the audio thread runs alone
     struct alignas(64) Executor
