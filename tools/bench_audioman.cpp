@@ -1,13 +1,19 @@
 // Cost of the audio manager's block paths on an instance without sound modules (the main
 // circuit and the core module only): the stereo path behind the base latency for host
-// blocks that do and do not fit the chunks, the aligned path, and the MIDI queue's append,
-// swap, sort and dispatch. Run by hand (not a ctest entry): build/tools/zq_bench_audioman
+// blocks that do and do not fit the chunks, the aligned path, the MIDI queue's append,
+// swap, sort and dispatch (0 events: the swap of a block without any), and one read of the
+// clock the block stopwatch times with against one of the system's monotonic clock.
+// Run by hand (not a ctest entry): build/tools/zq_bench_audioman
 #include "QZ_AudioMan.h"
 #include "QZ_AudioManCore.h"
 #include "QZ_ProcessState.h"
 
+#include "QZ_PlatformTimers.h"
+
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <thread>
 #include <vector>
 
 namespace
@@ -74,7 +80,21 @@ void BM_midiQueue(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * events);
 }
-BENCHMARK(BM_midiQueue)->Arg(16)->Arg(256)->Arg(3072);
+BENCHMARK(BM_midiQueue)->Arg(0)->Arg(16)->Arg(256)->Arg(3072);
+
+// range(0): 0 the system's monotonic clock, 1 the processor's counter (once its rate is measured).
+void BM_clockRead(benchmark::State& state)
+{
+    const bool counter = state.range(0) != 0;
+    for (int i = 0; i < 50 && counter && !QZ_Platform::counterClockMeasured(); ++i)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        QZ_Platform::counterNanoseconds();
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(counter ? QZ_Platform::counterNanoseconds() : QZ_Platform::monotonicMicroseconds());
+}
+BENCHMARK(BM_clockRead)->ArgName("counter")->Arg(0)->Arg(1);
 } // namespace
 
 BENCHMARK_MAIN();
