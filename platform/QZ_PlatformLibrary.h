@@ -5,12 +5,13 @@
 #pragma once
 
 #include <atomic>
+#include <type_traits>
 
 namespace QZ_Platform
 {
 class LazyLibrary
 {
-public:
+  public:
     // soname: the versioned name the dynamic loader looks up ("libX11.so.6").
     explicit constexpr LazyLibrary(const char* soname) : soname_(soname) {}
     LazyLibrary(const LazyLibrary&) = delete;
@@ -20,13 +21,27 @@ public:
     // missing) when the library or the function cannot be found. The library stays open.
     void* resolve(const char* name);
     // Typed form: function<decltype(::XOpenDisplay)>("XOpenDisplay").
-    template <typename Function>
-    Function* function(const char* name)
+    template <typename Function> Function* function(const char* name)
     {
         return reinterpret_cast<Function*>(resolve(name));
     }
 
-private:
+    // The body of a stand-in `Stand` that the program links in place of the library's function
+    // of that name: looks the function up once and calls it, or answers `missing` when it cannot
+    // be found. forwardVoid for functions that return nothing.
+    template <auto Stand, typename... Args>
+    auto forward(const char* name, std::invoke_result_t<decltype(Stand), Args...> missing, Args... args)
+    {
+        static auto* const real = function<std::remove_pointer_t<decltype(Stand)>>(name);
+        return real ? real(args...) : missing;
+    }
+    template <auto Stand, typename... Args> void forwardVoid(const char* name, Args... args)
+    {
+        static auto* const real = function<std::remove_pointer_t<decltype(Stand)>>(name);
+        if (real) real(args...);
+    }
+
+  private:
     void* handle();
 
     const char* soname_;

@@ -2,7 +2,7 @@
 # only the editor needs (those are opened at their first use), naming each. Run by ctest as
 #   cmake -DLIBRARY=<Zelquorin.so> -P check_plugin_needs.cmake
 cmake_minimum_required(VERSION 3.20)
-set(opened_on_use libX11 libfreetype)
+set(opened_on_use libX11 libfreetype libpng)
 
 execute_process(COMMAND objdump -p ${LIBRARY} OUTPUT_VARIABLE headers RESULT_VARIABLE failed)
 if(failed)
