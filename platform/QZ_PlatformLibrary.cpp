@@ -19,10 +19,12 @@ std::mutex openLock;
 
 void* LazyLibrary::handle()
 {
-    if (void* opened = handle_.load(std::memory_order_acquire)) return opened;
+    if (void* opened = handle_.load(std::memory_order_acquire))
+        return opened;
     std::lock_guard<std::mutex> guard(openLock);
     void* opened = handle_.load(std::memory_order_relaxed);
-    if (opened) return opened;
+    if (opened)
+        return opened;
     // Kept open for the rest of the process: the functions handed out must stay valid. A
     // failed open is tried again at the next ask.
     opened = dlopen(soname_, RTLD_NOW | RTLD_LOCAL);
@@ -40,9 +42,11 @@ void* LazyLibrary::handle()
 void* LazyLibrary::resolve(const char* name)
 {
     void* library = handle();
-    if (!library) return nullptr;
+    if (!library)
+        return nullptr;
     void* found = dlsym(library, name);
-    if (!found) debugOutput((std::string(soname_) + " has no " + name + "\n").c_str());
+    if (!found)
+        debugOutput((std::string(soname_) + " has no " + name + "\n").c_str());
     return found;
 }
 } // namespace QZ_Platform

@@ -11,7 +11,7 @@ namespace QZ_Platform
 {
 class LazyLibrary
 {
-  public:
+public:
     // soname: the versioned name the dynamic loader looks up ("libX11.so.6").
     explicit constexpr LazyLibrary(const char* soname) : soname_(soname) {}
     LazyLibrary(const LazyLibrary&) = delete;
@@ -38,10 +38,11 @@ class LazyLibrary
     template <auto Stand, typename... Args> void forwardVoid(const char* name, Args... args)
     {
         static auto* const real = function<std::remove_pointer_t<decltype(Stand)>>(name);
-        if (real) real(args...);
+        if (real)
+            real(args...);
     }
 
-  private:
+private:
     void* handle();
 
     const char* soname_;

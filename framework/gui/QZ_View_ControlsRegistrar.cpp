@@ -28,21 +28,24 @@ std::vector<QZ_ControlClass>& addedClasses()
 const QZ_ControlClass* findAdded(const char* typeName)
 {
     for (const QZ_ControlClass& entry : addedClasses())
-        if (std::strcmp(entry.typeName, typeName) == 0) return &entry;
+        if (std::strcmp(entry.typeName, typeName) == 0)
+            return &entry;
     return nullptr;
 }
 
 void addSourceClasses()
 {
     static std::once_flag added;
-    if (void (*source)() = classSource.load(std::memory_order_acquire)) std::call_once(added, source);
+    if (void (*source)() = classSource.load(std::memory_order_acquire))
+        std::call_once(added, source);
 }
 } // namespace
 
 void QZ_View_ControlsRegistrar::addControlClasses(const QZ_ControlClass* classes, std::size_t count)
 {
     for (std::size_t i = 0; i < count; ++i)
-        if (classes[i].typeName && !findAdded(classes[i].typeName)) addedClasses().push_back(classes[i]);
+        if (classes[i].typeName && !findAdded(classes[i].typeName))
+            addedClasses().push_back(classes[i]);
 }
 
 void QZ_View_ControlsRegistrar::setClassSource(void (*addClasses)())
@@ -63,14 +66,16 @@ QZ_MessageBoxFactory QZ_View_ControlsRegistrar::getLatencyResetBox()
 
 const QZ_ControlClass* QZ_View_ControlsRegistrar::findControlClass(const char* typeName)
 {
-    if (!typeName) return nullptr;
+    if (!typeName)
+        return nullptr;
     addSourceClasses();
     return findAdded(typeName);
 }
 
 QZ_View_ControlsRegistrar* QZ_View_ControlsRegistrar::getRegistrar()
 {
-    if (!singleton) singleton = new QZ_View_ControlsRegistrar();
+    if (!singleton)
+        singleton = new QZ_View_ControlsRegistrar();
     return singleton;
 }
 
@@ -125,7 +130,8 @@ void QZ_View_ControlsRegistrar::registerControlType(const ControlTypeInfo& info,
 ControlTypeInfo* QZ_View_ControlsRegistrar::getControlTypeInfo(const char* typeName) const
 {
     for (ControlTypeInfo* info = typeInfos; info && typeName; info = info->next)
-        if (std::strncmp(info->typeName, typeName, sizeof info->typeName) == 0) return info;
+        if (std::strncmp(info->typeName, typeName, sizeof info->typeName) == 0)
+            return info;
     QZ_STD::trace("WARNING:  NO SUCH CONTROL TYPE INFO KNOWN: %s", typeName ? typeName : "");
     return nullptr;
 }
@@ -133,20 +139,21 @@ ControlTypeInfo* QZ_View_ControlsRegistrar::getControlTypeInfo(const char* typeN
 bool QZ_View_ControlsRegistrar::isRegistered(const ControlTypeInfo& info) const
 {
     for (ControlTypeInfo* known = typeInfos; known; known = known->next)
-        if (std::strncmp(known->typeName, info.typeName, sizeof info.typeName) == 0) return true;
+        if (std::strncmp(known->typeName, info.typeName, sizeof info.typeName) == 0)
+            return true;
     return false;
 }
 
 bool QZ_View_ControlsRegistrar::registerValueToStringObject(QZ_ValueToStringObject* object)
 {
-    if (!object) return false;
+    if (!object)
+        return false;
     if (!valueToStrings)
         valueToStrings = object;
     else if (valueToStrings->findByName(object->getName()))
     {
-        QZ_STD::trace(
-            "warning: ValueToStringObject already registered (call will be ignored. This might be ok, "
-            "if multiple ui instances are initialized)");
+        QZ_STD::trace("warning: ValueToStringObject already registered (call will be ignored. This might be ok, "
+                      "if multiple ui instances are initialized)");
         return false;
     }
     else

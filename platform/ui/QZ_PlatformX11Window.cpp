@@ -44,13 +44,11 @@ struct Xlib
 // All of Xlib's functions, or null (with a debug line) when the library is missing.
 const Xlib* xlib()
 {
-    static const Xlib* const loaded = []
-    {
+    static const Xlib* const loaded = [] {
         static LazyLibrary library("libX11.so.6");
         static Xlib functions;
         bool complete = true;
-        auto bind = [&](auto& slot, const char* name)
-        {
+        auto bind = [&](auto& slot, const char* name) {
             slot = library.function<std::remove_pointer_t<std::remove_reference_t<decltype(slot)>>>(name);
             complete = complete && slot;
         };
@@ -89,7 +87,7 @@ int noteXError(Display*, XErrorEvent*)
 
 class ErrorTrap
 {
-  public:
+public:
     explicit ErrorTrap(Display* display) : display_(display)
     {
         xlib()->XSync(display_, False);
@@ -107,7 +105,7 @@ class ErrorTrap
         return failed();
     }
 
-  private:
+private:
     static bool& failed()
     {
         static bool flag = false;
@@ -151,10 +149,14 @@ int buttonBit(unsigned button)
 
 Key keyOf(KeySym sym)
 {
-    if (sym >= XK_a && sym <= XK_z) return Key(int(Key::A) + int(sym - XK_a));
-    if (sym >= XK_A && sym <= XK_Z) return Key(int(Key::A) + int(sym - XK_A));
-    if (sym >= XK_0 && sym <= XK_9) return Key(int(Key::Digit0) + int(sym - XK_0));
-    if (sym >= XK_F1 && sym <= XK_F12) return Key(int(Key::F1) + int(sym - XK_F1));
+    if (sym >= XK_a && sym <= XK_z)
+        return Key(int(Key::A) + int(sym - XK_a));
+    if (sym >= XK_A && sym <= XK_Z)
+        return Key(int(Key::A) + int(sym - XK_A));
+    if (sym >= XK_0 && sym <= XK_9)
+        return Key(int(Key::Digit0) + int(sym - XK_0));
+    if (sym >= XK_F1 && sym <= XK_F12)
+        return Key(int(Key::F1) + int(sym - XK_F1));
     switch (sym)
     {
     case XK_Escape:
@@ -216,11 +218,14 @@ struct X11Window::Native
 std::unique_ptr<X11Window> X11Window::create(unsigned long parentWindow, int width, int height,
                                              const char* displayName)
 {
-    if (width <= 0 || height <= 0 || parentWindow == 0) return nullptr;
-    if (!xlib()) return nullptr;
+    if (width <= 0 || height <= 0 || parentWindow == 0)
+        return nullptr;
+    if (!xlib())
+        return nullptr;
     auto native = std::make_unique<Native>();
     native->display = xlib()->XOpenDisplay(displayName);
-    if (!native->display) return nullptr;
+    if (!native->display)
+        return nullptr;
     {
         ErrorTrap trap(native->display);
         XSetWindowAttributes attributes{};
@@ -268,7 +273,8 @@ X11Window::~X11Window()
     {
         // The host may have destroyed its window, and ours with it, already.
         ErrorTrap trap(native_->display);
-        if (native_->gc) xlib()->XFreeGC(native_->display, native_->gc);
+        if (native_->gc)
+            xlib()->XFreeGC(native_->display, native_->gc);
         xlib()->XDestroyWindow(native_->display, native_->window);
     }
     xlib()->XCloseDisplay(native_->display);
@@ -322,16 +328,18 @@ void X11Window::focus()
 
 void X11Window::surfaceChanged(const PixelRect& area)
 {
-    if (!native_->canPut || surface().empty()) return;
+    if (!native_->canPut || surface().empty())
+        return;
     // The image borrows the surface's pixels (BGRA in memory = 0xAARRGGBB little-endian).
     XImage* image = xlib()->XCreateImage(
         native_->display, native_->visual, unsigned(native_->depth), ZPixmap, 0,
         reinterpret_cast<char*>(const_cast<std::uint8_t*>(surface().bits())), unsigned(surface().width()),
         unsigned(surface().height()), 32, int(surface().stride()));
-    if (!image) return;
+    if (!image)
+        return;
     image->byte_order = LSBFirst;
     xlib()->XPutImage(native_->display, native_->window, native_->gc, image, area.x, area.y, area.x, area.y,
-                      unsigned(area.width), unsigned(area.height));
+              unsigned(area.width), unsigned(area.height));
     image->data = nullptr;
     XDestroyImage(image);
     xlib()->XFlush(native_->display);
@@ -345,8 +353,7 @@ void X11Window::handleEvent(const void* raw)
     case Expose:
         requestPaint({event.xexpose.x, event.xexpose.y, event.xexpose.width, event.xexpose.height});
         break;
-    case ButtonPress:
-    {
+    case ButtonPress: {
         const PixelPoint point{event.xbutton.x, event.xbutton.y};
         const int modifiers = modifiersOf(event.xbutton.state);
         if (event.xbutton.button == Button4 || event.xbutton.button == Button5)
@@ -363,8 +370,7 @@ void X11Window::handleEvent(const void* raw)
         deliverMouseMove({event.xmotion.x, event.xmotion.y}, buttonsOf(event.xmotion.state),
                          modifiersOf(event.xmotion.state));
         break;
-    case KeyPress:
-    {
+    case KeyPress: {
         XKeyEvent key = event.xkey;
         deliverKey(keyOf(xlib()->XLookupKeysym(&key, 0)), modifiersOf(event.xkey.state));
         break;
@@ -381,7 +387,8 @@ int X11Window::processEvents()
     {
         XEvent event;
         xlib()->XNextEvent(native_->display, &event);
-        if (event.xany.window == native_->window) handleEvent(&event);
+        if (event.xany.window == native_->window)
+            handleEvent(&event);
         ++count;
     }
     if (!pendingPaint().empty())
@@ -405,7 +412,8 @@ void X11Window::runFor(unsigned milliseconds)
         processEvents();
         const std::uint64_t now = monotonicMilliseconds();
         pumpTimers(now);
-        if (now >= end) break;
+        if (now >= end)
+            break;
         pollfd watch{connectionNumber(), POLLIN, 0};
         const std::uint64_t left = end - now;
         poll(&watch, 1, int(left < 5 ? left : 5));
