@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace
@@ -95,6 +96,43 @@ BENCHMARK(BM_combSynOscPlainLoops)
     ->ArgNames({"osc", "wave"})
     ->Args({0, 0})  // Pluck
     ->Args({1, 6}); // Damp
+
+// Sixteen voices in turn, each chunk of 64 samples in calls of range(2) units of 16 samples,
+// as the voice circuit calls the routine for host blocks of 64 and more (4) or of 32 (2):
+// side by side, what a call costs beyond its samples. Reported per sample of one voice.
+void BM_combSynOscVoicesInCalls(benchmark::State& bench)
+{
+    QZ_Platform::DenormalGuard flushDenormals;
+    constexpr int kVoices = 16;
+    std::vector<std::unique_ptr<Voice>> voices;
+    for (int i = 0; i < kVoices; ++i)
+    {
+        voices.push_back(std::make_unique<Voice>(static_cast<int>(bench.range(0)), static_cast<int>(bench.range(1))));
+        // Each voice at its own pitch, as held notes are.
+        voices.back()->modulation[16 * 0] = 0.0f;
+        *static_cast<float*>(voices.back()->osc.getParameterValuePointer(kOscTune)) = static_cast<float>(i - 8);
+    }
+    const int units = static_cast<int>(bench.range(2));
+    for (auto _ : bench)
+        for (int start = 0; start < kBlock / 16; start += units)
+            for (auto& v : voices)
+            {
+                int first = start;
+                int count = units;
+                v->process(&first, &count, &v->slot, &v->state);
+                benchmark::DoNotOptimize(v->work.data());
+                for (int i = 16 * first; i < 16 * (first + count); ++i)
+                {
+                    v->work[static_cast<std::size_t>(i)] *= 0.5f;
+                    v->work[static_cast<std::size_t>(64 + i)] *= 0.5f;
+                }
+            }
+    bench.SetItemsProcessed(bench.iterations() * kBlock * kVoices);
+}
+BENCHMARK(BM_combSynOscVoicesInCalls)
+    ->ArgNames({"osc", "wave", "units"})
+    ->ArgsProduct({{0}, {0}, {4, 2}})  // Pluck
+    ->ArgsProduct({{1}, {6}, {4, 2}}); // Damp
 
 BENCHMARK(BM_combSynOscVoiceChunk)
     ->ArgNames({"osc", "wave"})

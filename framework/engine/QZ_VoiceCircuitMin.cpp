@@ -130,27 +130,6 @@ void QZ_VoiceCircuitMin::setGlideSpreadTable(float* table, int count)
     glideSpreadCount = count;
 }
 
-QZ_VoiceCircuitGlobals* QZ_VoiceCircuitMin::globals() const
-{
-    QZ_CircuitGlobalHeader* header = globalHeader();
-    return header ? static_cast<QZ_VoiceCircuitGlobals*>(header->extension) : nullptr;
-}
-
-QZ_VoiceCircuitVoiceBlock* QZ_VoiceCircuitMin::voiceBlock() const
-{
-    QZ_CircuitVoiceHeader* header = voiceHeader();
-    return header ? reinterpret_cast<QZ_VoiceCircuitVoiceBlock*>(header + 1) : nullptr;
-}
-
-QZ_VoiceRecord* QZ_VoiceCircuitMin::voiceRecords() const
-{
-    QZ_VoiceCircuitVoiceBlock* block = voiceBlock();
-    if (!block)
-        return nullptr;
-    char* bytes = reinterpret_cast<char*>(block) + align16(sizeof(QZ_VoiceCircuitVoiceBlock)) + 16 * static_cast<std::size_t>(reserveBlocks);
-    return reinterpret_cast<QZ_VoiceRecord*>(bytes);
-}
-
 void QZ_VoiceCircuitMin::addChild(QZ_Tree* node)
 {
     auto* child = dynamic_cast<QZ_AudioObject*>(node);

@@ -18,7 +18,9 @@
 
 #include <atomic>
 #include <climits>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 class note_scheduler;
@@ -52,6 +54,16 @@ struct QZ_VoiceRecord
     std::int32_t stackIndex;
     float modValues[32];
 };
+
+// Stores a value only when it differs bit for bit. The audio thread and the MultiCore workers
+// read and write neighbouring voice records each call; a store of an unchanged value would still
+// move the cache line to the writer's core.
+template <typename T>
+inline void storeChanged(T& field, T value)
+{
+    if (std::memcmp(&field, &value, sizeof(T)) != 0)
+        field = value;
+}
 
 struct QZ_ArpNote
 {
@@ -133,10 +145,10 @@ struct QZ_VoiceCircuitGlobals
     std::uint8_t keyPressed[16];
 };
 
-// The rest of a voice's call, rendered by the worker pool into the voice slot's render area.
+// The rest of a voice's call, rendered by the worker pool: the batch's slot for this voice.
 struct QZ_VoiceJob
 {
-    QZ_ProcessSlot slot; // its voice byte names the voice
+    int voice;
     int start;
     int count;
 };
@@ -220,6 +232,45 @@ public:
     static void processArp(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state);
     // Renders the voice named by slot's voice byte; also run by the workers.
     void renderVoices(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state);
+    // What holds for every voice of one call on one process state, found once for the call
+    // (or a worker's job) instead of once a voice. Points into itself, so it is not copied.
+    struct VoiceCall
+    {
+        // Children past these take the general child path.
+        static constexpr int kChildren = 32;
+        struct Child
+        {
+            int firstOutput; // the modulation values the child publishes, within 0..63
+            int endOutput;
+        };
+        QZ_ProcessState* state = nullptr;
+        QZ_VoiceCircuitGlobals* g = nullptr;
+        QZ_VoiceCircuitVoiceBlock* block = nullptr;
+        QZ_VoiceRecord* voices = nullptr;
+        QZ_CircuitGlobalHeader* header = nullptr;
+        float* out[8] = {};
+        const float* wheel = nullptr;
+        float bendUp = 0.0f;
+        float bendDown = 0.0f;
+        float fine = 0.0f;
+        int outputs = 0;
+        int voiceBuffers = 0;
+        int stride = 0;
+        int chunkStart = 0;
+        bool routings = false; // routings of this circuit apply to its voices
+        int childCount = 0;
+        // Left unset: built for every call, so its set-up stays short.
+        Child children[kChildren];
+        float scratch[16];
+
+        VoiceCall() = default;
+        VoiceCall(const VoiceCall&) = delete;
+        VoiceCall& operator=(const VoiceCall&) = delete;
+    };
+    // False while the circuit has no memory.
+    bool beginVoiceCall(QZ_ProcessState* state, VoiceCall& call);
+    // Renders chunks s .. s + n - 1 of voice L on the call's state.
+    void renderVoice(VoiceCall& call, int s, int n, int L);
     void releaseHangingNotes(QZ_ProcessSlot* slot); // audio thread
     // Runs the children that keep per-voice state for the reference voice alone (a "single"
     // LFO) before the voices go to the workers. audio thread
@@ -257,9 +308,26 @@ public:
     int getRemoteHeldKey() const { return remoteHeldKey; }
 
     note_scheduler* getScheduler() const { return scheduler.get(); }
-    QZ_VoiceCircuitGlobals* globals() const;
-    QZ_VoiceCircuitVoiceBlock* voiceBlock() const;
-    QZ_VoiceRecord* voiceRecords() const;
+    // Inline: the audio thread asks for them for every voice.
+    QZ_VoiceCircuitGlobals* globals() const
+    {
+        QZ_CircuitGlobalHeader* header = globalHeader();
+        return header ? static_cast<QZ_VoiceCircuitGlobals*>(header->extension) : nullptr;
+    }
+    QZ_VoiceCircuitVoiceBlock* voiceBlock() const
+    {
+        QZ_CircuitVoiceHeader* header = voiceHeader();
+        return header ? reinterpret_cast<QZ_VoiceCircuitVoiceBlock*>(header + 1) : nullptr;
+    }
+    QZ_VoiceRecord* voiceRecords() const
+    {
+        QZ_VoiceCircuitVoiceBlock* block = voiceBlock();
+        if (!block)
+            return nullptr;
+        constexpr std::size_t blockBytes = (sizeof(QZ_VoiceCircuitVoiceBlock) + 15) & ~std::size_t{15};
+        char* bytes = reinterpret_cast<char*>(block) + blockBytes + 16 * static_cast<std::size_t>(reserveBlocks);
+        return reinterpret_cast<QZ_VoiceRecord*>(bytes);
+    }
     int getVoiceSlots() const { return voiceSlots; }
     int getSectionParameterCount() const { return sectionParameterCount; }
     int getKeptCircuitParameters() const { return keptCircuitParameters; }
@@ -303,18 +371,21 @@ protected:
     // modulation buffers, table and rows), which the audio thread then adds in.
     std::atomic<QZ_VoiceWorkerPool*> workerPool{nullptr};
     std::atomic<bool> workersWanted{false};
-    QZ_VoiceJob jobs[kMaxVoiceSlots] = {};
-    int jobCount = 0;
-    QZ_ProcessState* batchState = nullptr;
-    struct Areas
+    // What a call's jobs read: written before the batch is handed over, only read while it
+    // runs, and on lines of its own, so a handful of lines move to a worker per call.
+    struct alignas(64) Batch
     {
-        float* modBuffers;
-        std::int32_t* modBufferTable;
-    } batchAreas{};
-    int batchGlobalBuffers = 0; // the modulation buffers below the circuit's own
-    int batchStart = 0;         // the call's chunks
-    int batchCount = 0;
-    std::uint32_t batchNumber = 0;
+        QZ_ProcessState* state = nullptr;
+        float* modBuffers = nullptr;
+        std::int32_t* modBufferTable = nullptr;
+        int globalBuffers = 0; // the modulation buffers below the circuit's own
+        int start = 0;         // the call's chunks
+        int count = 0;
+        std::uint32_t number = 0;
+        QZ_ProcessSlot slot{}; // the circuit's, for every job of the call
+        QZ_VoiceJob jobs[kMaxVoiceSlots] = {};
+    } batch;
+    int jobCount = 0;
     int batchesWithoutWorkers = 0; // batches in a row the workers took no job of
     int callsSittingOut = 0;       // calls left whose jobs the audio thread runs alone
     struct alignas(64) Executor
@@ -323,7 +394,12 @@ protected:
         std::uint32_t batch; // the batch its state was copied for
     };
     std::unique_ptr<Executor[]> executors; // by executor; the audio thread's (0) stays unused
-    QZ_ThreadRandom::VoiceState voiceRandom[kMaxVoiceSlots] = {};
+    // A line each: noise draws per sample, and neighbouring voices may render on two cores.
+    struct alignas(64) VoiceRandom
+    {
+        QZ_ThreadRandom::VoiceState state;
+    };
+    VoiceRandom voiceRandom[kMaxVoiceSlots] = {};
     int lastVoices = -1000;
     int lastStack = -1000;
     int lastMode = -1000;

@@ -28,8 +28,8 @@ bool QZ_VoiceCircuitMin::processQuietly(int start, int count, QZ_ProcessSlot* sl
         return QZ_CircuitObject::processQuietly(start, count, slot, state);
 
     auto* header = static_cast<QZ_CircuitVoiceHeader*>(slot->voiceData);
-    header->chunkStart = start;
-    header->chunkCount = count;
+    storeChanged(header->chunkStart, start);
+    storeChanged(header->chunkCount, count);
     // Rows the block path keeps clear need no clearing.
     for (int c = 0; !state->workRowsZero && c < state->numInternalChannels; ++c)
         QZ_FloatRows::zero(state->workArea + 64 * c + 16 * start, 16 * count);

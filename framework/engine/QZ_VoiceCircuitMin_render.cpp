@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstddef>
+#include <xmmintrin.h>
 
 namespace
 {
@@ -22,6 +24,7 @@ constexpr int kFadeShift = 16;
 constexpr int kVoiceFinished = 0x20;
 constexpr int kNoFade = 1024;
 constexpr int kMaxVoiceBuffers = 32;
+constexpr int kMaxModValues = 64;
 constexpr int kPitchWheelBuffer = 2;
 constexpr int kNotHeld = 150;
 
@@ -56,8 +59,8 @@ void beginCall(QZ_VoiceCircuitMin& circuit, QZ_ProcessSlot* slot, int start, int
     circuit.applyPendingVoiceMode();
     circuit.pollRemoteNote();
     auto* header = static_cast<QZ_CircuitVoiceHeader*>(slot->voiceData);
-    header->chunkStart = start;
-    header->chunkCount = count;
+    storeChanged(header->chunkStart, start);
+    storeChanged(header->chunkCount, count);
 }
 
 void dispatch(QZ_ProcessState* state, int voice, int code, float velocity, float pitch)
@@ -166,14 +169,13 @@ struct PolyCall
     float glideFrom; // where the reference voice sounds as the call begins
     QZ_ScheduleFlags flags;
     QZ_ProcessSlot voiceSlot;
+    QZ_VoiceCircuitMin::VoiceCall& voiceCall;
 
     // Chunks before a voice's event: always on this thread, as the event follows them.
     void renderBeforeEvent(int from, int chunks, int L)
     {
-        if (chunks <= 0)
-            return;
-        voiceSlot.voice = static_cast<std::uint8_t>(L);
-        circuit.renderVoices(&from, &chunks, &voiceSlot, state);
+        if (chunks > 0)
+            circuit.renderVoice(voiceCall, from, chunks, L);
     }
 
     // The rest of a voice's call: a job for the workers when they take this call.
@@ -181,11 +183,13 @@ struct PolyCall
     {
         if (chunks <= 0)
             return;
-        voiceSlot.voice = static_cast<std::uint8_t>(L);
         if (useWorkers)
+        {
+            voiceSlot.voice = static_cast<std::uint8_t>(L);
             circuit.renderVoiceJob(&from, &chunks, &voiceSlot, state);
+        }
         else
-            circuit.renderVoices(&from, &chunks, &voiceSlot, state);
+            circuit.renderVoice(voiceCall, from, chunks, L);
     }
 
     void visit(int L);
@@ -211,7 +215,7 @@ void PolyCall::visit(int L)
             circuit.releaseHangingNote(L);
             renderRest(s, n, L);
         }
-        voice.chunksTillNextEvent = chunksLeft(t, n);
+        storeChanged(voice.chunksTillNextEvent, chunksLeft(t, n));
         return;
     }
     if (t > 0 && voice.state == 1)
@@ -377,8 +381,11 @@ void QZ_VoiceCircuitMin::processPoly(int* start, int* count, QZ_ProcessSlot* slo
     const QZ_VoiceRecord& pitchSource = (mono && g->continuousEnv != 0) ? voices[0] : voices[r];
     const float glideFrom =
         pitchSource.glideStart + (pitchSource.pitch - pitchSource.glideStart) * voices[r].glideProgress;
-    PolyCall call{*circuit, state, g,          block,     voices, *start, *count, slots, stack,
-                  r,        r,     poly,       mono,      useWorkers, glideFrom, startFlags(*circuit, state), *slot};
+    VoiceCall voiceCall;
+    circuit->beginVoiceCall(state, voiceCall);
+    PolyCall call{*circuit, state, g,          block,     voices,     *start,    *count,
+                  slots,    stack, r,          r,         poly,       mono,      useWorkers,
+                  glideFrom, startFlags(*circuit, state), *slot, voiceCall};
 
     for (int c = 0; c < state->numInternalChannels; ++c)
         QZ_FloatRows::zero(state->workArea + 64 * c + 16 * call.s, 16 * call.n);
@@ -481,12 +488,11 @@ void QZ_VoiceCircuitMin::processMono(int* start, int* count, QZ_ProcessSlot* slo
         block->lastMonoKey = static_cast<std::uint8_t>(low);
     }
 
-    QZ_ProcessSlot voiceSlot = *slot;
+    VoiceCall voiceCall;
+    circuit->beginVoiceCall(state, voiceCall);
     auto render = [&](int from, int chunks, int j) {
-        if (chunks <= 0)
-            return;
-        voiceSlot.voice = static_cast<std::uint8_t>(j);
-        circuit->renderVoices(&from, &chunks, &voiceSlot, state);
+        if (chunks > 0)
+            circuit->renderVoice(voiceCall, from, chunks, j);
     };
 
     for (int j = 0; j < stack; ++j)
@@ -572,122 +578,182 @@ void QZ_VoiceCircuitMin::processMono(int* start, int* count, QZ_ProcessSlot* slo
 
 namespace
 {
-// The key follow of one call: the pitch wheel's bend on top of a pitch that glides by `step`
-// a position (in the same order of operations whether it glides or not).
-void writeKeyFollow(float* out, const float* wheel, float bend, float key, float step, float fine, int first,
+// The key follow of a gliding voice: the pitch wheel's bend on top of a pitch that moves by
+// `step` a position (each position rounded as the held pitch's vector form rounds it).
+void glideKeyFollow(float* out, const float* wheel, float bend, float key, float step, float fine, int first,
                     int last)
 {
-    if (step == 0.0f)
-    {
-        for (int p = first; p <= last; ++p)
-            out[p] = bend * wheel[p] + key + fine;
-        return;
-    }
     for (int p = first; p <= last; ++p)
     {
         out[p] = bend * wheel[p] + key + fine;
         key += step;
     }
 }
+
+constexpr float kNoWheel[16] = {};
 } // namespace
 
-void QZ_VoiceCircuitMin::renderVoices(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state)
+bool QZ_VoiceCircuitMin::beginVoiceCall(QZ_ProcessState* state, VoiceCall& call)
 {
-    QZ_VoiceCircuitGlobals* g = globals();
-    QZ_VoiceCircuitVoiceBlock* block = voiceBlock();
-    QZ_VoiceRecord* voices = voiceRecords();
-    QZ_CircuitGlobalHeader* header = globalHeader();
-    const int s = *start;
-    const int n = *count;
-    const int L = slot->voice;
-    if (!g || !block || !voices || !header || L >= voiceSlots || n <= 0)
-        return;
-    QZ_VoiceRecord& voice = voices[L];
-    state->currentKey = voice.key;
-    state->currentVelocity = static_cast<int>(voice.velocity * 127.0f);
+    call.state = state;
+    call.g = globals();
+    call.block = voiceBlock();
+    call.voices = voiceRecords();
+    call.header = globalHeader();
+    QZ_VoiceCircuitGlobals* g = call.g;
+    QZ_CircuitGlobalHeader* header = call.header;
+    if (!g || !call.block || !call.voices || !header)
+        return false;
 
     // Outputs the circuit does not offer go to scratch.
     const int outputs = getNumModOutputs();
     const int fb = g->firstModBuffer;
-    float scratch[16];
-    float* out[8];
     for (int i = 0; i < 8; ++i)
     {
         const bool offered = i < 4 || (i == 4 && outputs > 4) || (i >= 5 && outputs > 5);
-        out[i] = offered ? state->modBuffers + 16 * (fb + i) : scratch;
+        call.out[i] = offered ? state->modBuffers + 16 * (fb + i) : call.scratch;
     }
-    float* gateOut = out[0];
-    float* velocityOut = out[1];
-    float* pressureOut = out[2];
-    float* keyOut = out[3];
-    float* key2Out = out[4];
-    const float offset = outputs > 5 ? g->voiceOffset[std::clamp(voice.stackIndex, 0, 7)] : 0.0f;
+    call.outputs = outputs;
+    call.wheel = state->numModBuffers > kPitchWheelBuffer ? state->modBuffers + 16 * kPitchWheelBuffer : kNoWheel;
+    call.bendUp = static_cast<float>(g->pitchBendUp) / 64.0f;
+    call.bendDown = static_cast<float>(g->pitchBendDown) / 64.0f;
+    call.fine = g->fineTuneCents * 0.01f / 64.0f;
+    call.voiceBuffers = std::min(state->numModBuffers, kMaxVoiceBuffers);
+    call.stride = g->childVoiceStride;
+    call.chunkStart = voiceHeader()->chunkStart;
+    const int circuitIndex = header->circuitIndex;
+    call.routings =
+        state->numMatrixSlots != 0 && circuitIndex >= 0 && state->applyCounts && state->applyCounts[circuitIndex] > 0;
+
+    call.childCount = std::min(header->orderCount, VoiceCall::kChildren);
+    for (int i = 0; i < call.childCount; ++i)
+    {
+        QZ_AudioObject* object = header->slots[header->order[i]].object;
+        const int first = object->getFirstModOutput();
+        VoiceCall::Child& child = call.children[i];
+        child.firstOutput = std::clamp(first, 0, kMaxModValues);
+        child.endOutput = std::clamp(first + object->getNumModOutputs(), child.firstOutput, kMaxModValues);
+    }
+    return true;
+}
+
+void QZ_VoiceCircuitMin::renderVoices(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state)
+{
+    VoiceCall call;
+    if (beginVoiceCall(state, call))
+        renderVoice(call, *start, *count, slot->voice);
+}
+
+void QZ_VoiceCircuitMin::renderVoice(VoiceCall& call, int s, int n, int L)
+{
+    if (L >= voiceSlots || n <= 0)
+        return;
+    QZ_ProcessState* state = call.state;
+    QZ_VoiceCircuitGlobals* g = call.g;
+    QZ_CircuitGlobalHeader* header = call.header;
+    QZ_VoiceRecord& voice = call.voices[L];
+    state->currentKey = voice.key;
+    state->currentVelocity = static_cast<int>(voice.velocity * 127.0f);
+
+    const int fb = g->firstModBuffer;
+    float* gateOut = call.out[0];
+    float* velocityOut = call.out[1];
+    float* pressureOut = call.out[2];
+    float* keyOut = call.out[3];
+    float* key2Out = call.out[4];
+    const float offset = call.outputs > 5 ? g->voiceOffset[std::clamp(voice.stackIndex, 0, 7)] : 0.0f;
     const int first = 4 * s;
     const int last = 4 * (s + n) - 1;
     const int positions = 4 * n;
 
-    static const float kNoWheel[16] = {};
-    const float* wheel =
-        state->numModBuffers > kPitchWheelBuffer ? state->modBuffers + 16 * kPitchWheelBuffer : kNoWheel;
-    const float bend = static_cast<float>(wheel[first] >= 0.0f ? g->pitchBendUp : g->pitchBendDown) / 64.0f;
-    const float fine = g->fineTuneCents * 0.01f / 64.0f;
+    const float* wheel = call.wheel;
+    const float bend = wheel[first] >= 0.0f ? call.bendUp : call.bendDown;
+    const float fine = call.fine;
     float k1 = (voice.pitch + offset - 64.0f) / 64.0f;
     float k2 = (voice.pitch2 + offset - 64.0f) / 64.0f;
 
-    // What the routings see: the voice as it sounds at the start of the call.
-    gateOut[last] = voice.gateLevel * voice.gateLevel;
-    keyOut[last] = bend * wheel[last] + currentKeyFollow(k1, voice.glideStart, offset, voice.glideProgress) + fine;
-    key2Out[last] = bend * wheel[last] + currentKeyFollow(k2, voice.glide2Start, offset, voice.glide2Progress) + fine;
-    velocityOut[last] = voice.velocity;
-    pressureOut[last] = voice.pressure;
+    // What the routings see: the voice as it sounds at the start of the call. The rows below
+    // overwrite it, so without routings it is not written.
+    if (call.routings)
+    {
+        gateOut[last] = voice.gateLevel * voice.gateLevel;
+        keyOut[last] = bend * wheel[last] + currentKeyFollow(k1, voice.glideStart, offset, voice.glideProgress) + fine;
+        key2Out[last] =
+            bend * wheel[last] + currentKeyFollow(k2, voice.glide2Start, offset, voice.glide2Progress) + fine;
+        velocityOut[last] = voice.velocity;
+        pressureOut[last] = voice.pressure;
+    }
 
     // The children's buffers hold this voice's values.
-    const int voiceBuffers = std::min(state->numModBuffers, kMaxVoiceBuffers);
-    for (int b = fb + outputs; b < voiceBuffers; ++b)
+    const int voiceBuffers = call.voiceBuffers;
+    for (int b = fb + call.outputs; b < voiceBuffers; ++b)
         std::fill_n(state->modBuffers + 16 * b, last + 1, voice.modValues[b]);
 
-    applyRoutings(state, header->circuitIndex, last);
+    if (call.routings)
+        applyRoutings(state, header->circuitIndex, last);
 
-    float d = (block->keyPressure[clampKey(voice.key)] - voice.pressure) / static_cast<float>(positions);
+    float d = (call.block->keyPressure[clampKey(voice.key)] - voice.pressure) / static_cast<float>(positions);
     d = std::clamp(d, -0.0003f, 0.0003f);
-
-    float spread = 1.0f;
-    if (g->glideSpreadTable && g->glideSpreadCount >= 1)
-        spread = 1.0f + 0.9f * g->glideSpreadTable[L % g->glideSpreadCount];
 
     float s1 = 0.0f;
     float s2 = 0.0f;
-    if (voice.glideProgress < 1.0f)
-        k1 = glideSegment(k1, voice.glideStart, offset, g->glide * 0.01f * spread, g->glideMode, state->sampleTime, n,
-                          voice.glideProgress, s1);
-    if (voice.glide2Progress < 1.0f)
-        k2 = glideSegment(k2, voice.glide2Start, offset, std::max(0.0f, (g->glide2 + g->glide) * 0.01f * spread),
-                          g->glideMode, state->sampleTime, n, voice.glide2Progress, s2);
+    if (voice.glideProgress < 1.0f || voice.glide2Progress < 1.0f)
+    {
+        float spread = 1.0f;
+        if (g->glideSpreadTable && g->glideSpreadCount >= 1)
+            spread = 1.0f + 0.9f * g->glideSpreadTable[L % g->glideSpreadCount];
+        if (voice.glideProgress < 1.0f)
+            k1 = glideSegment(k1, voice.glideStart, offset, g->glide * 0.01f * spread, g->glideMode,
+                              state->sampleTime, n, voice.glideProgress, s1);
+        if (voice.glide2Progress < 1.0f)
+            k2 = glideSegment(k2, voice.glide2Start, offset, std::max(0.0f, (g->glide2 + g->glide) * 0.01f * spread),
+                              g->glideMode, state->sampleTime, n, voice.glide2Progress, s2);
+    }
 
-    // The ramps run in locals: the buffers may alias the voice record, which would keep them
-    // in memory across the writes. Each output has a loop of its own, so the values that hold
-    // over the call (no glide, no fade) are stored in vector widths.
+    // Every row is first stored as if it held over the call, in one pass four positions at a
+    // time; the ramps (key pressure, a fade, a glide) then overwrite theirs. The ramps run in
+    // locals: the buffers may alias the voice record, which would keep them in memory across
+    // the writes.
     float pressure = voice.pressure;
     float gateLevel = voice.gateLevel;
     float fadeStep = voice.fadeStep;
-    std::fill(velocityOut + first, velocityOut + last + 1, voice.velocity);
-    std::fill(out[5] + first, out[5] + last + 1, voice.alternate);
-    std::fill(out[6] + first, out[6] + last + 1, voice.random);
-    std::fill(out[7] + first, out[7] + last + 1, voice.stackVoice);
-    if (d == 0.0f)
-    {
+    const bool pressureHolds = d == 0.0f;
+    if (pressureHolds)
         pressure += d;
-        std::fill(pressureOut + first, pressureOut + last + 1, pressure);
+    {
+        float* const alternateOut = call.out[5];
+        float* const randomOut = call.out[6];
+        float* const stackOut = call.out[7];
+        const __m128 velocity = _mm_set1_ps(voice.velocity);
+        const __m128 alternate = _mm_set1_ps(voice.alternate);
+        const __m128 random = _mm_set1_ps(voice.random);
+        const __m128 stackVoice = _mm_set1_ps(voice.stackVoice);
+        const __m128 heldPressure = _mm_set1_ps(pressure);
+        const __m128 gate = _mm_set1_ps(gateLevel * gateLevel);
+        const __m128 b = _mm_set1_ps(bend);
+        const __m128 key = _mm_set1_ps(k1);
+        const __m128 key2 = _mm_set1_ps(k2);
+        const __m128 f = _mm_set1_ps(fine);
+        for (int p = first; p <= last; p += 4)
+        {
+            const __m128 bent = _mm_mul_ps(b, _mm_loadu_ps(wheel + p));
+            _mm_storeu_ps(gateOut + p, gate);
+            _mm_storeu_ps(velocityOut + p, velocity);
+            _mm_storeu_ps(pressureOut + p, heldPressure);
+            _mm_storeu_ps(keyOut + p, _mm_add_ps(_mm_add_ps(bent, key), f));
+            _mm_storeu_ps(key2Out + p, _mm_add_ps(_mm_add_ps(bent, key2), f));
+            _mm_storeu_ps(alternateOut + p, alternate);
+            _mm_storeu_ps(randomOut + p, random);
+            _mm_storeu_ps(stackOut + p, stackVoice);
+        }
     }
-    else
+    if (!pressureHolds)
         for (int p = first; p <= last; ++p)
         {
             pressure += d;
             pressureOut[p] = pressure;
         }
-    if (fadeStep == 0.0f && gateLevel >= 0.0f)
-        std::fill(gateOut + first, gateOut + last + 1, gateLevel * gateLevel);
-    else
+    if (!(fadeStep == 0.0f && gateLevel >= 0.0f))
         for (int p = first; p <= last; ++p)
         {
             gateOut[p] = gateLevel * gateLevel;
@@ -698,11 +764,13 @@ void QZ_VoiceCircuitMin::renderVoices(int* start, int* count, QZ_ProcessSlot* sl
                 fadeStep = 0.0f;
             }
         }
-    writeKeyFollow(keyOut, wheel, bend, k1, s1, fine, first, last);
-    writeKeyFollow(key2Out, wheel, bend, k2, s2, fine, first, last);
-    voice.pressure = pressure;
-    voice.gateLevel = gateLevel;
-    voice.fadeStep = fadeStep;
+    if (s1 != 0.0f)
+        glideKeyFollow(keyOut, wheel, bend, k1, s1, fine, first, last);
+    if (s2 != 0.0f)
+        glideKeyFollow(key2Out, wheel, bend, k2, s2, fine, first, last);
+    storeChanged(voice.pressure, pressure);
+    storeChanged(voice.gateLevel, gateLevel);
+    storeChanged(voice.fadeStep, fadeStep);
 
     std::int32_t* table = state->modBufferTable;
     if (table)
@@ -724,30 +792,48 @@ void QZ_VoiceCircuitMin::renderVoices(int* start, int* count, QZ_ProcessSlot* sl
 
     // Each child runs on a copy of its record moved to this voice. A switch fade is read from
     // the circuit's record as it stood when the call began and advanced by the chunks of the
-    // call already passed; the record itself moves on once per call (advanceChildFades).
-    const int stride = g->childVoiceStride;
-    const int passed = s - voiceHeader()->chunkStart;
+    // call already passed; the record itself moves on once per call (advanceChildFades). A
+    // child without modulators or a fade runs here directly.
+    const int passed = std::max(0, s - call.chunkStart);
+    const std::ptrdiff_t voiceBytes = static_cast<std::ptrdiff_t>(L) * call.stride;
     std::int32_t finished = 0;
     for (int i = 0; i < header->orderCount; ++i)
     {
         const QZ_ProcessSlot& record = header->slots[header->order[i]];
         QZ_ProcessSlot copy = record;
-        copy.voiceData = static_cast<char*>(record.voiceData) + static_cast<std::ptrdiff_t>(L) * stride;
-        copy.voiceOffset = L * stride / 4;
+        copy.voiceData = static_cast<char*>(record.voiceData) + voiceBytes;
+        copy.voiceOffset = L * call.stride / 4;
         copy.voice = static_cast<std::uint8_t>(L);
-        const int fade = std::max(0, ((record.flags & kFadeMask) >> kFadeShift) - std::max(0, passed));
-        copy.flags = (record.flags & ~(kVoiceFinished | kFadeMask)) | finished | (fade << kFadeShift);
-        processChild(s, n, &copy, state);
+        if (i < call.childCount && !modulatorHead && !(record.flags & kFadeMask))
+        {
+            copy.flags = (record.flags & ~kVoiceFinished) | finished;
+            int cs = s;
+            int cn = n;
+            if ((copy.flags & 1) && copy.process)
+                copy.process(&cs, &cn, &copy, state);
+            // A child that did not run still publishes its buffers' last values.
+            const VoiceCall::Child& child = call.children[i];
+            const float* rows = state->modBuffers + 4 * (cs + cn) - 1;
+            for (int o = child.firstOutput; o < child.endOutput; ++o)
+                state->modValues[o] = rows[16 * o];
+        }
+        else
+        {
+            const int fade = std::max(0, ((record.flags & kFadeMask) >> kFadeShift) - passed);
+            copy.flags = (record.flags & ~(kVoiceFinished | kFadeMask)) | finished | (fade << kFadeShift);
+            processChild(s, n, &copy, state);
+        }
         finished = copy.flags & kVoiceFinished;
     }
     if (finished)
         voice.state = 0;
 
-    undoRoutings(state, header->circuitIndex);
+    if (state->numMatrixSlots != 0)
+        undoRoutings(state, header->circuitIndex);
 
     // The buffers below the circuit's own are global: no voice keeps them.
     for (int b = std::max(0, fb); b < voiceBuffers; ++b)
-        voice.modValues[b] = state->modBuffers[16 * b + last];
+        storeChanged(voice.modValues[b], state->modBuffers[16 * b + last]);
 }
 
 void QZ_VoiceCircuitMin::advanceChildFades(int count)
@@ -1039,12 +1125,11 @@ void QZ_VoiceCircuitMin::processArp(int* start, int* count, QZ_ProcessSlot* slot
 
     arp.phase = newPhase;
 
-    QZ_ProcessSlot voiceSlot = *slot;
+    VoiceCall voiceCall;
+    circuit->beginVoiceCall(state, voiceCall);
     auto render = [&](int from, int chunks, int L) {
-        if (chunks <= 0)
-            return;
-        voiceSlot.voice = static_cast<std::uint8_t>(L);
-        circuit->renderVoices(&from, &chunks, &voiceSlot, state);
+        if (chunks > 0)
+            circuit->renderVoice(voiceCall, from, chunks, L);
     };
     for (int visit = 0; visit < slots; ++visit)
     {

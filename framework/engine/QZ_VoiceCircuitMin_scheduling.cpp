@@ -261,7 +261,7 @@ void QZ_VoiceCircuitMin::countChunksSinceGateOff(QZ_VoiceRecord* voices, int slo
     {
         QZ_VoiceRecord& voice = voices[v];
         if (voice.gate != 0)
-            voice.chunksSinceGateOff = 0;
+            storeChanged(voice.chunksSinceGateOff, 0);
         else
             voice.chunksSinceGateOff =
                 voice.chunksSinceGateOff < INT_MAX - count ? voice.chunksSinceGateOff + count : INT_MAX;

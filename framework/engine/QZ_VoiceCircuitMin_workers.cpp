@@ -46,7 +46,7 @@ void QZ_VoiceCircuitMin::startWantedWorkers()
     for (int e = 0; e <= std::max(0, workers); ++e)
         executors[e].batch = ~0u;
     for (int v = 0; v < kMaxVoiceSlots; ++v)
-        voiceRandom[v] = QZ_ThreadRandom::makeVoiceState(v);
+        voiceRandom[v].state = QZ_ThreadRandom::makeVoiceState(v);
     auto* pool = new QZ_VoiceWorkerPool(workers, &QZ_VoiceCircuitMin::renderJob, nullptr, this);
     workerPool.store(pool, std::memory_order_release);
 }
@@ -60,7 +60,10 @@ void QZ_VoiceCircuitMin::renderVoiceJob(int* start, int* count, QZ_ProcessSlot* 
 {
     if (slot->voice >= voiceSlots || jobCount >= kMaxVoiceSlots)
         return;
-    jobs[jobCount++] = QZ_VoiceJob{*slot, *start, *count};
+    // The process function hands the circuit's slot with each voice.
+    if (jobCount == 0)
+        batch.slot = *slot;
+    batch.jobs[jobCount++] = QZ_VoiceJob{slot->voice, *start, *count};
 }
 
 namespace
@@ -85,7 +88,8 @@ void copyForWorker(QZ_ProcessState& to, const QZ_ProcessState& from)
 void QZ_VoiceCircuitMin::renderJob(void* self, int index, int executor)
 {
     auto* circuit = static_cast<QZ_VoiceCircuitMin*>(self);
-    QZ_ProcessState* state = circuit->batchState;
+    const Batch& batch = circuit->batch;
+    QZ_ProcessState* state = batch.state;
     if (executor != 0)
     {
         // Once a batch, on the executor's render area: the call's state, its channels zeroed
@@ -94,7 +98,7 @@ void QZ_VoiceCircuitMin::renderJob(void* self, int index, int executor)
         // them, so the area serves all the executor's voices in turn, as the call's state
         // serves the audio thread's.
         Executor& e = circuit->executors[executor];
-        if (e.batch != circuit->batchNumber)
+        if (e.batch != batch.number)
         {
             const int channels = circuit->numChannels + circuit->channelOffset;
             float* area = circuit->getRenderArea(executor);
@@ -102,30 +106,32 @@ void QZ_VoiceCircuitMin::renderJob(void* self, int index, int executor)
             auto* table = reinterpret_cast<std::int32_t*>(modBuffers + 32 * 16);
             copyForWorker(e.state, *state);
             for (int c = 0; c < channels; ++c)
-                QZ_FloatRows::zero(area + c * 64 + 16 * circuit->batchStart, 16 * circuit->batchCount);
-            const int globalBuffers = circuit->batchGlobalBuffers;
-            std::memcpy(modBuffers, circuit->batchAreas.modBuffers, sizeof(float) * 16 * static_cast<std::size_t>(globalBuffers));
-            if (circuit->batchAreas.modBufferTable)
-                std::memcpy(table, circuit->batchAreas.modBufferTable, sizeof(std::int32_t) * static_cast<std::size_t>(globalBuffers));
+                QZ_FloatRows::zero(area + c * 64 + 16 * batch.start, 16 * batch.count);
+            const auto globalBuffers = static_cast<std::size_t>(batch.globalBuffers);
+            std::memcpy(modBuffers, batch.modBuffers, sizeof(float) * 16 * globalBuffers);
+            if (batch.modBufferTable)
+                std::memcpy(table, batch.modBufferTable, sizeof(std::int32_t) * globalBuffers);
             e.state.workArea = area;
             e.state.modBuffers = modBuffers;
             e.state.modBufferTable = table;
             // Switch fades of voice children keep their dry signal here.
             e.state.rowArea = reinterpret_cast<float*>(table + 32);
-            e.batch = circuit->batchNumber;
+            e.batch = batch.number;
         }
         state = &e.state;
     }
-    QZ_VoiceJob job = circuit->jobs[index];
+    QZ_VoiceJob job = batch.jobs[index];
+    QZ_ProcessSlot slot = batch.slot;
+    slot.voice = static_cast<std::uint8_t>(job.voice);
     // The voice's random numbers follow the voice, whichever thread renders it.
-    const QZ_ThreadRandom::Scope random(&circuit->voiceRandom[job.slot.voice]);
+    const QZ_ThreadRandom::Scope random(&circuit->voiceRandom[job.voice].state);
     if (executor == 0)
-        circuit->renderVoices(&job.start, &job.count, &job.slot, state);
+        circuit->renderVoices(&job.start, &job.count, &slot, state);
     else
     {
         const QZ_STD::RealtimeTraceScope deferTraces;
         const QZ_Platform::DenormalGuard flushDenormals;
-        circuit->renderVoices(&job.start, &job.count, &job.slot, state);
+        circuit->renderVoices(&job.start, &job.count, &slot, state);
     }
 }
 
@@ -158,19 +164,21 @@ void QZ_VoiceCircuitMin::collectVoiceJobs(QZ_ProcessState* state, int referenceV
         return;
     // In voice order, as the sums always were; a voice keeps its executor while the
     // sounding voices stay.
-    std::sort(jobs, jobs + jobCount, [](const QZ_VoiceJob& a, const QZ_VoiceJob& b) { return a.slot.voice < b.slot.voice; });
+    QZ_VoiceJob* jobs = batch.jobs;
+    std::sort(jobs, jobs + jobCount, [](const QZ_VoiceJob& a, const QZ_VoiceJob& b) { return a.voice < b.voice; });
     // The reference voice renders last on the audio thread, on the call's modulation
     // buffers, so they hold its values after the call as they do without the workers.
     int last = -1;
     for (int j = 0; j < jobCount; ++j)
-        if (jobs[j].slot.voice == referenceVoice)
+        if (jobs[j].voice == referenceVoice)
             last = j;
-    batchState = state;
-    batchAreas = Areas{state->modBuffers, state->modBufferTable};
-    batchGlobalBuffers = std::clamp(globals()->firstModBuffer, 0, std::min(state->numModBuffers, 32));
-    batchStart = voiceHeader()->chunkStart;
-    batchCount = voiceHeader()->chunkCount;
-    ++batchNumber;
+    batch.state = state;
+    batch.modBuffers = state->modBuffers;
+    batch.modBufferTable = state->modBufferTable;
+    batch.globalBuffers = std::clamp(globals()->firstModBuffer, 0, std::min(state->numModBuffers, 32));
+    batch.start = voiceHeader()->chunkStart;
+    batch.count = voiceHeader()->chunkCount;
+    ++batch.number;
     // Workers whose cores are busy with other programs take no job and only cost the hand-over:
     // the audio thread then runs the jobs alone for a while (the same jobs, summed the same
     // way, so the sound does not change) before the workers are tried again.
@@ -189,11 +197,11 @@ void QZ_VoiceCircuitMin::collectVoiceJobs(QZ_ProcessState* state, int referenceV
     // Each executor's voices, summed in voice order in its area, in executor order: the same
     // sum whichever thread ran a share.
     const int channels = std::min(state->numInternalChannels, numChannels + channelOffset);
-    const int from = 16 * batchStart;
-    const int samples = 16 * batchCount;
+    const int from = 16 * batch.start;
+    const int samples = 16 * batch.count;
     for (int e = 1; e <= pool->workerCount(); ++e)
     {
-        if (executors[e].batch != batchNumber)
+        if (executors[e].batch != batch.number)
             continue;
         const float* area = getRenderArea(e);
         for (int c = 0; c < channels; ++c)

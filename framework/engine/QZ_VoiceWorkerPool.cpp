@@ -220,7 +220,9 @@ int QZ_VoiceWorkerPool::runBatch(int count, int callerLast)
         shares[e].word.store(shareWord(generation, skip, begin, end), std::memory_order_relaxed);
         shareBegins[e] = begin;
     }
-    blockOpen.store(true, std::memory_order_relaxed);
+    // The workers read it as they spin: stored only when it changes.
+    if (!blockOpen.load(std::memory_order_relaxed))
+        blockOpen.store(true, std::memory_order_relaxed);
     batch.store(generation, std::memory_order_seq_cst);
     wakeSleepers();
     int own = runShare(generation, 0);

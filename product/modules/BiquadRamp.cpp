@@ -7,23 +7,24 @@
 #include <cstddef>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 using CombPrimitives::flush;
 
 namespace
 {
-// The coefficients b0, b1, b2, a1, a2 of a design; the same inputs as last time take the
-// last design, as a cosine, a sine and an exponential would only compute it again.
+// The coefficients b0, b1, b2, a1, a2 of the design into q.designed; the same inputs as last
+// time keep the last design, as a cosine, a sine and an exponential would only compute it again.
 void designCoefficients(BiquadRamp& q, float cutoffPitch, float resonance, const QZ_ProcessState* state,
-                        bool highpass, float* coef)
+                        bool highpass)
 {
     const int kind = highpass ? 2 : 1;
     if (q.designedKind == kind && q.designedPitch == cutoffPitch && q.designedResonance == resonance &&
         q.designedRate == state->sampleRate)
-    {
-        for (int i = 0; i < 5; ++i)
-            coef[i] = q.designed[i];
         return;
-    }
+    float* coef = q.designed;
     constexpr float kTwoPi = 6.28318531f;
     const float w = kTwoPi * CombPrimitives::pitchToFrequency(cutoffPitch) / state->sampleRate;
     const float cosw = CombPrimitives::polyCos(w);
@@ -43,20 +44,64 @@ void designCoefficients(BiquadRamp& q, float cutoffPitch, float resonance, const
     coef[2] = coef[0];
     coef[3] = -2.0f * cosw * h;
     coef[4] = (1.0f - alpha) * h;
-    for (int i = 0; i < 5; ++i)
-        q.designed[i] = coef[i];
     q.designedKind = kind;
     q.designedPitch = cutoffPitch;
     q.designedResonance = resonance;
     q.designedRate = state->sampleRate;
 }
 
+#if defined(__SSE2__)
+// flush on four lanes: exponent field 0 or 255 gives +0.
+__m128 flushLanes(__m128 x)
+{
+    const __m128i bits = _mm_castps_si128(x);
+    const __m128i exponent = _mm_and_si128(_mm_srli_epi32(bits, 23), _mm_set1_epi32(0xFF));
+    const __m128i keep = _mm_and_si128(_mm_cmpgt_epi32(exponent, _mm_setzero_si128()),
+                                       _mm_cmplt_epi32(exponent, _mm_set1_epi32(0xFF)));
+    return _mm_castsi128_ps(_mm_and_si128(bits, keep));
+}
+
+// The rows of five (coefficients, steps, designs) as four lanes and a fifth float, and the
+// four states as one row: a block's design runs in a few vector instructions, and the biquad
+// routines load what it stores as whole rows.
+void design(BiquadRamp& q, float cutoffPitch, float resonance, const QZ_ProcessState* state, bool excite, float invN,
+            bool highpass)
+{
+    static_assert(offsetof(BiquadRamp, a2) - offsetof(BiquadRamp, b0) == 4 * sizeof(float));
+    static_assert(offsetof(BiquadRamp, s2R) - offsetof(BiquadRamp, s1L) == 3 * sizeof(float));
+    const __m128 old = _mm_loadu_ps(&q.b0);
+    const float oldA2 = q.a2;
+    designCoefficients(q, cutoffPitch, resonance, state, highpass);
+    const float* coef = q.designed;
+    const __m128 coefRow = _mm_loadu_ps(coef);
+
+    __m128 states = _mm_loadu_ps(&q.s1L);
+    if (excite)
+        states = _mm_setzero_ps();
+    __m128 steps = _mm_setzero_ps();
+    float stepA2 = 0.0f;
+    if (excite || invN <= 1e-5f)
+    {
+        _mm_storeu_ps(&q.b0, coefRow);
+        q.a2 = coef[4];
+    }
+    else
+    {
+        // The coefficients in use stay the old ones; each sample subtracts its step.
+        steps = flushLanes(_mm_mul_ps(_mm_sub_ps(old, coefRow), _mm_set1_ps(invN)));
+        stepA2 = flush((oldA2 - coef[4]) * invN);
+    }
+    _mm_storeu_ps(&q.s1L, flushLanes(states));
+    _mm_storeu_ps(q.step, steps);
+    q.step[4] = stepA2;
+}
+#else
 void design(BiquadRamp& q, float cutoffPitch, float resonance, const QZ_ProcessState* state, bool excite, float invN,
             bool highpass)
 {
     const float old[5] = {q.b0, q.b1, q.b2, q.a1, q.a2};
-    float coef[5];
-    designCoefficients(q, cutoffPitch, resonance, state, highpass, coef);
+    designCoefficients(q, cutoffPitch, resonance, state, highpass);
+    const float* coef = q.designed;
 
     if (excite)
     {
@@ -78,8 +123,7 @@ void design(BiquadRamp& q, float cutoffPitch, float resonance, const QZ_ProcessS
         for (int i = 0; i < 5; ++i)
             q.step[i] = (old[i] - coef[i]) * invN;
     }
-    // The four states side by side, flushed as one array in a vector register.
-    static_assert(offsetof(BiquadRamp, s2R) - offsetof(BiquadRamp, s1L) == 3 * sizeof(float));
+    // The four states side by side, flushed as one array.
     float states[4];
     std::memcpy(states, &q.s1L, sizeof states);
     for (float& s : states)
@@ -88,6 +132,7 @@ void design(BiquadRamp& q, float cutoffPitch, float resonance, const QZ_ProcessS
     for (float& s : q.step)
         s = flush(s);
 }
+#endif
 } // namespace
 
 void setBiquadLowpass(BiquadRamp& biquad, float cutoffPitch, float resonance, const QZ_ProcessState* state,

@@ -1,6 +1,8 @@
 // Two ramped biquads in series with a ramped gain: the SSE path and its scalar twin.
 #include "BiquadSeries.h"
 
+#include <cstddef>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -31,15 +33,22 @@ void runBiquadSeriesScalar(BiquadRamp& first, BiquadRamp& second, const float* i
 #if defined(__SSE2__)
 namespace
 {
-// Lanes: first filter left, right; second filter left, right.
-__m128 lanes(const BiquadRamp& a, const BiquadRamp& b, float BiquadRamp::*field)
+// Five coefficients side by side: b0, b1, b2, a1, a2 (and the steps in the same order).
+static_assert(offsetof(BiquadRamp, a2) - offsetof(BiquadRamp, b0) == 4 * sizeof(float));
+static_assert(offsetof(BiquadRamp, step) + 5 * sizeof(float) == offsetof(BiquadRamp, b0));
+// The states side by side: s1L, s2L, s1R, s2R.
+static_assert(offsetof(BiquadRamp, s2R) - offsetof(BiquadRamp, s1L) == 3 * sizeof(float));
+
+// Lanes of coefficient k (0 to 3) of two rows of five: first, first, second, second.
+template <int k>
+__m128 lanes(__m128 first, __m128 second)
 {
-    return _mm_setr_ps(a.*field, a.*field, b.*field, b.*field);
+    return _mm_shuffle_ps(first, second, _MM_SHUFFLE(k, k, k, k));
 }
 
-__m128 stepLanes(const BiquadRamp& a, const BiquadRamp& b, int k)
+__m128 fifthLanes(float first, float second)
 {
-    return _mm_setr_ps(a.step[k], a.step[k], b.step[k], b.step[k]);
+    return _mm_shuffle_ps(_mm_set_ss(first), _mm_set_ss(second), _MM_SHUFFLE(0, 0, 0, 0));
 }
 
 float lane(__m128 v, int i)
@@ -47,6 +56,18 @@ float lane(__m128 v, int i)
     alignas(16) float f[4];
     _mm_store_ps(f, v);
     return f[i];
+}
+
+// The first four of five coefficient lanes back into the two rows: lanes 0 into the first,
+// lanes 2 into the second.
+void storeRows(float* first, float* second, __m128 c0, __m128 c1, __m128 c2, __m128 c3)
+{
+    const __m128 low01 = _mm_unpacklo_ps(c0, c1);  // first c0, c1; first c0, c1
+    const __m128 low23 = _mm_unpacklo_ps(c2, c3);  // first c2, c3; ...
+    const __m128 high01 = _mm_unpackhi_ps(c0, c1); // second c0, c1; ...
+    const __m128 high23 = _mm_unpackhi_ps(c2, c3);
+    _mm_storeu_ps(first, _mm_movelh_ps(low01, low23));
+    _mm_storeu_ps(second, _mm_movelh_ps(high01, high23));
 }
 } // namespace
 
@@ -59,27 +80,42 @@ void runBiquadSeries(BiquadRamp& first, BiquadRamp& second, const float* inL, co
         return;
     }
     // Sample 0 of the first filter alone: from then on the second filter's lanes take the
-    // first filter's previous output, with their coefficients one step behind.
+    // first filter's previous output, with their coefficients one step behind. Loaded once
+    // as rows and taken apart in registers: field stores read back as vectors would stall.
     BiquadRamp& a = first;
     BiquadRamp& b = second;
-    stepBiquadCoefficients(a);
+    const __m128 stepA = _mm_loadu_ps(a.step);
+    const __m128 stepB = _mm_loadu_ps(b.step);
+    const __m128 coefA = _mm_sub_ps(_mm_loadu_ps(&a.b0), stepA); // stepped for sample 0
+    const __m128 coefB = _mm_loadu_ps(&b.b0);
+    const float a2First = a.a2 - a.step[4];
     const float x0L = inL[0] + epsilon;
     const float x0R = inR[0] + epsilon;
-    const float p0L = biquadStep(a, a.s1L, a.s2L, x0L);
-    const float p0R = biquadStep(a, a.s1R, a.s2R, x0R);
+    BiquadRamp a0; // the first filter's coefficients and states for sample 0
+    a0.b0 = _mm_cvtss_f32(coefA);
+    a0.b1 = _mm_cvtss_f32(_mm_shuffle_ps(coefA, coefA, _MM_SHUFFLE(1, 1, 1, 1)));
+    a0.b2 = _mm_cvtss_f32(_mm_shuffle_ps(coefA, coefA, _MM_SHUFFLE(2, 2, 2, 2)));
+    a0.a1 = _mm_cvtss_f32(_mm_shuffle_ps(coefA, coefA, _MM_SHUFFLE(3, 3, 3, 3)));
+    a0.a2 = a2First;
+    float s1L = a.s1L;
+    float s2L = a.s2L;
+    float s1R = a.s1R;
+    float s2R = a.s2R;
+    const float p0L = biquadStep(a0, s1L, s2L, x0L);
+    const float p0R = biquadStep(a0, s1R, s2R, x0R);
 
-    __m128 b0 = lanes(a, b, &BiquadRamp::b0);
-    __m128 b1 = lanes(a, b, &BiquadRamp::b1);
-    __m128 b2 = lanes(a, b, &BiquadRamp::b2);
-    __m128 a1 = lanes(a, b, &BiquadRamp::a1);
-    __m128 a2 = lanes(a, b, &BiquadRamp::a2);
-    const __m128 d0 = stepLanes(a, b, 0);
-    const __m128 d1 = stepLanes(a, b, 1);
-    const __m128 d2 = stepLanes(a, b, 2);
-    const __m128 d3 = stepLanes(a, b, 3);
-    const __m128 d4 = stepLanes(a, b, 4);
-    __m128 s1 = _mm_setr_ps(a.s1L, a.s1R, b.s1L, b.s1R);
-    __m128 s2 = _mm_setr_ps(a.s2L, a.s2R, b.s2L, b.s2R);
+    __m128 b0 = lanes<0>(coefA, coefB);
+    __m128 b1 = lanes<1>(coefA, coefB);
+    __m128 b2 = lanes<2>(coefA, coefB);
+    __m128 a1 = lanes<3>(coefA, coefB);
+    __m128 a2 = fifthLanes(a2First, b.a2);
+    const __m128 d0 = lanes<0>(stepA, stepB);
+    const __m128 d1 = lanes<1>(stepA, stepB);
+    const __m128 d2 = lanes<2>(stepA, stepB);
+    const __m128 d3 = lanes<3>(stepA, stepB);
+    const __m128 d4 = fifthLanes(a.step[4], b.step[4]);
+    __m128 s1 = _mm_setr_ps(s1L, s1R, b.s1L, b.s1R);
+    __m128 s2 = _mm_setr_ps(s2L, s2R, b.s2L, b.s2R);
     const __m128 leak = _mm_set1_ps(0.99999f);
     // The input's offset flips sign every sample; sample 0 took +epsilon.
     __m128 offset = _mm_set1_ps(-epsilon);
@@ -105,24 +141,11 @@ void runBiquadSeries(BiquadRamp& first, BiquadRamp& second, const float* inL, co
         _mm_store_ss(outL + i - 1, _mm_movehl_ps(out, out));
         _mm_store_ss(outR + i - 1, _mm_shuffle_ps(out, out, _MM_SHUFFLE(3, 3, 3, 3)));
     }
-    a.b0 = lane(b0, 0);
-    a.b1 = lane(b1, 0);
-    a.b2 = lane(b2, 0);
-    a.a1 = lane(a1, 0);
+    storeRows(&a.b0, &b.b0, b0, b1, b2, a1);
     a.a2 = lane(a2, 0);
-    b.b0 = lane(b0, 2);
-    b.b1 = lane(b1, 2);
-    b.b2 = lane(b2, 2);
-    b.a1 = lane(a1, 2);
     b.a2 = lane(a2, 2);
-    a.s1L = lane(s1, 0);
-    a.s1R = lane(s1, 1);
-    b.s1L = lane(s1, 2);
-    b.s1R = lane(s1, 3);
-    a.s2L = lane(s2, 0);
-    a.s2R = lane(s2, 1);
-    b.s2L = lane(s2, 2);
-    b.s2R = lane(s2, 3);
+    _mm_storeu_ps(&a.s1L, _mm_unpacklo_ps(s1, s2));
+    _mm_storeu_ps(&b.s1L, _mm_unpackhi_ps(s1, s2));
     // The second filter's last sample alone.
     stepBiquadCoefficients(b);
     const float gL = lane(gain, 2) + g.stepL;

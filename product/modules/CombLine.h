@@ -94,14 +94,20 @@ inline void finishCombLineRetune(CombLine& line, CombTap& tap)
 }
 
 // A retune to the period already in use: the tap takes the line's read state. Inline, as it
-// is what almost every block of a held note does. // audio thread
-inline void keepCombLineTuning(CombLine& line, CombTap& tap)
+// is what almost every block of a held note does. The last commit (or the set-up) left every
+// field flushed, so flushing them again would change nothing; the tap reads where the line
+// does. // audio thread
+inline void keepCombLineTuning(const CombLine& line, CombTap& tap)
 {
     tap.apIn = line.apIn;
     tap.apOut = line.apOut;
-    tap.readIndex = line.readIndex;
     tap.apCoef = line.apCoef;
-    finishCombLineRetune(line, tap);
+    tap.crossfade = 0.0f;
+    tap.energy = 0.0f;
+    tap.rms = 0.0f;
+    tap.newLoopGain = line.level > 1.0f ? 1.0f / line.level : 1.0f;
+    tap.readIndex = line.readIndex;
+    tap.steady = true;
 }
 
 // pitchToDelay when the pitch or scale moved, or with excite. // audio thread
@@ -111,12 +117,19 @@ void retuneCombLineForPitch(CombLine& line, CombTap& tap, float pitch, float sca
 // Retune for a period of scale / f(pitch) seconds. With excite the line restarts: the write
 // position lands one period after 0, 1.5 periods of the buffer are cleared, loop gain and
 // level become 1, and the caller writes one period of excitation at 0 .. n. // audio thread
+// Whether pitchToDelay without excite would keep the line's tuning: the pitch and scale of
+// the period the line is tuned to. // audio thread
+inline bool combLineKeepsTuning(const CombLine& line, float pitch, float scale)
+{
+    return combLineSameBits(pitch, line.pitchIn) && combLineSameBits(scale, line.scaleIn) &&
+           line.pitchPeriod == line.lastPeriod;
+}
+
 inline void pitchToDelay(CombLine& line, CombTap& tap, float pitch, float scale, const QZ_ProcessState* state,
                          bool excite)
 {
     // The period of the last pitch, the one the line is tuned to: nothing to compute.
-    if (!excite && combLineSameBits(pitch, line.pitchIn) && combLineSameBits(scale, line.scaleIn) &&
-        line.pitchPeriod == line.lastPeriod)
+    if (!excite && combLineKeepsTuning(line, pitch, scale))
         keepCombLineTuning(line, tap);
     else
         retuneCombLineForPitch(line, tap, pitch, scale, state, excite);

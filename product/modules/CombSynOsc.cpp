@@ -10,19 +10,11 @@
 #include <atomic>
 #include <cstring>
 
-namespace
-{
-std::atomic<bool> gPlainLoops{false};
-} // namespace
+std::atomic<bool> CombSynOsc::plainLoopsFlag{false};
 
 void CombSynOsc::usePlainLoops(bool plain)
 {
-    gPlainLoops.store(plain, std::memory_order_relaxed);
-}
-
-bool CombSynOsc::plainLoops()
-{
-    return gPlainLoops.load(std::memory_order_relaxed);
+    plainLoopsFlag.store(plain, std::memory_order_relaxed);
 }
 
 CombSynOsc::CombSynOsc(QZ_AudioMan* inManager, const char* inName, int inOscillatorIndex)

@@ -15,6 +15,7 @@
 #include "CombSynOscParameters.h"
 #include "QZ_AudioObject.h"
 
+#include <atomic>
 #include <cstdint>
 
 // Half-band allpass states of one Stressor channel (twenty floats, eleven in use).
@@ -117,7 +118,8 @@ public:
     // With true, the routines run their plain scalar loops instead of the lane-parallel and
     // shortened ones: the reference the tests hold the product's sound to. Any thread.
     static void usePlainLoops(bool plain);
-    static bool plainLoops();
+    // Inline: every call of a routine asks. // audio thread
+    static bool plainLoops() { return plainLoopsFlag.load(std::memory_order_relaxed); }
 
     // The process routines, one per kind. // audio thread
     static void processPluck(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state);
@@ -136,4 +138,5 @@ private:
     void allocateDelayBlocks();
 
     int oscillatorIndex;
+    static std::atomic<bool> plainLoopsFlag;
 };

@@ -137,6 +137,57 @@ inline float oversampledSaturate(CombSynOscOversampler& o, float u)
     o.qBPrev = qB;
     return 0.5f * (o.c2 + o.d2);
 }
+
+// A block of a plucked line whose tuning holds: the tap reads where the line does, so one
+// allpass gives the sample, and the line's fields run as locals and are committed straight
+// into the record (what readSteadyCombLine, followCombLine and commitCombLine do, without the
+// copies of the line and the tap). // audio thread
+void runSteadyPluck(const CombSynOscBlock& b, CombLine& line, float& state, float aa, float k)
+{
+    using CombPrimitives::flush;
+    float* const buffer = line.buffer;
+    const std::uint32_t mask = line.mask;
+    std::uint32_t readIndex = line.readIndex;
+    std::uint32_t writeIndex = line.writeIndex;
+    float apIn = line.apIn;
+    float apOut = line.apOut;
+    const float apCoef = line.apCoef;
+    float dcIn = line.dcIn;
+    float dcOut = line.dcOut;
+    const float loopGain = line.loopGain;
+    const float newLoopGain = line.level > 1.0f ? 1.0f / line.level : 1.0f;
+    const float invN = b.invN;
+    float crossfade = 0.0f;
+    float energy = 0.0f;
+    float s = state;
+    addMonoSegment(b, [&] {
+        const float x = buffer[readIndex & mask];
+        const float y = (x - apOut) * apCoef + apIn;
+        apIn = x;
+        apOut = y;
+        readIndex += 1;
+        crossfade += invN;
+        s = lowpass(s, y, aa);
+        dcOut = (s - dcIn) + k * dcOut;
+        dcIn = s;
+        buffer[writeIndex & mask] = (loopGain + (newLoopGain - loopGain) * crossfade) * dcOut;
+        writeIndex += 1;
+        energy += dcOut * dcOut;
+        return s;
+    });
+    line.writeIndex = writeIndex;
+    line.readIndex = ((readIndex - 1u) & mask) + 1u;
+    line.loopGain = flush(newLoopGain);
+    line.apIn = flush(apIn);
+    line.apOut = flush(apOut);
+    line.dcIn = flush(dcIn);
+    line.dcOut = flush(dcOut);
+    float meanSquare = energy * invN;
+    if (meanSquare < 0.0f)
+        meanSquare = 0.0f;
+    line.level = flush((line.level + 0.01f * (std::sqrt(meanSquare) - line.level)) * 0.999f);
+    state = s;
+}
 } // namespace
 
 void CombSynOsc::processPluck(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state)
@@ -145,6 +196,16 @@ void CombSynOsc::processPluck(int* start, int* count, QZ_ProcessSlot* slot, QZ_P
         return;
     CombSynOscBlock b = decodeCombSynOscBlock(*start, *count, slot, state);
     CombSynOscVoice& v = *b.voice;
+    const float a = damping(v, b.pitch, b.damp, state);
+    const float aa = a * a;
+    const float k = 1.0f - 1.0f / state->sampleRate;
+    if (!b.excite && combLineKeepsTuning(v.line1, b.pitch, 1.0f) && !plainLoops())
+    {
+        // The line's apCoef is as the last commit flushed it: it stays.
+        runSteadyPluck(b, v.line1, v.stateA, aa, k);
+        finishCombSynOscBlock(b);
+        return;
+    }
     CombTap tap;
     pitchToDelay(v.line1, tap, b.pitch, 1.0f, state, b.excite);
     float s = v.stateA;
@@ -154,9 +215,6 @@ void CombSynOsc::processPluck(int* start, int* count, QZ_ProcessSlot* slot, QZ_P
         excitePluck(v.line1, b.index(kOscWave), b.tone, CombNoise::forThisThread());
         s = 0.0f;
     }
-    const float a = damping(v, b.pitch, b.damp, state);
-    const float aa = a * a;
-    const float k = 1.0f - 1.0f / state->sampleRate;
     CombLine line = v.line1; // local copies stay in registers across the buffer writes
     CombTap tp = tap;
     auto run = [&](auto read) {

@@ -39,9 +39,14 @@ float sharedMeter(QZ_LfoGlobals& g)
     return std::atomic_ref<float>(g.meter).load(std::memory_order_relaxed);
 }
 
+// An unchanged meter is not stored: the line holds the parameters every voice reads, and
+// with MultiCore voices render on several cores at once.
 void setMeter(QZ_LfoGlobals& g, float value)
 {
-    std::atomic_ref<float>(g.meter).store(value, std::memory_order_relaxed);
+    std::atomic_ref<float> meter(g.meter);
+    const float shown = meter.load(std::memory_order_relaxed);
+    if (std::memcmp(&shown, &value, sizeof value) != 0)
+        meter.store(value, std::memory_order_relaxed);
 }
 
 float lastValueOf(const QZ_ProcessState* state, int source, int start, int count)
@@ -81,21 +86,50 @@ void reportCompletedFade(const QZ_LfoVoice& v, double delayUnits, double sampleR
         QZ_STD::trace("Delay took %f", (v.elapsedUnits - delayUnits) * 16.0 / sampleRate);
 }
 
+// The increment for inputs that differ from the cached ones, stored in the cache.
+double newIncrement(QZ_LfoIncrement& c, float exponent, const QZ_LfoGlobals& g, const QZ_ProcessState* state,
+                    int units, double sampleRate)
+{
+    const float factor = QZ_math::fastExp2(exponent);
+    double increment = QZ_Lfo::baseIncrement(g.sync, units, sampleRate, state->tempo) * factor;
+    increment = increment < 0.0 ? 0.0 : (increment > 0.1 ? 0.1 : increment);
+    c = {exponent, g.sync, units, sampleRate, state->tempo, increment};
+    return increment;
+}
+
 // The block's phase increment, at most 0.1 cycle; the last one again when its inputs repeat.
-double blockIncrement(QZ_LfoVoice& v, const QZ_LfoGlobals& g, const QZ_ProcessState* state, int start, int units,
-                      double sampleRate)
+// The check is inline: it is what almost every block does.
+inline double blockIncrement(QZ_LfoVoice& v, const QZ_LfoGlobals& g, const QZ_ProcessState* state, int start,
+                             int units, double sampleRate)
 {
     const float exponent = g.fmd1 * lastValueOf(state, g.fms1, start, units) + g.rate;
     QZ_LfoIncrement& c = v.increment;
     if (c.units != units || std::bit_cast<std::uint32_t>(c.exponent) != std::bit_cast<std::uint32_t>(exponent) ||
         c.sync != g.sync || c.sampleRate != sampleRate || c.tempo != state->tempo)
-    {
-        const float factor = QZ_math::fastExp2(exponent);
-        double increment = QZ_Lfo::baseIncrement(g.sync, units, sampleRate, state->tempo) * factor;
-        increment = increment < 0.0 ? 0.0 : (increment > 0.1 ? 0.1 : increment);
-        c = {exponent, g.sync, units, sampleRate, state->tempo, increment};
-    }
+        return newIncrement(c, exponent, g, state, units, sampleRate);
     return c.increment;
+}
+
+// The voice's Phse / 100 and DMD1 / 100, divided again only when a parameter changed.
+const QZ_LfoScaled& scaledParameters(QZ_LfoVoice& v, const QZ_LfoGlobals& g)
+{
+    QZ_LfoScaled& c = v.scaled;
+    const auto phaseBits = std::bit_cast<std::uint32_t>(g.phaseOffset);
+    const auto depthBits = std::bit_cast<std::uint32_t>(g.dmd1);
+    if (c.phaseBits != phaseBits || c.depthBits != depthBits)
+        c = {phaseBits, depthBits, g.phaseOffset / 100.0, g.dmd1 / 100.0f};
+    return c;
+}
+
+// x / values for the 4 to 16 values of a block: a power of two divides as its exact
+// reciprocal multiplies, without the division's latency.
+inline float perValue(float x, int values)
+{
+    if (values == 16)
+        return x * (1.0f / 16.0f);
+    if (values == 8)
+        return x * (1.0f / 8.0f);
+    return x / static_cast<float>(values);
 }
 
 double wrap(double phase)
@@ -415,7 +449,8 @@ void QZ_Lfo::processOneOutput(int* start, int* count, QZ_ProcessSlot* slot, QZ_P
         record = reinterpret_cast<QZ_LfoVoice*>(static_cast<char*>(slot->voiceData) - 4 * slot->voiceOffset);
     }
     QZ_LfoVoice& v = *record;
-    const double offset = g.phaseOffset / 100.0;
+    const QZ_LfoScaled& scaled = scaledParameters(v, g);
+    const double offset = scaled.offset;
     const double oldPhi = wrap(v.phase + offset);
 
     // 2. Time since the note start.
@@ -472,14 +507,14 @@ void QZ_Lfo::processOneOutput(int* start, int* count, QZ_ProcessSlot* slot, QZ_P
             value *= v.fade;
         else if (g.fadeCurve == 1)
             value *= v.fade * v.fade;
-        const float depth = g.dmd1 / 100.0f;
+        const float depth = scaled.depth;
         value *= (1.0f - depth) + lastValueOf(state, g.dms1, *start, u) * depth;
     }
 
     // 11. Second-order 40 Hz smoothing towards a target that moves linearly to the value.
     if (jumped || fresh)
         v.target = value;
-    const float targetStep = (value - v.target) / static_cast<float>(values);
+    const float targetStep = perValue(value - v.target, values);
     const float c = g.smoothing;
     if (!g.perVoice && !state->fullPaths && !isHeard(state, g.modBuffer))
     {

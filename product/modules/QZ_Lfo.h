@@ -54,6 +54,16 @@ struct QZ_LfoIncrement
     double increment;
 };
 
+// Phse / 100 and DMD1 / 100 with the parameter bits they came from: a division each, on the
+// way from the block's start to its first value. Zero bits give the zeros of zeroed memory.
+struct QZ_LfoScaled
+{
+    std::uint32_t phaseBits;
+    std::uint32_t depthBits;
+    double offset;
+    float depth;
+};
+
 struct QZ_LfoVoice
 {
     double phase; // cycles in [0, 1)
@@ -74,6 +84,7 @@ struct QZ_LfoVoice
     std::uint64_t lastHalfSample;
     std::int32_t restarted; // a gate or single restart since the last tick block
     QZ_LfoIncrement increment;
+    QZ_LfoScaled scaled;
 };
 
 class QZ_Lfo : public QZ_AudioObject

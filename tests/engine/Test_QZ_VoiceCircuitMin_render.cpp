@@ -18,6 +18,7 @@
 #include <cstring>
 #include <cmath>
 #include <dirent.h>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -595,6 +596,264 @@ BOOST_AUTO_TEST_CASE(workers_startWhenTheMultiCoreParameterIsSwitchedOn)
     rig.vcc->parameterChanged(&port, &on, nullptr);
     rig.man.onIdleTimer();
     BOOST_TEST(rig.vcc->getWorkerCount() == std::min(QZ_VoiceWorkerPool::usableCores() - 1, 15));
+}
+
+namespace
+{
+// The key follow a voice's children read at one position: the pitch wheel's bend on top of
+// the voice's pitch, in the circuit's order of operations.
+float keyFollowAt(const RenderRig& rig, float wheel, float bend, float pitch)
+{
+    const float fine = rig.g->fineTuneCents * 0.01f / 64.0f;
+    return bend * wheel + (pitch - 64.0f) / 64.0f + fine;
+}
+
+// Two voices sounding (keys 60 and 67, velocities 100 and 50, the second under key pressure),
+// the probe first among their children.
+struct RowRig : RenderRig
+{
+    explicit RowRig(int matrixSlots = 0) : RenderRig(0, false, true, matrixSlots)
+    {
+        g->pitchBendUp = 2;
+        g->pitchBendDown = 12;
+        g->fineTuneCents = 37.5f;
+        vcc->voiceBlock()->keyPressure[67] = 0.25f;
+        note(60, 100);
+        note(67, 50);
+        run();
+        for (int v = 0; v < 16; ++v)
+            if (voices[v].state == 1)
+                sounding.push_back(v);
+    }
+    float* wheel() { return state->modBuffers + 16 * 2; }
+    // One call with the probe's records cleared; the probe's buffer takes the call's number.
+    void call(int calls, int start = 0, int count = 4)
+    {
+        probe->calls = calls;
+        for (RowProbe::Seen& seen : probe->seen)
+            seen = RowProbe::Seen{};
+        run(start, count);
+    }
+    std::vector<int> sounding;
+};
+
+struct CallSpan
+{
+    int start;
+    int count;
+    float wheelFrom; // the pitch wheel's row: wheelFrom + wheelStep * position
+    float wheelStep;
+};
+std::ostream& operator<<(std::ostream& os, const CallSpan& c)
+{
+    return os << "chunks " << c.start << "+" << c.count << ", wheel " << c.wheelFrom << " by " << c.wheelStep;
+}
+const CallSpan kCallSpans[] = {
+    {0, 4, 0.0f, 0.0f}, {0, 4, -0.3f, 0.05f}, {1, 3, 0.2f, -0.03f}, {3, 1, -0.5f, 0.01f}, {2, 2, 0.0f, 0.125f},
+};
+} // namespace
+
+// Each voice's children read that voice's rows at every position of the chunks they render:
+// the values that hold over the call, and the key follow bent by the wheel's row position by
+// position (up or down by where the wheel stands as the call begins).
+BOOST_DATA_TEST_CASE(voiceRows_holdEachVoicesOwnValuesAtEveryPosition, boost::unit_test::data::make(kCallSpans), span)
+{
+    RowRig rig;
+    BOOST_REQUIRE(rig.sounding.size() == 2u);
+    for (int p = 0; p < 16; ++p)
+        rig.wheel()[p] = span.wheelFrom + span.wheelStep * static_cast<float>(p);
+    rig.call(1, span.start, span.count);
+    const int first = 4 * span.start;
+    const int last = 4 * (span.start + span.count) - 1;
+    const float bend = (rig.wheel()[first] >= 0.0f ? 2.0f : 12.0f) / 64.0f;
+    for (int v : rig.sounding)
+    {
+        const QZ_VoiceRecord& voice = rig.voices[v];
+        const RowProbe::Seen& seen = rig.probe->seen[v];
+        BOOST_TEST_REQUIRE(seen.runs == 1);
+        BOOST_TEST(seen.first == first);
+        BOOST_TEST(seen.last == last);
+        for (int p = first; p <= last; ++p)
+        {
+            BOOST_TEST_CONTEXT("voice " << v << ", position " << p)
+            {
+                BOOST_TEST(seen.rows[0][p] == 1.0f);
+                BOOST_TEST(seen.rows[1][p] == voice.velocity);
+                BOOST_TEST(seen.rows[2][p] == voice.pressure);
+                BOOST_TEST(seen.rows[3][p] == keyFollowAt(rig, rig.wheel()[p], bend, voice.pitch));
+                BOOST_TEST(seen.rows[4][p] == keyFollowAt(rig, rig.wheel()[p], bend, voice.pitch2));
+                BOOST_TEST(seen.rows[5][p] == voice.alternate);
+                BOOST_TEST(seen.rows[6][p] == voice.random);
+                BOOST_TEST(seen.rows[7][p] == voice.stackVoice);
+            }
+        }
+    }
+    // The voices differ, so no voice read the other's rows.
+    BOOST_TEST(rig.voices[rig.sounding[0]].velocity != rig.voices[rig.sounding[1]].velocity);
+    BOOST_TEST(rig.voices[rig.sounding[0]].pressure != rig.voices[rig.sounding[1]].pressure);
+}
+
+// A ramp that begins within a call replaces the held value from there: key pressure that moves
+// (at most 0.0003 a position), a release at the call's third chunk, a glide.
+BOOST_AUTO_TEST_CASE(voiceRows_rampsThatBeginWithinACallReplaceTheHeldValue)
+{
+    // Key pressure of the first voice's key rises; the second voice's holds.
+    {
+        RowRig rig;
+        rig.vcc->voiceBlock()->keyPressure[60] = 0.9f;
+        const int moving = rig.voices[rig.sounding[0]].key == 60 ? rig.sounding[0] : rig.sounding[1];
+        const int held = moving == rig.sounding[0] ? rig.sounding[1] : rig.sounding[0];
+        float pressure = rig.voices[moving].pressure;
+        rig.call(1);
+        for (int p = 0; p < 16; ++p)
+        {
+            pressure += 0.0003f;
+            BOOST_TEST(rig.probe->seen[moving].rows[2][p] == pressure);
+            BOOST_TEST(rig.probe->seen[held].rows[2][p] == 0.25f);
+        }
+        BOOST_TEST(rig.voices[moving].pressure == pressure);
+    }
+    // Key 60 let go at the third chunk: its gate row holds 1 before and falls as a square after.
+    {
+        RowRig rig;
+        const int releasing = rig.voices[rig.sounding[0]].key == 60 ? rig.sounding[0] : rig.sounding[1];
+        rig.note(60, 0, 32);
+        rig.call(1);
+        const RowProbe::Seen& seen = rig.probe->seen[releasing];
+        BOOST_TEST(seen.runs == 2);
+        float gate = 1.0f;
+        for (int p = 0; p < 16; ++p)
+        {
+            BOOST_TEST(seen.rows[0][p] == gate * gate, "position " << p);
+            if (p >= 8)
+                gate -= 1.0f / 448.0f;
+        }
+        BOOST_TEST(rig.voices[releasing].gate == 0);
+    }
+    // A third note glides from the reference voice's pitch: its key row starts where the glide
+    // stands as the call begins and rises position by position.
+    {
+        RowRig rig;
+        rig.g->glide = 30.0f;
+        rig.note(64, 100);
+        rig.call(1);
+        int gliding = -1;
+        for (int v = 0; v < 16; ++v)
+            if (rig.voices[v].state == 1 && rig.voices[v].key == 64)
+                gliding = v;
+        BOOST_REQUIRE(gliding >= 0);
+        const QZ_VoiceRecord& voice = rig.voices[gliding];
+        BOOST_REQUIRE(voice.glideProgress < 1.0f);
+        const float target = (voice.pitch - 64.0f) / 64.0f;
+        const float from = (voice.glideStart - 64.0f) / 64.0f;
+        const float startsAt = from + (target - from) * voice.glideProgress;
+        const float fine = rig.g->fineTuneCents * 0.01f / 64.0f;
+        rig.call(2);
+        const RowProbe::Seen& seen = rig.probe->seen[gliding];
+        BOOST_TEST(seen.rows[3][0] == startsAt + fine);
+        for (int p = 1; p < 16; ++p)
+            BOOST_TEST(seen.rows[3][p] > seen.rows[3][p - 1], "position " << p);
+        BOOST_TEST(seen.rows[3][15] < target + fine);
+        BOOST_TEST(seen.rows[1][15] == voice.velocity); // the held rows stay beside the glide
+    }
+}
+
+// A buffer one of the voice's children writes holds that voice's own value from its previous
+// call when its children run again, whatever voice ran in between.
+BOOST_DATA_TEST_CASE(childBuffers_startEachCallWithTheirVoicesOwnValue, boost::unit_test::data::make(kCallSpans), span)
+{
+    RowRig rig;
+    rig.call(1, span.start, span.count);
+    for (int calls = 2; calls <= 3; ++calls)
+    {
+        rig.call(calls, span.start, span.count);
+        for (int v : rig.sounding)
+        {
+            const RowProbe::Seen& seen = rig.probe->seen[v];
+            BOOST_TEST_REQUIRE(seen.runs == 1);
+            for (int p = seen.first; p <= seen.last; ++p)
+                BOOST_TEST(seen.own[p] == static_cast<float>(100 * (calls - 1) + v),
+                           "voice " << v << ", call " << calls << ", position " << p);
+        }
+    }
+}
+
+namespace
+{
+enum class RoutedRow
+{
+    velocity,
+    glidingKey,
+    childBuffer,
+};
+std::ostream& operator<<(std::ostream& os, RoutedRow r)
+{
+    return os << (r == RoutedRow::velocity ? "velocity" : r == RoutedRow::glidingKey ? "gliding key" : "child buffer");
+}
+} // namespace
+
+// A routing from a voice's row onto a value its children read: each voice's children see it
+// raised by that voice's own value as it stood when the call began, and it is back after
+// each voice.
+BOOST_DATA_TEST_CASE(routing_fromAVoiceRow_raisesTheTargetByEachVoicesOwnStartingValue,
+                     boost::unit_test::data::make({RoutedRow::velocity, RoutedRow::glidingKey, RoutedRow::childBuffer}),
+                     routed)
+{
+    RowRig rig(1);
+    rig.g->glide = 30.0f;
+    rig.note(64, 100); // gliding from the reference voice's pitch
+    rig.call(1);
+    const int fb = rig.vcc->getFirstModBuffer();
+    const int source = routed == RoutedRow::velocity     ? fb + 1
+                       : routed == RoutedRow::glidingKey ? fb + 3
+                                                         : rig.probe->getFirstModBuffer();
+    QZ_ProcessState* state = rig.state;
+    QZ_ModMatrixSlot& m = state->matrixSlots[0];
+    m.source = source;
+    m.target = 0;
+    m.amount = 100.0f;
+    m.viaSource = 0;
+    m.targetValue = &rig.probe->cell;
+    m.scale = 0.001f;
+    m.minimum = -1000.0f;
+    m.maximum = 1000.0f;
+    const int circuit = rig.vcc->globalHeader()->circuitIndex;
+    BOOST_REQUIRE(circuit >= 0);
+    state->applyCounts[circuit] = 1;
+    state->applyLists[circuit * state->numMatrixSlots] = 0;
+    state->restoreCounts[circuit] = 1;
+    state->restoreLists[circuit * state->numMatrixSlots] = 0;
+
+    std::vector<float> expected(16, 0.0f);
+    std::vector<int> sounding;
+    const float fine = rig.g->fineTuneCents * 0.01f / 64.0f;
+    for (int v = 0; v < 16; ++v)
+    {
+        const QZ_VoiceRecord& voice = rig.voices[v];
+        if (voice.state != 1)
+            continue;
+        sounding.push_back(v);
+        float value = voice.velocity;
+        if (routed == RoutedRow::glidingKey)
+        {
+            const float target = (voice.pitch - 64.0f) / 64.0f;
+            const float from = (voice.glideStart - 64.0f) / 64.0f;
+            value = (voice.glideProgress >= 1.0f ? target : from + (target - from) * voice.glideProgress) + fine;
+        }
+        else if (routed == RoutedRow::childBuffer)
+            value = rig.probe->written(v);
+        expected[static_cast<std::size_t>(v)] = 0.5f + m.scale * m.amount * 1.0f * value;
+    }
+    BOOST_REQUIRE(sounding.size() == 3u);
+    rig.call(2);
+    for (int v : sounding)
+    {
+        BOOST_TEST(rig.probe->seen[v].cell == expected[static_cast<std::size_t>(v)], "voice " << v);
+        // The rows the children read are the whole call's, not the routing's starting view.
+        BOOST_TEST(rig.probe->seen[v].rows[1][15] == rig.voices[v].velocity);
+    }
+    BOOST_TEST(rig.probe->cell == 0.5f);
+    BOOST_TEST(m.applied == 0);
 }
 
 BOOST_AUTO_TEST_SUITE_END()

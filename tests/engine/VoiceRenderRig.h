@@ -96,6 +96,55 @@ public:
     bool finishWhenSilent = true;
 };
 
+// Keeps, for each voice it runs for, the circuit's eight voice rows over the chunks it renders,
+// its own per-voice buffer as it found it and the value of a routed cell; then writes its
+// buffer with a value of the voice's own (the voice number plus a hundred per call).
+class RowProbe : public QZ_AudioObject
+{
+public:
+    RowProbe(QZ_AudioMan* man, QZ_VoiceCircuitMin* inCircuit) : QZ_AudioObject(man, "ENV1: Probe"), circuit(inCircuit)
+    {
+        update(0, 0, 0, 1, 1);
+    }
+    int getVoiceDataSize() override { return 16; }
+    int getGlobalDataSize() override { return 16; }
+    QZ_ProcessFunction getProcessFunction(QZ_ProcessState*) override { return &RowProbe::render; }
+
+    struct Seen
+    {
+        int runs = 0;
+        int first = 0;
+        int last = -1;
+        float rows[8][16] = {};
+        float own[16] = {};
+        float cell = 0.0f;
+    };
+    static void render(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state)
+    {
+        auto* self = static_cast<RowProbe*>(slot->object);
+        Seen& seen = self->seen[slot->voice];
+        seen.runs += 1;
+        seen.first = 4 * *start;
+        seen.last = 4 * (*start + *count) - 1;
+        const float* rows = state->modBuffers + 16 * self->circuit->getFirstModBuffer();
+        float* own = state->modBuffers + 16 * self->getFirstModBuffer();
+        for (int p = seen.first; p <= seen.last; ++p)
+        {
+            for (int r = 0; r < 8; ++r)
+                seen.rows[r][p] = rows[16 * r + p];
+            seen.own[p] = own[p];
+            own[p] = self->written(slot->voice);
+        }
+        seen.cell = self->cell;
+    }
+    float written(int voice) const { return static_cast<float>(100 * calls + voice); }
+
+    QZ_VoiceCircuitMin* circuit;
+    Seen seen[16];
+    int calls = 0; // set by the test before each call
+    float cell = 0.5f;
+};
+
 // Records the voice events the circuit sends.
 class EventLog : public QZ_AudioObject
 {
@@ -119,13 +168,21 @@ public:
 
 struct RenderRig
 {
-    // secondTone: a switchable second tone after the first, whose fades mix over the first's output.
-    explicit RenderRig(int switchFlags = 0, bool secondTone = false)
+    // secondTone: a switchable second tone after the first, whose fades mix over the first's
+    // output. withProbe: a row probe runs first of the voice's children; matrixSlots: the
+    // manager's routing slots.
+    explicit RenderRig(int switchFlags = 0, bool secondTone = false, bool withProbe = false, int matrixSlots = 0)
+        : man(nullptr, 4, matrixSlots)
     {
         vcc = new QZ_VoiceCircuitMin(&man, "VCC: VoiceCircuit", 16, 1, 2, 2);
         vcc->useFullVoiceSection();
         log = new EventLog(&man);
         vcc->addChild(log);
+        if (withProbe)
+        {
+            probe = new RowProbe(&man, vcc);
+            vcc->addChild(probe);
+        }
         tone = new ToneChild(&man, "CSO1: Tone", vcc, switchFlags);
         vcc->addChild(tone);
         if (secondTone)
@@ -181,9 +238,10 @@ struct RenderRig
     }
     int switchPort() { return vcc->getSectionParameterCount() + 0; }
 
-    QZ_AudioMan man{nullptr, 4, 0};
+    QZ_AudioMan man;
     QZ_VoiceCircuitMin* vcc;
     EventLog* log;
+    RowProbe* probe = nullptr;
     ToneChild* tone;
     MixChild* mix;
     QZ_ProcessState* state;

@@ -200,8 +200,8 @@ BOOST_AUTO_TEST_CASE(commit_flushesANonFiniteLoop)
     f.line.dcOut = std::numeric_limits<float>::infinity();
     f.tap.apOut = std::numeric_limits<float>::quiet_NaN();
     pitchToDelay(f.line, f.tap, 69.0f, 1.0f, &f.state, false);
-    BOOST_TEST(f.line.dcOut == 0.0f);
     commitCombLine(f.line, f.tap, 1.0f / 64);
+    BOOST_TEST(f.line.dcOut == 0.0f);
     BOOST_TEST(std::isfinite(f.line.apOut));
 }
 
