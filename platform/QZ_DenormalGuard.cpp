@@ -11,17 +11,21 @@
 namespace QZ_Platform
 {
 
+// Writing the control word stalls the pipeline; many hosts already run with both modes on.
 DenormalGuard::DenormalGuard() : saved(controlWord())
 {
 #if QZ_HAS_MXCSR
-    _mm_setcsr(saved | kFlushToZero | kDenormalsAreZero);
+    const std::uint32_t wanted = saved | kFlushToZero | kDenormalsAreZero;
+    if (wanted != saved)
+        _mm_setcsr(wanted);
 #endif
 }
 
 DenormalGuard::~DenormalGuard()
 {
 #if QZ_HAS_MXCSR
-    _mm_setcsr(saved);
+    if ((saved | kFlushToZero | kDenormalsAreZero) != saved)
+        _mm_setcsr(saved);
 #endif
 }
 

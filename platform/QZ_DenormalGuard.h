@@ -1,7 +1,9 @@
 // Scoped flush-to-zero and denormals-are-zero for the calling thread (the MXCSR modes the
 // voice workers, the offline renderer and the VST 3 process call run under). The previous
-// control word is restored exactly when the guard goes out of scope. On processors without
-// MXCSR the guard does nothing. Cheap enough for every process call; no allocation, no lock.
+// control word is restored exactly when the guard goes out of scope. Where both modes are on
+// already, the guard writes nothing, and exception flags raised in its scope stay raised, as
+// without it. On processors without MXCSR the guard does nothing. Cheap enough for every
+// process call; no allocation, no lock.
 #pragma once
 
 #include <cstdint>

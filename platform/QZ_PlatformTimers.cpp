@@ -1,6 +1,11 @@
 // Thread timers without a window and the monotonic and wall clocks.
 #include "QZ_PlatformTimers.h"
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#include <x86intrin.h>
+#endif
+
 #include <atomic>
 #include <ctime>
 #include <mutex>
@@ -89,6 +94,123 @@ std::uint64_t monotonicMicroseconds()
 std::uint64_t monotonicMilliseconds()
 {
     return monotonicMicroseconds() / 1000u;
+}
+
+namespace
+{
+std::uint64_t systemNanoseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return std::uint64_t(now.tv_sec) * 1000000000u + std::uint64_t(now.tv_nsec);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+std::uint64_t readCounter()
+{
+    return __rdtsc();
+}
+
+// Extended function 0x80000007, EDX bit 8: the counter's rate holds in every P-, C- and T-state.
+bool counterIsInvariant()
+{
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    if (!__get_cpuid(0x80000000u, &eax, &ebx, &ecx, &edx) || eax < 0x80000007u)
+        return false;
+    __get_cpuid(0x80000007u, &eax, &ebx, &ecx, &edx);
+    return (edx & (1u << 8)) != 0;
+}
+#else
+std::uint64_t readCounter()
+{
+    return 0;
+}
+
+bool counterIsInvariant()
+{
+    return false;
+}
+#endif
+
+// A span this long puts the rate within about a millionth: two clock reads' jitter over 100 ms.
+constexpr std::uint64_t kMeasureNanoseconds = 100000000u;
+
+enum CounterPhase : int
+{
+    kUnread,
+    kAnchoring,
+    kCounting,  // the first pair is taken; reads take the system clock until the span is over
+    kMeasuring, // one thread works out the rate
+    kNoCounter,
+};
+
+struct CounterClock
+{
+    std::atomic<int> phase{kUnread};
+    // The first pair; written once before phase becomes kCounting.
+    std::uint64_t firstTicks = 0;
+    std::uint64_t firstNanos = 0;
+    // The time line: the measuring read's pair, so that it runs on from the last system read.
+    // Written once before scale is published.
+    std::uint64_t baseTicks = 0;
+    std::uint64_t baseNanos = 0;
+    // Nanoseconds per tick with 32 fractional bits; 0 until measured.
+    std::atomic<std::uint64_t> scale{0};
+};
+
+CounterClock counterClock;
+
+// Every read before the rate is known: the system clock, and the steps towards the rate.
+std::uint64_t readBeforeMeasured(CounterClock& c)
+{
+    int phase = c.phase.load(std::memory_order_acquire);
+    if (phase == kUnread && c.phase.compare_exchange_strong(phase, kAnchoring, std::memory_order_acq_rel))
+    {
+        if (!counterIsInvariant())
+        {
+            c.phase.store(kNoCounter, std::memory_order_release);
+            return systemNanoseconds();
+        }
+        // Counter first, then the system clock: the counter's time line starts a little ahead,
+        // never behind, a system read that came before it.
+        c.firstTicks = readCounter();
+        c.firstNanos = systemNanoseconds();
+        c.phase.store(kCounting, std::memory_order_release);
+        return c.firstNanos;
+    }
+    if (phase != kCounting)
+        return systemNanoseconds();
+    const std::uint64_t ticks = readCounter();
+    const std::uint64_t nanos = systemNanoseconds();
+    if (nanos - c.firstNanos < kMeasureNanoseconds || ticks <= c.firstTicks ||
+        !c.phase.compare_exchange_strong(phase, kMeasuring, std::memory_order_acq_rel))
+        return nanos;
+    const unsigned __int128 span = nanos - c.firstNanos;
+    const std::uint64_t scale = static_cast<std::uint64_t>((span << 32) / (ticks - c.firstTicks));
+    c.baseTicks = ticks;
+    c.baseNanos = nanos;
+    c.scale.store(scale != 0 ? scale : 1, std::memory_order_release);
+    return nanos;
+}
+} // namespace
+
+std::uint64_t counterNanoseconds()
+{
+    if (ClockSource* source = installedClock.load(std::memory_order_acquire))
+        return source->monotonicMicroseconds() * 1000u;
+    CounterClock& c = counterClock;
+    if (const std::uint64_t scale = c.scale.load(std::memory_order_acquire))
+    {
+        // Signed: another core's counter may stand a few ticks behind the base.
+        const __int128 ticks = static_cast<std::int64_t>(readCounter() - c.baseTicks);
+        return c.baseNanos + static_cast<std::uint64_t>(static_cast<std::int64_t>((ticks * scale) >> 32));
+    }
+    return readBeforeMeasured(c);
+}
+
+bool counterClockMeasured()
+{
+    return counterClock.scale.load(std::memory_order_acquire) != 0;
 }
 
 unsigned setThreadTimer(unsigned milliseconds, TimerCallback callback)

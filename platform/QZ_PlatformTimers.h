@@ -26,6 +26,18 @@ std::uint64_t monotonicMicroseconds();
 // Wall clock: seconds since 1970-01-01 UTC (time()).
 std::int64_t wallClockSeconds();
 
+// The monotonic clock in nanoseconds, read from the processor's time-stamp counter where that
+// counter runs at one rate in every power state: a read costs a few nanoseconds where the
+// system call costs tens, which counts for timing on the audio thread. The counter's rate is
+// measured against the monotonic clock between the first read and a read at least 100 ms
+// later. Until then, where the counter is not invariant, and while a ClockSource is installed,
+// reads take the monotonic clock itself. Reads on one thread never go back in time; between
+// threads they may disagree by a few nanoseconds (the counter read is not serialised).
+// Any thread; no lock, no allocation.
+std::uint64_t counterNanoseconds();
+// True once counterNanoseconds reads the counter.
+bool counterClockMeasured();
+
 // The clocks above, and tickCount, read this source while one is installed, so tests can hold
 // time still and move it by hand. Reading costs one atomic load (safe on the audio thread).
 class ClockSource

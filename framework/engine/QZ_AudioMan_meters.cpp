@@ -63,7 +63,8 @@ void QZ_AudioMan::measureLevels(int which, int channels, int n)
             }
             const float previous = rms[i] > 0.0f ? rms[i] : 0.0f;
             peak[i] = p;
-            rms[i] = std::sqrt(sum * (0.03f / static_cast<float>(n))) + 0.93f * previous;
+            // Silence adds nothing: no division and root on the way.
+            rms[i] = settled ? 0.93f * previous : std::sqrt(sum * (0.03f / static_cast<float>(n))) + 0.93f * previous;
         }
         if (rms[i] > loudestRms)
             loudestRms = rms[i];

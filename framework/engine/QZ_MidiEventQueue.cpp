@@ -44,6 +44,13 @@ bool QZ_MidiEventQueue::append(int type, int id, float field1, float field2, uns
 void QZ_MidiEventQueue::swap()
 {
     QZ_ThreadCheck::assertAudioThread();
+    // Nothing appended: an append that has not reached its slot yet lands in the write
+    // buffer, which the next swap takes, just as if it had come after this one.
+    if (writePos.load(std::memory_order_acquire) == 0)
+    {
+        readCount = 0;
+        return;
+    }
     acquire();
     QZ_MidiEvent* filled = writeBuffer;
     writeBuffer = readBuffer;

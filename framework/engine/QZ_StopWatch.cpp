@@ -6,10 +6,14 @@
 #include "QZ_STD.h"
 #include "QZ_ThreadCheck.h"
 
+#include <algorithm>
+
 QZ_StopWatch::QZ_StopWatch(QZ_AudioMan* inManager, const char* inName, int inMode, QZ_StopWatch* inParent)
-    : QZ_AudioObject(inManager, inName), mode(inMode), parent(inParent)
+    : QZ_AudioObject(inManager, inName), mode(inMode), parent(inParent), onCounter(true)
 {
     update(0x10, 0, 2, 0, 0);
+    // The counter's first read, here rather than on the audio thread.
+    QZ_Platform::counterNanoseconds();
 }
 
 QZ_StopWatch::QZ_StopWatch() : QZ_AudioObject(nullptr, "StopWatch")
@@ -28,6 +32,13 @@ QZ_StopWatch::~QZ_StopWatch()
 std::uint64_t QZ_StopWatch::nowNanoseconds()
 {
     return QZ_Platform::monotonicMicroseconds() * 1000u;
+}
+
+std::uint64_t QZ_StopWatch::now() const
+{
+    if (onCounter)
+        return QZ_Platform::counterNanoseconds() / 1000u * 1000u;
+    return nowNanoseconds();
 }
 
 QZ_StopWatch* QZ_StopWatch::root()
@@ -50,56 +61,87 @@ void QZ_StopWatch::startStop(int action, int samples, float sampleRate)
 {
     QZ_ThreadCheck::assertAudioThread();
     QZ_StopWatch* watch = root();
+    // Only this thread writes the times; the release orders them before `running` for the
+    // idle tick's reads.
     if (action == 0)
     {
-        if (watch->running)
+        if (watch->running.load(std::memory_order_relaxed))
         {
             QZ_STD::trace("StopWatch %s started while running", typeName());
             return;
         }
-        watch->startTime = watch->now();
-        watch->running = true;
+        watch->startTime.store(watch->now(), std::memory_order_relaxed);
+        watch->running.store(true, std::memory_order_release);
         return;
     }
     if (action != 1)
         return;
-    if (!watch->running)
+    if (!watch->running.load(std::memory_order_relaxed))
     {
         QZ_STD::trace("StopWatch %s stopped while idle", typeName());
         return;
     }
-    watch->stopTime = watch->now();
-    watch->running = false;
-    if (samples > 0)
-        for (int counter = 0; counter < samples; counter += 64)
+    const std::uint64_t stop = watch->now();
+    watch->stopTime.store(stop, std::memory_order_relaxed);
+    watch->running.store(false, std::memory_order_release);
+    watch->recordBlock(stop - watch->startTime.load(std::memory_order_relaxed), samples, sampleRate);
+}
+
+void QZ_StopWatch::recordBlock(std::uint64_t duration, int samples, float sampleRate)
+{
+    int pos = ringPos;
+    std::uint64_t times = timeSum;
+    std::uint64_t counts = sampleSum;
+    // One slot freed per started 64 samples; a block that frees them all clears the history.
+    const int freed = samples > 0 ? (samples - 1) / 64 + 1 : 0;
+    if (freed >= kHistory)
+    {
+        std::fill_n(ringTime, kHistory, 0u);
+        std::fill_n(ringSamples, kHistory, 0u);
+        times = 0;
+        counts = 0;
+        pos = (pos + freed) % kHistory;
+    }
+    else
+        for (int i = 0; i < freed; ++i)
         {
             // No division: the next slot, wrapped.
-            watch->ringPos = watch->ringPos + 1 == kHistory ? 0 : watch->ringPos + 1;
-            watch->timeSum -= watch->ringTime[watch->ringPos];
-            watch->sampleSum -= watch->ringSamples[watch->ringPos];
-            watch->ringTime[watch->ringPos] = 0;
-            watch->ringSamples[watch->ringPos] = 0;
+            pos = pos + 1 == kHistory ? 0 : pos + 1;
+            times -= ringTime[pos];
+            counts -= ringSamples[pos];
+            ringTime[pos] = 0;
+            ringSamples[pos] = 0;
         }
-    const std::uint64_t duration = watch->stopTime - watch->startTime;
     const std::uint64_t count = samples > 0 ? static_cast<std::uint64_t>(samples) : 0u;
-    watch->ringTime[watch->ringPos] = duration;
-    watch->ringSamples[watch->ringPos] = count;
-    watch->timeSum += duration;
-    watch->sampleSum += count;
-    if (watch->sampleSum > 0)
-    {
-        // Whole microseconds per sample, truncated.
-        const std::uint64_t q = watch->timeSum / (watch->sampleSum * 1000u);
-        watch->load = static_cast<double>(q) * static_cast<double>(sampleRate) * 100.0 * 1e-6;
-        if (watch->load > watch->maxLoad)
-            watch->maxLoad = watch->load;
-    }
+    ringTime[pos] = duration;
+    ringSamples[pos] = count;
+    times += duration;
+    counts += count;
+    ringPos = pos;
+    timeSum = times;
+    sampleSum = counts;
+    if (counts == 0)
+        return;
+    // Whole microseconds per sample, truncated; the last quotient usually still holds.
+    const std::uint64_t divisor = counts * 1000u;
+    std::uint64_t q = perSample;
+    const unsigned __int128 below = static_cast<unsigned __int128>(q) * divisor;
+    if (below > times || times - below >= divisor)
+        q = perSample = times / divisor;
+    load = static_cast<double>(q) * static_cast<double>(sampleRate) * 100.0 * 1e-6;
+    if (load > maxLoad)
+        maxLoad = load;
 }
 
 std::uint64_t QZ_StopWatch::getElapsed()
 {
     QZ_StopWatch* watch = root();
-    return watch->running ? watch->now() - watch->startTime : watch->stopTime - watch->startTime;
+    if (!watch->running.load(std::memory_order_acquire))
+        return watch->stopTime.load(std::memory_order_relaxed) - watch->startTime.load(std::memory_order_relaxed);
+    const std::uint64_t start = watch->startTime.load(std::memory_order_relaxed);
+    // From another thread the counter may read a hair before the audio thread's start.
+    const std::uint64_t at = watch->now();
+    return at > start ? at - start : 0u;
 }
 
 void QZ_StopWatch::processBlock(int* /*start*/, int* count, QZ_ProcessSlot* /*slot*/, QZ_ProcessState* state)

@@ -4,7 +4,8 @@
 // watch inside a circuit passes start or stop to its parent at its place in the processing
 // order. The idle tick reads running and getElapsed from another thread without a lock
 // (atomic words; a stale read only affects the render watchdog). A free watch (no manager)
-// serves the GUI's timing.
+// serves the GUI's timing on the system's monotonic clock; a watch of the module world reads
+// the processor's counter, which costs a few nanoseconds a read instead of a system call's tens.
 #pragma once
 
 #include "QZ_AudioObject.h"
@@ -41,15 +42,18 @@ public:
     std::uint64_t getTimeSum() const { return root()->timeSum; }
 
 protected:
-    // The clock the watch reads; tests replace it.
-    virtual std::uint64_t now() const { return nowNanoseconds(); }
+    // The clock the watch reads, in whole microseconds; tests replace it.
+    virtual std::uint64_t now() const;
 
 private:
     QZ_StopWatch* root();
+    // The stopped block into the history, and the load it gives.
+    void recordBlock(std::uint64_t duration, int samples, float sampleRate);
     const QZ_StopWatch* root() const;
 
     int mode = 0;
     QZ_StopWatch* parent = nullptr;
+    bool onCounter = false;
     // Read by the idle tick on another thread while the audio thread times a block.
     std::atomic<bool> running{false};
     std::atomic<std::uint64_t> startTime{0};
@@ -61,4 +65,6 @@ private:
     std::uint64_t ringSamples[kHistory] = {};
     double load = 0.0;
     double maxLoad = 0.0;
+    // The last whole microseconds per sample: most blocks keep it, and need no division.
+    std::uint64_t perSample = 0;
 };

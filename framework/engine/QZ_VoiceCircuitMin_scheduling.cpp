@@ -192,6 +192,21 @@ void QZ_VoiceCircuitMin::scheduleMonoNotes(QZ_ScheduleFlags* flags, int count)
     }
 }
 
+namespace
+{
+// Out of line: the check above runs for every sounding voice each call, the release almost
+// never.
+[[gnu::noinline]] void releaseNow(QZ_ProcessState* state, QZ_VoiceRecord& voice, int v, int key)
+{
+    QZ_STD::trace("releasing hanging note");
+    voice.fadeStep = 1.0f / 448.0f;
+    voice.fadeCountdown = 111;
+    dispatch(state, v, kVoiceRelease, 0.0f, static_cast<float>(key));
+    voice.gate = 0;
+    voice.chunksSinceGateOff = 1;
+}
+} // namespace
+
 void QZ_VoiceCircuitMin::releaseHangingNote(int v)
 {
     QZ_ThreadCheck::assertAudioThread();
@@ -202,12 +217,7 @@ void QZ_VoiceCircuitMin::releaseHangingNote(int v)
     const int key = voice.nextKey;
     if (key < 0 || key > 127 || scheduler->heldCount[key] != 0 || !voice.gate)
         return;
-    QZ_STD::trace("releasing hanging note");
-    voice.fadeStep = 1.0f / 448.0f;
-    voice.fadeCountdown = 111;
-    dispatch(state, v, kVoiceRelease, 0.0f, static_cast<float>(key));
-    voice.gate = 0;
-    voice.chunksSinceGateOff = 1;
+    releaseNow(state, voice, v, key);
 }
 
 void QZ_VoiceCircuitMin::releaseHangingNotes(QZ_ProcessSlot* /*slot*/)

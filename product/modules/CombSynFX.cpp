@@ -94,6 +94,14 @@ struct Frame
     }
 };
 
+// The LFO runs on through skipped blocks too.
+void advanceLfo(CombSynFXVoice& v, const CombSynFXGlobals& g, int units, float sampleRate)
+{
+    v.lfoPhase += (0.16f * g.speed + 1.6f) * static_cast<float>(units) / sampleRate;
+    if (v.lfoPhase >= 1.0f)
+        v.lfoPhase -= 1.0f;
+}
+
 // Common start: false when the block is skipped (no memory, no rate, or long silence).
 bool beginBlock(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state, Frame& f)
 {
@@ -126,9 +134,7 @@ bool beginBlock(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* s
         storeFlag(v.clearPending, 0);
     }
 
-    v.lfoPhase += (0.16f * f.g.speed + 1.6f) * static_cast<float>(u) / f.sampleRate;
-    if (v.lfoPhase >= 1.0f)
-        v.lfoPhase -= 1.0f;
+    advanceLfo(v, f.g, u, f.sampleRate);
 
     if (v.silentBlocks > f.g.silenceThreshold)
     {
@@ -322,6 +328,31 @@ QZ_ProcessFunction CombSynFX::getProcessFunction(QZ_ProcessState* /*state*/)
 
 bool CombSynFX::processQuietly(int start, int count, QZ_ProcessSlot* slot, QZ_ProcessState* state)
 {
+    // After a long silence, silence in: every routine skips the block as its common start does,
+    // with the input exactly zero rather than nearly.
+    auto* v = static_cast<CombSynFXVoice*>(slot->voiceData);
+    const auto* g = static_cast<const CombSynFXGlobals*>(slot->globalData);
+    const bool ownRoutine = slot->process == &CombSynFX::processCommon || slot->process == &CombSynFX::processPhaser ||
+                            slot->process == &CombSynFX::processReverb;
+    if (ownRoutine && v && g && v->delayBlock && state->sampleRate > 0.0f && v->silentBlocks > g->silenceThreshold &&
+        loadFlag(v->clearPending) == 0)
+    {
+        float* in = state->workArea + 64 * slot->inputChannel + 16 * start;
+        float* out = state->workArea + 64 * slot->outputChannel + 16 * start;
+        const int samples = 16 * count;
+        // Rows the block path keeps clear are known to be silent, the output rows among them.
+        const bool clear = state->workRowsZero != 0;
+        if (clear || (QZ_FloatRows::allZero(in, samples) && QZ_FloatRows::allZero(in + 64, samples)))
+        {
+            advanceLfo(*v, *g, count, state->sampleRate);
+            if (out != in && !clear)
+            {
+                QZ_FloatRows::zero(out, samples);
+                QZ_FloatRows::zero(out + 64, samples);
+            }
+            return true;
+        }
+    }
     if (slot->process)
         slot->process(&start, &count, slot, state);
     const float* outL = state->workArea + 64 * slot->outputChannel + 16 * start;

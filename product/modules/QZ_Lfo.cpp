@@ -514,8 +514,6 @@ void QZ_Lfo::processOneOutput(int* start, int* count, QZ_ProcessSlot* slot, QZ_P
     // 11. Second-order 40 Hz smoothing towards a target that moves linearly to the value.
     if (jumped || fresh)
         v.target = value;
-    const float targetStep = perValue(value - v.target, values);
-    const float c = g.smoothing;
     if (!g.perVoice && !state->fullPaths && !isHeard(state, g.modBuffer))
     {
         // Nobody reads the global output: its smoothing would be wasted. It rests on the value,
@@ -531,6 +529,8 @@ void QZ_Lfo::processOneOutput(int* start, int* count, QZ_ProcessSlot* slot, QZ_P
     }
     else
     {
+        const float targetStep = perValue(value - v.target, values);
+        const float c = g.smoothing;
         // Locals: the record may alias the output buffer, which would keep the states in memory.
         float target = v.target;
         float smoothed = v.smoothed;

@@ -6,6 +6,7 @@
 
 #include <boost/test/unit_test.hpp>
 
+#include <atomic>
 #include <thread>
 
 using namespace AudioManTest;
@@ -160,6 +161,58 @@ BOOST_FIXTURE_TEST_CASE(concurrentWritersLoseNothing, Initialised)
     man.sortMidiEvents();
     man.dispatchMidiEvents(0, 1000);
     BOOST_TEST(events().size() == 2000u);
+}
+
+BOOST_FIXTURE_TEST_CASE(swapWithNothingNew_leavesAnEmptyRange, Initialised)
+{
+    man.handleMidiEvent(0, 1, 60.0f, 1.0f, 0);
+    man.swapMidiEventBuffers();
+    BOOST_TEST(man.getEventQueue().size() == 1);
+    man.swapMidiEventBuffers();
+    man.dispatchMidiEvents(0, 64);
+    BOOST_TEST(man.getEventQueue().size() == 0);
+    BOOST_TEST(events().empty());
+    // What comes after an empty swap waits for the next one.
+    man.handleMidiEvent(0, 2, 61.0f, 1.0f, 0);
+    man.swapMidiEventBuffers();
+    man.swapMidiEventBuffers();
+    man.handleMidiEvent(0, 3, 62.0f, 1.0f, 0);
+    man.swapMidiEventBuffers();
+    man.dispatchMidiEvents(0, 64);
+    BOOST_REQUIRE(events().size() == 1u);
+    BOOST_TEST(events()[0].id == 3);
+}
+
+BOOST_FIXTURE_TEST_CASE(writersDuringSwaps_deliverEveryEventOnce, Initialised)
+{
+    // Fewer events than one buffer holds, so none may be refused.
+    constexpr int kPerWriter = 1000;
+    std::atomic<int> running{2};
+    std::vector<std::thread> writers;
+    for (int w = 0; w < 2; ++w)
+        writers.emplace_back([this, w, &running] {
+            for (int i = 0; i < kPerWriter; ++i)
+            {
+                man.queueMidiEvent(0, w * kPerWriter + i, 0.0f, 0.0f, 0);
+                if (i % 64 == 0)
+                    std::this_thread::yield();
+            }
+            running.fetch_sub(1);
+        });
+    std::vector<int> seen(2 * kPerWriter, 0);
+    auto drain = [&] {
+        man.swapMidiEventBuffers();
+        const QZ_MidiEventQueue& queue = man.getEventQueue();
+        for (int i = 0; i < queue.size(); ++i)
+            seen[static_cast<std::size_t>(queue.at(i).id)] += 1;
+    };
+    while (running.load() > 0)
+        drain();
+    for (std::thread& t : writers)
+        t.join();
+    drain();
+    for (int id = 0; id < 2 * kPerWriter; ++id)
+        BOOST_REQUIRE(seen[static_cast<std::size_t>(id)] == 1);
 }
 
 BOOST_AUTO_TEST_SUITE_END()

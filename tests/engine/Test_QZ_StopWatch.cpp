@@ -1,9 +1,15 @@
 // The stop watch: block timing, load figures, warnings and child watches on a clock the test sets.
 #include "TraceCapture.h"
 
+#include "QZ_PlatformTimers.h"
 #include "QZ_StopWatch.h"
 
 #include <boost/test/unit_test.hpp>
+
+#include <chrono>
+#include <iterator>
+#include <thread>
+#include <vector>
 
 BOOST_AUTO_TEST_SUITE(stopWatch)
 
@@ -60,6 +66,82 @@ BOOST_AUTO_TEST_CASE(load_movesInWholeMicrosecondsPerSample)
     runBlock(heavy, 64 * 2500, 64); // 2.5 us per sample
     BOOST_TEST(heavy.getLoad() == 2.0 * 44100.0 * 100.0 * 1e-6);
     BOOST_TEST(heavy.getMaxLoad() == heavy.getLoad());
+}
+
+// The history kept plainly: one slot per started 64 samples, the quotient worked out anew.
+struct PlainHistory
+{
+    std::vector<std::uint64_t> time = std::vector<std::uint64_t>(QZ_StopWatch::kHistory);
+    std::vector<std::uint64_t> samples = std::vector<std::uint64_t>(QZ_StopWatch::kHistory);
+    int pos = 0;
+    std::uint64_t timeSum = 0;
+    std::uint64_t sampleSum = 0;
+    double load = 0.0;
+
+    void add(std::uint64_t duration, int n, float rate)
+    {
+        for (int counter = 0; counter < n; counter += 64)
+        {
+            pos = (pos + 1) % QZ_StopWatch::kHistory;
+            timeSum -= time[pos];
+            sampleSum -= samples[pos];
+            time[pos] = samples[pos] = 0;
+        }
+        time[pos] = duration;
+        samples[pos] = static_cast<std::uint64_t>(n);
+        timeSum += duration;
+        sampleSum += static_cast<std::uint64_t>(n);
+        load = static_cast<double>(timeSum / (sampleSum * 1000u)) * static_cast<double>(rate) * 100.0 * 1e-6;
+    }
+};
+
+BOOST_AUTO_TEST_CASE(mixedBlocks_matchThePlainHistory)
+{
+    TraceCapture log;
+    ClockedWatch watch;
+    PlainHistory plain;
+    // Block sizes from short host blocks to one longer than the whole history; durations that
+    // move the quotient up and down and hold it.
+    const int sizes[] = {32, 256, 100, 64, 1, 4096, 31, 65, 70000, 512, 48};
+    std::uint32_t seed = 12345;
+    for (int i = 0; i < 5000; ++i)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        const int n = sizes[(seed >> 8) % std::size(sizes)];
+        const std::uint64_t perSample = (i / 500) % 2 == 0 ? 300 + (seed >> 20) % 3000 : 2900 + (seed >> 24) % 40;
+        const std::uint64_t duration = perSample * static_cast<std::uint64_t>(n);
+        runBlock(watch, duration, n);
+        plain.add(duration, n, 44100.0f);
+        BOOST_REQUIRE(watch.getTimeSum() == plain.timeSum);
+        BOOST_REQUIRE(watch.getSampleSum() == plain.sampleSum);
+        BOOST_REQUIRE(watch.getRingPos() == plain.pos);
+        BOOST_REQUIRE(watch.getLoad() == plain.load);
+    }
+}
+
+BOOST_AUTO_TEST_CASE(realClock_blockOfKnownLength_showsItsLoad)
+{
+    TraceCapture log;
+    // A watch of the module world, on the clock the audio manager's watch reads: once the
+    // counter's rate is measured, where the processor has an invariant counter.
+    QZ_StopWatch watch(nullptr, "watch: real", 0, nullptr);
+    for (int i = 0; i < 100 && !QZ_Platform::counterClockMeasured(); ++i)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        QZ_Platform::counterNanoseconds();
+    }
+    // 64 samples in a little over 6.4 ms: 100 whole microseconds per sample.
+    watch.startStop(0, 64, 44100.0f);
+    const std::uint64_t began = QZ_StopWatch::nowNanoseconds();
+    while (QZ_StopWatch::nowNanoseconds() - began < 6450000u)
+    {
+    }
+    watch.startStop(1, 64, 44100.0f);
+    const double perSample = watch.getLoad() / (44100.0 * 100.0 * 1e-6);
+    BOOST_TEST(perSample >= 100.0);
+    // Generous: a busy machine may stop the thread between the wait and the stop.
+    BOOST_TEST(perSample < 400.0);
+    BOOST_TEST(watch.getTimeSum() >= 6450000u);
 }
 
 BOOST_AUTO_TEST_CASE(warnings_startWhileRunning_stopWhileIdle_maxOnDestruction)

@@ -625,6 +625,7 @@ struct RowRig : RenderRig
             if (voices[v].state == 1)
                 sounding.push_back(v);
     }
+    float* modWheel() { return state->modBuffers + 16 * 1; }
     float* wheel() { return state->modBuffers + 16 * 2; }
     // One call with the probe's records cleared; the probe's buffer takes the call's number.
     void call(int calls, int start = 0, int count = 4)
@@ -655,13 +656,17 @@ const CallSpan kCallSpans[] = {
 
 // Each voice's children read that voice's rows at every position of the chunks they render:
 // the values that hold over the call, and the key follow bent by the wheel's row position by
-// position (up or down by where the wheel stands as the call begins).
+// position (up or down by where the wheel stands as the call begins). A global row (the mod
+// wheel's) reads the same for every voice and no voice keeps it.
 BOOST_DATA_TEST_CASE(voiceRows_holdEachVoicesOwnValuesAtEveryPosition, boost::unit_test::data::make(kCallSpans), span)
 {
     RowRig rig;
     BOOST_REQUIRE(rig.sounding.size() == 2u);
     for (int p = 0; p < 16; ++p)
+    {
         rig.wheel()[p] = span.wheelFrom + span.wheelStep * static_cast<float>(p);
+        rig.modWheel()[p] = 0.25f + 0.01f * static_cast<float>(p);
+    }
     rig.call(1, span.start, span.count);
     const int first = 4 * span.start;
     const int last = 4 * (span.start + span.count) - 1;
@@ -685,9 +690,13 @@ BOOST_DATA_TEST_CASE(voiceRows_holdEachVoicesOwnValuesAtEveryPosition, boost::un
                 BOOST_TEST(seen.rows[5][p] == voice.alternate);
                 BOOST_TEST(seen.rows[6][p] == voice.random);
                 BOOST_TEST(seen.rows[7][p] == voice.stackVoice);
+                BOOST_TEST(seen.modWheel[p] == 0.25f + 0.01f * static_cast<float>(p));
             }
         }
+        BOOST_TEST(voice.modValues[1] == 0.0f);
     }
+    for (int p = 0; p < 16; ++p)
+        BOOST_TEST(rig.modWheel()[p] == 0.25f + 0.01f * static_cast<float>(p));
     // The voices differ, so no voice read the other's rows.
     BOOST_TEST(rig.voices[rig.sounding[0]].velocity != rig.voices[rig.sounding[1]].velocity);
     BOOST_TEST(rig.voices[rig.sounding[0]].pressure != rig.voices[rig.sounding[1]].pressure);

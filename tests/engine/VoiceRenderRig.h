@@ -97,7 +97,8 @@ public:
 };
 
 // Keeps, for each voice it runs for, the circuit's eight voice rows over the chunks it renders,
-// its own per-voice buffer as it found it and the value of a routed cell; then writes its
+// the mod wheel's row (a global one), its own per-voice buffer as it found it and the value of
+// a routed cell; then writes its
 // buffer with a value of the voice's own (the voice number plus a hundred per call).
 class RowProbe : public QZ_AudioObject
 {
@@ -117,6 +118,7 @@ public:
         int last = -1;
         float rows[8][16] = {};
         float own[16] = {};
+        float modWheel[16] = {};
         float cell = 0.0f;
     };
     static void render(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state)
@@ -133,6 +135,7 @@ public:
             for (int r = 0; r < 8; ++r)
                 seen.rows[r][p] = rows[16 * r + p];
             seen.own[p] = own[p];
+            seen.modWheel[p] = state->modBuffers[16 * 1 + p];
             own[p] = self->written(slot->voice);
         }
         seen.cell = self->cell;

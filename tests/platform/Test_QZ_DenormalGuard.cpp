@@ -61,6 +61,21 @@ BOOST_AUTO_TEST_CASE(nestedGuards_restoreOuterState)
     BOOST_TEST(DenormalGuard::controlWord() == 0x1f80u);
 }
 
+BOOST_AUTO_TEST_CASE(modesAlreadyOn_wordUntouched)
+{
+    // Both modes on, round toward zero, no exception flag raised.
+    const unsigned word = 0x1f80u | 0x6000u | 0x8040u;
+    ControlWordScope scope(word);
+    {
+        DenormalGuard guard;
+        BOOST_TEST(DenormalGuard::controlWord() == word);
+        BOOST_TEST(halve(FLT_MIN) == 0.0f);
+    }
+    // The flush raised the underflow and precision flags; with nothing to restore, they stay.
+    BOOST_TEST((DenormalGuard::controlWord() & ~0x3fu) == word);
+    BOOST_TEST((DenormalGuard::controlWord() & 0x30u) != 0u);
+}
+
 BOOST_AUTO_TEST_CASE(denormalResults_flushToZeroOnlyInsideTheGuard)
 {
     ControlWordScope scope(0x1f80u);

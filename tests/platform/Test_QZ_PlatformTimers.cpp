@@ -5,6 +5,8 @@
 #include <boost/test/unit_test.hpp>
 
 #include <atomic>
+#include <chrono>
+#include <cmath>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -52,6 +54,51 @@ BOOST_AUTO_TEST_CASE(monotonicClock_advances)
     const std::uint64_t a = QZ_Platform::monotonicMicroseconds();
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
     BOOST_TEST(QZ_Platform::monotonicMicroseconds() >= a + 2000u);
+}
+
+BOOST_AUTO_TEST_CASE(counterClock_keepsTimeWithTheMonotonicClock)
+{
+    // The rate is measured 100 ms after the first read, where the counter is invariant.
+    QZ_Platform::counterNanoseconds();
+    for (int i = 0; i < 100 && !QZ_Platform::counterClockMeasured(); ++i)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        QZ_Platform::counterNanoseconds();
+    }
+    // Never back in time on one thread, also across the switch to the counter.
+    std::uint64_t last = QZ_Platform::counterNanoseconds();
+    for (int i = 0; i < 100000; ++i)
+    {
+        const std::uint64_t t = QZ_Platform::counterNanoseconds();
+        BOOST_REQUIRE(t >= last);
+        last = t;
+    }
+    // Over 30 ms both clocks agree to well within a percent (the sleep may overrun; both see it).
+    const std::uint64_t counter0 = QZ_Platform::counterNanoseconds();
+    const std::uint64_t system0 = QZ_Platform::monotonicMicroseconds();
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    const std::uint64_t counter1 = QZ_Platform::counterNanoseconds();
+    const std::uint64_t system1 = QZ_Platform::monotonicMicroseconds();
+    const double counted = static_cast<double>(counter1 - counter0) / 1000.0;
+    const double measured = static_cast<double>(system1 - system0);
+    BOOST_TEST(measured >= 30000.0);
+    BOOST_TEST(std::abs(counted - measured) < 0.002 * measured + 3.0);
+    // And on the monotonic clock's time line.
+    const double offset = static_cast<double>(QZ_Platform::counterNanoseconds() / 1000u) -
+                          static_cast<double>(QZ_Platform::monotonicMicroseconds());
+    BOOST_TEST(std::abs(offset) < 1000.0);
+}
+
+BOOST_AUTO_TEST_CASE(counterClock_followsAnInstalledSource)
+{
+    QZ_Platform::ManualClock manual(5000);
+    QZ_Platform::ClockSource* previous = QZ_Platform::setClockSource(&manual);
+    const std::uint64_t before = QZ_Platform::counterNanoseconds();
+    manual.advance(7);
+    const std::uint64_t after = QZ_Platform::counterNanoseconds();
+    QZ_Platform::setClockSource(previous);
+    BOOST_TEST(before == 5000ull * 1000000u);
+    BOOST_TEST(after - before == 7000000u);
 }
 
 BOOST_AUTO_TEST_SUITE_END()
