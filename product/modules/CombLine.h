@@ -114,9 +114,6 @@ inline void keepCombLineTuning(const CombLine& line, CombTap& tap)
 void retuneCombLineForPitch(CombLine& line, CombTap& tap, float pitch, float scale, const QZ_ProcessState* state,
                             bool excite);
 
-// Retune for a period of scale / f(pitch) seconds. With excite the line restarts: the write
-// position lands one period after 0, 1.5 periods of the buffer are cleared, loop gain and
-// level become 1, and the caller writes one period of excitation at 0 .. n. // audio thread
 // Whether pitchToDelay without excite would keep the line's tuning: the pitch and scale of
 // the period the line is tuned to. // audio thread
 inline bool combLineKeepsTuning(const CombLine& line, float pitch, float scale)
@@ -125,6 +122,9 @@ inline bool combLineKeepsTuning(const CombLine& line, float pitch, float scale)
            line.pitchPeriod == line.lastPeriod;
 }
 
+// Retune for a period of scale / f(pitch) seconds. With excite the line restarts: the write
+// position lands one period after 0, 1.5 periods of the buffer are cleared, loop gain and
+// level become 1, and the caller writes one period of excitation at 0 .. n. // audio thread
 inline void pitchToDelay(CombLine& line, CombTap& tap, float pitch, float scale, const QZ_ProcessState* state,
                          bool excite)
 {

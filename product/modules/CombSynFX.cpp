@@ -119,7 +119,7 @@ bool beginBlock(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* s
         return false;
     const int u = *count;
     f.samples = 16 * u;
-    f.invN = 1.0f / static_cast<float>(f.samples);
+    f.invN = perCallLength(1.0f, f.samples);
     f.sampleRate = state->sampleRate;
     f.dcCoefficient = 1.0f - 126.0f / f.sampleRate;
     f.mix = f.g.mix / 100.0f;

@@ -5,6 +5,7 @@
 
 #include "CombPrimitives.h"
 #include "CombSynOsc.h"
+#include "QZ_ModuleRate.h"
 #include "QZ_ProcessSlot.h"
 #include "QZ_ProcessState.h"
 
@@ -74,7 +75,7 @@ inline CombSynOscBlock decodeCombSynOscBlock(int start, int count, QZ_ProcessSlo
     b.voice = static_cast<CombSynOscVoice*>(slot->voiceData);
     b.params = static_cast<const CombSynOscGlobals*>(slot->globalData);
     b.n = 16 * count;
-    b.invN = 1.0f / static_cast<float>(b.n);
+    b.invN = perCallLength(1.0f, b.n);
     b.excite = b.voice->excite != 0;
 
     const int last = 4 * (start + count) - 1;

@@ -121,17 +121,6 @@ const QZ_LfoScaled& scaledParameters(QZ_LfoVoice& v, const QZ_LfoGlobals& g)
     return c;
 }
 
-// x / values for the 4 to 16 values of a block: a power of two divides as its exact
-// reciprocal multiplies, without the division's latency.
-inline float perValue(float x, int values)
-{
-    if (values == 16)
-        return x * (1.0f / 16.0f);
-    if (values == 8)
-        return x * (1.0f / 8.0f);
-    return x / static_cast<float>(values);
-}
-
 double wrap(double phase)
 {
     return phase >= 1.0 ? phase - 1.0 : phase;
@@ -529,7 +518,7 @@ void QZ_Lfo::processOneOutput(int* start, int* count, QZ_ProcessSlot* slot, QZ_P
     }
     else
     {
-        const float targetStep = perValue(value - v.target, values);
+        const float targetStep = perCallLength(value - v.target, values);
         const float c = g.smoothing;
         // Locals: the record may alias the output buffer, which would keep the states in memory.
         float target = v.target;

@@ -1,6 +1,7 @@
 // The voice mixer: its parameters, volume and pan gains, attack smoothing and mixing voices out.
 #include "QZ_SimpleVoiceMixer.h"
 
+#include "QZ_ModuleRate.h"
 #include "QZ_ProcessState.h"
 #include "QZ_SimpleVoiceMixerParams.h"
 #include "QZ_ThreadCheck.h"
@@ -123,8 +124,8 @@ void mixVoice(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* sta
         v.amp = (1.0f + modulation[0] * modDepth) * amplitude[0];
         v.attackRamp = 1.0f;
     }
-    const float stepL = (targetL - v.gainL) / static_cast<float>(samples);
-    const float stepR = (targetR - v.gainR) / static_cast<float>(samples);
+    const float stepL = perCallLength(targetL - v.gainL, samples);
+    const float stepR = perCallLength(targetR - v.gainR, samples);
 
     float* inL = state->workArea + 64 * (slot->inputChannel + g.voiceSource) + firstSample;
     float* inR = stereo ? inL + 64 : inL;

@@ -9,7 +9,9 @@
 #include <boost/test/unit_test.hpp>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -504,13 +506,21 @@ const IncrementChange kIncrementChanges[] = {
          r.setSampleRate(96000.0f);
          r.lfo.prepare();
      }},
+    // The phase offset and the depth are kept divided by 100 as well.
+    {"phase", [](LfoRig& r) { r.set(r.lfo, kPhse, 30.0f); }},
+    {"negativeZeroPhase", [](LfoRig& r) { r.globals().phaseOffset = -0.0f; }},
+    {"depth", [](LfoRig& r) {
+         r.globals().dms1 = 5;
+         r.globals().dmd1 = 40.0f;
+     }},
 };
 } // namespace
 
-// The phase increment a block keeps from the last must be the one it would compute afresh:
-// a record whose kept increment is spoiled before every block runs the same phases and
-// writes the same values, per voice and global, smoothed and in ticks. Rate and its
-// modulation are set in the record, as the global LFO has no ports for them.
+// The phase increment a block keeps from the last, and the phase offset and depth it keeps
+// divided, must be those it would compute afresh: a record whose kept values are spoiled
+// before every block runs the same phases and writes the same values, per voice and global,
+// smoothed and in ticks. Rate, depth and their modulation are set in the record, as the
+// global LFO has no ports for them.
 BOOST_AUTO_TEST_CASE(keptIncrement_followsEveryInputOfTheRate)
 {
     for (const bool ticks : {false, true})
@@ -538,7 +548,10 @@ BOOST_AUTO_TEST_CASE(keptIncrement_followsEveryInputOfTheRate)
                     std::vector<float> freshOut;
                     auto block = [&](LfoRig& r, std::vector<float>& out, int units, bool spoil) {
                         if (spoil)
+                        {
                             r.voice().increment.units = 0;
+                            r.voice().scaled.phaseBits = ~std::bit_cast<std::uint32_t>(r.globals().phaseOffset);
+                        }
                         r.run(r.s, 0, units);
                         out.insert(out.end(), r.out(), r.out() + 4 * units);
                         out.push_back(static_cast<float>(ticks ? r.voice().tickPhase : r.voice().phase));
