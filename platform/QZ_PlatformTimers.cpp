@@ -132,8 +132,34 @@ bool counterIsInvariant()
 }
 #endif
 
-// A span this long puts the rate within about a millionth: two clock reads' jitter over 100 ms.
+// At least this span, and long enough that the two pairs' uncertainty is at most a hundred
+// thousandth of it.
 constexpr std::uint64_t kMeasureNanoseconds = 100000000u;
+constexpr std::uint64_t kUncertaintyDivisor = 100000u;
+
+// The counter at the moment of a system clock read: the middle between a counter read before
+// it and one after. Of a few tries the tightest counts; a thread stopped between its reads
+// would skew the pair by as long as it waited.
+struct ClockPair
+{
+    std::uint64_t ticks = 0;
+    std::uint64_t nanos = 0;
+    std::uint64_t spread = ~std::uint64_t{0};
+};
+
+ClockPair readPair()
+{
+    ClockPair best;
+    for (int attempt = 0; attempt < 4; ++attempt)
+    {
+        const std::uint64_t before = readCounter();
+        const std::uint64_t nanos = systemNanoseconds();
+        const std::uint64_t spread = readCounter() - before;
+        if (spread < best.spread)
+            best = {before + spread / 2, nanos, spread};
+    }
+    return best;
+}
 
 enum CounterPhase : int
 {
@@ -147,11 +173,10 @@ enum CounterPhase : int
 struct CounterClock
 {
     std::atomic<int> phase{kUnread};
-    // The first pair; written once before phase becomes kCounting.
-    std::uint64_t firstTicks = 0;
-    std::uint64_t firstNanos = 0;
-    // The time line: the measuring read's pair, so that it runs on from the last system read.
-    // Written once before scale is published.
+    // Written once before phase becomes kCounting.
+    ClockPair first;
+    // The time line: the measuring pair, so that the counter runs on from the system clock's
+    // last read on that thread. Written once before scale is published.
     std::uint64_t baseTicks = 0;
     std::uint64_t baseNanos = 0;
     // Nanoseconds per tick with 32 fractional bits; 0 until measured.
@@ -171,26 +196,30 @@ std::uint64_t readBeforeMeasured(CounterClock& c)
             c.phase.store(kNoCounter, std::memory_order_release);
             return systemNanoseconds();
         }
-        // Counter first, then the system clock: the counter's time line starts a little ahead,
-        // never behind, a system read that came before it.
-        c.firstTicks = readCounter();
-        c.firstNanos = systemNanoseconds();
+        c.first = readPair();
         c.phase.store(kCounting, std::memory_order_release);
-        return c.firstNanos;
+        return c.first.nanos;
     }
     if (phase != kCounting)
         return systemNanoseconds();
-    const std::uint64_t ticks = readCounter();
     const std::uint64_t nanos = systemNanoseconds();
-    if (nanos - c.firstNanos < kMeasureNanoseconds || ticks <= c.firstTicks ||
+    if (nanos - c.first.nanos < kMeasureNanoseconds ||
         !c.phase.compare_exchange_strong(phase, kMeasuring, std::memory_order_acq_rel))
         return nanos;
-    const unsigned __int128 span = nanos - c.firstNanos;
-    const std::uint64_t scale = static_cast<std::uint64_t>((span << 32) / (ticks - c.firstTicks));
-    c.baseTicks = ticks;
-    c.baseNanos = nanos;
+    const ClockPair last = readPair();
+    const std::uint64_t ticks = last.ticks > c.first.ticks ? last.ticks - c.first.ticks : 0u;
+    if (ticks == 0 || (c.first.spread + last.spread) / 2 > ticks / kUncertaintyDivisor)
+    {
+        // Too loose yet: a later read tries again over a longer span.
+        c.phase.store(kCounting, std::memory_order_release);
+        return last.nanos;
+    }
+    const unsigned __int128 span = last.nanos - c.first.nanos;
+    const std::uint64_t scale = static_cast<std::uint64_t>((span << 32) / ticks);
+    c.baseTicks = last.ticks;
+    c.baseNanos = last.nanos;
     c.scale.store(scale != 0 ? scale : 1, std::memory_order_release);
-    return nanos;
+    return last.nanos;
 }
 } // namespace
 

@@ -628,6 +628,7 @@ void QZ_AudioMan::layoutModules()
     state.sampleRateInt = 44100;
     state.modBuffers = reinterpret_cast<float*>(base + modBufferOffset);
     latencyFifo = reinterpret_cast<float*>(base + fifoOffset);
+    outputRowsClear = false;
     state.workArea = reinterpret_cast<float*>(base + workOffset);
     state.rowArea = reinterpret_cast<float*>(base + rowOffset);
     state.matrixSlots = reinterpret_cast<QZ_ModMatrixSlot*>(base + matrixOffset);

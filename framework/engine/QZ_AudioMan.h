@@ -423,7 +423,8 @@ public:
     float getOutputLevel(int index);
     // Measures the state's inputs (which 0) or outputs (1): smoothed RMS, decaying peak and
     // the block's loudest channel in dB. An empty block leaves the levels as they are.
-    void measureLevels(int which, int channels, int samples); // audio thread
+    // `silent`: the caller knows every sample is zero, so nothing need be scanned.
+    void measureLevels(int which, int channels, int samples, bool silent = false); // audio thread
     float* getMeterValuePointer(Meter meter) { return &meters[meter]; }
     QZ_IParameterProvider* getParameterProvider() { return this; }
     // ParamID of a module's port, -1 when the table has none.
@@ -568,6 +569,8 @@ protected:
     int fifoChannels = 2;
     int outputOverhang = 0;
     int inputFifoFill = 0;
+    // The stereo path's output rows hold only zeros: a block of them and silent chunks is silent.
+    bool outputRowsClear = false;
     bool routingUpdatePending = false;
     int renderMode = -1;
     int numWorkChannels = 0;

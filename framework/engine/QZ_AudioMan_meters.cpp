@@ -22,7 +22,7 @@ float QZ_AudioMan::getOutputLevel(int index)
     return (index >= 0 && index < 32) ? levels[32 + index] : 0.0f;
 }
 
-void QZ_AudioMan::measureLevels(int which, int channels, int n)
+void QZ_AudioMan::measureLevels(int which, int channels, int n, bool silent)
 {
     QZ_ThreadCheck::assertAudioThread();
     if (!processState)
@@ -51,7 +51,7 @@ void QZ_AudioMan::measureLevels(int which, int channels, int n)
             // Silence on a settled meter changes nothing but the RMS's decay; the test is
             // quick, where the peak's decay is one long chain of dependent steps.
             bool settled = p == 0.0f;
-            if (settled)
+            if (settled && !silent)
                 settled = QZ_FloatRows::allZero(samples, n);
             for (int k = 0; !settled && k < n; ++k)
             {

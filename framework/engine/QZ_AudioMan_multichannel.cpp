@@ -28,6 +28,7 @@ void QZ_AudioMan::processMultiChannel()
     QZ_ThreadCheck::assertAudioThread();
     QZ_ProcessState& state = *processState;
     state.workRowsZero = 0; // this path keeps no account of the rows
+    outputRowsClear = false;
     const int N = state.blockLength > 0 ? state.blockLength : 0;
     int C = description.channelsPerBus < 16 ? description.channelsPerBus : 16;
     if (C > fifoChannels)

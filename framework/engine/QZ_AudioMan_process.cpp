@@ -15,6 +15,7 @@
 
 #include <boost/thread/recursive_mutex.hpp>
 
+#include <cmath>
 #include <cstring>
 
 namespace
@@ -225,6 +226,8 @@ void QZ_AudioMan::processStereo()
     if (outputOverhang + inputFifoFill != 16)
         inputFifoFill = 16 - outputOverhang;
     int remaining = N - outputOverhang;
+    // Whether all the block gives the host is zeros: the rows, then silent chunks only.
+    bool silentOut = outputRowsClear;
     int inLeft = N;
     int outLeft = N;
     int fifoOut = outputOverhang;
@@ -350,6 +353,9 @@ void QZ_AudioMan::processStereo()
             // Rows cleared in full, then only zeros written: the next chunk finds them clear.
             state.workRowsZero = silent && !in0 ? 1 : 0;
             state.unitCounter += static_cast<std::uint64_t>(chunk / 16);
+            // The output rows are refilled from this chunk alone.
+            silentOut = silentOut && state.workRowsZero;
+            outputRowsClear = state.workRowsZero != 0;
 
             if (!silent || in0)
                 QZ_STD::flushDenormals(work, kRow + chunk);
@@ -406,7 +412,8 @@ void QZ_AudioMan::processStereo()
     outputGain = gain;
     meters[kMidiActivity] *= 0.97f;
     carryOverMidiEvents(static_cast<unsigned>(processed));
-    measureLevels(1, 2, N);
+    // Zeros times a finite gain stay zeros.
+    measureLevels(1, 2, N, silentOut && std::isfinite(outputGain));
     if (paraMan)
         paraMan->pollMeters(N);
     // Resets seen in this block are answered once, at its end.

@@ -141,7 +141,8 @@ BOOST_AUTO_TEST_CASE(realClock_blockOfKnownLength_showsItsLoad)
     BOOST_TEST(perSample >= 100.0);
     // Generous: a busy machine may stop the thread between the wait and the stop.
     BOOST_TEST(perSample < 400.0);
-    BOOST_TEST(watch.getTimeSum() >= 6450000u);
+    // Both clocks count whole microseconds: the watch may see one less than the wait did.
+    BOOST_TEST(watch.getTimeSum() >= 6449000u);
 }
 
 BOOST_AUTO_TEST_CASE(warnings_startWhileRunning_stopWhileIdle_maxOnDestruction)

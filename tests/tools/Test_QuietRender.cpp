@@ -72,6 +72,8 @@ struct Take
 {
     std::vector<float> left;
     std::vector<float> right;
+    // After every block: the output levels and meters the editor shows.
+    std::vector<float> meters;
 };
 
 // A short note, a long silence in which its tail dies out (the effect unit's last traces go
@@ -102,6 +104,11 @@ Take play(const Scene& scene, int block, bool quietPaths)
         if (at <= second && second < at + step)
             host.noteOn(67, 90, static_cast<int>(second - at));
         host.render(t.left.data() + at, t.right.data() + at, block);
+        Zelquorin_AudioMan& man = host.manager();
+        for (const int level : {0, 1, 16, 17})
+            t.meters.push_back(man.getOutputLevel(level));
+        t.meters.push_back(*man.getMeterValuePointer(QZ_AudioMan::kOutputVU));
+        t.meters.push_back(*man.getMeterValuePointer(QZ_AudioMan::kOutputPeak));
     }
     return t;
 }
@@ -133,6 +140,7 @@ BOOST_DATA_TEST_CASE(aNoteAfterSilence_soundsAsWithTheFullPath,
     BOOST_TEST(energy > 1.0);
     const std::size_t differs = firstDifference(quiet, full);
     BOOST_TEST(differs == quiet.left.size(), "first difference at sample " << differs);
+    BOOST_TEST(quiet.meters == full.meters, boost::test_tools::per_element());
 }
 
 BOOST_AUTO_TEST_SUITE_END()
