@@ -434,7 +434,9 @@ public:
     QZ_CircuitObject* getMainCircuit() const { return mainCircuit; }
     QZ_StopWatch* getStopWatch() const { return stopWatch; }
     QZ_AudioObject* getInterCom() const { return interCom; }
-    const QZ_FFT* getFFT(int i) const { return (i >= 0 && i < kNumFFTTables) ? fftTables[i] : nullptr; }
+    // The FFT table of slot i, built at its first ask: no module of this product transforms, so
+    // making an instance skips the work. Not on the audio thread (building allocates).
+    const QZ_FFT* getFFT(int i) const;
     int getNumXYPads() const { return numXYPads; }
     int getNumXYSlots() const { return numXYSlots; }
     int getNumMatrixSlots() const { return numMatrixSlots; }
@@ -573,7 +575,7 @@ protected:
     int renderMode = -1;
     int numWorkChannels = 0;
     QZ_ObjectHost* ownObjectHost = nullptr;
-    QZ_FFT* fftTables[kNumFFTTables] = {};
+    mutable std::atomic<QZ_FFT*> fftTables[kNumFFTTables] = {};
     int resetNesting = 0;
     // The sample rate the module tree was last prepared with.
     float preparedSampleRate = 0.0f;

@@ -5,7 +5,9 @@
 #include "QZ_STD.h"
 #include "QZ_ValueToStringObject.h"
 
+#include <atomic>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -15,18 +17,40 @@ QZ_View_ControlsRegistrar* singleton = nullptr;
 int registrarsMade = 0;
 QZ_MessageBoxFactory latencyResetBox = nullptr;
 
+std::atomic<void (*)()> classSource{nullptr};
+
 std::vector<QZ_ControlClass>& addedClasses()
 {
     static std::vector<QZ_ControlClass> classes;
     return classes;
+}
+
+const QZ_ControlClass* findAdded(const char* typeName)
+{
+    for (const QZ_ControlClass& entry : addedClasses())
+        if (std::strcmp(entry.typeName, typeName) == 0)
+            return &entry;
+    return nullptr;
+}
+
+void addSourceClasses()
+{
+    static std::once_flag added;
+    if (void (*source)() = classSource.load(std::memory_order_acquire))
+        std::call_once(added, source);
 }
 } // namespace
 
 void QZ_View_ControlsRegistrar::addControlClasses(const QZ_ControlClass* classes, std::size_t count)
 {
     for (std::size_t i = 0; i < count; ++i)
-        if (classes[i].typeName && !findControlClass(classes[i].typeName))
+        if (classes[i].typeName && !findAdded(classes[i].typeName))
             addedClasses().push_back(classes[i]);
+}
+
+void QZ_View_ControlsRegistrar::setClassSource(void (*addClasses)())
+{
+    classSource.store(addClasses, std::memory_order_release);
 }
 
 void QZ_View_ControlsRegistrar::setLatencyResetBox(QZ_MessageBoxFactory factory)
@@ -36,6 +60,7 @@ void QZ_View_ControlsRegistrar::setLatencyResetBox(QZ_MessageBoxFactory factory)
 
 QZ_MessageBoxFactory QZ_View_ControlsRegistrar::getLatencyResetBox()
 {
+    addSourceClasses();
     return latencyResetBox;
 }
 
@@ -43,10 +68,8 @@ const QZ_ControlClass* QZ_View_ControlsRegistrar::findControlClass(const char* t
 {
     if (!typeName)
         return nullptr;
-    for (const QZ_ControlClass& entry : addedClasses())
-        if (std::strcmp(entry.typeName, typeName) == 0)
-            return &entry;
-    return nullptr;
+    addSourceClasses();
+    return findAdded(typeName);
 }
 
 QZ_View_ControlsRegistrar* QZ_View_ControlsRegistrar::getRegistrar()

@@ -54,6 +54,9 @@ public:
     // later registers them among its built-in types. A type text that already has a class
     // keeps it (registering a layer twice changes nothing).
     static void addControlClasses(const QZ_ControlClass* classes, std::size_t count);
+    // The function that adds those layers' classes (and the latency box). It runs once, at the
+    // first question about added classes, so that making an instance builds no tables.
+    static void setClassSource(void (*addClasses)());
     // The class added for a type text, or null.
     static const QZ_ControlClass* findControlClass(const char* typeName);
     // The message box that tells of a base latency reset (the controls layer provides it;

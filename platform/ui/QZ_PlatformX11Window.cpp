@@ -2,6 +2,7 @@
 #include "QZ_PlatformX11Window.h"
 
 #include "QZ_Platform.h"
+#include "QZ_PlatformLibrary.h"
 #include "QZ_PlatformTimers.h"
 
 #include <X11/Xlib.h>
@@ -9,10 +10,73 @@
 #include <X11/keysym.h>
 #include <poll.h>
 
+#include <type_traits>
+
 namespace QZ_Platform
 {
 namespace
 {
+// Xlib, opened when the first editor window needs it.
+struct Xlib
+{
+    decltype(&::XOpenDisplay) XOpenDisplay = nullptr;
+    decltype(&::XCloseDisplay) XCloseDisplay = nullptr;
+    decltype(&::XCreateWindow) XCreateWindow = nullptr;
+    decltype(&::XDestroyWindow) XDestroyWindow = nullptr;
+    decltype(&::XMapWindow) XMapWindow = nullptr;
+    decltype(&::XResizeWindow) XResizeWindow = nullptr;
+    decltype(&::XMoveWindow) XMoveWindow = nullptr;
+    decltype(&::XGetWindowAttributes) XGetWindowAttributes = nullptr;
+    decltype(&::XTranslateCoordinates) XTranslateCoordinates = nullptr;
+    decltype(&::XSetInputFocus) XSetInputFocus = nullptr;
+    decltype(&::XCreateGC) XCreateGC = nullptr;
+    decltype(&::XFreeGC) XFreeGC = nullptr;
+    decltype(&::XCreateImage) XCreateImage = nullptr;
+    decltype(&::XPutImage) XPutImage = nullptr;
+    decltype(&::XFlush) XFlush = nullptr;
+    decltype(&::XSync) XSync = nullptr;
+    decltype(&::XSetErrorHandler) XSetErrorHandler = nullptr;
+    decltype(&::XPending) XPending = nullptr;
+    decltype(&::XNextEvent) XNextEvent = nullptr;
+    decltype(&::XLookupKeysym) XLookupKeysym = nullptr;
+};
+
+// All of Xlib's functions, or null (with a debug line) when the library is missing.
+const Xlib* xlib()
+{
+    static const Xlib* const loaded = [] {
+        static LazyLibrary library("libX11.so.6");
+        static Xlib functions;
+        bool complete = true;
+        auto bind = [&](auto& slot, const char* name) {
+            slot = library.function<std::remove_pointer_t<std::remove_reference_t<decltype(slot)>>>(name);
+            complete = complete && slot;
+        };
+        bind(functions.XOpenDisplay, "XOpenDisplay");
+        bind(functions.XCloseDisplay, "XCloseDisplay");
+        bind(functions.XCreateWindow, "XCreateWindow");
+        bind(functions.XDestroyWindow, "XDestroyWindow");
+        bind(functions.XMapWindow, "XMapWindow");
+        bind(functions.XResizeWindow, "XResizeWindow");
+        bind(functions.XMoveWindow, "XMoveWindow");
+        bind(functions.XGetWindowAttributes, "XGetWindowAttributes");
+        bind(functions.XTranslateCoordinates, "XTranslateCoordinates");
+        bind(functions.XSetInputFocus, "XSetInputFocus");
+        bind(functions.XCreateGC, "XCreateGC");
+        bind(functions.XFreeGC, "XFreeGC");
+        bind(functions.XCreateImage, "XCreateImage");
+        bind(functions.XPutImage, "XPutImage");
+        bind(functions.XFlush, "XFlush");
+        bind(functions.XSync, "XSync");
+        bind(functions.XSetErrorHandler, "XSetErrorHandler");
+        bind(functions.XPending, "XPending");
+        bind(functions.XNextEvent, "XNextEvent");
+        bind(functions.XLookupKeysym, "XLookupKeysym");
+        return complete ? &functions : nullptr;
+    }();
+    return loaded;
+}
+
 // Xlib's default error handler ends the process; while we make calls that may fail on a
 // foreign window, errors are only noted.
 int noteXError(Display*, XErrorEvent*)
@@ -26,18 +90,18 @@ class ErrorTrap
 public:
     explicit ErrorTrap(Display* display) : display_(display)
     {
-        XSync(display_, False);
-        previous_ = XSetErrorHandler(&ErrorTrap::handler);
+        xlib()->XSync(display_, False);
+        previous_ = xlib()->XSetErrorHandler(&ErrorTrap::handler);
         failed() = false;
     }
     ~ErrorTrap()
     {
-        XSync(display_, False);
-        XSetErrorHandler(previous_);
+        xlib()->XSync(display_, False);
+        xlib()->XSetErrorHandler(previous_);
     }
     bool anyFailed()
     {
-        XSync(display_, False);
+        xlib()->XSync(display_, False);
         return failed();
     }
 
@@ -156,8 +220,10 @@ std::unique_ptr<X11Window> X11Window::create(unsigned long parentWindow, int wid
 {
     if (width <= 0 || height <= 0 || parentWindow == 0)
         return nullptr;
+    if (!xlib())
+        return nullptr;
     auto native = std::make_unique<Native>();
-    native->display = XOpenDisplay(displayName);
+    native->display = xlib()->XOpenDisplay(displayName);
     if (!native->display)
         return nullptr;
     {
@@ -166,12 +232,12 @@ std::unique_ptr<X11Window> X11Window::create(unsigned long parentWindow, int wid
         attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
                                 KeyPressMask | StructureNotifyMask | FocusChangeMask;
         attributes.background_pixel = 0;
-        native->window = XCreateWindow(native->display, ::Window(parentWindow), 0, 0, unsigned(width),
-                                       unsigned(height), 0, CopyFromParent, InputOutput, CopyFromParent,
-                                       CWEventMask | CWBackPixel, &attributes);
+        native->window = xlib()->XCreateWindow(native->display, ::Window(parentWindow), 0, 0, unsigned(width),
+                                               unsigned(height), 0, CopyFromParent, InputOutput,
+                                               CopyFromParent, CWEventMask | CWBackPixel, &attributes);
         XWindowAttributes info{};
-        if (trap.anyFailed() || !native->window || !XGetWindowAttributes(native->display, native->window, &info) ||
-            trap.anyFailed())
+        if (trap.anyFailed() || !native->window ||
+            !xlib()->XGetWindowAttributes(native->display, native->window, &info) || trap.anyFailed())
         {
             native->window = 0;
         }
@@ -183,16 +249,16 @@ std::unique_ptr<X11Window> X11Window::create(unsigned long parentWindow, int wid
                              info.visual->green_mask == 0xFF00 && info.visual->blue_mask == 0xFF;
             if (!native->canPut)
                 debugOutput("X11Window: the visual is not 8-bit TrueColor; nothing will be shown\n");
-            native->gc = XCreateGC(native->display, native->window, 0, nullptr);
-            XMapWindow(native->display, native->window);
+            native->gc = xlib()->XCreateGC(native->display, native->window, 0, nullptr);
+            xlib()->XMapWindow(native->display, native->window);
         }
     }
     if (!native->window)
     {
-        XCloseDisplay(native->display);
+        xlib()->XCloseDisplay(native->display);
         return nullptr;
     }
-    XFlush(native->display);
+    xlib()->XFlush(native->display);
     return std::unique_ptr<X11Window>(new X11Window(std::move(native), width, height));
 }
 
@@ -208,10 +274,10 @@ X11Window::~X11Window()
         // The host may have destroyed its window, and ours with it, already.
         ErrorTrap trap(native_->display);
         if (native_->gc)
-            XFreeGC(native_->display, native_->gc);
-        XDestroyWindow(native_->display, native_->window);
+            xlib()->XFreeGC(native_->display, native_->gc);
+        xlib()->XDestroyWindow(native_->display, native_->window);
     }
-    XCloseDisplay(native_->display);
+    xlib()->XCloseDisplay(native_->display);
 }
 
 unsigned long X11Window::nativeWindow() const
@@ -228,23 +294,23 @@ void X11Window::setSize(int width, int height)
 {
     Window::setSize(width, height);
     if (width > 0 && height > 0)
-        XResizeWindow(native_->display, native_->window, unsigned(width), unsigned(height));
-    XFlush(native_->display);
+        xlib()->XResizeWindow(native_->display, native_->window, unsigned(width), unsigned(height));
+    xlib()->XFlush(native_->display);
 }
 
 void X11Window::setPosition(PixelPoint position)
 {
     Window::setPosition(position);
-    XMoveWindow(native_->display, native_->window, position.x, position.y);
-    XFlush(native_->display);
+    xlib()->XMoveWindow(native_->display, native_->window, position.x, position.y);
+    xlib()->XFlush(native_->display);
 }
 
 PixelPoint X11Window::screenOrigin() const
 {
     int x = 0, y = 0;
     ::Window child = 0;
-    XTranslateCoordinates(native_->display, native_->window, DefaultRootWindow(native_->display), 0, 0, &x, &y,
-                          &child);
+    xlib()->XTranslateCoordinates(native_->display, native_->window, DefaultRootWindow(native_->display), 0,
+                                  0, &x, &y, &child);
     return {x, y};
 }
 
@@ -252,10 +318,11 @@ void X11Window::focus()
 {
     Window::focus();
     XWindowAttributes info{};
-    if (XGetWindowAttributes(native_->display, native_->window, &info) && info.map_state == IsViewable)
+    if (xlib()->XGetWindowAttributes(native_->display, native_->window, &info) &&
+        info.map_state == IsViewable)
     {
         ErrorTrap trap(native_->display);
-        XSetInputFocus(native_->display, native_->window, RevertToParent, CurrentTime);
+        xlib()->XSetInputFocus(native_->display, native_->window, RevertToParent, CurrentTime);
     }
 }
 
@@ -264,18 +331,18 @@ void X11Window::surfaceChanged(const PixelRect& area)
     if (!native_->canPut || surface().empty())
         return;
     // The image borrows the surface's pixels (BGRA in memory = 0xAARRGGBB little-endian).
-    XImage* image = XCreateImage(native_->display, native_->visual, unsigned(native_->depth), ZPixmap, 0,
-                                 reinterpret_cast<char*>(const_cast<std::uint8_t*>(surface().bits())),
-                                 unsigned(surface().width()), unsigned(surface().height()), 32,
-                                 int(surface().stride()));
+    XImage* image = xlib()->XCreateImage(
+        native_->display, native_->visual, unsigned(native_->depth), ZPixmap, 0,
+        reinterpret_cast<char*>(const_cast<std::uint8_t*>(surface().bits())), unsigned(surface().width()),
+        unsigned(surface().height()), 32, int(surface().stride()));
     if (!image)
         return;
     image->byte_order = LSBFirst;
-    XPutImage(native_->display, native_->window, native_->gc, image, area.x, area.y, area.x, area.y,
+    xlib()->XPutImage(native_->display, native_->window, native_->gc, image, area.x, area.y, area.x, area.y,
               unsigned(area.width), unsigned(area.height));
     image->data = nullptr;
     XDestroyImage(image);
-    XFlush(native_->display);
+    xlib()->XFlush(native_->display);
 }
 
 void X11Window::handleEvent(const void* raw)
@@ -305,7 +372,7 @@ void X11Window::handleEvent(const void* raw)
         break;
     case KeyPress: {
         XKeyEvent key = event.xkey;
-        deliverKey(keyOf(XLookupKeysym(&key, 0)), modifiersOf(event.xkey.state));
+        deliverKey(keyOf(xlib()->XLookupKeysym(&key, 0)), modifiersOf(event.xkey.state));
         break;
     }
     default:
@@ -316,10 +383,10 @@ void X11Window::handleEvent(const void* raw)
 int X11Window::processEvents()
 {
     int count = 0;
-    while (XPending(native_->display) > 0)
+    while (xlib()->XPending(native_->display) > 0)
     {
         XEvent event;
-        XNextEvent(native_->display, &event);
+        xlib()->XNextEvent(native_->display, &event);
         if (event.xany.window == native_->window)
             handleEvent(&event);
         ++count;

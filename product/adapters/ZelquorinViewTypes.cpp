@@ -3,16 +3,16 @@
 
 #include "QZ_ControlTypes.h"
 #include "QZ_EditorTypes.h"
-
-#include <mutex>
+#include "QZ_View_ControlsRegistrar.h"
 
 void registerZelquorinViewTypes()
 {
-    // Hosts may create instances on several threads; the table is written once, before any
-    // editor reads it.
-    static std::once_flag once;
-    std::call_once(once, [] {
-        QZ_registerControlTypes();
-        QZ_registerEditorTypes();
-    });
+    // Only named here: the registrar adds them at the first editor's first question, so
+    // loading the library and making instances build no tables.
+    QZ_View_ControlsRegistrar::setClassSource(
+        []
+        {
+            QZ_registerControlTypes();
+            QZ_registerEditorTypes();
+        });
 }

@@ -2,5 +2,6 @@
 // theirs with the view manager's registrar before the first editor is built.
 #pragma once
 
-// Registers them once per process; every entry that can open an editor calls it first.
+// Names their registration to the registrar, which runs it once per process at its first
+// question about control classes; every entry that can open an editor calls this first.
 void registerZelquorinViewTypes();

@@ -30,7 +30,12 @@ BOOST_AUTO_TEST_CASE(construction_tracesWin32_ownsHostAndFFTTables)
     BOOST_TEST(man.getHost()->getCapacity() == 100);
     const int lengths[] = {256, 512, 1024, 2048, 4096, 8192, 16384, 2048};
     for (int i = 0; i < QZ_AudioMan::kNumFFTTables; ++i)
+    {
         BOOST_TEST(man.getFFT(i)->getLength() == lengths[i]);
+        BOOST_TEST(man.getFFT(i) == man.getFFT(i));
+    }
+    BOOST_TEST(man.getFFT(-1) == nullptr);
+    BOOST_TEST(man.getFFT(QZ_AudioMan::kNumFFTTables) == nullptr);
     BOOST_TEST(std::string(man.getHostName()) == "unknown");
     BOOST_TEST(std::string(man.getHostAPI()) == "unknown");
     BOOST_TEST(man.getRenderMode() == -1);

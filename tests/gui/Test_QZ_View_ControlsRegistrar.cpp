@@ -7,6 +7,7 @@
 
 #include <boost/test/unit_test.hpp>
 
+#include <iterator>
 #include <string>
 
 using TestSupport::TraceCapture;
@@ -20,6 +21,14 @@ QZ_ViewControl* makePlain(QZ_Object*, const QZ_Rect* bounds)
 const ControlTypeInfo kKnob{"Knob", 40, 40, 0x1700, &makePlain, nullptr, 0};
 const ControlTypeInfo kOtherKnob{"Knob", 10, 10, 0, nullptr, nullptr, 0};
 const ControlTypeInfo kPane{"Pane", 100, 80, 0, &makePlain, nullptr, 0};
+
+int sourceRuns = 0;
+void addProbeClasses()
+{
+    ++sourceRuns;
+    static const QZ_ControlClass kProbe[] = {{"LazyProbe", &makePlain, 8}, {"LazyProbe", nullptr, 0}};
+    QZ_View_ControlsRegistrar::addControlClasses(kProbe, std::size(kProbe));
+}
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(QZ_View_ControlsRegistrarSuite)
@@ -81,6 +90,22 @@ BOOST_AUTO_TEST_CASE(valueToStringObjects_areFoundByNameAndRepeatsStayWithTheCal
         delete repeat;
     }
     BOOST_TEST(!QZ_View_ControlsRegistrar::exists());
+}
+
+BOOST_AUTO_TEST_CASE(classSource_runsOnceAtTheFirstQuestion)
+{
+    // The product names its registration when instances are made; the tables are built when
+    // the first editor asks for a class.
+    QZ_View_ControlsRegistrar::setClassSource(&addProbeClasses);
+    BOOST_TEST(sourceRuns == 0);
+    BOOST_TEST(QZ_ViewMan::hasBuiltInControlClass("LazyProbe"));
+    BOOST_TEST(sourceRuns == 1);
+    const QZ_ControlClass* probe = QZ_View_ControlsRegistrar::findControlClass("LazyProbe");
+    BOOST_REQUIRE(probe);
+    BOOST_TEST(probe->objectSize == 8);
+    BOOST_TEST(!QZ_ViewMan::hasBuiltInControlClass("NoSuchControl"));
+    QZ_View_ControlsRegistrar::getLatencyResetBox();
+    BOOST_TEST(sourceRuns == 1);
 }
 
 BOOST_AUTO_TEST_SUITE_END()

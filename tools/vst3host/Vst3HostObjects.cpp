@@ -155,26 +155,34 @@ tresult ParamValueQueue::addPoint(int32 sampleOffset, ParamValue value, int32& i
     return kResultOk;
 }
 
+ParameterChanges::~ParameterChanges()
+{
+    for (int32 i = 0; i < made; ++i)
+        queue(i).~ParamValueQueue();
+}
+
 IParamValueQueue* ParameterChanges::getParameterData(int32 index)
 {
     if (index < 0 || index >= used)
         return nullptr;
-    return &queues[static_cast<std::size_t>(index)];
+    return &queue(index);
 }
 
 IParamValueQueue* ParameterChanges::addParameterData(const ParamID& id, int32& index)
 {
     for (int32 i = 0; i < used; ++i)
-        if (queues[static_cast<std::size_t>(i)].getParameterId() == id)
+        if (queue(i).getParameterId() == id)
         {
             index = i;
-            return &queues[static_cast<std::size_t>(i)];
+            return &queue(i);
         }
-    if (used >= static_cast<int32>(queues.size()))
+    if (used >= capacity)
         return nullptr;
+    if (used == made)
+        new (room[static_cast<std::size_t>(made++)].bytes) ParamValueQueue();
     index = used;
-    queues[static_cast<std::size_t>(used)].reset(id);
-    return &queues[static_cast<std::size_t>(used++)];
+    queue(used).reset(id);
+    return &queue(used++);
 }
 
 void ParameterChanges::add(ParamID id, int32 offset, ParamValue value)
@@ -191,11 +199,11 @@ bool ParameterChanges::lastValue(ParamID id, ParamValue& value, int32* offset) c
 {
     for (int32 i = 0; i < used; ++i)
     {
-        auto& queue = const_cast<ParamValueQueue&>(queues[static_cast<std::size_t>(i)]);
-        if (queue.getParameterId() != id || queue.getPointCount() == 0)
+        ParamValueQueue& found = queue(i);
+        if (found.getParameterId() != id || found.getPointCount() == 0)
             continue;
         int32 at = 0;
-        queue.getPoint(queue.getPointCount() - 1, at, value);
+        found.getPoint(found.getPointCount() - 1, at, value);
         if (offset)
             *offset = at;
         return true;

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <memory>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -122,7 +124,15 @@ private:
 class ParameterChanges : public HostObject<IParameterChanges>
 {
 public:
-    explicit ParameterChanges(int capacity = 2048) : queues(static_cast<std::size_t>(capacity)) {}
+    // Room for `capacity` queues is taken at once, but a queue is made only when first used:
+    // making the host's objects touches no memory that no block needs.
+    explicit ParameterChanges(int capacity = 2048)
+        : room(new QueueRoom[static_cast<std::size_t>(capacity)]), capacity(capacity)
+    {
+    }
+    ~ParameterChanges();
+    ParameterChanges(const ParameterChanges&) = delete;
+    ParameterChanges& operator=(const ParameterChanges&) = delete;
     int32 getParameterCount() override { return used; }
     IParamValueQueue* getParameterData(int32 index) override;
     IParamValueQueue* addParameterData(const ParamID& id, int32& index) override;
@@ -134,7 +144,18 @@ public:
     bool lastValue(ParamID id, ParamValue& value, int32* offset = nullptr) const;
 
 private:
-    std::vector<ParamValueQueue> queues;
+    struct QueueRoom
+    {
+        alignas(ParamValueQueue) unsigned char bytes[sizeof(ParamValueQueue)];
+    };
+    ParamValueQueue& queue(int32 index) const
+    {
+        return *std::launder(reinterpret_cast<ParamValueQueue*>(room[static_cast<std::size_t>(index)].bytes));
+    }
+
+    std::unique_ptr<QueueRoom[]> room;
+    int32 capacity = 0;
+    int32 made = 0; // queues constructed so far; clear keeps them for reuse
     int32 used = 0;
 };
 

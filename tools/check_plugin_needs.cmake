@@ -1,0 +1,26 @@
+# Fails when the plug-in library names, as a library the loader must open with it, one that
+# only the editor needs (those are opened at their first use), naming each. Run by ctest as
+#   cmake -DLIBRARY=<Zelquorin.so> -P check_plugin_needs.cmake
+cmake_minimum_required(VERSION 3.20)
+set(opened_on_use libX11 libfreetype libpng)
+
+execute_process(COMMAND objdump -p ${LIBRARY} OUTPUT_VARIABLE headers RESULT_VARIABLE failed)
+if(failed)
+    message(FATAL_ERROR "objdump cannot read ${LIBRARY}")
+endif()
+string(REGEX MATCHALL "NEEDED +[^\n]+" needed "${headers}")
+if(NOT needed)
+    message(FATAL_ERROR "${LIBRARY} names no library at all: not the plug-in?")
+endif()
+set(wrong "")
+foreach(entry ${needed})
+    string(REGEX REPLACE "NEEDED +" "" name "${entry}")
+    foreach(library ${opened_on_use})
+        if(name MATCHES "^${library}\\.so")
+            list(APPEND wrong ${name})
+        endif()
+    endforeach()
+endforeach()
+if(wrong)
+    message(FATAL_ERROR "${LIBRARY} loads ${wrong} with itself; they are opened at their first use")
+endif()
