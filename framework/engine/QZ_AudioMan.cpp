@@ -83,6 +83,8 @@ QZ_AudioMan::QZ_AudioMan(QZ_ObjectHost* host, int inNumInternalChannels, int inN
         ownObjectHost = new QZ_ObjectHost(100, "AudioHost");
         setHost(ownObjectHost);
     }
+    for (int i = 0; i < kNumFFTTables; ++i)
+        fftTables[i] = new QZ_FFT(kFFTLengths[i]);
 }
 
 QZ_AudioMan::~QZ_AudioMan()
@@ -110,8 +112,11 @@ QZ_AudioMan::~QZ_AudioMan()
         QZ_FREE(moduleTable);
     if (processBlock)
         QZ_FREE(processBlock);
-    for (std::atomic<QZ_FFT*>& table : fftTables)
-        delete table.exchange(nullptr);
+    for (QZ_FFT*& table : fftTables)
+    {
+        delete table;
+        table = nullptr;
+    }
     if (QZ_InstanceRec* record = getInstanceRecord())
     {
         record->instanceCount -= 1;
@@ -301,23 +306,6 @@ void QZ_AudioMan::addModule(QZ_AudioObject* object)
     if (!paraMan)
         if (auto* parameters = dynamic_cast<QZ_ParameterInterface*>(object))
             paraMan = parameterTarget = parameters;
-}
-
-const QZ_FFT* QZ_AudioMan::getFFT(int i) const
-{
-    if (i < 0 || i >= kNumFFTTables)
-        return nullptr;
-    if (QZ_FFT* built = fftTables[i].load(std::memory_order_acquire))
-        return built;
-    static std::mutex building;
-    std::lock_guard<std::mutex> lock(building);
-    QZ_FFT* built = fftTables[i].load(std::memory_order_relaxed);
-    if (!built)
-    {
-        built = new QZ_FFT(kFFTLengths[i]);
-        fftTables[i].store(built, std::memory_order_release);
-    }
-    return built;
 }
 
 void QZ_AudioMan::initialize()

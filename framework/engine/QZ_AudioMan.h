@@ -434,9 +434,7 @@ public:
     QZ_CircuitObject* getMainCircuit() const { return mainCircuit; }
     QZ_StopWatch* getStopWatch() const { return stopWatch; }
     QZ_AudioObject* getInterCom() const { return interCom; }
-    // The FFT table of slot i, built at its first ask: no module of this product transforms, so
-    // making an instance skips the work. Not on the audio thread (building allocates).
-    const QZ_FFT* getFFT(int i) const;
+    const QZ_FFT* getFFT(int i) const { return (i >= 0 && i < kNumFFTTables) ? fftTables[i] : nullptr; }
     int getNumXYPads() const { return numXYPads; }
     int getNumXYSlots() const { return numXYSlots; }
     int getNumMatrixSlots() const { return numMatrixSlots; }
@@ -575,7 +573,7 @@ protected:
     int renderMode = -1;
     int numWorkChannels = 0;
     QZ_ObjectHost* ownObjectHost = nullptr;
-    mutable std::atomic<QZ_FFT*> fftTables[kNumFFTTables] = {};
+    QZ_FFT* fftTables[kNumFFTTables] = {};
     int resetNesting = 0;
     // The sample rate the module tree was last prepared with.
     float preparedSampleRate = 0.0f;
