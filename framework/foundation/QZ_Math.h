@@ -34,6 +34,13 @@ constexpr float bitsToFloat(std::uint32_t bits)
     return std::bit_cast<float>(bits);
 }
 
+// Equal bit for bit: unlike ==, -0 differs from 0 and a NaN equals itself. What a cache of
+// results computed from floats compares its inputs with.
+constexpr bool sameBits(float a, float b)
+{
+    return floatBits(a) == floatBits(b);
+}
+
 // Unbiased exponent; the sign plays no part. Zero and denormals give -127, infinities and
 // NaN 128 wrapped to -128.
 constexpr std::int8_t getFloatExponent(float x)

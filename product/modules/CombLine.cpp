@@ -78,7 +78,7 @@ void setupCombLine(CombLine& line, float* buffer, std::uint32_t mask, float maxL
 void retuneCombLineForPitch(CombLine& line, CombTap& tap, float pitch, float scale, const QZ_ProcessState* state,
                             bool excite)
 {
-    if (!combLineSameBits(pitch, line.pitchIn) || !combLineSameBits(scale, line.scaleIn))
+    if (!QZ_math::sameBits(pitch, line.pitchIn) || !QZ_math::sameBits(scale, line.scaleIn))
     {
         line.pitchIn = pitch;
         line.scaleIn = scale;

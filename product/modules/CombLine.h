@@ -8,8 +8,8 @@
 #pragma once
 
 #include "CombPrimitives.h"
+#include "QZ_Math.h"
 
-#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -58,11 +58,6 @@ struct CombTap
 // All fields 0, then the bounds, the mask (size - 1, a power of two less one) and the buffer.
 void setupCombLine(CombLine& line, float* buffer, std::uint32_t mask, float maxLength, float minLength);
 
-inline bool combLineSameBits(float a, float b)
-{
-    return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
-}
-
 // The ten float fields from apIn to maxLength, side by side in the record: flushed as one
 // array, which the compiler runs in vector registers. // audio thread
 inline void flushCombLine(CombLine& line)
@@ -89,8 +84,8 @@ inline void finishCombLineRetune(CombLine& line, CombTap& tap)
     tap.apOut = flush(tap.apOut);
     tap.apCoef = flush(tap.apCoef);
     tap.rms = 0.0f;
-    tap.steady = tap.readIndex == line.readIndex && combLineSameBits(tap.apIn, line.apIn) &&
-                 combLineSameBits(tap.apOut, line.apOut) && combLineSameBits(tap.apCoef, line.apCoef);
+    tap.steady = tap.readIndex == line.readIndex && QZ_math::sameBits(tap.apIn, line.apIn) &&
+                 QZ_math::sameBits(tap.apOut, line.apOut) && QZ_math::sameBits(tap.apCoef, line.apCoef);
 }
 
 // A retune to the period already in use: the tap takes the line's read state. Inline, as it
@@ -118,7 +113,7 @@ void retuneCombLineForPitch(CombLine& line, CombTap& tap, float pitch, float sca
 // the period the line is tuned to. // audio thread
 inline bool combLineKeepsTuning(const CombLine& line, float pitch, float scale)
 {
-    return combLineSameBits(pitch, line.pitchIn) && combLineSameBits(scale, line.scaleIn) &&
+    return QZ_math::sameBits(pitch, line.pitchIn) && QZ_math::sameBits(scale, line.scaleIn) &&
            line.pitchPeriod == line.lastPeriod;
 }
 

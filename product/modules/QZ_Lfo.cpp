@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <bit>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -45,7 +44,7 @@ void setMeter(QZ_LfoGlobals& g, float value)
 {
     std::atomic_ref<float> meter(g.meter);
     const float shown = meter.load(std::memory_order_relaxed);
-    if (std::memcmp(&shown, &value, sizeof value) != 0)
+    if (!QZ_math::sameBits(shown, value))
         meter.store(value, std::memory_order_relaxed);
 }
 
@@ -104,7 +103,7 @@ inline double blockIncrement(QZ_LfoVoice& v, const QZ_LfoGlobals& g, const QZ_Pr
 {
     const float exponent = g.fmd1 * lastValueOf(state, g.fms1, start, units) + g.rate;
     QZ_LfoIncrement& c = v.increment;
-    if (c.units != units || std::bit_cast<std::uint32_t>(c.exponent) != std::bit_cast<std::uint32_t>(exponent) ||
+    if (c.units != units || !QZ_math::sameBits(c.exponent, exponent) ||
         c.sync != g.sync || c.sampleRate != sampleRate || c.tempo != state->tempo)
         return newIncrement(c, exponent, g, state, units, sampleRate);
     return c.increment;
@@ -114,8 +113,8 @@ inline double blockIncrement(QZ_LfoVoice& v, const QZ_LfoGlobals& g, const QZ_Pr
 const QZ_LfoScaled& scaledParameters(QZ_LfoVoice& v, const QZ_LfoGlobals& g)
 {
     QZ_LfoScaled& c = v.scaled;
-    const auto phaseBits = std::bit_cast<std::uint32_t>(g.phaseOffset);
-    const auto depthBits = std::bit_cast<std::uint32_t>(g.dmd1);
+    const auto phaseBits = QZ_math::floatBits(g.phaseOffset);
+    const auto depthBits = QZ_math::floatBits(g.dmd1);
     if (c.phaseBits != phaseBits || c.depthBits != depthBits)
         c = {phaseBits, depthBits, g.phaseOffset / 100.0, g.dmd1 / 100.0f};
     return c;
