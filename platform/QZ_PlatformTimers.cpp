@@ -82,13 +82,21 @@ void ManualClock::setWallClock(std::int64_t seconds)
     wallBaseMicros_ = micros_;
 }
 
+namespace
+{
+std::uint64_t systemNanoseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return std::uint64_t(now.tv_sec) * 1000000000u + std::uint64_t(now.tv_nsec);
+}
+} // namespace
+
 std::uint64_t monotonicMicroseconds()
 {
     if (ClockSource* source = installedClock.load(std::memory_order_acquire))
         return source->monotonicMicroseconds();
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return std::uint64_t(now.tv_sec) * 1000000u + std::uint64_t(now.tv_nsec) / 1000u;
+    return systemNanoseconds() / 1000u;
 }
 
 std::uint64_t monotonicMilliseconds()
@@ -98,13 +106,6 @@ std::uint64_t monotonicMilliseconds()
 
 namespace
 {
-std::uint64_t systemNanoseconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return std::uint64_t(now.tv_sec) * 1000000000u + std::uint64_t(now.tv_nsec);
-}
-
 #if defined(__x86_64__) || defined(__i386__)
 std::uint64_t readCounter()
 {

@@ -595,6 +595,9 @@ protected:
     std::int32_t randomSeedB = 65107134;
     // 0..15 input RMS, 16..31 input peak, 32..47 output RMS, 48..63 output peak.
     float levels[64] = {};
+    // Input and output: from this channel on every meter reads cleared (peak 0, RMS -1), so
+    // the channels a block does not use are cleared once, not on every block.
+    int levelsClearedFrom[2] = {16, 16};
     bool bypassRequested = false;
     bool bypassed = false;
     sampleDelay* bypassDelays[16] = {};

@@ -71,11 +71,14 @@ void QZ_AudioMan::measureLevels(int which, int channels, int n, bool silent)
         if (peak[i] > loudestPeak)
             loudestPeak = peak[i];
     }
-    for (int i = channels < 0 ? 0 : channels; i < 16; ++i)
+    const int firstUnused = channels < 0 ? 0 : channels;
+    int& clearedFrom = levelsClearedFrom[which == 0 ? 0 : 1];
+    for (int i = firstUnused; i < clearedFrom; ++i)
     {
         peak[i] = 0.0f;
         rms[i] = -1.0f;
     }
+    clearedFrom = firstUnused;
     meters[which == 0 ? kInputVU : kOutputVU] = QZ_math::ampToDb(loudestRms);
     meters[which == 0 ? kInputPeak : kOutputPeak] = QZ_math::ampToDb(loudestPeak);
 }

@@ -382,7 +382,6 @@ protected:
         int start = 0;         // the call's chunks
         int count = 0;
         std::uint32_t number = 0;
-        QZ_ProcessSlot slot{}; // the circuit's, for every job of the call
         QZ_VoiceJob jobs[kMaxVoiceSlots] = {};
     } batch;
     int jobCount = 0;
@@ -392,8 +391,14 @@ protected:
     {
         QZ_ProcessState state;
         std::uint32_t batch; // the batch its state was copied for
+        // What the executor's jobs of one batch share, found at its first job.
+        VoiceCall call;
+        std::uint32_t callBatch;
+        bool callReady;
     };
-    std::unique_ptr<Executor[]> executors; // by executor; the audio thread's (0) stays unused
+    // By executor; the audio thread's (0) keeps only its voice call, as it renders on the
+    // call's own process state.
+    std::unique_ptr<Executor[]> executors;
     // A line each: noise draws per sample, and neighbouring voices may render on two cores.
     struct alignas(64) VoiceRandom
     {

@@ -44,7 +44,10 @@ void QZ_VoiceCircuitMin::startWantedWorkers()
     // Set here, not on the workers: the audio thread runs a share whose worker has not begun,
     // maybe before that worker's thread ever ran.
     for (int e = 0; e <= std::max(0, workers); ++e)
+    {
         executors[e].batch = ~0u;
+        executors[e].callBatch = ~0u;
+    }
     for (int v = 0; v < kMaxVoiceSlots; ++v)
         voiceRandom[v].state = QZ_ThreadRandom::makeVoiceState(v);
     auto* pool = new QZ_VoiceWorkerPool(workers, &QZ_VoiceCircuitMin::renderJob, nullptr, this);
@@ -60,9 +63,6 @@ void QZ_VoiceCircuitMin::renderVoiceJob(int* start, int* count, QZ_ProcessSlot* 
 {
     if (slot->voice >= voiceSlots || jobCount >= kMaxVoiceSlots)
         return;
-    // The process function hands the circuit's slot with each voice.
-    if (jobCount == 0)
-        batch.slot = *slot;
     batch.jobs[jobCount++] = QZ_VoiceJob{slot->voice, *start, *count};
 }
 
@@ -120,18 +120,24 @@ void QZ_VoiceCircuitMin::renderJob(void* self, int index, int executor)
         }
         state = &e.state;
     }
-    QZ_VoiceJob job = batch.jobs[index];
-    QZ_ProcessSlot slot = batch.slot;
-    slot.voice = static_cast<std::uint8_t>(job.voice);
+    Executor& e = circuit->executors[executor];
+    if (e.callBatch != batch.number)
+    {
+        e.callReady = circuit->beginVoiceCall(state, e.call);
+        e.callBatch = batch.number;
+    }
+    if (!e.callReady)
+        return;
+    const QZ_VoiceJob job = batch.jobs[index];
     // The voice's random numbers follow the voice, whichever thread renders it.
     const QZ_ThreadRandom::Scope random(&circuit->voiceRandom[job.voice].state);
     if (executor == 0)
-        circuit->renderVoices(&job.start, &job.count, &slot, state);
+        circuit->renderVoice(e.call, job.start, job.count, job.voice);
     else
     {
         const QZ_STD::RealtimeTraceScope deferTraces;
         const QZ_Platform::DenormalGuard flushDenormals;
-        circuit->renderVoices(&job.start, &job.count, &slot, state);
+        circuit->renderVoice(e.call, job.start, job.count, job.voice);
     }
 }
 

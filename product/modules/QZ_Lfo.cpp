@@ -48,6 +48,15 @@ void setMeter(QZ_LfoGlobals& g, float value)
         meter.store(value, std::memory_order_relaxed);
 }
 
+// A voice's own LFO shows the reference voice on the meter, as the voices render in any order
+// (and on several cores) with MultiCore; a meter every voice stored would move its line between
+// the cores for each voice. The shared run's meter is also its value for the other voices.
+void showOnMeter(QZ_LfoGlobals& g, bool shared, const QZ_ProcessSlot* slot, const QZ_ProcessState* state, float value)
+{
+    if (!g.perVoice || shared || slot->voice == state->currentVoice)
+        setMeter(g, value);
+}
+
 float lastValueOf(const QZ_ProcessState* state, int source, int start, int count)
 {
     if (source <= 0 || source >= state->numModBuffers)
@@ -536,7 +545,7 @@ void QZ_Lfo::processOneOutput(int* start, int* count, QZ_ProcessSlot* slot, QZ_P
     v.target = value;
 
     // 12-13. Meter, and the news of a new cycle.
-    setMeter(g, v.smoothed);
+    showOnMeter(g, shared, slot, state, v.smoothed);
     if (phi < oldPhi)
         slot->object->sendMessage(0, 68, g.perVoice && !shared ? slot->voice : -1, nullptr);
 }
@@ -667,7 +676,7 @@ void QZ_Lfo::processTicks(int* start, int* count, QZ_ProcessSlot* slot, QZ_Proce
         if (b.shared)
             v.sharedValues[4 * *start + i] = value;
     }
-    setMeter(g, value);
+    showOnMeter(g, b.shared, slot, state, value);
 }
 
 void QZ_Lfo::processThreeOutputs(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state)
@@ -717,5 +726,5 @@ void QZ_Lfo::processThreeOutputs(int* start, int* count, QZ_ProcessSlot* slot, Q
         if (b.shared)
             v.sharedValues[4 * *start + i] = out[0];
     }
-    setMeter(g, tri[4 * *count - 1]);
+    showOnMeter(g, b.shared, slot, state, tri[4 * *count - 1]);
 }

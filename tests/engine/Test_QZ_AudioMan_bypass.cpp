@@ -131,6 +131,28 @@ BOOST_AUTO_TEST_CASE(missingSecondOutput_stopsAfterTheFirstChannel)
         BOOST_TEST(f.man.getOutputLevel(c) == -1.0f);
 }
 
+// A channel the previous block measured reads cleared once a block no longer has it.
+BOOST_AUTO_TEST_CASE(outputDroppedAfterABlock_readsCleared)
+{
+    Fixture f;
+    f.man.getProcessDescription()->latency = 16;
+    f.man.setBypass(true);
+    Stream s(f.state);
+    for (bool second : {true, true, false})
+    {
+        s.block(64, second);
+        f.man.process();
+        s.advance();
+        BOOST_TEST(f.man.getOutputLevel(0) > 0.0f);
+        if (second)
+            BOOST_TEST(f.man.getOutputLevel(1) > 0.0f);
+        else
+            BOOST_TEST(f.man.getOutputLevel(1) == -1.0f);
+        for (int c = 2; c < 16; ++c)
+            BOOST_TEST(f.man.getOutputLevel(c) == -1.0f);
+    }
+}
+
 BOOST_AUTO_TEST_CASE(missingInput_outputsSilence)
 {
     Fixture f;

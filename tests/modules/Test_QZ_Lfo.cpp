@@ -330,6 +330,31 @@ BOOST_AUTO_TEST_CASE(prepare_startsTheSmoothingAtRestWhateverTheLastRateLeft)
     BOOST_TEST(std::isfinite(rig.globals().meter));
 }
 
+// Each voice runs its own LFO, in any order and with MultiCore on any core: the meter shows the
+// reference voice, not whichever voice ran last.
+BOOST_AUTO_TEST_CASE(perVoiceLfo_showsTheReferenceVoiceOnTheMeter)
+{
+    LfoRig rig(true, "VBR: Vibrator", 2);
+    rig.set(rig.lfo, kTrig, 1);
+    QZ_ProcessSlot voices[2] = {rig.slot(rig.lfo, 0), rig.slot(rig.lfo, 1)};
+    rig.lfo.handleVoiceEvent(0, 1, 1.0f, 60.0f, &rig.state);
+    for (int i = 0; i < 40; ++i)
+        rig.run(voices[0]);
+    rig.lfo.handleVoiceEvent(1, 1, 1.0f, 60.0f, &rig.state);
+    for (int reference : {0, 1})
+    {
+        rig.state.currentVoice = reference;
+        float last[2] = {};
+        for (int v : {reference, 1 - reference}) // the reference voice first, the other last
+        {
+            rig.run(voices[v]);
+            last[v] = rig.out()[15];
+        }
+        BOOST_TEST_REQUIRE(last[0] != last[1]);
+        BOOST_TEST(rig.globals().meter == last[reference]);
+    }
+}
+
 // Nobody listens: the phase runs on as before, the output and the meter rest on the wave's value.
 BOOST_AUTO_TEST_CASE(unheardGlobalLfo_keepsItsPhase_andRestsOnTheWave)
 {
