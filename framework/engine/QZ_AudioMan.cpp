@@ -83,8 +83,15 @@ QZ_AudioMan::QZ_AudioMan(QZ_ObjectHost* host, int inNumInternalChannels, int inN
         ownObjectHost = new QZ_ObjectHost(100, "AudioHost");
         setHost(ownObjectHost);
     }
+    // The longest table first: the others copy their cosines from it.
+    int longest = 0;
+    for (int i = 1; i < kNumFFTTables; ++i)
+        if (kFFTLengths[i] > kFFTLengths[longest])
+            longest = i;
+    fftTables[longest] = new QZ_FFT(kFFTLengths[longest]);
     for (int i = 0; i < kNumFFTTables; ++i)
-        fftTables[i] = new QZ_FFT(kFFTLengths[i]);
+        if (i != longest)
+            fftTables[i] = new QZ_FFT(kFFTLengths[i], fftTables[longest]);
 }
 
 QZ_AudioMan::~QZ_AudioMan()

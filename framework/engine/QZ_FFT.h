@@ -7,7 +7,8 @@
 class QZ_FFT
 {
 public:
-    explicit QZ_FFT(int length);
+    // With a table at least as long, its cosines are copied instead of computed again.
+    explicit QZ_FFT(int length, const QZ_FFT* longer = nullptr);
     ~QZ_FFT();
     QZ_FFT(const QZ_FFT&) = delete;
     QZ_FFT& operator=(const QZ_FFT&) = delete;

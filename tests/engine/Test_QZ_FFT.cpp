@@ -50,4 +50,33 @@ BOOST_AUTO_TEST_CASE(bitsRoundToNearest)
     BOOST_TEST(near.getLength() == 300);
 }
 
+// Every cosine, whether computed, taken from the level below or copied from a longer table,
+// is the one the formula gives, to the bit.
+BOOST_AUTO_TEST_CASE(cosinesMatchTheFormula_builtAloneOrFromALongerTable)
+{
+    const float pi = 4.0f * std::atan(1.0f);
+    const QZ_FFT longest(16384);
+    const QZ_FFT shorter(1024, &longest);
+    const QZ_FFT same(16384, &longest);
+    const QZ_FFT fromShorter(4096, &shorter); // too short to copy from: computed
+    const QZ_FFT* const tables[] = {&longest, &shorter, &same, &fromShorter};
+    for (const QZ_FFT* fft : tables)
+    {
+        BOOST_TEST_CONTEXT("length " << fft->getLength())
+        {
+            const float* cosines = fft->getCosTable();
+            BOOST_REQUIRE(cosines);
+            int mismatches = 0;
+            for (int k = 3; k < fft->getBits(); ++k)
+            {
+                const int half = 1 << (k - 1);
+                for (int i = 0; i < half; ++i)
+                    if (cosines[half - 4 + i] != std::cos(static_cast<float>(i) * pi / static_cast<float>(2 * half)))
+                        ++mismatches;
+            }
+            BOOST_TEST(mismatches == 0);
+        }
+    }
+}
+
 BOOST_AUTO_TEST_SUITE_END()
