@@ -5,6 +5,7 @@
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
+#include <sys/platform/x86.h>
 #endif
 
 namespace QZ_Platform
@@ -93,18 +94,20 @@ int getCpuFeatures(QZ_CpuInfo& info)
 {
 #if defined(__x86_64__) || defined(__i386__)
     unsigned a = 0, b = 0, c = 0, d = 0;
+#if defined(__x86_64__)
+    __cpuid(0, a, b, c, d); // always there on x86-64
+#else
     if (!__get_cpuid(0, &a, &b, &c, &d))
         return 0;
+#endif
     const unsigned vendor[3] = {b, d, c};
-    unsigned signature = 0, flags = 0, extended = 0;
-    if (a >= 1 && __get_cpuid(1, &a, &b, &c, &d))
-    {
-        signature = a;
-        flags = d;
-    }
-    if (__get_cpuid(0x80000000u, &a, &b, &c, &d) && a >= 0x80000001u && __get_cpuid(0x80000001u, &a, &b, &c, &d))
-        extended = d;
-    return decodeCpuFeatures(info, vendor, signature, flags, extended);
+    // Functions 1 and 0x80000001 as the C library read them at start-up (zero where the
+    // processor lacks them): under a hypervisor every identification instruction traps.
+    const unsigned* basic = __x86_get_cpuid_feature_leaf(CPUID_INDEX_1)->cpuid_array;
+    const unsigned* extended = __x86_get_cpuid_feature_leaf(CPUID_INDEX_80000001)->cpuid_array;
+    const unsigned signature = a >= 1 ? basic[cpuid_register_index_eax] : 0;
+    const unsigned flags = a >= 1 ? basic[cpuid_register_index_edx] : 0;
+    return decodeCpuFeatures(info, vendor, signature, flags, extended[cpuid_register_index_edx]);
 #else
     (void)info;
     return 0;

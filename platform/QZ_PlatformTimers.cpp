@@ -2,7 +2,7 @@
 #include "QZ_PlatformTimers.h"
 
 #if defined(__x86_64__) || defined(__i386__)
-#include <cpuid.h>
+#include <sys/platform/x86.h>
 #include <x86intrin.h>
 #endif
 
@@ -113,12 +113,11 @@ std::uint64_t readCounter()
 }
 
 // Extended function 0x80000007, EDX bit 8: the counter's rate holds in every P-, C- and T-state.
+// As the C library read it at start-up (zero where the processor lacks the function): under a
+// hypervisor the identification instruction traps.
 bool counterIsInvariant()
 {
-    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
-    if (!__get_cpuid(0x80000000u, &eax, &ebx, &ecx, &edx) || eax < 0x80000007u)
-        return false;
-    __get_cpuid(0x80000007u, &eax, &ebx, &ecx, &edx);
+    const unsigned edx = __x86_get_cpuid_feature_leaf(CPUID_INDEX_80000007)->cpuid_array[cpuid_register_index_edx];
     return (edx & (1u << 8)) != 0;
 }
 #else
