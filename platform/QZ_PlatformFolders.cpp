@@ -87,6 +87,10 @@ std::string shellFolder(int folder)
 // mkdir -p; the code of the first level that could not be made.
 int makeFolders(const std::string& folder)
 {
+    // Most calls find the folder made: one look instead of a mkdir a level.
+    struct stat st;
+    if (::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        return 0;
     for (std::size_t slash = 1; slash <= folder.size(); ++slash)
     {
         if (slash < folder.size() && folder[slash] != '/')
@@ -95,7 +99,6 @@ int makeFolders(const std::string& folder)
         if (::mkdir(level.c_str(), 0755) != 0 && errno != EEXIST)
             return win32ErrorFromErrno(errno);
     }
-    struct stat st;
     if (::stat(folder.c_str(), &st) != 0)
         return win32ErrorFromErrno(errno);
     return S_ISDIR(st.st_mode) ? 0 : kErrorFileExists;
@@ -104,6 +107,8 @@ int makeFolders(const std::string& folder)
 std::mutex overrideMutex;
 std::u16string moduleOverride;
 bool moduleOverrideSet = false;
+// The library's resolved path: it cannot move while loaded, and resolving reads every level.
+std::u16string modulePath;
 } // namespace
 
 int getShellFolderPath(int folder, bool create, char16_t* out, int capacity)
@@ -131,14 +136,29 @@ int getModuleFilePath(char16_t* out, int capacity)
             out[moduleOverride.size()] = 0;
             return 0;
         }
+        if (modulePath.empty())
+        {
+            Dl_info info{};
+            if (::dladdr(reinterpret_cast<void*>(&getModuleFilePath), &info) == 0 || !info.dli_fname)
+                return kErrorFileNotFound;
+            char resolved[PATH_MAX];
+            if (!::realpath(info.dli_fname, resolved))
+                return win32ErrorFromErrno(errno);
+            char16_t wide[PATH_MAX];
+            if (!utf8ToUtf16(resolved, wide, PATH_MAX))
+                return kErrorFilenameTooLong;
+            modulePath = wide;
+        }
+        if (int(modulePath.size()) >= capacity)
+        {
+            if (capacity > 0)
+                out[0] = 0;
+            return kErrorFilenameTooLong;
+        }
+        modulePath.copy(out, modulePath.size());
+        out[modulePath.size()] = 0;
+        return 0;
     }
-    Dl_info info{};
-    if (::dladdr(reinterpret_cast<void*>(&getModuleFilePath), &info) == 0 || !info.dli_fname)
-        return kErrorFileNotFound;
-    char resolved[PATH_MAX];
-    if (!::realpath(info.dli_fname, resolved))
-        return win32ErrorFromErrno(errno);
-    return utf8ToUtf16(resolved, out, capacity) ? 0 : kErrorFilenameTooLong;
 }
 
 int getProcessFilePath(char16_t* out, int capacity)
