@@ -561,39 +561,68 @@ QZ_AudioObject* QZ_AudioObject::findParameterOwner(int index, int* port)
     return nullptr;
 }
 
-QZ_ParameterInfo* QZ_AudioObject::getParameterInfoRecursive(int index)
+bool QZ_AudioObject::moveParameterCursor(ParameterCursor& cursor, int index)
 {
-    int port = 0;
-    QZ_AudioObject* owner = findParameterOwner(index, &port);
-    if (!owner)
+    if (cursor.owner && index == cursor.index + 1 && cursor.port + 1 < cursor.owner->numParameters)
+    {
+        cursor.index = index;
+        cursor.port += 1;
+        return true;
+    }
+    cursor.index = index;
+    cursor.port = 0;
+    cursor.owner = findParameterOwner(index, &cursor.port);
+    return cursor.owner != nullptr;
+}
+
+QZ_ParameterInfo* QZ_AudioObject::getParameterInfoAt(const ParameterCursor& at)
+{
+    if (!at.owner)
         return nullptr;
-    QZ_ParameterInfo* info = owner->getParameterInfo(port);
+    QZ_ParameterInfo* info = at.owner->getParameterInfo(at.port);
     if (!info)
     {
-        QZ_STD::trace("getParameterInfo ( %d ) is NULL in %s", port, owner->name);
+        QZ_STD::trace("getParameterInfo ( %d ) is NULL in %s", at.port, at.owner->name);
         QZ_ASSERT_AT(false, "Object does not return ParameterInfo for declared numer of parameters",
                      "QZ_AudioObject", 995);
     }
     return info;
 }
 
+void QZ_AudioObject::copyParameterInfoAt(const ParameterCursor& at, QZ_ParameterInfo* out)
+{
+    if (!at.owner)
+        return;
+    if (const QZ_ParameterInfo* info = at.owner->getParameterInfo(at.port))
+        std::memcpy(out, info, sizeof(QZ_ParameterInfo));
+    out->moduleIndex = at.owner->moduleIndex;
+    out->moduleParamIndex = at.port;
+}
+
+void* QZ_AudioObject::getParameterValuePointerAt(const ParameterCursor& at)
+{
+    return at.owner ? at.owner->getParameterValuePointer(at.port) : nullptr;
+}
+
+QZ_ParameterInfo* QZ_AudioObject::getParameterInfoRecursive(int index)
+{
+    ParameterCursor at;
+    moveParameterCursor(at, index);
+    return getParameterInfoAt(at);
+}
+
 void QZ_AudioObject::copyParameterInfo(int index, QZ_ParameterInfo* out)
 {
-    int port = 0;
-    QZ_AudioObject* owner = findParameterOwner(index, &port);
-    if (!owner)
-        return;
-    if (const QZ_ParameterInfo* info = owner->getParameterInfo(port))
-        std::memcpy(out, info, sizeof(QZ_ParameterInfo));
-    out->moduleIndex = owner->moduleIndex;
-    out->moduleParamIndex = port;
+    ParameterCursor at;
+    moveParameterCursor(at, index);
+    copyParameterInfoAt(at, out);
 }
 
 void* QZ_AudioObject::getParameterValuePointerRecursive(int index)
 {
-    int port = 0;
-    QZ_AudioObject* owner = findParameterOwner(index, &port);
-    return owner ? owner->getParameterValuePointer(port) : nullptr;
+    ParameterCursor at;
+    moveParameterCursor(at, index);
+    return getParameterValuePointerAt(at);
 }
 
 bool QZ_AudioObject::isModulationUsed(int /*moduleIndex*/)

@@ -146,6 +146,21 @@ public:
     virtual QZ_ParameterInfo* getParameterInfoRecursive(int index);
     virtual void copyParameterInfo(int index, QZ_ParameterInfo* out);
     virtual void* getParameterValuePointerRecursive(int index);
+    // A walk through this subtree's parameters in index order, as the recursive calls above
+    // number them: the owner and port of the index last moved to. While one object owns the
+    // next index, no search from the root is needed.
+    struct ParameterCursor
+    {
+        QZ_AudioObject* owner = nullptr;
+        int index = -1;
+        int port = 0;
+    };
+    // False, with no owner, when no object owns index.
+    bool moveParameterCursor(ParameterCursor& cursor, int index);
+    // As the recursive calls, for the cursor's index.
+    static QZ_ParameterInfo* getParameterInfoAt(const ParameterCursor& at);
+    static void copyParameterInfoAt(const ParameterCursor& at, QZ_ParameterInfo* out);
+    static void* getParameterValuePointerAt(const ParameterCursor& at);
     virtual void setParameterOffset(int offset) { parameterOffset = offset; }
     virtual void* getVoiceData(int copy);
     virtual void* getGlobalData() { return globalData; }

@@ -175,8 +175,10 @@ int QZ_ParaMan::getVoiceDataSize()
     {
         numParams = root->getNumParametersRecursive(true);
         numSmoothed = numAssignable = 0;
+        QZ_AudioObject::ParameterCursor cursor;
         for (int i = 0; i < numParams; ++i)
-            if (const QZ_ParameterInfo* info = root->getParameterInfoRecursive(i))
+            if (const QZ_ParameterInfo* info =
+                    root->moveParameterCursor(cursor, i) ? QZ_AudioObject::getParameterInfoAt(cursor) : nullptr)
             {
                 numSmoothed += info->hasFlag(kPF_smoothed) ? 1 : 0;
                 numAssignable += info->hasFlag(kPF_assignTarget) ? 1 : 0;
@@ -269,14 +271,19 @@ void QZ_ParaMan::buildParameterTable(QZ_ProcessState* state)
     int smoother = 0;
     int axis = 0;
     int previousModule = -2;
+    QZ_AudioObject::ParameterCursor cursor;
+    QZ_AudioObject* foundModule = nullptr;
+    int foundIndex = 0;
+    bool moduleFound = false;
     for (int i = 0; i < n; ++i)
     {
         QZ_ParameterInfo& info = params_Info[i];
-        root->copyParameterInfo(i, &info);
+        root->moveParameterCursor(cursor, i);
+        QZ_AudioObject::copyParameterInfoAt(cursor, &info);
         info.ParamID = i;
         padShortName(info.shortName);
 
-        void* pointer = root->getParameterValuePointerRecursive(i);
+        void* pointer = QZ_AudioObject::getParameterValuePointerAt(cursor);
         if (!pointer)
             info.flags &= ~kPF_smoothed;
         else
@@ -286,7 +293,14 @@ void QZ_ParaMan::buildParameterTable(QZ_ProcessState* state)
         block->modulePointers[i] = pointer;
         block->status[i] = -1;
 
-        QZ_AudioObject* module = root->findByIndex(info.moduleIndex);
+        // A module's parameters come in a run: one search a module.
+        if (!moduleFound || info.moduleIndex != foundIndex)
+        {
+            foundModule = root->findByIndex(info.moduleIndex);
+            foundIndex = info.moduleIndex;
+            moduleFound = true;
+        }
+        QZ_AudioObject* module = foundModule;
         if (info.moduleIndex != previousModule && module)
             module->setParameterOffset(i);
         previousModule = info.moduleIndex;

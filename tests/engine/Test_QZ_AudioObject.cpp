@@ -123,6 +123,49 @@ BOOST_AUTO_TEST_CASE(parameterNumbering_coversSubtreeThenSiblings)
     delete root;
 }
 
+// The cursor that walks the parameters in order lands where a search from the root does, at
+// every index: through modules without parameters, down into children and back up, past the
+// end, and when it jumps or starts again.
+BOOST_AUTO_TEST_CASE(parameterCursor_walkMatchesTheSearchAtEveryIndex)
+{
+    QZ_AudioMan man(nullptr, 2, 0);
+    auto* root = new Module(&man, "R: Root", 2);
+    auto* empty = new Module(&man, "E: Empty", 0);
+    auto* a = new Module(&man, "A: A", 3);
+    auto* a1 = new Module(&man, "A1: A1", 1);
+    auto* a2 = new Module(&man, "A2: A2", 0);
+    auto* a3 = new Module(&man, "A3: A3", 2);
+    auto* b = new Module(&man, "B: B", 4);
+    root->addChild(empty);
+    root->addChild(a);
+    a->addChild(a1);
+    a->addChild(a2);
+    a->addChild(a3);
+    root->addChild(b);
+    const int total = root->getNumParametersRecursive(true);
+    BOOST_REQUIRE(total == 12);
+    const int walk[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 5, 6, 0, 1, 11, 12, -1, 0};
+    QZ_AudioObject::ParameterCursor cursor;
+    for (const int index : walk)
+    {
+        BOOST_TEST_CONTEXT("index " << index)
+        {
+            const bool found = root->moveParameterCursor(cursor, index);
+            BOOST_TEST(found == (index >= 0 && index < total));
+            BOOST_TEST(QZ_AudioObject::getParameterInfoAt(cursor) == root->getParameterInfoRecursive(index));
+            BOOST_TEST(QZ_AudioObject::getParameterValuePointerAt(cursor) ==
+                       root->getParameterValuePointerRecursive(index));
+            QZ_ParameterInfo walked{};
+            QZ_ParameterInfo searched{};
+            QZ_AudioObject::copyParameterInfoAt(cursor, &walked);
+            root->copyParameterInfo(index, &searched);
+            BOOST_TEST(walked.moduleIndex == searched.moduleIndex);
+            BOOST_TEST(walked.moduleParamIndex == searched.moduleParamIndex);
+        }
+    }
+    delete root;
+}
+
 BOOST_AUTO_TEST_CASE(layout_numbersModulesAndCountsFromOne)
 {
     Module::order().clear();
