@@ -12,19 +12,9 @@ QZ_FFT::QZ_FFT(int inLength, const QZ_FFT* longer) : length(inLength)
     const int entries = 1 << bits;
     bitReversal = static_cast<int*>(QZ_ALLOC(sizeof(int) * static_cast<std::size_t>(entries)));
     bitReversal[0] = 0;
-    int r = 0;
+    // i's reversal is that of i / 2 moved down a bit, with i's lowest bit on top.
     for (int i = 1; i < entries; ++i)
-    {
-        // Counting upwards with the bits taken lowest first.
-        int c = entries >> 1;
-        r ^= c;
-        while (c != 0 && (r & c) == 0)
-        {
-            c >>= 1;
-            r ^= c;
-        }
-        bitReversal[i] = r;
-    }
+        bitReversal[i] = (bitReversal[i >> 1] >> 1) | ((i & 1) ? entries >> 1 : 0);
     if (bits > 3)
     {
         cosTable = static_cast<float*>(QZ_ALLOC(sizeof(float) * static_cast<std::size_t>(getCosTableSize())));

@@ -50,6 +50,30 @@ BOOST_AUTO_TEST_CASE(bitsRoundToNearest)
     BOOST_TEST(near.getLength() == 300);
 }
 
+// Each entry holds its index with the bits in reverse order, for every length.
+BOOST_AUTO_TEST_CASE(bitReversal_reversesTheIndexBits)
+{
+    for (const int length : {2, 8, 256, 2048, 16384})
+    {
+        BOOST_TEST_CONTEXT("length " << length)
+        {
+            const QZ_FFT fft(length);
+            const int* reversal = fft.getBitReversal();
+            int mismatches = 0;
+            for (int i = 0; i < length; ++i)
+            {
+                int reversed = 0;
+                for (int bit = 0; bit < fft.getBits(); ++bit)
+                    if (i & (1 << bit))
+                        reversed |= 1 << (fft.getBits() - 1 - bit);
+                if (reversal[i] != reversed)
+                    ++mismatches;
+            }
+            BOOST_TEST(mismatches == 0);
+        }
+    }
+}
+
 // Every cosine, whether computed, taken from the level below or copied from a longer table,
 // is the one the formula gives, to the bit.
 BOOST_AUTO_TEST_CASE(cosinesMatchTheFormula_builtAloneOrFromALongerTable)
