@@ -3,6 +3,7 @@
 #include "QZ_Platform.h"
 
 #include <cstring>
+#include <string>
 
 QZ_String path::normalised(const QZ_String& source)
 {
@@ -11,9 +12,13 @@ QZ_String path::normalised(const QZ_String& source)
     int n = length;
     while (n > 1 && isSeparator(chars[n - 1]))
         --n;
+    // One append: growing the text a character at a time measures and moves it each time.
+    std::u16string units(chars, chars + n);
+    for (char16_t& unit : units)
+        if (isSeparator(unit))
+            unit = u'\\';
     QZ_String result;
-    for (int i = 0; i < n; ++i)
-        result.appendChar(isSeparator(chars[i]) ? u'\\' : chars[i]);
+    result.appendWideN(units.c_str(), n);
     return result;
 }
 

@@ -14,9 +14,12 @@ namespace
 QZ_String diskText(const path& p)
 {
     QZ_String text(p.w_str());
-    for (int i = 0; i < text.length(); ++i)
+    // Read through the units: the checked index measures the text at every step.
+    const char16_t* units = text.chars();
+    const int length = text.length();
+    for (int i = 0; i < length; ++i)
     {
-        if (text[i] == u'\\')
+        if (units[i] == u'\\')
             text[i] = u'/';
     }
     return text;
