@@ -73,18 +73,13 @@ void QZ_AudioMan::createMidiPrograms()
     QZ_STD::trace("void QZ_AudioMan::createMidiPrograms()");
     int savedSize = 0;
     char* saved = nullptr;
-    if (const char* state = getStateInfo(&savedSize, false, nullptr); state && savedSize > 0)
-    {
-        saved = static_cast<char*>(QZ_ALLOC(static_cast<std::size_t>(savedSize) + 1));
-        std::memcpy(saved, state, static_cast<std::size_t>(savedSize));
-        saved[savedSize] = '\0';
-    }
-    // The previous state comes back even when building throws.
+    // Building reads the programs' presets into the instance: the previous state comes back
+    // afterwards, even when building throws. Without programs to build nothing changes it.
     struct Restore
     {
         QZ_AudioMan& man;
         char*& saved;
-        int size;
+        int& size;
         ~Restore()
         {
             if (!saved)
@@ -106,6 +101,12 @@ void QZ_AudioMan::createMidiPrograms()
             entries.size() >= 2 || (entries.size() == 1 && filesystem->isDirectory(entries.front()));
         if (worthBuilding)
         {
+            if (const char* state = getStateInfo(&savedSize, false, nullptr); state && savedSize > 0)
+            {
+                saved = static_cast<char*>(QZ_ALLOC(static_cast<std::size_t>(savedSize) + 1));
+                std::memcpy(saved, state, static_cast<std::size_t>(savedSize));
+                saved[savedSize] = '\0';
+            }
             try
             {
                 createMidiBank(entries, 0, list);
