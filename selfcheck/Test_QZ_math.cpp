@@ -110,6 +110,12 @@ void smartRound()
     };
     checkRows([](float v, float s) { return QZ_math::smart_round(v, s); }, kRows);
 }
+
+// The analysis windows peak at 1 in their centre and are symmetric.
+void windowShapes()
+{
+    BOOST_TEST(QZ_math::checkWindows());
+}
 } // namespace
 
 void QZ_SelfCheck::registerTest_QZ_math()
@@ -118,4 +124,5 @@ void QZ_SelfCheck::registerTest_QZ_math()
     addCase("qz_math_smart_round_6", &smartRound6);
     addCase("qz_math_smart_round_pow2", &smartRoundPow2);
     addCase("qz_math_smart_round", &smartRound);
+    addCase("qz_math_window_shapes", &windowShapes);
 }

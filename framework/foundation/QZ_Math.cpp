@@ -178,10 +178,4 @@ bool checkWindows()
     return true;
 }
 
-namespace
-{
-// Load-time shape check; a broken window shows only in the trace, loading goes on.
-[[maybe_unused]] const bool windowsChecked = checkWindows();
-} // namespace
-
 } // namespace QZ_math

@@ -158,8 +158,8 @@ double window_flatTop(double x);
 // Shape check: centre 1 and symmetric within 1e-7 over 201 samples; traces the first
 // failure. Null checks the Hann window.
 bool checkWindow(WindowFunction w);
-// Checks the seven windows in order and stops at the first failure. The library runs it
-// once while its globals are built.
+// Checks the seven windows in order and stops at the first failure. The library's self-check
+// suite runs it.
 bool checkWindows();
 
 // Taylor sine up to w^9 in Horner form on w^2, with the float coefficients of the designs;
