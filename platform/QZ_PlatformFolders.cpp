@@ -108,7 +108,12 @@ std::mutex overrideMutex;
 std::u16string moduleOverride;
 bool moduleOverrideSet = false;
 // The library's resolved path: it cannot move while loaded, and resolving reads every level.
-std::u16string modulePath;
+// Made at its first use: the library's load-time code asks before this file's globals are built.
+std::u16string& resolvedModulePath()
+{
+    static std::u16string path;
+    return path;
+}
 } // namespace
 
 int getShellFolderPath(int folder, bool create, char16_t* out, int capacity)
@@ -126,39 +131,38 @@ int getShellFolderPath(int folder, bool create, char16_t* out, int capacity)
 
 int getModuleFilePath(char16_t* out, int capacity)
 {
+    std::lock_guard<std::mutex> lock(overrideMutex);
+    if (moduleOverrideSet)
     {
-        std::lock_guard<std::mutex> lock(overrideMutex);
-        if (moduleOverrideSet)
-        {
-            if (int(moduleOverride.size()) >= capacity)
-                return kErrorFilenameTooLong;
-            moduleOverride.copy(out, moduleOverride.size());
-            out[moduleOverride.size()] = 0;
-            return 0;
-        }
-        if (modulePath.empty())
-        {
-            Dl_info info{};
-            if (::dladdr(reinterpret_cast<void*>(&getModuleFilePath), &info) == 0 || !info.dli_fname)
-                return kErrorFileNotFound;
-            char resolved[PATH_MAX];
-            if (!::realpath(info.dli_fname, resolved))
-                return win32ErrorFromErrno(errno);
-            char16_t wide[PATH_MAX];
-            if (!utf8ToUtf16(resolved, wide, PATH_MAX))
-                return kErrorFilenameTooLong;
-            modulePath = wide;
-        }
-        if (int(modulePath.size()) >= capacity)
-        {
-            if (capacity > 0)
-                out[0] = 0;
+        if (int(moduleOverride.size()) >= capacity)
             return kErrorFilenameTooLong;
-        }
-        modulePath.copy(out, modulePath.size());
-        out[modulePath.size()] = 0;
+        moduleOverride.copy(out, moduleOverride.size());
+        out[moduleOverride.size()] = 0;
         return 0;
     }
+    std::u16string& modulePath = resolvedModulePath();
+    if (modulePath.empty())
+    {
+        Dl_info info{};
+        if (::dladdr(reinterpret_cast<void*>(&getModuleFilePath), &info) == 0 || !info.dli_fname)
+            return kErrorFileNotFound;
+        char resolved[PATH_MAX];
+        if (!::realpath(info.dli_fname, resolved))
+            return win32ErrorFromErrno(errno);
+        char16_t wide[PATH_MAX];
+        if (!utf8ToUtf16(resolved, wide, PATH_MAX))
+            return kErrorFilenameTooLong;
+        modulePath = wide;
+    }
+    if (int(modulePath.size()) >= capacity)
+    {
+        if (capacity > 0)
+            out[0] = 0;
+        return kErrorFilenameTooLong;
+    }
+    modulePath.copy(out, modulePath.size());
+    out[modulePath.size()] = 0;
+    return 0;
 }
 
 int getProcessFilePath(char16_t* out, int capacity)
