@@ -90,6 +90,21 @@ int decodeCpuFeatures(QZ_CpuInfo& info, const unsigned vendor[3], unsigned signa
     return features;
 }
 
+int getCpuVectorSupport()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    const unsigned vendor[3] = {};
+    const unsigned* basic = __x86_get_cpuid_feature_leaf(CPUID_INDEX_1)->cpuid_array;
+    const unsigned* extended = __x86_get_cpuid_feature_leaf(CPUID_INDEX_80000001)->cpuid_array;
+    QZ_CpuInfo info;
+    decodeCpuFeatures(info, vendor, basic[cpuid_register_index_eax], basic[cpuid_register_index_edx],
+                      extended[cpuid_register_index_edx]);
+    return info.osSupport;
+#else
+    return 0;
+#endif
+}
+
 int getCpuFeatures(QZ_CpuInfo& info)
 {
 #if defined(__x86_64__) || defined(__i386__)

@@ -29,6 +29,10 @@ struct QZ_CpuInfo
 // identification instruction is not available (any processor other than x86).
 int getCpuFeatures(QZ_CpuInfo& info);
 
+// The record's osSupport word alone: the vector sets this process may use. Needs no vendor
+// name, so no identification instruction runs; 0 on any processor other than x86.
+int getCpuVectorSupport();
+
 // The part of getCpuFeatures after the identification: the record from the raw registers of
 // functions 0 (ebx, edx, ecx: vendor), 1 (eax: signature, edx: flags) and 0x80000001 (edx).
 int decodeCpuFeatures(QZ_CpuInfo& info, const unsigned vendor[3], unsigned signature, unsigned flags,

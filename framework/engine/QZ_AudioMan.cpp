@@ -641,9 +641,7 @@ void QZ_AudioMan::layoutModules()
     state.numCircuits = numCircuits;
     state.pluginVersion = description.pluginVersion;
     state.smoothingMode = 2;
-    QZ_Platform::QZ_CpuInfo cpu{};
-    QZ_Platform::getCpuFeatures(cpu);
-    state.simdLevel = simdLevelFor(cpu.osSupport);
+    state.simdLevel = simdLevelFor(QZ_Platform::getCpuVectorSupport());
     for (int m = 0; m < numMatrixSlots; ++m)
         state.matrixSlots[m].target = -1;
 

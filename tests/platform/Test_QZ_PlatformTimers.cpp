@@ -125,6 +125,7 @@ BOOST_AUTO_TEST_CASE(thisMachine_recordMatchesTheInstruction)
     QZ_Platform::QZ_CpuInfo info{};
     BOOST_TEST(QZ_Platform::getCpuFeatures(info) == expectedFeatures);
     BOOST_TEST(std::memcmp(&info, &expected, sizeof info) == 0);
+    BOOST_TEST(QZ_Platform::getCpuVectorSupport() == expected.osSupport);
 }
 #endif
 
@@ -191,6 +192,7 @@ BOOST_AUTO_TEST_CASE(thisMachine_recordMatchesTheInstruction)
     QZ_Platform::QZ_CpuInfo info{};
     BOOST_TEST(QZ_Platform::getCpuFeatures(info) == expectedFeatures);
     BOOST_TEST(std::memcmp(&info, &expected, sizeof info) == 0);
+    BOOST_TEST(QZ_Platform::getCpuVectorSupport() == expected.osSupport);
 }
 #endif
 
