@@ -230,8 +230,20 @@ QZ_String factoryFolder(const Row& row, const char* product)
 // builds wrote there).
 int getUserFolder(QZ_Directory& folder, const Row& row, const char* maker, const char* product)
 {
-    const QZ_String factory = factoryFolder(row, product);
-    const bool seed = !factory.isEmpty();
+    // The factory's counterpart is looked for only where it matters: for a level the kind
+    // would not make, or to seed a level just made.
+    QZ_String factory;
+    bool factoryLooked = false;
+    auto lookForFactory = [&]() -> const QZ_String& {
+        if (!factoryLooked)
+        {
+            factory = factoryFolder(row, product);
+            factoryLooked = true;
+        }
+        return factory;
+    };
+    const bool seedDecides = (row.level && !row.createLevel) || (row.productLevel && !row.createProduct);
+    const bool seed = seedDecides && !lookForFactory().isEmpty();
     struct Level
     {
         const char* name;
@@ -256,7 +268,7 @@ int getUserFolder(QZ_Directory& folder, const Row& row, const char* maker, const
         made = !folder.exists(QZ_String(levels[i].name), nullptr);
         result = enterLevel(folder, levels[i].name, levels[i].create);
     }
-    if (result == 0 && made && seed)
+    if (result == 0 && made && !lookForFactory().isEmpty())
     {
         QZ_String user;
         folder.getPath(user);
