@@ -16,6 +16,8 @@ using DebugSink = void (*)(const char* text);
 void debugOutput(const char* text);
 // Installs a sink (null restores the default) and returns the previous one.
 DebugSink setDebugSink(DebugSink sink);
+// False while the output goes nowhere: no sink installed and ZELQUORIN_TRACE not 1.
+bool debugOutputHeard();
 
 // --- debugger break (DebugBreak) -------------------------------------------------------
 bool isDebuggerAttached();

@@ -43,6 +43,11 @@ DebugSink setDebugSink(DebugSink sink)
     return installedSink.exchange(sink, std::memory_order_acq_rel);
 }
 
+bool debugOutputHeard()
+{
+    return installedSink.load(std::memory_order_acquire) != nullptr || defaultSink() != &silentSink;
+}
+
 bool isDebuggerAttached()
 {
     // TracerPid is non-zero while a debugger (or any ptrace user) is attached.

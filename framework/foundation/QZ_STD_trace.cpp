@@ -168,8 +168,12 @@ void traceArgs(const char* format, ArgList args)
     // Choosing the log file may open it: never on a real-time thread.
     if (!deferred)
         chooseLogFileOnce();
+    std::FILE* file = deferred ? nullptr : logFile.load(std::memory_order_acquire);
+    // A line with neither a log file nor anyone at the debugger output is not even formatted.
+    if (!deferred && !file && !QZ_Platform::debugOutputHeard())
+        return;
 
-    TraceLine line(deferred ? nullptr : logFile.load(std::memory_order_acquire), deferred);
+    TraceLine line(file, deferred);
     char number[format::kIntegerMaxLength];
     const char* p = format ? format : "NULL";
     while (*p)

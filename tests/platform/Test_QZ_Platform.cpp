@@ -4,6 +4,7 @@
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <cstdlib>
 #include <string>
 
 BOOST_AUTO_TEST_SUITE(platform_text)
@@ -66,6 +67,17 @@ BOOST_AUTO_TEST_CASE(installedSink_receivesDebugOutput)
     QZ_Platform::setDebugSink(previous);
     QZ_Platform::debugOutput("dropped");
     BOOST_TEST(captured == "hello");
+}
+
+BOOST_AUTO_TEST_CASE(outputHeard_onlyWithASinkOrTheTraceSwitch)
+{
+    const char* setting = std::getenv("ZELQUORIN_TRACE");
+    const bool switchedOn = setting && std::string(setting) == "1";
+    auto previous = QZ_Platform::setDebugSink(nullptr);
+    BOOST_TEST(QZ_Platform::debugOutputHeard() == switchedOn);
+    QZ_Platform::setDebugSink(&capture);
+    BOOST_TEST(QZ_Platform::debugOutputHeard());
+    QZ_Platform::setDebugSink(previous);
 }
 
 BOOST_AUTO_TEST_CASE(breakWithoutDebugger_returns)
