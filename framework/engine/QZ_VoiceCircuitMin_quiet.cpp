@@ -34,7 +34,7 @@ bool QZ_VoiceCircuitMin::processQuietly(int start, int count, QZ_ProcessSlot* sl
     for (int c = 0; !state->workRowsZero && c < state->numInternalChannels; ++c)
         QZ_FloatRows::zero(state->workArea + 64 * c + 16 * start, 16 * count);
     scheduler->timeOffset = 8;
-    scheduler->nextEvent(count * 16);
+    scheduler->passQuietly(count * 16);
     advanceChildFades(count);
     countChunksSinceGateOff(voices, voiceSlots, count);
     // No voice sounds, so the reference voice stays.
