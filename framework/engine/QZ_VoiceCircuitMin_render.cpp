@@ -703,7 +703,10 @@ void QZ_VoiceCircuitMin::renderVoice(VoiceCall& call, int s, int n, int L)
     if (call.routings)
         applyRoutings(state, header->circuitIndex, last);
 
-    float d = (call.block->keyPressure[clampKey(voice.key)] - voice.pressure) / static_cast<float>(positions);
+    // A held key pressure (almost every call) is a zero difference, which the division would
+    // only hand back: its latency is skipped.
+    const float pressureChange = call.block->keyPressure[clampKey(voice.key)] - voice.pressure;
+    float d = pressureChange == 0.0f ? pressureChange : pressureChange / static_cast<float>(positions);
     d = std::clamp(d, -0.0003f, 0.0003f);
 
     float s1 = 0.0f;
