@@ -240,6 +240,7 @@ public:
         static constexpr int kChildren = 32;
         struct Child
         {
+            const QZ_ProcessSlot* record; // the circuit's record of the child
             int firstOutput; // the modulation values the child publishes, within 0..63
             int endOutput;
         };
@@ -258,6 +259,7 @@ public:
         int stride = 0;
         int chunkStart = 0;
         bool routings = false; // routings of this circuit apply to its voices
+        bool direct = false;   // no modulators: children without a fade run straight
         int childCount = 0;
         // Left unset: built for every call, so its set-up stays short.
         Child children[kChildren];
