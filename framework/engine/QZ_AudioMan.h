@@ -529,7 +529,8 @@ protected:
     // Runs one chunk of units through the main slot; true when it came out silent. audio thread
     bool runChunk(QZ_ProcessSlot& slot, int units);
     // After a block: the reset a state load asked for.
-    void finishBlockReset(int resetSeen, int samples); // audio thread
+    // silent: the block ended in silence on the quiet paths, as its watch sampling needs to know.
+    void finishBlockReset(int resetSeen, int samples, bool silent = false); // audio thread
 
     QZ_CircuitObject* mainCircuit = nullptr;
     QZ_ModuleRecord* moduleRecords = nullptr;

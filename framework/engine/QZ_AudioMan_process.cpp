@@ -191,11 +191,13 @@ void QZ_AudioMan::processStereo()
     const int N = state.blockLength > 0 ? state.blockLength : 0;
 
     int resetSeen = resetRequests;
+    const float* in0 = state.inputs[0];
+    // A block with nothing new after a silent one is most likely silent too: the watch samples
+    // such runs.
     if (stopWatch)
-        stopWatch->startStop(0, N, state.sampleRate);
+        stopWatch->startBlock(!in0 && (resetSeen & 1) == 0 && eventQueue.size() == 0 && !state.fullPaths);
     measureLevels(0, 2, N);
 
-    const float* in0 = state.inputs[0];
     const float* in1 = state.inputs[1] ? state.inputs[1] : in0;
     const float* sc0 = state.sidechains[0];
     const float* sc1 = state.sidechains[1] ? state.sidechains[1] : sc0;
@@ -220,7 +222,8 @@ void QZ_AudioMan::processStereo()
     if (mono)
         target *= 0.5f;
     float gain = outputGain;
-    const float step = N > 0 ? (target - outputGain) / static_cast<float>(N) : 0.0f;
+    // A steady gain, the usual case, needs no division.
+    const float step = N > 0 && target != outputGain ? (target - outputGain) / static_cast<float>(N) : 0.0f;
 
     double nextBar = state.firstBarLine();
     if (outputOverhang + inputFifoFill != 16)
@@ -417,15 +420,16 @@ void QZ_AudioMan::processStereo()
     if (paraMan)
         paraMan->pollMeters(N);
     // Resets seen in this block are answered once, at its end.
-    finishBlockReset(resetSeen, N);
+    finishBlockReset(resetSeen, N, silentOut);
 }
 
-void QZ_AudioMan::finishBlockReset(int resetSeen, int samples)
+void QZ_AudioMan::finishBlockReset(int resetSeen, int samples, bool silent)
 {
     QZ_ThreadCheck::assertAudioThread();
     QZ_ProcessState& state = *processState;
     if ((resetSeen | resetRequests) & 1)
     {
+        silent = false;
         // Only outputs that exist.
         for (int c = 0; c < 2; ++c)
             if (state.outputs[c])
@@ -440,7 +444,7 @@ void QZ_AudioMan::finishBlockReset(int resetSeen, int samples)
     }
     if (stopWatch)
     {
-        stopWatch->startStop(1, samples, state.sampleRate);
+        stopWatch->stopBlock(silent, samples, state.sampleRate);
         if (paraMan)
             paraMan->setCpuLoad(static_cast<float>(stopWatch->getLoad()));
     }

@@ -488,6 +488,9 @@ void QZ_AudioObject::setVoiceCount(int inVoices, int strideBytes)
 
 void* QZ_AudioObject::getVoiceData(int copy)
 {
+    // The first copy, asked for every block, without a division.
+    if (copy == 0)
+        return voiceData;
     return static_cast<char*>(voiceData) + 4 * ((copy * voiceStride) / voiceMultiplier);
 }
 

@@ -147,15 +147,14 @@ void plainLanes(QZ_ProcessSlot* slot, QZ_ProcessState* state, int s, int n)
 // A child's buffers' last values, whether it ran or not.
 void publishModValues(QZ_AudioObject* object, QZ_ProcessState* state, int start, int count)
 {
-    const int outputs = object->getNumModOutputs();
     const int first = object->getFirstModOutput();
+    const int end = first + object->getNumModOutputs();
     const int lastPosition = 4 * (start + count) - 1;
-    for (int i = 0; i < outputs; ++i)
-    {
-        const int o = first + i;
-        if (o >= 0 && o < kMaxModValues)
-            state->modValues[o] = modBuffer(state, o)[lastPosition];
-    }
+    // Locals: the stores would otherwise reload the buffers' address each time.
+    const float* buffers = state->modBuffers + lastPosition;
+    float* values = state->modValues;
+    for (int o = first < 0 ? 0 : first; o < end && o < kMaxModValues; ++o)
+        values[o] = buffers[kBufferFloats * o];
 }
 
 void runChildren(QZ_CircuitObject* circuit, QZ_CircuitGlobalHeader* header, int start, int count,

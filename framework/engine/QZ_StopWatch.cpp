@@ -133,6 +133,40 @@ void QZ_StopWatch::recordBlock(std::uint64_t duration, int samples, float sample
         maxLoad = load;
 }
 
+void QZ_StopWatch::startBlock(bool quietStart)
+{
+    QZ_ThreadCheck::assertAudioThread();
+    if (quietStart && lastQuiet && untimedLeft > 0)
+    {
+        --untimedLeft;
+        blockTimed = false;
+        return;
+    }
+    untimedLeft = kQuietSampling - 1;
+    blockTimed = true;
+    startStop(0, 0, 0.0f);
+}
+
+void QZ_StopWatch::stopBlock(bool quietEnd, int samples, float sampleRate)
+{
+    QZ_ThreadCheck::assertAudioThread();
+    // A run that turns busy is read again from its next block on.
+    if (!quietEnd)
+        untimedLeft = 0;
+    if (!blockTimed)
+    {
+        recordBlock(quietDuration, samples, sampleRate);
+        lastQuiet = quietEnd;
+        blockTimed = true;
+        return;
+    }
+    const bool wasRunning = running.load(std::memory_order_relaxed);
+    startStop(1, samples, sampleRate);
+    if (wasRunning && quietEnd)
+        quietDuration = stopTime.load(std::memory_order_relaxed) - startTime.load(std::memory_order_relaxed);
+    lastQuiet = quietEnd && wasRunning;
+}
+
 std::uint64_t QZ_StopWatch::getElapsed()
 {
     QZ_StopWatch* watch = root();

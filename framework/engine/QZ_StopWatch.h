@@ -6,6 +6,9 @@
 // (atomic words; a stale read only affects the render watchdog). A free watch (no manager)
 // serves the GUI's timing on the system's monotonic clock; a watch of the module world reads
 // the processor's counter, which costs a few nanoseconds a read instead of a system call's tens.
+// Runs of quiet blocks (no event, silence out) are sampled: one block in kQuietSampling reads
+// the clock, the others of the run count with the duration read for it. A quiet block costs
+// little more than the two reads, and a sampled block goes unseen by the watchdog.
 #pragma once
 
 #include "QZ_AudioObject.h"
@@ -23,8 +26,15 @@ public:
     QZ_StopWatch();
     ~QZ_StopWatch() override;
 
+    static constexpr int kQuietSampling = 8;
+
     // action 0 starts, 1 stops; others do nothing. Works on the root watch.
     void startStop(int action, int samples, float sampleRate); // audio thread
+    // As startStop for a block of the audio manager: quietStart says the block brings nothing
+    // new (no event, no input, no reset); quietEnd that it ended silent. Only the root watch.
+    // audio thread
+    void startBlock(bool quietStart);
+    void stopBlock(bool quietEnd, int samples, float sampleRate);
     std::uint64_t getElapsed();
     // Monotonic clock in nanoseconds, whole microseconds.
     static std::uint64_t nowNanoseconds();
@@ -67,4 +77,10 @@ private:
     double maxLoad = 0.0;
     // The last whole microseconds per sample: most blocks keep it, and need no division.
     std::uint64_t perSample = 0;
+    // The quiet run: whether the last block ended quiet, whether this one reads the clock, the
+    // blocks left until the next read and the duration the last read gave.
+    bool lastQuiet = false;
+    bool blockTimed = true;
+    int untimedLeft = 0;
+    std::uint64_t quietDuration = 0;
 };

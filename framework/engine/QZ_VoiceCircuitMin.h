@@ -240,6 +240,7 @@ public:
         static constexpr int kChildren = 32;
         struct Child
         {
+            const QZ_ProcessSlot* record; // the circuit's record of the child
             int firstOutput; // the modulation values the child publishes, within 0..63
             int endOutput;
         };
@@ -258,6 +259,7 @@ public:
         int stride = 0;
         int chunkStart = 0;
         bool routings = false; // routings of this circuit apply to its voices
+        bool direct = false;   // no modulators: children without a fade run straight
         int childCount = 0;
         // Left unset: built for every call, so its set-up stays short.
         Child children[kChildren];
@@ -295,6 +297,17 @@ public:
     int countPlayingVoices(const QZ_VoiceRecord* voices, int slots);
     // Chunks since each voice's gate closed move on by count; an open gate counts 0.
     static void countChunksSinceGateOff(QZ_VoiceRecord* voices, int slots, int count);
+    static void countChunksSinceGateOff(QZ_VoiceRecord& voice, int count)
+    {
+        if (voice.gate != 0)
+            storeChanged(voice.chunksSinceGateOff, 0);
+        else
+            voice.chunksSinceGateOff =
+                voice.chunksSinceGateOff < INT_MAX - count ? voice.chunksSinceGateOff + count : INT_MAX;
+    }
+    // True when no voice sounds or waits for an event; their chunks since the gate closed have
+    // then moved on by count. False leaves the records as they were. audio thread
+    bool countQuietChunks(QZ_VoiceRecord* voices, int count);
     // Applies a voice-mode change made since the last call: scheduler voices, reset, stopped
     // voices. The process functions call it first. audio thread
     void applyPendingVoiceMode();

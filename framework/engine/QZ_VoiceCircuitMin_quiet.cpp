@@ -11,6 +11,27 @@
 #include <algorithm>
 #include <climits>
 
+bool QZ_VoiceCircuitMin::countQuietChunks(QZ_VoiceRecord* voices, int count)
+{
+    // One walk over the records, the quiet call's largest part: the check that none sounds or
+    // waits for an event, and the count since the gates closed as the full call moves it.
+    std::int32_t before[kMaxVoiceSlots];
+    for (int v = 0; v < voiceSlots; ++v)
+    {
+        QZ_VoiceRecord& voice = voices[v];
+        if ((voice.state | (voice.chunksTillNextEvent ^ INT_MAX)) != 0)
+        {
+            // The full call counts them itself.
+            for (int u = 0; u < v; ++u)
+                voices[u].chunksSinceGateOff = before[u];
+            return false;
+        }
+        before[v] = voice.chunksSinceGateOff;
+        countChunksSinceGateOff(voice, count);
+    }
+    return true;
+}
+
 bool QZ_VoiceCircuitMin::processQuietly(int start, int count, QZ_ProcessSlot* slot, QZ_ProcessState* state)
 {
     QZ_ThreadCheck::assertAudioThread();
@@ -21,10 +42,7 @@ bool QZ_VoiceCircuitMin::processQuietly(int start, int count, QZ_ProcessSlot* sl
     // As the full call begins: a pending voice mode or a remote note may queue work.
     applyPendingVoiceMode();
     pollRemoteNote();
-    bool quiet = scheduler->nothingDue();
-    for (int v = 0; quiet && v < voiceSlots; ++v)
-        quiet = voices[v].state == 0 && voices[v].chunksTillNextEvent == INT_MAX;
-    if (!quiet)
+    if (!scheduler->nothingDue() || !countQuietChunks(voices, count))
         return QZ_CircuitObject::processQuietly(start, count, slot, state);
 
     auto* header = static_cast<QZ_CircuitVoiceHeader*>(slot->voiceData);
@@ -34,9 +52,8 @@ bool QZ_VoiceCircuitMin::processQuietly(int start, int count, QZ_ProcessSlot* sl
     for (int c = 0; !state->workRowsZero && c < state->numInternalChannels; ++c)
         QZ_FloatRows::zero(state->workArea + 64 * c + 16 * start, 16 * count);
     scheduler->timeOffset = 8;
-    scheduler->nextEvent(count * 16);
+    scheduler->passQuietly(count * 16);
     advanceChildFades(count);
-    countChunksSinceGateOff(voices, voiceSlots, count);
     // No voice sounds, so the reference voice stays.
     state->currentVoice = std::clamp(state->currentVoice, 0, voiceSlots - 1);
     return true;

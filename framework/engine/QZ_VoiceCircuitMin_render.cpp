@@ -633,12 +633,15 @@ bool QZ_VoiceCircuitMin::beginVoiceCall(QZ_ProcessState* state, VoiceCall& call)
     call.routings =
         state->numMatrixSlots != 0 && circuitIndex >= 0 && state->applyCounts && state->applyCounts[circuitIndex] > 0;
 
+    call.direct = !modulatorHead;
     call.childCount = std::min(header->orderCount, VoiceCall::kChildren);
     for (int i = 0; i < call.childCount; ++i)
     {
-        QZ_AudioObject* object = header->slots[header->order[i]].object;
+        const QZ_ProcessSlot& record = header->slots[header->order[i]];
+        QZ_AudioObject* object = record.object;
         const int first = object->getFirstModOutput();
         VoiceCall::Child& child = call.children[i];
+        child.record = &record;
         child.firstOutput = std::clamp(first, 0, kMaxModValues);
         child.endOutput = std::clamp(first + object->getNumModOutputs(), child.firstOutput, kMaxModValues);
     }
@@ -700,7 +703,10 @@ void QZ_VoiceCircuitMin::renderVoice(VoiceCall& call, int s, int n, int L)
     if (call.routings)
         applyRoutings(state, header->circuitIndex, last);
 
-    float d = (call.block->keyPressure[clampKey(voice.key)] - voice.pressure) / static_cast<float>(positions);
+    // A held key pressure (almost every call) is a zero difference, which the division would
+    // only hand back: its latency is skipped.
+    const float pressureChange = call.block->keyPressure[clampKey(voice.key)] - voice.pressure;
+    float d = pressureChange == 0.0f ? pressureChange : pressureChange / static_cast<float>(positions);
     d = std::clamp(d, -0.0003f, 0.0003f);
 
     float s1 = 0.0f;
@@ -804,35 +810,45 @@ void QZ_VoiceCircuitMin::renderVoice(VoiceCall& call, int s, int n, int L)
     // child without modulators or a fade runs here directly.
     const int passed = std::max(0, s - call.chunkStart);
     const std::ptrdiff_t voiceBytes = static_cast<std::ptrdiff_t>(L) * call.stride;
+    const int voiceOffset = L * call.stride / 4;
     std::int32_t finished = 0;
-    for (int i = 0; i < header->orderCount; ++i)
-    {
-        const QZ_ProcessSlot& record = header->slots[header->order[i]];
+    // The general path for a child with a fade, under modulators or past the call's list.
+    auto runChild = [&](const QZ_ProcessSlot& record) {
         QZ_ProcessSlot copy = record;
         copy.voiceData = static_cast<char*>(record.voiceData) + voiceBytes;
-        copy.voiceOffset = L * call.stride / 4;
+        copy.voiceOffset = voiceOffset;
         copy.voice = static_cast<std::uint8_t>(L);
-        if (i < call.childCount && !modulatorHead && !(record.flags & kFadeMask))
+        const int fade = std::max(0, ((record.flags & kFadeMask) >> kFadeShift) - passed);
+        copy.flags = (record.flags & ~(kVoiceFinished | kFadeMask)) | finished | (fade << kFadeShift);
+        processChild(s, n, &copy, state);
+        finished = copy.flags & kVoiceFinished;
+    };
+    for (int i = 0; i < call.childCount; ++i)
+    {
+        const VoiceCall::Child& child = call.children[i];
+        const QZ_ProcessSlot& record = *child.record;
+        if (!call.direct || (record.flags & kFadeMask))
         {
-            copy.flags = (record.flags & ~kVoiceFinished) | finished;
-            int cs = s;
-            int cn = n;
-            if ((copy.flags & 1) && copy.process)
-                copy.process(&cs, &cn, &copy, state);
-            // A child that did not run still publishes its buffers' last values.
-            const VoiceCall::Child& child = call.children[i];
-            const float* rows = state->modBuffers + 4 * (cs + cn) - 1;
-            for (int o = child.firstOutput; o < child.endOutput; ++o)
-                state->modValues[o] = rows[16 * o];
+            runChild(record);
+            continue;
         }
-        else
-        {
-            const int fade = std::max(0, ((record.flags & kFadeMask) >> kFadeShift) - passed);
-            copy.flags = (record.flags & ~(kVoiceFinished | kFadeMask)) | finished | (fade << kFadeShift);
-            processChild(s, n, &copy, state);
-        }
+        QZ_ProcessSlot copy = record;
+        copy.voiceData = static_cast<char*>(record.voiceData) + voiceBytes;
+        copy.voiceOffset = voiceOffset;
+        copy.voice = static_cast<std::uint8_t>(L);
+        copy.flags = (record.flags & ~kVoiceFinished) | finished;
+        int cs = s;
+        int cn = n;
+        if ((copy.flags & 1) && copy.process)
+            copy.process(&cs, &cn, &copy, state);
+        // A child that did not run still publishes its buffers' last values.
+        const float* rows = state->modBuffers + 4 * (cs + cn) - 1;
+        for (int o = child.firstOutput; o < child.endOutput; ++o)
+            state->modValues[o] = rows[16 * o];
         finished = copy.flags & kVoiceFinished;
     }
+    for (int i = call.childCount; i < header->orderCount; ++i)
+        runChild(header->slots[header->order[i]]);
     if (finished)
         voice.state = 0;
 

@@ -268,14 +268,7 @@ int QZ_VoiceCircuitMin::pickReferenceVoice(const QZ_VoiceRecord* voices, int cou
 void QZ_VoiceCircuitMin::countChunksSinceGateOff(QZ_VoiceRecord* voices, int slots, int count)
 {
     for (int v = 0; v < slots; ++v)
-    {
-        QZ_VoiceRecord& voice = voices[v];
-        if (voice.gate != 0)
-            storeChanged(voice.chunksSinceGateOff, 0);
-        else
-            voice.chunksSinceGateOff =
-                voice.chunksSinceGateOff < INT_MAX - count ? voice.chunksSinceGateOff + count : INT_MAX;
-    }
+        countChunksSinceGateOff(voices[v], count);
 }
 
 int QZ_VoiceCircuitMin::countPlayingVoices(const QZ_VoiceRecord* voices, int slots)

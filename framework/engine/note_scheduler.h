@@ -46,6 +46,17 @@ public:
     // Whether nextEvent would hand out nothing and move nothing but the time offset: no event
     // counts down and no sustain release waits.
     bool nothingDue() const { return !timedEvents && sustainState != 2; }
+    // nextEvent(limit) while nothingDue holds, inline for the quiet calls: an empty record,
+    // and the time offset runs down. audio thread
+    void passQuietly(int limit)
+    {
+        result.key = -1;
+        result.velocity = 0;
+        result.time = -1;
+        result.voice = -1;
+        lastTimeStamp = 0;
+        timeOffset = timeOffset > limit ? timeOffset - limit : 0;
+    }
 
     int voiceCount = kMaxVoices;
     bool monoFlag = false;

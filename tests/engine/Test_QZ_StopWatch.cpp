@@ -7,6 +7,7 @@
 #include <boost/test/unit_test.hpp>
 
 #include <chrono>
+#include <cstring>
 #include <iterator>
 #include <thread>
 #include <vector>
@@ -21,9 +22,14 @@ class ClockedWatch : public QZ_StopWatch
 public:
     ClockedWatch() : QZ_StopWatch(nullptr, "watch: test", 0, nullptr) {}
     std::uint64_t clock = 0;
+    mutable int reads = 0;
 
 protected:
-    std::uint64_t now() const override { return clock; }
+    std::uint64_t now() const override
+    {
+        ++reads;
+        return clock;
+    }
 };
 
 void runBlock(ClockedWatch& watch, std::uint64_t nanoseconds, int samples)
@@ -187,6 +193,54 @@ BOOST_AUTO_TEST_CASE(freeWatch_runsFromConstruction)
     const std::uint64_t elapsed = watch.getElapsed();
     BOOST_TEST(elapsed <= QZ_StopWatch::nowNanoseconds() - before);
     BOOST_TEST(QZ_StopWatch::nowNanoseconds() % 1000u == 0u);
+}
+
+// Runs of quiet blocks read the clock once in eight blocks; the others count with the duration
+// the last read of a quiet block gave. Blocks: q quiet, e with something new (an event),
+// b quiet at its start but not at its end. Expected: T timed, - counted without a read.
+BOOST_AUTO_TEST_CASE(quietRuns_readTheClockOnceInEightBlocks)
+{
+    struct Row
+    {
+        const char* blocks;
+        const char* timed;
+    };
+    const Row rows[] = {
+        {"qqqqqqqqqqqqqqqqqqqq", "T-------T-------T---"},
+        {"qqqqeqqqqqqqqq", "T---T-------T-"},
+        {"qqqbqqq", "T---T--"},
+        {"bqqq", "TT--"},
+        {"eeeq", "TTT-"},
+    };
+    for (const Row& row : rows)
+    {
+        BOOST_TEST_CONTEXT(row.blocks)
+        {
+            TraceCapture log;
+            ClockedWatch watch;
+            std::uint64_t expectedSum = 0;
+            std::uint64_t lastQuiet = 0;
+            for (int i = 0; row.blocks[i] != 0; ++i)
+            {
+                const char kind = row.blocks[i];
+                const bool timed = row.timed[i] == 'T';
+                const std::uint64_t duration = 1000u * static_cast<std::uint64_t>(i + 1);
+                const int readsBefore = watch.reads;
+                watch.startBlock(kind != 'e');
+                BOOST_TEST(watch.isRunning() == timed);
+                watch.clock += duration;
+                watch.stopBlock(kind != 'b', 32, 44100.0f);
+                BOOST_TEST(watch.reads - readsBefore == (timed ? 2 : 0));
+                expectedSum += timed ? duration : lastQuiet;
+                if (timed && kind != 'b')
+                    lastQuiet = duration;
+                watch.clock += 500; // the host's time between blocks
+            }
+            BOOST_TEST(watch.getTimeSum() == expectedSum);
+            BOOST_TEST(watch.getSampleSum() == 32u * std::strlen(row.blocks));
+            BOOST_TEST(watch.getRingPos() == static_cast<int>(std::strlen(row.blocks)));
+        }
+    }
 }
 
 BOOST_AUTO_TEST_SUITE_END()

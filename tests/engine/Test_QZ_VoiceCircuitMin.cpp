@@ -614,4 +614,47 @@ BOOST_DATA_TEST_CASE(referenceVoice_leadsByNotePriority, boost::unit_test::data:
     BOOST_TEST(QZ_VoiceCircuitMin::pickReferenceVoice(voices, 1, r.priority) == -1);
 }
 
+// The quiet call's walk over the records: with every voice free and waiting for nothing the
+// counts since the gates closed move on as the full call moves them; a voice found sounding
+// or waiting leaves every count as it was, for the full call to move.
+BOOST_AUTO_TEST_CASE(quietWalk_countsAsTheFullCallOrLeavesTheRecords)
+{
+    struct Row
+    {
+        int busy;        // the voice that sounds or waits; -1: none
+        bool sounding;   // state 1, or else an event due
+        bool counted;
+    };
+    const Row rows[] = {{-1, false, true}, {0, true, false}, {5, true, false}, {15, false, false}, {9, false, false}};
+    for (const Row& row : rows)
+    {
+        BOOST_TEST_CONTEXT("busy voice " << row.busy)
+        {
+            VoiceRig rig;
+            for (int v = 0; v < 16; ++v)
+            {
+                rig.voices[v].state = 0;
+                rig.voices[v].chunksTillNextEvent = INT_MAX;
+                rig.voices[v].gate = v == 2 ? 1 : 0;
+                rig.voices[v].chunksSinceGateOff = 10 + v;
+            }
+            rig.voices[7].chunksSinceGateOff = INT_MAX - 1; // saturates
+            if (row.busy >= 0)
+            {
+                if (row.sounding)
+                    rig.voices[row.busy].state = 1;
+                else
+                    rig.voices[row.busy].chunksTillNextEvent = 3;
+            }
+            std::vector<QZ_VoiceRecord> expected(rig.voices, rig.voices + 16);
+            if (row.counted)
+                QZ_VoiceCircuitMin::countChunksSinceGateOff(expected.data(), 16, 2);
+            BOOST_TEST(rig.vcc->countQuietChunks(rig.voices, 2) == row.counted);
+            for (int v = 0; v < 16; ++v)
+                BOOST_TEST(rig.voices[v].chunksSinceGateOff == expected[static_cast<std::size_t>(v)].chunksSinceGateOff,
+                           "voice " << v);
+        }
+    }
+}
+
 BOOST_AUTO_TEST_SUITE_END()

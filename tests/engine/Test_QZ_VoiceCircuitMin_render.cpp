@@ -13,6 +13,7 @@
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstring>
@@ -700,6 +701,49 @@ BOOST_DATA_TEST_CASE(voiceRows_holdEachVoicesOwnValuesAtEveryPosition, boost::un
     // The voices differ, so no voice read the other's rows.
     BOOST_TEST(rig.voices[rig.sounding[0]].velocity != rig.voices[rig.sounding[1]].velocity);
     BOOST_TEST(rig.voices[rig.sounding[0]].pressure != rig.voices[rig.sounding[1]].pressure);
+}
+
+namespace
+{
+struct PressureStep
+{
+    float from; // the voice's pressure as the call begins
+    float to;   // its key's pressure
+};
+std::ostream& operator<<(std::ostream& os, const PressureStep& c)
+{
+    return os << c.from << " to " << c.to;
+}
+// Held (signed zeros among them), a move below the limit up and down, one beyond it.
+const PressureStep kPressureSteps[] = {{0.25f, 0.25f}, {-0.0f, 0.0f}, {0.0f, -0.0f}, {0.25f, 0.2508f},
+                                       {0.5f, 0.4992f}, {0.1f, 0.9f}};
+} // namespace
+
+// The pressure row moves from the voice's pressure towards its key's by the difference over the
+// call's positions, at most 0.0003 a position; a held pressure gives the row and record the
+// voice's pressure plus that zero step, bit for bit.
+BOOST_DATA_TEST_CASE(voiceRows_pressureMovesByItsDifferenceOverTheCall, boost::unit_test::data::make(kPressureSteps),
+                     c)
+{
+    RowRig rig;
+    rig.vcc->voiceBlock()->keyPressure[60] = c.to;
+    const int voice = rig.voices[rig.sounding[0]].key == 60 ? rig.sounding[0] : rig.sounding[1];
+    rig.voices[voice].pressure = c.from;
+    rig.call(1);
+    const float d = std::clamp((c.to - c.from) / 16.0f, -0.0003f, 0.0003f);
+    float pressure = c.from;
+    if (d == 0.0f)
+        pressure += d;
+    for (int p = 0; p < 16; ++p)
+    {
+        if (d != 0.0f)
+            pressure += d;
+        const float row = rig.probe->seen[voice].rows[2][p];
+        BOOST_TEST(row == pressure, "position " << p);
+        BOOST_TEST(std::signbit(row) == std::signbit(pressure), "position " << p);
+    }
+    BOOST_TEST(rig.voices[voice].pressure == pressure);
+    BOOST_TEST(std::signbit(rig.voices[voice].pressure) == std::signbit(pressure));
 }
 
 // A ramp that begins within a call replaces the held value from there: key pressure that moves

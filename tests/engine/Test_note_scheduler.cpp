@@ -255,4 +255,38 @@ BOOST_AUTO_TEST_CASE(heldCount_followsHandedOutNotes)
     BOOST_TEST(s.heldCount[60] == 0);
 }
 
+// The quiet call's inline step leaves the scheduler as nextEvent would while nothing is due.
+BOOST_AUTO_TEST_CASE(passQuietly_matchesNextEventWhileNothingIsDue)
+{
+    struct Row
+    {
+        int offset;
+        int limit;
+    };
+    const Row rows[] = {{8, 16}, {8, 32}, {40, 32}, {0, 64}, {16, 16}};
+    for (const Row& row : rows)
+    {
+        note_scheduler full;
+        note_scheduler quiet;
+        for (note_scheduler* s : {&full, &quiet})
+        {
+            s->putEvent(60, 100, 0);
+            s->putEvent(60, 0, 300);
+            drain(*s, 512);
+            s->timeOffset = row.offset;
+            s->lastTimeStamp = 77;
+        }
+        BOOST_REQUIRE(full.nothingDue());
+        const note_node* e = full.nextEvent(row.limit);
+        quiet.passQuietly(row.limit);
+        BOOST_TEST(quiet.result.key == e->key);
+        BOOST_TEST(quiet.result.velocity == e->velocity);
+        BOOST_TEST(quiet.result.time == e->time);
+        BOOST_TEST(quiet.result.voice == e->voice);
+        BOOST_TEST(quiet.lastTimeStamp == full.lastTimeStamp);
+        BOOST_TEST(quiet.timeOffset == full.timeOffset);
+        BOOST_TEST(quiet.nothingDue());
+    }
+}
+
 BOOST_AUTO_TEST_SUITE_END()

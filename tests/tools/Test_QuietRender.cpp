@@ -2,6 +2,8 @@
 // after a long silence must sound exactly as with the full process functions all along,
 // including where the global LFO has moved to and what changed during the silence.
 #include "QZ_PScriptRandom.h"
+#include "QZ_PlatformTimers.h"
+#include "QZ_StopWatch.h"
 #include "Renderer.h"
 #include "Zelquorin_AudioMan.h"
 
@@ -141,6 +143,75 @@ BOOST_DATA_TEST_CASE(aNoteAfterSilence_soundsAsWithTheFullPath,
     const std::size_t differs = firstDifference(quiet, full);
     BOOST_TEST(differs == quiet.left.size(), "first difference at sample " << differs);
     BOOST_TEST(quiet.meters == full.meters, boost::test_tools::per_element());
+}
+
+namespace
+{
+// The system's clock, counting the reads: the CPU watch reads it through the counter clock.
+struct CountingClock : QZ_Platform::ClockSource
+{
+    int reads = 0;
+    std::uint64_t micros = 5000000;
+    std::uint64_t monotonicMicroseconds() override
+    {
+        ++reads;
+        return micros += 3;
+    }
+    std::int64_t wallClockSeconds() override { return 1700000000; }
+};
+
+// Clock reads of blocks rendered while the counting clock is installed.
+int clockReads(ZqHost& host, int blocks, bool noteFirst)
+{
+    std::vector<float> left(32);
+    std::vector<float> right(32);
+    CountingClock clock;
+    QZ_Platform::ClockSource* previous = QZ_Platform::setClockSource(&clock);
+    if (noteFirst)
+        host.noteOn(60, 100, 0);
+    for (int i = 0; i < blocks; ++i)
+        host.render(left.data(), right.data(), 32);
+    QZ_Platform::setClockSource(previous);
+    return clock.reads;
+}
+} // namespace
+
+// The CPU watch times every block that sounds, and one in eight of a silent run; the blocks it
+// does not time count with the last time it read, so the history still holds every block.
+BOOST_AUTO_TEST_CASE(cpuWatch_samplesSilentRunsAndTimesEverySoundingBlock)
+{
+    struct Row
+    {
+        bool quietPaths;
+        bool noteFirst;
+        int reads; // for 64 blocks
+    };
+    const Row rows[] = {{true, false, 16}, {true, true, 128}, {false, false, 128}};
+    for (const Row& row : rows)
+    {
+        BOOST_TEST_CONTEXT("quiet paths " << row.quietPaths << ", note " << row.noteFirst)
+        {
+            ZqHost host(kRate, 32);
+            host.manager().setQuietPaths(row.quietPaths);
+            std::vector<float> left(32);
+            std::vector<float> right(32);
+            // A note whose tail dies out, then silence.
+            host.noteOn(60, 100, 0);
+            for (int i = 0; i < kRate / 10 / 32; ++i)
+                host.render(left.data(), right.data(), 32);
+            host.noteOff(60, 0);
+            for (int i = 0; i < 10 * kRate / 32; ++i)
+                host.render(left.data(), right.data(), 32);
+            QZ_StopWatch* watch = host.manager().getStopWatch();
+            BOOST_REQUIRE(watch);
+            const std::uint64_t samplesBefore = watch->getSampleSum();
+            const int posBefore = watch->getRingPos();
+            BOOST_TEST(clockReads(host, 64, row.noteFirst) == row.reads);
+            // Every block took its slot of the history.
+            BOOST_TEST(watch->getRingPos() == (posBefore + 64) % QZ_StopWatch::kHistory);
+            BOOST_TEST(watch->getSampleSum() == samplesBefore);
+        }
+    }
 }
 
 BOOST_AUTO_TEST_SUITE_END()
