@@ -73,11 +73,22 @@ int wideToAnsi(const char16_t* src, int srcLength, char* dest, int destCapacity)
 
 int wideLength(const char16_t* text)
 {
+    if (!text)
+        return 0;
+    // Four units a round: paths are measured again and again, and one test a unit is the
+    // loop's own cost. Nothing past the terminator is read.
     int n = 0;
-    if (text)
-        while (text[n])
-            ++n;
-    return n;
+    for (;; n += 4)
+    {
+        if (!text[n])
+            return n;
+        if (!text[n + 1])
+            return n + 1;
+        if (!text[n + 2])
+            return n + 2;
+        if (!text[n + 3])
+            return n + 3;
+    }
 }
 
 char16_t wideToLower(char16_t c)

@@ -189,9 +189,10 @@ void QZ_String::assign(const QZ_String& other)
         clear();
         return;
     }
-    buffer = growOrDrop(buffer, other.sizeInBytes());
+    const int bytes = other.sizeInBytes();
+    buffer = growOrDrop(buffer, bytes);
     if (buffer)
-        std::memcpy(buffer, other.buffer, other.sizeInBytes());
+        std::memcpy(buffer, other.buffer, bytes);
 }
 
 void QZ_String::append(const QZ_String& other)

@@ -9,6 +9,23 @@
 
 BOOST_AUTO_TEST_SUITE(platform_text)
 
+// The length stops at the first zero unit wherever it falls in a round of four, and a
+// null text has none.
+BOOST_AUTO_TEST_CASE(wideLength_stopsAtTheFirstZero)
+{
+    BOOST_TEST(QZ_Platform::wideLength(nullptr) == 0);
+    const char16_t text[] = u"abcdefghij";
+    for (int length = 0; length <= 10; ++length)
+    {
+        char16_t cut[11] = {};
+        for (int i = 0; i < length; ++i)
+            cut[i] = text[i];
+        BOOST_TEST(QZ_Platform::wideLength(cut) == length);
+    }
+    const char16_t early[] = {u'a', 0, u'b', u'c', 0};
+    BOOST_TEST(QZ_Platform::wideLength(early) == 1);
+}
+
 struct AnsiRow
 {
     unsigned char byte;
