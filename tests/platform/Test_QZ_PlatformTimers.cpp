@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -105,30 +106,6 @@ BOOST_AUTO_TEST_CASE(counterClock_followsAnInstalledSource)
     BOOST_TEST(after - before == 7000000u);
 }
 
-#if defined(__x86_64__)
-// The record is the one the identification instruction itself gives, function by function.
-BOOST_AUTO_TEST_CASE(thisMachine_recordMatchesTheInstruction)
-{
-    unsigned a = 0, b = 0, c = 0, d = 0;
-    __get_cpuid(0, &a, &b, &c, &d);
-    const unsigned vendor[3] = {b, d, c};
-    unsigned signature = 0, flags = 0, extended = 0;
-    if (a >= 1 && __get_cpuid(1, &a, &b, &c, &d))
-    {
-        signature = a;
-        flags = d;
-    }
-    if (__get_cpuid(0x80000000u, &a, &b, &c, &d) && a >= 0x80000001u && __get_cpuid(0x80000001u, &a, &b, &c, &d))
-        extended = d;
-    QZ_Platform::QZ_CpuInfo expected{};
-    const int expectedFeatures = QZ_Platform::decodeCpuFeatures(expected, vendor, signature, flags, extended);
-    QZ_Platform::QZ_CpuInfo info{};
-    BOOST_TEST(QZ_Platform::getCpuFeatures(info) == expectedFeatures);
-    BOOST_TEST(std::memcmp(&info, &expected, sizeof info) == 0);
-    BOOST_TEST(QZ_Platform::getCpuVectorSupport() == expected.osSupport);
-}
-#endif
-
 BOOST_AUTO_TEST_SUITE_END()
 
 BOOST_AUTO_TEST_SUITE(cpuFeatures)
@@ -179,6 +156,14 @@ BOOST_AUTO_TEST_CASE(thisMachine_recordMatchesTheInstruction)
     unsigned a = 0, b = 0, c = 0, d = 0;
     __get_cpuid(0, &a, &b, &c, &d);
     const unsigned vendor[3] = {b, d, c};
+    // The C library keeps the record for these makers only; elsewhere the extended functions
+    // read as absent, which the product allows for.
+    char name[13] = {};
+    std::memcpy(name, vendor, 12);
+    const std::string maker(name);
+    if (maker != "GenuineIntel" && maker != "AuthenticAMD" && maker != "HygonGenuine" && maker != "CentaurHauls" &&
+        maker != "  Shanghai  ")
+        return;
     unsigned signature = 0, flags = 0, extended = 0;
     if (a >= 1 && __get_cpuid(1, &a, &b, &c, &d))
     {
