@@ -5,15 +5,8 @@
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
-#if defined(__clang__)
-// The C library's header names C's boolean type, which clang does not take in C++.
-#define _Bool bool
-#include <sys/platform/x86.h>
-#undef _Bool
-#else
-#include <sys/platform/x86.h>
 #endif
-#endif
+#include "QZ_PlatformX86.h"
 
 namespace QZ_Platform
 {

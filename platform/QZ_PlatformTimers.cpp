@@ -1,8 +1,9 @@
 // Thread timers without a window and the monotonic and wall clocks.
 #include "QZ_PlatformTimers.h"
 
+#include "QZ_PlatformX86.h"
+
 #if defined(__x86_64__) || defined(__i386__)
-#include <sys/platform/x86.h>
 #include <x86intrin.h>
 #endif
 
