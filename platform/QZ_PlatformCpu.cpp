@@ -90,15 +90,27 @@ int decodeCpuFeatures(QZ_CpuInfo& info, const unsigned vendor[3], unsigned signa
     return features;
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+namespace
+{
+// Functions 1 and 0x80000001 as the C library read them at start-up (zero where the processor
+// lacks them): under a hypervisor every identification instruction traps.
+int decodeLibraryRecord(QZ_CpuInfo& info, const unsigned vendor[3])
+{
+    const unsigned* basic = __x86_get_cpuid_feature_leaf(CPUID_INDEX_1)->cpuid_array;
+    const unsigned* extended = __x86_get_cpuid_feature_leaf(CPUID_INDEX_80000001)->cpuid_array;
+    return decodeCpuFeatures(info, vendor, basic[cpuid_register_index_eax], basic[cpuid_register_index_edx],
+                             extended[cpuid_register_index_edx]);
+}
+} // namespace
+#endif
+
 int getCpuVectorSupport()
 {
 #if defined(__x86_64__) || defined(__i386__)
     const unsigned vendor[3] = {};
-    const unsigned* basic = __x86_get_cpuid_feature_leaf(CPUID_INDEX_1)->cpuid_array;
-    const unsigned* extended = __x86_get_cpuid_feature_leaf(CPUID_INDEX_80000001)->cpuid_array;
     QZ_CpuInfo info;
-    decodeCpuFeatures(info, vendor, basic[cpuid_register_index_eax], basic[cpuid_register_index_edx],
-                      extended[cpuid_register_index_edx]);
+    decodeLibraryRecord(info, vendor);
     return info.osSupport;
 #else
     return 0;
@@ -116,13 +128,7 @@ int getCpuFeatures(QZ_CpuInfo& info)
         return 0;
 #endif
     const unsigned vendor[3] = {b, d, c};
-    // Functions 1 and 0x80000001 as the C library read them at start-up (zero where the
-    // processor lacks them): under a hypervisor every identification instruction traps.
-    const unsigned* basic = __x86_get_cpuid_feature_leaf(CPUID_INDEX_1)->cpuid_array;
-    const unsigned* extended = __x86_get_cpuid_feature_leaf(CPUID_INDEX_80000001)->cpuid_array;
-    const unsigned signature = a >= 1 ? basic[cpuid_register_index_eax] : 0;
-    const unsigned flags = a >= 1 ? basic[cpuid_register_index_edx] : 0;
-    return decodeCpuFeatures(info, vendor, signature, flags, extended[cpuid_register_index_edx]);
+    return decodeLibraryRecord(info, vendor);
 #else
     (void)info;
     return 0;

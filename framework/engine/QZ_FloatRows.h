@@ -17,14 +17,19 @@ inline void copy(float* to, const float* from, int count)
 
 // Rows are short (a chunk of at most 64): plain vector stores, as the string instruction a
 // memset of this size becomes costs more than the stores on some processors. audio thread
-inline void zero(float* to, int count)
+inline void fill(float* to, int count, float value)
 {
-    const __m128 zeros = _mm_setzero_ps();
+    const __m128 v = _mm_set1_ps(value);
     int k = 0;
     for (; k + 4 <= count; k += 4)
-        _mm_storeu_ps(to + k, zeros);
+        _mm_storeu_ps(to + k, v);
     for (; k < count; ++k)
-        _mm_store_ss(to + k, zeros);
+        _mm_store_ss(to + k, v);
+}
+
+inline void zero(float* to, int count)
+{
+    fill(to, count, 0.0f);
 }
 
 // Whether every sample is +0 or -0 (a NaN is not): one pass without an early exit, which the

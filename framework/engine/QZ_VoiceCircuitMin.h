@@ -230,8 +230,6 @@ public:
     static void processPoly(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state);
     static void processMono(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state);
     static void processArp(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state);
-    // Renders the voice named by slot's voice byte; also run by the workers.
-    void renderVoices(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state);
     // What holds for every voice of one call on one process state, found once for the call
     // (or a worker's job) instead of once a voice. Points into itself, so it is not copied.
     struct VoiceCall
@@ -403,10 +401,9 @@ protected:
     struct alignas(64) Executor
     {
         QZ_ProcessState state;
-        std::uint32_t batch; // the batch its state was copied for
+        std::uint32_t batch; // the batch it was readied for (state copied, call found)
         // What the executor's jobs of one batch share, found at its first job.
         VoiceCall call;
-        std::uint32_t callBatch;
         bool callReady;
     };
     // By executor; the audio thread's (0) keeps only its voice call, as it renders on the

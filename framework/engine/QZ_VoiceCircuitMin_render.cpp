@@ -578,14 +578,6 @@ void QZ_VoiceCircuitMin::processMono(int* start, int* count, QZ_ProcessSlot* slo
 
 namespace
 {
-// Positions come in whole chunks of four, so a value is stored four positions at a time.
-void fillPositions(float* row, int first, int last, float value)
-{
-    const __m128 v = _mm_set1_ps(value);
-    for (int p = first; p <= last; p += 4)
-        _mm_storeu_ps(row + p, v);
-}
-
 // The key follow of a gliding voice: the pitch wheel's bend on top of a pitch that moves by
 // `step` a position (each position rounded as the held pitch's vector form rounds it).
 void glideKeyFollow(float* out, const float* wheel, float bend, float key, float step, float fine, int first,
@@ -648,13 +640,6 @@ bool QZ_VoiceCircuitMin::beginVoiceCall(QZ_ProcessState* state, VoiceCall& call)
     return true;
 }
 
-void QZ_VoiceCircuitMin::renderVoices(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state)
-{
-    VoiceCall call;
-    if (beginVoiceCall(state, call))
-        renderVoice(call, *start, *count, slot->voice);
-}
-
 void QZ_VoiceCircuitMin::renderVoice(VoiceCall& call, int s, int n, int L)
 {
     if (L >= voiceSlots || n <= 0)
@@ -698,7 +683,7 @@ void QZ_VoiceCircuitMin::renderVoice(VoiceCall& call, int s, int n, int L)
     // The children's buffers hold this voice's values.
     const int voiceBuffers = call.voiceBuffers;
     for (int b = fb + call.outputs; b < voiceBuffers; ++b)
-        fillPositions(state->modBuffers + 16 * b, 0, last, voice.modValues[b]);
+        QZ_FloatRows::fill(state->modBuffers + 16 * b, last + 1, voice.modValues[b]);
 
     if (call.routings)
         applyRoutings(state, header->circuitIndex, last);

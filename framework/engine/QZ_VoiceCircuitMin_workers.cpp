@@ -44,10 +44,7 @@ void QZ_VoiceCircuitMin::startWantedWorkers()
     // Set here, not on the workers: the audio thread runs a share whose worker has not begun,
     // maybe before that worker's thread ever ran.
     for (int e = 0; e <= std::max(0, workers); ++e)
-    {
         executors[e].batch = ~0u;
-        executors[e].callBatch = ~0u;
-    }
     for (int v = 0; v < kMaxVoiceSlots; ++v)
         voiceRandom[v].state = QZ_ThreadRandom::makeVoiceState(v);
     auto* pool = new QZ_VoiceWorkerPool(workers, &QZ_VoiceCircuitMin::renderJob, nullptr, this);
@@ -89,22 +86,23 @@ void QZ_VoiceCircuitMin::renderJob(void* self, int index, int executor)
 {
     auto* circuit = static_cast<QZ_VoiceCircuitMin*>(self);
     const Batch& batch = circuit->batch;
-    QZ_ProcessState* state = batch.state;
-    if (executor != 0)
+    Executor& e = circuit->executors[executor];
+    // The audio thread renders on the call's own state; a worker on its copy.
+    QZ_ProcessState* state = executor != 0 ? &e.state : batch.state;
+    if (e.batch != batch.number)
     {
-        // Once a batch, on the executor's render area: the call's state, its channels zeroed
-        // over the call, and the global modulation buffers below the circuit's own, which no
-        // voice writes. A voice fills the buffers from the circuit's own on before it reads
-        // them, so the area serves all the executor's voices in turn, as the call's state
-        // serves the audio thread's.
-        Executor& e = circuit->executors[executor];
-        if (e.batch != batch.number)
+        // Once a batch, on a worker's render area: the call's state, its channels zeroed over
+        // the call, and the global modulation buffers below the circuit's own, which no voice
+        // writes. A voice fills the buffers from the circuit's own on before it reads them, so
+        // the area serves all the executor's voices in turn, as the call's state serves the
+        // audio thread's.
+        if (executor != 0)
         {
             const int channels = circuit->numChannels + circuit->channelOffset;
             float* area = circuit->getRenderArea(executor);
             float* modBuffers = area + channels * 64;
             auto* table = reinterpret_cast<std::int32_t*>(modBuffers + 32 * 16);
-            copyForWorker(e.state, *state);
+            copyForWorker(e.state, *batch.state);
             for (int c = 0; c < channels; ++c)
                 QZ_FloatRows::zero(area + c * 64 + 16 * batch.start, 16 * batch.count);
             const auto globalBuffers = static_cast<std::size_t>(batch.globalBuffers);
@@ -116,15 +114,10 @@ void QZ_VoiceCircuitMin::renderJob(void* self, int index, int executor)
             e.state.modBufferTable = table;
             // Switch fades of voice children keep their dry signal here.
             e.state.rowArea = reinterpret_cast<float*>(table + 32);
-            e.batch = batch.number;
         }
-        state = &e.state;
-    }
-    Executor& e = circuit->executors[executor];
-    if (e.callBatch != batch.number)
-    {
+        // What the executor's jobs of the batch share.
         e.callReady = circuit->beginVoiceCall(state, e.call);
-        e.callBatch = batch.number;
+        e.batch = batch.number;
     }
     if (!e.callReady)
         return;

@@ -6,14 +6,6 @@
 
 #include <cstring>
 
-void note_scheduler::empty(note_node* node)
-{
-    node->key = -1;
-    node->velocity = 0;
-    node->time = -1;
-    node->voice = -1;
-}
-
 void note_scheduler::init()
 {
     voiceCount = kMaxVoices;

@@ -50,10 +50,7 @@ public:
     // and the time offset runs down. audio thread
     void passQuietly(int limit)
     {
-        result.key = -1;
-        result.velocity = 0;
-        result.time = -1;
-        result.voice = -1;
+        empty(&result);
         lastTimeStamp = 0;
         timeOffset = timeOffset > limit ? timeOffset - limit : 0;
     }
@@ -81,7 +78,13 @@ private:
     // and no event has come since.
     bool timedEvents = true;
 
-    static void empty(note_node* node);
+    static void empty(note_node* node)
+    {
+        node->key = -1;
+        node->velocity = 0;
+        node->time = -1;
+        node->voice = -1;
+    }
     void unlinkNote(note_node* node);
     void insertNoteBefore(note_node* node, note_node* before);
     void appendNote(note_node* node);
