@@ -9,6 +9,8 @@
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -143,6 +145,60 @@ BOOST_AUTO_TEST_CASE(lanes_mode2_rampSmoothlyAndOnlySpeedUp)
     rig.run(0, 4);
     BOOST_TEST(rig.main->voiceHeader()->slope[0] >= first);
     BOOST_TEST(rig.main->voiceHeader()->current[0] < 0.5f);
+}
+
+// Resting lanes, one chunk run, one thing disturbed, then the next chunk: every row's chunk ends
+// with all four lanes on their targets, as a ramp from scratch leaves them.
+struct RestRow
+{
+    const char* name;
+    int firstStart, firstCount; // the chunk the lanes rested through
+    int start, count;
+    void (*disturb)(Rig&);
+};
+std::ostream& operator<<(std::ostream& os, const RestRow& r)
+{
+    return os << r.name;
+}
+const RestRow kRests[] = {
+    {"nothing", 0, 2, 0, 2, [](Rig&) {}},
+    {"nothing, whole row", 0, 4, 0, 4, [](Rig&) {}},
+    {"a position of the chunk", 0, 2, 0, 2, [](Rig& rig) { rig.buffer(3)[7] = 0.75f; }},
+    {"a position of a later chunk", 2, 2, 2, 2, [](Rig& rig) { rig.buffer(4)[8] = 0.75f; }},
+    {"the value", 0, 2, 0, 2, [](Rig& rig) { rig.state->modValues[4] = 0.75f; }},
+    {"a negative zero slope", 0, 2, 0, 2, [](Rig& rig) { rig.main->voiceHeader()->slope[1] = -0.0f; }},
+    {"a negative zero level", 0, 2, 0, 2, [](Rig& rig) { rig.main->voiceHeader()->current[2] = -0.0f; }},
+    {"the chunk's place", 0, 2, 1, 2, [](Rig&) {}},
+    {"the chunk's length", 0, 2, 0, 1, [](Rig&) {}},
+};
+
+BOOST_DATA_TEST_CASE(lanes_atRestEndOnTheirTargetsWhateverWasDisturbed, boost::unit_test::data::make(kRests), r)
+{
+    const float targets[4] = {0.25f, -0.5f, 0.0f, 1.0f};
+    for (const int mode : {0, 1, 2})
+    {
+        Rig rig;
+        rig.state->smoothingMode = mode;
+        rig.state->sampleTime = 1.0f / 44100.0f;
+        QZ_CircuitVoiceHeader* lanes = rig.main->voiceHeader();
+        for (int j = 0; j < 4; ++j)
+            lanes->target[j] = lanes->current[j] = targets[j];
+        rig.run(0, 4);
+        rig.run(r.firstStart, r.firstCount);
+        r.disturb(rig);
+        rig.run(r.start, r.count);
+        for (int j = 0; j < 4; ++j)
+        {
+            const std::uint32_t bits = std::bit_cast<std::uint32_t>(targets[j]);
+            BOOST_TEST(std::bit_cast<std::uint32_t>(lanes->current[j]) == bits, "mode " << mode << " lane " << j);
+            BOOST_TEST(std::bit_cast<std::uint32_t>(lanes->slope[j]) == 0u, "mode " << mode << " lane " << j);
+            BOOST_TEST(std::bit_cast<std::uint32_t>(rig.state->modValues[1 + j]) == bits);
+            for (int p = 4 * r.start; p < 4 * (r.start + r.count); ++p)
+                BOOST_TEST(std::bit_cast<std::uint32_t>(rig.buffer(1 + j)[p]) == bits, "lane " << j << " at " << p);
+        }
+        BOOST_TEST(lanes->chunkStart == r.start);
+        BOOST_TEST(lanes->chunkCount == r.count);
+    }
 }
 
 BOOST_AUTO_TEST_CASE(plainProcessing_leavesSettledLanesAlone)
