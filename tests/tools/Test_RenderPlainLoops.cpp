@@ -3,6 +3,7 @@
 #include "CombSynOsc.h"
 #include "NoteList.h"
 #include "QZ_PScriptRandom.h"
+#include "QZ_SimpleVoiceMixer.h"
 #include "Renderer.h"
 
 #include <boost/test/data/test_case.hpp>
@@ -24,8 +25,16 @@ namespace
 // Plain loops for one render, whatever the render throws.
 struct PlainLoops
 {
-    PlainLoops() { CombSynOsc::usePlainLoops(true); }
-    ~PlainLoops() { CombSynOsc::usePlainLoops(false); }
+    PlainLoops()
+    {
+        CombSynOsc::usePlainLoops(true);
+        QZ_SimpleVoiceMixer::usePlainLoops(true);
+    }
+    ~PlainLoops()
+    {
+        CombSynOsc::usePlainLoops(false);
+        QZ_SimpleVoiceMixer::usePlainLoops(false);
+    }
 };
 
 struct Case
@@ -85,6 +94,7 @@ RenderResult render(const Case& c)
 BOOST_DATA_TEST_CASE(productLoops_soundAsThePlainLoops, boost::unit_test::data::make(cases()), c)
 {
     BOOST_TEST_REQUIRE(CombSynOsc::plainLoops() == false);
+    BOOST_TEST_REQUIRE(QZ_SimpleVoiceMixer::plainLoops() == false);
     RenderResult reference;
     {
         PlainLoops plain;
