@@ -2,6 +2,7 @@
 #include "CombNoise.h"
 #include "CombSynOsc.h"
 #include "NoteList.h"
+#include "QZ_Lfo.h"
 #include "QZ_PScriptRandom.h"
 #include "QZ_SimpleVoiceMixer.h"
 #include "Renderer.h"
@@ -29,11 +30,13 @@ struct PlainLoops
     {
         CombSynOsc::usePlainLoops(true);
         QZ_SimpleVoiceMixer::usePlainLoops(true);
+        QZ_Lfo::usePlainLoops(true);
     }
     ~PlainLoops()
     {
         CombSynOsc::usePlainLoops(false);
         QZ_SimpleVoiceMixer::usePlainLoops(false);
+        QZ_Lfo::usePlainLoops(false);
     }
 };
 
@@ -95,6 +98,7 @@ BOOST_DATA_TEST_CASE(productLoops_soundAsThePlainLoops, boost::unit_test::data::
 {
     BOOST_TEST_REQUIRE(CombSynOsc::plainLoops() == false);
     BOOST_TEST_REQUIRE(QZ_SimpleVoiceMixer::plainLoops() == false);
+    BOOST_TEST_REQUIRE(QZ_Lfo::plainLoops() == false);
     RenderResult reference;
     {
         PlainLoops plain;
