@@ -38,8 +38,8 @@ int sourceBuffer(const QZ_ProcessState* state, int source)
 }
 
 // The inputs the gain targets were made from are these, bitwise (-0 and NaN differ). Field by
-// field: the record's fields were just stored one by one, and wider loads spanning two of
-// them would wait for the stores to drain.
+// field: the inputs were just gathered float by float, and a wider load spanning two of them
+// would wait for their stores to drain.
 bool sameInputs(const QZ_VoiceMixerGains& a, const QZ_VoiceMixerGains& b)
 {
     auto same = [](float x, float y) { return std::bit_cast<std::uint32_t>(x) == std::bit_cast<std::uint32_t>(y); };
@@ -109,19 +109,20 @@ void mixPlain(MixRamps& r, const MixInputs& m, float* inL, float* inR, float* ou
 #if defined(__SSE2__)
 // Four samples per step: the ramps at sample n are their start plus (n + 1) steps, taken at
 // once rather than added one by one, so no sample waits on the one before it; the amplitude
-// moves a quarter of the way to each value per sample. The attack
-// ramp moves in exact steps of 1/64 from 0 or 1, so its lanes are the plain loop's values.
+// moves a quarter of the way to each value per sample. The attack ramp moves in exact steps
+// of 1/64 from 0 or 1, so its lanes are the plain loop's values.
 template <bool stereo>
 void mixLanes(MixRamps& r, const MixInputs& m, float* inL, float* inR, float* outL, float* outR)
 {
-    const __m128 ones = _mm_setr_ps(1.0f, 2.0f, 3.0f, 4.0f);
+    const __m128 counts = _mm_setr_ps(1.0f, 2.0f, 3.0f, 4.0f);
     const __m128 one = _mm_set1_ps(1.0f);
     const __m128 startL = _mm_set1_ps(r.gainL);
     const __m128 startR = _mm_set1_ps(r.gainR);
     const __m128 stepL = _mm_set1_ps(m.stepL);
     const __m128 stepR = _mm_set1_ps(m.stepR);
-    __m128 index = ones; // samples since the call's start, plus one
-    __m128 attack = _mm_min_ps(_mm_add_ps(_mm_set1_ps(r.attackRamp), _mm_mul_ps(ones, _mm_set1_ps(1.0f / 64.0f))), one);
+    __m128 index = counts; // samples since the call's start, plus one
+    __m128 attack =
+        _mm_min_ps(_mm_add_ps(_mm_set1_ps(r.attackRamp), _mm_mul_ps(counts, _mm_set1_ps(1.0f / 64.0f))), one);
     const __m128 attackStep = _mm_set1_ps(4.0f / 64.0f);
     const __m128 quarters = _mm_setr_ps(0.25f, 0.5f, 0.75f, 1.0f);
     float amp = r.amp;
