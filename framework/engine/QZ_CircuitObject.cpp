@@ -321,6 +321,7 @@ void QZ_CircuitObject::parameterChanged(const int* port, float* /*value*/, float
                 switchSlot(header->slots[i], b);
                 break;
             }
+    switchChanges.fetch_add(1, std::memory_order_relaxed);
 }
 
 QZ_ProcessFunction QZ_CircuitObject::getProcessFunction(QZ_ProcessState* /*state*/)

@@ -10,6 +10,9 @@
 #include "QZ_AudioObject.h"
 #include "QZ_Types.h"
 
+#include <atomic>
+#include <cstdint>
+
 class QZ_Modulator;
 
 struct QZ_CircuitSwitch
@@ -133,4 +136,7 @@ protected:
     int ownParameters = 3;
     int rampMode = 1;
     QZ_Modulator* modulatorHead = nullptr;
+    // Counts the switch changes, the only starts of a child's crossfade: a circuit that found
+    // no fade running need not look again until it moves.
+    std::atomic<std::uint32_t> switchChanges{0};
 };

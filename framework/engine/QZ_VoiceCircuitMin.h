@@ -290,6 +290,8 @@ public:
     void closeWorkerBlock();
     // Moves the switch fades of the children on by count chunks, once per call. audio thread
     void advanceChildFades(int count);
+    // Whether a child's crossfade runs. audio thread
+    bool anyChildFading() const;
     // The sounding voice (state 1) that leads by note priority; -1 when none sounds.
     static int pickReferenceVoice(const QZ_VoiceRecord* voices, int count, int notePriority);
     int countPlayingVoices(const QZ_VoiceRecord* voices, int slots);
@@ -427,6 +429,10 @@ protected:
     int remoteSeenVel = 0;
     int remoteHeldKey = -1;
     std::atomic<bool> remoteBaselinePending{true};
+    // The quiet call's view of its children's crossfades: whether one may still run, and the
+    // switch change count it last looked at.
+    bool childFadesRunning = true;
+    std::uint32_t fadesCheckedAt = 0;
 
     QZ_ParameterInfo fullRecords[QZ_VoiceCircuitRecords::kFullRows];
     QZ_ParameterInfo defaultRecords[QZ_VoiceCircuitRecords::kDefaultRows];

@@ -11,6 +11,11 @@
 #include <algorithm>
 #include <climits>
 
+namespace
+{
+constexpr std::int32_t kFadeMask = 0xfff0000; // a slot's crossfade units left
+} // namespace
+
 bool QZ_VoiceCircuitMin::countQuietChunks(QZ_VoiceRecord* voices, int count)
 {
     // One walk over the records, the quiet call's largest part: the check that none sounds or
@@ -30,6 +35,17 @@ bool QZ_VoiceCircuitMin::countQuietChunks(QZ_VoiceRecord* voices, int count)
         countChunksSinceGateOff(voice, count);
     }
     return true;
+}
+
+bool QZ_VoiceCircuitMin::anyChildFading() const
+{
+    const QZ_CircuitGlobalHeader* header = globalHeader();
+    if (!header)
+        return false;
+    for (int i = 0; i < header->numSlots; ++i)
+        if (header->slots[i].flags & kFadeMask)
+            return true;
+    return false;
 }
 
 bool QZ_VoiceCircuitMin::processQuietly(int start, int count, QZ_ProcessSlot* slot, QZ_ProcessState* state)
@@ -53,7 +69,14 @@ bool QZ_VoiceCircuitMin::processQuietly(int start, int count, QZ_ProcessSlot* sl
         QZ_FloatRows::zero(state->workArea + 64 * c + 16 * start, 16 * count);
     scheduler->timeOffset = 8;
     scheduler->passQuietly(count * 16);
-    advanceChildFades(count);
+    // Crossfades start only at a switch change: none running and no change since, none to move.
+    const std::uint32_t changes = switchChanges.load(std::memory_order_relaxed);
+    if (childFadesRunning || changes != fadesCheckedAt)
+    {
+        advanceChildFades(count);
+        childFadesRunning = anyChildFading();
+        fadesCheckedAt = changes;
+    }
     // No voice sounds, so the reference voice stays.
     state->currentVoice = std::clamp(state->currentVoice, 0, voiceSlots - 1);
     return true;

@@ -410,6 +410,57 @@ BOOST_DATA_TEST_CASE(switchedOffChild_fadesOnceAndStops, boost::unit_test::data:
         BOOST_TEST(y == 0.0f);
 }
 
+// With nothing sounding, the quiet call moves a switched child's crossfade as the full call does:
+// switched after quiet calls that found no fade, turned back midway, and at rest once it ends.
+struct QuietFadeRow
+{
+    int idleCalls; // quiet calls before the switch
+    int count;     // chunks per call
+    int turnAfter; // calls after which the switch goes back on; 0: never
+};
+std::ostream& operator<<(std::ostream& os, const QuietFadeRow& r)
+{
+    return os << r.idleCalls << " idle, " << r.count << " a call, back on after " << r.turnAfter;
+}
+const QuietFadeRow kQuietFades[] = {{0, 4, 0}, {3, 4, 0}, {3, 1, 0}, {2, 4, 40}, {5, 2, 100}};
+
+BOOST_DATA_TEST_CASE(quietCalls_moveASwitchedChildsCrossfadeAsFullCallsDo, boost::unit_test::data::make(kQuietFades), r)
+{
+    RenderRig quiet(kSwitchable);
+    RenderRig full(kSwitchable);
+    auto flip = [](RenderRig& rig, int on) {
+        int port = rig.switchPort();
+        *static_cast<std::int32_t*>(rig.vcc->getParameterValuePointer(port)) = on;
+        float value = static_cast<float>(on);
+        rig.vcc->parameterChanged(&port, &value, nullptr);
+    };
+    auto fadeLeft = [](RenderRig& rig) { return (rig.vcc->globalHeader()->slots[1].flags >> 16) & 0xfff; };
+    auto step = [&]() {
+        BOOST_TEST(quiet.vcc->processQuietly(0, r.count, &quiet.slot, quiet.state));
+        full.run(0, r.count);
+    };
+    for (int c = 0; c < r.idleCalls; ++c)
+        step();
+    flip(quiet, 0);
+    flip(full, 0);
+    BOOST_TEST(fadeLeft(quiet) == 511);
+    for (int c = 1; c <= 2 * 512 / r.count + 4; ++c)
+    {
+        step();
+        if (c == r.turnAfter)
+        {
+            flip(quiet, 1);
+            flip(full, 1);
+        }
+        BOOST_TEST(fadeLeft(quiet) == fadeLeft(full), "call " << c);
+    }
+    BOOST_TEST(fadeLeft(quiet) == 0);
+    // A fade over, the next switch still starts one.
+    flip(quiet, r.turnAfter ? 0 : 1);
+    step();
+    BOOST_TEST(fadeLeft(quiet) == 511 - r.count);
+}
+
 BOOST_AUTO_TEST_CASE(crossfadeWithinACall_continuesAfterAnEventChunk)
 {
     RenderRig rig(kSwitchable);
