@@ -3,6 +3,7 @@
 
 #include "CombPrimitives.h"
 #include "CombSynFXParams.h"
+#include "CombSynOsc.h"
 #include "QZ_AudioMan.h"
 #include "QZ_FloatRows.h"
 #include "QZ_ModuleRate.h"
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <numbers>
+#include <xmmintrin.h>
 
 namespace
 {
@@ -92,7 +94,188 @@ struct Frame
         outL[i] = yL;
         outR[i] = yR;
     }
+
+    // output() over the block, its filter state held in registers: the rows may be the
+    // state's neighbours for all the compiler knows. // audio thread
+    void outputRows(const float* wetL, const float* wetR)
+    {
+        float inPreviousL = v.outDcInL;
+        float outPreviousL = v.outDcOutL;
+        float inPreviousR = v.outDcInR;
+        float outPreviousR = v.outDcOutR;
+        const float d = dcCoefficient;
+        const float m = mix;
+        for (int i = 0; i < samples; ++i)
+        {
+            const float l = inL[i];
+            const float r = inR[i];
+            const float oL = l + (wetL[i] - l) * m;
+            const float oR = r + (wetR[i] - r) * m;
+            const float yL = (oL - inPreviousL) + d * outPreviousL;
+            const float yR = (oR - inPreviousR) + d * outPreviousR;
+            inPreviousL = oL;
+            outPreviousL = yL;
+            inPreviousR = oR;
+            outPreviousR = yR;
+            outL[i] = yL;
+            outR[i] = yR;
+        }
+        v.outDcInL = inPreviousL;
+        v.outDcOutL = outPreviousL;
+        v.outDcInR = inPreviousR;
+        v.outDcOutR = outPreviousR;
+    }
 };
+
+// The phaser four samples at a time. Its stages are linear with one coefficient per block,
+// so a group's four outputs and the state it ends in are fixed sums of the state it starts
+// in and its four inputs; the per-sample chain through the four stages and the feedback
+// becomes independent products. Terms of a sum: the fed-back output, the first stage's input,
+// the four stage outputs, then the four inputs (two lanes spare).
+constexpr int kPhaserTerms = 10;
+
+struct PhaserForm
+{
+    __m128 t[3];
+};
+
+PhaserForm phaserTerm(int index)
+{
+    alignas(16) float t[12] = {};
+    t[index] = 1.0f;
+    return PhaserForm{{_mm_load_ps(t), _mm_load_ps(t + 4), _mm_load_ps(t + 8)}};
+}
+
+// a * (x - y) + z, term by term, as the stage computes it.
+PhaserForm phaserStage(__m128 a, const PhaserForm& x, const PhaserForm& y, const PhaserForm& z)
+{
+    PhaserForm r;
+    for (int j = 0; j < 3; ++j)
+        r.t[j] = _mm_add_ps(_mm_mul_ps(a, _mm_sub_ps(x.t[j], y.t[j])), z.t[j]);
+    return r;
+}
+
+// Lane i of out[j]: the share of term j in the group's output i; lanes of state[j]: its share
+// in the first stage's input and stage outputs 1 to 3 at the group's end.
+struct PhaserGroup
+{
+    __m128 out[12];
+    __m128 state[12];
+};
+
+// Rows of four forms to columns of terms.
+void phaserColumns(const PhaserForm& r0, const PhaserForm& r1, const PhaserForm& r2, const PhaserForm& r3,
+                   __m128 (&columns)[12])
+{
+    for (int j = 0; j < 3; ++j)
+    {
+        __m128 c0 = r0.t[j];
+        __m128 c1 = r1.t[j];
+        __m128 c2 = r2.t[j];
+        __m128 c3 = r3.t[j];
+        _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
+        columns[4 * j] = c0;
+        columns[4 * j + 1] = c1;
+        columns[4 * j + 2] = c2;
+        columns[4 * j + 3] = c3;
+    }
+}
+
+void buildPhaserGroup(float coefficient, float feedback, PhaserGroup& group)
+{
+    const __m128 a = _mm_set1_ps(coefficient);
+    const __m128 g = _mm_set1_ps(feedback);
+    PhaserForm fed = phaserTerm(0);
+    PhaserForm firstIn = phaserTerm(1);
+    PhaserForm y[4] = {phaserTerm(2), phaserTerm(3), phaserTerm(4), phaserTerm(5)};
+    PhaserForm outs[4];
+    for (int i = 0; i < 4; ++i)
+    {
+        PhaserForm x = phaserTerm(6 + i);
+        for (int j = 0; j < 3; ++j)
+            x.t[j] = _mm_add_ps(x.t[j], _mm_mul_ps(g, fed.t[j]));
+        // Each stage's previous input is the previous output of the stage before it.
+        PhaserForm previousIn = firstIn;
+        PhaserForm in = x;
+        for (int k = 0; k < 4; ++k)
+        {
+            const PhaserForm out = phaserStage(a, in, y[k], previousIn);
+            previousIn = y[k];
+            y[k] = out;
+            in = out;
+        }
+        firstIn = x;
+        fed = y[3];
+        outs[i] = y[3];
+    }
+    phaserColumns(outs[0], outs[1], outs[2], outs[3], group.out);
+    phaserColumns(firstIn, y[0], y[1], y[2], group.state);
+}
+
+__m128 lane(__m128 v, int i)
+{
+    switch (i)
+    {
+    case 0:
+        return _mm_shuffle_ps(v, v, 0x00);
+    case 1:
+        return _mm_shuffle_ps(v, v, 0x55);
+    case 2:
+        return _mm_shuffle_ps(v, v, 0xAA);
+    default:
+        return _mm_shuffle_ps(v, v, 0xFF);
+    }
+}
+
+// Sum over the terms in a tree, so the group-to-group chain stays short.
+__m128 phaserSum(const __m128 (&c)[12], const __m128 (&term)[kPhaserTerms])
+{
+    __m128 p[kPhaserTerms];
+    for (int j = 0; j < kPhaserTerms; ++j)
+        p[j] = _mm_mul_ps(term[j], c[j]);
+    const __m128 state = _mm_add_ps(_mm_add_ps(_mm_add_ps(p[0], p[1]), _mm_add_ps(p[2], p[3])), _mm_add_ps(p[4], p[5]));
+    const __m128 input = _mm_add_ps(_mm_add_ps(p[6], p[7]), _mm_add_ps(p[8], p[9]));
+    return _mm_add_ps(state, input);
+}
+
+// One channel's phaser over samples (a multiple of 4): s as in the voice record (fed-back
+// output, then input and output per stage), wet its outputs.
+void runPhaserBlocks(float* s, float a, float g, const float* in, float* wet, int samples)
+{
+    PhaserGroup group;
+    buildPhaserGroup(a, g, group);
+    __m128 term[kPhaserTerms];
+    term[0] = _mm_set1_ps(s[0]);
+    __m128 stages = _mm_setr_ps(s[1], s[2], s[4], s[6]);
+    __m128 last = _mm_set1_ps(s[8]);
+    for (int i = 0; i < samples; i += 4)
+    {
+        const __m128 x = _mm_loadu_ps(in + i);
+        term[1] = lane(stages, 0);
+        term[2] = lane(stages, 1);
+        term[3] = lane(stages, 2);
+        term[4] = lane(stages, 3);
+        term[5] = last;
+        term[6] = lane(x, 0);
+        term[7] = lane(x, 1);
+        term[8] = lane(x, 2);
+        term[9] = lane(x, 3);
+        const __m128 out = phaserSum(group.out, term);
+        stages = phaserSum(group.state, term);
+        _mm_storeu_ps(wet + i, out);
+        last = lane(out, 3);
+        term[0] = last;
+    }
+    alignas(16) float end[4];
+    _mm_store_ps(end, stages);
+    const float y4 = _mm_cvtss_f32(last);
+    s[0] = CombPrimitives::flush(y4);
+    s[1] = end[0];
+    s[2] = s[3] = end[1];
+    s[4] = s[5] = end[2];
+    s[6] = s[7] = end[3];
+    s[8] = y4;
+}
 
 // The LFO runs on through skipped blocks too.
 void advanceLfo(CombSynFXVoice& v, const CombSynFXGlobals& g, int units, float sampleRate)
@@ -439,27 +622,37 @@ void CombSynFX::processPhaser(int* start, int* count, QZ_ProcessSlot* slot, QZ_P
     if (f.excite)
         std::memset(v.phaser, 0, sizeof v.phaser);
 
-    for (int i = 0; i < f.samples; ++i)
+    if (CombSynOsc::plainLoops() || f.samples % 4 != 0)
     {
-        float wet[2];
-        const float in[2] = {f.inL[i], f.inR[i]};
-        for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < f.samples; ++i)
         {
-            float* s = v.phaser + 16 * c; // s[0] fed-back output, then input/output per stage
-            float x = in[c] + g * s[0];
-            for (int k = 0; k < 4; ++k)
+            float wet[2];
+            const float in[2] = {f.inL[i], f.inR[i]};
+            for (int c = 0; c < 2; ++c)
             {
-                float& previousIn = s[1 + 2 * k];
-                float& previousOut = s[2 + 2 * k];
-                const float y = coefficient[c] * (x - previousOut) + previousIn;
-                previousIn = x;
-                previousOut = y;
-                x = y;
+                float* s = v.phaser + 16 * c; // s[0] fed-back output, then input/output per stage
+                float x = in[c] + g * s[0];
+                for (int k = 0; k < 4; ++k)
+                {
+                    float& previousIn = s[1 + 2 * k];
+                    float& previousOut = s[2 + 2 * k];
+                    const float y = coefficient[c] * (x - previousOut) + previousIn;
+                    previousIn = x;
+                    previousOut = y;
+                    x = y;
+                }
+                s[0] = CombPrimitives::flush(x);
+                wet[c] = x;
             }
-            s[0] = CombPrimitives::flush(x);
-            wet[c] = x;
+            f.output(i, wet[0], wet[1]);
         }
-        f.output(i, wet[0], wet[1]);
+    }
+    else
+    {
+        alignas(16) float wet[2][64];
+        runPhaserBlocks(v.phaser, coefficient[0], g, f.inL, wet[0], f.samples);
+        runPhaserBlocks(v.phaser + 16, coefficient[1], g, f.inR, wet[1], f.samples);
+        f.outputRows(wet[0], wet[1]);
     }
     for (float& s : v.phaser)
         s = CombPrimitives::flush(s);
