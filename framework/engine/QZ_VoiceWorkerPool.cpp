@@ -122,29 +122,37 @@ int QZ_VoiceWorkerPool::shareBegin(int executor, int executors, int jobs)
     return executor * jobs / executors;
 }
 
-int QZ_VoiceWorkerPool::claim(int share, std::uint32_t generation)
+bool QZ_VoiceWorkerPool::claim(int share, std::uint32_t generation, std::uint64_t& claimed)
 {
     std::atomic<std::uint64_t>& word = shares[share].word;
     std::uint64_t seen = word.load(std::memory_order_acquire);
     for (;;)
     {
         if (generationOf(seen) != generation || nextOf(seen) >= endOf(seen))
-            return -1;
-        if (word.compare_exchange_weak(seen, seen + (1u << 8), std::memory_order_acquire, std::memory_order_acquire))
-            return jobAt(seen, nextOf(seen));
+            return false;
+        const std::uint64_t taken = shareWord(generation, skipOf(seen), endOf(seen), endOf(seen));
+        if (word.compare_exchange_weak(seen, taken, std::memory_order_acquire, std::memory_order_acquire))
+        {
+            claimed = seen;
+            return true;
+        }
     }
 }
 
 int QZ_VoiceWorkerPool::runShare(std::uint32_t generation, int executor)
 {
-    int done = 0;
-    for (int job = claim(executor, generation); job >= 0; job = claim(executor, generation))
-    {
-        run(context, job, executor);
-        ++done;
-    }
+    // The whole share in one exchange: its jobs run in order on one thread either way, and the
+    // word, which the caller looks at, moves between the cores once.
+    std::uint64_t claimed = 0;
+    if (!claim(executor, generation, claimed))
+        return 0;
+    const int begin = nextOf(claimed);
+    const int end = endOf(claimed);
+    for (int position = begin; position < end; ++position)
+        run(context, jobAt(claimed, position), executor);
+    const int done = end - begin;
     // One store to the shared count per executor and batch, not one per job.
-    if (done > 0 && executor != 0)
+    if (executor != 0)
         finished.fetch_add(done, std::memory_order_release);
     return done;
 }
