@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <numbers>
+#include <emmintrin.h>
 #include <xmmintrin.h>
 
 namespace
@@ -95,35 +96,39 @@ struct Frame
         outR[i] = yR;
     }
 
-    // output() over the block, its filter state held in registers: the rows may be the
-    // state's neighbours for all the compiler knows. // audio thread
-    void outputRows(const float* wetL, const float* wetR)
+    // output() over the block (a multiple of 4 samples), four at a time: within a group the
+    // DC blocker's outputs are fixed sums of the group's differences and the output before it,
+    // so only one step a group is a chain. // audio thread
+    void outputGroups(const float* wetL, const float* wetR)
     {
-        float inPreviousL = v.outDcInL;
-        float outPreviousL = v.outDcOutL;
-        float inPreviousR = v.outDcInR;
-        float outPreviousR = v.outDcOutR;
         const float d = dcCoefficient;
-        const float m = mix;
-        for (int i = 0; i < samples; ++i)
-        {
-            const float l = inL[i];
-            const float r = inR[i];
-            const float oL = l + (wetL[i] - l) * m;
-            const float oR = r + (wetR[i] - r) * m;
-            const float yL = (oL - inPreviousL) + d * outPreviousL;
-            const float yR = (oR - inPreviousR) + d * outPreviousR;
-            inPreviousL = oL;
-            outPreviousL = yL;
-            inPreviousR = oR;
-            outPreviousR = yR;
-            outL[i] = yL;
-            outR[i] = yR;
-        }
-        v.outDcInL = inPreviousL;
-        v.outDcOutL = outPreviousL;
-        v.outDcInR = inPreviousR;
-        v.outDcOutR = outPreviousR;
+        const __m128 m = _mm_set1_ps(mix);
+        const __m128 d1 = _mm_set1_ps(d);
+        const __m128 d2 = _mm_set1_ps(d * d);
+        const __m128 powers = _mm_setr_ps(d, d * d, d * d * d, d * d * d * d);
+        auto channel = [&](const float* in, const float* wet, float* out, float& inPrevious, float& outPrevious) {
+            __m128 before = _mm_set1_ps(inPrevious);
+            __m128 y = _mm_set1_ps(outPrevious);
+            for (int i = 0; i < samples; i += 4)
+            {
+                const __m128 x = _mm_loadu_ps(in + i);
+                const __m128 o = _mm_add_ps(x, _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(wet + i), x), m));
+                // o shifted by one sample, the previous group's last in front.
+                const __m128 shifted = _mm_shuffle_ps(_mm_shuffle_ps(before, o, 0x0F), o, 0x98);
+                const __m128 w = _mm_sub_ps(o, shifted);
+                // Prefix sums of w weighted by powers of d: lane j = sum over k <= j of d^(j-k) w_k.
+                const __m128 w1 = _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(w), 4));
+                const __m128 z1 = _mm_add_ps(w, _mm_mul_ps(d1, w1));
+                const __m128 z2 = _mm_add_ps(z1, _mm_mul_ps(d2, _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(z1), 8))));
+                y = _mm_add_ps(z2, _mm_mul_ps(powers, _mm_shuffle_ps(y, y, 0xFF)));
+                _mm_storeu_ps(out + i, y);
+                before = o;
+            }
+            inPrevious = _mm_cvtss_f32(_mm_shuffle_ps(before, before, 0xFF));
+            outPrevious = _mm_cvtss_f32(_mm_shuffle_ps(y, y, 0xFF));
+        };
+        channel(inL, wetL, outL, v.outDcInL, v.outDcOutL);
+        channel(inR, wetR, outR, v.outDcInR, v.outDcOutR);
     }
 };
 
@@ -652,7 +657,7 @@ void CombSynFX::processPhaser(int* start, int* count, QZ_ProcessSlot* slot, QZ_P
         alignas(16) float wet[2][64];
         runPhaserBlocks(v.phaser, coefficient[0], g, f.inL, wet[0], f.samples);
         runPhaserBlocks(v.phaser + 16, coefficient[1], g, f.inR, wet[1], f.samples);
-        f.outputRows(wet[0], wet[1]);
+        f.outputGroups(wet[0], wet[1]);
     }
     for (float& s : v.phaser)
         s = CombPrimitives::flush(s);
