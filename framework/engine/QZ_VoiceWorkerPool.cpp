@@ -2,6 +2,7 @@
 // words, a spin while the host block is open, a futex sleep after it.
 #include "QZ_VoiceWorkerPool.h"
 
+#include "QZ_DenormalGuard.h"
 #include "QZ_ThreadCheck.h"
 
 #include <algorithm>
@@ -301,8 +302,10 @@ std::uint32_t QZ_VoiceWorkerPool::waitForBatch(std::uint32_t seen)
 
 void QZ_VoiceWorkerPool::workerLoop(int executor)
 {
-    // A worker renders voices for the audio thread all its life.
+    // A worker renders voices for the audio thread all its life. With denormals flushed for
+    // all of it, the guard each job sets up finds its control word set and changes nothing.
     const QZ_ThreadCheck::AudioScope audioThread;
+    const QZ_Platform::DenormalGuard flushDenormals;
     if (startThread)
         startThread(context, executor);
     // From the pool's first generation: a batch handed over before the thread ran is still
