@@ -132,7 +132,7 @@ struct Frame
     }
 };
 
-// The phaser four samples at a time. Its stages are linear with one coefficient per block,
+// The phaser four samples at a time. Its stages are linear with one coefficient per call,
 // so a group's four outputs and the state it ends in are fixed sums of the state it starts
 // in and its four inputs; the per-sample chain through the four stages and the feedback
 // becomes independent products. Terms of a sum: the fed-back output, the first stage's input,
@@ -244,8 +244,9 @@ __m128 phaserSum(const __m128 (&c)[12], const __m128 (&term)[kPhaserTerms])
 }
 
 // One channel's phaser over samples (a multiple of 4): s as in the voice record (fed-back
-// output, then input and output per stage), wet its outputs.
-void runPhaserBlocks(float* s, float a, float g, const float* in, float* wet, int samples)
+// output, then input and output per stage), wet its outputs. A stage's input is the output
+// of the stage before, so s[3], s[5] and s[7] hold what s[2], s[4] and s[6] do.
+void runPhaserGroups(float* s, float a, float g, const float* in, float* wet, int samples)
 {
     PhaserGroup group;
     buildPhaserGroup(a, g, group);
@@ -627,7 +628,8 @@ void CombSynFX::processPhaser(int* start, int* count, QZ_ProcessSlot* slot, QZ_P
     if (f.excite)
         std::memset(v.phaser, 0, sizeof v.phaser);
 
-    if (CombSynOsc::plainLoops() || f.samples % 4 != 0)
+    // The groups' rows hold one call (work rows are 64 samples wide).
+    if (CombSynOsc::plainLoops() || f.samples % 4 != 0 || f.samples > 64)
     {
         for (int i = 0; i < f.samples; ++i)
         {
@@ -655,8 +657,8 @@ void CombSynFX::processPhaser(int* start, int* count, QZ_ProcessSlot* slot, QZ_P
     else
     {
         alignas(16) float wet[2][64];
-        runPhaserBlocks(v.phaser, coefficient[0], g, f.inL, wet[0], f.samples);
-        runPhaserBlocks(v.phaser + 16, coefficient[1], g, f.inR, wet[1], f.samples);
+        runPhaserGroups(v.phaser, coefficient[0], g, f.inL, wet[0], f.samples);
+        runPhaserGroups(v.phaser + 16, coefficient[1], g, f.inR, wet[1], f.samples);
         f.outputGroups(wet[0], wet[1]);
     }
     for (float& s : v.phaser)
