@@ -1,6 +1,6 @@
-// The MultiCore worker pool: every job runs once and for its share's executor, the caller's
-// last job last, batches reach sleeping workers, and shares a worker has not begun run whole
-// on the caller, as all do when the caller runs a batch alone.
+// The MultiCore worker pool: every job runs once and for its share's executor, a share whole on
+// one thread, the caller's last job last, batches reach sleeping workers, and shares a worker
+// has not begun run whole on the caller, as all do when the caller runs a batch alone.
 #include "QZ_VoiceWorkerPool.h"
 
 #include <boost/test/data/test_case.hpp>
@@ -95,6 +95,7 @@ BOOST_DATA_TEST_CASE(everyJobRunsOnceForItsShare_andTheCallersLastJobLast, boost
                 pool.runBatch(row.count, row.callerLast);
             // The share boundaries, in positions that pass over the caller's last job.
             std::vector<int> lastOrder(static_cast<std::size_t>(executors), -1);
+            std::vector<std::thread::id> shareThread(static_cast<std::size_t>(executors));
             for (int position = 0; position < shared; ++position)
             {
                 const int job = keepsLast && position >= row.callerLast ? position + 1 : position;
@@ -105,9 +106,12 @@ BOOST_DATA_TEST_CASE(everyJobRunsOnceForItsShare_andTheCallersLastJobLast, boost
                                                    (keepsLast ? 1 : 0)))
                     ++share;
                 BOOST_TEST(r.executor[job] == share);
-                // A share's jobs run one after the other, in its order.
+                // A share's jobs run one after the other, in its order, all on one thread.
                 BOOST_TEST(r.order[job] > lastOrder[share]);
+                if (lastOrder[share] >= 0)
+                    BOOST_TEST((r.thread[job] == shareThread[share]));
                 lastOrder[share] = r.order[job];
+                shareThread[share] = r.thread[job];
                 if (share == 0 || alone)
                     BOOST_TEST((r.thread[job] == std::this_thread::get_id()));
             }
