@@ -16,6 +16,9 @@
 
 namespace
 {
+// Initial-exec: no allocation at a thread's first use inside the loaded plug-in library.
+thread_local bool tWorkerThread __attribute__((tls_model("initial-exec"))) = false;
+
 // How long a worker spins for the next batch of an open block before it sleeps: far longer
 // than the audio thread's work between two calls of a block, short against a block's period.
 // Bounds the spin when a block is never closed (the circuit stopped rendering on the pool).
@@ -91,8 +94,9 @@ void QZ_VoiceWorkerPool::wakeSleepers()
 }
 
 QZ_VoiceWorkerPool::QZ_VoiceWorkerPool(int inWorkers, JobFunction inRun, void (*inStartThread)(void*, int),
-                                       void* inContext)
-    : workers(std::clamp(inWorkers, 0, kMaxWorkers)), run(inRun), startThread(inStartThread), context(inContext)
+                                       void* inContext, void (*inShareDone)(void*, int))
+    : workers(std::clamp(inWorkers, 0, kMaxWorkers)), run(inRun), startThread(inStartThread), context(inContext),
+      shareDone(inShareDone)
 {
     for (int w = 0; w < workers; ++w)
         threads[w] = std::thread(&QZ_VoiceWorkerPool::workerLoop, this, w + 1);
@@ -107,6 +111,11 @@ QZ_VoiceWorkerPool::~QZ_VoiceWorkerPool()
     for (int w = 0; w < workers; ++w)
         if (threads[w].joinable())
             threads[w].join();
+}
+
+bool QZ_VoiceWorkerPool::onWorkerThread()
+{
+    return tWorkerThread;
 }
 
 int QZ_VoiceWorkerPool::usableCores()
@@ -154,7 +163,11 @@ int QZ_VoiceWorkerPool::runShare(std::uint32_t generation, int executor)
     const int done = end - begin;
     // One store to the shared count per executor and batch, not one per job.
     if (executor != 0)
+    {
         finished.fetch_add(done, std::memory_order_release);
+        if (shareDone)
+            shareDone(context, executor);
+    }
     return done;
 }
 
@@ -306,6 +319,7 @@ void QZ_VoiceWorkerPool::workerLoop(int executor)
     // all of it, the guard each job sets up finds its control word set and changes nothing.
     const QZ_ThreadCheck::AudioScope audioThread;
     const QZ_Platform::DenormalGuard flushDenormals;
+    tWorkerThread = true;
     if (startThread)
         startThread(context, executor);
     // From the pool's first generation: a batch handed over before the thread ran is still

@@ -27,8 +27,11 @@ public:
     static constexpr int kMaxJobs = 255;
 
     // Starts `workers` threads (clamped to 0..15); each runs `startThread(context, executor)`
-    // once before its first job. Not on a real-time thread.
-    QZ_VoiceWorkerPool(int workers, JobFunction run, void (*startThread)(void* context, int executor), void* context);
+    // once before its first job, and `shareDone(context, executor)` after each share it ran,
+    // once the caller may see the share done (tidying for the next batch while the caller
+    // goes on). Not on a real-time thread.
+    QZ_VoiceWorkerPool(int workers, JobFunction run, void (*startThread)(void* context, int executor), void* context,
+                       void (*shareDone)(void* context, int executor) = nullptr);
     ~QZ_VoiceWorkerPool();
     QZ_VoiceWorkerPool(const QZ_VoiceWorkerPool&) = delete;
     QZ_VoiceWorkerPool& operator=(const QZ_VoiceWorkerPool&) = delete;
@@ -55,6 +58,8 @@ public:
 
     // The cores this process may run on (its affinity), at least 1.
     static int usableCores();
+    // Whether the calling thread is one of a pool's workers (a job may run on the caller too).
+    static bool onWorkerThread();
 
 private:
     void workerLoop(int executor);
@@ -93,5 +98,6 @@ private:
     JobFunction run;
     void (*startThread)(void*, int);
     void* context;
+    void (*shareDone)(void*, int);
     std::thread threads[kMaxWorkers];
 };

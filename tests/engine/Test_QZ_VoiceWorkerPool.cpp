@@ -173,4 +173,66 @@ BOOST_AUTO_TEST_CASE(aShareItsWorkerHasNotBegun_runsWholeOnTheCallerForThatExecu
         BOOST_TEST((r.thread[1] != std::this_thread::get_id()));
 }
 
+namespace
+{
+// Which thread ran each executor's share of the current batch, and how often each executor's
+// share-done call came, and whether from elsewhere than the thread that ran the share.
+struct DoneRecord
+{
+    static constexpr int kExecutors = 3;
+    std::thread::id ran[kExecutors];
+    std::atomic<int> done[kExecutors] = {};
+    std::atomic<int> doneOffItsThread{0};
+};
+
+void recordShareJob(void* context, int /*job*/, int executor)
+{
+    static_cast<DoneRecord*>(context)->ran[executor] = std::this_thread::get_id();
+}
+
+void recordShareDone(void* context, int executor)
+{
+    auto* r = static_cast<DoneRecord*>(context);
+    if (r->ran[executor] != std::this_thread::get_id() || !QZ_VoiceWorkerPool::onWorkerThread())
+        r->doneOffItsThread.fetch_add(1);
+    r->done[executor].fetch_add(1);
+}
+} // namespace
+
+BOOST_AUTO_TEST_CASE(aShareAWorkerRan_isFollowedByItsDoneCallOnThatWorker)
+{
+    DoneRecord r;
+    int expected[DoneRecord::kExecutors] = {};
+    {
+        QZ_VoiceWorkerPool pool(2, &recordShareJob, nullptr, &r, &recordShareDone);
+        BOOST_TEST(!QZ_VoiceWorkerPool::onWorkerThread());
+        for (int call = 0; call < 200; ++call)
+        {
+            if (call % 50 == 0)
+                pool.openBlock();
+            for (int e = 0; e < DoneRecord::kExecutors; ++e)
+                r.ran[e] = std::thread::id();
+            pool.runBatch(9, 8);
+            // A worker's done call may still be on its way: the next batch waits for it.
+            for (int e = 1; e < DoneRecord::kExecutors; ++e)
+                if (r.ran[e] != std::this_thread::get_id())
+                {
+                    ++expected[e];
+                    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+                    while (r.done[e].load() < expected[e] && std::chrono::steady_clock::now() < until)
+                        std::this_thread::yield();
+                }
+            if (call % 50 == 49)
+            {
+                pool.closeBlock();
+                std::this_thread::sleep_for(std::chrono::milliseconds(2)); // the workers fall asleep
+            }
+        }
+    }
+    BOOST_TEST(r.done[0].load() == 0); // the caller's share has none
+    for (int e = 1; e < DoneRecord::kExecutors; ++e)
+        BOOST_TEST(r.done[e].load() == expected[e]);
+    BOOST_TEST(r.doneOffItsThread.load() == 0);
+}
+
 BOOST_AUTO_TEST_SUITE_END()
