@@ -411,7 +411,6 @@ protected:
         // What the executor's jobs of one batch share, found at its first job.
         VoiceCall call;
         bool callReady;
-        float* area; // the render area the batch's share went into
         // Only the worker's own thread touches these: the batch it last readied, and which of
         // its two areas (by batch parity) it has zeroed whole since their last use.
         std::uint32_t workerBatch;

@@ -116,7 +116,6 @@ void QZ_VoiceCircuitMin::renderJob(void* self, int index, int executor)
                 e.areaClear[parity] = false;
                 e.workerBatch = batch.number;
             }
-            e.area = area;
             float* modBuffers = area + channels * 64;
             auto* table = reinterpret_cast<std::int32_t*>(modBuffers + 32 * 16);
             copyForWorker(e.state, *batch.state);
@@ -230,11 +229,15 @@ void QZ_VoiceCircuitMin::collectVoiceJobs(QZ_ProcessState* state, int referenceV
     const int channels = std::min(state->numInternalChannels, numChannels + channelOffset);
     const int from = 16 * batch.start;
     const int samples = 16 * batch.count;
+    // Which area a share went into follows from who ran it: the executors' own records stay
+    // on the workers' cores.
+    const int parity = static_cast<int>(batch.number & 1u);
     for (int e = 1; e <= pool->workerCount(); ++e)
     {
-        if (executors[e].batch != batch.number)
+        const QZ_VoiceWorkerPool::ShareRun run = pool->lastRun(e);
+        if (run == QZ_VoiceWorkerPool::ShareRun::kNone)
             continue;
-        const float* area = executors[e].area;
+        const float* area = run == QZ_VoiceWorkerPool::ShareRun::kWorker ? workerArea(e, parity) : takeoverArea(e);
         for (int c = 0; c < channels; ++c)
         {
             float* y = state->workArea + 64 * c + from;

@@ -185,6 +185,7 @@ int QZ_VoiceWorkerPool::takeUntouchedShares(std::uint32_t generation)
         // The whole share or nothing: its jobs run in its order, on its executor's behalf.
         if (!word.compare_exchange_strong(seen, shareWord(generation, skipOf(seen), end, end), std::memory_order_acquire))
             continue;
+        runs[share] = ShareRun::kCaller;
         for (int position = begin; position < end; ++position)
             run(context, jobAt(seen, position), share);
         done += end - begin;
@@ -228,7 +229,10 @@ int QZ_VoiceWorkerPool::runBatch(int count, int callerLast)
 {
     count = std::clamp(count, 0, kMaxJobs);
     if (count == 0)
+    {
+        std::fill(std::begin(runs), std::end(runs), ShareRun::kNone);
         return 0;
+    }
     const bool keepsLast = callerLast >= 0 && callerLast < count;
     const int shared = count - (keepsLast ? 1 : 0);
     const unsigned skip = keepsLast ? static_cast<unsigned>(callerLast) : kNoSkip;
@@ -241,6 +245,7 @@ int QZ_VoiceWorkerPool::runBatch(int count, int callerLast)
         shareBounds(e, count, keepsLast, begin, end);
         shares[e].word.store(shareWord(generation, skip, begin, end), std::memory_order_relaxed);
         shareBegins[e] = begin;
+        runs[e] = end <= begin ? ShareRun::kNone : e == 0 ? ShareRun::kCaller : ShareRun::kWorker;
     }
     // The workers read it as they spin: stored only when it changes.
     if (!blockOpen.load(std::memory_order_relaxed))
@@ -268,6 +273,7 @@ void QZ_VoiceWorkerPool::runAlone(int count, int callerLast)
         int begin = 0;
         int end = 0;
         shareBounds(e, count, keepsLast, begin, end);
+        runs[e] = end <= begin ? ShareRun::kNone : ShareRun::kCaller;
         for (int position = begin; position < end; ++position)
             run(context, jobAt(word, position), e);
     }

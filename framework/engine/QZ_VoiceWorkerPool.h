@@ -52,6 +52,18 @@ public:
     // block is over. audio thread
     void closeBlock() { blockOpen.store(false, std::memory_order_relaxed); }
 
+    // Who ran an executor's share of the last batch: its worker, the caller (its own, one its
+    // worker had not begun, or all of them alone), or nobody (an empty share).
+    enum class ShareRun : std::uint8_t
+    {
+        kNone,
+        kWorker,
+        kCaller,
+    };
+    // Read by the caller after runBatch or runAlone, without touching the workers' lines.
+    // audio thread
+    ShareRun lastRun(int executor) const { return runs[executor]; }
+
     // The first job of executor `executor`'s share of a batch of `shared` jobs; its share
     // ends where the next executor's begins.
     static int shareBegin(int executor, int executors, int shared);
@@ -94,6 +106,7 @@ private:
     };
     Share shares[kMaxWorkers + 1];
     int shareBegins[kMaxWorkers + 1] = {}; // the current batch's, for the caller
+    ShareRun runs[kMaxWorkers + 1] = {};   // the current batch's, for the caller
     alignas(64) int workers = 0;
     JobFunction run;
     void (*startThread)(void*, int);

@@ -115,6 +115,17 @@ BOOST_DATA_TEST_CASE(everyJobRunsOnceForItsShare_andTheCallersLastJobLast, boost
                 if (share == 0 || alone)
                     BOOST_TEST((r.thread[job] == std::this_thread::get_id()));
             }
+            // The caller knows who ran each share without asking the executors.
+            for (int e = 0; e < executors; ++e)
+            {
+                using Run = QZ_VoiceWorkerPool::ShareRun;
+                Run expected = Run::kWorker;
+                if (lastOrder[e] < 0)
+                    expected = Run::kNone;
+                else if (shareThread[e] == std::this_thread::get_id())
+                    expected = Run::kCaller;
+                BOOST_TEST((pool.lastRun(e) == expected));
+            }
             if (keepsLast)
             {
                 BOOST_TEST(r.runs[row.callerLast] == 1);
