@@ -6,8 +6,6 @@
 #include "QZ_ProcessState.h"
 #include "QZ_ThreadCheck.h"
 
-#include <emmintrin.h>
-
 #include <cmath>
 #include <cstring>
 
@@ -59,45 +57,11 @@ bool passesTarget(float distance, float projected, float target)
     return (distance > 0.0f && projected > target) || (distance <= 0.0f && target > projected);
 }
 
-__m128i loadBits(const float* four)
-{
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(four));
-}
-
-// Whether the ramp below would store nothing new: each lane at its finite target bit for bit with
-// no slope, its value and its buffer's positions of the chunk holding the target already. An idle
-// block's check costs less than its rewrite.
-bool lanesAtRest(const QZ_CircuitVoiceHeader* lanes, const QZ_CircuitGlobalHeader* header,
-                 const QZ_ProcessState* state, int s, int n)
-{
-    const int first = header->firstModBuffer;
-    if (lanes->chunkStart != s || lanes->chunkCount != n || first < 0 || first > kMaxModValues - 4)
-        return false;
-    const __m128i target = loadBits(lanes->target);
-    __m128i differ = _mm_or_si128(_mm_xor_si128(loadBits(lanes->current), target), loadBits(lanes->slope));
-    differ = _mm_or_si128(differ, _mm_xor_si128(loadBits(state->modValues + first), target));
-    // A target that is no number never rests: the ramp gives it a slope.
-    const __m128i exponent = _mm_set1_epi32(0x7F800000);
-    differ = _mm_or_si128(differ, _mm_cmpeq_epi32(_mm_and_si128(target, exponent), exponent));
-    // Lane j's four positions per unit against its target in all four lanes.
-    const __m128i each[4] = {_mm_shuffle_epi32(target, 0x00), _mm_shuffle_epi32(target, 0x55),
-                             _mm_shuffle_epi32(target, 0xAA), _mm_shuffle_epi32(target, 0xFF)};
-    for (int j = 0; j < 4; ++j)
-    {
-        const float* buffer = state->modBuffers + kBufferFloats * (first + j) + 4 * s;
-        for (int u = 0; u < n; ++u)
-            differ = _mm_or_si128(differ, _mm_xor_si128(loadBits(buffer + 4 * u), each[j]));
-    }
-    return _mm_movemask_epi8(_mm_cmpeq_epi32(differ, _mm_setzero_si128())) == 0xFFFF;
-}
-
 // The four controller lanes of a ramped circuit: their smoothing and their buffers.
 void rampLanes(QZ_ProcessSlot* slot, QZ_ProcessState* state, int s, int n)
 {
     auto* lanes = static_cast<QZ_CircuitVoiceHeader*>(slot->voiceData);
     auto* header = static_cast<QZ_CircuitGlobalHeader*>(slot->globalData);
-    if (lanesAtRest(lanes, header, state, s, n))
-        return;
     lanes->chunkStart = s;
     lanes->chunkCount = n;
     const float eps = laneEpsilon();
