@@ -30,7 +30,6 @@ struct MeterChain
     const float* samples;
     float peak;
     float sum;
-    bool settled;
 };
 
 void runMeter(MeterChain& m, int n)
@@ -95,34 +94,36 @@ void QZ_AudioMan::measureLevels(int which, int channels, int n, bool silent)
         int pending = 0;
         for (int i = 0; i < channels; ++i)
         {
-            MeterChain& m = chains[i];
-            m.samples = pointers[i];
-            if (!m.samples)
+            const float* samples = pointers[i];
+            if (!samples)
                 continue;
-            m.peak = peak[i];
-            m.sum = 0.0f;
             // Silence on a settled meter changes nothing but the RMS's decay; the test is
-            // quick, where the peak's decay is one long chain of dependent steps.
-            m.settled = m.peak == 0.0f;
-            if (m.settled && !silent)
-                m.settled = QZ_FloatRows::allZero(m.samples, n);
-            if (!m.settled)
-                unsettled[pending++] = i;
+            // quick, where the peak's decay is one long chain of dependent steps. Such a
+            // channel, an idle block's every one, is done here and takes no chain.
+            bool settled = peak[i] == 0.0f;
+            if (settled && !silent)
+                settled = QZ_FloatRows::allZero(samples, n);
+            if (settled)
+            {
+                // Silence adds nothing: no division and root on the way.
+                rms[i] = 0.93f * (rms[i] > 0.0f ? rms[i] : 0.0f);
+                continue;
+            }
+            chains[pending] = MeterChain{samples, peak[i], 0.0f};
+            unsettled[pending++] = i;
         }
         int next = 0;
         for (; next + 1 < pending; next += 2)
-            runMeterPair(chains[unsettled[next]], chains[unsettled[next + 1]], n);
+            runMeterPair(chains[next], chains[next + 1], n);
         if (next < pending)
-            runMeter(chains[unsettled[next]], n);
-        for (int i = 0; i < channels; ++i)
+            runMeter(chains[next], n);
+        for (int u = 0; u < pending; ++u)
         {
-            const MeterChain& m = chains[i];
-            if (!m.samples)
-                continue;
+            const int i = unsettled[u];
+            const MeterChain& m = chains[u];
             const float previous = rms[i] > 0.0f ? rms[i] : 0.0f;
             peak[i] = m.peak;
-            // Silence adds nothing: no division and root on the way.
-            rms[i] = m.settled ? 0.93f * previous : std::sqrt(m.sum * (0.03f / static_cast<float>(n))) + 0.93f * previous;
+            rms[i] = std::sqrt(m.sum * (0.03f / static_cast<float>(n))) + 0.93f * previous;
         }
     }
     float loudestRms = 0.0f;
