@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 using namespace AudioManTest;
 
@@ -238,6 +239,77 @@ BOOST_FIXTURE_TEST_CASE(emptyBlock_keepsLevelsFinite, Metered)
     man.measureLevels(1, 2, 64);
     BOOST_TEST(std::isfinite(man.getOutputLevel(0)));
     BOOST_TEST(std::isfinite(*man.getMeterValuePointer(QZ_AudioMan::kOutputVU)));
+}
+
+// Channels settled in silence, sounding and missing side by side, over a loud block and then a
+// silent one: each channel's level and peak are the ones its own meter gives, step by step.
+struct MixRow
+{
+    const char* channels; // S silent, L loud, M missing
+};
+std::ostream& operator<<(std::ostream& os, const MixRow& r)
+{
+    return os << r.channels;
+}
+const MixRow kMixes[] = {{"SSS"}, {"LSL"}, {"SLLS"}, {"LLLLL"}, {"LMSL"}, {"MSSL"}};
+
+struct ChannelMeter
+{
+    float peak = 0.0f;
+    float rms = 0.0f;
+    void measure(const float* samples, int n)
+    {
+        if (!samples)
+        {
+            peak = 0.0f;
+            rms = -1.0f;
+            return;
+        }
+        const float previous = rms > 0.0f ? rms : 0.0f;
+        bool quiet = peak == 0.0f;
+        for (int k = 0; k < n; ++k)
+            quiet = quiet && samples[k] == 0.0f;
+        if (quiet)
+        {
+            rms = 0.93f * previous;
+            return;
+        }
+        float p = peak;
+        float sum = 0.0f;
+        for (int k = 0; k < n; ++k)
+        {
+            const float decayed = p * 0.999f;
+            p = std::fabs(samples[k]) > decayed ? std::fabs(samples[k]) : decayed;
+            sum += samples[k] * samples[k];
+        }
+        peak = p;
+        rms = std::sqrt(sum * (0.03f / static_cast<float>(n))) + 0.93f * previous;
+    }
+};
+
+BOOST_DATA_TEST_CASE_F(Metered, mixedChannels_eachMeasuredAsItsOwnMeter, boost::unit_test::data::make(kMixes), row)
+{
+    const int channels = static_cast<int>(std::strlen(row.channels));
+    std::vector<std::vector<float>> rows(static_cast<std::size_t>(channels), std::vector<float>(64, 0.0f));
+    std::vector<ChannelMeter> expected(static_cast<std::size_t>(channels));
+    for (int block = 0; block < 2; ++block)
+    {
+        for (int c = 0; c < channels; ++c)
+        {
+            std::vector<float>& samples = rows[static_cast<std::size_t>(c)];
+            for (int k = 0; k < 64; ++k)
+                samples[static_cast<std::size_t>(k)] =
+                    block == 0 && row.channels[c] == 'L' ? 0.25f * static_cast<float>((k * (c + 3)) % 7) - 0.5f : 0.0f;
+            state->outputs[c] = row.channels[c] == 'M' ? nullptr : samples.data();
+            expected[static_cast<std::size_t>(c)].measure(state->outputs[c], 64);
+        }
+        man.measureLevels(1, channels, 64);
+        for (int c = 0; c < channels; ++c)
+        {
+            BOOST_TEST(man.getOutputLevel(c) == expected[static_cast<std::size_t>(c)].rms, "block " << block << " channel " << c);
+            BOOST_TEST(man.getOutputLevel(16 + c) == expected[static_cast<std::size_t>(c)].peak, "block " << block << " channel " << c);
+        }
+    }
 }
 
 BOOST_AUTO_TEST_SUITE_END()
