@@ -241,6 +241,9 @@ public:
             const QZ_ProcessSlot* record; // the circuit's record of the child
             int firstOutput; // the modulation values the child publishes, within 0..63
             int endOutput;
+            // Runs this child and the next in one pass; null unless both have its process
+            // function and the child's object offers one.
+            QZ_PairProcessFunction pair;
         };
         QZ_ProcessState* state = nullptr;
         QZ_VoiceCircuitGlobals* g = nullptr;

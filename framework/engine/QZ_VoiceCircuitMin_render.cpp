@@ -636,6 +636,11 @@ bool QZ_VoiceCircuitMin::beginVoiceCall(QZ_ProcessState* state, VoiceCall& call)
         child.record = &record;
         child.firstOutput = std::clamp(first, 0, kMaxModValues);
         child.endOutput = std::clamp(first + object->getNumModOutputs(), child.firstOutput, kMaxModValues);
+        child.pair = nullptr;
+        // Asked only of neighbours that share a process function.
+        const QZ_ProcessSlot* previous = i > 0 ? call.children[i - 1].record : nullptr;
+        if (previous && record.process && previous->process == record.process)
+            call.children[i - 1].pair = previous->object->getPairProcessFunction(record.process);
     }
     return true;
 }
@@ -808,6 +813,26 @@ void QZ_VoiceCircuitMin::renderVoice(VoiceCall& call, int s, int n, int L)
         processChild(s, n, &copy, state);
         finished = copy.flags & kVoiceFinished;
     };
+    auto moveToVoice = [&](const QZ_ProcessSlot& record) {
+        QZ_ProcessSlot copy = record;
+        copy.voiceData = static_cast<char*>(record.voiceData) + voiceBytes;
+        copy.voiceOffset = voiceOffset;
+        copy.voice = static_cast<std::uint8_t>(L);
+        copy.flags = (record.flags & ~kVoiceFinished) | finished;
+        return copy;
+    };
+    // A child that did not run still publishes its buffers' last values.
+    auto publish = [&](const VoiceCall::Child& child, int cs, int cn) {
+        const float* rows = state->modBuffers + 4 * (cs + cn) - 1;
+        for (int o = child.firstOutput; o < child.endOutput; ++o)
+            state->modValues[o] = rows[16 * o];
+    };
+    // Both switched on, neither fading, the process functions as when the call began.
+    auto runsAsPair = [&](const VoiceCall::Child& child, const QZ_ProcessSlot& next) {
+        const QZ_ProcessSlot& record = *child.record;
+        return ((record.flags & next.flags & 1) != 0) && ((record.flags | next.flags) & kFadeMask) == 0 &&
+               record.process == next.process;
+    };
     for (int i = 0; i < call.childCount; ++i)
     {
         const VoiceCall::Child& child = call.children[i];
@@ -817,19 +842,23 @@ void QZ_VoiceCircuitMin::renderVoice(VoiceCall& call, int s, int n, int L)
             runChild(record);
             continue;
         }
-        QZ_ProcessSlot copy = record;
-        copy.voiceData = static_cast<char*>(record.voiceData) + voiceBytes;
-        copy.voiceOffset = voiceOffset;
-        copy.voice = static_cast<std::uint8_t>(L);
-        copy.flags = (record.flags & ~kVoiceFinished) | finished;
         int cs = s;
         int cn = n;
+        if (child.pair && runsAsPair(child, *call.children[i + 1].record))
+        {
+            const VoiceCall::Child& nextChild = call.children[++i];
+            QZ_ProcessSlot copy = moveToVoice(record);
+            QZ_ProcessSlot next = moveToVoice(*nextChild.record);
+            child.pair(&cs, &cn, &copy, &next, state);
+            publish(child, cs, cn);
+            publish(nextChild, cs, cn);
+            finished = next.flags & kVoiceFinished;
+            continue;
+        }
+        QZ_ProcessSlot copy = moveToVoice(record);
         if ((copy.flags & 1) && copy.process)
             copy.process(&cs, &cn, &copy, state);
-        // A child that did not run still publishes its buffers' last values.
-        const float* rows = state->modBuffers + 4 * (cs + cn) - 1;
-        for (int o = child.firstOutput; o < child.endOutput; ++o)
-            state->modValues[o] = rows[16 * o];
+        publish(child, cs, cn);
         finished = copy.flags & kVoiceFinished;
     }
     for (int i = call.childCount; i < header->orderCount; ++i)

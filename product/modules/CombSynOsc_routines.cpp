@@ -9,6 +9,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <xmmintrin.h>
 
 using CombPrimitives::clamp;
 
@@ -138,13 +139,36 @@ inline float oversampledSaturate(CombSynOscOversampler& o, float u)
     return 0.5f * (o.c2 + o.d2);
 }
 
+// Where a steady plucked block leaves its line's running fields.
+struct SteadyPluckEnd
+{
+    std::uint32_t readIndex, writeIndex;
+    float apIn, apOut, dcIn, dcOut, newLoopGain, energy;
+};
+
+// Stores the fields as commitCombLine would after readSteadyCombLine and followCombLine.
+inline void commitSteadyPluck(CombLine& line, const SteadyPluckEnd& e, float invN)
+{
+    using CombPrimitives::flush;
+    line.writeIndex = e.writeIndex;
+    line.readIndex = ((e.readIndex - 1u) & line.mask) + 1u;
+    line.loopGain = flush(e.newLoopGain);
+    line.apIn = flush(e.apIn);
+    line.apOut = flush(e.apOut);
+    line.dcIn = flush(e.dcIn);
+    line.dcOut = flush(e.dcOut);
+    float meanSquare = e.energy * invN;
+    if (meanSquare < 0.0f)
+        meanSquare = 0.0f;
+    line.level = flush((line.level + 0.01f * (std::sqrt(meanSquare) - line.level)) * 0.999f);
+}
+
 // A block of a plucked line whose tuning holds: the tap reads where the line does, so one
 // allpass gives the sample, and the line's fields run as locals and are committed straight
 // into the record (what readSteadyCombLine, followCombLine and commitCombLine do, without the
 // copies of the line and the tap). // audio thread
 void runSteadyPluck(const CombSynOscBlock& b, CombLine& line, float& state, float aa, float k)
 {
-    using CombPrimitives::flush;
     float* const buffer = line.buffer;
     const std::uint32_t mask = line.mask;
     std::uint32_t readIndex = line.readIndex;
@@ -175,18 +199,108 @@ void runSteadyPluck(const CombSynOscBlock& b, CombLine& line, float& state, floa
         energy += dcOut * dcOut;
         return s;
     });
-    line.writeIndex = writeIndex;
-    line.readIndex = ((readIndex - 1u) & mask) + 1u;
-    line.loopGain = flush(newLoopGain);
-    line.apIn = flush(apIn);
-    line.apOut = flush(apOut);
-    line.dcIn = flush(dcIn);
-    line.dcOut = flush(dcOut);
-    float meanSquare = energy * invN;
-    if (meanSquare < 0.0f)
-        meanSquare = 0.0f;
-    line.level = flush((line.level + 0.01f * (std::sqrt(meanSquare) - line.level)) * 0.999f);
+    commitSteadyPluck(line, {readIndex, writeIndex, apIn, apOut, dcIn, dcOut, newLoopGain, energy}, invN);
     state = s;
+}
+
+// The channel mix of one line of a steady pair, four samples at a time: out = s x gain + in,
+// from the pair loop's levels (first, second, ...) and gains (first left, second left, first
+// right, second right, ...). Each sample's inputs are read before its outputs are written,
+// and any aliasing between them is of the same sample. // audio thread
+template <int Lane>
+void mixSteadyPluckLine(const CombSynOscBlock& b, const float* levels, const float* gains)
+{
+    constexpr int kLevels = Lane == 0 ? _MM_SHUFFLE(2, 0, 2, 0) : _MM_SHUFFLE(3, 1, 3, 1);
+    for (int i = 0; i < b.n; i += 4)
+    {
+        const __m128 g01 = _mm_unpacklo_ps(_mm_load_ps(gains + 4 * i), _mm_load_ps(gains + 4 * i + 4));
+        const __m128 g23 = _mm_unpacklo_ps(_mm_load_ps(gains + 4 * i + 8), _mm_load_ps(gains + 4 * i + 12));
+        const __m128 r01 = _mm_unpackhi_ps(_mm_load_ps(gains + 4 * i), _mm_load_ps(gains + 4 * i + 4));
+        const __m128 r23 = _mm_unpackhi_ps(_mm_load_ps(gains + 4 * i + 8), _mm_load_ps(gains + 4 * i + 12));
+        const __m128 left = Lane == 0 ? _mm_movelh_ps(g01, g23) : _mm_movehl_ps(g23, g01);
+        const __m128 right = Lane == 0 ? _mm_movelh_ps(r01, r23) : _mm_movehl_ps(r23, r01);
+        const __m128 s = _mm_shuffle_ps(_mm_load_ps(levels + 2 * i), _mm_load_ps(levels + 2 * i + 4), kLevels);
+        const __m128 inL = _mm_loadu_ps(b.inL + i);
+        const __m128 inR = _mm_loadu_ps(b.inR + i);
+        _mm_storeu_ps(b.outL + i, _mm_add_ps(_mm_mul_ps(s, left), inL));
+        _mm_storeu_ps(b.outR + i, _mm_add_ps(_mm_mul_ps(s, right), inR));
+    }
+}
+
+// Two steady plucked lines in lanes 0 and 1 of each vector, so one operation steps both
+// recurrences. Each lane does the float operations runSteadyPluck does, in its order, so the
+// samples are the same bits. The loop keeps the levels and the ramped gains; the channels are
+// mixed after it, the first line's over the block before the second's, as the two routines
+// one after the other do. Blocks of at most kMaxPairSamples. // audio thread
+constexpr int kMaxPairSamples = 64;
+void runSteadyPluckPair(const CombSynOscBlock& a, CombLine& lineA, float& stateA, float aaA, const CombSynOscBlock& b,
+                        CombLine& lineB, float& stateB, float aaB, float k)
+{
+    const auto lanes = [](float first, float second) { return _mm_setr_ps(first, second, 0.0f, 0.0f); };
+    const auto second = [](__m128 v) { return _mm_cvtss_f32(_mm_shuffle_ps(v, v, 1)); };
+    float* const bufferA = lineA.buffer;
+    float* const bufferB = lineB.buffer;
+    const std::uint32_t maskA = lineA.mask;
+    const std::uint32_t maskB = lineB.mask;
+    std::uint32_t readA = lineA.readIndex;
+    std::uint32_t readB = lineB.readIndex;
+    std::uint32_t writeA = lineA.writeIndex;
+    std::uint32_t writeB = lineB.writeIndex;
+    __m128 apIn = lanes(lineA.apIn, lineB.apIn);
+    __m128 apOut = lanes(lineA.apOut, lineB.apOut);
+    const __m128 apCoef = lanes(lineA.apCoef, lineB.apCoef);
+    __m128 dcIn = lanes(lineA.dcIn, lineB.dcIn);
+    __m128 dcOut = lanes(lineA.dcOut, lineB.dcOut);
+    const __m128 loopGain = lanes(lineA.loopGain, lineB.loopGain);
+    const float newLoopGainA = lineA.level > 1.0f ? 1.0f / lineA.level : 1.0f;
+    const float newLoopGainB = lineB.level > 1.0f ? 1.0f / lineB.level : 1.0f;
+    const __m128 loopGainStep = _mm_sub_ps(lanes(newLoopGainA, newLoopGainB), loopGain);
+    const __m128 invN = _mm_set1_ps(a.invN); // the blocks' lengths are the same
+    const __m128 aa = lanes(aaA, aaB);
+    const __m128 kk = _mm_set1_ps(k);
+    __m128 crossfade = _mm_setzero_ps();
+    __m128 energy = _mm_setzero_ps();
+    __m128 s = lanes(stateA, stateB);
+    const CombSynOscGains gA = startCombSynOscGains(a);
+    const CombSynOscGains gB = startCombSynOscGains(b);
+    __m128 gain = _mm_setr_ps(gA.left, gB.left, gA.right, gB.right);
+    const __m128 gainStep = _mm_setr_ps(gA.stepL, gB.stepL, gA.stepR, gB.stepR);
+    alignas(16) float levels[2 * kMaxPairSamples];
+    alignas(16) float gains[4 * kMaxPairSamples];
+    for (int i = 0; i < a.n; ++i)
+    {
+        const __m128 x = _mm_unpacklo_ps(_mm_load_ss(bufferA + (readA & maskA)), _mm_load_ss(bufferB + (readB & maskB)));
+        const __m128 y = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(x, apOut), apCoef), apIn);
+        apIn = x;
+        apOut = y;
+        readA += 1;
+        readB += 1;
+        crossfade = _mm_add_ps(crossfade, invN);
+        s = _mm_add_ps(y, _mm_mul_ps(_mm_sub_ps(s, y), aa));
+        dcOut = _mm_add_ps(_mm_sub_ps(s, dcIn), _mm_mul_ps(kk, dcOut));
+        dcIn = s;
+        const __m128 fed = _mm_mul_ps(_mm_add_ps(loopGain, _mm_mul_ps(loopGainStep, crossfade)), dcOut);
+        _mm_store_ss(bufferA + (writeA & maskA), fed);
+        _mm_store_ss(bufferB + (writeB & maskB), _mm_shuffle_ps(fed, fed, 1));
+        writeA += 1;
+        writeB += 1;
+        energy = _mm_add_ps(energy, _mm_mul_ps(dcOut, dcOut));
+        gain = _mm_add_ps(gain, gainStep);
+        _mm_storel_pi(reinterpret_cast<__m64*>(levels + 2 * i), s);
+        _mm_store_ps(gains + 4 * i, gain);
+    }
+    mixSteadyPluckLine<0>(a, levels, gains);
+    mixSteadyPluckLine<1>(b, levels, gains);
+    commitSteadyPluck(lineA,
+                      {readA, writeA, _mm_cvtss_f32(apIn), _mm_cvtss_f32(apOut), _mm_cvtss_f32(dcIn),
+                       _mm_cvtss_f32(dcOut), newLoopGainA, _mm_cvtss_f32(energy)},
+                      a.invN);
+    commitSteadyPluck(lineB,
+                      {readB, writeB, second(apIn), second(apOut), second(dcIn), second(dcOut), newLoopGainB,
+                       second(energy)},
+                      b.invN);
+    stateA = _mm_cvtss_f32(s);
+    stateB = second(s);
 }
 } // namespace
 
@@ -235,6 +349,36 @@ void CombSynOsc::processPluck(int* start, int* count, QZ_ProcessSlot* slot, QZ_P
     commitCombLine(line, tp, b.invN);
     v.line1 = line;
     v.stateA = s;
+    finishCombSynOscBlock(b);
+}
+
+void CombSynOsc::processPluckPair(int* start, int* count, QZ_ProcessSlot* first, QZ_ProcessSlot* second,
+                                  QZ_ProcessState* state)
+{
+    // Neither half touches the flags: the second slot takes the first's finished bit now.
+    second->flags = (second->flags & ~kSlotVoiceFinished) | (first->flags & kSlotVoiceFinished);
+    auto* voiceA = static_cast<CombSynOscVoice*>(first->voiceData);
+    auto* voiceB = static_cast<CombSynOscVoice*>(second->voiceData);
+    const auto oneAfterTheOther = [&] {
+        processPluck(start, count, first, state);
+        processPluck(start, count, second, state);
+    };
+    if (!voiceA->delayBlock || !voiceB->delayBlock || voiceA == voiceB || plainLoops())
+        return oneAfterTheOther();
+    // The first's block changes only its own voice record and output channels: the second's
+    // decode, which reads its own record, parameters and the modulation rows, sees the same
+    // values now as after it. Decoding is repeatable, so the fallback may decode again.
+    CombSynOscBlock a = decodeCombSynOscBlock(*start, *count, first, state);
+    CombSynOscBlock b = decodeCombSynOscBlock(*start, *count, second, state);
+    if (a.n > kMaxPairSamples || a.excite || b.excite || !combLineKeepsTuning(voiceA->line1, a.pitch, 1.0f) ||
+        !combLineKeepsTuning(voiceB->line1, b.pitch, 1.0f))
+        return oneAfterTheOther();
+    const float dampA = damping(*voiceA, a.pitch, a.damp, state);
+    const float dampB = damping(*voiceB, b.pitch, b.damp, state);
+    const float k = 1.0f - 1.0f / state->sampleRate;
+    runSteadyPluckPair(a, voiceA->line1, voiceA->stateA, dampA * dampA, b, voiceB->line1, voiceB->stateA, dampB * dampB,
+                       k);
+    finishCombSynOscBlock(a);
     finishCombSynOscBlock(b);
 }
 
