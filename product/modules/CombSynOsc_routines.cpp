@@ -203,104 +203,150 @@ void runSteadyPluck(const CombSynOscBlock& b, CombLine& line, float& state, floa
     state = s;
 }
 
-// The channel mix of one line of a steady pair, four samples at a time: out = s x gain + in,
-// from the pair loop's levels (first, second, ...) and gains (first left, second left, first
-// right, second right, ...). Each sample's inputs are read before its outputs are written,
-// and any aliasing between them is of the same sample. // audio thread
+// The channel mix of one line of a steady pair, four samples at a time (blocks are whole
+// chunks of 16): out = (s x gain) + in,
+// the products as the pair loop left them (first left, second left, first right, second
+// right, a sample after the other). Each sample's inputs are read before its outputs are
+// written, and any aliasing between them is of the same sample. // audio thread
 template <int Lane>
-void mixSteadyPluckLine(const CombSynOscBlock& b, const float* levels, const float* gains)
+void mixSteadyPluckLine(const CombSynOscBlock& b, const float* scaled)
 {
-    constexpr int kLevels = Lane == 0 ? _MM_SHUFFLE(2, 0, 2, 0) : _MM_SHUFFLE(3, 1, 3, 1);
     for (int i = 0; i < b.n; i += 4)
     {
-        const __m128 g01 = _mm_unpacklo_ps(_mm_load_ps(gains + 4 * i), _mm_load_ps(gains + 4 * i + 4));
-        const __m128 g23 = _mm_unpacklo_ps(_mm_load_ps(gains + 4 * i + 8), _mm_load_ps(gains + 4 * i + 12));
-        const __m128 r01 = _mm_unpackhi_ps(_mm_load_ps(gains + 4 * i), _mm_load_ps(gains + 4 * i + 4));
-        const __m128 r23 = _mm_unpackhi_ps(_mm_load_ps(gains + 4 * i + 8), _mm_load_ps(gains + 4 * i + 12));
-        const __m128 left = Lane == 0 ? _mm_movelh_ps(g01, g23) : _mm_movehl_ps(g23, g01);
-        const __m128 right = Lane == 0 ? _mm_movelh_ps(r01, r23) : _mm_movehl_ps(r23, r01);
-        const __m128 s = _mm_shuffle_ps(_mm_load_ps(levels + 2 * i), _mm_load_ps(levels + 2 * i + 4), kLevels);
+        const float* p = scaled + 4 * i;
+        const __m128 p0 = _mm_load_ps(p);
+        const __m128 p1 = _mm_load_ps(p + 4);
+        const __m128 p2 = _mm_load_ps(p + 8);
+        const __m128 p3 = _mm_load_ps(p + 12);
+        const __m128 left01 = _mm_unpacklo_ps(p0, p1);
+        const __m128 left23 = _mm_unpacklo_ps(p2, p3);
+        const __m128 right01 = _mm_unpackhi_ps(p0, p1);
+        const __m128 right23 = _mm_unpackhi_ps(p2, p3);
+        const __m128 left = Lane == 0 ? _mm_movelh_ps(left01, left23) : _mm_movehl_ps(left23, left01);
+        const __m128 right = Lane == 0 ? _mm_movelh_ps(right01, right23) : _mm_movehl_ps(right23, right01);
         const __m128 inL = _mm_loadu_ps(b.inL + i);
         const __m128 inR = _mm_loadu_ps(b.inR + i);
-        _mm_storeu_ps(b.outL + i, _mm_add_ps(_mm_mul_ps(s, left), inL));
-        _mm_storeu_ps(b.outR + i, _mm_add_ps(_mm_mul_ps(s, right), inR));
+        _mm_storeu_ps(b.outL + i, _mm_add_ps(left, inL));
+        _mm_storeu_ps(b.outR + i, _mm_add_ps(right, inR));
     }
+}
+
+// The running state of two steady plucked lines, the first in lane 0, the second in lane 1.
+struct PluckPairLanes
+{
+    float* bufferA;
+    float* bufferB;
+    std::uint32_t maskA, maskB;
+    std::uint32_t readA, readB, writeA, writeB;
+    __m128 apIn, apOut, apCoef, dcIn, dcOut, loopGain, loopGainStep, invN, aa, k;
+    __m128 energy, s;
+    __m128 gain, gainStep; // first left, second left, first right, second right
+};
+
+// The lines' loop over n samples, keeping each sample's levels times its channel gains for
+// the mix. // audio thread
+void stepPluckPair(PluckPairLanes& p, int n, float* scaled)
+{
+    float* const bufferA = p.bufferA;
+    float* const bufferB = p.bufferB;
+    const std::uint32_t maskA = p.maskA;
+    const std::uint32_t maskB = p.maskB;
+    const std::uint32_t readA = p.readA;
+    const std::uint32_t readB = p.readB;
+    const std::uint32_t writeA = p.writeA;
+    const std::uint32_t writeB = p.writeB;
+    __m128 apIn = p.apIn;
+    __m128 apOut = p.apOut;
+    __m128 dcIn = p.dcIn;
+    __m128 dcOut = p.dcOut;
+    __m128 crossfade = _mm_setzero_ps();
+    __m128 energy = p.energy;
+    __m128 s = p.s;
+    __m128 gain = p.gain;
+    for (int i = 0; i < n; ++i)
+    {
+        const std::uint32_t u = static_cast<std::uint32_t>(i);
+        const __m128 x = _mm_unpacklo_ps(_mm_load_ss(bufferA + ((readA + u) & maskA)),
+                                         _mm_load_ss(bufferB + ((readB + u) & maskB)));
+        const __m128 y = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(x, apOut), p.apCoef), apIn);
+        apIn = x;
+        apOut = y;
+        crossfade = _mm_add_ps(crossfade, p.invN);
+        s = _mm_add_ps(y, _mm_mul_ps(_mm_sub_ps(s, y), p.aa));
+        dcOut = _mm_add_ps(_mm_sub_ps(s, dcIn), _mm_mul_ps(p.k, dcOut));
+        dcIn = s;
+        const __m128 fed = _mm_mul_ps(_mm_add_ps(p.loopGain, _mm_mul_ps(p.loopGainStep, crossfade)), dcOut);
+        _mm_store_ss(bufferA + ((writeA + u) & maskA), fed);
+        _mm_store_ss(bufferB + ((writeB + u) & maskB), _mm_shuffle_ps(fed, fed, 1));
+        energy = _mm_add_ps(energy, _mm_mul_ps(dcOut, dcOut));
+        gain = _mm_add_ps(gain, p.gainStep);
+        _mm_store_ps(scaled + 4 * i, _mm_mul_ps(_mm_movelh_ps(s, s), gain));
+    }
+    const auto samples = static_cast<std::uint32_t>(n);
+    p.readA = readA + samples;
+    p.readB = readB + samples;
+    p.writeA = writeA + samples;
+    p.writeB = writeB + samples;
+    p.apIn = apIn;
+    p.apOut = apOut;
+    p.dcIn = dcIn;
+    p.dcOut = dcOut;
+    p.energy = energy;
+    p.s = s;
 }
 
 // Two steady plucked lines in lanes 0 and 1 of each vector, so one operation steps both
 // recurrences. Each lane does the float operations runSteadyPluck does, in its order, so the
-// samples are the same bits. The loop keeps the levels and the ramped gains; the channels are
-// mixed after it, the first line's over the block before the second's, as the two routines
-// one after the other do. Blocks of at most kMaxPairSamples. // audio thread
+// samples are the same bits. The loop keeps each sample's levels times its ramped gains; the
+// channels are mixed after it, the first line's over the block before the second's, as the
+// two routines one after the other do. Blocks of at most kMaxPairSamples. // audio thread
 constexpr int kMaxPairSamples = 64;
 void runSteadyPluckPair(const CombSynOscBlock& a, CombLine& lineA, float& stateA, float aaA, const CombSynOscBlock& b,
                         CombLine& lineB, float& stateB, float aaB, float k)
 {
     const auto lanes = [](float first, float second) { return _mm_setr_ps(first, second, 0.0f, 0.0f); };
     const auto second = [](__m128 v) { return _mm_cvtss_f32(_mm_shuffle_ps(v, v, 1)); };
-    float* const bufferA = lineA.buffer;
-    float* const bufferB = lineB.buffer;
-    const std::uint32_t maskA = lineA.mask;
-    const std::uint32_t maskB = lineB.mask;
-    std::uint32_t readA = lineA.readIndex;
-    std::uint32_t readB = lineB.readIndex;
-    std::uint32_t writeA = lineA.writeIndex;
-    std::uint32_t writeB = lineB.writeIndex;
-    __m128 apIn = lanes(lineA.apIn, lineB.apIn);
-    __m128 apOut = lanes(lineA.apOut, lineB.apOut);
-    const __m128 apCoef = lanes(lineA.apCoef, lineB.apCoef);
-    __m128 dcIn = lanes(lineA.dcIn, lineB.dcIn);
-    __m128 dcOut = lanes(lineA.dcOut, lineB.dcOut);
-    const __m128 loopGain = lanes(lineA.loopGain, lineB.loopGain);
     const float newLoopGainA = lineA.level > 1.0f ? 1.0f / lineA.level : 1.0f;
     const float newLoopGainB = lineB.level > 1.0f ? 1.0f / lineB.level : 1.0f;
-    const __m128 loopGainStep = _mm_sub_ps(lanes(newLoopGainA, newLoopGainB), loopGain);
-    const __m128 invN = _mm_set1_ps(a.invN); // the blocks' lengths are the same
-    const __m128 aa = lanes(aaA, aaB);
-    const __m128 kk = _mm_set1_ps(k);
-    __m128 crossfade = _mm_setzero_ps();
-    __m128 energy = _mm_setzero_ps();
-    __m128 s = lanes(stateA, stateB);
+    const __m128 loopGain = lanes(lineA.loopGain, lineB.loopGain);
     const CombSynOscGains gA = startCombSynOscGains(a);
     const CombSynOscGains gB = startCombSynOscGains(b);
-    __m128 gain = _mm_setr_ps(gA.left, gB.left, gA.right, gB.right);
-    const __m128 gainStep = _mm_setr_ps(gA.stepL, gB.stepL, gA.stepR, gB.stepR);
-    alignas(16) float levels[2 * kMaxPairSamples];
-    alignas(16) float gains[4 * kMaxPairSamples];
-    for (int i = 0; i < a.n; ++i)
-    {
-        const __m128 x = _mm_unpacklo_ps(_mm_load_ss(bufferA + (readA & maskA)), _mm_load_ss(bufferB + (readB & maskB)));
-        const __m128 y = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(x, apOut), apCoef), apIn);
-        apIn = x;
-        apOut = y;
-        readA += 1;
-        readB += 1;
-        crossfade = _mm_add_ps(crossfade, invN);
-        s = _mm_add_ps(y, _mm_mul_ps(_mm_sub_ps(s, y), aa));
-        dcOut = _mm_add_ps(_mm_sub_ps(s, dcIn), _mm_mul_ps(kk, dcOut));
-        dcIn = s;
-        const __m128 fed = _mm_mul_ps(_mm_add_ps(loopGain, _mm_mul_ps(loopGainStep, crossfade)), dcOut);
-        _mm_store_ss(bufferA + (writeA & maskA), fed);
-        _mm_store_ss(bufferB + (writeB & maskB), _mm_shuffle_ps(fed, fed, 1));
-        writeA += 1;
-        writeB += 1;
-        energy = _mm_add_ps(energy, _mm_mul_ps(dcOut, dcOut));
-        gain = _mm_add_ps(gain, gainStep);
-        _mm_storel_pi(reinterpret_cast<__m64*>(levels + 2 * i), s);
-        _mm_store_ps(gains + 4 * i, gain);
-    }
-    mixSteadyPluckLine<0>(a, levels, gains);
-    mixSteadyPluckLine<1>(b, levels, gains);
+    PluckPairLanes p{lineA.buffer,
+                     lineB.buffer,
+                     lineA.mask,
+                     lineB.mask,
+                     lineA.readIndex,
+                     lineB.readIndex,
+                     lineA.writeIndex,
+                     lineB.writeIndex,
+                     lanes(lineA.apIn, lineB.apIn),
+                     lanes(lineA.apOut, lineB.apOut),
+                     lanes(lineA.apCoef, lineB.apCoef),
+                     lanes(lineA.dcIn, lineB.dcIn),
+                     lanes(lineA.dcOut, lineB.dcOut),
+                     loopGain,
+                     _mm_sub_ps(lanes(newLoopGainA, newLoopGainB), loopGain),
+                     _mm_set1_ps(a.invN), // the blocks' lengths are the same
+                     lanes(aaA, aaB),
+                     _mm_set1_ps(k),
+                     _mm_setzero_ps(),
+                     lanes(stateA, stateB),
+                     _mm_setr_ps(gA.left, gB.left, gA.right, gB.right),
+                     _mm_setr_ps(gA.stepL, gB.stepL, gA.stepR, gB.stepR)};
+    alignas(16) float scaled[4 * kMaxPairSamples];
+    stepPluckPair(p, a.n, scaled);
+    mixSteadyPluckLine<0>(a, scaled);
+    mixSteadyPluckLine<1>(b, scaled);
     commitSteadyPluck(lineA,
-                      {readA, writeA, _mm_cvtss_f32(apIn), _mm_cvtss_f32(apOut), _mm_cvtss_f32(dcIn),
-                       _mm_cvtss_f32(dcOut), newLoopGainA, _mm_cvtss_f32(energy)},
+                      {p.readA, p.writeA, _mm_cvtss_f32(p.apIn), _mm_cvtss_f32(p.apOut), _mm_cvtss_f32(p.dcIn),
+                       _mm_cvtss_f32(p.dcOut), newLoopGainA, _mm_cvtss_f32(p.energy)},
                       a.invN);
     commitSteadyPluck(lineB,
-                      {readB, writeB, second(apIn), second(apOut), second(dcIn), second(dcOut), newLoopGainB,
-                       second(energy)},
+                      {p.readB, p.writeB, second(p.apIn), second(p.apOut), second(p.dcIn), second(p.dcOut),
+                       newLoopGainB, second(p.energy)},
                       b.invN);
-    stateA = _mm_cvtss_f32(s);
-    stateB = second(s);
+    stateA = _mm_cvtss_f32(p.s);
+    stateB = second(p.s);
 }
 } // namespace
 
