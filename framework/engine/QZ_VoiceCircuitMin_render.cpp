@@ -21,7 +21,7 @@ namespace
 {
 constexpr int kFadeMask = 0xfff0000;
 constexpr int kFadeShift = 16;
-constexpr int kVoiceFinished = 0x20;
+constexpr int kVoiceFinished = kSlotVoiceFinished;
 constexpr int kNoFade = 1024;
 constexpr int kMaxVoiceBuffers = 32;
 constexpr int kMaxModValues = 64;
@@ -827,7 +827,7 @@ void QZ_VoiceCircuitMin::renderVoice(VoiceCall& call, int s, int n, int L)
         for (int o = child.firstOutput; o < child.endOutput; ++o)
             state->modValues[o] = rows[16 * o];
     };
-    // Both switched on, neither fading, the process functions as when the call began.
+    // Both switched on, neither fading, and still of one process function.
     auto runsAsPair = [&](const VoiceCall::Child& child, const QZ_ProcessSlot& next) {
         const QZ_ProcessSlot& record = *child.record;
         return ((record.flags & next.flags & 1) != 0) && ((record.flags | next.flags) & kFadeMask) == 0 &&
