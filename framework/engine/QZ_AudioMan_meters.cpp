@@ -22,6 +22,61 @@ float QZ_AudioMan::getOutputLevel(int index)
     return (index >= 0 && index < 32) ? levels[32 + index] : 0.0f;
 }
 
+namespace
+{
+// One channel's meter over a block: the peak's decay, then the level's sum of squares.
+struct MeterChain
+{
+    const float* samples;
+    float peak;
+    float sum;
+    bool settled;
+};
+
+void runMeter(MeterChain& m, int n)
+{
+    float p = m.peak;
+    float sum = 0.0f;
+    for (int k = 0; k < n; ++k)
+    {
+        const float x = m.samples[k];
+        const float decayed = p * 0.999f;
+        const float magnitude = std::fabs(x);
+        p = magnitude > decayed ? magnitude : decayed;
+        sum += x * x;
+    }
+    m.peak = p;
+    m.sum = sum;
+}
+
+// Two channels' chains in one loop: each is one long run of dependent steps, and side by side
+// they overlap. Each channel's steps are the ones runMeter takes.
+void runMeterPair(MeterChain& a, MeterChain& b, int n)
+{
+    float pa = a.peak;
+    float pb = b.peak;
+    float sumA = 0.0f;
+    float sumB = 0.0f;
+    for (int k = 0; k < n; ++k)
+    {
+        const float xa = a.samples[k];
+        const float xb = b.samples[k];
+        const float decayedA = pa * 0.999f;
+        const float decayedB = pb * 0.999f;
+        const float magnitudeA = std::fabs(xa);
+        const float magnitudeB = std::fabs(xb);
+        pa = magnitudeA > decayedA ? magnitudeA : decayedA;
+        pb = magnitudeB > decayedB ? magnitudeB : decayedB;
+        sumA += xa * xa;
+        sumB += xb * xb;
+    }
+    a.peak = pa;
+    a.sum = sumA;
+    b.peak = pb;
+    b.sum = sumB;
+}
+} // namespace
+
 void QZ_AudioMan::measureLevels(int which, int channels, int n, bool silent)
 {
     QZ_ThreadCheck::assertAudioThread();
@@ -32,39 +87,53 @@ void QZ_AudioMan::measureLevels(int which, int channels, int n, bool silent)
     float* const* pointers = which == 0 ? processState->inputs : processState->outputs;
     if (channels > 16)
         channels = 16;
+    // An empty block would divide by zero and the NaN would stay in the feedback.
+    if (n > 0)
+    {
+        MeterChain chains[16];
+        int unsettled[16];
+        int pending = 0;
+        for (int i = 0; i < channels; ++i)
+        {
+            MeterChain& m = chains[i];
+            m.samples = pointers[i];
+            if (!m.samples)
+                continue;
+            m.peak = peak[i];
+            m.sum = 0.0f;
+            // Silence on a settled meter changes nothing but the RMS's decay; the test is
+            // quick, where the peak's decay is one long chain of dependent steps.
+            m.settled = m.peak == 0.0f;
+            if (m.settled && !silent)
+                m.settled = QZ_FloatRows::allZero(m.samples, n);
+            if (!m.settled)
+                unsettled[pending++] = i;
+        }
+        int next = 0;
+        for (; next + 1 < pending; next += 2)
+            runMeterPair(chains[unsettled[next]], chains[unsettled[next + 1]], n);
+        if (next < pending)
+            runMeter(chains[unsettled[next]], n);
+        for (int i = 0; i < channels; ++i)
+        {
+            const MeterChain& m = chains[i];
+            if (!m.samples)
+                continue;
+            const float previous = rms[i] > 0.0f ? rms[i] : 0.0f;
+            peak[i] = m.peak;
+            // Silence adds nothing: no division and root on the way.
+            rms[i] = m.settled ? 0.93f * previous : std::sqrt(m.sum * (0.03f / static_cast<float>(n))) + 0.93f * previous;
+        }
+    }
     float loudestRms = 0.0f;
     float loudestPeak = 0.0f;
     for (int i = 0; i < channels; ++i)
     {
-        const float* samples = pointers[i];
-        if (!samples)
+        if (!pointers[i])
         {
             peak[i] = 0.0f;
             rms[i] = -1.0f;
             continue;
-        }
-        // An empty block would divide by zero and the NaN would stay in the feedback.
-        if (n > 0)
-        {
-            float p = peak[i];
-            float sum = 0.0f;
-            // Silence on a settled meter changes nothing but the RMS's decay; the test is
-            // quick, where the peak's decay is one long chain of dependent steps.
-            bool settled = p == 0.0f;
-            if (settled && !silent)
-                settled = QZ_FloatRows::allZero(samples, n);
-            for (int k = 0; !settled && k < n; ++k)
-            {
-                const float x = samples[k];
-                const float decayed = p * 0.999f;
-                const float magnitude = std::fabs(x);
-                p = magnitude > decayed ? magnitude : decayed;
-                sum += x * x;
-            }
-            const float previous = rms[i] > 0.0f ? rms[i] : 0.0f;
-            peak[i] = p;
-            // Silence adds nothing: no division and root on the way.
-            rms[i] = settled ? 0.93f * previous : std::sqrt(sum * (0.03f / static_cast<float>(n))) + 0.93f * previous;
         }
         if (rms[i] > loudestRms)
             loudestRms = rms[i];

@@ -358,6 +358,12 @@ protected:
     void recomputeVoiceMode();
     // One job of the batch on an executor (0: the audio thread) with its own process state.
     static void renderJob(void* circuit, int job, int executor);
+    // After a worker's share: zeroes the area its next batch renders into. On the worker.
+    static void tidyWorkerArea(void* circuit, int executor);
+    // Executor's areas: two a worker alternates between by batch parity, and one for a share
+    // the audio thread runs in its place (which the worker may be tidying the other two).
+    float* workerArea(int executor, int parity) const { return getRenderArea(executor + parity * voiceSlots); }
+    float* takeoverArea(int executor) const { return getRenderArea(executor + 2 * voiceSlots); }
     void stopWorkers();
 
     bool fullSection = false;
@@ -408,6 +414,11 @@ protected:
         // What the executor's jobs of one batch share, found at its first job.
         VoiceCall call;
         bool callReady;
+        // Only the worker's own thread touches these: the batch it last readied, and which of
+        // its two areas (by batch parity) it has zeroed whole since their last use.
+        std::uint32_t workerBatch;
+        bool areaClear[2];
+        int clearedChannels[2];
     };
     // By executor; the audio thread's (0) keeps only its voice call, as it renders on the
     // call's own process state.

@@ -44,10 +44,15 @@ void QZ_VoiceCircuitMin::startWantedWorkers()
     // Set here, not on the workers: the audio thread runs a share whose worker has not begun,
     // maybe before that worker's thread ever ran.
     for (int e = 0; e <= std::max(0, workers); ++e)
+    {
         executors[e].batch = ~0u;
+        executors[e].workerBatch = ~0u;
+        executors[e].areaClear[0] = executors[e].areaClear[1] = false;
+    }
     for (int v = 0; v < kMaxVoiceSlots; ++v)
         voiceRandom[v].state = QZ_ThreadRandom::makeVoiceState(v);
-    auto* pool = new QZ_VoiceWorkerPool(workers, &QZ_VoiceCircuitMin::renderJob, nullptr, this);
+    auto* pool = new QZ_VoiceWorkerPool(workers, &QZ_VoiceCircuitMin::renderJob, nullptr, this,
+                                        &QZ_VoiceCircuitMin::tidyWorkerArea);
     workerPool.store(pool, std::memory_order_release);
 }
 
@@ -99,12 +104,24 @@ void QZ_VoiceCircuitMin::renderJob(void* self, int index, int executor)
         if (executor != 0)
         {
             const int channels = circuit->numChannels + circuit->channelOffset;
-            float* area = circuit->getRenderArea(executor);
+            // On the worker, the area of the batch's parity, which it zeroed after its last
+            // share while the audio thread went on; on the audio thread, an area of its own.
+            float* area = circuit->takeoverArea(executor);
+            bool clear = false;
+            if (QZ_VoiceWorkerPool::onWorkerThread())
+            {
+                const int parity = static_cast<int>(batch.number & 1u);
+                area = circuit->workerArea(executor, parity);
+                clear = e.areaClear[parity] && e.clearedChannels[parity] >= channels;
+                e.areaClear[parity] = false;
+                e.workerBatch = batch.number;
+            }
             float* modBuffers = area + channels * 64;
             auto* table = reinterpret_cast<std::int32_t*>(modBuffers + 32 * 16);
             copyForWorker(e.state, *batch.state);
-            for (int c = 0; c < channels; ++c)
-                QZ_FloatRows::zero(area + c * 64 + 16 * batch.start, 16 * batch.count);
+            if (!clear)
+                for (int c = 0; c < channels; ++c)
+                    QZ_FloatRows::zero(area + c * 64 + 16 * batch.start, 16 * batch.count);
             const auto globalBuffers = static_cast<std::size_t>(batch.globalBuffers);
             std::memcpy(modBuffers, batch.modBuffers, sizeof(float) * 16 * globalBuffers);
             if (batch.modBufferTable)
@@ -132,6 +149,20 @@ void QZ_VoiceCircuitMin::renderJob(void* self, int index, int executor)
         const QZ_Platform::DenormalGuard flushDenormals;
         circuit->renderVoice(e.call, job.start, job.count, job.voice);
     }
+}
+
+void QZ_VoiceCircuitMin::tidyWorkerArea(void* self, int executor)
+{
+    auto* circuit = static_cast<QZ_VoiceCircuitMin*>(self);
+    Executor& e = circuit->executors[executor];
+    // The other parity's area: the audio thread added it in before this batch began.
+    const int parity = static_cast<int>((e.workerBatch + 1u) & 1u);
+    if (e.areaClear[parity])
+        return;
+    const int channels = circuit->numChannels + circuit->channelOffset;
+    QZ_FloatRows::zero(circuit->workerArea(executor, parity), 64 * channels);
+    e.areaClear[parity] = true;
+    e.clearedChannels[parity] = channels;
 }
 
 bool QZ_VoiceCircuitMin::canRenderOnWorkers(const QZ_ProcessState* state)
@@ -198,11 +229,15 @@ void QZ_VoiceCircuitMin::collectVoiceJobs(QZ_ProcessState* state, int referenceV
     const int channels = std::min(state->numInternalChannels, numChannels + channelOffset);
     const int from = 16 * batch.start;
     const int samples = 16 * batch.count;
+    // Which area a share went into follows from who ran it: the executors' own records stay
+    // on the workers' cores.
+    const int parity = static_cast<int>(batch.number & 1u);
     for (int e = 1; e <= pool->workerCount(); ++e)
     {
-        if (executors[e].batch != batch.number)
+        const QZ_VoiceWorkerPool::ShareRun run = pool->lastRun(e);
+        if (run == QZ_VoiceWorkerPool::ShareRun::kNone)
             continue;
-        const float* area = getRenderArea(e);
+        const float* area = run == QZ_VoiceWorkerPool::ShareRun::kWorker ? workerArea(e, parity) : takeoverArea(e);
         for (int c = 0; c < channels; ++c)
         {
             float* y = state->workArea + 64 * c + from;

@@ -2,6 +2,7 @@
 // words, a spin while the host block is open, a futex sleep after it.
 #include "QZ_VoiceWorkerPool.h"
 
+#include "QZ_DenormalGuard.h"
 #include "QZ_ThreadCheck.h"
 
 #include <algorithm>
@@ -15,6 +16,9 @@
 
 namespace
 {
+// Initial-exec: no allocation at a thread's first use inside the loaded plug-in library.
+thread_local bool tWorkerThread __attribute__((tls_model("initial-exec"))) = false;
+
 // How long a worker spins for the next batch of an open block before it sleeps: far longer
 // than the audio thread's work between two calls of a block, short against a block's period.
 // Bounds the spin when a block is never closed (the circuit stopped rendering on the pool).
@@ -90,8 +94,9 @@ void QZ_VoiceWorkerPool::wakeSleepers()
 }
 
 QZ_VoiceWorkerPool::QZ_VoiceWorkerPool(int inWorkers, JobFunction inRun, void (*inStartThread)(void*, int),
-                                       void* inContext)
-    : workers(std::clamp(inWorkers, 0, kMaxWorkers)), run(inRun), startThread(inStartThread), context(inContext)
+                                       void* inContext, void (*inShareDone)(void*, int))
+    : workers(std::clamp(inWorkers, 0, kMaxWorkers)), run(inRun), startThread(inStartThread), context(inContext),
+      shareDone(inShareDone)
 {
     for (int w = 0; w < workers; ++w)
         threads[w] = std::thread(&QZ_VoiceWorkerPool::workerLoop, this, w + 1);
@@ -108,6 +113,11 @@ QZ_VoiceWorkerPool::~QZ_VoiceWorkerPool()
             threads[w].join();
 }
 
+bool QZ_VoiceWorkerPool::onWorkerThread()
+{
+    return tWorkerThread;
+}
+
 int QZ_VoiceWorkerPool::usableCores()
 {
     cpu_set_t set;
@@ -122,30 +132,42 @@ int QZ_VoiceWorkerPool::shareBegin(int executor, int executors, int jobs)
     return executor * jobs / executors;
 }
 
-int QZ_VoiceWorkerPool::claim(int share, std::uint32_t generation)
+bool QZ_VoiceWorkerPool::claim(int share, std::uint32_t generation, std::uint64_t& claimed)
 {
     std::atomic<std::uint64_t>& word = shares[share].word;
     std::uint64_t seen = word.load(std::memory_order_acquire);
     for (;;)
     {
         if (generationOf(seen) != generation || nextOf(seen) >= endOf(seen))
-            return -1;
-        if (word.compare_exchange_weak(seen, seen + (1u << 8), std::memory_order_acquire, std::memory_order_acquire))
-            return jobAt(seen, nextOf(seen));
+            return false;
+        const std::uint64_t taken = shareWord(generation, skipOf(seen), endOf(seen), endOf(seen));
+        if (word.compare_exchange_weak(seen, taken, std::memory_order_acquire, std::memory_order_acquire))
+        {
+            claimed = seen;
+            return true;
+        }
     }
 }
 
 int QZ_VoiceWorkerPool::runShare(std::uint32_t generation, int executor)
 {
-    int done = 0;
-    for (int job = claim(executor, generation); job >= 0; job = claim(executor, generation))
-    {
-        run(context, job, executor);
-        ++done;
-    }
+    // The whole share in one exchange: its jobs run in order on one thread either way, and the
+    // word, which the caller looks at, moves between the cores once.
+    std::uint64_t claimed = 0;
+    if (!claim(executor, generation, claimed))
+        return 0;
+    const int begin = nextOf(claimed);
+    const int end = endOf(claimed);
+    for (int position = begin; position < end; ++position)
+        run(context, jobAt(claimed, position), executor);
+    const int done = end - begin;
     // One store to the shared count per executor and batch, not one per job.
-    if (done > 0 && executor != 0)
+    if (executor != 0)
+    {
         finished.fetch_add(done, std::memory_order_release);
+        if (shareDone)
+            shareDone(context, executor);
+    }
     return done;
 }
 
@@ -163,6 +185,7 @@ int QZ_VoiceWorkerPool::takeUntouchedShares(std::uint32_t generation)
         // The whole share or nothing: its jobs run in its order, on its executor's behalf.
         if (!word.compare_exchange_strong(seen, shareWord(generation, skipOf(seen), end, end), std::memory_order_acquire))
             continue;
+        runs[share] = ShareRun::kCaller;
         for (int position = begin; position < end; ++position)
             run(context, jobAt(seen, position), share);
         done += end - begin;
@@ -206,7 +229,10 @@ int QZ_VoiceWorkerPool::runBatch(int count, int callerLast)
 {
     count = std::clamp(count, 0, kMaxJobs);
     if (count == 0)
+    {
+        std::fill(std::begin(runs), std::end(runs), ShareRun::kNone);
         return 0;
+    }
     const bool keepsLast = callerLast >= 0 && callerLast < count;
     const int shared = count - (keepsLast ? 1 : 0);
     const unsigned skip = keepsLast ? static_cast<unsigned>(callerLast) : kNoSkip;
@@ -219,6 +245,7 @@ int QZ_VoiceWorkerPool::runBatch(int count, int callerLast)
         shareBounds(e, count, keepsLast, begin, end);
         shares[e].word.store(shareWord(generation, skip, begin, end), std::memory_order_relaxed);
         shareBegins[e] = begin;
+        runs[e] = end <= begin ? ShareRun::kNone : e == 0 ? ShareRun::kCaller : ShareRun::kWorker;
     }
     // The workers read it as they spin: stored only when it changes.
     if (!blockOpen.load(std::memory_order_relaxed))
@@ -246,6 +273,7 @@ void QZ_VoiceWorkerPool::runAlone(int count, int callerLast)
         int begin = 0;
         int end = 0;
         shareBounds(e, count, keepsLast, begin, end);
+        runs[e] = end <= begin ? ShareRun::kNone : ShareRun::kCaller;
         for (int position = begin; position < end; ++position)
             run(context, jobAt(word, position), e);
     }
@@ -293,8 +321,11 @@ std::uint32_t QZ_VoiceWorkerPool::waitForBatch(std::uint32_t seen)
 
 void QZ_VoiceWorkerPool::workerLoop(int executor)
 {
-    // A worker renders voices for the audio thread all its life.
+    // A worker renders voices for the audio thread all its life. With denormals flushed for
+    // all of it, the guard each job sets up finds its control word set and changes nothing.
     const QZ_ThreadCheck::AudioScope audioThread;
+    const QZ_Platform::DenormalGuard flushDenormals;
+    tWorkerThread = true;
     if (startThread)
         startThread(context, executor);
     // From the pool's first generation: a batch handed over before the thread ran is still

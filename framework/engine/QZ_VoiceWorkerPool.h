@@ -5,8 +5,8 @@
 // returns when every job is done: no lock, no allocation, and no system call except the
 // wake-up and, while a worker's last job is late, a yield of the core (the worker may share it).
 // Each executor has a share of the batch (contiguous, by count), so a voice stays on one core
-// from call to call while the voices do not change; a share runs in order on its executor, or
-// whole on the caller when its worker has not begun it by the time the caller's own is done
+// from call to call while the voices do not change; a share runs whole and in order on its
+// executor, or on the caller when its worker has not taken it by the time the caller's own is done
 // (the job function then runs on the caller for that executor). While a host block is open the
 // workers wait for the next batch without a system call; once it is over they sleep until the
 // next one, after a spin far shorter than a block's period.
@@ -27,8 +27,11 @@ public:
     static constexpr int kMaxJobs = 255;
 
     // Starts `workers` threads (clamped to 0..15); each runs `startThread(context, executor)`
-    // once before its first job. Not on a real-time thread.
-    QZ_VoiceWorkerPool(int workers, JobFunction run, void (*startThread)(void* context, int executor), void* context);
+    // once before its first job, and `shareDone(context, executor)` after each share it ran,
+    // once the caller may see the share done (tidying for the next batch while the caller
+    // goes on). Not on a real-time thread.
+    QZ_VoiceWorkerPool(int workers, JobFunction run, void (*startThread)(void* context, int executor), void* context,
+                       void (*shareDone)(void* context, int executor) = nullptr);
     ~QZ_VoiceWorkerPool();
     QZ_VoiceWorkerPool(const QZ_VoiceWorkerPool&) = delete;
     QZ_VoiceWorkerPool& operator=(const QZ_VoiceWorkerPool&) = delete;
@@ -49,18 +52,32 @@ public:
     // block is over. audio thread
     void closeBlock() { blockOpen.store(false, std::memory_order_relaxed); }
 
+    // Who ran an executor's share of the last batch: its worker, the caller (its own, one its
+    // worker had not begun, or all of them alone), or nobody (an empty share).
+    enum class ShareRun : std::uint8_t
+    {
+        kNone,
+        kWorker,
+        kCaller,
+    };
+    // Read by the caller after runBatch or runAlone, without touching the workers' lines.
+    // audio thread
+    ShareRun lastRun(int executor) const { return runs[executor]; }
+
     // The first job of executor `executor`'s share of a batch of `shared` jobs; its share
     // ends where the next executor's begins.
     static int shareBegin(int executor, int executors, int shared);
 
     // The cores this process may run on (its affinity), at least 1.
     static int usableCores();
+    // Whether the calling thread is one of a pool's workers (a job may run on the caller too).
+    static bool onWorkerThread();
 
 private:
     void workerLoop(int executor);
-    // Takes the next job of share `share` in batch `generation`; -1 when none is left or the
-    // batch has changed.
-    int claim(int share, std::uint32_t generation);
+    // Takes what is left of share `share` in batch `generation` (its word as it was into
+    // `claimed`); false when nothing is left or the batch has changed.
+    bool claim(int share, std::uint32_t generation, std::uint64_t& claimed);
     // Where executor's share of a batch begins and ends, in positions.
     void shareBounds(int executor, int count, bool keepsLast, int& begin, int& end) const;
     // Runs executor's share. Returns the jobs it ran.
@@ -80,17 +97,20 @@ private:
     alignas(64) std::atomic<int> sleepers{0};
     std::atomic<bool> blockOpen{false};
     std::atomic<bool> quit{false};
-    // Per share: generation (high 32 bits), next job (bits 8..15) and end (bits 0..7). Each
-    // on a cache line of its own, as its owner claims from it while others finish theirs.
+    // Per share: generation (high 32 bits), the job positions pass over (bits 16..23), next
+    // position (bits 8..15) and end (bits 0..7). Each on a cache line of its own: its executor
+    // or the caller takes it whole while others work on theirs.
     struct alignas(64) Share
     {
         std::atomic<std::uint64_t> word{0};
     };
     Share shares[kMaxWorkers + 1];
     int shareBegins[kMaxWorkers + 1] = {}; // the current batch's, for the caller
+    ShareRun runs[kMaxWorkers + 1] = {};   // the current batch's, for the caller
     alignas(64) int workers = 0;
     JobFunction run;
     void (*startThread)(void*, int);
     void* context;
+    void (*shareDone)(void*, int);
     std::thread threads[kMaxWorkers];
 };

@@ -3,6 +3,7 @@
 
 #include "CombPrimitives.h"
 #include "CombSynFXParams.h"
+#include "CombSynOsc.h"
 #include "QZ_AudioMan.h"
 #include "QZ_FloatRows.h"
 #include "QZ_ModuleRate.h"
@@ -17,6 +18,8 @@
 #include <cstdio>
 #include <cstring>
 #include <numbers>
+#include <emmintrin.h>
+#include <xmmintrin.h>
 
 namespace
 {
@@ -92,7 +95,193 @@ struct Frame
         outL[i] = yL;
         outR[i] = yR;
     }
+
+    // output() over the block (a multiple of 4 samples), four at a time: within a group the
+    // DC blocker's outputs are fixed sums of the group's differences and the output before it,
+    // so only one step a group is a chain. // audio thread
+    void outputGroups(const float* wetL, const float* wetR)
+    {
+        const float d = dcCoefficient;
+        const __m128 m = _mm_set1_ps(mix);
+        const __m128 d1 = _mm_set1_ps(d);
+        const __m128 d2 = _mm_set1_ps(d * d);
+        const __m128 powers = _mm_setr_ps(d, d * d, d * d * d, d * d * d * d);
+        auto channel = [&](const float* in, const float* wet, float* out, float& inPrevious, float& outPrevious) {
+            __m128 before = _mm_set1_ps(inPrevious);
+            __m128 y = _mm_set1_ps(outPrevious);
+            for (int i = 0; i < samples; i += 4)
+            {
+                const __m128 x = _mm_loadu_ps(in + i);
+                const __m128 o = _mm_add_ps(x, _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(wet + i), x), m));
+                // o shifted by one sample, the previous group's last in front.
+                const __m128 shifted = _mm_shuffle_ps(_mm_shuffle_ps(before, o, 0x0F), o, 0x98);
+                const __m128 w = _mm_sub_ps(o, shifted);
+                // Prefix sums of w weighted by powers of d: lane j = sum over k <= j of d^(j-k) w_k.
+                const __m128 w1 = _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(w), 4));
+                const __m128 z1 = _mm_add_ps(w, _mm_mul_ps(d1, w1));
+                const __m128 z2 = _mm_add_ps(z1, _mm_mul_ps(d2, _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(z1), 8))));
+                y = _mm_add_ps(z2, _mm_mul_ps(powers, _mm_shuffle_ps(y, y, 0xFF)));
+                _mm_storeu_ps(out + i, y);
+                before = o;
+            }
+            inPrevious = _mm_cvtss_f32(_mm_shuffle_ps(before, before, 0xFF));
+            outPrevious = _mm_cvtss_f32(_mm_shuffle_ps(y, y, 0xFF));
+        };
+        channel(inL, wetL, outL, v.outDcInL, v.outDcOutL);
+        channel(inR, wetR, outR, v.outDcInR, v.outDcOutR);
+    }
 };
+
+// The phaser four samples at a time. Its stages are linear with one coefficient per call,
+// so a group's four outputs and the state it ends in are fixed sums of the state it starts
+// in and its four inputs; the per-sample chain through the four stages and the feedback
+// becomes independent products. Terms of a sum: the fed-back output, the first stage's input,
+// the four stage outputs, then the four inputs (two lanes spare).
+constexpr int kPhaserTerms = 10;
+
+struct PhaserForm
+{
+    __m128 t[3];
+};
+
+PhaserForm phaserTerm(int index)
+{
+    alignas(16) float t[12] = {};
+    t[index] = 1.0f;
+    return PhaserForm{{_mm_load_ps(t), _mm_load_ps(t + 4), _mm_load_ps(t + 8)}};
+}
+
+// a * (x - y) + z, term by term, as the stage computes it.
+PhaserForm phaserStage(__m128 a, const PhaserForm& x, const PhaserForm& y, const PhaserForm& z)
+{
+    PhaserForm r;
+    for (int j = 0; j < 3; ++j)
+        r.t[j] = _mm_add_ps(_mm_mul_ps(a, _mm_sub_ps(x.t[j], y.t[j])), z.t[j]);
+    return r;
+}
+
+// Lane i of out[j]: the share of term j in the group's output i; lanes of state[j]: its share
+// in the first stage's input and stage outputs 1 to 3 at the group's end.
+struct PhaserGroup
+{
+    __m128 out[12];
+    __m128 state[12];
+};
+
+// Rows of four forms to columns of terms.
+void phaserColumns(const PhaserForm& r0, const PhaserForm& r1, const PhaserForm& r2, const PhaserForm& r3,
+                   __m128 (&columns)[12])
+{
+    for (int j = 0; j < 3; ++j)
+    {
+        __m128 c0 = r0.t[j];
+        __m128 c1 = r1.t[j];
+        __m128 c2 = r2.t[j];
+        __m128 c3 = r3.t[j];
+        _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
+        columns[4 * j] = c0;
+        columns[4 * j + 1] = c1;
+        columns[4 * j + 2] = c2;
+        columns[4 * j + 3] = c3;
+    }
+}
+
+void buildPhaserGroup(float coefficient, float feedback, PhaserGroup& group)
+{
+    const __m128 a = _mm_set1_ps(coefficient);
+    const __m128 g = _mm_set1_ps(feedback);
+    PhaserForm fed = phaserTerm(0);
+    PhaserForm firstIn = phaserTerm(1);
+    PhaserForm y[4] = {phaserTerm(2), phaserTerm(3), phaserTerm(4), phaserTerm(5)};
+    PhaserForm outs[4];
+    for (int i = 0; i < 4; ++i)
+    {
+        PhaserForm x = phaserTerm(6 + i);
+        for (int j = 0; j < 3; ++j)
+            x.t[j] = _mm_add_ps(x.t[j], _mm_mul_ps(g, fed.t[j]));
+        // Each stage's previous input is the previous output of the stage before it.
+        PhaserForm previousIn = firstIn;
+        PhaserForm in = x;
+        for (int k = 0; k < 4; ++k)
+        {
+            const PhaserForm out = phaserStage(a, in, y[k], previousIn);
+            previousIn = y[k];
+            y[k] = out;
+            in = out;
+        }
+        firstIn = x;
+        fed = y[3];
+        outs[i] = y[3];
+    }
+    phaserColumns(outs[0], outs[1], outs[2], outs[3], group.out);
+    phaserColumns(firstIn, y[0], y[1], y[2], group.state);
+}
+
+__m128 lane(__m128 v, int i)
+{
+    switch (i)
+    {
+    case 0:
+        return _mm_shuffle_ps(v, v, 0x00);
+    case 1:
+        return _mm_shuffle_ps(v, v, 0x55);
+    case 2:
+        return _mm_shuffle_ps(v, v, 0xAA);
+    default:
+        return _mm_shuffle_ps(v, v, 0xFF);
+    }
+}
+
+// Sum over the terms in a tree, so the group-to-group chain stays short.
+__m128 phaserSum(const __m128 (&c)[12], const __m128 (&term)[kPhaserTerms])
+{
+    __m128 p[kPhaserTerms];
+    for (int j = 0; j < kPhaserTerms; ++j)
+        p[j] = _mm_mul_ps(term[j], c[j]);
+    const __m128 state = _mm_add_ps(_mm_add_ps(_mm_add_ps(p[0], p[1]), _mm_add_ps(p[2], p[3])), _mm_add_ps(p[4], p[5]));
+    const __m128 input = _mm_add_ps(_mm_add_ps(p[6], p[7]), _mm_add_ps(p[8], p[9]));
+    return _mm_add_ps(state, input);
+}
+
+// One channel's phaser over samples (a multiple of 4): s as in the voice record (fed-back
+// output, then input and output per stage), wet its outputs. A stage's input is the output
+// of the stage before, so s[3], s[5] and s[7] hold what s[2], s[4] and s[6] do.
+void runPhaserGroups(float* s, float a, float g, const float* in, float* wet, int samples)
+{
+    PhaserGroup group;
+    buildPhaserGroup(a, g, group);
+    __m128 term[kPhaserTerms];
+    term[0] = _mm_set1_ps(s[0]);
+    __m128 stages = _mm_setr_ps(s[1], s[2], s[4], s[6]);
+    __m128 last = _mm_set1_ps(s[8]);
+    for (int i = 0; i < samples; i += 4)
+    {
+        const __m128 x = _mm_loadu_ps(in + i);
+        term[1] = lane(stages, 0);
+        term[2] = lane(stages, 1);
+        term[3] = lane(stages, 2);
+        term[4] = lane(stages, 3);
+        term[5] = last;
+        term[6] = lane(x, 0);
+        term[7] = lane(x, 1);
+        term[8] = lane(x, 2);
+        term[9] = lane(x, 3);
+        const __m128 out = phaserSum(group.out, term);
+        stages = phaserSum(group.state, term);
+        _mm_storeu_ps(wet + i, out);
+        last = lane(out, 3);
+        term[0] = last;
+    }
+    alignas(16) float end[4];
+    _mm_store_ps(end, stages);
+    const float y4 = _mm_cvtss_f32(last);
+    s[0] = CombPrimitives::flush(y4);
+    s[1] = end[0];
+    s[2] = s[3] = end[1];
+    s[4] = s[5] = end[2];
+    s[6] = s[7] = end[3];
+    s[8] = y4;
+}
 
 // The LFO runs on through skipped blocks too.
 void advanceLfo(CombSynFXVoice& v, const CombSynFXGlobals& g, int units, float sampleRate)
@@ -439,27 +628,38 @@ void CombSynFX::processPhaser(int* start, int* count, QZ_ProcessSlot* slot, QZ_P
     if (f.excite)
         std::memset(v.phaser, 0, sizeof v.phaser);
 
-    for (int i = 0; i < f.samples; ++i)
+    // The groups' rows hold one call (work rows are 64 samples wide).
+    if (CombSynOsc::plainLoops() || f.samples % 4 != 0 || f.samples > 64)
     {
-        float wet[2];
-        const float in[2] = {f.inL[i], f.inR[i]};
-        for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < f.samples; ++i)
         {
-            float* s = v.phaser + 16 * c; // s[0] fed-back output, then input/output per stage
-            float x = in[c] + g * s[0];
-            for (int k = 0; k < 4; ++k)
+            float wet[2];
+            const float in[2] = {f.inL[i], f.inR[i]};
+            for (int c = 0; c < 2; ++c)
             {
-                float& previousIn = s[1 + 2 * k];
-                float& previousOut = s[2 + 2 * k];
-                const float y = coefficient[c] * (x - previousOut) + previousIn;
-                previousIn = x;
-                previousOut = y;
-                x = y;
+                float* s = v.phaser + 16 * c; // s[0] fed-back output, then input/output per stage
+                float x = in[c] + g * s[0];
+                for (int k = 0; k < 4; ++k)
+                {
+                    float& previousIn = s[1 + 2 * k];
+                    float& previousOut = s[2 + 2 * k];
+                    const float y = coefficient[c] * (x - previousOut) + previousIn;
+                    previousIn = x;
+                    previousOut = y;
+                    x = y;
+                }
+                s[0] = CombPrimitives::flush(x);
+                wet[c] = x;
             }
-            s[0] = CombPrimitives::flush(x);
-            wet[c] = x;
+            f.output(i, wet[0], wet[1]);
         }
-        f.output(i, wet[0], wet[1]);
+    }
+    else
+    {
+        alignas(16) float wet[2][64];
+        runPhaserGroups(v.phaser, coefficient[0], g, f.inL, wet[0], f.samples);
+        runPhaserGroups(v.phaser + 16, coefficient[1], g, f.inR, wet[1], f.samples);
+        f.outputGroups(wet[0], wet[1]);
     }
     for (float& s : v.phaser)
         s = CombPrimitives::flush(s);

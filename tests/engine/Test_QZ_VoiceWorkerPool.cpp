@@ -1,6 +1,6 @@
-// The MultiCore worker pool: every job runs once and for its share's executor, the caller's
-// last job last, batches reach sleeping workers, and shares a worker has not begun run whole
-// on the caller, as all do when the caller runs a batch alone.
+// The MultiCore worker pool: every job runs once and for its share's executor, a share whole on
+// one thread, the caller's last job last, batches reach sleeping workers, and shares a worker
+// has not begun run whole on the caller, as all do when the caller runs a batch alone.
 #include "QZ_VoiceWorkerPool.h"
 
 #include <boost/test/data/test_case.hpp>
@@ -95,6 +95,7 @@ BOOST_DATA_TEST_CASE(everyJobRunsOnceForItsShare_andTheCallersLastJobLast, boost
                 pool.runBatch(row.count, row.callerLast);
             // The share boundaries, in positions that pass over the caller's last job.
             std::vector<int> lastOrder(static_cast<std::size_t>(executors), -1);
+            std::vector<std::thread::id> shareThread(static_cast<std::size_t>(executors));
             for (int position = 0; position < shared; ++position)
             {
                 const int job = keepsLast && position >= row.callerLast ? position + 1 : position;
@@ -105,11 +106,25 @@ BOOST_DATA_TEST_CASE(everyJobRunsOnceForItsShare_andTheCallersLastJobLast, boost
                                                    (keepsLast ? 1 : 0)))
                     ++share;
                 BOOST_TEST(r.executor[job] == share);
-                // A share's jobs run one after the other, in its order.
+                // A share's jobs run one after the other, in its order, all on one thread.
                 BOOST_TEST(r.order[job] > lastOrder[share]);
+                if (lastOrder[share] >= 0)
+                    BOOST_TEST((r.thread[job] == shareThread[share]));
                 lastOrder[share] = r.order[job];
+                shareThread[share] = r.thread[job];
                 if (share == 0 || alone)
                     BOOST_TEST((r.thread[job] == std::this_thread::get_id()));
+            }
+            // The caller knows who ran each share without asking the executors.
+            for (int e = 0; e < executors; ++e)
+            {
+                using Run = QZ_VoiceWorkerPool::ShareRun;
+                Run expected = Run::kWorker;
+                if (lastOrder[e] < 0)
+                    expected = Run::kNone;
+                else if (shareThread[e] == std::this_thread::get_id())
+                    expected = Run::kCaller;
+                BOOST_TEST((pool.lastRun(e) == expected));
             }
             if (keepsLast)
             {
@@ -167,6 +182,68 @@ BOOST_AUTO_TEST_CASE(aShareItsWorkerHasNotBegun_runsWholeOnTheCallerForThatExecu
         BOOST_TEST((r.thread[1] == std::this_thread::get_id()));
     else
         BOOST_TEST((r.thread[1] != std::this_thread::get_id()));
+}
+
+namespace
+{
+// Which thread ran each executor's share of the current batch, and how often each executor's
+// share-done call came, and whether from elsewhere than the thread that ran the share.
+struct DoneRecord
+{
+    static constexpr int kExecutors = 3;
+    std::thread::id ran[kExecutors];
+    std::atomic<int> done[kExecutors] = {};
+    std::atomic<int> doneOffItsThread{0};
+};
+
+void recordShareJob(void* context, int /*job*/, int executor)
+{
+    static_cast<DoneRecord*>(context)->ran[executor] = std::this_thread::get_id();
+}
+
+void recordShareDone(void* context, int executor)
+{
+    auto* r = static_cast<DoneRecord*>(context);
+    if (r->ran[executor] != std::this_thread::get_id() || !QZ_VoiceWorkerPool::onWorkerThread())
+        r->doneOffItsThread.fetch_add(1);
+    r->done[executor].fetch_add(1);
+}
+} // namespace
+
+BOOST_AUTO_TEST_CASE(aShareAWorkerRan_isFollowedByItsDoneCallOnThatWorker)
+{
+    DoneRecord r;
+    int expected[DoneRecord::kExecutors] = {};
+    {
+        QZ_VoiceWorkerPool pool(2, &recordShareJob, nullptr, &r, &recordShareDone);
+        BOOST_TEST(!QZ_VoiceWorkerPool::onWorkerThread());
+        for (int call = 0; call < 200; ++call)
+        {
+            if (call % 50 == 0)
+                pool.openBlock();
+            for (int e = 0; e < DoneRecord::kExecutors; ++e)
+                r.ran[e] = std::thread::id();
+            pool.runBatch(9, 8);
+            // A worker's done call may still be on its way: the next batch waits for it.
+            for (int e = 1; e < DoneRecord::kExecutors; ++e)
+                if (r.ran[e] != std::this_thread::get_id())
+                {
+                    ++expected[e];
+                    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+                    while (r.done[e].load() < expected[e] && std::chrono::steady_clock::now() < until)
+                        std::this_thread::yield();
+                }
+            if (call % 50 == 49)
+            {
+                pool.closeBlock();
+                std::this_thread::sleep_for(std::chrono::milliseconds(2)); // the workers fall asleep
+            }
+        }
+    }
+    BOOST_TEST(r.done[0].load() == 0); // the caller's share has none
+    for (int e = 1; e < DoneRecord::kExecutors; ++e)
+        BOOST_TEST(r.done[e].load() == expected[e]);
+    BOOST_TEST(r.doneOffItsThread.load() == 0);
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -1,6 +1,7 @@
 // The effect unit: delay memory for the rate, the echo times of each delay mode, swing and feedback.
 #include "CombSynFX.h"
 #include "CombSynFXParams.h"
+#include "CombSynOsc.h"
 #include "QZ_AudioMan.h"
 #include "QZ_ProcessState.h"
 
@@ -251,6 +252,72 @@ BOOST_AUTO_TEST_CASE(phaserFeedback_neverExceedsNineTenths)
         rig.render(impulse(6400), outs[k], other);
     }
     BOOST_TEST(outs[0] == outs[1]);
+}
+
+namespace
+{
+struct PhaserRow
+{
+    float feedback;
+    float depth;
+    float speed;
+    float mix;
+    float rate;
+};
+std::ostream& operator<<(std::ostream& os, const PhaserRow& r)
+{
+    return os << "feedback " << r.feedback << ", depth " << r.depth << ", speed " << r.speed << ", mix " << r.mix
+              << ", rate " << r.rate;
+}
+const PhaserRow kPhaserRows[] = {
+    {0.0f, 0.0f, 50.0f, 100.0f, 44100.0f},  {50.0f, 50.0f, 50.0f, 100.0f, 44100.0f},
+    {100.0f, 100.0f, 100.0f, 50.0f, 44100.0f}, {100.0f, 100.0f, 0.0f, 100.0f, 22050.0f},
+    {30.0f, 80.0f, 20.0f, 70.0f, 96000.0f}, {100.0f, 0.0f, 100.0f, 100.0f, 192000.0f},
+};
+
+// Noise with a silent stretch, so the stages also settle and restart.
+std::vector<float> phaserInput()
+{
+    std::vector<float> x(64 * 300, 0.0f);
+    std::uint32_t seed = 12345u;
+    for (std::size_t i = 0; i < x.size(); ++i)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        if (i < 64 * 150 || i >= 64 * 220)
+            x[i] = static_cast<float>(static_cast<int>(seed >> 9) - (1 << 22)) / static_cast<float>(1 << 22);
+    }
+    return x;
+}
+} // namespace
+
+// The phaser's four-sample groups sound as its plain sample loop: the difference stays 90 dB
+// under the signal.
+BOOST_DATA_TEST_CASE(phaserGroups_soundAsThePlainLoop, boost::unit_test::data::make(kPhaserRows), row)
+{
+    std::vector<float> outs[2][2];
+    for (int plain = 0; plain < 2; ++plain)
+    {
+        CombSynOsc::usePlainLoops(plain == 1);
+        FxRig rig(kPhaser, row.rate);
+        rig.set(kFeeB, row.feedback);
+        rig.set(kDpth, row.depth);
+        rig.set(kSped, row.speed);
+        rig.set(kMix, row.mix);
+        rig.render(phaserInput(), outs[plain][0], outs[plain][1], true);
+    }
+    CombSynOsc::usePlainLoops(false);
+    double signal = 0.0;
+    double difference = 0.0;
+    for (int c = 0; c < 2; ++c)
+        for (std::size_t i = 0; i < outs[1][c].size(); ++i)
+        {
+            BOOST_TEST_REQUIRE(std::isfinite(outs[0][c][i]));
+            signal += double(outs[1][c][i]) * outs[1][c][i];
+            const double d = double(outs[0][c][i]) - outs[1][c][i];
+            difference += d * d;
+        }
+    BOOST_TEST(signal > 1.0);
+    BOOST_TEST(10.0 * std::log10(difference / signal + 1e-30) <= -90.0);
 }
 
 BOOST_AUTO_TEST_CASE(modeChange_clearsTheDelayMemory)
