@@ -184,6 +184,54 @@ float waveValue(QZ_LfoVoice& v, int wave, double phi, QZ_AudioMan* manager)
     }
     }
 }
+// The smoothing's states, carried in locals: the record may alias the output buffer, which
+// would keep them in memory.
+struct LfoSmoothing
+{
+    float target, smoothed, velocity;
+};
+
+// Second-order smoothing of n values towards a target moving by targetStep per value: the
+// velocity follows the distance to the target, the output the velocity. The reference of
+// smoothShort.
+void smoothPlain(LfoSmoothing& m, float c, float targetStep, float* out, int n)
+{
+    float target = m.target;
+    float smoothed = m.smoothed;
+    float velocity = m.velocity;
+    for (int i = 0; i < n; ++i)
+    {
+        target += targetStep;
+        smoothed += c * velocity;
+        out[i] = smoothed;
+        velocity += c * (target - smoothed - velocity);
+    }
+    m = {target, smoothed, velocity};
+}
+
+// smoothPlain with the new output substituted into the velocity's step:
+//   velocity' = velocity + (c (target' - smoothed) - (c + c^2) velocity),
+// so the two states wait on each other by three operations instead of a chain of six. The
+// loss c + c^2 is kept apart from the 1: folded into one factor, its rounding would move the
+// smoothing's pole by as much as the plain loop's whole rounding does, and the step is added
+// to the velocity in one addition, as there.
+void smoothShort(LfoSmoothing& m, float c, float targetStep, float* out, int n)
+{
+    const float loss = c + c * c;
+    float target = m.target;
+    float smoothed = m.smoothed;
+    float velocity = m.velocity;
+    for (int i = 0; i < n; ++i)
+    {
+        target += targetStep;
+        const float next = smoothed + c * velocity;
+        velocity += c * (target - smoothed) - loss * velocity;
+        smoothed = next;
+        out[i] = smoothed;
+    }
+    m = {target, smoothed, velocity};
+}
+
 } // namespace
 
 QZ_Lfo::QZ_Lfo(QZ_AudioMan* inManager, const char* inName, bool inPerVoice, bool inThreeOutputs)
@@ -425,6 +473,13 @@ double QZ_Lfo::baseIncrement(int sync, int units, double sampleRate, double temp
     return kCyclesPerQuarter[sync > 23 ? 23 : sync] * seconds * tempo / 60.0;
 }
 
+std::atomic<bool> QZ_Lfo::plainLoopsFlag{false};
+
+void QZ_Lfo::usePlainLoops(bool plain)
+{
+    plainLoopsFlag.store(plain, std::memory_order_relaxed);
+}
+
 void QZ_Lfo::processOneOutput(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state)
 {
     QZ_ThreadCheck::assertAudioThread();
@@ -526,21 +581,14 @@ void QZ_Lfo::processOneOutput(int* start, int* count, QZ_ProcessSlot* slot, QZ_P
     }
     else
     {
+        LfoSmoothing sm{v.target, v.smoothed, v.velocity};
         const float targetStep = perCallLength(value - v.target, values);
-        const float c = g.smoothing;
-        // Locals: the record may alias the output buffer, which would keep the states in memory.
-        float target = v.target;
-        float smoothed = v.smoothed;
-        float velocity = v.velocity;
-        for (int i = 0; i < values; ++i)
-        {
-            target += targetStep;
-            smoothed += c * velocity;
-            out[i] = smoothed;
-            velocity += c * (target - smoothed - velocity);
-        }
-        v.smoothed = smoothed;
-        v.velocity = velocity;
+        if (plainLoops())
+            smoothPlain(sm, g.smoothing, targetStep, out, values);
+        else
+            smoothShort(sm, g.smoothing, targetStep, out, values);
+        v.smoothed = sm.smoothed;
+        v.velocity = sm.velocity;
     }
     v.target = value;
 

@@ -10,6 +10,7 @@
 #include "QZ_AudioObject.h"
 #include "QZ_Types.h"
 
+#include <atomic>
 #include <cstdint>
 
 struct QZ_LfoGlobals
@@ -125,6 +126,12 @@ public:
     // The first completed fade of the process is traced ("Delay took"); tests start afresh.
     static void forgetFadeReport();
 
+    // With true, the output's smoothing runs its plain loop instead of the shortened one: the
+    // reference the tests hold it to. Any thread.
+    static void usePlainLoops(bool plain);
+    // Inline: every call asks. // audio thread
+    static bool plainLoops() { return plainLoopsFlag.load(std::memory_order_relaxed); }
+
     static void processOneOutput(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state); // audio thread
     // Unsmoothed, one phase step per four samples; messages 68 at cycle starts, 69 at mid-cycle.
     static void processTicks(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state); // audio thread
@@ -136,6 +143,7 @@ private:
 
     bool perVoice;
     bool threeOutputs;
+    static std::atomic<bool> plainLoopsFlag;
     int routineSelector = 0;
     int fadeCurve = 0;
     float fadeTimeScale = 1.0f;

@@ -7,9 +7,13 @@
 #include "QZ_ThreadCheck.h"
 #include "QZ_VoiceEvent.h"
 
+#include <bit>
 #include <cmath>
-#include <cstddef>
-#include <cstring>
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -33,6 +37,133 @@ int sourceBuffer(const QZ_ProcessState* state, int source)
     return source > 0 && source < state->numModBuffers ? source : 0;
 }
 
+// The inputs the gain targets were made from are these, bitwise (-0 and NaN differ). Field by
+// field: the inputs were just gathered float by float, and a wider load spanning two of them
+// would wait for their stores to drain.
+bool sameInputs(const QZ_VoiceMixerGains& a, const QZ_VoiceMixerGains& b)
+{
+    auto same = [](float x, float y) { return std::bit_cast<std::uint32_t>(x) == std::bit_cast<std::uint32_t>(y); };
+    return same(a.pan, b.pan) && same(a.panDepth, b.panDepth) && same(a.panSource, b.panSource) &&
+           same(a.depthIsPan, b.depthIsPan) && same(a.vol, b.vol);
+}
+
+// The ramps a voice's mix carries from call to call.
+struct MixRamps
+{
+    float amp, gainL, gainR, attackRamp;
+};
+
+// What a call mixes with: a value of amplitude and modulation per four samples, and the
+// gains' steps per sample.
+struct MixInputs
+{
+    const float* amplitude;
+    const float* modulation;
+    float modDepth, stepL, stepR;
+    int values;
+};
+
+// The plain loop: every ramp advances by its step sample after sample. The reference of mixLanes.
+template <bool stereo>
+void mixPlain(MixRamps& r, const MixInputs& m, float* inL, float* inR, float* outL, float* outR)
+{
+    float amp = r.amp;
+    float gainL = r.gainL;
+    float gainR = r.gainR;
+    float attackRamp = r.attackRamp;
+    int n = 0;
+    for (int j = 0; j < m.values; ++j)
+    {
+        const float target = (1.0f + m.modulation[j] * m.modDepth) * m.amplitude[j];
+        const float ampStep = (target - amp) / 4.0f;
+        for (int k = 0; k < 4; ++k, ++n)
+        {
+            amp += ampStep;
+            gainL += m.stepL;
+            gainR += m.stepR;
+            if (attackRamp < 1.0f)
+            {
+                const float raised = attackRamp + 1.0f / 64.0f;
+                attackRamp = raised < 1.0f ? raised : 1.0f;
+            }
+            const float a = amp * attackRamp;
+            if (stereo)
+            {
+                outL[n] += gainL * a * inL[n];
+                outR[n] += gainR * a * inR[n];
+                inL[n] = 0.0f;
+                inR[n] = 0.0f;
+            }
+            else
+            {
+                const float x = inL[n];
+                outL[n] += gainL * a * x;
+                outR[n] += gainR * a * x;
+                inL[n] = 0.0f;
+            }
+        }
+    }
+    r = {amp, gainL, gainR, attackRamp};
+}
+
+#if defined(__SSE2__)
+// Four samples per step: the ramps at sample n are their start plus (n + 1) steps, taken at
+// once rather than added one by one, so no sample waits on the one before it; the amplitude
+// moves a quarter of the way to each value per sample. The attack ramp moves in exact steps
+// of 1/64 from 0 or 1, so its lanes are the plain loop's values.
+template <bool stereo>
+void mixLanes(MixRamps& r, const MixInputs& m, float* inL, float* inR, float* outL, float* outR)
+{
+    const __m128 counts = _mm_setr_ps(1.0f, 2.0f, 3.0f, 4.0f);
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 startL = _mm_set1_ps(r.gainL);
+    const __m128 startR = _mm_set1_ps(r.gainR);
+    const __m128 stepL = _mm_set1_ps(m.stepL);
+    const __m128 stepR = _mm_set1_ps(m.stepR);
+    __m128 index = counts; // samples since the call's start, plus one
+    __m128 attack =
+        _mm_min_ps(_mm_add_ps(_mm_set1_ps(r.attackRamp), _mm_mul_ps(counts, _mm_set1_ps(1.0f / 64.0f))), one);
+    const __m128 attackStep = _mm_set1_ps(4.0f / 64.0f);
+    const __m128 quarters = _mm_setr_ps(0.25f, 0.5f, 0.75f, 1.0f);
+    float amp = r.amp;
+    for (int j = 0; j < m.values; ++j)
+    {
+        // The amplitude's last lane is amp + (target - amp), the next value's start: the
+        // values wait on each other by two additions only.
+        const float target = (1.0f + m.modulation[j] * m.modDepth) * m.amplitude[j];
+        const __m128 amps = _mm_add_ps(_mm_set1_ps(amp), _mm_mul_ps(_mm_set1_ps(target - amp), quarters));
+        amp = amp + (target - amp);
+        const __m128 a = _mm_mul_ps(amps, attack);
+        const __m128 gainL = _mm_add_ps(startL, _mm_mul_ps(stepL, index));
+        const __m128 gainR = _mm_add_ps(startR, _mm_mul_ps(stepR, index));
+        const int n = 4 * j;
+        const __m128 xL = _mm_loadu_ps(inL + n);
+        const __m128 xR = stereo ? _mm_loadu_ps(inR + n) : xL;
+        _mm_storeu_ps(outL + n, _mm_add_ps(_mm_loadu_ps(outL + n), _mm_mul_ps(_mm_mul_ps(gainL, a), xL)));
+        _mm_storeu_ps(outR + n, _mm_add_ps(_mm_loadu_ps(outR + n), _mm_mul_ps(_mm_mul_ps(gainR, a), xR)));
+        _mm_storeu_ps(inL + n, _mm_setzero_ps());
+        if (stereo)
+            _mm_storeu_ps(inR + n, _mm_setzero_ps());
+        index = _mm_add_ps(index, _mm_set1_ps(4.0f));
+        attack = _mm_min_ps(_mm_add_ps(attack, attackStep), one);
+    }
+    const float last = static_cast<float>(4 * m.values);
+    r.amp = amp;
+    if (m.values > 0)
+    {
+        r.gainL += last * m.stepL;
+        r.gainR += last * m.stepR;
+        r.attackRamp = std::fmin(r.attackRamp + last / 64.0f, 1.0f);
+    }
+}
+#else
+template <bool stereo>
+void mixLanes(MixRamps& r, const MixInputs& m, float* inL, float* inR, float* outL, float* outR)
+{
+    mixPlain<stereo>(r, m, inL, inR, outL, outR);
+}
+#endif
+
 template <bool stereo>
 void mixVoice(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state)
 {
@@ -55,7 +186,7 @@ void mixVoice(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* sta
                                 0.0f,
                                 0.0f};
     QZ_VoiceMixerGains& targets = v.targets;
-    if (std::memcmp(&in, &targets, offsetof(QZ_VoiceMixerGains, left)) != 0) // bitwise: -0 and NaN differ
+    if (!sameInputs(in, targets))
     {
         float pan = in.pan + in.panDepth * in.panSource;
         if (in.depthIsPan != 0.0f)
@@ -135,46 +266,16 @@ void mixVoice(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* sta
     // 10-11. Amplitude per four samples, reaching each value's target on its fourth sample.
     // The ramps run in locals: the channel buffers may alias the voice record, so its fields
     // would be reloaded after every store.
-    float amp = v.amp;
-    float gainL = v.gainL;
-    float gainR = v.gainR;
-    float attackRamp = v.attackRamp;
-    int n = 0;
-    for (int j = 0; j < values; ++j)
-    {
-        const float target = (1.0f + modulation[j] * modDepth) * amplitude[j];
-        const float ampStep = (target - amp) / 4.0f;
-        for (int k = 0; k < 4; ++k, ++n)
-        {
-            amp += ampStep;
-            gainL += stepL;
-            gainR += stepR;
-            if (attackRamp < 1.0f)
-            {
-                const float raised = attackRamp + 1.0f / 64.0f;
-                attackRamp = raised < 1.0f ? raised : 1.0f;
-            }
-            const float a = amp * attackRamp;
-            if (stereo)
-            {
-                outL[n] += gainL * a * inL[n];
-                outR[n] += gainR * a * inR[n];
-                inL[n] = 0.0f;
-                inR[n] = 0.0f;
-            }
-            else
-            {
-                const float x = inL[n];
-                outL[n] += gainL * a * x;
-                outR[n] += gainR * a * x;
-                inL[n] = 0.0f;
-            }
-        }
-    }
-    v.amp = amp;
-    v.gainL = gainL;
-    v.gainR = gainR;
-    v.attackRamp = attackRamp;
+    MixRamps r{v.amp, v.gainL, v.gainR, v.attackRamp};
+    const MixInputs mi{amplitude, modulation, modDepth, stepL, stepR, values};
+    if (QZ_SimpleVoiceMixer::plainLoops())
+        mixPlain<stereo>(r, mi, inL, inR, outL, outR);
+    else
+        mixLanes<stereo>(r, mi, inL, inR, outL, outR);
+    v.amp = r.amp;
+    v.gainL = r.gainL;
+    v.gainR = r.gainR;
+    v.attackRamp = r.attackRamp;
     v.noteStart = 0;
 }
 } // namespace
@@ -314,6 +415,13 @@ int QZ_SimpleVoiceMixer::getAttackSmooth()
 {
     const auto* g = static_cast<QZ_VoiceMixerGlobals*>(voiceSourceObject ? voiceSourceObject->getGlobalData() : globalData);
     return g ? g->attackSmooth : 1;
+}
+
+std::atomic<bool> QZ_SimpleVoiceMixer::plainLoopsFlag{false};
+
+void QZ_SimpleVoiceMixer::usePlainLoops(bool plain)
+{
+    plainLoopsFlag.store(plain, std::memory_order_relaxed);
 }
 
 void QZ_SimpleVoiceMixer::processStereo(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state)

@@ -9,6 +9,7 @@
 
 #include "QZ_AudioObject.h"
 
+#include <atomic>
 #include <cstdint>
 
 struct QZ_VoiceMixerGlobals
@@ -75,6 +76,12 @@ public:
     virtual int getAttackSmooth();
     virtual void setPanFromDepth(bool on) { panFromDepth = on ? 1 : 0; }
 
+    // With true, the process routines run their plain loop, each ramp stepped sample after
+    // sample, instead of the four-lane one: the reference the tests hold it to. Any thread.
+    static void usePlainLoops(bool plain);
+    // Inline: every call asks. // audio thread
+    static bool plainLoops() { return plainLoopsFlag.load(std::memory_order_relaxed); }
+
     static void processStereo(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state); // audio thread
     static void processMono(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state);   // audio thread
 
@@ -85,4 +92,5 @@ private:
     int voiceSourceIndex = 0;
     QZ_SimpleVoiceMixer* voiceSourceObject = nullptr;
     int panFromDepth = 0;
+    static std::atomic<bool> plainLoopsFlag;
 };

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -596,6 +597,69 @@ BOOST_AUTO_TEST_CASE(keptIncrement_followsEveryInputOfTheRate)
                     BOOST_TEST(keptOut == freshOut);
                 }
             }
+}
+
+namespace
+{
+struct SmoothingCase
+{
+    bool perVoice;
+    int wave;
+    int sync;
+    int units; // per call
+};
+std::ostream& operator<<(std::ostream& os, const SmoothingCase& c)
+{
+    return os << (c.perVoice ? "per voice" : "global") << ", wave " << c.wave << ", sync " << c.sync << ", "
+              << c.units << " units";
+}
+const SmoothingCase kSmoothingCases[] = {
+    {true, 0, 4, 4}, {true, 4, 8, 2}, {false, 1, 2, 4}, {false, 6, 12, 1}, {true, 3, 20, 4}};
+
+// Plain smoothing for the rig's calls, whatever they throw.
+struct PlainSmoothing
+{
+    PlainSmoothing() { QZ_Lfo::usePlainLoops(true); }
+    ~PlainSmoothing() { QZ_Lfo::usePlainLoops(false); }
+};
+} // namespace
+
+// The shortened smoothing follows the plain one within rounding (outputs and velocity up to
+// about 1, so absolute bounds), call after call, for fast and
+// slow rates, smooth and stepped waves, per voice and global, with a restart on the way.
+BOOST_DATA_TEST_CASE(shortenedSmoothing_followsThePlainLoop, boost::unit_test::data::make(kSmoothingCases), c)
+{
+    const char* name = c.perVoice ? "VBR: Vibrator" : "LFO1: Lfo";
+    LfoRig shortened(c.perVoice, name);
+    LfoRig plain(c.perVoice, name);
+    for (LfoRig* rig : {&shortened, &plain})
+    {
+        rig->set(rig->lfo, kWave, c.wave);
+        rig->set(rig->lfo, kSync, c.sync);
+        rig->lfo.handleVoiceEvent(0, 1, 1.0f, 60.0f, &rig->state);
+    }
+    double peak = 0.0;
+    for (int block = 0; block < 400; ++block)
+    {
+        if (block == 250)
+            for (LfoRig* rig : {&shortened, &plain})
+                rig->lfo.handleVoiceEvent(0, 3, 1.0f, 60.0f, &rig->state);
+        for (int start = 0; start < 4; start += c.units)
+        {
+            shortened.run(shortened.s, start, c.units);
+            PlainSmoothing plainLoop;
+            plain.run(plain.s, start, c.units);
+        }
+        for (int i = 0; i < 16; ++i)
+        {
+            peak = std::max(peak, double(std::fabs(plain.out()[i])));
+            BOOST_TEST_REQUIRE(std::fabs(shortened.out()[i] - plain.out()[i]) <= 1e-5f,
+                               "block " << block << " value " << i << ": " << shortened.out()[i] << " against "
+                                        << plain.out()[i]);
+        }
+        BOOST_TEST_REQUIRE(std::fabs(shortened.voice().velocity - plain.voice().velocity) <= 1e-5f);
+    }
+    BOOST_TEST(peak > 0.1, "the outputs move");
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -10,7 +10,10 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <random>
+#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 BOOST_AUTO_TEST_SUITE(voiceMixer)
@@ -25,10 +28,10 @@ struct MixerRig : ModuleRig
 {
     static constexpr int kAmp = 1;
     static constexpr int kMod = 2;
-    QZ_SimpleVoiceMixer mixer{&manager, "VCA1: VoiceMix", 2, 0};
+    QZ_SimpleVoiceMixer mixer;
     QZ_ProcessSlot s;
 
-    explicit MixerRig(int attackSmooth = 0)
+    explicit MixerRig(int attackSmooth = 0, int channels = 2) : mixer(&manager, "VCA1: VoiceMix", channels, 0)
     {
         nextBuffer = 3;
         attach(mixer);
@@ -288,6 +291,89 @@ BOOST_AUTO_TEST_CASE(keptGainTargets_followPanVolumeAndTheirModulation)
             }
             BOOST_TEST(keptOut == freshOut);
         }
+    }
+}
+
+namespace
+{
+struct TwinCase
+{
+    int channels;
+    int attackSmooth;
+    int units;     // per call: 4 for host blocks of 64 and more, 2 for 32, 1
+    int stopBlock; // the block a stop event arrives before, or -1
+};
+std::ostream& operator<<(std::ostream& os, const TwinCase& c)
+{
+    return os << c.channels << " channels, smoothing " << c.attackSmooth << ", " << c.units << " units, stop "
+              << c.stopBlock;
+}
+const TwinCase kTwinCases[] = {{2, 1, 4, -1}, {2, 0, 4, 3}, {2, 1, 2, 5}, {2, 1, 1, -1}, {1, 1, 4, 2}, {1, 0, 2, -1}};
+
+// Plain loop for the rig's calls, whatever they throw.
+struct PlainMix
+{
+    PlainMix() { QZ_SimpleVoiceMixer::usePlainLoops(true); }
+    ~PlainMix() { QZ_SimpleVoiceMixer::usePlainLoops(false); }
+};
+} // namespace
+
+// The four-lane loop mixes as the plain one does within rounding (samples up to about 1, so an
+// absolute bound: near a crossing of zero the relative difference means nothing), block after block: amplitude
+// and modulation moving per value, the gains ramping after a pan change, the attack fading in
+// and a stop fading out, in calls of every size.
+BOOST_DATA_TEST_CASE(laneLoop_mixesAsThePlainLoop, boost::unit_test::data::make(kTwinCases), c)
+{
+    MixerRig lanes(c.attackSmooth, c.channels);
+    MixerRig plain(c.attackSmooth, c.channels);
+    std::mt19937 random(11u);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    for (MixerRig* rig : {&lanes, &plain})
+    {
+        rig->set(rig->mixer, kModSrc, MixerRig::kMod);
+        rig->set(rig->mixer, kModDpt, 40.0f);
+    }
+    for (int block = 0; block < 12; ++block)
+    {
+        const float pan = 100.0f * unit(random);
+        std::vector<float> values(32), voice(128);
+        for (float& x : values)
+            x = 0.5f + 0.5f * unit(random);
+        for (float& x : voice)
+            x = unit(random);
+        for (MixerRig* rig : {&lanes, &plain})
+        {
+            rig->set(rig->mixer, kPan, pan);
+            for (int i = 0; i < 16; ++i)
+            {
+                rig->buffer(MixerRig::kAmp)[i] = values[static_cast<std::size_t>(i)];
+                rig->buffer(MixerRig::kMod)[i] = values[static_cast<std::size_t>(16 + i)];
+            }
+            for (int i = 0; i < 64; ++i)
+            {
+                rig->channel(2)[i] = voice[static_cast<std::size_t>(i)];
+                rig->channel(3)[i] = voice[static_cast<std::size_t>(64 + i)];
+            }
+            if (block == c.stopBlock)
+                rig->mixer.handleVoiceEvent(0, 2, 0.0f, 60.0f, &rig->state);
+        }
+        for (int start = 0; start < 4; start += c.units)
+        {
+            lanes.run(lanes.s, start, c.units);
+            PlainMix plainLoop;
+            plain.run(plain.s, start, c.units);
+        }
+        for (int ch = 0; ch < 4; ++ch)
+            for (int i = 0; i < 64; ++i)
+                BOOST_TEST_REQUIRE(std::fabs(lanes.channel(ch)[i] - plain.channel(ch)[i]) <= 1e-6f,
+                                   "channel " << ch << " sample " << i << ": " << lanes.channel(ch)[i] << " against "
+                                              << plain.channel(ch)[i]);
+        const QZ_VoiceMixerVoice& a = lanes.voice();
+        const QZ_VoiceMixerVoice& b = plain.voice();
+        for (const auto& [x, y] : {std::pair{a.amp, b.amp}, std::pair{a.gainL, b.gainL}, std::pair{a.gainR, b.gainR},
+                                   std::pair{a.attackRamp, b.attackRamp}, std::pair{a.stopGain, b.stopGain}})
+            BOOST_TEST_REQUIRE(std::fabs(x - y) <= 1e-6f, x << " against " << y);
+        BOOST_TEST_REQUIRE(lanes.finished() == plain.finished());
     }
 }
 

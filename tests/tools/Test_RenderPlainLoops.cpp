@@ -2,7 +2,9 @@
 #include "CombNoise.h"
 #include "CombSynOsc.h"
 #include "NoteList.h"
+#include "QZ_Lfo.h"
 #include "QZ_PScriptRandom.h"
+#include "QZ_SimpleVoiceMixer.h"
 #include "Renderer.h"
 
 #include <boost/test/data/test_case.hpp>
@@ -24,8 +26,18 @@ namespace
 // Plain loops for one render, whatever the render throws.
 struct PlainLoops
 {
-    PlainLoops() { CombSynOsc::usePlainLoops(true); }
-    ~PlainLoops() { CombSynOsc::usePlainLoops(false); }
+    PlainLoops()
+    {
+        CombSynOsc::usePlainLoops(true);
+        QZ_SimpleVoiceMixer::usePlainLoops(true);
+        QZ_Lfo::usePlainLoops(true);
+    }
+    ~PlainLoops()
+    {
+        CombSynOsc::usePlainLoops(false);
+        QZ_SimpleVoiceMixer::usePlainLoops(false);
+        QZ_Lfo::usePlainLoops(false);
+    }
 };
 
 struct Case
@@ -85,6 +97,8 @@ RenderResult render(const Case& c)
 BOOST_DATA_TEST_CASE(productLoops_soundAsThePlainLoops, boost::unit_test::data::make(cases()), c)
 {
     BOOST_TEST_REQUIRE(CombSynOsc::plainLoops() == false);
+    BOOST_TEST_REQUIRE(QZ_SimpleVoiceMixer::plainLoops() == false);
+    BOOST_TEST_REQUIRE(QZ_Lfo::plainLoops() == false);
     RenderResult reference;
     {
         PlainLoops plain;
