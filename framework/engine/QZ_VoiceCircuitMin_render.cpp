@@ -15,6 +15,7 @@
 #include <climits>
 #include <cmath>
 #include <cstddef>
+#include <emmintrin.h>
 #include <xmmintrin.h>
 
 namespace
@@ -634,6 +635,7 @@ bool QZ_VoiceCircuitMin::beginVoiceCall(QZ_ProcessState* state, VoiceCall& call)
         const int first = object->getFirstModOutput();
         VoiceCall::Child& child = call.children[i];
         child.record = &record;
+        child.slot = record;
         child.firstOutput = std::clamp(first, 0, kMaxModValues);
         child.endOutput = std::clamp(first + object->getNumModOutputs(), child.firstOutput, kMaxModValues);
     }
@@ -810,26 +812,32 @@ void QZ_VoiceCircuitMin::renderVoice(VoiceCall& call, int s, int n, int L)
     };
     for (int i = 0; i < call.childCount; ++i)
     {
-        const VoiceCall::Child& child = call.children[i];
+        VoiceCall::Child& child = call.children[i];
         const QZ_ProcessSlot& record = *child.record;
-        if (!call.direct || (record.flags & kFadeMask))
+        const std::int32_t flags = record.flags;
+        if (!call.direct || (flags & kFadeMask))
         {
             runChild(record);
             continue;
         }
-        QZ_ProcessSlot copy = record;
+        // The record's data pointers stay for the call; its switch and routine are read anew.
+        QZ_ProcessSlot& copy = child.slot;
         copy.voiceData = static_cast<char*>(record.voiceData) + voiceBytes;
         copy.voiceOffset = voiceOffset;
         copy.voice = static_cast<std::uint8_t>(L);
-        copy.flags = (record.flags & ~kVoiceFinished) | finished;
+        copy.flags = (flags & ~kVoiceFinished) | finished;
+        copy.process = record.process;
         int cs = s;
         int cn = n;
-        if ((copy.flags & 1) && copy.process)
+        if ((flags & 1) && copy.process)
             copy.process(&cs, &cn, &copy, state);
         // A child that did not run still publishes its buffers' last values.
-        const float* rows = state->modBuffers + 4 * (cs + cn) - 1;
-        for (int o = child.firstOutput; o < child.endOutput; ++o)
-            state->modValues[o] = rows[16 * o];
+        if (child.firstOutput < child.endOutput)
+        {
+            const float* rows = state->modBuffers + 4 * (cs + cn) - 1;
+            for (int o = child.firstOutput; o < child.endOutput; ++o)
+                state->modValues[o] = rows[16 * o];
+        }
         finished = copy.flags & kVoiceFinished;
     }
     for (int i = call.childCount; i < header->orderCount; ++i)
@@ -840,9 +848,24 @@ void QZ_VoiceCircuitMin::renderVoice(VoiceCall& call, int s, int n, int L)
     if (state->numMatrixSlots != 0)
         undoRoutings(state, header->circuitIndex);
 
-    // The buffers below the circuit's own are global: no voice keeps them.
-    for (int b = std::max(0, fb); b < voiceBuffers; ++b)
-        storeChanged(voice.modValues[b], state->modBuffers[16 * b + last]);
+    // The buffers below the circuit's own are global: no voice keeps them. Four values are
+    // compared at a time; only those that changed are stored.
+    const float* lastValues = state->modBuffers + last;
+    int b = std::max(0, fb);
+    for (; b + 4 <= voiceBuffers; b += 4)
+    {
+        const __m128 now = _mm_setr_ps(lastValues[16 * b], lastValues[16 * (b + 1)], lastValues[16 * (b + 2)],
+                                       lastValues[16 * (b + 3)]);
+        const __m128i kept = _mm_loadu_si128(reinterpret_cast<const __m128i*>(voice.modValues + b));
+        const int same = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_castps_si128(now), kept)));
+        if (same == 0xF)
+            continue;
+        for (int k = 0; k < 4; ++k)
+            if (!(same & (1 << k)))
+                voice.modValues[b + k] = lastValues[16 * (b + k)];
+    }
+    for (; b < voiceBuffers; ++b)
+        storeChanged(voice.modValues[b], lastValues[16 * b]);
 }
 
 void QZ_VoiceCircuitMin::advanceChildFades(int count)
