@@ -49,6 +49,14 @@ struct CombSynOscGainCache
     float left, right;
 };
 
+// The hundredths of the tone, damping and detune knobs and their depths, with the knob values
+// they came from: each costs a division, and the knobs seldom move. Zeroed memory agrees.
+struct CombSynOscHundredths
+{
+    float knobs[5]; // Tne, TneDpt, Damp, DmpDpt, Detn
+    float scaled[5];
+};
+
 // One voice slot's state.
 struct CombSynOscVoice
 {
@@ -69,6 +77,7 @@ struct CombSynOscVoice
     std::uint32_t capacity;   // floats allocated at delayBlock
     CombSynOscDamping damping;
     CombSynOscGainCache gains;
+    CombSynOscHundredths hundredths;
 };
 
 // The global data: one 32-bit cell per parameter, integers for the integer parameters.
