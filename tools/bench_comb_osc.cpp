@@ -134,6 +134,51 @@ BENCHMARK(BM_combSynOscVoicesInCalls)
     ->ArgsProduct({{0}, {0}, {4, 2}})  // Pluck
     ->ArgsProduct({{1}, {6}, {4, 2}}); // Damp
 
+// Sixteen voices of two plucked oscillators (Wave 2, the default sound's), the second on the
+// first's channels, in calls of range(1) units: with range(0) 1 each call runs the pair routine
+// as the voice circuit does, with 0 the two routines one after the other. Reported per sample
+// of one voice.
+void BM_combSynOscPluckPairs(benchmark::State& bench)
+{
+    QZ_Platform::DenormalGuard flushDenormals;
+    constexpr int kVoices = 16;
+    std::vector<std::unique_ptr<Voice>> firsts;
+    std::vector<std::unique_ptr<Voice>> seconds;
+    for (int i = 0; i < kVoices; ++i)
+    {
+        firsts.push_back(std::make_unique<Voice>(0, 2));
+        seconds.push_back(std::make_unique<Voice>(1, 2));
+        *static_cast<float*>(firsts.back()->osc.getParameterValuePointer(kOscTune)) = static_cast<float>(i - 8);
+        *static_cast<float*>(seconds.back()->osc.getParameterValuePointer(kOscTune)) = static_cast<float>(i - 5);
+    }
+    const bool paired = bench.range(0) != 0;
+    const int units = static_cast<int>(bench.range(1));
+    for (auto _ : bench)
+        for (int start = 0; start < kBlock / 16; start += units)
+            for (int v = 0; v < kVoices; ++v)
+            {
+                Voice& a = *firsts[static_cast<std::size_t>(v)];
+                Voice& b = *seconds[static_cast<std::size_t>(v)];
+                int first = start;
+                int count = units;
+                if (paired)
+                    CombSynOsc::processPluckPair(&first, &count, &a.slot, &b.slot, &a.state);
+                else
+                {
+                    CombSynOsc::processPluck(&first, &count, &a.slot, &a.state);
+                    CombSynOsc::processPluck(&first, &count, &b.slot, &a.state);
+                }
+                benchmark::DoNotOptimize(a.work.data());
+                for (int i = 16 * first; i < 16 * (first + count); ++i)
+                {
+                    a.work[static_cast<std::size_t>(i)] *= 0.5f;
+                    a.work[static_cast<std::size_t>(64 + i)] *= 0.5f;
+                }
+            }
+    bench.SetItemsProcessed(bench.iterations() * kBlock * kVoices);
+}
+BENCHMARK(BM_combSynOscPluckPairs)->ArgNames({"paired", "units"})->ArgsProduct({{0, 1}, {4, 2}});
+
 BENCHMARK(BM_combSynOscVoiceChunk)
     ->ArgNames({"osc", "wave"})
     ->Args({0, 0})  // Pluck

@@ -110,6 +110,11 @@ public:
     virtual void handleVoiceEvent(int /*voice*/, int /*code*/, float /*velocity*/, float /*pitch*/, QZ_ProcessState*) {}
     virtual void printSideChain(int value);
     virtual QZ_ProcessFunction getProcessFunction(QZ_ProcessState* state);
+    // The routine running this object's slot with process function `process` and the next
+    // slot of the same function in one pass; null when there is none. The caller asks only
+    // for such neighbours, and runs the pair where it would run the two, so the routine must
+    // not read what the first slot publishes after its call (its modulation values). audio thread
+    virtual QZ_PairProcessFunction getPairProcessFunction(QZ_ProcessFunction /*process*/) { return nullptr; }
     virtual void processBlock(int* /*start*/, int* /*count*/, QZ_ProcessSlot*, QZ_ProcessState*) {} // audio thread
     virtual bool needsReferenceVoiceRun() { return false; }
     // Runs the chunk as the slot's process function does, with less work while the module has

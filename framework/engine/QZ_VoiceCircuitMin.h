@@ -241,6 +241,12 @@ public:
             const QZ_ProcessSlot* record; // the circuit's record of the child
             int firstOutput; // the modulation values the child publishes, within 0..63
             int endOutput;
+            // The record as the call found it, moved to each voice in turn: a voice sets only
+            // its own fields instead of copying the whole record.
+            QZ_ProcessSlot slot;
+            // Runs this child and the next in one pass; null unless both have its process
+            // function and the child's object offers one.
+            QZ_PairProcessFunction pair;
         };
         QZ_ProcessState* state = nullptr;
         QZ_VoiceCircuitGlobals* g = nullptr;

@@ -15,13 +15,14 @@
 #include <climits>
 #include <cmath>
 #include <cstddef>
+#include <emmintrin.h>
 #include <xmmintrin.h>
 
 namespace
 {
 constexpr int kFadeMask = 0xfff0000;
 constexpr int kFadeShift = 16;
-constexpr int kVoiceFinished = 0x20;
+constexpr int kVoiceFinished = kSlotVoiceFinished;
 constexpr int kNoFade = 1024;
 constexpr int kMaxVoiceBuffers = 32;
 constexpr int kMaxModValues = 64;
@@ -634,8 +635,14 @@ bool QZ_VoiceCircuitMin::beginVoiceCall(QZ_ProcessState* state, VoiceCall& call)
         const int first = object->getFirstModOutput();
         VoiceCall::Child& child = call.children[i];
         child.record = &record;
+        child.slot = record;
         child.firstOutput = std::clamp(first, 0, kMaxModValues);
         child.endOutput = std::clamp(first + object->getNumModOutputs(), child.firstOutput, kMaxModValues);
+        child.pair = nullptr;
+        // Asked only of neighbours that share a process function.
+        const QZ_ProcessSlot* previous = i > 0 ? call.children[i - 1].record : nullptr;
+        if (previous && record.process && previous->process == record.process)
+            call.children[i - 1].pair = previous->object->getPairProcessFunction(record.process);
     }
     return true;
 }
@@ -808,28 +815,59 @@ void QZ_VoiceCircuitMin::renderVoice(VoiceCall& call, int s, int n, int L)
         processChild(s, n, &copy, state);
         finished = copy.flags & kVoiceFinished;
     };
+    // The child's copy of its record, moved to this voice: the data pointers stay for the
+    // call; its switch and routine are read anew.
+    auto moveToVoice = [&](VoiceCall::Child& child, std::int32_t flags) -> QZ_ProcessSlot& {
+        const QZ_ProcessSlot& record = *child.record;
+        QZ_ProcessSlot& copy = child.slot;
+        copy.voiceData = static_cast<char*>(record.voiceData) + voiceBytes;
+        copy.voiceOffset = voiceOffset;
+        copy.voice = static_cast<std::uint8_t>(L);
+        copy.flags = (flags & ~kVoiceFinished) | finished;
+        copy.process = record.process;
+        return copy;
+    };
+    // A child that did not run still publishes its buffers' last values.
+    auto publish = [&](const VoiceCall::Child& child, int cs, int cn) {
+        if (child.firstOutput < child.endOutput)
+        {
+            const float* rows = state->modBuffers + 4 * (cs + cn) - 1;
+            for (int o = child.firstOutput; o < child.endOutput; ++o)
+                state->modValues[o] = rows[16 * o];
+        }
+    };
+    // Both switched on, neither fading, and still of one process function.
+    auto runsAsPair = [&](std::int32_t flags, const QZ_ProcessSlot& record, const QZ_ProcessSlot& next) {
+        return ((flags & next.flags & 1) != 0) && ((flags | next.flags) & kFadeMask) == 0 &&
+               record.process == next.process;
+    };
     for (int i = 0; i < call.childCount; ++i)
     {
-        const VoiceCall::Child& child = call.children[i];
+        VoiceCall::Child& child = call.children[i];
         const QZ_ProcessSlot& record = *child.record;
-        if (!call.direct || (record.flags & kFadeMask))
+        const std::int32_t flags = record.flags;
+        if (!call.direct || (flags & kFadeMask))
         {
             runChild(record);
             continue;
         }
-        QZ_ProcessSlot copy = record;
-        copy.voiceData = static_cast<char*>(record.voiceData) + voiceBytes;
-        copy.voiceOffset = voiceOffset;
-        copy.voice = static_cast<std::uint8_t>(L);
-        copy.flags = (record.flags & ~kVoiceFinished) | finished;
         int cs = s;
         int cn = n;
-        if ((copy.flags & 1) && copy.process)
+        if (child.pair && runsAsPair(flags, record, *call.children[i + 1].record))
+        {
+            VoiceCall::Child& nextChild = call.children[++i];
+            QZ_ProcessSlot& copy = moveToVoice(child, flags);
+            QZ_ProcessSlot& next = moveToVoice(nextChild, nextChild.record->flags);
+            child.pair(&cs, &cn, &copy, &next, state);
+            publish(child, cs, cn);
+            publish(nextChild, cs, cn);
+            finished = next.flags & kVoiceFinished;
+            continue;
+        }
+        QZ_ProcessSlot& copy = moveToVoice(child, flags);
+        if ((flags & 1) && copy.process)
             copy.process(&cs, &cn, &copy, state);
-        // A child that did not run still publishes its buffers' last values.
-        const float* rows = state->modBuffers + 4 * (cs + cn) - 1;
-        for (int o = child.firstOutput; o < child.endOutput; ++o)
-            state->modValues[o] = rows[16 * o];
+        publish(child, cs, cn);
         finished = copy.flags & kVoiceFinished;
     }
     for (int i = call.childCount; i < header->orderCount; ++i)
@@ -840,9 +878,24 @@ void QZ_VoiceCircuitMin::renderVoice(VoiceCall& call, int s, int n, int L)
     if (state->numMatrixSlots != 0)
         undoRoutings(state, header->circuitIndex);
 
-    // The buffers below the circuit's own are global: no voice keeps them.
-    for (int b = std::max(0, fb); b < voiceBuffers; ++b)
-        storeChanged(voice.modValues[b], state->modBuffers[16 * b + last]);
+    // The buffers below the circuit's own are global: no voice keeps them. Four values are
+    // compared at a time; only those that changed are stored.
+    const float* lastValues = state->modBuffers + last;
+    int b = std::max(0, fb);
+    for (; b + 4 <= voiceBuffers; b += 4)
+    {
+        const __m128 now = _mm_setr_ps(lastValues[16 * b], lastValues[16 * (b + 1)], lastValues[16 * (b + 2)],
+                                       lastValues[16 * (b + 3)]);
+        const __m128i kept = _mm_loadu_si128(reinterpret_cast<const __m128i*>(voice.modValues + b));
+        const int same = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_castps_si128(now), kept)));
+        if (same == 0xF)
+            continue;
+        for (int k = 0; k < 4; ++k)
+            if (!(same & (1 << k)))
+                voice.modValues[b + k] = lastValues[16 * (b + k)];
+    }
+    for (; b < voiceBuffers; ++b)
+        storeChanged(voice.modValues[b], lastValues[16 * b]);
 }
 
 void QZ_VoiceCircuitMin::advanceChildFades(int count)

@@ -17,6 +17,20 @@ void CombSynOsc::usePlainLoops(bool plain)
     plainLoopsFlag.store(plain, std::memory_order_relaxed);
 }
 
+std::atomic<bool> CombSynOsc::pairedLinesFlag{true};
+
+void CombSynOsc::usePairedLines(bool paired)
+{
+    pairedLinesFlag.store(paired, std::memory_order_relaxed);
+}
+
+QZ_PairProcessFunction CombSynOsc::getPairProcessFunction(QZ_ProcessFunction process)
+{
+    if (process == &processPluck && pairedLinesFlag.load(std::memory_order_relaxed))
+        return &processPluckPair;
+    return nullptr;
+}
+
 CombSynOsc::CombSynOsc(QZ_AudioMan* inManager, const char* inName, int inOscillatorIndex)
     : QZ_AudioObject(inManager, inName), oscillatorIndex(inOscillatorIndex)
 {

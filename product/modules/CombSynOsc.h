@@ -49,6 +49,14 @@ struct CombSynOscGainCache
     float left, right;
 };
 
+// The hundredths of the tone, damping and detune knobs and their depths, with the knob values
+// they came from: each costs a division, and the knobs seldom move. Zeroed memory agrees.
+struct CombSynOscHundredths
+{
+    float knobs[5]; // Tne, TneDpt, Damp, DmpDpt, Detn
+    float scaled[5];
+};
+
 // One voice slot's state.
 struct CombSynOscVoice
 {
@@ -69,6 +77,7 @@ struct CombSynOscVoice
     std::uint32_t capacity;   // floats allocated at delayBlock
     CombSynOscDamping damping;
     CombSynOscGainCache gains;
+    CombSynOscHundredths hundredths;
 };
 
 // The global data: one 32-bit cell per parameter, integers for the integer parameters.
@@ -110,6 +119,8 @@ public:
     // Start (code 1) marks the voice for a new excitation; other codes change nothing. // audio thread
     void handleVoiceEvent(int voice, int code, float velocity, float pitch, QZ_ProcessState* state) override;
     QZ_ProcessFunction getProcessFunction(QZ_ProcessState* state) override;
+    // processPluckPair for processPluck while pairs are in use; null otherwise.
+    QZ_PairProcessFunction getPairProcessFunction(QZ_ProcessFunction process) override;
     // Marks every voice for a new excitation; sizes the lines for the current rate, allocating
     // only when the memory is missing or too small for it.
     void prepare() override;
@@ -120,9 +131,16 @@ public:
     static void usePlainLoops(bool plain);
     // Inline: every call of a routine asks. // audio thread
     static bool plainLoops() { return plainLoopsFlag.load(std::memory_order_relaxed); }
+    // With false, the voice circuit runs neighbouring plucked oscillators one after the other
+    // instead of in one pass: the reference the pass is held to, bit for bit. Any thread.
+    static void usePairedLines(bool paired);
 
     // The process routines, one per kind. // audio thread
     static void processPluck(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state);
+    // Two plucked oscillators of one voice, the second on the first's output as a rule: their
+    // held lines run in one loop, otherwise processPluck runs for each in turn.
+    static void processPluckPair(int* start, int* count, QZ_ProcessSlot* first, QZ_ProcessSlot* second,
+                                 QZ_ProcessState* state);
     static void processBowed(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state);
     static void processBlown(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state);
     static void processNoise(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state);
@@ -139,4 +157,5 @@ private:
 
     int oscillatorIndex;
     static std::atomic<bool> plainLoopsFlag;
+    static std::atomic<bool> pairedLinesFlag;
 };

@@ -93,14 +93,27 @@ inline CombSynOscBlock decodeCombSynOscBlock(int start, int count, QZ_ProcessSlo
     b.gainL = cache.left;
     b.gainR = cache.right;
 
-    b.toneMod = b.value(kOscTneDpt) / 100.0f * m(kOscTneSrc);
-    b.tone = clamp(b.value(kOscTne) / 100.0f + b.toneMod, 0.0f, 1.0f);
-    b.damp = clamp(b.value(kOscDamp) / 100.0f + b.value(kOscDmpDpt) / 100.0f * m(kOscDmpSrc), 0.0f, 1.0f);
+    const float knobs[5] = {b.value(kOscTne), b.value(kOscTneDpt), b.value(kOscDamp), b.value(kOscDmpDpt),
+                            b.value(kOscDetn)};
+    CombSynOscHundredths& h = b.voice->hundredths;
+    if (std::memcmp(knobs, h.knobs, sizeof knobs) != 0) // bitwise, as the gains
+    {
+        for (int i = 0; i < 5; ++i)
+            h.scaled[i] = knobs[i] / 100.0f;
+        std::memcpy(h.knobs, knobs, sizeof knobs);
+    }
+    const float tone = h.scaled[0];
+    const float toneDepth = h.scaled[1];
+    const float knob = h.scaled[2];
+    const float dampDepth = h.scaled[3];
+
+    b.toneMod = toneDepth * m(kOscTneSrc);
+    b.tone = clamp(tone + b.toneMod, 0.0f, 1.0f);
+    b.damp = clamp(knob + dampDepth * m(kOscDmpSrc), 0.0f, 1.0f);
 
     b.vib = b.value(kOscVtoD) * 0.005f * m(kOscVtoS);
     b.key = 64.0f * m(kOscKeySrc);
-    b.detune = b.value(kOscDetn) / 100.0f;
-    const float knob = b.value(kOscDamp) / 100.0f;
+    b.detune = h.scaled[4];
     b.dampComp = 0.16f * (knob * knob);
     b.pitch = b.vib + b.value(kOscTune) + 76.0f + b.key + b.detune + b.dampComp;
 

@@ -9,6 +9,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <xmmintrin.h>
 
 using CombPrimitives::clamp;
 
@@ -138,13 +139,36 @@ inline float oversampledSaturate(CombSynOscOversampler& o, float u)
     return 0.5f * (o.c2 + o.d2);
 }
 
+// Where a steady plucked block leaves its line's running fields.
+struct SteadyPluckEnd
+{
+    std::uint32_t readIndex, writeIndex;
+    float apIn, apOut, dcIn, dcOut, newLoopGain, energy;
+};
+
+// Stores the fields as commitCombLine would after readSteadyCombLine and followCombLine.
+inline void commitSteadyPluck(CombLine& line, const SteadyPluckEnd& e, float invN)
+{
+    using CombPrimitives::flush;
+    line.writeIndex = e.writeIndex;
+    line.readIndex = ((e.readIndex - 1u) & line.mask) + 1u;
+    line.loopGain = flush(e.newLoopGain);
+    line.apIn = flush(e.apIn);
+    line.apOut = flush(e.apOut);
+    line.dcIn = flush(e.dcIn);
+    line.dcOut = flush(e.dcOut);
+    float meanSquare = e.energy * invN;
+    if (meanSquare < 0.0f)
+        meanSquare = 0.0f;
+    line.level = flush((line.level + 0.01f * (std::sqrt(meanSquare) - line.level)) * 0.999f);
+}
+
 // A block of a plucked line whose tuning holds: the tap reads where the line does, so one
 // allpass gives the sample, and the line's fields run as locals and are committed straight
 // into the record (what readSteadyCombLine, followCombLine and commitCombLine do, without the
 // copies of the line and the tap). // audio thread
 void runSteadyPluck(const CombSynOscBlock& b, CombLine& line, float& state, float aa, float k)
 {
-    using CombPrimitives::flush;
     float* const buffer = line.buffer;
     const std::uint32_t mask = line.mask;
     std::uint32_t readIndex = line.readIndex;
@@ -175,18 +199,154 @@ void runSteadyPluck(const CombSynOscBlock& b, CombLine& line, float& state, floa
         energy += dcOut * dcOut;
         return s;
     });
-    line.writeIndex = writeIndex;
-    line.readIndex = ((readIndex - 1u) & mask) + 1u;
-    line.loopGain = flush(newLoopGain);
-    line.apIn = flush(apIn);
-    line.apOut = flush(apOut);
-    line.dcIn = flush(dcIn);
-    line.dcOut = flush(dcOut);
-    float meanSquare = energy * invN;
-    if (meanSquare < 0.0f)
-        meanSquare = 0.0f;
-    line.level = flush((line.level + 0.01f * (std::sqrt(meanSquare) - line.level)) * 0.999f);
+    commitSteadyPluck(line, {readIndex, writeIndex, apIn, apOut, dcIn, dcOut, newLoopGain, energy}, invN);
     state = s;
+}
+
+// The channel mix of one line of a steady pair, four samples at a time (blocks are whole
+// chunks of 16): out = (s x gain) + in,
+// the products as the pair loop left them (first left, second left, first right, second
+// right, a sample after the other). Each sample's inputs are read before its outputs are
+// written, and any aliasing between them is of the same sample. // audio thread
+template <int Lane>
+void mixSteadyPluckLine(const CombSynOscBlock& b, const float* scaled)
+{
+    for (int i = 0; i < b.n; i += 4)
+    {
+        const float* p = scaled + 4 * i;
+        const __m128 p0 = _mm_load_ps(p);
+        const __m128 p1 = _mm_load_ps(p + 4);
+        const __m128 p2 = _mm_load_ps(p + 8);
+        const __m128 p3 = _mm_load_ps(p + 12);
+        const __m128 left01 = _mm_unpacklo_ps(p0, p1);
+        const __m128 left23 = _mm_unpacklo_ps(p2, p3);
+        const __m128 right01 = _mm_unpackhi_ps(p0, p1);
+        const __m128 right23 = _mm_unpackhi_ps(p2, p3);
+        const __m128 left = Lane == 0 ? _mm_movelh_ps(left01, left23) : _mm_movehl_ps(left23, left01);
+        const __m128 right = Lane == 0 ? _mm_movelh_ps(right01, right23) : _mm_movehl_ps(right23, right01);
+        const __m128 inL = _mm_loadu_ps(b.inL + i);
+        const __m128 inR = _mm_loadu_ps(b.inR + i);
+        _mm_storeu_ps(b.outL + i, _mm_add_ps(left, inL));
+        _mm_storeu_ps(b.outR + i, _mm_add_ps(right, inR));
+    }
+}
+
+// The running state of two steady plucked lines, the first in lane 0, the second in lane 1.
+struct PluckPairLanes
+{
+    float* bufferA;
+    float* bufferB;
+    std::uint32_t maskA, maskB;
+    std::uint32_t readA, readB, writeA, writeB;
+    __m128 apIn, apOut, apCoef, dcIn, dcOut, loopGain, loopGainStep, invN, aa, k;
+    __m128 energy, s;
+    __m128 gain, gainStep; // first left, second left, first right, second right
+};
+
+// The lines' loop over n samples, keeping each sample's levels times its channel gains for
+// the mix. // audio thread
+void stepPluckPair(PluckPairLanes& p, int n, float* scaled)
+{
+    float* const bufferA = p.bufferA;
+    float* const bufferB = p.bufferB;
+    const std::uint32_t maskA = p.maskA;
+    const std::uint32_t maskB = p.maskB;
+    const std::uint32_t readA = p.readA;
+    const std::uint32_t readB = p.readB;
+    const std::uint32_t writeA = p.writeA;
+    const std::uint32_t writeB = p.writeB;
+    __m128 apIn = p.apIn;
+    __m128 apOut = p.apOut;
+    __m128 dcIn = p.dcIn;
+    __m128 dcOut = p.dcOut;
+    __m128 crossfade = _mm_setzero_ps();
+    __m128 energy = p.energy;
+    __m128 s = p.s;
+    __m128 gain = p.gain;
+    for (int i = 0; i < n; ++i)
+    {
+        const std::uint32_t u = static_cast<std::uint32_t>(i);
+        const __m128 x = _mm_unpacklo_ps(_mm_load_ss(bufferA + ((readA + u) & maskA)),
+                                         _mm_load_ss(bufferB + ((readB + u) & maskB)));
+        const __m128 y = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(x, apOut), p.apCoef), apIn);
+        apIn = x;
+        apOut = y;
+        crossfade = _mm_add_ps(crossfade, p.invN);
+        s = _mm_add_ps(y, _mm_mul_ps(_mm_sub_ps(s, y), p.aa));
+        dcOut = _mm_add_ps(_mm_sub_ps(s, dcIn), _mm_mul_ps(p.k, dcOut));
+        dcIn = s;
+        const __m128 fed = _mm_mul_ps(_mm_add_ps(p.loopGain, _mm_mul_ps(p.loopGainStep, crossfade)), dcOut);
+        _mm_store_ss(bufferA + ((writeA + u) & maskA), fed);
+        _mm_store_ss(bufferB + ((writeB + u) & maskB), _mm_shuffle_ps(fed, fed, 1));
+        energy = _mm_add_ps(energy, _mm_mul_ps(dcOut, dcOut));
+        gain = _mm_add_ps(gain, p.gainStep);
+        _mm_store_ps(scaled + 4 * i, _mm_mul_ps(_mm_movelh_ps(s, s), gain));
+    }
+    const auto samples = static_cast<std::uint32_t>(n);
+    p.readA = readA + samples;
+    p.readB = readB + samples;
+    p.writeA = writeA + samples;
+    p.writeB = writeB + samples;
+    p.apIn = apIn;
+    p.apOut = apOut;
+    p.dcIn = dcIn;
+    p.dcOut = dcOut;
+    p.energy = energy;
+    p.s = s;
+}
+
+// Two steady plucked lines in lanes 0 and 1 of each vector, so one operation steps both
+// recurrences. Each lane does the float operations runSteadyPluck does, in its order, so the
+// samples are the same bits. The loop keeps each sample's levels times its ramped gains; the
+// channels are mixed after it, the first line's over the block before the second's, as the
+// two routines one after the other do. Blocks of at most kMaxPairSamples. // audio thread
+constexpr int kMaxPairSamples = 64;
+void runSteadyPluckPair(const CombSynOscBlock& a, CombLine& lineA, float& stateA, float aaA, const CombSynOscBlock& b,
+                        CombLine& lineB, float& stateB, float aaB, float k)
+{
+    const auto lanes = [](float first, float second) { return _mm_setr_ps(first, second, 0.0f, 0.0f); };
+    const auto second = [](__m128 v) { return _mm_cvtss_f32(_mm_shuffle_ps(v, v, 1)); };
+    const float newLoopGainA = lineA.level > 1.0f ? 1.0f / lineA.level : 1.0f;
+    const float newLoopGainB = lineB.level > 1.0f ? 1.0f / lineB.level : 1.0f;
+    const __m128 loopGain = lanes(lineA.loopGain, lineB.loopGain);
+    const CombSynOscGains gA = startCombSynOscGains(a);
+    const CombSynOscGains gB = startCombSynOscGains(b);
+    PluckPairLanes p{lineA.buffer,
+                     lineB.buffer,
+                     lineA.mask,
+                     lineB.mask,
+                     lineA.readIndex,
+                     lineB.readIndex,
+                     lineA.writeIndex,
+                     lineB.writeIndex,
+                     lanes(lineA.apIn, lineB.apIn),
+                     lanes(lineA.apOut, lineB.apOut),
+                     lanes(lineA.apCoef, lineB.apCoef),
+                     lanes(lineA.dcIn, lineB.dcIn),
+                     lanes(lineA.dcOut, lineB.dcOut),
+                     loopGain,
+                     _mm_sub_ps(lanes(newLoopGainA, newLoopGainB), loopGain),
+                     _mm_set1_ps(a.invN), // the blocks' lengths are the same
+                     lanes(aaA, aaB),
+                     _mm_set1_ps(k),
+                     _mm_setzero_ps(),
+                     lanes(stateA, stateB),
+                     _mm_setr_ps(gA.left, gB.left, gA.right, gB.right),
+                     _mm_setr_ps(gA.stepL, gB.stepL, gA.stepR, gB.stepR)};
+    alignas(16) float scaled[4 * kMaxPairSamples];
+    stepPluckPair(p, a.n, scaled);
+    mixSteadyPluckLine<0>(a, scaled);
+    mixSteadyPluckLine<1>(b, scaled);
+    commitSteadyPluck(lineA,
+                      {p.readA, p.writeA, _mm_cvtss_f32(p.apIn), _mm_cvtss_f32(p.apOut), _mm_cvtss_f32(p.dcIn),
+                       _mm_cvtss_f32(p.dcOut), newLoopGainA, _mm_cvtss_f32(p.energy)},
+                      a.invN);
+    commitSteadyPluck(lineB,
+                      {p.readB, p.writeB, second(p.apIn), second(p.apOut), second(p.dcIn), second(p.dcOut),
+                       newLoopGainB, second(p.energy)},
+                      b.invN);
+    stateA = _mm_cvtss_f32(p.s);
+    stateB = second(p.s);
 }
 } // namespace
 
@@ -235,6 +395,36 @@ void CombSynOsc::processPluck(int* start, int* count, QZ_ProcessSlot* slot, QZ_P
     commitCombLine(line, tp, b.invN);
     v.line1 = line;
     v.stateA = s;
+    finishCombSynOscBlock(b);
+}
+
+void CombSynOsc::processPluckPair(int* start, int* count, QZ_ProcessSlot* first, QZ_ProcessSlot* second,
+                                  QZ_ProcessState* state)
+{
+    // Neither half touches the flags: the second slot takes the first's finished bit now.
+    second->flags = (second->flags & ~kSlotVoiceFinished) | (first->flags & kSlotVoiceFinished);
+    auto* voiceA = static_cast<CombSynOscVoice*>(first->voiceData);
+    auto* voiceB = static_cast<CombSynOscVoice*>(second->voiceData);
+    const auto oneAfterTheOther = [&] {
+        processPluck(start, count, first, state);
+        processPluck(start, count, second, state);
+    };
+    if (!voiceA->delayBlock || !voiceB->delayBlock || voiceA == voiceB || plainLoops())
+        return oneAfterTheOther();
+    // The first's block changes only its own voice record and output channels: the second's
+    // decode, which reads its own record, parameters and the modulation rows, sees the same
+    // values now as after it. Decoding is repeatable, so the fallback may decode again.
+    CombSynOscBlock a = decodeCombSynOscBlock(*start, *count, first, state);
+    CombSynOscBlock b = decodeCombSynOscBlock(*start, *count, second, state);
+    if (a.n > kMaxPairSamples || a.excite || b.excite || !combLineKeepsTuning(voiceA->line1, a.pitch, 1.0f) ||
+        !combLineKeepsTuning(voiceB->line1, b.pitch, 1.0f))
+        return oneAfterTheOther();
+    const float dampA = damping(*voiceA, a.pitch, a.damp, state);
+    const float dampB = damping(*voiceB, b.pitch, b.damp, state);
+    const float k = 1.0f - 1.0f / state->sampleRate;
+    runSteadyPluckPair(a, voiceA->line1, voiceA->stateA, dampA * dampA, b, voiceB->line1, voiceB->stateA, dampB * dampB,
+                       k);
+    finishCombSynOscBlock(a);
     finishCombSynOscBlock(b);
 }
 

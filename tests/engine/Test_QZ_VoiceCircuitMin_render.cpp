@@ -461,6 +461,40 @@ BOOST_DATA_TEST_CASE(quietCalls_moveASwitchedChildsCrossfadeAsFullCallsDo, boost
     BOOST_TEST(fadeLeft(quiet) == 511 - r.count);
 }
 
+// Two neighbouring children of one routine whose object offers a pair routine run through it
+// once per voice and call, sounding as the two in turn; while the second fades out, and once
+// it is off, each runs on its own again.
+BOOST_AUTO_TEST_CASE(neighboursOfOneRoutine_runAsAPairWhileBothRunStraight)
+{
+    RenderRig paired(0, true);
+    RenderRig apart(0, true);
+    paired.tone->offersPair = true;
+    paired.tone2->offersPair = true;
+    for (RenderRig* rig : {&paired, &apart})
+    {
+        rig->mix->finishWhenSilent = false;
+        rig->note(60, 100);
+        rig->note(67, 100);
+    }
+    const auto pairRuns = [&] { return paired.tone->pairRuns[0] + paired.tone->pairRuns[1]; };
+    for (int call = 0; call < 3; ++call)
+        BOOST_TEST(paired.run() == apart.run(), boost::test_tools::per_element());
+    BOOST_TEST(pairRuns() == 6);
+    BOOST_TEST(paired.tone2->runs[0] + paired.tone2->runs[1] == 6);
+
+    for (RenderRig* rig : {&paired, &apart})
+    {
+        int port = rig->switchPort();
+        *static_cast<std::int32_t*>(rig->vcc->getParameterValuePointer(port)) = 0;
+        float off = 0.0f;
+        rig->vcc->parameterChanged(&port, &off, nullptr);
+    }
+    for (int call = 0; call < 140; ++call)
+        BOOST_TEST_REQUIRE(paired.run() == apart.run(), boost::test_tools::per_element());
+    BOOST_TEST(pairRuns() == 6);
+    BOOST_TEST(paired.tone->runs[0] + paired.tone->runs[1] == 2 * 143);
+}
+
 BOOST_AUTO_TEST_CASE(crossfadeWithinACall_continuesAfterAnEventChunk)
 {
     RenderRig rig(kSwitchable);

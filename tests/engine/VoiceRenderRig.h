@@ -30,6 +30,21 @@ public:
     int getVoiceDataSize() override { return 16; }
     int getGlobalDataSize() override { return 16; }
     QZ_ProcessFunction getProcessFunction(QZ_ProcessState*) override { return &ToneChild::render; }
+    // With offersPair, two neighbouring tones run through renderPair.
+    QZ_PairProcessFunction getPairProcessFunction(QZ_ProcessFunction process) override
+    {
+        return offersPair && process == &ToneChild::render ? &ToneChild::renderPair : nullptr;
+    }
+
+    // The two tones in turn, counted on the first by voice.
+    static void renderPair(int* start, int* count, QZ_ProcessSlot* first, QZ_ProcessSlot* second,
+                           QZ_ProcessState* state)
+    {
+        static_cast<ToneChild*>(first->object)->pairRuns[first->voice] += 1;
+        render(start, count, first, state);
+        second->flags = (second->flags & ~kSlotVoiceFinished) | (first->flags & kSlotVoiceFinished);
+        render(start, count, second, state);
+    }
 
     static void render(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state)
     {
@@ -59,6 +74,8 @@ public:
     QZ_VoiceCircuitMin* circuit;
     std::thread::id renderedOn[16];
     int runs[16] = {};
+    bool offersPair = false;
+    int pairRuns[16] = {};
 };
 
 // Adds the voice pair into the circuit's output pair (channels 0 and 1), clears it, and
@@ -189,7 +206,10 @@ struct RenderRig
         tone = new ToneChild(&man, "CSO1: Tone", vcc, switchFlags);
         vcc->addChild(tone);
         if (secondTone)
-            vcc->addChild(new ToneChild(&man, "CSO2: Tone", vcc, kSwitchable));
+        {
+            tone2 = new ToneChild(&man, "CSO2: Tone", vcc, kSwitchable);
+            vcc->addChild(tone2);
+        }
         mix = new MixChild(&man, vcc);
         vcc->addChild(mix);
         man.addModule(vcc);
@@ -246,6 +266,7 @@ struct RenderRig
     EventLog* log;
     RowProbe* probe = nullptr;
     ToneChild* tone;
+    ToneChild* tone2 = nullptr;
     MixChild* mix;
     QZ_ProcessState* state;
     QZ_VoiceCircuitGlobals* g;

@@ -1,8 +1,8 @@
 // What the comb oscillator keeps from one block to the next (the period of the pitch, the
 // channel gains, the loop lowpass coefficient) must give the sound it would compute afresh:
 // a voice whose caches are spoiled before every block renders the same samples, bit for bit,
-// through changes of pitch, volume, pan, their modulation, block length, a restart and a
-// change of rate.
+// through changes of pitch, volume, pan, tone, damping, their modulation, block length, a
+// restart and a change of rate.
 #include "CombNoise.h"
 #include "CombSynOscRig.h"
 #include "QZ_VoiceEvent.h"
@@ -57,6 +57,7 @@ struct Player
         v.line2.pitchIn = nan;
         v.gains.in.vol = nan;
         v.damping.pitch = nan;
+        v.hundredths.knobs[0] = nan;
         v.biquad1.designedKind = 0;
         v.biquad2.designedKind = 0;
     }
@@ -78,6 +79,20 @@ const Change kChanges[] = {
     {"key", [](CombSynOscRig& r) { r.setSource(1, 9.0f / 64.0f); }},
     {"detune", [](CombSynOscRig& r) { r.set(kOscDetn, -30.0f); }},
     {"damping", [](CombSynOscRig& r) { r.set(kOscDamp, 80.0f); }},
+    {"dampingDepth", [](CombSynOscRig& r) {
+         r.setIndex(kOscDmpSrc, 2);
+         r.set(kOscDmpDpt, -25.0f);
+     }},
+    // The plucks hear their tone at the next excitation.
+    {"tone", [](CombSynOscRig& r) {
+         r.set(kOscTne, 15.0f);
+         r.osc.handleVoiceEvent(0, kVoiceStart, 1.0f, 60.0f, &r.state);
+     }},
+    {"toneDepth", [](CombSynOscRig& r) {
+         r.setIndex(kOscTneSrc, 2);
+         r.set(kOscTneDpt, 40.0f);
+         r.osc.handleVoiceEvent(0, kVoiceStart, 1.0f, 60.0f, &r.state);
+     }},
     {"volume", [](CombSynOscRig& r) { r.set(kOscVol, 40.0f); }},
     {"pan", [](CombSynOscRig& r) { r.set(kOscPan, -35.0f); }},
     {"volumeDepth", [](CombSynOscRig& r) { r.set(kOscVolDt, 50.0f); }},
@@ -130,8 +145,11 @@ BOOST_DATA_TEST_CASE(cachedBlocks_soundAsComputedAfresh, boost::unit_test::data:
                 same = same && std::bit_cast<std::uint32_t>(cached.out[i]) == std::bit_cast<std::uint32_t>(fresh.out[i]);
             BOOST_TEST(same);
             // The change is heard: the blocks after it differ from those of a rig left alone
-            // (Damp has no detune).
-            if (change.units == 4 && !(kind.wave == 6 && std::string_view(change.name) == "detune"))
+            // (Damp has no detune, Noise no tone).
+            const std::string_view name = change.name;
+            const bool unheard = (kind.wave == 6 && name == "detune") ||
+                                 (kind.oscillator == 0 && kind.wave == 5 && name.starts_with("tone"));
+            if (change.units == 4 && !unheard)
             {
                 Player alone(kind.oscillator, kind.wave);
                 for (int b = 0; b < 9; ++b)

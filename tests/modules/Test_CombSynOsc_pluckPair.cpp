@@ -1,0 +1,157 @@
+// Two plucked oscillators of one voice through the pair routine against the two routines one
+// after the other: the same channels, lines and flags, for every way the second's channels
+// may lie against the first's, in calls of the lengths the voice circuit makes.
+#include "CombNoise.h"
+#include "CombSynOsc.h"
+#include "ModuleRig.h"
+
+#include <boost/test/data/monomorphic.hpp>
+#include <boost/test/data/test_case.hpp>
+#include <boost/test/unit_test.hpp>
+
+#include <cmath>
+#include <cstdint>
+#include <ostream>
+#include <vector>
+
+namespace
+{
+// Input and output channels (pairs: the right one follows) of the first and the second.
+struct ChannelsRow
+{
+    const char* name;
+    int firstIn, firstOut, secondIn, secondOut;
+};
+std::ostream& operator<<(std::ostream& os, const ChannelsRow& r)
+{
+    return os << r.name;
+}
+const ChannelsRow kChannels[] = {
+    {"all on one pair", 2, 2, 2, 2},
+    {"apart", 0, 0, 4, 4},
+    {"second reads the first's output", 0, 2, 2, 4},
+    {"second's left is the first's right", 2, 2, 3, 5},
+    {"second writes the first's input", 0, 2, 2, 0},
+};
+
+struct CallsRow
+{
+    const char* name;
+    std::vector<int> units;
+};
+std::ostream& operator<<(std::ostream& os, const CallsRow& r)
+{
+    return os << r.name;
+}
+const CallsRow kCalls[] = {{"one call", {4}}, {"two and two", {2, 2}}, {"one then three", {1, 3}}};
+
+// Both oscillators on one process state, parameters at their defaults, the first a noise
+// burst, the second the default sound's pluck.
+struct PairRig
+{
+    PairRig(const ChannelsRow& channels)
+        : first(&engine.manager, "CSO1: CombSynOsc1", 0), second(&engine.manager, "CSO2: CombSynOsc2", 1)
+    {
+        for (CombSynOsc* osc : {&first, &second})
+        {
+            engine.attach(*osc);
+            for (int port = 0; port < kOscParameterCount; ++port)
+            {
+                const QZ_ParameterInfo* info = osc->getParameterInfo(port);
+                if (info->type == k_integer)
+                    engine.set(*osc, port, static_cast<std::int32_t>(info->defaultValue));
+                else
+                    engine.set(*osc, port, info->defaultValue);
+            }
+            osc->init();
+            osc->prepare();
+        }
+        engine.set(first, kOscWave, std::int32_t{0});
+        engine.set(second, kOscWave, std::int32_t{2});
+        engine.set(second, kOscTune, 7.0f);
+        a = engine.slot(first, 0, channels.firstIn);
+        a.outputChannel = static_cast<std::uint8_t>(channels.firstOut);
+        b = engine.slot(second, 0, channels.secondIn);
+        b.outputChannel = static_cast<std::uint8_t>(channels.secondOut);
+    }
+
+    ModuleRig engine; // first: the oscillators' destructors read the voice memory
+    CombSynOsc first;
+    CombSynOsc second;
+    QZ_ProcessSlot a{};
+    QZ_ProcessSlot b{};
+};
+
+// Every channel after each call of 80 chunks, the channels filled with a pattern before each
+// chunk: the notes start, the second retunes at chunk 25 (one block through its retuning loop)
+// and the first's volume moves at chunk 50 (ramped gains).
+std::vector<float> render(const ChannelsRow& channels, const CallsRow& calls, bool paired)
+{
+    CombNoise::forThisThread() = CombNoise{};
+    PairRig rig(channels);
+    std::vector<float> out;
+    for (int chunk = 0; chunk < 80; ++chunk)
+    {
+        if (chunk == 25)
+            rig.engine.set(rig.second, kOscTune, 7.5f);
+        if (chunk == 50)
+            rig.engine.set(rig.first, kOscVol, 60.0f);
+        for (int c = 0; c < ModuleRig::kChannels; ++c)
+            for (int i = 0; i < 64; ++i)
+                rig.engine.channel(c)[i] = 0.01f * std::sin(0.37f * static_cast<float>(i + 64 * c + chunk));
+        int start = 0;
+        for (int units : calls.units)
+        {
+            int s = start;
+            int n = units;
+            if (paired)
+                CombSynOsc::processPluckPair(&s, &n, &rig.a, &rig.b, &rig.engine.state);
+            else
+            {
+                CombSynOsc::processPluck(&s, &n, &rig.a, &rig.engine.state);
+                CombSynOsc::processPluck(&s, &n, &rig.b, &rig.engine.state);
+            }
+            start += units;
+            const float* work = rig.engine.channel(0);
+            out.insert(out.end(), work, work + 64 * ModuleRig::kChannels);
+        }
+    }
+    return out;
+}
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(combSynOscPluckPair)
+
+BOOST_DATA_TEST_CASE(pair_givesTheSamplesOfTheTwoRoutinesInTurn,
+                     boost::unit_test::data::make(kChannels) * boost::unit_test::data::make(kCalls), channels, calls)
+{
+    const std::vector<float> apart = render(channels, calls, false);
+    const std::vector<float> paired = render(channels, calls, true);
+    BOOST_TEST_REQUIRE(paired.size() == apart.size());
+    double squares = 0.0;
+    for (std::size_t i = 0; i < apart.size(); ++i)
+    {
+        squares += double(apart[i]) * apart[i];
+        BOOST_TEST_REQUIRE(paired[i] == apart[i], channels.name << ", " << calls.name << ": float " << i);
+    }
+    BOOST_TEST(std::sqrt(squares / double(apart.size())) > 1e-3, "the channels sound");
+}
+
+// The voice circuit hands the second slot the finished bit it had before the pair ran; the
+// pair passes the first's on, as the circuit does between two calls.
+BOOST_DATA_TEST_CASE(pair_passesTheFirstsFinishedBitToTheSecond,
+                     boost::unit_test::data::make({0, kSlotVoiceFinished}) *
+                         boost::unit_test::data::make({0, kSlotVoiceFinished}),
+                     firstBit, secondBit)
+{
+    PairRig rig(kChannels[0]);
+    rig.a.flags = 3 | firstBit;
+    rig.b.flags = 3 | secondBit;
+    int start = 0;
+    int count = 4;
+    CombSynOsc::processPluckPair(&start, &count, &rig.a, &rig.b, &rig.engine.state);
+    BOOST_TEST(rig.a.flags == (3 | firstBit));
+    BOOST_TEST(rig.b.flags == (3 | firstBit));
+}
+
+BOOST_AUTO_TEST_SUITE_END()
