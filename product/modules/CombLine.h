@@ -133,6 +133,21 @@ inline void pitchToDelay(CombLine& line, CombTap& tap, float pitch, float scale,
 // one sample closer than pitchToDelay would place it. // audio thread
 void msToSamples(CombLine& line, CombTap& tap, float milliseconds, float scale, const QZ_ProcessState* state,
                  bool excite);
+// The RMS of a block from its sum of squares. // audio thread
+inline float blockRms(float energy, float invN)
+{
+    float meanSquare = energy * invN;
+    if (meanSquare < 0.0f)
+        meanSquare = 0.0f;
+    return std::sqrt(meanSquare);
+}
+
+// The line's level after a block of that RMS: it follows slowly and leaks. // audio thread
+inline float followedLevel(float level, float rms)
+{
+    return CombPrimitives::flush((level + 0.01f * (rms - level)) * 0.999f);
+}
+
 // After the retune of the line and a block of N samples: the tap's position becomes current,
 // level and loop gain follow the block's RMS. // audio thread
 inline void commitCombLine(CombLine& line, CombTap& tap, float invN)
@@ -147,11 +162,8 @@ inline void commitCombLine(CombLine& line, CombTap& tap, float invN)
     line.apCoef = flush(tap.apCoef);
     line.dcIn = flush(line.dcIn);
     line.dcOut = flush(line.dcOut);
-    float meanSquare = tap.energy * invN;
-    if (meanSquare < 0.0f)
-        meanSquare = 0.0f;
-    tap.rms = std::sqrt(meanSquare);
-    line.level = flush((line.level + 0.01f * (tap.rms - line.level)) * 0.999f);
+    tap.rms = blockRms(tap.energy, invN);
+    line.level = followedLevel(line.level, tap.rms);
 }
 
 // One-pole coefficient a of the strings' loop lowpass for pitch p and damping g in [0, 1];

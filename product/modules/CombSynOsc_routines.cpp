@@ -157,10 +157,7 @@ inline void commitSteadyPluck(CombLine& line, const SteadyPluckEnd& e, float inv
     line.apOut = flush(e.apOut);
     line.dcIn = flush(e.dcIn);
     line.dcOut = flush(e.dcOut);
-    float meanSquare = e.energy * invN;
-    if (meanSquare < 0.0f)
-        meanSquare = 0.0f;
-    line.level = flush((line.level + 0.01f * (std::sqrt(meanSquare) - line.level)) * 0.999f);
+    line.level = followedLevel(line.level, blockRms(e.energy, invN));
 }
 
 // A block of a plucked line whose tuning holds: the tap reads where the line does, so one
