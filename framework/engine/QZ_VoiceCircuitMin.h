@@ -247,6 +247,7 @@ public:
             // Runs this child and the next in one pass; null unless both have its process
             // function and the child's object offers one.
             QZ_PairProcessFunction pair;
+            QZ_ProcessFunction pairedProcess; // the process function pair was given for
         };
         QZ_ProcessState* state = nullptr;
         QZ_VoiceCircuitGlobals* g = nullptr;

@@ -639,10 +639,14 @@ bool QZ_VoiceCircuitMin::beginVoiceCall(QZ_ProcessState* state, VoiceCall& call)
         child.firstOutput = std::clamp(first, 0, kMaxModValues);
         child.endOutput = std::clamp(first + object->getNumModOutputs(), child.firstOutput, kMaxModValues);
         child.pair = nullptr;
+        child.pairedProcess = nullptr;
         // Asked only of neighbours that share a process function.
         const QZ_ProcessSlot* previous = i > 0 ? call.children[i - 1].record : nullptr;
         if (previous && record.process && previous->process == record.process)
+        {
             call.children[i - 1].pair = previous->object->getPairProcessFunction(record.process);
+            call.children[i - 1].pairedProcess = record.process;
+        }
     }
     return true;
 }
@@ -836,10 +840,11 @@ void QZ_VoiceCircuitMin::renderVoice(VoiceCall& call, int s, int n, int L)
                 state->modValues[o] = rows[16 * o];
         }
     };
-    // Both switched on, neither fading, and still of one process function.
-    auto runsAsPair = [&](std::int32_t flags, const QZ_ProcessSlot& record, const QZ_ProcessSlot& next) {
+    // Both switched on, neither fading, and both still of the process function the pair
+    // routine was given for (a Wave change swaps a routine between calls).
+    auto runsAsPair = [&](std::int32_t flags, const VoiceCall::Child& child, const QZ_ProcessSlot& next) {
         return ((flags & next.flags & 1) != 0) && ((flags | next.flags) & kFadeMask) == 0 &&
-               record.process == next.process;
+               child.record->process == child.pairedProcess && next.process == child.pairedProcess;
     };
     for (int i = 0; i < call.childCount; ++i)
     {
@@ -853,7 +858,7 @@ void QZ_VoiceCircuitMin::renderVoice(VoiceCall& call, int s, int n, int L)
         }
         int cs = s;
         int cn = n;
-        if (child.pair && runsAsPair(flags, record, *call.children[i + 1].record))
+        if (child.pair && runsAsPair(flags, child, *call.children[i + 1].record))
         {
             VoiceCall::Child& nextChild = call.children[++i];
             QZ_ProcessSlot& copy = moveToVoice(child, flags);

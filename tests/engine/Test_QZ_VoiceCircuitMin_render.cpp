@@ -495,6 +495,28 @@ BOOST_AUTO_TEST_CASE(neighboursOfOneRoutine_runAsAPairWhileBothRunStraight)
     BOOST_TEST(paired.tone->runs[0] + paired.tone->runs[1] == 2 * 143);
 }
 
+// Both neighbours swapped to another routine while a call goes on (a Wave change): the pair
+// routine found for the old one no longer runs them; each runs its new routine on its own.
+BOOST_AUTO_TEST_CASE(neighboursSwappedWithinACall_leaveTheirOldPairRoutine)
+{
+    RenderRig rig(0, true);
+    rig.tone->offersPair = true;
+    rig.tone2->offersPair = true;
+    rig.mix->finishWhenSilent = false;
+    rig.note(60, 100);
+    rig.note(67, 100);
+    rig.tone->swapInPair = [&] {
+        rig.tone->swapInPair = nullptr;
+        rig.tone->useOther = rig.tone2->useOther = true;
+        rig.vcc->receiveMessage(nullptr, 11, 0, nullptr);
+    };
+    rig.run();
+    const int pairs = rig.tone->pairRuns[0] + rig.tone->pairRuns[1];
+    BOOST_TEST(pairs == 1);
+    BOOST_TEST(rig.tone->otherRuns[0] + rig.tone->otherRuns[1] == 1);
+    BOOST_TEST(rig.tone2->otherRuns[0] + rig.tone2->otherRuns[1] == 1);
+}
+
 BOOST_AUTO_TEST_CASE(crossfadeWithinACall_continuesAfterAnEventChunk)
 {
     RenderRig rig(kSwitchable);

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -29,7 +30,10 @@ public:
     }
     int getVoiceDataSize() override { return 16; }
     int getGlobalDataSize() override { return 16; }
-    QZ_ProcessFunction getProcessFunction(QZ_ProcessState*) override { return &ToneChild::render; }
+    QZ_ProcessFunction getProcessFunction(QZ_ProcessState*) override
+    {
+        return useOther ? &ToneChild::renderOther : &ToneChild::render;
+    }
     // With offersPair, two neighbouring tones run through renderPair.
     QZ_PairProcessFunction getPairProcessFunction(QZ_ProcessFunction process) override
     {
@@ -40,7 +44,10 @@ public:
     static void renderPair(int* start, int* count, QZ_ProcessSlot* first, QZ_ProcessSlot* second,
                            QZ_ProcessState* state)
     {
-        static_cast<ToneChild*>(first->object)->pairRuns[first->voice] += 1;
+        auto* self = static_cast<ToneChild*>(first->object);
+        self->pairRuns[first->voice] += 1;
+        if (self->swapInPair)
+            self->swapInPair(); // as a Wave change would, while the call goes on
         render(start, count, first, state);
         second->flags = (second->flags & ~kSlotVoiceFinished) | (first->flags & kSlotVoiceFinished);
         render(start, count, second, state);
@@ -71,7 +78,17 @@ public:
         }
     }
 
+    // Another routine, counted apart, that the tone takes with useOther.
+    static void renderOther(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state)
+    {
+        static_cast<ToneChild*>(slot->object)->otherRuns[slot->voice] += 1;
+        render(start, count, slot, state);
+    }
+
     QZ_VoiceCircuitMin* circuit;
+    bool useOther = false;
+    int otherRuns[16] = {};
+    std::function<void()> swapInPair;
     std::thread::id renderedOn[16];
     int runs[16] = {};
     bool offersPair = false;
