@@ -74,8 +74,13 @@ void QZ_ProcessState::advanceTransport(int n, double* nextBar, bool reducedSwing
             {
                 const double cycle = 1.0 / rate;
                 swingOrigin -= std::ceil((swingOrigin - songPosition) / cycle) * cycle;
-                while (swingOrigin > songPosition)
+                // Rounding can leave it a cycle or so above. From far beyond the position (a
+                // host's jump of 1e300 quarters) a cycle is below the origin's resolution, so
+                // subtracting more would never end: the swing then starts at the position.
+                for (int i = 0; i < 4 && swingOrigin > songPosition; ++i)
                     swingOrigin -= cycle;
+                if (swingOrigin > songPosition)
+                    swingOrigin = songPosition;
                 swungPosition = songPosition;
             }
             rel = songPosition - swingOrigin;

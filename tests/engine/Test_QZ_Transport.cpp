@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <ostream>
 #include <vector>
 
 using namespace AudioManTest;
@@ -131,6 +132,38 @@ BOOST_AUTO_TEST_CASE(swing100_onEighths_gateFlipsAt0707)
     }
     BOOST_TEST(flip > 0.7071);
     BOOST_TEST(flip < 0.7071 + 0.001);
+}
+
+// A swing origin left ahead of the position (the host jumped back) comes back to at most the
+// position, within a cycle below it where doubles resolve cycles at that distance; from far
+// beyond, the chunk still ends.
+struct OriginCase
+{
+    int base; // 3: a cycle of one quarter; 8: a triplet cycle, not a binary fraction
+    double origin, position;
+};
+std::ostream& operator<<(std::ostream& os, const OriginCase& c)
+{
+    return os << "base " << c.base << ", " << c.origin << " to " << c.position;
+}
+const OriginCase kOrigins[] = {{3, 8.0, 1.3},     {8, 8.0, 1.3},      {3, 1.0e300, 0.0},
+                               {8, 1.0e6, 0.0},   {8, 1.0e20, 0.0},   {8, 9.87e33, 0.0},
+                               {7, 9.87e33, 0.0}, {8, 1.0e300, 0.0},
+                               {8, 1.0e300, 5.0}, {8, 1.0e300, -1.0e300}};
+
+BOOST_DATA_TEST_CASE(swingOriginAhead_comesBackToThePosition, boost::unit_test::data::make(kOrigins), c)
+{
+    QZ_ProcessState state = freshState();
+    state.swingBase = c.base;
+    state.swingAmount = 50.0f;
+    state.swingResync = 1;
+    state.swingOrigin = c.origin;
+    state.songPosition = c.position;
+    state.advanceTransport(64, nullptr);
+    const double cycle = 1.0 / (kSwingRates[c.base] * 0.5);
+    BOOST_TEST(state.swingOrigin <= c.position);
+    if (c.origin - c.position < 1.0e9)
+        BOOST_TEST(state.swingOrigin > c.position - cycle - 1.0e-9);
 }
 
 BOOST_AUTO_TEST_CASE(lowTempoTracedEveryChunk)
