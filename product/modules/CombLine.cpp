@@ -18,7 +18,11 @@ void retune(CombLine& line, CombTap& tap, float period, const QZ_ProcessState* s
         return;
     }
     line.lastPeriod = period;
-    const float length = CombPrimitives::clamp(state->sampleRate * period, line.minLength, line.maxLength) - 0.3f;
+    // A period no tuning gives (NaN, from a pitch far beyond any note) takes the shortest
+    // line, as the highest pitches do: the length becomes a whole number of samples below.
+    const float wanted = state->sampleRate * period;
+    const float length =
+        CombPrimitives::clamp(std::isnan(wanted) ? line.minLength : wanted, line.minLength, line.maxLength) - 0.3f;
     line.length = length;
     const auto whole = static_cast<std::int32_t>(length);
     const auto n = static_cast<std::uint32_t>(whole - back);

@@ -84,6 +84,7 @@ const ClampRow kClamps[] = {
     {200.0f, 2.0f - 0.3f},    // far above: raised to the minimum
     {0.0f, 4093.0f - 0.3f},   // far below: lowered to the maximum
     {-50.0f, 4093.0f - 0.3f},
+    {std::nanf(""), 2.0f - 0.3f}, // no pitch at all (a host's extreme values): the shortest line
 };
 BOOST_DATA_TEST_CASE(pitchToDelay_clampsTheLengthToTheLineBounds, boost::unit_test::data::make(kClamps), r)
 {
