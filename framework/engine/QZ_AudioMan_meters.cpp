@@ -32,24 +32,27 @@ struct MeterChain
     float sum;
 };
 
+// One sample of a channel's meter: the peak decays or jumps to the sample, its square adds up.
+inline void meterStep(float& peak, float& sum, float x)
+{
+    const float decayed = peak * 0.999f;
+    const float magnitude = std::fabs(x);
+    peak = magnitude > decayed ? magnitude : decayed;
+    sum += x * x;
+}
+
 void runMeter(MeterChain& m, int n)
 {
     float p = m.peak;
     float sum = 0.0f;
     for (int k = 0; k < n; ++k)
-    {
-        const float x = m.samples[k];
-        const float decayed = p * 0.999f;
-        const float magnitude = std::fabs(x);
-        p = magnitude > decayed ? magnitude : decayed;
-        sum += x * x;
-    }
+        meterStep(p, sum, m.samples[k]);
     m.peak = p;
     m.sum = sum;
 }
 
 // Two channels' chains in one loop: each is one long run of dependent steps, and side by side
-// they overlap. Each channel's steps are the ones runMeter takes.
+// they overlap. Locals, so the chains stay in registers across the loop.
 void runMeterPair(MeterChain& a, MeterChain& b, int n)
 {
     float pa = a.peak;
@@ -58,16 +61,8 @@ void runMeterPair(MeterChain& a, MeterChain& b, int n)
     float sumB = 0.0f;
     for (int k = 0; k < n; ++k)
     {
-        const float xa = a.samples[k];
-        const float xb = b.samples[k];
-        const float decayedA = pa * 0.999f;
-        const float decayedB = pb * 0.999f;
-        const float magnitudeA = std::fabs(xa);
-        const float magnitudeB = std::fabs(xb);
-        pa = magnitudeA > decayedA ? magnitudeA : decayedA;
-        pb = magnitudeB > decayedB ? magnitudeB : decayedB;
-        sumA += xa * xa;
-        sumB += xb * xb;
+        meterStep(pa, sumA, a.samples[k]);
+        meterStep(pb, sumB, b.samples[k]);
     }
     a.peak = pa;
     a.sum = sumA;
