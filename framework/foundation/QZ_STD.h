@@ -85,7 +85,18 @@ bool getDebugBreak();
 // 0 ordinary, 1 infinity, 2 NaN, 3 magnitude above 10000; traces unless checkName is null.
 int test_Float(float value, const char* checkName);
 // A vector whose four lanes all hold lane `lane` (0..3) of v; any other index gives zeros.
-__m128 sseSelectLane(__m128 v, int lane); // audio thread
+// Inline: with a constant lane it is one shuffle. // audio thread
+inline __m128 sseSelectLane(__m128 v, int lane)
+{
+    switch (lane)
+    {
+    case 0: return _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 0, 0, 0));
+    case 1: return _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1));
+    case 2: return _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 2, 2, 2));
+    case 3: return _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 3));
+    default: return _mm_setzero_ps();
+    }
+}
 
 // The trace runs this once, at its first call, to choose its log file (null: debugger). The
 // file then stays open for the life of the process. Install it before the first trace.

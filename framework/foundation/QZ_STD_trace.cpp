@@ -330,18 +330,6 @@ int test_Float(float value, const char* checkName)
     return 0;
 }
 
-__m128 sseSelectLane(__m128 v, int lane)
-{
-    switch (lane)
-    {
-    case 0: return _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 0, 0, 0));
-    case 1: return _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1));
-    case 2: return _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 2, 2, 2));
-    case 3: return _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 3));
-    default: return _mm_setzero_ps();
-    }
-}
-
 void setDebugBreak(bool on)
 {
     debugBreakOn.store(on, std::memory_order_relaxed);

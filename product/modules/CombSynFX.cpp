@@ -217,21 +217,6 @@ void buildPhaserGroup(float coefficient, float feedback, PhaserGroup& group)
     phaserColumns(firstIn, y[0], y[1], y[2], group.state);
 }
 
-__m128 lane(__m128 v, int i)
-{
-    switch (i)
-    {
-    case 0:
-        return _mm_shuffle_ps(v, v, 0x00);
-    case 1:
-        return _mm_shuffle_ps(v, v, 0x55);
-    case 2:
-        return _mm_shuffle_ps(v, v, 0xAA);
-    default:
-        return _mm_shuffle_ps(v, v, 0xFF);
-    }
-}
-
 // Sum over the terms in a tree, so the group-to-group chain stays short.
 __m128 phaserSum(const __m128 (&c)[12], const __m128 (&term)[kPhaserTerms])
 {
@@ -257,19 +242,19 @@ void runPhaserGroups(float* s, float a, float g, const float* in, float* wet, in
     for (int i = 0; i < samples; i += 4)
     {
         const __m128 x = _mm_loadu_ps(in + i);
-        term[1] = lane(stages, 0);
-        term[2] = lane(stages, 1);
-        term[3] = lane(stages, 2);
-        term[4] = lane(stages, 3);
+        term[1] = QZ_STD::sseSelectLane(stages, 0);
+        term[2] = QZ_STD::sseSelectLane(stages, 1);
+        term[3] = QZ_STD::sseSelectLane(stages, 2);
+        term[4] = QZ_STD::sseSelectLane(stages, 3);
         term[5] = last;
-        term[6] = lane(x, 0);
-        term[7] = lane(x, 1);
-        term[8] = lane(x, 2);
-        term[9] = lane(x, 3);
+        term[6] = QZ_STD::sseSelectLane(x, 0);
+        term[7] = QZ_STD::sseSelectLane(x, 1);
+        term[8] = QZ_STD::sseSelectLane(x, 2);
+        term[9] = QZ_STD::sseSelectLane(x, 3);
         const __m128 out = phaserSum(group.out, term);
         stages = phaserSum(group.state, term);
         _mm_storeu_ps(wet + i, out);
-        last = lane(out, 3);
+        last = QZ_STD::sseSelectLane(out, 3);
         term[0] = last;
     }
     alignas(16) float end[4];
