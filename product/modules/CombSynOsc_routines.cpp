@@ -241,8 +241,10 @@ struct PluckPairLanes
 };
 
 // The lines' loop over n samples, keeping each sample's levels times its channel gains for
-// the mix. // audio thread
-void stepPluckPair(PluckPairLanes& p, int n, float* scaled)
+// the mix. Contiguous: none of the four runs of reads and writes passes its buffer's end, so
+// they go through pointers without the masks; the samples are the same. // audio thread
+template <bool Contiguous>
+void stepPluckPairLoop(PluckPairLanes& p, int n, float* scaled)
 {
     float* const bufferA = p.bufferA;
     float* const bufferB = p.bufferB;
@@ -252,6 +254,10 @@ void stepPluckPair(PluckPairLanes& p, int n, float* scaled)
     const std::uint32_t readB = p.readB;
     const std::uint32_t writeA = p.writeA;
     const std::uint32_t writeB = p.writeB;
+    const float* const fromA = bufferA + (readA & maskA);
+    const float* const fromB = bufferB + (readB & maskB);
+    float* const toA = bufferA + (writeA & maskA);
+    float* const toB = bufferB + (writeB & maskB);
     __m128 apIn = p.apIn;
     __m128 apOut = p.apOut;
     __m128 dcIn = p.dcIn;
@@ -263,8 +269,11 @@ void stepPluckPair(PluckPairLanes& p, int n, float* scaled)
     for (int i = 0; i < n; ++i)
     {
         const std::uint32_t u = static_cast<std::uint32_t>(i);
-        const __m128 x = _mm_unpacklo_ps(_mm_load_ss(bufferA + ((readA + u) & maskA)),
-                                         _mm_load_ss(bufferB + ((readB + u) & maskB)));
+        const float* const readAtA = Contiguous ? fromA + i : bufferA + ((readA + u) & maskA);
+        const float* const readAtB = Contiguous ? fromB + i : bufferB + ((readB + u) & maskB);
+        float* const writeAtA = Contiguous ? toA + i : bufferA + ((writeA + u) & maskA);
+        float* const writeAtB = Contiguous ? toB + i : bufferB + ((writeB + u) & maskB);
+        const __m128 x = _mm_unpacklo_ps(_mm_load_ss(readAtA), _mm_load_ss(readAtB));
         const __m128 y = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(x, apOut), p.apCoef), apIn);
         apIn = x;
         apOut = y;
@@ -273,8 +282,8 @@ void stepPluckPair(PluckPairLanes& p, int n, float* scaled)
         dcOut = _mm_add_ps(_mm_sub_ps(s, dcIn), _mm_mul_ps(p.k, dcOut));
         dcIn = s;
         const __m128 fed = _mm_mul_ps(_mm_add_ps(p.loopGain, _mm_mul_ps(p.loopGainStep, crossfade)), dcOut);
-        _mm_store_ss(bufferA + ((writeA + u) & maskA), fed);
-        _mm_store_ss(bufferB + ((writeB + u) & maskB), _mm_shuffle_ps(fed, fed, 1));
+        _mm_store_ss(writeAtA, fed);
+        _mm_store_ss(writeAtB, _mm_shuffle_ps(fed, fed, 1));
         energy = _mm_add_ps(energy, _mm_mul_ps(dcOut, dcOut));
         gain = _mm_add_ps(gain, p.gainStep);
         _mm_store_ps(scaled + 4 * i, _mm_mul_ps(_mm_movelh_ps(s, s), gain));
@@ -290,6 +299,21 @@ void stepPluckPair(PluckPairLanes& p, int n, float* scaled)
     p.dcOut = dcOut;
     p.energy = energy;
     p.s = s;
+}
+
+// Almost every block lies inside the buffers (4096 floats a line, blocks of at most 64): its
+// loop has fewer instructions for the same latency, which leaves room for the work around it.
+// audio thread
+void stepPluckPair(PluckPairLanes& p, int n, float* scaled)
+{
+    const auto inside = [n](std::uint32_t index, std::uint32_t mask) {
+        return (index & mask) + static_cast<std::uint32_t>(n) <= mask + 1u;
+    };
+    if (inside(p.readA, p.maskA) && inside(p.readB, p.maskB) && inside(p.writeA, p.maskA) &&
+        inside(p.writeB, p.maskB))
+        stepPluckPairLoop<true>(p, n, scaled);
+    else
+        stepPluckPairLoop<false>(p, n, scaled);
 }
 
 // Two steady plucked lines in lanes 0 and 1 of each vector, so one operation steps both
