@@ -291,10 +291,17 @@ public:
     // the call's modulation buffers, and adds their channels into the state's in voice order.
     // audio thread
     void collectVoiceJobs(QZ_ProcessState* state, int referenceVoice);
-    // A host block's first call with voices for the workers wakes them ahead of its batch;
-    // its last lets them sleep. audio thread
+    // A host block's first call with voices for the workers wakes them ahead of its batch
+    // (not while the circuit sits out: no batch comes); its last lets them sleep. audio thread
     void openWorkerBlock();
     void closeWorkerBlock();
+    // The next `calls` calls run their jobs on the audio thread alone, as after batches the
+    // workers missed. audio thread
+    void sitOutWorkers(int calls);
+    // The process-state copies the workers made (one per batch they took a share of), and the
+    // wake-ups of sleeping workers so far. Read on the audio thread between calls.
+    std::uint32_t getWorkerStateCopies() const;
+    std::uint32_t getWorkerWakeCount() const;
     // Moves the switch fades of the children on by count chunks, once per call. audio thread
     void advanceChildFades(int count);
     // Whether a child's crossfade runs. audio thread
@@ -362,8 +369,15 @@ protected:
     // Local index in the voice section, or -1 for ports outside it.
     int sectionIndex(int port) const;
     void recomputeVoiceMode();
-    // One job of the batch on an executor (0: the audio thread) with its own process state.
+    // One job of the batch on an executor (0: the audio thread); a worker renders on its own
+    // copy of the call's process state, the audio thread on the call's.
     static void renderJob(void* circuit, int job, int executor);
+    // A job of a worker's share that the audio thread runs in its place: on the call's state,
+    // pointed at the executor's takeover area for the job.
+    void renderTakenOverJob(int job, int executor);
+    // Readies a share's render area for the current batch (its channels left alone when the
+    // worker zeroed them whole already).
+    void prepareShareArea(float* area, bool cleared) const;
     // After a worker's share: zeroes the area its next batch renders into. On the worker.
     static void tidyWorkerArea(void* circuit, int executor);
     // Executor's areas: two a worker alternates between by batch parity, and one for a share
@@ -425,10 +439,20 @@ protected:
         std::uint32_t workerBatch;
         bool areaClear[2];
         int clearedChannels[2];
+        std::uint32_t stateCopies = 0;
     };
     // By executor; the audio thread's (0) keeps only its voice call, as it renders on the
     // call's own process state.
     std::unique_ptr<Executor[]> executors;
+    // The audio thread's record for the worker shares it runs itself, one after the other:
+    // the workers' records stay on their cores, and no process state is copied.
+    struct Takeover
+    {
+        VoiceCall call;
+        std::uint32_t batch = ~0u; // the batch and executor the call was found for
+        int executor = -1;
+        bool callReady = false;
+    } takeover;
     // A line each: noise draws per sample, and neighbouring voices may render on two cores.
     struct alignas(64) VoiceRandom
     {

@@ -4,8 +4,9 @@
 // on a machine of two cores cost more than the voices. The process function queues the rest
 // of each voice's call as a job once its events are applied; the batch then runs on the pool
 // and the audio thread together, each job into its voice slot's render area. The audio
-// thread renders on the call's process state itself; a worker on its own copy, made once a
-// batch on the worker. The audio thread then adds the areas in.
+// thread renders on the call's process state itself, a worker's share it runs in the worker's
+// place too; a worker on its own copy, made once a batch on the worker. The audio thread then
+// adds the areas in.
 #include "QZ_VoiceCircuitMin.h"
 
 #include "QZ_ThreadCheck.h"
@@ -85,52 +86,111 @@ void copyForWorker(QZ_ProcessState& to, const QZ_ProcessState& from)
     copyRange(offsetof(QZ_ProcessState, modBufferUsage), offsetof(QZ_ProcessState, currentKey));
     copyRange(offsetof(QZ_ProcessState, smoothingMode), sizeof(QZ_ProcessState));
 }
+
+// Where a worker's share renders within a render area: the channels, then the modulation
+// buffers, their table and the rows in which switch fades of voice children keep their dry
+// signal.
+struct AreaParts
+{
+    float* channels;
+    float* modBuffers;
+    std::int32_t* table;
+    float* rows;
+};
+
+AreaParts areaParts(float* area, int channels)
+{
+    float* modBuffers = area + channels * 64;
+    auto* table = reinterpret_cast<std::int32_t*>(modBuffers + 32 * 16);
+    return {area, modBuffers, table, reinterpret_cast<float*>(table + 32)};
+}
 } // namespace
+
+void QZ_VoiceCircuitMin::prepareShareArea(float* area, bool cleared) const
+{
+    // The call's chunks of the channels zeroed, and the global modulation buffers below the
+    // circuit's own, which no voice writes. A voice fills the buffers from the circuit's own
+    // on before it reads them, so the area serves all the share's voices in turn, as the
+    // call's state serves the audio thread's.
+    const int channels = numChannels + channelOffset;
+    const AreaParts parts = areaParts(area, channels);
+    if (!cleared)
+        for (int c = 0; c < channels; ++c)
+            QZ_FloatRows::zero(area + c * 64 + 16 * batch.start, 16 * batch.count);
+    const auto globalBuffers = static_cast<std::size_t>(batch.globalBuffers);
+    std::memcpy(parts.modBuffers, batch.modBuffers, sizeof(float) * 16 * globalBuffers);
+    if (batch.modBufferTable)
+        std::memcpy(parts.table, batch.modBufferTable, sizeof(std::int32_t) * globalBuffers);
+}
+
+void QZ_VoiceCircuitMin::renderTakenOverJob(int index, int executor)
+{
+    // The call's own state, pointed at the executor's takeover area for the job and put back
+    // after it: only fields the workers leave out of their copies change meanwhile, and the
+    // share's voices sum into an area of their own, added in executor order as a worker's.
+    QZ_ProcessState* state = batch.state;
+    Takeover& t = takeover;
+    const AreaParts parts = areaParts(takeoverArea(executor), numChannels + channelOffset);
+    float* const workArea = state->workArea;
+    float* const modBuffers = state->modBuffers;
+    std::int32_t* const table = state->modBufferTable;
+    float* const rows = state->rowArea;
+    state->workArea = parts.channels;
+    state->modBuffers = parts.modBuffers;
+    state->modBufferTable = parts.table;
+    state->rowArea = parts.rows;
+    if (t.batch != batch.number || t.executor != executor)
+    {
+        prepareShareArea(parts.channels, false);
+        t.callReady = beginVoiceCall(state, t.call);
+        t.batch = batch.number;
+        t.executor = executor;
+    }
+    if (t.callReady)
+    {
+        const QZ_VoiceJob job = batch.jobs[index];
+        const QZ_ThreadRandom::Scope random(&voiceRandom[job.voice].state);
+        const QZ_STD::RealtimeTraceScope deferTraces;
+        const QZ_Platform::DenormalGuard flushDenormals;
+        renderVoice(t.call, job.start, job.count, job.voice);
+    }
+    state->workArea = workArea;
+    state->modBuffers = modBuffers;
+    state->modBufferTable = table;
+    state->rowArea = rows;
+}
 
 void QZ_VoiceCircuitMin::renderJob(void* self, int index, int executor)
 {
     auto* circuit = static_cast<QZ_VoiceCircuitMin*>(self);
+    if (executor != 0 && !QZ_VoiceWorkerPool::onWorkerThread())
+    {
+        circuit->renderTakenOverJob(index, executor);
+        return;
+    }
     const Batch& batch = circuit->batch;
     Executor& e = circuit->executors[executor];
     // The audio thread renders on the call's own state; a worker on its copy.
     QZ_ProcessState* state = executor != 0 ? &e.state : batch.state;
     if (e.batch != batch.number)
     {
-        // Once a batch, on a worker's render area: the call's state, its channels zeroed over
-        // the call, and the global modulation buffers below the circuit's own, which no voice
-        // writes. A voice fills the buffers from the circuit's own on before it reads them, so
-        // the area serves all the executor's voices in turn, as the call's state serves the
-        // audio thread's.
+        // Once a batch, on a worker: the call's state on the area of the batch's parity, which
+        // it zeroed after its last share while the audio thread went on.
         if (executor != 0)
         {
             const int channels = circuit->numChannels + circuit->channelOffset;
-            // On the worker, the area of the batch's parity, which it zeroed after its last
-            // share while the audio thread went on; on the audio thread, an area of its own.
-            float* area = circuit->takeoverArea(executor);
-            bool clear = false;
-            if (QZ_VoiceWorkerPool::onWorkerThread())
-            {
-                const int parity = static_cast<int>(batch.number & 1u);
-                area = circuit->workerArea(executor, parity);
-                clear = e.areaClear[parity] && e.clearedChannels[parity] >= channels;
-                e.areaClear[parity] = false;
-                e.workerBatch = batch.number;
-            }
-            float* modBuffers = area + channels * 64;
-            auto* table = reinterpret_cast<std::int32_t*>(modBuffers + 32 * 16);
+            const int parity = static_cast<int>(batch.number & 1u);
+            const AreaParts parts = areaParts(circuit->workerArea(executor, parity), channels);
+            const bool clear = e.areaClear[parity] && e.clearedChannels[parity] >= channels;
+            e.areaClear[parity] = false;
+            e.workerBatch = batch.number;
             copyForWorker(e.state, *batch.state);
-            if (!clear)
-                for (int c = 0; c < channels; ++c)
-                    QZ_FloatRows::zero(area + c * 64 + 16 * batch.start, 16 * batch.count);
-            const auto globalBuffers = static_cast<std::size_t>(batch.globalBuffers);
-            std::memcpy(modBuffers, batch.modBuffers, sizeof(float) * 16 * globalBuffers);
-            if (batch.modBufferTable)
-                std::memcpy(table, batch.modBufferTable, sizeof(std::int32_t) * globalBuffers);
-            e.state.workArea = area;
-            e.state.modBuffers = modBuffers;
-            e.state.modBufferTable = table;
-            // Switch fades of voice children keep their dry signal here.
-            e.state.rowArea = reinterpret_cast<float*>(table + 32);
+            ++e.stateCopies;
+            circuit->prepareShareArea(parts.channels, clear);
+            e.state.workArea = parts.channels;
+            e.state.modBuffers = parts.modBuffers;
+            e.state.modBufferTable = parts.table;
+            e.state.rowArea = parts.rows;
         }
         // What the executor's jobs of the batch share.
         e.callReady = circuit->beginVoiceCall(state, e.call);
@@ -246,8 +306,33 @@ void QZ_VoiceCircuitMin::collectVoiceJobs(QZ_ProcessState* state, int referenceV
 
 void QZ_VoiceCircuitMin::openWorkerBlock()
 {
+    // Sitting out, no batch goes to the workers: they may sleep on. The first batch after
+    // wakes them itself.
+    if (callsSittingOut > 0)
+        return;
     if (QZ_VoiceWorkerPool* pool = workerPool.load(std::memory_order_acquire))
         pool->openBlock();
+}
+
+void QZ_VoiceCircuitMin::sitOutWorkers(int calls)
+{
+    QZ_ThreadCheck::assertAudioThread();
+    callsSittingOut = std::max(0, calls);
+    batchesWithoutWorkers = 0;
+}
+
+std::uint32_t QZ_VoiceCircuitMin::getWorkerStateCopies() const
+{
+    std::uint32_t copies = 0;
+    for (int e = 1; e <= getWorkerCount(); ++e)
+        copies += executors[e].stateCopies;
+    return copies;
+}
+
+std::uint32_t QZ_VoiceCircuitMin::getWorkerWakeCount() const
+{
+    const QZ_VoiceWorkerPool* pool = workerPool.load(std::memory_order_acquire);
+    return pool ? pool->wakeCount() : 0;
 }
 
 void QZ_VoiceCircuitMin::closeWorkerBlock()

@@ -90,7 +90,10 @@ void QZ_VoiceWorkerPool::wakeSleepers()
     // Sequentially consistent with the sleepers' count and re-check, so a worker either sees
     // the change before it sleeps or is counted here.
     if (sleepers.load(std::memory_order_seq_cst) > 0)
+    {
+        ++wakes;
         futexWakeAll(batch);
+    }
 }
 
 QZ_VoiceWorkerPool::QZ_VoiceWorkerPool(int inWorkers, JobFunction inRun, void (*inStartThread)(void*, int),

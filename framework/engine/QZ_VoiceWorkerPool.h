@@ -48,6 +48,9 @@ public:
     void runAlone(int count, int callerLast = -1);
     // Wakes sleeping workers ahead of the block's first batch. audio thread
     void openBlock();
+    // The wake-up system calls made so far (each reaches every sleeping worker). Read on the
+    // audio thread, or once it is quiet.
+    std::uint32_t wakeCount() const { return wakes; }
     // The host block is over: workers sleep once they have no job and the short spin after a
     // block is over. audio thread
     void closeBlock() { blockOpen.store(false, std::memory_order_relaxed); }
@@ -107,6 +110,7 @@ private:
     Share shares[kMaxWorkers + 1];
     int shareBegins[kMaxWorkers + 1] = {}; // the current batch's, for the caller
     ShareRun runs[kMaxWorkers + 1] = {};   // the current batch's, for the caller
+    std::uint32_t wakes = 0;               // the caller's (and the destructor's)
     alignas(64) int workers = 0;
     JobFunction run;
     void (*startThread)(void*, int);

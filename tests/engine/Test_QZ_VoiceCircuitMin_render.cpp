@@ -16,10 +16,14 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <cmath>
 #include <dirent.h>
+#include <optional>
 #include <ostream>
+#include <sched.h>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -638,6 +642,196 @@ BOOST_AUTO_TEST_CASE(multiCore_switchedOnAndOffWhileVoicesSound_keepsTheSound_an
     BOOST_TEST((first == second));
     for (std::size_t k = 0; k < single.size(); ++k)
         BOOST_TEST_REQUIRE(std::fabs(first[k] - single[k]) <= 1e-4f);
+}
+
+namespace
+{
+// Every thread of the process on the first core it may use, for its life: the workers' cores
+// are then as busy as the audio thread's, and the caller runs the shares they have not begun.
+class OneCore
+{
+public:
+    OneCore()
+    {
+        sched_getaffinity(0, sizeof all, &all);
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET(cpu, &all))
+            {
+                CPU_SET(cpu, &one);
+                break;
+            }
+        pinAll(one);
+    }
+    ~OneCore() { pinAll(all); }
+    OneCore(const OneCore&) = delete;
+    OneCore& operator=(const OneCore&) = delete;
+
+private:
+    static void pinAll(const cpu_set_t& set)
+    {
+        if (DIR* dir = opendir("/proc/self/task"))
+        {
+            while (dirent* entry = readdir(dir))
+                if (entry->d_name[0] != '.')
+                    sched_setaffinity(static_cast<pid_t>(std::stoi(entry->d_name)), sizeof set, &set);
+            closedir(dir);
+        }
+    }
+    cpu_set_t all;
+};
+
+// Who runs the workers' shares: the workers themselves as far as they can, the audio thread
+// in their place while every thread shares one core, or the audio thread alone while the
+// circuit sits out (the workers asleep between calls).
+enum class ShareRunner
+{
+    kWorkers,
+    kCallerOnBusyCores,
+    kCallerSittingOut,
+};
+struct ShareRunnerRow
+{
+    ShareRunner runner;
+    bool switchOff;
+};
+std::ostream& operator<<(std::ostream& os, const ShareRunnerRow& r)
+{
+    const char* names[] = {"workers", "caller on busy cores", "caller sitting out"};
+    return os << names[static_cast<int>(r.runner)] << (r.switchOff ? ", fading" : "");
+}
+const ShareRunnerRow kShareRunnerRows[] = {
+    {ShareRunner::kWorkers, false},          {ShareRunner::kWorkers, true},
+    {ShareRunner::kCallerOnBusyCores, false}, {ShareRunner::kCallerOnBusyCores, true},
+    {ShareRunner::kCallerSittingOut, false},  {ShareRunner::kCallerSittingOut, true},
+};
+
+struct SixteenRun
+{
+    std::vector<float> out;
+    int workers = 0;
+    int callsTakenOver = 0;   // calls with all worker shares in use, some run by the caller
+    int copiesNotByWorkers = 0; // state copies beyond one per share a worker ran itself
+    std::uint32_t wakesSittingOut = 0;
+};
+
+// Sixteen voices as playSixteen plays them, MultiCore on from the first call, with the shares
+// run as `runner` has them.
+SixteenRun playSixteenSharesBy(ShareRunner runner, bool switchOff)
+{
+    RenderRig rig(kSwitchable, true);
+    rig.g->multiCore = 1;
+    rig.mix->finishWhenSilent = false;
+    SixteenRun result;
+    for (int key = 40; key < 56; ++key)
+        rig.note(key, 64 + key);
+    std::optional<OneCore> oneCore;
+    for (int call = 0; call < 40; ++call)
+    {
+        if (call == 1)
+        {
+            rig.man.onIdleTimer();
+            result.workers = rig.vcc->getWorkerCount();
+            if (runner == ShareRunner::kCallerOnBusyCores)
+                oneCore.emplace();
+            if (runner == ShareRunner::kCallerSittingOut)
+                rig.vcc->sitOutWorkers(1000);
+        }
+        if (runner != ShareRunner::kWorkers && call >= 1)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1)); // the workers fall asleep
+        if (switchOff && call == 3)
+        {
+            int port = rig.switchPort() + 1;
+            *static_cast<std::int32_t*>(rig.vcc->getParameterValuePointer(port)) = 0;
+            float off = 0.0f;
+            rig.vcc->parameterChanged(&port, &off, nullptr);
+        }
+        if (call == 20)
+            for (int key = 40; key < 48; ++key)
+                rig.note(key, 0);
+        int runsBefore[16];
+        std::copy(std::begin(rig.tone->runs), std::end(rig.tone->runs), runsBefore);
+        const std::uint32_t copiesBefore = rig.vcc->getWorkerStateCopies();
+        const std::uint32_t wakesBefore = rig.vcc->getWorkerWakeCount();
+        const std::vector<float> out = rig.run();
+        result.out.insert(result.out.end(), out.begin(), out.end());
+        // Each share a worker ran was readied on a copy of the call's state once; a share the
+        // caller ran needs none.
+        int jobs = 0;
+        std::set<std::thread::id> workerThreads;
+        for (int v = 0; v < 16; ++v)
+            if (rig.tone->runs[v] != runsBefore[v])
+            {
+                ++jobs;
+                if (rig.tone->renderedOn[v] != std::this_thread::get_id())
+                    workerThreads.insert(rig.tone->renderedOn[v]);
+            }
+        const int copies = static_cast<int>(rig.vcc->getWorkerStateCopies() - copiesBefore);
+        result.copiesNotByWorkers += std::abs(copies - static_cast<int>(workerThreads.size()));
+        if (call >= 1 && jobs > result.workers && static_cast<int>(workerThreads.size()) < result.workers)
+            ++result.callsTakenOver;
+        if (runner == ShareRunner::kCallerSittingOut && call >= 1)
+            result.wakesSittingOut += rig.vcc->getWorkerWakeCount() - wakesBefore;
+    }
+    return result;
+}
+} // namespace
+
+BOOST_DATA_TEST_CASE(multiCore_sharesTheCallerRunsForTheWorkers_renderAsTheWorkersDo_onTheCallsOwnState,
+                     boost::unit_test::data::make(kShareRunnerRows), row)
+{
+    const SixteenRun reference = playSixteenSharesBy(ShareRunner::kWorkers, row.switchOff);
+    const SixteenRun run = playSixteenSharesBy(row.runner, row.switchOff);
+    // Bit for bit: each share sums its voices in an area of its own, added in executor order,
+    // whichever thread ran it.
+    BOOST_REQUIRE(run.out.size() == reference.out.size());
+    BOOST_TEST((run.out == reference.out));
+    BOOST_TEST(run.copiesNotByWorkers == 0);
+    if (run.workers == 0)
+        return;
+    if (row.runner == ShareRunner::kCallerOnBusyCores)
+        BOOST_TEST(run.callsTakenOver > 0);
+    if (row.runner == ShareRunner::kCallerSittingOut)
+    {
+        BOOST_TEST(run.callsTakenOver == 39); // every call after the first, alone
+        BOOST_TEST(run.wakesSittingOut == 0u);
+    }
+}
+
+BOOST_AUTO_TEST_CASE(multiCore_afterSittingOut_theNextBatchWakesTheWorkers)
+{
+    RenderRig rig;
+    rig.g->multiCore = 1;
+    rig.mix->finishWhenSilent = false;
+    for (int key = 40; key < 56; ++key)
+        rig.note(key, 100);
+    rig.run();
+    rig.man.onIdleTimer();
+    if (rig.vcc->getWorkerCount() == 0)
+        return;
+    rig.vcc->sitOutWorkers(5);
+    const std::uint32_t wakesBefore = rig.vcc->getWorkerWakeCount();
+    for (int call = 0; call < 5; ++call)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        rig.run();
+        for (int v = 0; v < 16; ++v)
+            BOOST_TEST_REQUIRE((rig.tone->renderedOn[v] == std::this_thread::get_id()));
+    }
+    BOOST_TEST(rig.vcc->getWorkerWakeCount() == wakesBefore);
+    // The workers slept through the sit-out; the first call after it wakes them, and calls as
+    // fast as a host that renders ahead of real time find them taking voices again.
+    rig.run();
+    BOOST_TEST(rig.vcc->getWorkerWakeCount() > wakesBefore);
+    bool workerRan = false;
+    for (int call = 0; call < 2000 && !workerRan; ++call)
+    {
+        rig.run();
+        for (int v = 0; v < 16; ++v)
+            workerRan = workerRan || rig.tone->renderedOn[v] != std::this_thread::get_id();
+    }
+    BOOST_TEST(workerRan);
 }
 
 struct MonoWorkerRow
