@@ -1,8 +1,9 @@
 // Rendering cost of the product at 44.1 kHz, reported as nanoseconds per output sample and as
 // the real-time factor (seconds of audio per second of rendering):
-// - renderHeldVoices: 16 held voices of the default sound, MultiCore off and on, in host
-//   blocks of 256, 64 and 32 samples (the voices rendered on the audio thread, or on it and
-//   the voice workers);
+// - renderHeldVoices: 16 held voices of the default sound, MultiCore off, on, and on while the
+//   voice circuit sits out (as when the workers' cores are taken), in host blocks of 256, 64
+//   and 32 samples (the voices rendered on the audio thread, on it and the voice workers, or
+//   on it alone for the workers);
 // - renderIdle: no note, after the effect unit's tail has died out, in blocks of 256 and 32.
 // Run by hand, never by ctest; for the MultiCore figure on two cores:
 //   taskset -c 0,1 build/tools/zq_bench_render --benchmark_filter=HeldVoices
@@ -14,6 +15,7 @@
 
 #include <bit>
 #include <chrono>
+#include <climits>
 #include <vector>
 
 namespace
@@ -38,7 +40,7 @@ void measure(benchmark::State& state, ZqHost& host, int block)
     state.counters["realtime_factor"] = samples / kRate / seconds;
 }
 
-// range(0): MultiCore off/on; range(1): host block.
+// range(0): MultiCore off/on/sitting out; range(1): host block.
 void renderHeldVoices(benchmark::State& state)
 {
     const bool multiCore = state.range(0) != 0;
@@ -59,6 +61,8 @@ void renderHeldVoices(benchmark::State& state)
     // The voices sounding (all 16 unless one was stolen).
     auto* circuit = dynamic_cast<QZ_VoiceCircuitMin*>(man.findModule("VCC"));
     state.counters["voices"] = circuit ? std::popcount(*circuit->getActiveVoiceMask()) : 0;
+    if (circuit && state.range(0) == 2)
+        circuit->sitOutWorkers(INT_MAX);
     measure(state, host, block);
 }
 
@@ -82,7 +86,7 @@ void renderIdle(benchmark::State& state)
 
 BENCHMARK(renderHeldVoices)
     ->ArgNames({"MultiCore", "block"})
-    ->ArgsProduct({{0, 1}, {256, 64, 32}})
+    ->ArgsProduct({{0, 1, 2}, {256, 64, 32}})
     ->UseRealTime();
 BENCHMARK(renderIdle)->ArgName("block")->Arg(256)->Arg(32)->UseRealTime();
 
