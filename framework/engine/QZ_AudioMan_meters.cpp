@@ -69,6 +69,19 @@ void runMeterPair(MeterChain& a, MeterChain& b, int n)
     b.peak = pb;
     b.sum = sumB;
 }
+// Whether the block leaves every channel's meter as it stands: a missing channel reads cleared
+// (peak 0, RMS -1), a present one of a silent block has neither peak nor RMS left to decay.
+bool metersAtRest(float* const* pointers, const float* rms, const float* peak, int channels, bool silent)
+{
+    for (int i = 0; i < channels; ++i)
+    {
+        if (peak[i] != 0.0f)
+            return false;
+        if (pointers[i] ? !(silent && rms[i] == 0.0f) : rms[i] != -1.0f)
+            return false;
+    }
+    return true;
+}
 } // namespace
 
 void QZ_AudioMan::measureLevels(int which, int channels, int n, bool silent)
@@ -81,6 +94,16 @@ void QZ_AudioMan::measureLevels(int which, int channels, int n, bool silent)
     float* const* pointers = which == 0 ? processState->inputs : processState->outputs;
     if (channels > 16)
         channels = 16;
+    int& clearedFrom = levelsClearedFrom[which == 0 ? 0 : 1];
+    // An idle block's usual case: every meter already at rest, which a silent block or a
+    // missing channel leaves as it is; the loudest is then nothing.
+    if (n > 0 && channels > 0 && clearedFrom <= channels && metersAtRest(pointers, rms, peak, channels, silent))
+    {
+        clearedFrom = channels;
+        meters[which == 0 ? kInputVU : kOutputVU] = QZ_math::ampToDb(0.0f);
+        meters[which == 0 ? kInputPeak : kOutputPeak] = QZ_math::ampToDb(0.0f);
+        return;
+    }
     // An empty block would divide by zero and the NaN would stay in the feedback.
     if (n > 0)
     {
@@ -137,7 +160,6 @@ void QZ_AudioMan::measureLevels(int which, int channels, int n, bool silent)
             loudestPeak = peak[i];
     }
     const int firstUnused = channels < 0 ? 0 : channels;
-    int& clearedFrom = levelsClearedFrom[which == 0 ? 0 : 1];
     for (int i = firstUnused; i < clearedFrom; ++i)
     {
         peak[i] = 0.0f;
