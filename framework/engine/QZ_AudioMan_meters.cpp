@@ -69,6 +69,48 @@ void runMeterPair(MeterChain& a, MeterChain& b, int n)
     b.peak = pb;
     b.sum = sumB;
 }
+// The levels and peaks of a block's channels (n > 0). Out of line: its chains take a frame an
+// idle block's meters at rest need not set up.
+[[gnu::noinline]] void measureChannels(float* const* pointers, float* rms, float* peak, int channels, int n, bool silent)
+{
+    MeterChain chains[16];
+    int unsettled[16];
+    int pending = 0;
+    for (int i = 0; i < channels; ++i)
+    {
+        const float* samples = pointers[i];
+        if (!samples)
+            continue;
+        // Silence on a settled meter changes nothing but the RMS's decay; the test is
+        // quick, where the peak's decay is one long chain of dependent steps. Such a
+        // channel, an idle block's every one, is done here and takes no chain.
+        bool settled = peak[i] == 0.0f;
+        if (settled && !silent)
+            settled = QZ_FloatRows::allZero(samples, n);
+        if (settled)
+        {
+            // Silence adds nothing: no division and root on the way.
+            rms[i] = 0.93f * (rms[i] > 0.0f ? rms[i] : 0.0f);
+            continue;
+        }
+        chains[pending] = MeterChain{samples, peak[i], 0.0f};
+        unsettled[pending++] = i;
+    }
+    int next = 0;
+    for (; next + 1 < pending; next += 2)
+        runMeterPair(chains[next], chains[next + 1], n);
+    if (next < pending)
+        runMeter(chains[next], n);
+    for (int u = 0; u < pending; ++u)
+    {
+        const int i = unsettled[u];
+        const MeterChain& m = chains[u];
+        const float previous = rms[i] > 0.0f ? rms[i] : 0.0f;
+        peak[i] = m.peak;
+        rms[i] = std::sqrt(m.sum * (0.03f / static_cast<float>(n))) + 0.93f * previous;
+    }
+}
+
 // Whether the block leaves every channel's meter as it stands: a missing channel reads cleared
 // (peak 0, RMS -1), a present one of a silent block has neither peak nor RMS left to decay.
 bool metersAtRest(float* const* pointers, const float* rms, const float* peak, int channels, bool silent)
@@ -106,44 +148,7 @@ void QZ_AudioMan::measureLevels(int which, int channels, int n, bool silent)
     }
     // An empty block would divide by zero and the NaN would stay in the feedback.
     if (n > 0)
-    {
-        MeterChain chains[16];
-        int unsettled[16];
-        int pending = 0;
-        for (int i = 0; i < channels; ++i)
-        {
-            const float* samples = pointers[i];
-            if (!samples)
-                continue;
-            // Silence on a settled meter changes nothing but the RMS's decay; the test is
-            // quick, where the peak's decay is one long chain of dependent steps. Such a
-            // channel, an idle block's every one, is done here and takes no chain.
-            bool settled = peak[i] == 0.0f;
-            if (settled && !silent)
-                settled = QZ_FloatRows::allZero(samples, n);
-            if (settled)
-            {
-                // Silence adds nothing: no division and root on the way.
-                rms[i] = 0.93f * (rms[i] > 0.0f ? rms[i] : 0.0f);
-                continue;
-            }
-            chains[pending] = MeterChain{samples, peak[i], 0.0f};
-            unsettled[pending++] = i;
-        }
-        int next = 0;
-        for (; next + 1 < pending; next += 2)
-            runMeterPair(chains[next], chains[next + 1], n);
-        if (next < pending)
-            runMeter(chains[next], n);
-        for (int u = 0; u < pending; ++u)
-        {
-            const int i = unsettled[u];
-            const MeterChain& m = chains[u];
-            const float previous = rms[i] > 0.0f ? rms[i] : 0.0f;
-            peak[i] = m.peak;
-            rms[i] = std::sqrt(m.sum * (0.03f / static_cast<float>(n))) + 0.93f * previous;
-        }
-    }
+        measureChannels(pointers, rms, peak, channels, n, silent);
     float loudestRms = 0.0f;
     float loudestPeak = 0.0f;
     for (int i = 0; i < channels; ++i)
