@@ -407,8 +407,9 @@ protected:
     // MultiCore: the pool (owned; published to the audio thread once started), whether it is
     // wanted, the call's jobs and the state they start from, and each worker's own state.
     // The audio thread renders its share on the call's state itself; a worker's share renders
-    // on the worker's copy of it, into the render area named by its executor number (channels,
-    // modulation buffers, table and rows), which the audio thread then adds in.
+    // on the worker's copy of it (or, run by the audio thread, on the call's state pointed
+    // there), into the render area named by its executor number (channels, modulation
+    // buffers, table and rows), which the audio thread then adds in.
     std::atomic<QZ_VoiceWorkerPool*> workerPool{nullptr};
     std::atomic<bool> workersWanted{false};
     // What a call's jobs read: written before the batch is handed over, only read while it
