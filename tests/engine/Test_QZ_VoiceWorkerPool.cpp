@@ -1,6 +1,7 @@
 // The MultiCore worker pool: every job runs once and for its share's executor, a share whole on
 // one thread, the caller's last job last, batches reach sleeping workers, and shares a worker
-// has not begun run whole on the caller, as all do when the caller runs a batch alone.
+// has not begun run whole on the caller, as all do when the caller runs a batch alone, waking
+// nobody.
 #include "QZ_VoiceWorkerPool.h"
 
 #include <boost/test/data/test_case.hpp>
@@ -182,6 +183,33 @@ BOOST_AUTO_TEST_CASE(aShareItsWorkerHasNotBegun_runsWholeOnTheCallerForThatExecu
         BOOST_TEST((r.thread[1] == std::this_thread::get_id()));
     else
         BOOST_TEST((r.thread[1] != std::this_thread::get_id()));
+}
+
+BOOST_AUTO_TEST_CASE(jobsRunAlone_wakeNoSleepingWorker_whileABatchOrAnOpeningBlockDoes)
+{
+    Record r;
+    QZ_VoiceWorkerPool pool(2, &runJob, nullptr, &r);
+    auto asleep = [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); };
+    asleep();
+    const std::uint32_t before = pool.wakeCount();
+    for (int call = 0; call < 5; ++call)
+    {
+        r.clear();
+        pool.runAlone(9, 8);
+        BOOST_TEST_REQUIRE(r.runs[4] == 1);
+        asleep();
+    }
+    BOOST_TEST(pool.wakeCount() == before);
+    // Asleep since long, the workers are woken by the next batch, or by a block opened ahead
+    // of it: one system call each for all of them.
+    pool.runBatch(9, 8);
+    pool.closeBlock();
+    BOOST_TEST(pool.wakeCount() == before + 1);
+    asleep();
+    pool.openBlock();
+    BOOST_TEST(pool.wakeCount() == before + 2);
+    pool.runBatch(9, 8);
+    pool.closeBlock();
 }
 
 namespace
