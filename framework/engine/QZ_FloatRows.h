@@ -32,6 +32,16 @@ inline void zero(float* to, int count)
     fill(to, count, 0.0f);
 }
 
+// to[k] += from[k], each sample on its own as a scalar loop adds it, four at a time. audio thread
+inline void add(float* to, const float* from, int count)
+{
+    int k = 0;
+    for (; k + 4 <= count; k += 4)
+        _mm_storeu_ps(to + k, _mm_add_ps(_mm_loadu_ps(to + k), _mm_loadu_ps(from + k)));
+    for (; k < count; ++k)
+        to[k] += from[k];
+}
+
 // Whether every sample is +0 or -0 (a NaN is not): one pass without an early exit, which the
 // compiler turns into vector code. audio thread
 inline bool allZero(const float* samples, int count)

@@ -691,10 +691,16 @@ void QZ_VoiceCircuitMin::renderVoice(VoiceCall& call, int s, int n, int L)
         pressureOut[last] = voice.pressure;
     }
 
-    // The children's buffers hold this voice's values.
+    // The children's buffers hold this voice's values, up to the call's last position: whole
+    // chunks, so four positions at a time with no rest.
     const int voiceBuffers = call.voiceBuffers;
     for (int b = fb + call.outputs; b < voiceBuffers; ++b)
-        QZ_FloatRows::fill(state->modBuffers + 16 * b, last + 1, voice.modValues[b]);
+    {
+        float* const row = state->modBuffers + 16 * b;
+        const __m128 value = _mm_set1_ps(voice.modValues[b]);
+        for (int p = 0; p <= last; p += 4)
+            _mm_storeu_ps(row + p, value);
+    }
 
     if (call.routings)
         applyRoutings(state, header->circuitIndex, last);
@@ -846,33 +852,37 @@ void QZ_VoiceCircuitMin::renderVoice(VoiceCall& call, int s, int n, int L)
         return ((flags & next.flags & 1) != 0) && ((flags | next.flags) & kFadeMask) == 0 &&
                child.record->process == child.pairedProcess && next.process == child.pairedProcess;
     };
-    for (int i = 0; i < call.childCount; ++i)
+    // Walked by pointer, the routine in a local: the index arithmetic and the reload of the
+    // copy's routine would otherwise come back around every child's call.
+    const bool direct = call.direct;
+    VoiceCall::Child* const lastChild = call.children + call.childCount;
+    for (VoiceCall::Child* child = call.children; child < lastChild; ++child)
     {
-        VoiceCall::Child& child = call.children[i];
-        const QZ_ProcessSlot& record = *child.record;
+        const QZ_ProcessSlot& record = *child->record;
         const std::int32_t flags = record.flags;
-        if (!call.direct || (flags & kFadeMask))
+        if (!direct || (flags & kFadeMask))
         {
             runChild(record);
             continue;
         }
         int cs = s;
         int cn = n;
-        if (child.pair && runsAsPair(flags, child, *call.children[i + 1].record))
+        if (child->pair && runsAsPair(flags, *child, *child[1].record))
         {
-            VoiceCall::Child& nextChild = call.children[++i];
-            QZ_ProcessSlot& copy = moveToVoice(child, flags);
+            VoiceCall::Child& nextChild = *++child;
+            QZ_ProcessSlot& copy = moveToVoice(child[-1], flags);
             QZ_ProcessSlot& next = moveToVoice(nextChild, nextChild.record->flags);
-            child.pair(&cs, &cn, &copy, &next, state);
-            publish(child, cs, cn);
+            child[-1].pair(&cs, &cn, &copy, &next, state);
+            publish(child[-1], cs, cn);
             publish(nextChild, cs, cn);
             finished = next.flags & kVoiceFinished;
             continue;
         }
-        QZ_ProcessSlot& copy = moveToVoice(child, flags);
-        if ((flags & 1) && copy.process)
-            copy.process(&cs, &cn, &copy, state);
-        publish(child, cs, cn);
+        QZ_ProcessSlot& copy = moveToVoice(*child, flags);
+        const QZ_ProcessFunction process = copy.process;
+        if ((flags & 1) && process)
+            process(&cs, &cn, &copy, state);
+        publish(*child, cs, cn);
         finished = copy.flags & kVoiceFinished;
     }
     for (int i = call.childCount; i < header->orderCount; ++i)

@@ -239,12 +239,7 @@ void QZ_VoiceCircuitMin::collectVoiceJobs(QZ_ProcessState* state, int referenceV
             continue;
         const float* area = run == QZ_VoiceWorkerPool::ShareRun::kWorker ? workerArea(e, parity) : takeoverArea(e);
         for (int c = 0; c < channels; ++c)
-        {
-            float* y = state->workArea + 64 * c + from;
-            const float* x = area + 64 * c + from;
-            for (int k = 0; k < samples; ++k)
-                y[k] += x[k];
-        }
+            QZ_FloatRows::add(state->workArea + 64 * c + from, area + 64 * c + from, samples);
     }
     jobCount = 0;
 }

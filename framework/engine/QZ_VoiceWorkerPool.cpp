@@ -195,10 +195,16 @@ int QZ_VoiceWorkerPool::takeUntouchedShares(std::uint32_t generation)
 
 void QZ_VoiceWorkerPool::waitForJobs(int count)
 {
-    const auto pollEnd = std::chrono::steady_clock::now() + kPollBeforeYielding;
+    // The clock is read only once the wait is not short: most end within a few looks, and a
+    // read costs about as much as one.
+    std::chrono::steady_clock::time_point pollEnd{};
     for (int spin = 1; finished.load(std::memory_order_acquire) < count; ++spin)
     {
-        if (spin % 16 == 0 && std::chrono::steady_clock::now() >= pollEnd)
+        if (spin % 16 != 0)
+            _mm_pause();
+        else if (spin == 16)
+            pollEnd = std::chrono::steady_clock::now() + kPollBeforeYielding;
+        else if (std::chrono::steady_clock::now() >= pollEnd)
             sched_yield();
         else
             _mm_pause();

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <xmmintrin.h>
 
 struct QZ_ProcessState;
 
@@ -133,13 +134,15 @@ inline void pitchToDelay(CombLine& line, CombTap& tap, float pitch, float scale,
 // one sample closer than pitchToDelay would place it. // audio thread
 void msToSamples(CombLine& line, CombTap& tap, float milliseconds, float scale, const QZ_ProcessState* state,
                  bool excite);
-// The RMS of a block from its sum of squares. // audio thread
+// The RMS of a block from its sum of squares. The square root is the instruction itself: the
+// library call std::sqrt becomes here, for the NaN it cannot rule out, costs every commit a
+// call and the spill of the caller's vector registers. It rounds the same. // audio thread
 inline float blockRms(float energy, float invN)
 {
     float meanSquare = energy * invN;
     if (meanSquare < 0.0f)
         meanSquare = 0.0f;
-    return std::sqrt(meanSquare);
+    return _mm_cvtss_f32(_mm_sqrt_ss(_mm_set_ss(meanSquare)));
 }
 
 // The line's level after a block of that RMS: it follows slowly and leaks. // audio thread

@@ -209,15 +209,15 @@ void runSteadyPluck(const CombSynOscBlock& b, CombLine& line, float& state, floa
     state = s;
 }
 
-// The channel mix of one line of a steady pair, four samples at a time (blocks are whole
-// chunks of 16): out = (s x gain) + in,
-// the products as the pair loop left them (first left, second left, first right, second
-// right, a sample after the other). Each sample's inputs are read before its outputs are
-// written, and any aliasing between them is of the same sample. // audio thread
-template <int Lane>
-void mixSteadyPluckLine(const CombSynOscBlock& b, const float* scaled)
+// The channel mix of a steady pair, four samples at a time (blocks are whole chunks of 16):
+// out = (s x gain) + in, the products as the pair loop left them (first left, second left,
+// first right, second right, a sample after the other). Each four samples take the first
+// line's inputs, store its outputs, then take the second's: any aliasing between the
+// channels is of the same sample, so this is the first line over the block, then the second.
+// audio thread
+void mixSteadyPluckPair(const CombSynOscBlock& a, const CombSynOscBlock& b, const float* scaled)
 {
-    for (int i = 0; i < b.n; i += 4)
+    for (int i = 0; i < a.n; i += 4)
     {
         const float* p = scaled + 4 * i;
         const __m128 p0 = _mm_load_ps(p);
@@ -228,12 +228,14 @@ void mixSteadyPluckLine(const CombSynOscBlock& b, const float* scaled)
         const __m128 left23 = _mm_unpacklo_ps(p2, p3);
         const __m128 right01 = _mm_unpackhi_ps(p0, p1);
         const __m128 right23 = _mm_unpackhi_ps(p2, p3);
-        const __m128 left = Lane == 0 ? _mm_movelh_ps(left01, left23) : _mm_movehl_ps(left23, left01);
-        const __m128 right = Lane == 0 ? _mm_movelh_ps(right01, right23) : _mm_movehl_ps(right23, right01);
-        const __m128 inL = _mm_loadu_ps(b.inL + i);
-        const __m128 inR = _mm_loadu_ps(b.inR + i);
-        _mm_storeu_ps(b.outL + i, _mm_add_ps(left, inL));
-        _mm_storeu_ps(b.outR + i, _mm_add_ps(right, inR));
+        const __m128 firstInL = _mm_loadu_ps(a.inL + i);
+        const __m128 firstInR = _mm_loadu_ps(a.inR + i);
+        _mm_storeu_ps(a.outL + i, _mm_add_ps(_mm_movelh_ps(left01, left23), firstInL));
+        _mm_storeu_ps(a.outR + i, _mm_add_ps(_mm_movelh_ps(right01, right23), firstInR));
+        const __m128 secondInL = _mm_loadu_ps(b.inL + i);
+        const __m128 secondInR = _mm_loadu_ps(b.inR + i);
+        _mm_storeu_ps(b.outL + i, _mm_add_ps(_mm_movehl_ps(left23, left01), secondInL));
+        _mm_storeu_ps(b.outR + i, _mm_add_ps(_mm_movehl_ps(right23, right01), secondInR));
     }
 }
 
@@ -250,8 +252,10 @@ struct PluckPairLanes
 };
 
 // The lines' loop over n samples, keeping each sample's levels times its channel gains for
-// the mix. // audio thread
-void stepPluckPair(PluckPairLanes& p, int n, float* scaled)
+// the mix. Contiguous: none of the four runs of reads and writes passes its buffer's end, so
+// they go through pointers without the masks; the samples are the same. // audio thread
+template <bool Contiguous>
+void stepPluckPairLoop(PluckPairLanes& p, int n, float* scaled)
 {
     float* const bufferA = p.bufferA;
     float* const bufferB = p.bufferB;
@@ -261,6 +265,10 @@ void stepPluckPair(PluckPairLanes& p, int n, float* scaled)
     const std::uint32_t readB = p.readB;
     const std::uint32_t writeA = p.writeA;
     const std::uint32_t writeB = p.writeB;
+    const float* const fromA = bufferA + (readA & maskA);
+    const float* const fromB = bufferB + (readB & maskB);
+    float* const toA = bufferA + (writeA & maskA);
+    float* const toB = bufferB + (writeB & maskB);
     __m128 apIn = p.apIn;
     __m128 apOut = p.apOut;
     __m128 dcIn = p.dcIn;
@@ -272,8 +280,11 @@ void stepPluckPair(PluckPairLanes& p, int n, float* scaled)
     for (int i = 0; i < n; ++i)
     {
         const std::uint32_t u = static_cast<std::uint32_t>(i);
-        const __m128 x = _mm_unpacklo_ps(_mm_load_ss(bufferA + ((readA + u) & maskA)),
-                                         _mm_load_ss(bufferB + ((readB + u) & maskB)));
+        const float* const readAtA = Contiguous ? fromA + i : bufferA + ((readA + u) & maskA);
+        const float* const readAtB = Contiguous ? fromB + i : bufferB + ((readB + u) & maskB);
+        float* const writeAtA = Contiguous ? toA + i : bufferA + ((writeA + u) & maskA);
+        float* const writeAtB = Contiguous ? toB + i : bufferB + ((writeB + u) & maskB);
+        const __m128 x = _mm_unpacklo_ps(_mm_load_ss(readAtA), _mm_load_ss(readAtB));
         const __m128 y = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(x, apOut), p.apCoef), apIn);
         apIn = x;
         apOut = y;
@@ -282,8 +293,8 @@ void stepPluckPair(PluckPairLanes& p, int n, float* scaled)
         dcOut = _mm_add_ps(_mm_sub_ps(s, dcIn), _mm_mul_ps(p.k, dcOut));
         dcIn = s;
         const __m128 fed = _mm_mul_ps(_mm_add_ps(p.loopGain, _mm_mul_ps(p.loopGainStep, crossfade)), dcOut);
-        _mm_store_ss(bufferA + ((writeA + u) & maskA), fed);
-        _mm_store_ss(bufferB + ((writeB + u) & maskB), _mm_shuffle_ps(fed, fed, 1));
+        _mm_store_ss(writeAtA, fed);
+        _mm_store_ss(writeAtB, _mm_shuffle_ps(fed, fed, 1));
         energy = _mm_add_ps(energy, _mm_mul_ps(dcOut, dcOut));
         gain = _mm_add_ps(gain, p.gainStep);
         _mm_store_ps(scaled + 4 * i, _mm_mul_ps(_mm_movelh_ps(s, s), gain));
@@ -301,11 +312,26 @@ void stepPluckPair(PluckPairLanes& p, int n, float* scaled)
     p.s = s;
 }
 
+// Almost every block lies inside the buffers (4096 floats a line, blocks of at most 64): its
+// loop has fewer instructions for the same latency, which leaves room for the work around it.
+// audio thread
+void stepPluckPair(PluckPairLanes& p, int n, float* scaled)
+{
+    const auto inside = [n](std::uint32_t index, std::uint32_t mask) {
+        return (index & mask) + static_cast<std::uint32_t>(n) <= mask + 1u;
+    };
+    if (inside(p.readA, p.maskA) && inside(p.readB, p.maskB) && inside(p.writeA, p.maskA) &&
+        inside(p.writeB, p.maskB))
+        stepPluckPairLoop<true>(p, n, scaled);
+    else
+        stepPluckPairLoop<false>(p, n, scaled);
+}
+
 // Two steady plucked lines in lanes 0 and 1 of each vector, so one operation steps both
 // recurrences. Each lane does the float operations runSteadyPluck does, in its order, so the
 // samples are the same bits. The loop keeps each sample's levels times its ramped gains; the
-// channels are mixed after it, the first line's over the block before the second's, as the
-// two routines one after the other do. Blocks of at most kMaxPairSamples. // audio thread
+// channels are mixed after it, with what the two routines one after the other give. Blocks of
+// at most kMaxPairSamples. // audio thread
 constexpr int kMaxPairSamples = 64;
 void runSteadyPluckPair(const CombSynOscBlock& a, CombLine& lineA, float& stateA, float aaA, const CombSynOscBlock& b,
                         CombLine& lineB, float& stateB, float aaB, float k)
@@ -341,8 +367,7 @@ void runSteadyPluckPair(const CombSynOscBlock& a, CombLine& lineA, float& stateA
                      _mm_setr_ps(gA.stepL, gB.stepL, gA.stepR, gB.stepR)};
     alignas(16) float scaled[4 * kMaxPairSamples];
     stepPluckPair(p, a.n, scaled);
-    mixSteadyPluckLine<0>(a, scaled);
-    mixSteadyPluckLine<1>(b, scaled);
+    mixSteadyPluckPair(a, b, scaled);
     commitSteadyPluck(lineA,
                       {p.readA, p.writeA, _mm_cvtss_f32(p.apIn), _mm_cvtss_f32(p.apOut), _mm_cvtss_f32(p.dcIn),
                        _mm_cvtss_f32(p.dcOut), newLoopGainA, _mm_cvtss_f32(p.energy)},

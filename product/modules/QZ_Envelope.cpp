@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <xmmintrin.h>
 
 namespace
 {
@@ -98,12 +99,29 @@ void processEnvelope(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessSta
         // Sustain holds for the whole block; the locals stay in registers across the writes.
         float position = v.position;
         const float rate = v.rate;
-        for (int i = 0; i < ticks; ++i)
+        // A flat sustain (SusT near 0, rate 0): while the positions are finite, each tick's
+        // position x rate is a zero, and every tick gives the value of the first. The positions
+        // still add up tick by tick (the last one finite: all were); rows are whole chunks,
+        // four ticks at a time.
+        float end = position;
+        if (rate == 0.0f)
+            for (int i = 0; i < ticks; ++i)
+                end += dt;
+        if (rate == 0.0f && ticks > 0 && std::isfinite(end))
         {
             value = clampToUnit(sustainLevel + position * rate);
-            out[i] = value;
-            position += dt;
+            const __m128 held = _mm_set1_ps(value);
+            for (int i = 0; i < ticks; i += 4)
+                _mm_storeu_ps(out + i, held);
+            position = end;
         }
+        else
+            for (int i = 0; i < ticks; ++i)
+            {
+                value = clampToUnit(sustainLevel + position * rate);
+                out[i] = value;
+                position += dt;
+            }
         v.position = position;
     }
     else

@@ -153,7 +153,10 @@ void mixLanes(MixRamps& r, const MixInputs& m, float* inL, float* inR, float* ou
     {
         r.gainL += last * m.stepL;
         r.gainR += last * m.stepR;
-        r.attackRamp = std::fmin(r.attackRamp + last / 64.0f, 1.0f);
+        // std::fmin(raised, 1) inline: the library call would cost every call; a NaN gives 1
+        // and -0 stays, as there.
+        const float raised = r.attackRamp + last / 64.0f;
+        r.attackRamp = raised < 1.0f ? raised : 1.0f;
     }
 }
 #else

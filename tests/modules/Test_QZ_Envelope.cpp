@@ -9,7 +9,9 @@
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 BOOST_AUTO_TEST_SUITE(envelope)
@@ -174,6 +176,64 @@ BOOST_DATA_TEST_CASE(sustainSlopesBelowOne_stayFlat, boost::unit_test::data::mak
         rig.run(rig.s);
     BOOST_TEST(rig.voice().rate == 0.0f);
     BOOST_TEST(rig.out()[15] == 0.8f, boost::test_tools::tolerance(1e-6f));
+}
+
+struct FlatSustainRow
+{
+    const char* name;
+    float sampleRate;
+    float position; // where the sustain stands when the calls begin
+};
+std::ostream& operator<<(std::ostream& os, const FlatSustainRow& r)
+{
+    return os << r.name;
+}
+const FlatSustainRow kFlatSustains[] = {
+    {"entered", 44100.0f, 0.0f},
+    {"long held", 44100.0f, 1.0e6f},
+    {"infinite", 44100.0f, INFINITY},
+    {"not a number", 44100.0f, NAN},
+    // A tick's time so long that the position overflows after the first tick of the call.
+    {"overflowing", 1.0e-38f, 0.0f},
+};
+
+// A flat sustain (rate 0) gives each tick level + position x 0, held to 0 .. 1, and counts its
+// time tick by tick, in calls of every length: the level while the position is finite, 0 from
+// where it is not.
+BOOST_DATA_TEST_CASE(flatSustain_followsThePositionTickByTick, boost::unit_test::data::make(kFlatSustains), r)
+{
+    for (const int units : {1, 2, 4})
+    {
+        EnvelopeRig rig;
+        rig.setSampleRate(r.sampleRate);
+        rig.set(rig.env, kAtk, 0.0f);
+        rig.set(rig.env, kDec, 0.0f);
+        rig.start(0.5f);
+        BOOST_REQUIRE(rig.runUntil(QZ_Envelope::kSustain));
+        BOOST_REQUIRE(rig.voice().rate == 0.0f);
+        rig.voice().position = r.position;
+        // The level as the routine computes it: Vel 25, Sus 80, velocity 0.5.
+        const float velAmount = 25.0f / 100.0f;
+        const float level = (1.0f - velAmount + velAmount * 0.5f) * (80.0f / 100.0f);
+        const float dt = 4.0f / r.sampleRate;
+        float position = r.position;
+        for (int call = 0; call < 3; ++call)
+        {
+            std::fill_n(rig.out(), 16, -1.0f);
+            rig.run(rig.s, 0, units);
+            for (int i = 0; i < 4 * units; ++i)
+            {
+                const float x = level + position * 0.0f;
+                const float expected = x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f;
+                BOOST_TEST(rig.out()[i] == expected, "units " << units << " call " << call << " tick " << i);
+                position += dt;
+            }
+            if (units < 4)
+                BOOST_TEST(rig.out()[4 * units] == -1.0f); // nothing past the call
+        }
+        const float kept = rig.voice().position;
+        BOOST_TEST((std::memcmp(&kept, &position, sizeof kept) == 0), "position " << kept << " != " << position);
+    }
 }
 
 BOOST_AUTO_TEST_CASE(sustainSlopeExtremes_driveTheLevelToTheBoundsAtOnce)
