@@ -69,6 +69,61 @@ void runMeterPair(MeterChain& a, MeterChain& b, int n)
     b.peak = pb;
     b.sum = sumB;
 }
+// The levels and peaks of a block's channels (n > 0). Out of line: its chains take a frame an
+// idle block's meters at rest need not set up.
+[[gnu::noinline]] void measureChannels(float* const* pointers, float* rms, float* peak, int channels, int n, bool silent)
+{
+    MeterChain chains[16];
+    int unsettled[16];
+    int pending = 0;
+    for (int i = 0; i < channels; ++i)
+    {
+        const float* samples = pointers[i];
+        if (!samples)
+            continue;
+        // Silence on a settled meter changes nothing but the RMS's decay; the test is
+        // quick, where the peak's decay is one long chain of dependent steps. Such a
+        // channel, an idle block's every one, is done here and takes no chain.
+        bool settled = peak[i] == 0.0f;
+        if (settled && !silent)
+            settled = QZ_FloatRows::allZero(samples, n);
+        if (settled)
+        {
+            // Silence adds nothing: no division and root on the way.
+            rms[i] = 0.93f * (rms[i] > 0.0f ? rms[i] : 0.0f);
+            continue;
+        }
+        chains[pending] = MeterChain{samples, peak[i], 0.0f};
+        unsettled[pending++] = i;
+    }
+    int next = 0;
+    for (; next + 1 < pending; next += 2)
+        runMeterPair(chains[next], chains[next + 1], n);
+    if (next < pending)
+        runMeter(chains[next], n);
+    for (int u = 0; u < pending; ++u)
+    {
+        const int i = unsettled[u];
+        const MeterChain& m = chains[u];
+        const float previous = rms[i] > 0.0f ? rms[i] : 0.0f;
+        peak[i] = m.peak;
+        rms[i] = std::sqrt(m.sum * (0.03f / static_cast<float>(n))) + 0.93f * previous;
+    }
+}
+
+// Whether the block leaves every channel's meter as it stands: a missing channel reads cleared
+// (peak 0, RMS -1), a present one of a silent block has neither peak nor RMS left to decay.
+bool metersAtRest(float* const* pointers, const float* rms, const float* peak, int channels, bool silent)
+{
+    for (int i = 0; i < channels; ++i)
+    {
+        if (peak[i] != 0.0f)
+            return false;
+        if (pointers[i] ? !(silent && rms[i] == 0.0f) : rms[i] != -1.0f)
+            return false;
+    }
+    return true;
+}
 } // namespace
 
 void QZ_AudioMan::measureLevels(int which, int channels, int n, bool silent)
@@ -81,46 +136,19 @@ void QZ_AudioMan::measureLevels(int which, int channels, int n, bool silent)
     float* const* pointers = which == 0 ? processState->inputs : processState->outputs;
     if (channels > 16)
         channels = 16;
+    int& clearedFrom = levelsClearedFrom[which == 0 ? 0 : 1];
+    // An idle block's usual case: every meter already at rest, which a silent block or a
+    // missing channel leaves as it is; the loudest is then nothing.
+    if (n > 0 && channels > 0 && clearedFrom <= channels && metersAtRest(pointers, rms, peak, channels, silent))
+    {
+        clearedFrom = channels;
+        meters[which == 0 ? kInputVU : kOutputVU] = QZ_math::ampToDb(0.0f);
+        meters[which == 0 ? kInputPeak : kOutputPeak] = QZ_math::ampToDb(0.0f);
+        return;
+    }
     // An empty block would divide by zero and the NaN would stay in the feedback.
     if (n > 0)
-    {
-        MeterChain chains[16];
-        int unsettled[16];
-        int pending = 0;
-        for (int i = 0; i < channels; ++i)
-        {
-            const float* samples = pointers[i];
-            if (!samples)
-                continue;
-            // Silence on a settled meter changes nothing but the RMS's decay; the test is
-            // quick, where the peak's decay is one long chain of dependent steps. Such a
-            // channel, an idle block's every one, is done here and takes no chain.
-            bool settled = peak[i] == 0.0f;
-            if (settled && !silent)
-                settled = QZ_FloatRows::allZero(samples, n);
-            if (settled)
-            {
-                // Silence adds nothing: no division and root on the way.
-                rms[i] = 0.93f * (rms[i] > 0.0f ? rms[i] : 0.0f);
-                continue;
-            }
-            chains[pending] = MeterChain{samples, peak[i], 0.0f};
-            unsettled[pending++] = i;
-        }
-        int next = 0;
-        for (; next + 1 < pending; next += 2)
-            runMeterPair(chains[next], chains[next + 1], n);
-        if (next < pending)
-            runMeter(chains[next], n);
-        for (int u = 0; u < pending; ++u)
-        {
-            const int i = unsettled[u];
-            const MeterChain& m = chains[u];
-            const float previous = rms[i] > 0.0f ? rms[i] : 0.0f;
-            peak[i] = m.peak;
-            rms[i] = std::sqrt(m.sum * (0.03f / static_cast<float>(n))) + 0.93f * previous;
-        }
-    }
+        measureChannels(pointers, rms, peak, channels, n, silent);
     float loudestRms = 0.0f;
     float loudestPeak = 0.0f;
     for (int i = 0; i < channels; ++i)
@@ -137,7 +165,6 @@ void QZ_AudioMan::measureLevels(int which, int channels, int n, bool silent)
             loudestPeak = peak[i];
     }
     const int firstUnused = channels < 0 ? 0 : channels;
-    int& clearedFrom = levelsClearedFrom[which == 0 ? 0 : 1];
     for (int i = firstUnused; i < clearedFrom; ++i)
     {
         peak[i] = 0.0f;

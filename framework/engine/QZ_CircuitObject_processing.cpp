@@ -150,10 +150,13 @@ void publishModValues(QZ_AudioObject* object, QZ_ProcessState* state, int start,
     const int first = object->getFirstModOutput();
     const int end = first + object->getNumModOutputs();
     const int lastPosition = 4 * (start + count) - 1;
-    // Locals: the stores would otherwise reload the buffers' address each time.
+    // Locals: the stores would otherwise reload the buffers' address each time, and the loop
+    // test both bounds on every output.
     const float* buffers = state->modBuffers + lastPosition;
     float* values = state->modValues;
-    for (int o = first < 0 ? 0 : first; o < end && o < kMaxModValues; ++o)
+    const int from = first < 0 ? 0 : first;
+    const int to = end < kMaxModValues ? end : kMaxModValues;
+    for (int o = from; o < to; ++o)
         values[o] = buffers[kBufferFloats * o];
 }
 

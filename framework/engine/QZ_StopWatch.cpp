@@ -142,9 +142,15 @@ void QZ_StopWatch::startBlock(bool quietStart)
         blockTimed = false;
         return;
     }
-    untimedLeft = kQuietSampling - 1;
     blockTimed = true;
     startStop(0, 0, 0.0f);
+}
+
+int QZ_StopWatch::quietRunBlocks(int samples)
+{
+    // Small blocks run long: the run lasts kQuietSamples samples, but never fewer blocks.
+    const int bySamples = samples > 0 ? kQuietSamples / samples : 0;
+    return bySamples > kQuietSampling ? bySamples : kQuietSampling;
 }
 
 void QZ_StopWatch::stopBlock(bool quietEnd, int samples, float sampleRate)
@@ -163,7 +169,10 @@ void QZ_StopWatch::stopBlock(bool quietEnd, int samples, float sampleRate)
     const bool wasRunning = running.load(std::memory_order_relaxed);
     startStop(1, samples, sampleRate);
     if (wasRunning && quietEnd)
+    {
         quietDuration = stopTime.load(std::memory_order_relaxed) - startTime.load(std::memory_order_relaxed);
+        untimedLeft = quietRunBlocks(samples) - 1;
+    }
     lastQuiet = quietEnd && wasRunning;
 }
 

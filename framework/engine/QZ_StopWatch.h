@@ -6,9 +6,10 @@
 // (atomic words; a stale read only affects the render watchdog). A free watch (no manager)
 // serves the GUI's timing on the system's monotonic clock; a watch of the module world reads
 // the processor's counter, which costs a few nanoseconds a read instead of a system call's tens.
-// Runs of quiet blocks (no event, silence out) are sampled: one block in kQuietSampling reads
-// the clock, the others of the run count with the duration read for it. A quiet block costs
-// little more than the two reads, and a sampled block goes unseen by the watchdog.
+// Runs of quiet blocks (no event, silence out) are sampled: one block in kQuietSampling, or in
+// as many as make kQuietSamples samples where blocks are short, reads the clock; the others of
+// the run count with the duration read for it. A quiet block costs little more than the two
+// reads, and a sampled block goes unseen by the watchdog.
 #pragma once
 
 #include "QZ_AudioObject.h"
@@ -27,6 +28,9 @@ public:
     ~QZ_StopWatch() override;
 
     static constexpr int kQuietSampling = 8;
+    static constexpr int kQuietSamples = 2048;
+    // The blocks of a quiet run from one read to the next, for blocks of `samples`.
+    static int quietRunBlocks(int samples);
 
     // action 0 starts, 1 stops; others do nothing. Works on the root watch.
     void startStop(int action, int samples, float sampleRate); // audio thread

@@ -18,21 +18,25 @@ constexpr std::int32_t kFadeMask = 0xfff0000; // a slot's crossfade units left
 
 bool QZ_VoiceCircuitMin::countQuietChunks(QZ_VoiceRecord* voices, int count)
 {
-    // One walk over the records, the quiet call's largest part: the check that none sounds or
-    // waits for an event, and the count since the gates closed as the full call moves it.
-    std::int32_t before[kMaxVoiceSlots];
-    for (int v = 0; v < voiceSlots; ++v)
+    // The quiet call's largest part, a walk over every record, so it is kept short: first the
+    // check that none sounds or waits for an event, which writes nothing and so leaves nothing
+    // to undo; then the count since the gates closed as countChunksSinceGateOff moves it, with
+    // fewer branches (an open gate's 0 stored again, as no worker shares the records in a quiet
+    // call).
+    const int slots = voiceSlots;
+    std::int32_t busy = 0;
+#pragma GCC unroll 4
+    for (int v = 0; v < slots; ++v)
+        busy |= voices[v].state | (voices[v].chunksTillNextEvent ^ INT_MAX);
+    if (busy != 0)
+        return false; // the full call counts them itself
+    for (int v = 0; v < slots; ++v)
     {
         QZ_VoiceRecord& voice = voices[v];
-        if ((voice.state | (voice.chunksTillNextEvent ^ INT_MAX)) != 0)
-        {
-            // The full call counts them itself.
-            for (int u = 0; u < v; ++u)
-                voices[u].chunksSinceGateOff = before[u];
-            return false;
-        }
-        before[v] = voice.chunksSinceGateOff;
-        countChunksSinceGateOff(voice, count);
+        const std::int32_t chunks = voice.chunksSinceGateOff;
+        const std::int32_t counted = chunks < INT_MAX - count ? chunks + count : INT_MAX;
+        const std::int32_t closed = voice.gate == 0 ? -1 : 0; // a mask: a select would branch
+        voice.chunksSinceGateOff = counted & closed;
     }
     return true;
 }

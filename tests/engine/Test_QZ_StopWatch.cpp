@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstring>
 #include <iterator>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -195,50 +196,60 @@ BOOST_AUTO_TEST_CASE(freeWatch_runsFromConstruction)
     BOOST_TEST(QZ_StopWatch::nowNanoseconds() % 1000u == 0u);
 }
 
-// Runs of quiet blocks read the clock once in eight blocks; the others count with the duration
-// the last read of a quiet block gave. Blocks: q quiet, e with something new (an event),
-// b quiet at its start but not at its end. Expected: T timed, - counted without a read.
-BOOST_AUTO_TEST_CASE(quietRuns_readTheClockOnceInEightBlocks)
+// Runs of quiet blocks read the clock once in eight blocks, or in as many as make 2048 samples
+// where blocks are shorter; the others count with the duration the last read of a quiet block
+// gave. Blocks: q quiet, e with something new (an event), b quiet at its start but not at its
+// end. Expected: T timed, - counted without a read.
+BOOST_AUTO_TEST_CASE(quietRuns_readTheClockOnceInEightBlocksOr2048Samples)
 {
     struct Row
     {
-        const char* blocks;
-        const char* timed;
+        int samples;
+        std::string blocks;
+        std::string timed;
     };
+    const auto n = [](int count, char c) { return std::string(static_cast<std::size_t>(count), c); };
     const Row rows[] = {
-        {"qqqqqqqqqqqqqqqqqqqq", "T-------T-------T---"},
-        {"qqqqeqqqqqqqqq", "T---T-------T-"},
-        {"qqqbqqq", "T---T--"},
-        {"bqqq", "TT--"},
-        {"eeeq", "TTT-"},
+        {256, "qqqqqqqqqqqqqqqqqqqq", "T-------T-------T---"},
+        {256, "qqqqeqqqqqqqqq", "T---T-------T-"},
+        {256, "qqqbqqq", "T---T--"},
+        {256, "bqqq", "TT--"},
+        {256, "eeeq", "TTT-"},
+        {512, n(20, 'q'), "T-------T-------T---"},
+        {32, n(70, 'q'), "T" + n(63, '-') + "T-----"},
+        {32, "qqqqe" + n(66, 'q'), "T---T" + n(63, '-') + "T--"},
+        {32, "qqqbqqq", "T---T--"},
+        {100, n(25, 'q'), "T" + n(19, '-') + "T----"},
     };
     for (const Row& row : rows)
     {
-        BOOST_TEST_CONTEXT(row.blocks)
+        BOOST_TEST_CONTEXT(row.samples << " samples: " << row.blocks)
         {
             TraceCapture log;
             ClockedWatch watch;
             std::uint64_t expectedSum = 0;
             std::uint64_t lastQuiet = 0;
-            for (int i = 0; row.blocks[i] != 0; ++i)
+            for (std::size_t i = 0; i < row.blocks.size(); ++i)
             {
                 const char kind = row.blocks[i];
                 const bool timed = row.timed[i] == 'T';
                 const std::uint64_t duration = 1000u * static_cast<std::uint64_t>(i + 1);
                 const int readsBefore = watch.reads;
                 watch.startBlock(kind != 'e');
-                BOOST_TEST(watch.isRunning() == timed);
+                BOOST_TEST(watch.isRunning() == timed, "block " << i);
                 watch.clock += duration;
-                watch.stopBlock(kind != 'b', 32, 44100.0f);
-                BOOST_TEST(watch.reads - readsBefore == (timed ? 2 : 0));
+                watch.stopBlock(kind != 'b', row.samples, 44100.0f);
+                BOOST_TEST(watch.reads - readsBefore == (timed ? 2 : 0), "block " << i);
                 expectedSum += timed ? duration : lastQuiet;
                 if (timed && kind != 'b')
                     lastQuiet = duration;
                 watch.clock += 500; // the host's time between blocks
             }
+            const auto blocks = static_cast<std::uint64_t>(row.blocks.size());
+            // Within the history's 1000 slots of 64 samples.
             BOOST_TEST(watch.getTimeSum() == expectedSum);
-            BOOST_TEST(watch.getSampleSum() == 32u * std::strlen(row.blocks));
-            BOOST_TEST(watch.getRingPos() == static_cast<int>(std::strlen(row.blocks)));
+            BOOST_TEST(watch.getSampleSum() == static_cast<std::uint64_t>(row.samples) * blocks);
+            BOOST_TEST(watch.getRingPos() == static_cast<int>(blocks) * ((row.samples - 1) / 64 + 1));
         }
     }
 }

@@ -1,6 +1,7 @@
 // The transport: chunks by tempo, bar lines, song positions from the host, swing, and the level meters.
 #include "AudioManTestSupport.h"
 
+#include "QZ_DenormalGuard.h"
 #include "QZ_Math.h"
 #include "QZ_TraceRing.h"
 #include "StdoutCapture.h"
@@ -343,6 +344,76 @@ BOOST_DATA_TEST_CASE_F(Metered, mixedChannels_eachMeasuredAsItsOwnMeter, boost::
             BOOST_TEST(man.getOutputLevel(16 + c) == expected[static_cast<std::size_t>(c)].peak, "block " << block << " channel " << c);
         }
     }
+}
+
+// Meters at rest through blocks the caller declares silent, while the channels come, go and
+// change in number: every level, peak and the loudest channel's dB read as the channel's own
+// meter gives them, block after block. Blocks: S silent, L loud, M missing, one letter a channel,
+// each layout for `times` blocks. With flush to zero, as hosts render, a loud channel's RMS
+// dies out some hundred blocks before its peak.
+struct RestBlocks
+{
+    const char* layout;
+    int times;
+};
+struct RestRow
+{
+    std::vector<RestBlocks> blocks;
+};
+std::ostream& operator<<(std::ostream& os, const RestRow& r)
+{
+    for (const RestBlocks& b : r.blocks)
+        os << b.layout << 'x' << b.times << ' ';
+    return os;
+}
+const RestRow kRests[] = {
+    {{{"SS", 3}}},
+    {{{"SSSS", 1}, {"SS", 2}}},
+    {{{"SM", 1}, {"SS", 2}}},
+    {{{"SS", 1}, {"SM", 1}, {"SS", 2}}},
+    {{{"MM", 2}, {"SS", 1}}},
+    {{{"S", 1}, {"SSS", 1}, {"SS", 1}}},
+    {{{"SS", 1}, {"LS", 1}, {"SS", 1500}, {"SSS", 1}}},
+};
+
+BOOST_DATA_TEST_CASE_F(Metered, restingMeters_declaredSilentBlocks_readAsTheirOwnMeters,
+                       boost::unit_test::data::make(kRests), row)
+{
+    const QZ_Platform::DenormalGuard flushToZero;
+    std::vector<std::vector<float>> rows(16, std::vector<float>(64, 0.0f));
+    std::vector<ChannelMeter> expected(16);
+    int block = 0;
+    for (const RestBlocks& run : row.blocks)
+        for (int time = 0; time < run.times; ++time, ++block)
+        {
+            const int channels = static_cast<int>(std::strlen(run.layout));
+            const bool silent = std::strchr(run.layout, 'L') == nullptr;
+            float loudestRms = 0.0f;
+            float loudestPeak = 0.0f;
+            for (int c = 0; c < 16; ++c)
+            {
+                std::vector<float>& samples = rows[static_cast<std::size_t>(c)];
+                ChannelMeter& meter = expected[static_cast<std::size_t>(c)];
+                const char kind = c < channels ? run.layout[c] : 'M';
+                for (int k = 0; k < 64; ++k)
+                    samples[static_cast<std::size_t>(k)] = kind == 'L' ? 0.125f * static_cast<float>(k % 5) - 0.25f : 0.0f;
+                state->outputs[c] = kind == 'M' ? nullptr : samples.data();
+                meter.measure(state->outputs[c], 64);
+                if (kind != 'M')
+                {
+                    loudestRms = std::fmax(loudestRms, meter.rms);
+                    loudestPeak = std::fmax(loudestPeak, meter.peak);
+                }
+            }
+            man.measureLevels(1, channels, 64, silent);
+            bool same = true;
+            for (int c = 0; c < 16; ++c)
+                same = same && man.getOutputLevel(c) == expected[static_cast<std::size_t>(c)].rms &&
+                       man.getOutputLevel(16 + c) == expected[static_cast<std::size_t>(c)].peak;
+            same = same && *man.getMeterValuePointer(QZ_AudioMan::kOutputVU) == QZ_math::ampToDb(loudestRms) &&
+                   *man.getMeterValuePointer(QZ_AudioMan::kOutputPeak) == QZ_math::ampToDb(loudestPeak);
+            BOOST_TEST_REQUIRE(same, "block " << block << " (" << run.layout << ")");
+        }
 }
 
 BOOST_AUTO_TEST_SUITE_END()

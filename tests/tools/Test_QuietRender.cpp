@@ -176,8 +176,9 @@ int clockReads(ZqHost& host, int blocks, bool noteFirst)
 }
 } // namespace
 
-// The CPU watch times every block that sounds, and one in eight of a silent run; the blocks it
-// does not time count with the last time it read, so the history still holds every block.
+// The CPU watch times every block that sounds, and one block in 2048 samples of a silent run
+// (one in 64 of these blocks of 32); the blocks it does not time count with the last time it
+// read, so the history still holds every block.
 BOOST_AUTO_TEST_CASE(cpuWatch_samplesSilentRunsAndTimesEverySoundingBlock)
 {
     struct Row
@@ -186,7 +187,7 @@ BOOST_AUTO_TEST_CASE(cpuWatch_samplesSilentRunsAndTimesEverySoundingBlock)
         bool noteFirst;
         int reads; // for 64 blocks
     };
-    const Row rows[] = {{true, false, 16}, {true, true, 128}, {false, false, 128}};
+    const Row rows[] = {{true, false, 2}, {true, true, 128}, {false, false, 128}};
     for (const Row& row : rows)
     {
         BOOST_TEST_CONTEXT("quiet paths " << row.quietPaths << ", note " << row.noteFirst)
