@@ -362,11 +362,28 @@ void QZ_ParaMan::buildParameterTable(QZ_ProcessState* state)
     checkParameterTable();
     for (int r = 0; r < numXYAxes * numXYSlots; ++r)
         block->xyAssignments[r].targetParam = -1;
-    for (int i = 0; i < n; ++i)
     {
-        const int kind = params_Info[i].baseType();
-        if (kind == k_integer || kind == k_float || kind == k_meta || kind == k_reference)
-            setParameterValue(i, params_Info[i].defaultValue, 44100.0f, true);
+        struct HoldRecount
+        {
+            QZ_ParaMan& man;
+            explicit HoldRecount(QZ_ParaMan& m) : man(m)
+            {
+                man.activityRecountHeld = true;
+                man.activityRecountWanted = false;
+            }
+            ~HoldRecount() { man.activityRecountHeld = false; }
+        } hold(*this);
+        for (int i = 0; i < n; ++i)
+        {
+            const int kind = params_Info[i].baseType();
+            if (kind == k_integer || kind == k_float || kind == k_meta || kind == k_reference)
+                setParameterValue(i, params_Info[i].defaultValue, 44100.0f, true);
+        }
+    }
+    if (activityRecountWanted)
+    {
+        activityRecountWanted = false;
+        updateModSourceActivity(false);
     }
     for (int m = 0; m < state->numModules; ++m)
     {

@@ -214,6 +214,10 @@ protected:
     char* textBuffers[kNumTextBuffers] = {};
     float axisValues[8] = {};
     std::uint8_t activityCounters[64] = {};
+    // While the table takes its defaults, a selector's change only asks for the recount, which
+    // then runs once: it counts every selector afresh, so one at the end gives the same counts.
+    bool activityRecountHeld = false;
+    bool activityRecountWanted = false;
     std::int32_t complexQueue[kComplexQueueSlots] = {};
     std::int32_t complexResult = 0;
     std::uint8_t levelData[16] = {};

@@ -215,7 +215,12 @@ void QZ_ParaMan::applyChange(int i, float v, float rate, bool immediate)
             {
                 *static_cast<std::int32_t*>(pointer) = QZ_roundedValue(v);
                 if (info.hasFlag(kPF_modSource) && module && module->isModulationUsed(info.moduleIndex))
-                    updateModSourceActivity(false);
+                {
+                    if (activityRecountHeld)
+                        activityRecountWanted = true;
+                    else
+                        updateModSourceActivity(false);
+                }
             }
         }
     }

@@ -15,16 +15,25 @@ using CombPrimitives::clamp;
 
 namespace
 {
-// sqrt 2 x sin(2 pi j / 2048): one period with an RMS of 1.
+// g++ evaluates std::sin and std::sqrt at compile time, to the same values as the library for
+// these angles; clang cannot, and fills the table while the library loads.
+#if defined(__clang__)
+#define ZQ_MATH_CONSTEXPR
+#else
+#define ZQ_MATH_CONSTEXPR constexpr
+#endif
+
+// sqrt 2 x sin(2 pi j / 2048): one period with an RMS of 1, finished by the compiler.
 struct SineTable
 {
     float values[2048];
-    SineTable()
+    ZQ_MATH_CONSTEXPR SineTable() : values()
     {
         for (int j = 0; j < 2048; ++j)
             values[j] = static_cast<float>(std::sqrt(2.0) * std::sin(2.0 * 3.14159265358979323846 * j / 2048.0));
     }
-} const gSine;
+};
+ZQ_MATH_CONSTEXPR const SineTable gSine;
 
 // The soft clip of the blown loop and the Stressor: odd, flat from 1.2471 on.
 inline float saturate(float x)

@@ -130,4 +130,45 @@ BOOST_AUTO_TEST_CASE(update_withResetReturnsSelectorsOfIdleModulesToTheirDefault
     BOOST_TEST(e.paraMan->getParameterValue(src, false) == 0.0f);
 }
 
+// Selectors whose defaults name a source count it as soon as the table is built, the same
+// counts a recount afterwards finds.
+struct DefaultRow
+{
+    const char* name;
+    float defaultA;
+    float defaultB;
+    int count5;
+    int count6;
+};
+std::ostream& operator<<(std::ostream& os, const DefaultRow& r)
+{
+    return os << r.name;
+}
+const DefaultRow kDefaults[] = {
+    {"noSelectorNamesASource", 0, 0, 0, 0},
+    {"oneSelectorNamesSource6", 0, 6, 0, 1},
+    {"bothSelectorsNameSource6", 6, 6, 0, 2},
+    {"eachSelectorNamesItsOwnSource", 5, 6, 1, 1},
+};
+
+BOOST_DATA_TEST_CASE(build_countsTheSourcesTheSelectorsDefaultTo, boost::unit_test::data::make(kDefaults), row)
+{
+    FakeEngine e;
+    e.addModule("LFO1: Lfo1", {named("Rate", "Rate", k_float, 0, 1, 0)}, 2); // sources 5 and 6
+    e.addModule("FAK1: Fake1", {named("SrcA", "SrcA", k_integer, 0, 0, row.defaultA, 0x10),
+                                named("SrcB", "SrcB", k_integer, 0, 0, row.defaultB, 0x10)});
+    e.build();
+    const std::uint32_t bits = (row.count5 > 0 ? 1u << 4 : 0u) | (row.count6 > 0 ? 1u << 5 : 0u);
+    BOOST_TEST(e.paraMan->getActivityCount(5) == row.count5);
+    BOOST_TEST(e.paraMan->getActivityCount(6) == row.count6);
+    BOOST_TEST(usageBits(e, 0) == bits);
+    e.paraMan->updateModSourceActivity(false);
+    BOOST_TEST(e.paraMan->getActivityCount(5) == row.count5);
+    BOOST_TEST(e.paraMan->getActivityCount(6) == row.count6);
+    BOOST_TEST(usageBits(e, 0) == bits);
+    // Changes after the build count at once again.
+    e.paraMan->setParameterValue(e.idOf("FAK1", "SrcA"), 5, 44100.0f, true);
+    BOOST_TEST(e.paraMan->getActivityCount(5) == 1 + (row.defaultB == 5 ? 1 : 0));
+}
+
 BOOST_AUTO_TEST_SUITE_END()
