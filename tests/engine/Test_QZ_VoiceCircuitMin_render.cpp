@@ -543,6 +543,23 @@ BOOST_AUTO_TEST_CASE(crossfadeWithinACall_continuesAfterAnEventChunk)
 
 namespace
 {
+// The sixteen-voice phrase's events before its call `call`: the second tone switched off at
+// call 3 (when asked), the lower eight notes released at call 20.
+void sixteenPhraseStep(RenderRig& rig, int call, bool switchOff)
+{
+    if (switchOff && call == 3)
+    {
+        // The second tone fades out over the first one's voice signal, on every worker at once.
+        int port = rig.switchPort() + 1;
+        *static_cast<std::int32_t*>(rig.vcc->getParameterValuePointer(port)) = 0;
+        float off = 0.0f;
+        rig.vcc->parameterChanged(&port, &off, nullptr);
+    }
+    if (call == 20)
+        for (int key = 40; key < 48; ++key)
+            rig.note(key, 0);
+}
+
 // The threads that rendered the sixteen voices, over all calls; with `untilWorker` more calls
 // follow (at most 1000) until a voice has been rendered off the calling thread.
 std::vector<float> playSixteen(bool multiCore, bool switchOff, std::vector<std::thread::id>* threads = nullptr,
@@ -558,17 +575,7 @@ std::vector<float> playSixteen(bool multiCore, bool switchOff, std::vector<std::
     {
         if (call == 1)
             rig.man.onIdleTimer(); // the workers start once a call has found MultiCore on
-        if (switchOff && call == 3)
-        {
-            // The second tone fades out over the first one's voice signal, on every worker at once.
-            int port = rig.switchPort() + 1;
-            *static_cast<std::int32_t*>(rig.vcc->getParameterValuePointer(port)) = 0;
-            float off = 0.0f;
-            rig.vcc->parameterChanged(&port, &off, nullptr);
-        }
-        if (call == 20)
-            for (int key = 40; key < 48; ++key)
-                rig.note(key, 0);
+        sixteenPhraseStep(rig, call, switchOff);
         const std::vector<float> out = rig.run();
         all.insert(all.end(), out.begin(), out.end());
         if (threads)
@@ -740,16 +747,7 @@ SixteenRun playSixteenSharesBy(ShareRunner runner, bool switchOff)
         }
         if (runner != ShareRunner::kWorkers && call >= 1)
             std::this_thread::sleep_for(std::chrono::milliseconds(1)); // the workers fall asleep
-        if (switchOff && call == 3)
-        {
-            int port = rig.switchPort() + 1;
-            *static_cast<std::int32_t*>(rig.vcc->getParameterValuePointer(port)) = 0;
-            float off = 0.0f;
-            rig.vcc->parameterChanged(&port, &off, nullptr);
-        }
-        if (call == 20)
-            for (int key = 40; key < 48; ++key)
-                rig.note(key, 0);
+        sixteenPhraseStep(rig, call, switchOff);
         int runsBefore[16];
         std::copy(std::begin(rig.tone->runs), std::end(rig.tone->runs), runsBefore);
         const std::uint32_t copiesBefore = rig.vcc->getWorkerStateCopies();
