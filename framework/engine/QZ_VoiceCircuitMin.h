@@ -446,14 +446,16 @@ protected:
     // call's own process state.
     std::unique_ptr<Executor[]> executors;
     // The audio thread's record for the worker shares it runs itself, one after the other:
-    // the workers' records stay on their cores, and no process state is copied.
+    // the workers' records stay on their cores, and no process state is copied. Made with
+    // the executors, so a circuit that never starts its workers carries no voice call for it.
     struct Takeover
     {
         VoiceCall call;
         std::uint32_t batch = ~0u; // the batch and executor the call was found for
         int executor = -1;
         bool callReady = false;
-    } takeover;
+    };
+    std::unique_ptr<Takeover> takeover;
     // A line each: noise draws per sample, and neighbouring voices may render on two cores.
     struct alignas(64) VoiceRandom
     {

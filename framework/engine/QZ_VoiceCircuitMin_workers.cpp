@@ -42,6 +42,7 @@ void QZ_VoiceCircuitMin::startWantedWorkers()
         return;
     const int workers = std::min(QZ_VoiceWorkerPool::usableCores() - 1, voiceSlots - 1);
     executors = std::make_unique<Executor[]>(static_cast<std::size_t>(std::max(0, workers)) + 1);
+    takeover = std::make_unique<Takeover>();
     // Set here, not on the workers: the audio thread runs a share whose worker has not begun,
     // maybe before that worker's thread ever ran.
     for (int e = 0; e <= std::max(0, workers); ++e)
@@ -129,7 +130,7 @@ void QZ_VoiceCircuitMin::renderTakenOverJob(int index, int executor)
     // after it: only fields the workers leave out of their copies change meanwhile, and the
     // share's voices sum into an area of their own, added in executor order as a worker's.
     QZ_ProcessState* state = batch.state;
-    Takeover& t = takeover;
+    Takeover& t = *takeover;
     const AreaParts parts = areaParts(takeoverArea(executor), numChannels + channelOffset);
     float* const workArea = state->workArea;
     float* const modBuffers = state->modBuffers;
