@@ -105,6 +105,17 @@ AreaParts areaParts(float* area, int channels)
     auto* table = reinterpret_cast<std::int32_t*>(modBuffers + 32 * 16);
     return {area, modBuffers, table, reinterpret_cast<float*>(table + 32)};
 }
+
+// Points a process state's render fields at parts; gives back where they pointed before.
+AreaParts pointStateAt(QZ_ProcessState& state, const AreaParts& parts)
+{
+    const AreaParts before{state.workArea, state.modBuffers, state.modBufferTable, state.rowArea};
+    state.workArea = parts.channels;
+    state.modBuffers = parts.modBuffers;
+    state.modBufferTable = parts.table;
+    state.rowArea = parts.rows;
+    return before;
+}
 } // namespace
 
 void QZ_VoiceCircuitMin::prepareShareArea(float* area, bool cleared) const
@@ -132,14 +143,7 @@ void QZ_VoiceCircuitMin::renderTakenOverJob(int index, int executor)
     QZ_ProcessState* state = batch.state;
     Takeover& t = *takeover;
     const AreaParts parts = areaParts(takeoverArea(executor), numChannels + channelOffset);
-    float* const workArea = state->workArea;
-    float* const modBuffers = state->modBuffers;
-    std::int32_t* const table = state->modBufferTable;
-    float* const rows = state->rowArea;
-    state->workArea = parts.channels;
-    state->modBuffers = parts.modBuffers;
-    state->modBufferTable = parts.table;
-    state->rowArea = parts.rows;
+    const AreaParts callParts = pointStateAt(*state, parts);
     if (t.batch != batch.number || t.executor != executor)
     {
         prepareShareArea(parts.channels, false);
@@ -155,10 +159,7 @@ void QZ_VoiceCircuitMin::renderTakenOverJob(int index, int executor)
         const QZ_Platform::DenormalGuard flushDenormals;
         renderVoice(t.call, job.start, job.count, job.voice);
     }
-    state->workArea = workArea;
-    state->modBuffers = modBuffers;
-    state->modBufferTable = table;
-    state->rowArea = rows;
+    pointStateAt(*state, callParts);
 }
 
 void QZ_VoiceCircuitMin::renderJob(void* self, int index, int executor)
@@ -188,10 +189,7 @@ void QZ_VoiceCircuitMin::renderJob(void* self, int index, int executor)
             copyForWorker(e.state, *batch.state);
             ++e.stateCopies;
             circuit->prepareShareArea(parts.channels, clear);
-            e.state.workArea = parts.channels;
-            e.state.modBuffers = parts.modBuffers;
-            e.state.modBufferTable = parts.table;
-            e.state.rowArea = parts.rows;
+            pointStateAt(e.state, parts);
         }
         // What the executor's jobs of the batch share.
         e.callReady = circuit->beginVoiceCall(state, e.call);
