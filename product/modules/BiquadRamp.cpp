@@ -51,15 +51,7 @@ void designCoefficients(BiquadRamp& q, float cutoffPitch, float resonance, const
 }
 
 #if defined(__SSE2__)
-// flush on four lanes: exponent field 0 or 255 gives +0.
-__m128 flushLanes(__m128 x)
-{
-    const __m128i bits = _mm_castps_si128(x);
-    const __m128i exponent = _mm_and_si128(_mm_srli_epi32(bits, 23), _mm_set1_epi32(0xFF));
-    const __m128i keep = _mm_and_si128(_mm_cmpgt_epi32(exponent, _mm_setzero_si128()),
-                                       _mm_cmplt_epi32(exponent, _mm_set1_epi32(0xFF)));
-    return _mm_castsi128_ps(_mm_and_si128(bits, keep));
-}
+using CombPrimitives::flushLanes;
 
 // The rows of five (coefficients, steps, designs) as four lanes and a fifth float, and the
 // four states as one row: a block's design runs in a few vector instructions, and the biquad

@@ -7,6 +7,9 @@
 
 #include <bit>
 #include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace CombPrimitives
 {
@@ -26,6 +29,18 @@ inline float flush(float x)
     const std::uint32_t keep = 0u - static_cast<std::uint32_t>(exponent - 1u < 0xFEu);
     return std::bit_cast<float>(bits & keep);
 }
+
+#if defined(__SSE2__)
+// flush on four lanes. // audio thread
+inline __m128 flushLanes(__m128 x)
+{
+    const __m128i bits = _mm_castps_si128(x);
+    const __m128i exponent = _mm_and_si128(_mm_srli_epi32(bits, 23), _mm_set1_epi32(0xFF));
+    const __m128i keep = _mm_and_si128(_mm_cmpgt_epi32(exponent, _mm_setzero_si128()),
+                                       _mm_cmplt_epi32(exponent, _mm_set1_epi32(0xFF)));
+    return _mm_castsi128_ps(_mm_and_si128(bits, keep));
+}
+#endif
 
 // Taylor sine up to w^9 with the float coefficients of the designs. // audio thread
 inline float polySin(float w)

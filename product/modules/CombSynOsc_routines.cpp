@@ -8,6 +8,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <xmmintrin.h>
 
@@ -327,6 +328,35 @@ void stepPluckPair(PluckPairLanes& p, int n, float* scaled)
         stepPluckPairLoop<false>(p, n, scaled);
 }
 
+// The four fields from apIn to dcOut, side by side in each line's record: loaded, flushed and
+// stored as rows. // audio thread
+static_assert(offsetof(CombLine, dcOut) - offsetof(CombLine, apIn) == 3 * sizeof(float));
+
+// Where a steady pair leaves its two lines: the lane state goes back into the records as two
+// rows of four, flushed on all lanes at once, and each line's level follows its block's RMS.
+// What commitSteadyPluck does for each line. // audio thread
+void commitSteadyPluckPair(CombLine& lineA, CombLine& lineB, const PluckPairLanes& p, float newLoopGainA,
+                           float newLoopGainB, float invN)
+{
+    using CombPrimitives::flush;
+    using CombPrimitives::flushLanes;
+    const __m128 ins = _mm_unpacklo_ps(p.apIn, p.apOut);  // A apIn, A apOut, B apIn, B apOut
+    const __m128 outs = _mm_unpacklo_ps(p.dcIn, p.dcOut); // A dcIn, A dcOut, B dcIn, B dcOut
+    _mm_storeu_ps(&lineA.apIn, flushLanes(_mm_movelh_ps(ins, outs)));
+    _mm_storeu_ps(&lineB.apIn, flushLanes(_mm_movehl_ps(outs, ins)));
+    lineA.writeIndex = p.writeA;
+    lineB.writeIndex = p.writeB;
+    lineA.readIndex = ((p.readA - 1u) & lineA.mask) + 1u;
+    lineB.readIndex = ((p.readB - 1u) & lineB.mask) + 1u;
+    lineA.loopGain = flush(newLoopGainA);
+    lineB.loopGain = flush(newLoopGainB);
+    // blockRms on both lanes: the maximum with zero first keeps a NaN, as its comparison does.
+    const __m128 meanSquare = _mm_max_ps(_mm_setzero_ps(), _mm_mul_ps(p.energy, _mm_set1_ps(invN)));
+    const __m128 rms = _mm_sqrt_ps(meanSquare);
+    lineA.level = followedLevel(lineA.level, _mm_cvtss_f32(rms));
+    lineB.level = followedLevel(lineB.level, _mm_cvtss_f32(_mm_shuffle_ps(rms, rms, 1)));
+}
+
 // Two steady plucked lines in lanes 0 and 1 of each vector, so one operation steps both
 // recurrences. Each lane does the float operations runSteadyPluck does, in its order, so the
 // samples are the same bits. The loop keeps each sample's levels times its ramped gains; the
@@ -340,7 +370,15 @@ void runSteadyPluckPair(const CombSynOscBlock& a, CombLine& lineA, float& stateA
     const auto second = [](__m128 v) { return _mm_cvtss_f32(_mm_shuffle_ps(v, v, 1)); };
     const float newLoopGainA = lineA.level > 1.0f ? 1.0f / lineA.level : 1.0f;
     const float newLoopGainB = lineB.level > 1.0f ? 1.0f / lineB.level : 1.0f;
-    const __m128 loopGain = lanes(lineA.loopGain, lineB.loopGain);
+    // The rows apIn .. dcOut and apCoef, loopGain, level, length of both lines, taken apart
+    // into lanes 0 and 1 with the others zero.
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 rowA = _mm_loadu_ps(&lineA.apIn);
+    const __m128 rowB = _mm_loadu_ps(&lineB.apIn);
+    const __m128 ap = _mm_unpacklo_ps(rowA, rowB);       // A apIn, B apIn, A apOut, B apOut
+    const __m128 dc = _mm_unpackhi_ps(rowA, rowB);       // A dcIn, B dcIn, A dcOut, B dcOut
+    const __m128 coefGain = _mm_unpacklo_ps(_mm_loadu_ps(&lineA.apCoef), _mm_loadu_ps(&lineB.apCoef));
+    const __m128 loopGain = _mm_movehl_ps(zero, coefGain);
     const CombSynOscGains gA = startCombSynOscGains(a);
     const CombSynOscGains gB = startCombSynOscGains(b);
     PluckPairLanes p{lineA.buffer,
@@ -351,31 +389,24 @@ void runSteadyPluckPair(const CombSynOscBlock& a, CombLine& lineA, float& stateA
                      lineB.readIndex,
                      lineA.writeIndex,
                      lineB.writeIndex,
-                     lanes(lineA.apIn, lineB.apIn),
-                     lanes(lineA.apOut, lineB.apOut),
-                     lanes(lineA.apCoef, lineB.apCoef),
-                     lanes(lineA.dcIn, lineB.dcIn),
-                     lanes(lineA.dcOut, lineB.dcOut),
+                     _mm_movelh_ps(ap, zero),
+                     _mm_movehl_ps(zero, ap),
+                     _mm_movelh_ps(coefGain, zero),
+                     _mm_movelh_ps(dc, zero),
+                     _mm_movehl_ps(zero, dc),
                      loopGain,
                      _mm_sub_ps(lanes(newLoopGainA, newLoopGainB), loopGain),
                      _mm_set1_ps(a.invN), // the blocks' lengths are the same
                      lanes(aaA, aaB),
                      _mm_set1_ps(k),
-                     _mm_setzero_ps(),
+                     zero,
                      lanes(stateA, stateB),
                      _mm_setr_ps(gA.left, gB.left, gA.right, gB.right),
                      _mm_setr_ps(gA.stepL, gB.stepL, gA.stepR, gB.stepR)};
     alignas(16) float scaled[4 * kMaxPairSamples];
     stepPluckPair(p, a.n, scaled);
     mixSteadyPluckPair(a, b, scaled);
-    commitSteadyPluck(lineA,
-                      {p.readA, p.writeA, _mm_cvtss_f32(p.apIn), _mm_cvtss_f32(p.apOut), _mm_cvtss_f32(p.dcIn),
-                       _mm_cvtss_f32(p.dcOut), newLoopGainA, _mm_cvtss_f32(p.energy)},
-                      a.invN);
-    commitSteadyPluck(lineB,
-                      {p.readB, p.writeB, second(p.apIn), second(p.apOut), second(p.dcIn), second(p.dcOut),
-                       newLoopGainB, second(p.energy)},
-                      b.invN);
+    commitSteadyPluckPair(lineA, lineB, p, newLoopGainA, newLoopGainB, a.invN);
     stateA = _mm_cvtss_f32(p.s);
     stateB = second(p.s);
 }
