@@ -1,6 +1,7 @@
 // The per-sample work of each Wave kind. Every routine decodes its block, checks the voice's
 // delay memory, runs its segment and stores its states; the line-based kinds commit their
 // lines at the end.
+#include "BiquadRamp_design.h"
 #include "BiquadSeries.h"
 #include "CombNoise.h"
 #include "CombPrimitives.h"
@@ -635,8 +636,11 @@ void CombSynOsc::processDamp(int* start, int* count, QZ_ProcessSlot* slot, QZ_Pr
     // The vibrato is read at the chunk's first control position here.
     const float base = b.value(kOscVtoD) * 0.36f * modValue(state, b.index(kOscVtoS), 0) + b.value(kOscTune) + 76.0f +
                        b.key;
-    setBiquadLowpass(v.biquad1, clamp(base + 100.0f * b.tone, 24.0f, 150.0f), 0.0f, state, b.excite, b.invN);
-    setBiquadHighpass(v.biquad2, clamp(base + 100.0f * b.damp, 24.0f, 150.0f), 0.0f, state, b.excite, b.invN);
+    // The designs inline: as calls, the routine's values would be spilled around each.
+    BiquadRampDesign::design(v.biquad1, clamp(base + 100.0f * b.tone, 24.0f, 150.0f), 0.0f, state, b.excite, b.invN,
+                             false);
+    BiquadRampDesign::design(v.biquad2, clamp(base + 100.0f * b.damp, 24.0f, 150.0f), 0.0f, state, b.excite, b.invN,
+                             true);
     // A tiny offset of alternating sign keeps the filter states out of the subnormal range.
     const float epsilon = std::bit_cast<float>(0x2B8CBCCCu);
     const CombSynOscGains g = startCombSynOscGains(b);

@@ -1,0 +1,126 @@
+// The designs of the ramped stereo biquad, inline: a routine that designs every block calls
+// them without a call's register spills around them. setBiquadLowpass and setBiquadHighpass
+// are these. // audio thread
+#pragma once
+
+#include "BiquadRamp.h"
+#include "CombPrimitives.h"
+#include "QZ_ProcessState.h"
+
+#include <cstddef>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace BiquadRampDesign
+{
+// The coefficients b0, b1, b2, a1, a2 of the design into q.designed; the same inputs as last
+// time keep the last design, as a cosine, a sine and an exponential would only compute it again.
+inline void designCoefficients(BiquadRamp& q, float cutoffPitch, float resonance,
+                               const QZ_ProcessState* state, bool highpass)
+{
+    const int kind = highpass ? 2 : 1;
+    if (q.designedKind == kind && q.designedPitch == cutoffPitch && q.designedResonance == resonance &&
+        q.designedRate == state->sampleRate)
+        return;
+    float* coef = q.designed;
+    constexpr float kTwoPi = 6.28318531f;
+    const float w = kTwoPi * CombPrimitives::pitchToFrequency(cutoffPitch) / state->sampleRate;
+    const float cosw = CombPrimitives::polyCos(w);
+    const float sinw = CombPrimitives::polySin(w);
+    const float alpha = sinw / (resonance + 0.707f);
+    const float h = 1.0f / (1.0f + alpha);
+    if (highpass)
+    {
+        coef[0] = (1.0f + cosw) / 2.0f * h;
+        coef[1] = -(1.0f + cosw) * h;
+    }
+    else
+    {
+        coef[0] = (1.0f - cosw) / 2.0f * h;
+        coef[1] = (1.0f - cosw) * h;
+    }
+    coef[2] = coef[0];
+    coef[3] = -2.0f * cosw * h;
+    coef[4] = (1.0f - alpha) * h;
+    q.designedKind = kind;
+    q.designedPitch = cutoffPitch;
+    q.designedResonance = resonance;
+    q.designedRate = state->sampleRate;
+}
+
+#if defined(__SSE2__)
+// The rows of five (coefficients, steps, designs) as four lanes and a fifth float, and the
+// four states as one row: a block's design runs in a few vector instructions, and the biquad
+// routines load what it stores as whole rows.
+inline void design(BiquadRamp& q, float cutoffPitch, float resonance, const QZ_ProcessState* state,
+                   bool excite, float invN, bool highpass)
+{
+    static_assert(offsetof(BiquadRamp, a2) - offsetof(BiquadRamp, b0) == 4 * sizeof(float));
+    static_assert(offsetof(BiquadRamp, s2R) - offsetof(BiquadRamp, s1L) == 3 * sizeof(float));
+    const __m128 old = _mm_loadu_ps(&q.b0);
+    const float oldA2 = q.a2;
+    designCoefficients(q, cutoffPitch, resonance, state, highpass);
+    const float* coef = q.designed;
+    const __m128 coefRow = _mm_loadu_ps(coef);
+
+    __m128 states = _mm_loadu_ps(&q.s1L);
+    if (excite) states = _mm_setzero_ps();
+    __m128 steps = _mm_setzero_ps();
+    float stepA2 = 0.0f;
+    if (excite || invN <= 1e-5f)
+    {
+        _mm_storeu_ps(&q.b0, coefRow);
+        q.a2 = coef[4];
+    }
+    else
+    {
+        // The coefficients in use stay the old ones; each sample subtracts its step.
+        steps = CombPrimitives::flushLanes(_mm_mul_ps(_mm_sub_ps(old, coefRow), _mm_set1_ps(invN)));
+        stepA2 = CombPrimitives::flush((oldA2 - coef[4]) * invN);
+    }
+    _mm_storeu_ps(&q.s1L, CombPrimitives::flushLanes(states));
+    _mm_storeu_ps(q.step, steps);
+    q.step[4] = stepA2;
+}
+#else
+inline void design(BiquadRamp& q, float cutoffPitch, float resonance, const QZ_ProcessState* state,
+                   bool excite, float invN, bool highpass)
+{
+    const float old[5] = {q.b0, q.b1, q.b2, q.a1, q.a2};
+    designCoefficients(q, cutoffPitch, resonance, state, highpass);
+    const float* coef = q.designed;
+
+    if (excite)
+    {
+        q.s1L = q.s2L = q.s1R = q.s2R = 0.0f;
+    }
+    if (excite || invN <= 1e-5f)
+    {
+        for (int i = 0; i < 5; ++i)
+            q.step[i] = 0.0f;
+        q.b0 = coef[0];
+        q.b1 = coef[1];
+        q.b2 = coef[2];
+        q.a1 = coef[3];
+        q.a2 = coef[4];
+    }
+    else
+    {
+        // The coefficients in use stay the old ones; each sample subtracts its step.
+        for (int i = 0; i < 5; ++i)
+            q.step[i] = (old[i] - coef[i]) * invN;
+    }
+    // The four states side by side, flushed as one array.
+    float states[4];
+    std::memcpy(states, &q.s1L, sizeof states);
+    for (float& s : states)
+        s = CombPrimitives::flush(s);
+    std::memcpy(&q.s1L, states, sizeof states);
+    for (float& s : q.step)
+        s = CombPrimitives::flush(s);
+}
+#endif
+} // namespace BiquadRampDesign
