@@ -10,7 +10,10 @@
 #include <boost/test/unit_test.hpp>
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <ostream>
 #include <vector>
 
@@ -118,9 +121,77 @@ std::vector<float> render(const ChannelsRow& channels, const CallsRow& calls, bo
     }
     return out;
 }
+// A line field set to a value no block leaves there, on the first or the second line.
+struct OddStateRow
+{
+    const char* name;
+    float CombLine::*field;
+    float value;
+    bool second;
+};
+std::ostream& operator<<(std::ostream& os, const OddStateRow& r)
+{
+    return os << r.name;
+}
+const OddStateRow kOddStates[] = {
+    {"subnormal apIn, first", &CombLine::apIn, 1e-40f, false},
+    {"negative zero apOut, second", &CombLine::apOut, -0.0f, true},
+    {"infinite dcIn, first", &CombLine::dcIn, std::numeric_limits<float>::infinity(), false},
+    {"subnormal dcOut, second", &CombLine::dcOut, -1e-41f, true},
+    {"NaN apOut, first (the block's energy is NaN)", &CombLine::apOut, std::numeric_limits<float>::quiet_NaN(), false},
+    {"NaN dcOut, second", &CombLine::dcOut, std::numeric_limits<float>::quiet_NaN(), true},
+};
+
+// The channels and both lines' records after a call that meets the odd state, the notes
+// started and steady before it.
+std::vector<unsigned char> renderOddState(const OddStateRow& row, bool paired)
+{
+    CombNoise::forThisThread() = CombNoise{};
+    PairRig rig(kChannels[1]);
+    auto call = [&] {
+        int s = 0;
+        int n = 2;
+        if (paired)
+            CombSynOsc::processPluckPair(&s, &n, &rig.a, &rig.b, &rig.engine.state);
+        else
+        {
+            CombSynOsc::processPluck(&s, &n, &rig.a, &rig.engine.state);
+            CombSynOsc::processPluck(&s, &n, &rig.b, &rig.engine.state);
+        }
+    };
+    for (int i = 0; i < 3; ++i)
+        call();
+    CombSynOsc& osc = row.second ? rig.second : rig.first;
+    osc.getVoiceRecord(0)->line1.*row.field = row.value;
+    call();
+    std::vector<unsigned char> bytes;
+    const auto keep = [&](const void* p, std::size_t size) {
+        const std::size_t at = bytes.size();
+        bytes.resize(at + size);
+        std::memcpy(bytes.data() + at, p, size);
+    };
+    keep(rig.engine.channel(0), sizeof(float) * 64 * ModuleRig::kChannels);
+    for (CombSynOsc* o : {&rig.first, &rig.second})
+    {
+        const CombSynOscVoice& v = *o->getVoiceRecord(0);
+        keep(&v.line1, offsetof(CombLine, buffer)); // the fields before the buffer pointer
+        keep(&v.stateA, sizeof v.stateA);
+    }
+    return bytes;
+}
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(combSynOscPluckPair)
+
+// States a block never leaves (subnormal, infinite, NaN) leave the lines flushed as the two
+// routines in turn leave them; a NaN block's level is flushed to zero by both.
+BOOST_DATA_TEST_CASE(pair_leavesOddLineStatesAsTheTwoRoutinesInTurn, boost::unit_test::data::make(kOddStates), row)
+{
+    const std::vector<unsigned char> apart = renderOddState(row, false);
+    const std::vector<unsigned char> paired = renderOddState(row, true);
+    BOOST_TEST_REQUIRE(paired.size() == apart.size());
+    BOOST_TEST((std::memcmp(paired.data(), apart.data(), apart.size()) == 0), row.name);
+}
 
 BOOST_DATA_TEST_CASE(pair_givesTheSamplesOfTheTwoRoutinesInTurn,
                      boost::unit_test::data::make(kChannels) * boost::unit_test::data::make(kCalls), channels, calls)
