@@ -144,10 +144,23 @@ struct PhaserForm
     __m128 t[3];
 };
 
+// One row per term, 1 in its own lane.
+struct PhaserUnits
+{
+    alignas(16) float rows[kPhaserTerms][12];
+    constexpr PhaserUnits() : rows{}
+    {
+        for (int i = 0; i < kPhaserTerms; ++i)
+            rows[i][i] = 1.0f;
+    }
+};
+constexpr PhaserUnits kPhaserUnits;
+
+// Loaded from the table: a form written to the stack lane by lane and read back as vectors
+// would stall each load until the stores before it have left.
 PhaserForm phaserTerm(int index)
 {
-    alignas(16) float t[12] = {};
-    t[index] = 1.0f;
+    const float* t = kPhaserUnits.rows[index];
     return PhaserForm{{_mm_load_ps(t), _mm_load_ps(t + 4), _mm_load_ps(t + 8)}};
 }
 
