@@ -352,6 +352,10 @@ void QZ_AudioMan::processStereo()
                 const int to = numInternalChannels < numWorkChannels ? numInternalChannels : numWorkChannels;
                 if (to > from)
                     zeroFloats(work + from * kRow, (to - from) * kRow);
+                // Every row clear now, which the quiet paths keep account of as modules write:
+                // a module that clears rows for the chunk need not.
+                if (!in0 && to >= numInternalChannels && !state.fullPaths)
+                    state.workRowsZero = 1;
             }
 
             // The chunk's MIDI events go out before the modules render it.

@@ -421,7 +421,9 @@ void QZ_VoiceCircuitMin::processPoly(int* start, int* count, QZ_ProcessSlot* slo
                   slots,    stack, r,          r,         poly,       mono,      useWorkers,
                   glideFrom, startFlags(*circuit, state), *slot, voiceCall};
 
-    QZ_FloatRows::zeroRows(state->workArea + 16 * call.s, 64, state->numInternalChannels, 16 * call.n);
+    // Rows the block path keeps clear need no clearing.
+    if (!state->workRowsZero)
+        QZ_FloatRows::zeroRows(state->workArea + 16 * call.s, 64, state->numInternalChannels, 16 * call.n);
 
     if (mono)
         circuit->scheduleMonoNotes(&call.flags, call.n);
