@@ -535,6 +535,27 @@ BOOST_DATA_TEST_CASE(quietCalls_playNotesAndTheirEndAsFullCallsDo, boost::unit_t
     BOOST_TEST(quietAfterSound > 0);
 }
 
+// A poly call clears its chunks of the work rows unless the block path has marked every row
+// clear; rows outside the call's chunks stay as they are.
+BOOST_DATA_TEST_CASE(polyCall_clearsItsRowsUnlessMarkedClear, boost::unit_test::data::make({0, 1}), markedClear)
+{
+    RenderRig rig;
+    const int channels = rig.state->numInternalChannels;
+    for (int c = 0; c < channels; ++c)
+        std::fill_n(rig.state->workArea + 64 * c, 64, 0.25f);
+    rig.state->workRowsZero = markedClear;
+    int start = 1;
+    int count = 2;
+    rig.slot.process(&start, &count, &rig.slot, rig.state);
+    for (int c = 0; c < channels; ++c)
+        for (int k = 0; k < 64; ++k)
+        {
+            const bool inCall = k >= 16 && k < 48;
+            const float expected = inCall && !markedClear ? 0.0f : 0.25f;
+            BOOST_TEST(rig.state->workArea[64 * c + k] == expected, "row " << c << " sample " << k);
+        }
+}
+
 // Two neighbouring children of one routine whose object offers a pair routine run through it
 // once per voice and call, sounding as the two in turn; while the second fades out, and once
 // it is off, each runs on its own again.
