@@ -205,8 +205,7 @@ struct PolyCall
     void releaseIfHanging(const QZ_VoiceRecord& voice, int L);
     void pickNextReference();
     // After the visits, one walk over the records: the chunks since each gate closed move on,
-    // pending starts of released keys are released (releaseHangingNotes), and whether a voice
-    // still sounds or waits for an event is returned.
+    // and whether a voice still sounds or waits for an event is returned.
     bool finishVoices();
 };
 
@@ -362,20 +361,11 @@ void PolyCall::release(QZ_VoiceRecord& voice, int L)
 
 bool PolyCall::finishVoices()
 {
-    const bool releaseHanging = block->sustain == 0;
     std::int32_t busy = 0;
     for (int v = 0; v < slots; ++v)
     {
         QZ_VoiceRecord& voice = voices[v];
         QZ_VoiceCircuitMin::countChunksSinceGateOff(voice, n);
-        if (releaseHanging && voice.state == 1 && voice.nextVelocity != 0 && voice.nextKey >= 0 && voice.nextKey <= 127 &&
-            block->heldKeys[voice.nextKey] == 0)
-        {
-            // Released at the start of the next call.
-            voice.nextVelocity = 0;
-            voice.chunksTillNextEvent = 0;
-            QZ_STD::trace("Found a hanging note. Releasing it!");
-        }
         busy |= voice.state | (voice.chunksTillNextEvent ^ INT_MAX);
     }
     return busy != 0;
@@ -448,6 +438,7 @@ void QZ_VoiceCircuitMin::processPoly(int* start, int* count, QZ_ProcessSlot* slo
     circuit->advanceChildFades(call.n);
     call.pickNextReference();
     circuit->voicesBusy = call.finishVoices();
+    circuit->releaseHangingNotes(slot);
 }
 
 void QZ_VoiceCircuitMin::processMono(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state)
