@@ -345,8 +345,18 @@ void QZ_AudioMan::processStereo()
 
             if (in0)
                 state.workRowsZero = 0;
-            for (int c = firstClear; !state.workRowsZero && c < numInternalChannels && c < numWorkChannels; ++c)
-                zeroFloats(work + c * kRow, kRow);
+            if (!state.workRowsZero)
+            {
+                // Whole rows side by side: one run. Without input the first two are clear already.
+                const int from = in0 ? firstClear : 2;
+                const int to = numInternalChannels < numWorkChannels ? numInternalChannels : numWorkChannels;
+                if (to > from)
+                    zeroFloats(work + from * kRow, (to - from) * kRow);
+                // Every row clear now, which the quiet paths keep account of as modules write:
+                // a module that clears rows for the chunk need not.
+                if (!in0 && to >= numInternalChannels && !state.fullPaths)
+                    state.workRowsZero = 1;
+            }
 
             // The chunk's MIDI events go out before the modules render it.
             dispatchMidiEvents(static_cast<unsigned>(processed - chunk), static_cast<unsigned>(processed));

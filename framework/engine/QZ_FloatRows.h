@@ -32,6 +32,24 @@ inline void zero(float* to, int count)
     fill(to, count, 0.0f);
 }
 
+// count floats (a multiple of 4) of each of rows rows, stride floats apart: vector stores the
+// compiler keeps as they are (a loop of stores alone becomes a call to memset for each row,
+// which costs more than the stores of such short rows). audio thread
+inline void zeroRows(float* first, std::ptrdiff_t stride, int rows, int count)
+{
+    const __m128 z = _mm_setzero_ps();
+    for (int r = 0; r < rows; ++r)
+    {
+        float* row = first + r * stride;
+        for (int k = 0; k < count; k += 4)
+        {
+            _mm_storeu_ps(row + k, z);
+            // Keeps the loop a loop of stores rather than a memset.
+            __asm__("" : "+r"(row));
+        }
+    }
+}
+
 // to[k] += from[k], each sample on its own as a scalar loop adds it, four at a time. audio thread
 inline void add(float* to, const float* from, int count)
 {

@@ -478,6 +478,10 @@ protected:
     // switch change count it last looked at.
     bool childFadesRunning = true;
     std::uint32_t fadesCheckedAt = 0;
+    // The last poly call left a voice sounding or waiting for an event, so the next call's
+    // quiet check would most likely fail: that call goes the full way at once. Records a reset
+    // left free cost one full call, which renders them as the quiet call would.
+    bool voicesBusy = false;
 
     QZ_ParameterInfo fullRecords[QZ_VoiceCircuitRecords::kFullRows];
     QZ_ParameterInfo defaultRecords[QZ_VoiceCircuitRecords::kDefaultRows];

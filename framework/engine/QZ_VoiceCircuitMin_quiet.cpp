@@ -57,7 +57,8 @@ bool QZ_VoiceCircuitMin::processQuietly(int start, int count, QZ_ProcessSlot* sl
     QZ_ThreadCheck::assertAudioThread();
     QZ_VoiceCircuitGlobals* g = globals();
     QZ_VoiceRecord* voices = voiceRecords();
-    if (slot->process != &QZ_VoiceCircuitMin::processPoly || !g || !voiceBlock() || !voices || g->multiCore != 0)
+    if (slot->process != &QZ_VoiceCircuitMin::processPoly || !g || !voiceBlock() || !voices || g->multiCore != 0 ||
+        voicesBusy)
         return QZ_CircuitObject::processQuietly(start, count, slot, state);
     // As the full call begins: a pending voice mode or a remote note may queue work.
     applyPendingVoiceMode();

@@ -200,9 +200,25 @@ struct PolyCall
     // A mono stack's new note cuts the voices outside the stack that still sound.
     void cutOtherVoices(int L, float v, float p);
     void release(QZ_VoiceRecord& voice, int L);
-    void countChunksSinceGateOff();
+    // A sounding voice whose key is no longer held is released now, as releaseHangingNote
+    // does; the check inline, as it runs for every sounding voice each call.
+    void releaseIfHanging(const QZ_VoiceRecord& voice, int L);
     void pickNextReference();
+    // After the visits, one walk over the records: the chunks since each gate closed move on,
+    // and whether a voice still sounds or waits for an event is returned.
+    bool finishVoices();
 };
+
+void PolyCall::releaseIfHanging(const QZ_VoiceRecord& voice, int L)
+{
+    const note_scheduler& scheduler = *circuit.getScheduler();
+    if (scheduler.sustainState == 1)
+        return;
+    const int key = voice.nextKey;
+    if (key < 0 || key > 127 || scheduler.heldCount[key] != 0 || !voice.gate)
+        return;
+    circuit.releaseHangingNote(L);
+}
 
 void PolyCall::visit(int L)
 {
@@ -213,7 +229,7 @@ void PolyCall::visit(int L)
         // No event in this call.
         if (voice.state != 0)
         {
-            circuit.releaseHangingNote(L);
+            releaseIfHanging(voice, L);
             renderRest(s, n, L);
         }
         storeChanged(voice.chunksTillNextEvent, chunksLeft(t, n));
@@ -343,9 +359,16 @@ void PolyCall::release(QZ_VoiceRecord& voice, int L)
     voice.chunksTillNextEvent = INT_MAX;
 }
 
-void PolyCall::countChunksSinceGateOff()
+bool PolyCall::finishVoices()
 {
-    QZ_VoiceCircuitMin::countChunksSinceGateOff(voices, slots, n);
+    std::int32_t busy = 0;
+    for (int v = 0; v < slots; ++v)
+    {
+        QZ_VoiceRecord& voice = voices[v];
+        QZ_VoiceCircuitMin::countChunksSinceGateOff(voice, n);
+        busy |= voice.state | (voice.chunksTillNextEvent ^ INT_MAX);
+    }
+    return busy != 0;
 }
 
 void PolyCall::pickNextReference()
@@ -388,8 +411,9 @@ void QZ_VoiceCircuitMin::processPoly(int* start, int* count, QZ_ProcessSlot* slo
                   slots,    stack, r,          r,         poly,       mono,      useWorkers,
                   glideFrom, startFlags(*circuit, state), *slot, voiceCall};
 
-    for (int c = 0; c < state->numInternalChannels; ++c)
-        QZ_FloatRows::zero(state->workArea + 64 * c + 16 * call.s, 16 * call.n);
+    // Rows the block path keeps clear need no clearing.
+    if (!state->workRowsZero)
+        QZ_FloatRows::zeroRows(state->workArea + 16 * call.s, 64, state->numInternalChannels, 16 * call.n);
 
     if (mono)
         circuit->scheduleMonoNotes(&call.flags, call.n);
@@ -412,8 +436,8 @@ void QZ_VoiceCircuitMin::processPoly(int* start, int* count, QZ_ProcessSlot* slo
     if (state->unitsLeft <= 0)
         circuit->closeWorkerBlock();
     circuit->advanceChildFades(call.n);
-    call.countChunksSinceGateOff();
     call.pickNextReference();
+    circuit->voicesBusy = call.finishVoices();
     circuit->releaseHangingNotes(slot);
 }
 

@@ -144,21 +144,17 @@ struct PhaserForm
     __m128 t[3];
 };
 
-PhaserForm phaserTerm(int index)
+// One row per term, 1 in its own lane.
+struct PhaserUnits
 {
-    alignas(16) float t[12] = {};
-    t[index] = 1.0f;
-    return PhaserForm{{_mm_load_ps(t), _mm_load_ps(t + 4), _mm_load_ps(t + 8)}};
-}
-
-// a * (x - y) + z, term by term, as the stage computes it.
-PhaserForm phaserStage(__m128 a, const PhaserForm& x, const PhaserForm& y, const PhaserForm& z)
-{
-    PhaserForm r;
-    for (int j = 0; j < 3; ++j)
-        r.t[j] = _mm_add_ps(_mm_mul_ps(a, _mm_sub_ps(x.t[j], y.t[j])), z.t[j]);
-    return r;
-}
+    alignas(16) float rows[kPhaserTerms][12];
+    constexpr PhaserUnits() : rows{}
+    {
+        for (int i = 0; i < kPhaserTerms; ++i)
+            rows[i][i] = 1.0f;
+    }
+};
+constexpr PhaserUnits kPhaserUnits;
 
 // Lane i of out[j]: the share of term j in the group's output i; lanes of state[j]: its share
 // in the first stage's input and stage outputs 1 to 3 at the group's end.
@@ -186,35 +182,71 @@ void phaserColumns(const PhaserForm& r0, const PhaserForm& r1, const PhaserForm&
     }
 }
 
-void buildPhaserGroup(float coefficient, float feedback, PhaserGroup& group)
+// The j-th four terms of a unit form: term `index` alone.
+__m128 phaserUnit(int index, int j)
 {
-    const __m128 a = _mm_set1_ps(coefficient);
+    return _mm_load_ps(kPhaserUnits.rows[index] + 4 * j);
+}
+
+// Both channels' groups. Terms never mix across a form's three vectors, so each vector runs
+// through the samples and stages on its own: the two channels' chains side by side.
+void buildPhaserGroups(const float (&coefficient)[2], float feedback, PhaserGroup (&groups)[2])
+{
     const __m128 g = _mm_set1_ps(feedback);
-    PhaserForm fed = phaserTerm(0);
-    PhaserForm firstIn = phaserTerm(1);
-    PhaserForm y[4] = {phaserTerm(2), phaserTerm(3), phaserTerm(4), phaserTerm(5)};
-    PhaserForm outs[4];
-    for (int i = 0; i < 4; ++i)
+    const __m128 a[2] = {_mm_set1_ps(coefficient[0]), _mm_set1_ps(coefficient[1])};
+    PhaserForm outs[2][4];
+    PhaserForm ends[2][4]; // the first stage's input, then stage outputs 1 to 3
+    for (int j = 0; j < 3; ++j)
     {
-        PhaserForm x = phaserTerm(6 + i);
-        for (int j = 0; j < 3; ++j)
-            x.t[j] = _mm_add_ps(x.t[j], _mm_mul_ps(g, fed.t[j]));
-        // Each stage's previous input is the previous output of the stage before it.
-        PhaserForm previousIn = firstIn;
-        PhaserForm in = x;
-        for (int k = 0; k < 4; ++k)
+        __m128 y[2][4];
+        __m128 firstIn[2];
+        __m128 fed[2];
+        for (int c = 0; c < 2; ++c)
         {
-            const PhaserForm out = phaserStage(a, in, y[k], previousIn);
-            previousIn = y[k];
-            y[k] = out;
-            in = out;
+            fed[c] = phaserUnit(0, j);
+            firstIn[c] = phaserUnit(1, j);
+            for (int k = 0; k < 4; ++k)
+                y[c][k] = phaserUnit(2 + k, j);
         }
-        firstIn = x;
-        fed = y[3];
-        outs[i] = y[3];
+        for (int i = 0; i < 4; ++i)
+        {
+            __m128 x[2];
+            __m128 previousIn[2];
+            __m128 in[2];
+            for (int c = 0; c < 2; ++c)
+            {
+                x[c] = _mm_add_ps(phaserUnit(6 + i, j), _mm_mul_ps(g, fed[c]));
+                // Each stage's previous input is the previous output of the stage before it.
+                previousIn[c] = firstIn[c];
+                in[c] = x[c];
+            }
+            for (int k = 0; k < 4; ++k)
+                for (int c = 0; c < 2; ++c)
+                {
+                    const __m128 out = _mm_add_ps(_mm_mul_ps(a[c], _mm_sub_ps(in[c], y[c][k])), previousIn[c]);
+                    previousIn[c] = y[c][k];
+                    y[c][k] = out;
+                    in[c] = out;
+                }
+            for (int c = 0; c < 2; ++c)
+            {
+                firstIn[c] = x[c];
+                fed[c] = y[c][3];
+                outs[c][i].t[j] = y[c][3];
+            }
+        }
+        for (int c = 0; c < 2; ++c)
+        {
+            ends[c][0].t[j] = firstIn[c];
+            for (int k = 0; k < 3; ++k)
+                ends[c][k + 1].t[j] = y[c][k];
+        }
     }
-    phaserColumns(outs[0], outs[1], outs[2], outs[3], group.out);
-    phaserColumns(firstIn, y[0], y[1], y[2], group.state);
+    for (int c = 0; c < 2; ++c)
+    {
+        phaserColumns(outs[c][0], outs[c][1], outs[c][2], outs[c][3], groups[c].out);
+        phaserColumns(ends[c][0], ends[c][1], ends[c][2], ends[c][3], groups[c].state);
+    }
 }
 
 // Sum over the terms in a tree, so the group-to-group chain stays short.
@@ -231,10 +263,8 @@ __m128 phaserSum(const __m128 (&c)[12], const __m128 (&term)[kPhaserTerms])
 // One channel's phaser over samples (a multiple of 4): s as in the voice record (fed-back
 // output, then input and output per stage), wet its outputs. A stage's input is the output
 // of the stage before, so s[3], s[5] and s[7] hold what s[2], s[4] and s[6] do.
-void runPhaserGroups(float* s, float a, float g, const float* in, float* wet, int samples)
+void runPhaserGroups(float* s, const PhaserGroup& group, const float* in, float* wet, int samples)
 {
-    PhaserGroup group;
-    buildPhaserGroup(a, g, group);
     __m128 term[kPhaserTerms];
     term[0] = _mm_set1_ps(s[0]);
     __m128 stages = _mm_setr_ps(s[1], s[2], s[4], s[6]);
@@ -642,8 +672,10 @@ void CombSynFX::processPhaser(int* start, int* count, QZ_ProcessSlot* slot, QZ_P
     else
     {
         alignas(16) float wet[2][64];
-        runPhaserGroups(v.phaser, coefficient[0], g, f.inL, wet[0], f.samples);
-        runPhaserGroups(v.phaser + 16, coefficient[1], g, f.inR, wet[1], f.samples);
+        PhaserGroup groups[2];
+        buildPhaserGroups(coefficient, g, groups);
+        runPhaserGroups(v.phaser, groups[0], f.inL, wet[0], f.samples);
+        runPhaserGroups(v.phaser + 16, groups[1], f.inR, wet[1], f.samples);
         f.outputGroups(wet[0], wet[1]);
     }
     for (float& s : v.phaser)

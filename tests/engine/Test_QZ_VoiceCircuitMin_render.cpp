@@ -20,6 +20,7 @@
 #include <cstring>
 #include <cmath>
 #include <dirent.h>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <sched.h>
@@ -463,6 +464,96 @@ BOOST_DATA_TEST_CASE(quietCalls_moveASwitchedChildsCrossfadeAsFullCallsDo, boost
     flip(quiet, r.turnAfter ? 0 : 1);
     step();
     BOOST_TEST(fadeLeft(quiet) == 511 - r.count);
+}
+
+// Calls through the quiet entry, as the audio manager makes them, play notes, their release
+// and the silence after it as full calls do: after a call that left voices sounding the next
+// goes the full way, and once they have ended, or a mode change between calls has stopped
+// them, the quiet calls take over again.
+struct QuietPlayRow
+{
+    int count;        // chunks per call
+    int notes;        // started before the first call
+    int releaseAt;    // the call before which they are released; 0: never
+    int modeChangeAt; // the call before which a mode change stops them; 0: never
+    int laterNoteAt;  // the call before which another note starts, released three calls on; 0: none
+};
+std::ostream& operator<<(std::ostream& os, const QuietPlayRow& r)
+{
+    return os << r.notes << " notes, " << r.count << " a call, released before " << r.releaseAt
+              << ", mode change before " << r.modeChangeAt << ", later note before " << r.laterNoteAt;
+}
+const QuietPlayRow kQuietPlays[] = {
+    {4, 1, 3, 0, 0}, {2, 3, 5, 0, 200}, {1, 2, 0, 8, 0}, {4, 16, 2, 0, 100}, {2, 0, 0, 0, 10}, {4, 2, 6, 7, 60},
+};
+
+BOOST_DATA_TEST_CASE(quietCalls_playNotesAndTheirEndAsFullCallsDo, boost::unit_test::data::make(kQuietPlays), r)
+{
+    RenderRig quiet;
+    RenderRig full;
+    auto both = [&](const std::function<void(RenderRig&)>& action) {
+        action(quiet);
+        action(full);
+    };
+    both([&](RenderRig& rig) {
+        for (int i = 0; i < r.notes; ++i)
+            rig.note(48 + 3 * i, 100);
+    });
+    int quietAfterSound = 0; // calls that found no voice after some had sounded
+    bool sounded = false;
+    for (int c = 1; c <= 640 / r.count; ++c)
+    {
+        if (c == r.releaseAt)
+            both([&](RenderRig& rig) {
+                for (int i = 0; i < r.notes; ++i)
+                    rig.note(48 + 3 * i, 0);
+            });
+        if (c == r.modeChangeAt)
+            both([](RenderRig& rig) { rig.setMode(QZ_VoiceCircuitMin::kPoly, 1, 1); });
+        if (r.laterNoteAt > 0 && (c == r.laterNoteAt || c == r.laterNoteAt + 3))
+            both([&](RenderRig& rig) { rig.note(79, c == r.laterNoteAt ? 90 : 0); });
+        for (int ch = 0; ch < quiet.state->numInternalChannels; ++ch)
+            std::fill_n(quiet.state->workArea + 64 * ch, 64, 0.0f);
+        quiet.vcc->processQuietly(0, r.count, &quiet.slot, quiet.state);
+        const std::vector<float> heard(quiet.state->workArea, quiet.state->workArea + 16 * r.count);
+        const std::vector<float> expected = full.run(0, r.count);
+        BOOST_TEST(heard == expected, boost::test_tools::per_element());
+        for (int v = 0; v < 16; ++v)
+        {
+            const QZ_VoiceRecord& a = quiet.voices[v];
+            const QZ_VoiceRecord& b = full.voices[v];
+            BOOST_TEST((a.state == b.state && a.gate == b.gate && a.chunksSinceGateOff == b.chunksSinceGateOff &&
+                        a.chunksTillNextEvent == b.chunksTillNextEvent),
+                       "call " << c << " voice " << v);
+        }
+        sounded = sounded || quiet.sounding() > 0;
+        if (sounded && quiet.sounding() == 0)
+            ++quietAfterSound;
+    }
+    // Every row's notes end well before its last call.
+    BOOST_TEST(sounded);
+    BOOST_TEST(quietAfterSound > 0);
+}
+
+// A poly call clears its chunks of the work rows unless the block path has marked every row
+// clear; rows outside the call's chunks stay as they are.
+BOOST_DATA_TEST_CASE(polyCall_clearsItsRowsUnlessMarkedClear, boost::unit_test::data::make({0, 1}), markedClear)
+{
+    RenderRig rig;
+    const int channels = rig.state->numInternalChannels;
+    for (int c = 0; c < channels; ++c)
+        std::fill_n(rig.state->workArea + 64 * c, 64, 0.25f);
+    rig.state->workRowsZero = markedClear;
+    int start = 1;
+    int count = 2;
+    rig.slot.process(&start, &count, &rig.slot, rig.state);
+    for (int c = 0; c < channels; ++c)
+        for (int k = 0; k < 64; ++k)
+        {
+            const bool inCall = k >= 16 && k < 48;
+            const float expected = inCall && !markedClear ? 0.0f : 0.25f;
+            BOOST_TEST(rig.state->workArea[64 * c + k] == expected, "row " << c << " sample " << k);
+        }
 }
 
 // Two neighbouring children of one routine whose object offers a pair routine run through it
