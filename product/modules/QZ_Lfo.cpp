@@ -100,7 +100,9 @@ double newIncrement(QZ_LfoIncrement& c, float exponent, const QZ_LfoGlobals& g, 
 {
     const float factor = QZ_math::fastExp2(exponent);
     double increment = QZ_Lfo::baseIncrement(g.sync, units, sampleRate, state->tempo) * factor;
-    increment = increment < 0.0 ? 0.0 : (increment > 0.1 ? 0.1 : increment);
+    // A rate that is no number (a modulation source's or a host tempo's) holds the phase
+    // rather than carrying the number into it for good.
+    increment = !(increment > 0.0) ? 0.0 : (increment > 0.1 ? 0.1 : increment);
     c = {exponent, g.sync, units, sampleRate, state->tempo, increment};
     return increment;
 }

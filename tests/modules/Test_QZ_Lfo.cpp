@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -306,6 +307,51 @@ BOOST_DATA_TEST_CASE(syncTrigger_farOutSongPosition_keepsAFinitePhase,
         rig.lfo.handleVoiceEvent(0, 1, 1.0f, 60.0f, &rig.state);
         for (int i = 0; i < 20; ++i)
             rig.run(rig.s);
+        BOOST_TEST(rig.voice().phase >= 0.0);
+        BOOST_TEST(rig.voice().phase < 1.0);
+        BOOST_TEST(std::isfinite(rig.out()[15]));
+        BOOST_TEST(std::isfinite(rig.globals().meter));
+    }
+}
+
+struct WildRate
+{
+    const char* name;
+    double tempo;
+    float modulation; // the rate's modulation source, depth 1
+};
+std::ostream& operator<<(std::ostream& os, const WildRate& w)
+{
+    return os << w.name;
+}
+const WildRate kWildRates[] = {
+    {"overflowing tempo, rate modulated to nothing", 1e308, -1e30f},
+    {"overflowing tempo, rate modulated to infinity", 1e308, 1e30f},
+    {"no-number modulation", 120.0, std::numeric_limits<float>::quiet_NaN()},
+    {"no-number modulation at an overflowing tempo", 1e308, std::numeric_limits<float>::quiet_NaN()},
+    {"negative tempo", -1e300, 0.0f},
+};
+
+// Rates no setting gives but a host's tempo and the modulation sources can: the increment
+// stays within its tenth of a cycle and the wave, its output and the meter stay numbers.
+BOOST_DATA_TEST_CASE(wildRates_keepTheIncrementWithinItsBounds, boost::unit_test::data::make(kWildRates), wild)
+{
+    for (const bool perVoice : {true, false})
+    {
+        LfoRig rig(perVoice, perVoice ? "VBR: Vibrator" : "LFOG: LFO");
+        rig.set(rig.lfo, kSync, 0);
+        rig.set(rig.lfo, kTrig, perVoice ? 1 : 0);
+        rig.globals().fms1 = 5;
+        rig.globals().fmd1 = 1.0f;
+        std::fill_n(rig.buffer(5), 16, wild.modulation);
+        rig.state.tempo = wild.tempo;
+        rig.s = rig.slot(rig.lfo);
+        if (perVoice)
+            rig.lfo.handleVoiceEvent(0, 1, 1.0f, 60.0f, &rig.state);
+        for (int i = 0; i < 20; ++i)
+            rig.run(rig.s);
+        BOOST_TEST(rig.voice().increment.increment >= 0.0);
+        BOOST_TEST(rig.voice().increment.increment <= 0.1);
         BOOST_TEST(rig.voice().phase >= 0.0);
         BOOST_TEST(rig.voice().phase < 1.0);
         BOOST_TEST(std::isfinite(rig.out()[15]));
