@@ -301,7 +301,12 @@ ParamValue QZ_VST3_Processor::getParamNormalized(ParamID id)
         if (isMidiId(id))
             return splitMidiId(id, channel, controller) ? getMidiParameter(channel, controller) : 0.0;
         if (const QZ_ParameterInfo* record = findZavoParameterRecord(audioMan, id))
-            return linearNormalized(*record, engineValue(record->ParamID));
+        {
+            // A meter of a module whose state ran away shows its lower end: a host has no use
+            // for a value that is no number.
+            const float normalized = linearNormalized(*record, engineValue(record->ParamID));
+            return std::isfinite(normalized) ? normalized : 0.0;
+        }
         return 0.0;
     });
 }

@@ -1,5 +1,7 @@
 // Values a host or a user's typing hands the adapter that are no numbers or lie outside a
 // parameter's range: refused or clamped before anything becomes an integer.
+#include "QZ_AudioMan.h"
+#include "QZ_ParameterInterface.h"
 #include "QZ_Types.h"
 #include "QZ_VST3_utils.h"
 #include "TestSupport.h"
@@ -204,6 +206,31 @@ BOOST_AUTO_TEST_CASE(context_farSongPosition_leavesSyncedLfosAndTheirMetersFinit
     }
     for (int i = 0; i < internal; ++i)
         BOOST_TEST(std::isfinite(f.processor->getParamNormalized(ParamID(100000 + i))), man.getParameterInfo(i, false)->name);
+}
+
+BOOST_AUTO_TEST_CASE(meterOfARunawayModule_answersAFiniteValue)
+{
+    // A module's state can run away (a modulation that is no number, a rate the smoothing does
+    // not settle at): the host still reads numbers from its meters.
+    Vst3Fixture f;
+    QZ_AudioMan& man = *f.processor->getAudioMan();
+    QZ_ParameterInterface* values = man.getParaMan();
+    BOOST_REQUIRE(values);
+    const int internal = man.getNumParameters(false);
+    int meters = 0;
+    for (int i = 0; i < internal; ++i)
+        if (const QZ_ParameterInfo* r = man.getParameterInfo(i, false); r && std::string(r->name) == "ValueMeter")
+            if (auto* meter = static_cast<float*>(values->getModuleValuePointer(i)))
+                for (const float runaway : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                                            -std::numeric_limits<float>::infinity()})
+                {
+                    *meter = runaway;
+                    const double shown = f.processor->getParamNormalized(ParamID(100000 + i));
+                    BOOST_TEST(std::isfinite(shown), r->name << " " << runaway);
+                    *meter = 0.0f;
+                    ++meters;
+                }
+    BOOST_REQUIRE(meters > 0);
 }
 
 BOOST_AUTO_TEST_CASE(setupProcessing_refusesRatesThatAreNoRates)
