@@ -200,25 +200,11 @@ struct PolyCall
     // A mono stack's new note cuts the voices outside the stack that still sound.
     void cutOtherVoices(int L, float v, float p);
     void release(QZ_VoiceRecord& voice, int L);
-    // A sounding voice whose key is no longer held is released now, as releaseHangingNote
-    // does; the check inline, as it runs for every sounding voice each call.
-    void releaseIfHanging(const QZ_VoiceRecord& voice, int L);
     void pickNextReference();
     // After the visits, one walk over the records: the chunks since each gate closed move on,
     // and whether a voice still sounds or waits for an event is returned.
     bool finishVoices();
 };
-
-void PolyCall::releaseIfHanging(const QZ_VoiceRecord& voice, int L)
-{
-    const note_scheduler& scheduler = *circuit.getScheduler();
-    if (scheduler.sustainState == 1)
-        return;
-    const int key = voice.nextKey;
-    if (key < 0 || key > 127 || scheduler.heldCount[key] != 0 || !voice.gate)
-        return;
-    circuit.releaseHangingNote(L);
-}
 
 void PolyCall::visit(int L)
 {
@@ -229,7 +215,10 @@ void PolyCall::visit(int L)
         // No event in this call.
         if (voice.state != 0)
         {
-            releaseIfHanging(voice, L);
+            // The check inline, as it runs for every sounding voice each call; the release
+            // (releaseHangingNote checks again) almost never.
+            if (voice.gate && circuit.getScheduler()->leftHanging(voice.nextKey))
+                circuit.releaseHangingNote(L);
             renderRest(s, n, L);
         }
         storeChanged(voice.chunksTillNextEvent, chunksLeft(t, n));

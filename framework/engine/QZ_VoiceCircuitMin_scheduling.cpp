@@ -211,13 +211,11 @@ void QZ_VoiceCircuitMin::releaseHangingNote(int v)
 {
     QZ_ThreadCheck::assertAudioThread();
     QZ_VoiceRecord* voices = voiceRecords();
-    if (!voices || v < 0 || v >= voiceSlots || scheduler->sustainState == 1)
+    if (!voices || v < 0 || v >= voiceSlots)
         return;
     QZ_VoiceRecord& voice = voices[v];
-    const int key = voice.nextKey;
-    if (key < 0 || key > 127 || scheduler->heldCount[key] != 0 || !voice.gate)
-        return;
-    releaseNow(state, voice, v, key);
+    if (voice.gate && scheduler->leftHanging(voice.nextKey))
+        releaseNow(state, voice, v, voice.nextKey);
 }
 
 void QZ_VoiceCircuitMin::releaseHangingNotes(QZ_ProcessSlot* /*slot*/)

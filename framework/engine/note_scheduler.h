@@ -46,6 +46,12 @@ public:
     // Whether nextEvent would hand out nothing and move nothing but the time offset: no event
     // counts down and no sustain release waits.
     bool nothingDue() const { return !timedEvents && sustainState != 2; }
+    // Whether a voice with its gate open on key hangs: the key is no longer held and the
+    // sustain pedal does not hold it. audio thread
+    bool leftHanging(int key) const
+    {
+        return sustainState != 1 && key >= 0 && key <= 127 && heldCount[key] == 0;
+    }
     // nextEvent(limit) while nothingDue holds, inline for the quiet calls: an empty record,
     // and the time offset runs down. audio thread
     void passQuietly(int limit)
