@@ -309,8 +309,7 @@ public:
     // The sounding voice (state 1) that leads by note priority; -1 when none sounds.
     static int pickReferenceVoice(const QZ_VoiceRecord* voices, int count, int notePriority);
     int countPlayingVoices(const QZ_VoiceRecord* voices, int slots);
-    // Chunks since each voice's gate closed move on by count; an open gate counts 0.
-    static void countChunksSinceGateOff(QZ_VoiceRecord* voices, int slots, int count);
+    // Chunks since the voice's gate closed move on by count; an open gate counts 0.
     static void countChunksSinceGateOff(QZ_VoiceRecord& voice, int count)
     {
         if (voice.gate != 0)

@@ -263,12 +263,6 @@ int QZ_VoiceCircuitMin::pickReferenceVoice(const QZ_VoiceRecord* voices, int cou
     return best;
 }
 
-void QZ_VoiceCircuitMin::countChunksSinceGateOff(QZ_VoiceRecord* voices, int slots, int count)
-{
-    for (int v = 0; v < slots; ++v)
-        countChunksSinceGateOff(voices[v], count);
-}
-
 int QZ_VoiceCircuitMin::countPlayingVoices(const QZ_VoiceRecord* voices, int slots)
 {
     int playing = 0;

@@ -648,7 +648,8 @@ BOOST_AUTO_TEST_CASE(quietWalk_countsAsTheFullCallOrLeavesTheRecords)
             }
             std::vector<QZ_VoiceRecord> expected(rig.voices, rig.voices + 16);
             if (row.counted)
-                QZ_VoiceCircuitMin::countChunksSinceGateOff(expected.data(), 16, 2);
+                for (QZ_VoiceRecord& voice : expected)
+                    QZ_VoiceCircuitMin::countChunksSinceGateOff(voice, 2);
             BOOST_TEST(rig.vcc->countQuietChunks(rig.voices, 2) == row.counted);
             for (int v = 0; v < 16; ++v)
                 BOOST_TEST(rig.voices[v].chunksSinceGateOff == expected[static_cast<std::size_t>(v)].chunksSinceGateOff,
