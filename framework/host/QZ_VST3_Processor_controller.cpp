@@ -67,9 +67,12 @@ void copyTitle(TChar* out, const char* text, int size)
     out[i] = 0;
 }
 
+// An engine value as the host reads it. A module whose state ran away (a meter that is no
+// number or infinite) shows the range's lower end: a host has no use for such a value.
 float linearNormalized(const QZ_ParameterInfo& r, float plain)
 {
-    return r.maxValue == r.minValue ? 0.0f : (plain - r.minValue) / (r.maxValue - r.minValue);
+    const float normalized = r.maxValue == r.minValue ? 0.0f : (plain - r.minValue) / (r.maxValue - r.minValue);
+    return std::isfinite(normalized) ? normalized : 0.0f;
 }
 
 float linearPlain(const QZ_ParameterInfo& r, float normalized)
@@ -301,12 +304,7 @@ ParamValue QZ_VST3_Processor::getParamNormalized(ParamID id)
         if (isMidiId(id))
             return splitMidiId(id, channel, controller) ? getMidiParameter(channel, controller) : 0.0;
         if (const QZ_ParameterInfo* record = findZavoParameterRecord(audioMan, id))
-        {
-            // A meter of a module whose state ran away shows its lower end: a host has no use
-            // for a value that is no number.
-            const float normalized = linearNormalized(*record, engineValue(record->ParamID));
-            return std::isfinite(normalized) ? normalized : 0.0;
-        }
+            return linearNormalized(*record, engineValue(record->ParamID));
         return 0.0;
     });
 }
