@@ -291,6 +291,11 @@ public:
     // the call's modulation buffers, and adds their channels into the state's in voice order.
     // audio thread
     void collectVoiceJobs(QZ_ProcessState* state, int referenceVoice);
+    // collectVoiceJobs in two halves: the jobs handed over (the workers may begin), then the
+    // caller's share, the wait and the sum. In between the caller touches no voice of a
+    // worker's share but for its event countdown. audio thread
+    void postVoiceJobs(QZ_ProcessState* state, int referenceVoice);
+    void finishVoiceJobs(QZ_ProcessState* state);
     // A host block's first call with voices for the workers wakes them ahead of its batch
     // (not while the circuit sits out: no batch comes); its last lets them sleep. audio thread
     void openWorkerBlock();
@@ -425,6 +430,16 @@ protected:
         QZ_VoiceJob jobs[kMaxVoiceSlots] = {};
     } batch;
     int jobCount = 0;
+    // How the queued jobs went out: not at all, to the pool, or to run on the audio thread
+    // alone; and the job the audio thread keeps for last.
+    enum class JobsPosted : std::uint8_t
+    {
+        kNone,
+        kToPool,
+        kAlone,
+    };
+    JobsPosted jobsPosted = JobsPosted::kNone;
+    int lastJob = -1;
     int batchesWithoutWorkers = 0; // batches in a row the workers took no job of
     int callsSittingOut = 0;       // calls left whose jobs the audio thread runs alone
     struct alignas(64) Executor

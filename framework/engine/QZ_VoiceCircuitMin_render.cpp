@@ -194,6 +194,13 @@ struct PolyCall
     }
 
     void visit(int L);
+    // A call in which no voice has an event and no note is left hanging: each visit would
+    // only queue its voice's call and count its event down. Queues the jobs in voice order
+    // and returns true for such a call; queues nothing otherwise.
+    bool queueQuietJobs();
+    // The visits of such a call once its jobs have gone out: the countdown alone, which no
+    // job reads.
+    void countDownQuietVoices();
     // Stolen: fade the old note out first, start the new one when the fade is over.
     void steal(QZ_VoiceRecord& voice, int L, float v, float p, int& t);
     void start(QZ_VoiceRecord& voice, int L, int key, float v, float p);
@@ -257,6 +264,27 @@ void PolyCall::visit(int L)
     if (voice.state != 0)
         renderRest(s + eventChunk, n - eventChunk, L);
     voice.chunksTillNextEvent = chunksLeft(t, n);
+}
+
+bool PolyCall::queueQuietJobs()
+{
+    const note_scheduler* scheduler = circuit.getScheduler();
+    for (int L = 0; L < slots; ++L)
+    {
+        const QZ_VoiceRecord& voice = voices[L];
+        if (voice.chunksTillNextEvent < n || (voice.state != 0 && voice.gate && scheduler->leftHanging(voice.nextKey)))
+            return false;
+    }
+    for (int L = 0; L < slots; ++L)
+        if (voices[L].state != 0)
+            renderRest(s, n, L);
+    return true;
+}
+
+void PolyCall::countDownQuietVoices()
+{
+    for (int L = 0; L < slots; ++L)
+        storeChanged(voices[L].chunksTillNextEvent, chunksLeft(voices[L].chunksTillNextEvent, n));
 }
 
 void PolyCall::steal(QZ_VoiceRecord& voice, int L, float v, float p, int& t)
@@ -416,12 +444,21 @@ void QZ_VoiceCircuitMin::processPoly(int* start, int* count, QZ_ProcessSlot* slo
         circuit->renderVoiceBlock(start, count, slot, state);
     }
 
-    // The reference voice last: its events decide the reference voice the call hands on.
-    for (int visit = 0; visit < slots; ++visit)
-        call.visit(visit < slots - 1 ? (visit < r ? visit : visit + 1) : r);
-
-    if (useWorkers)
-        circuit->collectVoiceJobs(state, call.reference);
+    if (useWorkers && call.queueQuietJobs())
+    {
+        // The workers begin while the visits count down.
+        circuit->postVoiceJobs(state, call.reference);
+        call.countDownQuietVoices();
+        circuit->finishVoiceJobs(state);
+    }
+    else
+    {
+        // The reference voice last: its events decide the reference voice the call hands on.
+        for (int visit = 0; visit < slots; ++visit)
+            call.visit(visit < slots - 1 ? (visit < r ? visit : visit + 1) : r);
+        if (useWorkers)
+            circuit->collectVoiceJobs(state, call.reference);
+    }
     if (state->unitsLeft <= 0)
         circuit->closeWorkerBlock();
     circuit->advanceChildFades(call.n);
@@ -803,7 +840,7 @@ void QZ_VoiceCircuitMin::renderVoice(VoiceCall& call, int s, int n, int L)
 
     std::int32_t* table = state->modBufferTable;
     if (table)
-        table[fb] = 1;
+        storeChanged(table[fb], 1);
     if (voice.fadeCountdown < kNoFade)
     {
         voice.fadeCountdown -= n;
