@@ -290,11 +290,13 @@ public:
     // Renders the queued jobs on the pool and the audio thread, the reference voice's last on
     // the call's modulation buffers, and adds their channels into the state's in voice order.
     // audio thread
-    void collectVoiceJobs(QZ_ProcessState* state, int referenceVoice);
+    // callerCall: the process call's voice call, found for `state`; the audio thread's own
+    // jobs render on it instead of finding one of their own.
+    void collectVoiceJobs(QZ_ProcessState* state, int referenceVoice, VoiceCall* callerCall = nullptr);
     // collectVoiceJobs in two halves: the jobs handed over (the workers may begin), then the
     // caller's share, the wait and the sum. In between the caller touches no voice of a
     // worker's share but for its event countdown. audio thread
-    void postVoiceJobs(QZ_ProcessState* state, int referenceVoice);
+    void postVoiceJobs(QZ_ProcessState* state, int referenceVoice, VoiceCall* callerCall = nullptr);
     void finishVoiceJobs(QZ_ProcessState* state);
     // A host block's first call with voices for the workers wakes them ahead of its batch
     // (not while the circuit sits out: no batch comes); its last lets them sleep. audio thread
@@ -440,6 +442,7 @@ protected:
     };
     JobsPosted jobsPosted = JobsPosted::kNone;
     int lastJob = -1;
+    VoiceCall* callerCall = nullptr; // the posted batch's, for the audio thread's jobs
     int batchesWithoutWorkers = 0; // batches in a row the workers took no job of
     int callsSittingOut = 0;       // calls left whose jobs the audio thread runs alone
     struct alignas(64) Executor

@@ -423,7 +423,7 @@ void QZ_VoiceCircuitMin::processPoly(int* start, int* count, QZ_ProcessSlot* slo
     const float glideFrom =
         pitchSource.glideStart + (pitchSource.pitch - pitchSource.glideStart) * voices[r].glideProgress;
     VoiceCall voiceCall;
-    circuit->beginVoiceCall(state, voiceCall);
+    const bool callReady = circuit->beginVoiceCall(state, voiceCall);
     PolyCall call{*circuit, state, g,          block,     voices,     *start,    *count,
                   slots,    stack, r,          r,         poly,       mono,      useWorkers,
                   glideFrom, startFlags(*circuit, state), *slot, voiceCall};
@@ -447,7 +447,7 @@ void QZ_VoiceCircuitMin::processPoly(int* start, int* count, QZ_ProcessSlot* slo
     if (useWorkers && call.queueQuietJobs())
     {
         // The workers begin while the visits count down.
-        circuit->postVoiceJobs(state, call.reference);
+        circuit->postVoiceJobs(state, call.reference, callReady ? &voiceCall : nullptr);
         call.countDownQuietVoices();
         circuit->finishVoiceJobs(state);
     }
@@ -457,7 +457,7 @@ void QZ_VoiceCircuitMin::processPoly(int* start, int* count, QZ_ProcessSlot* slo
         for (int visit = 0; visit < slots; ++visit)
             call.visit(visit < slots - 1 ? (visit < r ? visit : visit + 1) : r);
         if (useWorkers)
-            circuit->collectVoiceJobs(state, call.reference);
+            circuit->collectVoiceJobs(state, call.reference, callReady ? &voiceCall : nullptr);
     }
     if (state->unitsLeft <= 0)
         circuit->closeWorkerBlock();

@@ -178,7 +178,17 @@ void QZ_VoiceCircuitMin::renderJob(void* self, int index, int executor)
     }
     const Batch& batch = circuit->batch;
     Executor& e = circuit->executors[executor];
-    // The audio thread renders on the call's own state; a worker on its copy.
+    const QZ_VoiceJob job = batch.jobs[index];
+    // The voice's random numbers follow the voice, whichever thread renders it.
+    const QZ_ThreadRandom::Scope random(&circuit->voiceRandom[job.voice].state);
+    // The audio thread renders on the call's own state, with the process call's voice call
+    // when it was handed over: it was found for that state already.
+    if (executor == 0 && circuit->callerCall)
+    {
+        circuit->renderVoice(*circuit->callerCall, job.start, job.count, job.voice);
+        return;
+    }
+    // Otherwise once a batch, found for the executor's state: a worker's is its copy.
     QZ_ProcessState* state = executor != 0 ? &e.state : batch.state;
     if (e.batch != batch.number)
     {
@@ -203,9 +213,6 @@ void QZ_VoiceCircuitMin::renderJob(void* self, int index, int executor)
     }
     if (!e.callReady)
         return;
-    const QZ_VoiceJob job = batch.jobs[index];
-    // The voice's random numbers follow the voice, whichever thread renders it.
-    const QZ_ThreadRandom::Scope random(&circuit->voiceRandom[job.voice].state);
     if (executor == 0)
         circuit->renderVoice(e.call, job.start, job.count, job.voice);
     else
@@ -252,15 +259,16 @@ void QZ_VoiceCircuitMin::resetJobs()
     jobCount = 0;
 }
 
-void QZ_VoiceCircuitMin::collectVoiceJobs(QZ_ProcessState* state, int referenceVoice)
+void QZ_VoiceCircuitMin::collectVoiceJobs(QZ_ProcessState* state, int referenceVoice, VoiceCall* call)
 {
-    postVoiceJobs(state, referenceVoice);
+    postVoiceJobs(state, referenceVoice, call);
     finishVoiceJobs(state);
 }
 
-void QZ_VoiceCircuitMin::postVoiceJobs(QZ_ProcessState* state, int referenceVoice)
+void QZ_VoiceCircuitMin::postVoiceJobs(QZ_ProcessState* state, int referenceVoice, VoiceCall* call)
 {
     jobsPosted = JobsPosted::kNone;
+    callerCall = call;
     QZ_VoiceWorkerPool* pool = workerPool.load(std::memory_order_acquire);
     if (!pool || jobCount == 0)
         return;
@@ -305,6 +313,7 @@ void QZ_VoiceCircuitMin::finishVoiceJobs(QZ_ProcessState* state)
     if (!pool || posted == JobsPosted::kNone)
     {
         jobCount = 0;
+        callerCall = nullptr;
         return;
     }
     if (posted == JobsPosted::kAlone)
@@ -334,6 +343,7 @@ void QZ_VoiceCircuitMin::finishVoiceJobs(QZ_ProcessState* state)
             QZ_FloatRows::add(state->workArea + 64 * c + from, area + 64 * c + from, samples);
     }
     jobCount = 0;
+    callerCall = nullptr;
 }
 
 void QZ_VoiceCircuitMin::openWorkerBlock()
