@@ -282,6 +282,8 @@ public:
     // Runs the children that keep per-voice state for the reference voice alone (a "single"
     // LFO) before the voices go to the workers. audio thread
     void renderVoiceBlock(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state);
+    // Whether renderVoiceBlock has a child to run.
+    bool needsReferenceVoiceBlock() const;
     // Whether this call may render its voices on the workers: the pool runs, no routings or
     // modulators write shared values per voice, and the modulation buffers fit the render
     // areas. Asks for the pool when MultiCore is on and it has not started. audio thread

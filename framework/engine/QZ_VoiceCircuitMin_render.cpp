@@ -432,19 +432,36 @@ void QZ_VoiceCircuitMin::processPoly(int* start, int* count, QZ_ProcessSlot* slo
     if (!state->workRowsZero)
         QZ_FloatRows::zeroRows(state->workArea + 16 * call.s, 64, state->numInternalChannels, 16 * call.n);
 
+    // With no note due, no voice event and no child to run for the reference voice first,
+    // the jobs are known before the scheduling: the workers begin while it and the visits'
+    // countdown run.
+    const bool postedFirst = useWorkers && circuit->scheduler->nothingDue() && !circuit->needsReferenceVoiceBlock() &&
+                             call.queueQuietJobs();
+    // No sounding voice, no batch: sleeping workers sleep on.
+    if (postedFirst && circuit->jobCount > 0)
+    {
+        circuit->openWorkerBlock();
+        circuit->postVoiceJobs(state, call.reference, callReady ? &voiceCall : nullptr);
+    }
+
     if (mono)
         circuit->scheduleMonoNotes(&call.flags, call.n);
     else
         circuit->schedulePolyNotes(&call.flags, call.n);
 
     // Children that run once for the reference voice go first, while it is still the call's.
-    if (useWorkers && circuit->countPlayingVoices(voices, slots) > 0)
+    if (useWorkers && !postedFirst && circuit->countPlayingVoices(voices, slots) > 0)
     {
         circuit->openWorkerBlock();
         circuit->renderVoiceBlock(start, count, slot, state);
     }
 
-    if (useWorkers && call.queueQuietJobs())
+    if (postedFirst)
+    {
+        call.countDownQuietVoices();
+        circuit->finishVoiceJobs(state);
+    }
+    else if (useWorkers && call.queueQuietJobs())
     {
         // The workers begin while the visits count down.
         circuit->postVoiceJobs(state, call.reference, callReady ? &voiceCall : nullptr);
@@ -976,6 +993,21 @@ void QZ_VoiceCircuitMin::advanceChildFades(int count)
         const int fade = std::max(0, ((record.flags & kFadeMask) >> kFadeShift) - count);
         record.flags = (record.flags & ~kFadeMask) | (fade << kFadeShift);
     }
+}
+
+bool QZ_VoiceCircuitMin::needsReferenceVoiceBlock() const
+{
+    const QZ_CircuitGlobalHeader* header = globalHeader();
+    if (!header)
+        return false;
+    for (int i = 0; i < header->orderCount; ++i)
+    {
+        const QZ_ProcessSlot& record = header->slots[header->order[i]];
+        if ((record.flags & 1) && !(record.flags & kFadeMask) && record.process &&
+            record.object->needsReferenceVoiceRun())
+            return true;
+    }
+    return false;
 }
 
 void QZ_VoiceCircuitMin::renderVoiceBlock(int* start, int* count, QZ_ProcessSlot* /*slot*/, QZ_ProcessState* state)

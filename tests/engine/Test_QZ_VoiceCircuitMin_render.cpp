@@ -641,6 +641,7 @@ enum SixteenPhrase
     kNotesOnly = 0,
     kSwitchOff = 1,
     kLaterEvents = 2,
+    kReferenceRun = 4, // the tone runs for the reference voice first, then on the workers
 };
 
 const int kSixteenPhrases[] = {kNotesOnly, kSwitchOff, kLaterEvents, kSwitchOff | kLaterEvents};
@@ -653,6 +654,7 @@ const int kSixteenPhrases[] = {kNotesOnly, kSwitchOff, kLaterEvents, kSwitchOff 
 void sixteenPhraseStep(RenderRig& rig, int call, int phrase)
 {
     const bool switchOff = (phrase & kSwitchOff) != 0;
+    rig.tone->referenceRun = (phrase & kReferenceRun) != 0;
     if (phrase & kLaterEvents)
     {
         if (call == 8)
@@ -825,7 +827,8 @@ std::ostream& operator<<(std::ostream& os, const ShareRunnerRow& r)
 {
     const char* names[] = {"workers", "caller on busy cores", "caller sitting out"};
     return os << names[static_cast<int>(r.runner)] << ((r.phrase & kSwitchOff) ? ", fading" : "")
-              << ((r.phrase & kLaterEvents) ? ", later events" : "");
+              << ((r.phrase & kLaterEvents) ? ", later events" : "")
+              << ((r.phrase & kReferenceRun) ? ", reference run first" : "");
 }
 const ShareRunnerRow kShareRunnerRows[] = {
     {ShareRunner::kWorkers, kNotesOnly},           {ShareRunner::kWorkers, kSwitchOff},
@@ -833,6 +836,9 @@ const ShareRunnerRow kShareRunnerRows[] = {
     {ShareRunner::kCallerOnBusyCores, kSwitchOff}, {ShareRunner::kCallerOnBusyCores, kLaterEvents},
     {ShareRunner::kCallerSittingOut, kNotesOnly},  {ShareRunner::kCallerSittingOut, kSwitchOff},
     {ShareRunner::kCallerSittingOut, kLaterEvents},
+    {ShareRunner::kWorkers, kLaterEvents | kReferenceRun},
+    {ShareRunner::kCallerOnBusyCores, kLaterEvents | kReferenceRun},
+    {ShareRunner::kCallerSittingOut, kLaterEvents | kReferenceRun},
 };
 
 struct SixteenRun
@@ -842,6 +848,7 @@ struct SixteenRun
     int callsTakenOver = 0;   // calls with all worker shares in use, some run by the caller
     int copiesNotByWorkers = 0; // state copies beyond one per share a worker ran itself
     std::uint32_t wakesSittingOut = 0;
+    int callsWithReferenceRun = 0; // calls in which a voice's tone ran twice
 };
 
 // Sixteen voices as playSixteen plays them, MultiCore on from the first call, with the shares
@@ -879,10 +886,12 @@ SixteenRun playSixteenSharesBy(ShareRunner runner, int phrase)
         // caller ran needs none.
         int jobs = 0;
         std::set<std::thread::id> workerThreads;
+        bool twice = false;
         for (int v = 0; v < 16; ++v)
             if (rig.tone->runs[v] != runsBefore[v])
             {
                 ++jobs;
+                twice = twice || rig.tone->runs[v] - runsBefore[v] >= 2;
                 if (rig.tone->renderedOn[v] != std::this_thread::get_id())
                     workerThreads.insert(rig.tone->renderedOn[v]);
             }
@@ -892,6 +901,7 @@ SixteenRun playSixteenSharesBy(ShareRunner runner, int phrase)
             ++result.callsTakenOver;
         if (runner == ShareRunner::kCallerSittingOut && call >= 1)
             result.wakesSittingOut += rig.vcc->getWorkerWakeCount() - wakesBefore;
+        result.callsWithReferenceRun += twice ? 1 : 0;
     }
     return result;
 }
@@ -909,6 +919,9 @@ BOOST_DATA_TEST_CASE(multiCore_sharesTheCallerRunsForTheWorkers_renderAsTheWorke
     BOOST_TEST(run.copiesNotByWorkers == 0);
     if (run.workers == 0)
         return;
+    // A child that runs for the reference voice first does so in every call the workers
+    // could take, before they begin.
+    BOOST_TEST(run.callsWithReferenceRun == ((row.phrase & kReferenceRun) ? 39 : 0));
     // Whether a woken worker gets the shared core before the caller takes its share is the
     // scheduler's choice; sitting out takes the same path every call.
     if (row.runner == ShareRunner::kCallerOnBusyCores)
