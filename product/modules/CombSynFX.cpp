@@ -260,16 +260,28 @@ __m128 phaserSum(const __m128 (&c)[12], const __m128 (&term)[kPhaserTerms])
     return _mm_add_ps(state, input);
 }
 
-// One channel's phaser over samples (a multiple of 4): s as in the voice record (fed-back
-// output, then input and output per stage), wet its outputs. A stage's input is the output
-// of the stage before, so s[3], s[5] and s[7] hold what s[2], s[4] and s[6] do.
-void runPhaserGroups(float* s, const PhaserGroup& group, const float* in, float* wet, int samples)
+// One channel's phaser four samples at a time: s as in the voice record (fed-back output, then
+// input and output per stage). A stage's input is the output of the stage before, so s[3], s[5]
+// and s[7] hold what s[2], s[4] and s[6] do.
+struct PhaserRun
 {
+    const PhaserGroup& group;
+    float* s;
+    const float* in;
+    float* wet;
     __m128 term[kPhaserTerms];
-    term[0] = _mm_set1_ps(s[0]);
-    __m128 stages = _mm_setr_ps(s[1], s[2], s[4], s[6]);
-    __m128 last = _mm_set1_ps(s[8]);
-    for (int i = 0; i < samples; i += 4)
+    __m128 stages;
+    __m128 last;
+
+    PhaserRun(const PhaserGroup& g, float* state, const float* input, float* output)
+        : group(g), s(state), in(input), wet(output)
+    {
+        term[0] = _mm_set1_ps(s[0]);
+        stages = _mm_setr_ps(s[1], s[2], s[4], s[6]);
+        last = _mm_set1_ps(s[8]);
+    }
+
+    void step(int i)
     {
         const __m128 x = _mm_loadu_ps(in + i);
         term[1] = QZ_STD::sseSelectLane(stages, 0);
@@ -287,15 +299,35 @@ void runPhaserGroups(float* s, const PhaserGroup& group, const float* in, float*
         last = QZ_STD::sseSelectLane(out, 3);
         term[0] = last;
     }
-    alignas(16) float end[4];
-    _mm_store_ps(end, stages);
-    const float y4 = _mm_cvtss_f32(last);
-    s[0] = CombPrimitives::flush(y4);
-    s[1] = end[0];
-    s[2] = s[3] = end[1];
-    s[4] = s[5] = end[2];
-    s[6] = s[7] = end[3];
-    s[8] = y4;
+
+    void finish()
+    {
+        alignas(16) float end[4];
+        _mm_store_ps(end, stages);
+        const float y4 = _mm_cvtss_f32(last);
+        s[0] = CombPrimitives::flush(y4);
+        s[1] = end[0];
+        s[2] = s[3] = end[1];
+        s[4] = s[5] = end[2];
+        s[6] = s[7] = end[3];
+        s[8] = y4;
+    }
+};
+
+// Both channels over samples (a multiple of 4), wet their outputs. Each group depends on the
+// one before; the channels' chains side by side overlap.
+void runPhaserGroups(float* s, const PhaserGroup (&groups)[2], const float* inL, const float* inR, float* wetL,
+                     float* wetR, int samples)
+{
+    PhaserRun left(groups[0], s, inL, wetL);
+    PhaserRun right(groups[1], s + 16, inR, wetR);
+    for (int i = 0; i < samples; i += 4)
+    {
+        left.step(i);
+        right.step(i);
+    }
+    left.finish();
+    right.finish();
 }
 
 // The LFO runs on through skipped blocks too.
@@ -674,8 +706,7 @@ void CombSynFX::processPhaser(int* start, int* count, QZ_ProcessSlot* slot, QZ_P
         alignas(16) float wet[2][64];
         PhaserGroup groups[2];
         buildPhaserGroups(coefficient, g, groups);
-        runPhaserGroups(v.phaser, groups[0], f.inL, wet[0], f.samples);
-        runPhaserGroups(v.phaser + 16, groups[1], f.inR, wet[1], f.samples);
+        runPhaserGroups(v.phaser, groups, f.inL, f.inR, wet[0], wet[1], f.samples);
         f.outputGroups(wet[0], wet[1]);
     }
     for (float& s : v.phaser)
