@@ -98,7 +98,7 @@ struct Frame
 
     // output() over the block (a multiple of 4 samples), four at a time: within a group the
     // DC blocker's outputs are fixed sums of the group's differences and the output before it,
-    // so only one step a group is a chain. // audio thread
+    // so only one step a group is a chain; the two channels' chains side by side. // audio thread
     void outputGroups(const float* wetL, const float* wetR)
     {
         const float d = dcCoefficient;
@@ -106,29 +106,37 @@ struct Frame
         const __m128 d1 = _mm_set1_ps(d);
         const __m128 d2 = _mm_set1_ps(d * d);
         const __m128 powers = _mm_setr_ps(d, d * d, d * d * d, d * d * d * d);
-        auto channel = [&](const float* in, const float* wet, float* out, float& inPrevious, float& outPrevious) {
-            __m128 before = _mm_set1_ps(inPrevious);
-            __m128 y = _mm_set1_ps(outPrevious);
-            for (int i = 0; i < samples; i += 4)
+        struct Channel
+        {
+            const float* in;
+            const float* wet;
+            float* out;
+            __m128 before; // the input before the group
+            __m128 y;      // the output before the group, in every lane
+        };
+        Channel channels[2] = {{inL, wetL, outL, _mm_set1_ps(v.outDcInL), _mm_set1_ps(v.outDcOutL)},
+                               {inR, wetR, outR, _mm_set1_ps(v.outDcInR), _mm_set1_ps(v.outDcOutR)}};
+        for (int i = 0; i < samples; i += 4)
+            for (Channel& c : channels)
             {
-                const __m128 x = _mm_loadu_ps(in + i);
-                const __m128 o = _mm_add_ps(x, _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(wet + i), x), m));
+                const __m128 x = _mm_loadu_ps(c.in + i);
+                const __m128 o = _mm_add_ps(x, _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(c.wet + i), x), m));
                 // o shifted by one sample, the previous group's last in front.
-                const __m128 shifted = _mm_shuffle_ps(_mm_shuffle_ps(before, o, 0x0F), o, 0x98);
+                const __m128 shifted = _mm_shuffle_ps(_mm_shuffle_ps(c.before, o, 0x0F), o, 0x98);
                 const __m128 w = _mm_sub_ps(o, shifted);
                 // Prefix sums of w weighted by powers of d: lane j = sum over k <= j of d^(j-k) w_k.
                 const __m128 w1 = _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(w), 4));
                 const __m128 z1 = _mm_add_ps(w, _mm_mul_ps(d1, w1));
                 const __m128 z2 = _mm_add_ps(z1, _mm_mul_ps(d2, _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(z1), 8))));
-                y = _mm_add_ps(z2, _mm_mul_ps(powers, _mm_shuffle_ps(y, y, 0xFF)));
-                _mm_storeu_ps(out + i, y);
-                before = o;
+                c.y = _mm_add_ps(z2, _mm_mul_ps(powers, _mm_shuffle_ps(c.y, c.y, 0xFF)));
+                _mm_storeu_ps(c.out + i, c.y);
+                c.before = o;
             }
-            inPrevious = _mm_cvtss_f32(_mm_shuffle_ps(before, before, 0xFF));
-            outPrevious = _mm_cvtss_f32(_mm_shuffle_ps(y, y, 0xFF));
-        };
-        channel(inL, wetL, outL, v.outDcInL, v.outDcOutL);
-        channel(inR, wetR, outR, v.outDcInR, v.outDcOutR);
+        auto last = [](__m128 x) { return _mm_cvtss_f32(_mm_shuffle_ps(x, x, 0xFF)); };
+        v.outDcInL = last(channels[0].before);
+        v.outDcOutL = last(channels[0].y);
+        v.outDcInR = last(channels[1].before);
+        v.outDcOutR = last(channels[1].y);
     }
 };
 
