@@ -4,7 +4,8 @@
 // on a machine of two cores cost more than the voices. The process function queues the rest
 // of each voice's call as a job once its events are applied; the batch then runs on the pool
 // and the audio thread together, each job into its voice slot's render area. A call in which
-// no voice has an event hands its batch over before the visits' countdown. The audio
+// no voice has an event hands its batch over before the visits' countdown, and with no note
+// due and no child to run for the reference voice first, before the scheduling. The audio
 // thread renders on the call's process state itself, a worker's share it runs in the worker's
 // place too; a worker on its own copy, made once a batch on the worker. The audio thread then
 // adds the areas in.
