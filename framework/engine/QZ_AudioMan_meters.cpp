@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <emmintrin.h>
 
 float QZ_AudioMan::getInputLevel(int index)
 {
@@ -41,11 +42,58 @@ inline void meterStep(float& peak, float& sum, float x)
     sum += x * x;
 }
 
+// The peak's steps, eight samples at a time. The decay is a product rounded upwards or
+// downwards alike, so it keeps the order of what it decays: a peak after k steps is the
+// largest of the sample magnitudes decayed once for every step after theirs and the peak
+// before decayed k times. Those of the samples need not wait on the peak; only the eight
+// decays of the peak before and one comparison remain a chain. A sample that is no number
+// counts as 0, which a step passes over as it passes over the NaN.
+constexpr float kPeakDecay = 0.999f;
+
+inline __m128 decayLanes(__m128 v)
+{
+    return _mm_mul_ps(v, _mm_set1_ps(kPeakDecay));
+}
+
+// Lane 3: the peak four steps from a peak of 0 leave.
+inline __m128 groupPeak(const float* x)
+{
+    const __m128 v = _mm_loadu_ps(x);
+    const __m128 a = _mm_and_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), v), _mm_cmpord_ps(v, v));
+    const __m128 b = _mm_max_ps(a, decayLanes(_mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(a), 4))));
+    return _mm_max_ps(b, decayLanes(decayLanes(_mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(b), 8)))));
+}
+
+// The peak eight steps from a peak of 0 leave.
+inline float eightPeak(const float* x)
+{
+    const __m128 early = groupPeak(x);
+    const __m128 late = groupPeak(x + 4);
+    const __m128 both = _mm_max_ps(late, decayLanes(decayLanes(decayLanes(decayLanes(early)))));
+    return _mm_cvtss_f32(_mm_shuffle_ps(both, both, 0xFF));
+}
+
+// Eight steps of the peak: the samples' part, then the peak before decayed eight times.
+inline float peakAfterEight(float peak, float samplesPeak)
+{
+    float decayed = peak;
+    for (int k = 0; k < 8; ++k)
+        decayed *= kPeakDecay;
+    return samplesPeak > decayed ? samplesPeak : decayed;
+}
+
 void runMeter(MeterChain& m, int n)
 {
     float p = m.peak;
     float sum = 0.0f;
-    for (int k = 0; k < n; ++k)
+    int k = 0;
+    for (; k + 8 <= n; k += 8)
+    {
+        p = peakAfterEight(p, eightPeak(m.samples + k));
+        for (int i = k; i < k + 8; ++i)
+            sum += m.samples[i] * m.samples[i];
+    }
+    for (; k < n; ++k)
         meterStep(p, sum, m.samples[k]);
     m.peak = p;
     m.sum = sum;
@@ -59,7 +107,18 @@ void runMeterPair(MeterChain& a, MeterChain& b, int n)
     float pb = b.peak;
     float sumA = 0.0f;
     float sumB = 0.0f;
-    for (int k = 0; k < n; ++k)
+    int k = 0;
+    for (; k + 8 <= n; k += 8)
+    {
+        pa = peakAfterEight(pa, eightPeak(a.samples + k));
+        pb = peakAfterEight(pb, eightPeak(b.samples + k));
+        for (int i = k; i < k + 8; ++i)
+        {
+            sumA += a.samples[i] * a.samples[i];
+            sumB += b.samples[i] * b.samples[i];
+        }
+    }
+    for (; k < n; ++k)
     {
         meterStep(pa, sumA, a.samples[k]);
         meterStep(pb, sumB, b.samples[k]);

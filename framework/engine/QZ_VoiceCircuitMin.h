@@ -287,6 +287,8 @@ public:
     // Runs the children that keep per-voice state for the reference voice alone (a "single"
     // LFO) before the voices go to the workers. audio thread
     void renderVoiceBlock(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state);
+    // Whether renderVoiceBlock has a child to run.
+    bool needsReferenceVoiceBlock() const;
     // Whether this call may render its voices on the workers: the pool runs, no routings or
     // modulators write shared values per voice, and the modulation buffers fit the render
     // areas. Asks for the pool when MultiCore is on and it has not started. audio thread
@@ -295,7 +297,14 @@ public:
     // Renders the queued jobs on the pool and the audio thread, the reference voice's last on
     // the call's modulation buffers, and adds their channels into the state's in voice order.
     // audio thread
-    void collectVoiceJobs(QZ_ProcessState* state, int referenceVoice);
+    // callerCall: the process call's voice call, found for `state`; the audio thread's own
+    // jobs render on it instead of finding one of their own.
+    void collectVoiceJobs(QZ_ProcessState* state, int referenceVoice, VoiceCall* callerCall = nullptr);
+    // collectVoiceJobs in two halves: the jobs handed over (the workers may begin), then the
+    // caller's share, the wait and the sum. In between the caller touches no voice of a
+    // worker's share but for its event countdown. audio thread
+    void postVoiceJobs(QZ_ProcessState* state, int referenceVoice, VoiceCall* callerCall = nullptr);
+    void finishVoiceJobs(QZ_ProcessState* state);
     // A host block's first call with voices for the workers wakes them ahead of its batch
     // (not while the circuit sits out: no batch comes); its last lets them sleep. audio thread
     void openWorkerBlock();
@@ -430,6 +439,17 @@ protected:
         QZ_VoiceJob jobs[kMaxVoiceSlots] = {};
     } batch;
     int jobCount = 0;
+    // How the queued jobs went out: not at all, to the pool, or to run on the audio thread
+    // alone; and the job the audio thread keeps for last.
+    enum class JobsPosted : std::uint8_t
+    {
+        kNone,
+        kToPool,
+        kAlone,
+    };
+    JobsPosted jobsPosted = JobsPosted::kNone;
+    int lastJob = -1;
+    VoiceCall* callerCall = nullptr; // the posted batch's, for the audio thread's jobs
     int batchesWithoutWorkers = 0; // batches in a row the workers took no job of
     int callsSittingOut = 0;       // calls left whose jobs the audio thread runs alone
     struct alignas(64) Executor

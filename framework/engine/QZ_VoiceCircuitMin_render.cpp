@@ -195,6 +195,13 @@ struct PolyCall
     }
 
     void visit(int L);
+    // A call in which no voice has an event and no note is left hanging: each visit would
+    // only queue its voice's call and count its event down. Queues the jobs in voice order
+    // and returns true for such a call; queues nothing otherwise.
+    bool queueQuietJobs();
+    // The visits of such a call once its jobs have gone out: the countdown alone, which no
+    // job reads.
+    void countDownQuietVoices();
     // Stolen: fade the old note out first, start the new one when the fade is over.
     void steal(QZ_VoiceRecord& voice, int L, float v, float p, int& t);
     void start(QZ_VoiceRecord& voice, int L, int key, float v, float p);
@@ -258,6 +265,27 @@ void PolyCall::visit(int L)
     if (voice.state != 0)
         renderRest(s + eventChunk, n - eventChunk, L);
     voice.chunksTillNextEvent = chunksLeft(t, n);
+}
+
+bool PolyCall::queueQuietJobs()
+{
+    const note_scheduler* scheduler = circuit.getScheduler();
+    for (int L = 0; L < slots; ++L)
+    {
+        const QZ_VoiceRecord& voice = voices[L];
+        if (voice.chunksTillNextEvent < n || (voice.state != 0 && voice.gate && scheduler->leftHanging(voice.nextKey)))
+            return false;
+    }
+    for (int L = 0; L < slots; ++L)
+        if (voices[L].state != 0)
+            renderRest(s, n, L);
+    return true;
+}
+
+void PolyCall::countDownQuietVoices()
+{
+    for (int L = 0; L < slots; ++L)
+        storeChanged(voices[L].chunksTillNextEvent, chunksLeft(voices[L].chunksTillNextEvent, n));
 }
 
 void PolyCall::steal(QZ_VoiceRecord& voice, int L, float v, float p, int& t)
@@ -396,7 +424,7 @@ void QZ_VoiceCircuitMin::processPoly(int* start, int* count, QZ_ProcessSlot* slo
     const float glideFrom =
         pitchSource.glideStart + (pitchSource.pitch - pitchSource.glideStart) * voices[r].glideProgress;
     VoiceCall voiceCall;
-    circuit->beginVoiceCall(state, voiceCall);
+    const bool callReady = circuit->beginVoiceCall(state, voiceCall);
     PolyCall call{*circuit, state, g,          block,     voices,     *start,    *count,
                   slots,    stack, r,          r,         poly,       mono,      useWorkers,
                   glideFrom, startFlags(*circuit, state), *slot, voiceCall};
@@ -405,24 +433,50 @@ void QZ_VoiceCircuitMin::processPoly(int* start, int* count, QZ_ProcessSlot* slo
     if (!state->workRowsZero)
         QZ_FloatRows::zeroRows(state->workArea + 16 * call.s, 64, state->numInternalChannels, 16 * call.n);
 
+    // With no note due, no voice event and no child to run for the reference voice first,
+    // the jobs are known before the scheduling: the workers begin while it and the visits'
+    // countdown run.
+    const bool postedFirst = useWorkers && circuit->scheduler->nothingDue() && !circuit->needsReferenceVoiceBlock() &&
+                             call.queueQuietJobs();
+    // No sounding voice, no batch: sleeping workers sleep on.
+    if (postedFirst && circuit->jobCount > 0)
+    {
+        circuit->openWorkerBlock();
+        circuit->postVoiceJobs(state, call.reference, callReady ? &voiceCall : nullptr);
+    }
+
     if (mono)
         circuit->scheduleMonoNotes(&call.flags, call.n);
     else
         circuit->schedulePolyNotes(&call.flags, call.n);
 
     // Children that run once for the reference voice go first, while it is still the call's.
-    if (useWorkers && circuit->countPlayingVoices(voices, slots) > 0)
+    if (useWorkers && !postedFirst && circuit->countPlayingVoices(voices, slots) > 0)
     {
         circuit->openWorkerBlock();
         circuit->renderVoiceBlock(start, count, slot, state);
     }
 
-    // The reference voice last: its events decide the reference voice the call hands on.
-    for (int visit = 0; visit < slots; ++visit)
-        call.visit(visit < slots - 1 ? (visit < r ? visit : visit + 1) : r);
-
-    if (useWorkers)
-        circuit->collectVoiceJobs(state, call.reference);
+    if (postedFirst)
+    {
+        call.countDownQuietVoices();
+        circuit->finishVoiceJobs(state);
+    }
+    else if (useWorkers && call.queueQuietJobs())
+    {
+        // The workers begin while the visits count down.
+        circuit->postVoiceJobs(state, call.reference, callReady ? &voiceCall : nullptr);
+        call.countDownQuietVoices();
+        circuit->finishVoiceJobs(state);
+    }
+    else
+    {
+        // The reference voice last: its events decide the reference voice the call hands on.
+        for (int visit = 0; visit < slots; ++visit)
+            call.visit(visit < slots - 1 ? (visit < r ? visit : visit + 1) : r);
+        if (useWorkers)
+            circuit->collectVoiceJobs(state, call.reference, callReady ? &voiceCall : nullptr);
+    }
     if (state->unitsLeft <= 0)
         circuit->closeWorkerBlock();
     circuit->advanceChildFades(call.n);
@@ -817,7 +871,7 @@ void QZ_VoiceCircuitMin::renderVoice(VoiceCall& call, int s, int n, int L)
 
     std::int32_t* table = state->modBufferTable;
     if (table)
-        table[fb] = 1;
+        storeChanged(table[fb], 1);
     if (voice.fadeCountdown < kNoFade)
     {
         voice.fadeCountdown -= n;
@@ -953,6 +1007,21 @@ void QZ_VoiceCircuitMin::advanceChildFades(int count)
         const int fade = std::max(0, ((record.flags & kFadeMask) >> kFadeShift) - count);
         record.flags = (record.flags & ~kFadeMask) | (fade << kFadeShift);
     }
+}
+
+bool QZ_VoiceCircuitMin::needsReferenceVoiceBlock() const
+{
+    const QZ_CircuitGlobalHeader* header = globalHeader();
+    if (!header)
+        return false;
+    for (int i = 0; i < header->orderCount; ++i)
+    {
+        const QZ_ProcessSlot& record = header->slots[header->order[i]];
+        if ((record.flags & 1) && !(record.flags & kFadeMask) && record.process &&
+            record.object->needsReferenceVoiceRun())
+            return true;
+    }
+    return false;
 }
 
 void QZ_VoiceCircuitMin::renderVoiceBlock(int* start, int* count, QZ_ProcessSlot* /*slot*/, QZ_ProcessState* state)

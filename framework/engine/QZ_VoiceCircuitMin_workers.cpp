@@ -3,7 +3,9 @@
 // with a worker per voice slot, every call of at most 64 samples woke sixteen threads, which
 // on a machine of two cores cost more than the voices. The process function queues the rest
 // of each voice's call as a job once its events are applied; the batch then runs on the pool
-// and the audio thread together, each job into its voice slot's render area. The audio
+// and the audio thread together, each job into its voice slot's render area. A call in which
+// no voice has an event hands its batch over before the visits' countdown, and with no note
+// due and no child to run for the reference voice first, before the scheduling. The audio
 // thread renders on the call's process state itself, a worker's share it runs in the worker's
 // place too; a worker on its own copy, made once a batch on the worker. The audio thread then
 // adds the areas in.
@@ -67,7 +69,12 @@ void QZ_VoiceCircuitMin::renderVoiceJob(int* start, int* count, QZ_ProcessSlot* 
 {
     if (slot->voice >= voiceSlots || jobCount >= kMaxVoiceSlots)
         return;
-    batch.jobs[jobCount++] = QZ_VoiceJob{slot->voice, *start, *count};
+    // Field by field, stored only when changed: while the sounding voices stay, a call queues
+    // the jobs of the last, and the lines stay on the workers' cores, which read them.
+    QZ_VoiceJob& job = batch.jobs[jobCount++];
+    storeChanged(job.voice, static_cast<int>(slot->voice));
+    storeChanged(job.start, *start);
+    storeChanged(job.count, *count);
 }
 
 namespace
@@ -172,7 +179,17 @@ void QZ_VoiceCircuitMin::renderJob(void* self, int index, int executor)
     }
     const Batch& batch = circuit->batch;
     Executor& e = circuit->executors[executor];
-    // The audio thread renders on the call's own state; a worker on its copy.
+    const QZ_VoiceJob job = batch.jobs[index];
+    // The voice's random numbers follow the voice, whichever thread renders it.
+    const QZ_ThreadRandom::Scope random(&circuit->voiceRandom[job.voice].state);
+    // The audio thread renders on the call's own state, with the process call's voice call
+    // when it was handed over: it was found for that state already.
+    if (executor == 0 && circuit->callerCall)
+    {
+        circuit->renderVoice(*circuit->callerCall, job.start, job.count, job.voice);
+        return;
+    }
+    // Otherwise once a batch, found for the executor's state: a worker's is its copy.
     QZ_ProcessState* state = executor != 0 ? &e.state : batch.state;
     if (e.batch != batch.number)
     {
@@ -197,9 +214,6 @@ void QZ_VoiceCircuitMin::renderJob(void* self, int index, int executor)
     }
     if (!e.callReady)
         return;
-    const QZ_VoiceJob job = batch.jobs[index];
-    // The voice's random numbers follow the voice, whichever thread renders it.
-    const QZ_ThreadRandom::Scope random(&circuit->voiceRandom[job.voice].state);
     if (executor == 0)
         circuit->renderVoice(e.call, job.start, job.count, job.voice);
     else
@@ -246,27 +260,38 @@ void QZ_VoiceCircuitMin::resetJobs()
     jobCount = 0;
 }
 
-void QZ_VoiceCircuitMin::collectVoiceJobs(QZ_ProcessState* state, int referenceVoice)
+void QZ_VoiceCircuitMin::collectVoiceJobs(QZ_ProcessState* state, int referenceVoice, VoiceCall* call)
 {
+    postVoiceJobs(state, referenceVoice, call);
+    finishVoiceJobs(state);
+}
+
+void QZ_VoiceCircuitMin::postVoiceJobs(QZ_ProcessState* state, int referenceVoice, VoiceCall* call)
+{
+    jobsPosted = JobsPosted::kNone;
+    callerCall = call;
     QZ_VoiceWorkerPool* pool = workerPool.load(std::memory_order_acquire);
     if (!pool || jobCount == 0)
         return;
     // In voice order, as the sums always were; a voice keeps its executor while the
     // sounding voices stay.
     QZ_VoiceJob* jobs = batch.jobs;
-    std::sort(jobs, jobs + jobCount, [](const QZ_VoiceJob& a, const QZ_VoiceJob& b) { return a.voice < b.voice; });
+    auto byVoice = [](const QZ_VoiceJob& a, const QZ_VoiceJob& b) { return a.voice < b.voice; };
+    if (!std::is_sorted(jobs, jobs + jobCount, byVoice))
+        std::sort(jobs, jobs + jobCount, byVoice);
     // The reference voice renders last on the audio thread, on the call's modulation
     // buffers, so they hold its values after the call as they do without the workers.
-    int last = -1;
+    lastJob = -1;
     for (int j = 0; j < jobCount; ++j)
         if (jobs[j].voice == referenceVoice)
-            last = j;
-    batch.state = state;
-    batch.modBuffers = state->modBuffers;
-    batch.modBufferTable = state->modBufferTable;
-    batch.globalBuffers = std::clamp(globals()->firstModBuffer, 0, std::min(state->numModBuffers, 32));
-    batch.start = voiceHeader()->chunkStart;
-    batch.count = voiceHeader()->chunkCount;
+            lastJob = j;
+    // Stored only when they change: the workers read these lines every batch.
+    storeChanged(batch.state, state);
+    storeChanged(batch.modBuffers, state->modBuffers);
+    storeChanged(batch.modBufferTable, state->modBufferTable);
+    storeChanged(batch.globalBuffers, std::clamp(globals()->firstModBuffer, 0, std::min(state->numModBuffers, 32)));
+    storeChanged(batch.start, voiceHeader()->chunkStart);
+    storeChanged(batch.count, voiceHeader()->chunkCount);
     ++batch.number;
     // Workers whose cores are busy with other programs take no job and only cost the hand-over:
     // the audio thread then runs the jobs alone for a while (the same jobs, summed the same
@@ -274,9 +299,27 @@ void QZ_VoiceCircuitMin::collectVoiceJobs(QZ_ProcessState* state, int referenceV
     if (callsSittingOut > 0)
     {
         --callsSittingOut;
-        pool->runAlone(jobCount, last);
+        jobsPosted = JobsPosted::kAlone;
+        return;
     }
-    else if (pool->runBatch(jobCount, last) > 0)
+    pool->postBatch(jobCount, lastJob);
+    jobsPosted = JobsPosted::kToPool;
+}
+
+void QZ_VoiceCircuitMin::finishVoiceJobs(QZ_ProcessState* state)
+{
+    QZ_VoiceWorkerPool* pool = workerPool.load(std::memory_order_acquire);
+    const JobsPosted posted = jobsPosted;
+    jobsPosted = JobsPosted::kNone;
+    if (!pool || posted == JobsPosted::kNone)
+    {
+        jobCount = 0;
+        callerCall = nullptr;
+        return;
+    }
+    if (posted == JobsPosted::kAlone)
+        pool->runAlone(jobCount, lastJob);
+    else if (pool->finishBatch() > 0)
         batchesWithoutWorkers = 0;
     else if (++batchesWithoutWorkers >= kBatchesBeforeSittingOut)
     {
@@ -301,6 +344,7 @@ void QZ_VoiceCircuitMin::collectVoiceJobs(QZ_ProcessState* state, int referenceV
             QZ_FloatRows::add(state->workArea + 64 * c + from, area + 64 * c + from, samples);
     }
     jobCount = 0;
+    callerCall = nullptr;
 }
 
 void QZ_VoiceCircuitMin::openWorkerBlock()

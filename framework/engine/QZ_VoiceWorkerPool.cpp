@@ -167,7 +167,7 @@ int QZ_VoiceWorkerPool::runShare(std::uint32_t generation, int executor)
     // One store to the shared count per executor and batch, not one per job.
     if (executor != 0)
     {
-        finished.fetch_add(done, std::memory_order_release);
+        finished.fetch_add(static_cast<std::uint32_t>(done), std::memory_order_release);
         if (shareDone)
             shareDone(context, executor);
     }
@@ -201,7 +201,8 @@ void QZ_VoiceWorkerPool::waitForJobs(int count)
     // The clock is read only once the wait is not short: most end within a few looks, and a
     // read costs about as much as one.
     std::chrono::steady_clock::time_point pollEnd{};
-    for (int spin = 1; finished.load(std::memory_order_acquire) < count; ++spin)
+    const std::uint32_t target = finishedBefore + static_cast<std::uint32_t>(count);
+    for (int spin = 1; static_cast<std::int32_t>(target - finished.load(std::memory_order_acquire)) > 0; ++spin)
     {
         if (spin % 16 != 0)
             _mm_pause();
@@ -236,16 +237,23 @@ void QZ_VoiceWorkerPool::shareBounds(int executor, int count, bool keepsLast, in
 
 int QZ_VoiceWorkerPool::runBatch(int count, int callerLast)
 {
+    postBatch(count, callerLast);
+    return finishBatch();
+}
+
+void QZ_VoiceWorkerPool::postBatch(int count, int callerLast)
+{
     count = std::clamp(count, 0, kMaxJobs);
+    postedShared = 0;
+    postedLast = -1;
     if (count == 0)
     {
         std::fill(std::begin(runs), std::end(runs), ShareRun::kNone);
-        return 0;
+        return;
     }
     const bool keepsLast = callerLast >= 0 && callerLast < count;
     const int shared = count - (keepsLast ? 1 : 0);
     const unsigned skip = keepsLast ? static_cast<unsigned>(callerLast) : kNoSkip;
-    finished.store(0, std::memory_order_relaxed);
     const std::uint32_t generation = batch.load(std::memory_order_relaxed) + 1;
     for (int e = 0; e <= workers; ++e)
     {
@@ -261,13 +269,27 @@ int QZ_VoiceWorkerPool::runBatch(int count, int callerLast)
         blockOpen.store(true, std::memory_order_relaxed);
     batch.store(generation, std::memory_order_seq_cst);
     wakeSleepers();
+    postedGeneration = generation;
+    postedShared = shared;
+    postedLast = keepsLast ? callerLast : -1;
+}
+
+int QZ_VoiceWorkerPool::finishBatch()
+{
+    if (postedShared == 0 && postedLast < 0)
+        return 0;
+    const std::uint32_t generation = postedGeneration;
     int own = runShare(generation, 0);
     // Shares whose workers have not begun (asleep, or their cores busy): the caller runs them
     // itself rather than wait for the wake-up.
     own += takeUntouchedShares(generation);
-    if (keepsLast)
-        run(context, callerLast, 0);
+    if (postedLast >= 0)
+        run(context, postedLast, 0);
+    const int shared = postedShared;
     waitForJobs(shared - own);
+    finishedBefore += static_cast<std::uint32_t>(shared - own);
+    postedShared = 0;
+    postedLast = -1;
     return shared - own;
 }
 

@@ -43,6 +43,12 @@ public:
     // visible after the return. Opens the host block. Returns the jobs the workers took.
     // audio thread
     int runBatch(int count, int callerLast = -1);
+    // runBatch in two halves: postBatch hands the jobs over, and the workers may begin at
+    // once; finishBatch runs the caller's share and returns once every job is done (what
+    // runBatch returns). In between the caller may go on with work the jobs neither read nor
+    // write. audio thread
+    void postBatch(int count, int callerLast = -1);
+    int finishBatch();
     // The same jobs for the same executors in the same order, all on the calling thread, with
     // no worker woken. audio thread
     void runAlone(int count, int callerLast = -1);
@@ -88,7 +94,8 @@ private:
     // The caller takes the workers' shares not yet begun. Returns the jobs it ran.
     int takeUntouchedShares(std::uint32_t generation);
     void wakeSleepers();
-    // Until `count` jobs of the batch are done: polls, and yields the core once it takes long.
+    // Until the workers have finished `count` jobs of the batch: polls, and yields the core
+    // once it takes long.
     void waitForJobs(int count);
     // Until the batch word leaves `seen`: spins while the block is open (and briefly after),
     // then sleeps.
@@ -96,7 +103,9 @@ private:
 
     // The generation of the current batch (bumped per batch, futex word).
     alignas(64) std::atomic<std::uint32_t> batch{0};
-    alignas(64) std::atomic<int> finished{0};
+    // The jobs the workers have finished, ever (wrapping): the caller never resets it, a store
+    // that would wait for the line to come back from the worker that wrote it last.
+    alignas(64) std::atomic<std::uint32_t> finished{0};
     alignas(64) std::atomic<int> sleepers{0};
     std::atomic<bool> blockOpen{false};
     std::atomic<bool> quit{false};
@@ -110,6 +119,11 @@ private:
     Share shares[kMaxWorkers + 1];
     int shareBegins[kMaxWorkers + 1] = {}; // the current batch's, for the caller
     ShareRun runs[kMaxWorkers + 1] = {};   // the current batch's, for the caller
+    // The posted batch, for finishBatch (the caller's).
+    std::uint32_t postedGeneration = 0;
+    int postedShared = 0;    // jobs but the one the caller keeps for last
+    int postedLast = -1;     // that job, or -1
+    std::uint32_t finishedBefore = 0; // finished as the batch was posted
     std::uint32_t wakes = 0;               // the caller's (and the destructor's)
     alignas(64) int workers = 0;
     JobFunction run;

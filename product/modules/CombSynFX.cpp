@@ -98,7 +98,7 @@ struct Frame
 
     // output() over the block (a multiple of 4 samples), four at a time: within a group the
     // DC blocker's outputs are fixed sums of the group's differences and the output before it,
-    // so only one step a group is a chain. // audio thread
+    // so only one step a group is a chain; the two channels' chains side by side. // audio thread
     void outputGroups(const float* wetL, const float* wetR)
     {
         const float d = dcCoefficient;
@@ -106,29 +106,37 @@ struct Frame
         const __m128 d1 = _mm_set1_ps(d);
         const __m128 d2 = _mm_set1_ps(d * d);
         const __m128 powers = _mm_setr_ps(d, d * d, d * d * d, d * d * d * d);
-        auto channel = [&](const float* in, const float* wet, float* out, float& inPrevious, float& outPrevious) {
-            __m128 before = _mm_set1_ps(inPrevious);
-            __m128 y = _mm_set1_ps(outPrevious);
-            for (int i = 0; i < samples; i += 4)
+        struct Channel
+        {
+            const float* in;
+            const float* wet;
+            float* out;
+            __m128 before; // the input before the group
+            __m128 y;      // the output before the group, in every lane
+        };
+        Channel channels[2] = {{inL, wetL, outL, _mm_set1_ps(v.outDcInL), _mm_set1_ps(v.outDcOutL)},
+                               {inR, wetR, outR, _mm_set1_ps(v.outDcInR), _mm_set1_ps(v.outDcOutR)}};
+        for (int i = 0; i < samples; i += 4)
+            for (Channel& c : channels)
             {
-                const __m128 x = _mm_loadu_ps(in + i);
-                const __m128 o = _mm_add_ps(x, _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(wet + i), x), m));
+                const __m128 x = _mm_loadu_ps(c.in + i);
+                const __m128 o = _mm_add_ps(x, _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(c.wet + i), x), m));
                 // o shifted by one sample, the previous group's last in front.
-                const __m128 shifted = _mm_shuffle_ps(_mm_shuffle_ps(before, o, 0x0F), o, 0x98);
+                const __m128 shifted = _mm_shuffle_ps(_mm_shuffle_ps(c.before, o, 0x0F), o, 0x98);
                 const __m128 w = _mm_sub_ps(o, shifted);
                 // Prefix sums of w weighted by powers of d: lane j = sum over k <= j of d^(j-k) w_k.
                 const __m128 w1 = _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(w), 4));
                 const __m128 z1 = _mm_add_ps(w, _mm_mul_ps(d1, w1));
                 const __m128 z2 = _mm_add_ps(z1, _mm_mul_ps(d2, _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(z1), 8))));
-                y = _mm_add_ps(z2, _mm_mul_ps(powers, _mm_shuffle_ps(y, y, 0xFF)));
-                _mm_storeu_ps(out + i, y);
-                before = o;
+                c.y = _mm_add_ps(z2, _mm_mul_ps(powers, _mm_shuffle_ps(c.y, c.y, 0xFF)));
+                _mm_storeu_ps(c.out + i, c.y);
+                c.before = o;
             }
-            inPrevious = _mm_cvtss_f32(_mm_shuffle_ps(before, before, 0xFF));
-            outPrevious = _mm_cvtss_f32(_mm_shuffle_ps(y, y, 0xFF));
-        };
-        channel(inL, wetL, outL, v.outDcInL, v.outDcOutL);
-        channel(inR, wetR, outR, v.outDcInR, v.outDcOutR);
+        auto last = [](__m128 x) { return _mm_cvtss_f32(_mm_shuffle_ps(x, x, 0xFF)); };
+        v.outDcInL = last(channels[0].before);
+        v.outDcOutL = last(channels[0].y);
+        v.outDcInR = last(channels[1].before);
+        v.outDcOutR = last(channels[1].y);
     }
 };
 
@@ -260,16 +268,28 @@ __m128 phaserSum(const __m128 (&c)[12], const __m128 (&term)[kPhaserTerms])
     return _mm_add_ps(state, input);
 }
 
-// One channel's phaser over samples (a multiple of 4): s as in the voice record (fed-back
-// output, then input and output per stage), wet its outputs. A stage's input is the output
-// of the stage before, so s[3], s[5] and s[7] hold what s[2], s[4] and s[6] do.
-void runPhaserGroups(float* s, const PhaserGroup& group, const float* in, float* wet, int samples)
+// One channel's phaser four samples at a time: s as in the voice record (fed-back output, then
+// input and output per stage). A stage's input is the output of the stage before, so s[3], s[5]
+// and s[7] hold what s[2], s[4] and s[6] do.
+struct PhaserRun
 {
+    const PhaserGroup& group;
+    float* s;
+    const float* in;
+    float* wet;
     __m128 term[kPhaserTerms];
-    term[0] = _mm_set1_ps(s[0]);
-    __m128 stages = _mm_setr_ps(s[1], s[2], s[4], s[6]);
-    __m128 last = _mm_set1_ps(s[8]);
-    for (int i = 0; i < samples; i += 4)
+    __m128 stages;
+    __m128 last;
+
+    PhaserRun(const PhaserGroup& g, float* state, const float* input, float* output)
+        : group(g), s(state), in(input), wet(output)
+    {
+        term[0] = _mm_set1_ps(s[0]);
+        stages = _mm_setr_ps(s[1], s[2], s[4], s[6]);
+        last = _mm_set1_ps(s[8]);
+    }
+
+    void step(int i)
     {
         const __m128 x = _mm_loadu_ps(in + i);
         term[1] = QZ_STD::sseSelectLane(stages, 0);
@@ -287,15 +307,35 @@ void runPhaserGroups(float* s, const PhaserGroup& group, const float* in, float*
         last = QZ_STD::sseSelectLane(out, 3);
         term[0] = last;
     }
-    alignas(16) float end[4];
-    _mm_store_ps(end, stages);
-    const float y4 = _mm_cvtss_f32(last);
-    s[0] = CombPrimitives::flush(y4);
-    s[1] = end[0];
-    s[2] = s[3] = end[1];
-    s[4] = s[5] = end[2];
-    s[6] = s[7] = end[3];
-    s[8] = y4;
+
+    void finish()
+    {
+        alignas(16) float end[4];
+        _mm_store_ps(end, stages);
+        const float y4 = _mm_cvtss_f32(last);
+        s[0] = CombPrimitives::flush(y4);
+        s[1] = end[0];
+        s[2] = s[3] = end[1];
+        s[4] = s[5] = end[2];
+        s[6] = s[7] = end[3];
+        s[8] = y4;
+    }
+};
+
+// Both channels over samples (a multiple of 4), wet their outputs. Each group depends on the
+// one before; the channels' chains side by side overlap.
+void runPhaserGroups(float* s, const PhaserGroup (&groups)[2], const float* inL, const float* inR, float* wetL,
+                     float* wetR, int samples)
+{
+    PhaserRun left(groups[0], s, inL, wetL);
+    PhaserRun right(groups[1], s + 16, inR, wetR);
+    for (int i = 0; i < samples; i += 4)
+    {
+        left.step(i);
+        right.step(i);
+    }
+    left.finish();
+    right.finish();
 }
 
 // The LFO runs on through skipped blocks too.
@@ -674,8 +714,7 @@ void CombSynFX::processPhaser(int* start, int* count, QZ_ProcessSlot* slot, QZ_P
         alignas(16) float wet[2][64];
         PhaserGroup groups[2];
         buildPhaserGroups(coefficient, g, groups);
-        runPhaserGroups(v.phaser, groups[0], f.inL, wet[0], f.samples);
-        runPhaserGroups(v.phaser + 16, groups[1], f.inR, wet[1], f.samples);
+        runPhaserGroups(v.phaser, groups, f.inL, f.inR, wet[0], wet[1], f.samples);
         f.outputGroups(wet[0], wet[1]);
     }
     for (float& s : v.phaser)

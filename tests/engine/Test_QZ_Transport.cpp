@@ -9,7 +9,10 @@
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <optional>
 #include <cstring>
 #include <ostream>
 #include <vector>
@@ -342,6 +345,80 @@ BOOST_DATA_TEST_CASE_F(Metered, mixedChannels_eachMeasuredAsItsOwnMeter, boost::
         {
             BOOST_TEST(man.getOutputLevel(c) == expected[static_cast<std::size_t>(c)].rms, "block " << block << " channel " << c);
             BOOST_TEST(man.getOutputLevel(16 + c) == expected[static_cast<std::size_t>(c)].peak, "block " << block << " channel " << c);
+        }
+    }
+}
+
+// Block lengths that are and are not multiples of eight, one to three channels (a pair and a
+// single one), and samples that raise the peak, let it decay, jump past it, are no number or
+// infinite, or lie near the smallest floats, with and without flush to zero: over three blocks
+// in a row, every channel's level and peak have the bits its own meter, step by step, gives.
+struct PeakRow
+{
+    const char* pattern; // rising, falling, spike, nan, tiny
+    int length;
+    int channels;
+    bool flushToZero;
+};
+std::ostream& operator<<(std::ostream& os, const PeakRow& r)
+{
+    return os << r.pattern << " n=" << r.length << " channels=" << r.channels << (r.flushToZero ? " ftz" : "");
+}
+const PeakRow kPeaks[] = {
+    {"rising", 1, 1, false},  {"rising", 8, 2, false},   {"rising", 61, 3, false},  {"falling", 7, 2, false},
+    {"falling", 64, 1, false}, {"falling", 256, 2, false}, {"spike", 9, 2, false},   {"spike", 64, 3, false},
+    {"spike", 255, 2, false},  {"nan", 16, 2, false},      {"nan", 33, 3, false},    {"tiny", 64, 2, false},
+    {"tiny", 64, 2, true},     {"tiny", 31, 3, true},      {"spike", 64, 2, true},
+};
+
+float peakSample(const char* pattern, int k, int c, int block, int n)
+{
+    const float x = static_cast<float>(k + 1);
+    switch (pattern[0])
+    {
+    case 'r':
+        return (c & 1 ? -0.001f : 0.001f) * x * static_cast<float>(block + 1);
+    case 'f':
+        return 1.0f / (x + static_cast<float>(c + 4 * block));
+    case 's':
+        return k == (7 * c + 3 * block) % n ? 0.9f - 0.3f * static_cast<float>(block) : 0.01f * static_cast<float>(k % 3);
+    case 'n':
+        if (k % 5 == 2)
+            return std::nanf("");
+        if (block == 2 && k == n / 2)
+            return c & 1 ? -INFINITY : INFINITY;
+        return 0.02f * x;
+    default:
+        return (k % 4 == 1 ? 3e-39f : 1e-37f) * static_cast<float>(k % 7) * (block == 1 ? 0.5f : 1.0f);
+    }
+}
+
+BOOST_DATA_TEST_CASE_F(Metered, peaks_anyBlockLength_haveTheBitsOfTheStepByStepMeter, boost::unit_test::data::make(kPeaks),
+                       row)
+{
+    std::optional<QZ_Platform::DenormalGuard> flushToZero;
+    if (row.flushToZero)
+        flushToZero.emplace();
+    std::vector<std::vector<float>> rows(3, std::vector<float>(static_cast<std::size_t>(row.length)));
+    std::vector<ChannelMeter> expected(3);
+    auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+    for (int block = 0; block < 3; ++block)
+    {
+        for (int c = 0; c < row.channels; ++c)
+        {
+            std::vector<float>& samples = rows[static_cast<std::size_t>(c)];
+            for (int k = 0; k < row.length; ++k)
+                samples[static_cast<std::size_t>(k)] = peakSample(row.pattern, k, c, block, row.length);
+            state->outputs[c] = samples.data();
+            expected[static_cast<std::size_t>(c)].measure(samples.data(), row.length);
+        }
+        man.measureLevels(1, row.channels, row.length);
+        for (int c = 0; c < row.channels; ++c)
+        {
+            BOOST_TEST(bits(man.getOutputLevel(c)) == bits(expected[static_cast<std::size_t>(c)].rms),
+                       "block " << block << " channel " << c);
+            BOOST_TEST(bits(man.getOutputLevel(16 + c)) == bits(expected[static_cast<std::size_t>(c)].peak),
+                       "block " << block << " channel " << c);
         }
     }
 }

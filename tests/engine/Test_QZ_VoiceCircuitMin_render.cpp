@@ -634,10 +634,39 @@ BOOST_AUTO_TEST_CASE(crossfadeWithinACall_continuesAfterAnEventChunk)
 
 namespace
 {
-// The sixteen-voice phrase's events before its call `call`: the second tone switched off at
-// call 3 (when asked), the lower eight notes released at call 20.
-void sixteenPhraseStep(RenderRig& rig, int call, bool switchOff)
+// What the sixteen-voice phrase plays besides its notes: the second tone switched off, and
+// events on the voices of the workers' shares between calls in which no voice has one.
+enum SixteenPhrase
 {
+    kNotesOnly = 0,
+    kSwitchOff = 1,
+    kLaterEvents = 2,
+    kReferenceRun = 4, // the tone runs for the reference voice first, then on the workers
+};
+
+const int kSixteenPhrases[] = {kNotesOnly, kSwitchOff, kLaterEvents, kSwitchOff | kLaterEvents};
+
+// The sixteen-voice phrase's events before its call `call`: the second tone switched off at
+// call 3 (when asked), the lower eight notes released at call 20. With the later events: a
+// seventeenth note steals a voice and the highest note ends at call 8, key 54 is left hanging
+// (its voice's gate open, the key no longer held) at call 12, and a lower key sounds again at
+// call 26 while its voice still fades.
+void sixteenPhraseStep(RenderRig& rig, int call, int phrase)
+{
+    const bool switchOff = (phrase & kSwitchOff) != 0;
+    rig.tone->referenceRun = (phrase & kReferenceRun) != 0;
+    if (phrase & kLaterEvents)
+    {
+        if (call == 8)
+        {
+            rig.note(57, 100);
+            rig.note(55, 0);
+        }
+        if (call == 12)
+            rig.vcc->getScheduler()->heldCount[54] = 0;
+        if (call == 26)
+            rig.note(41, 90);
+    }
     if (switchOff && call == 3)
     {
         // The second tone fades out over the first one's voice signal, on every worker at once.
@@ -653,7 +682,7 @@ void sixteenPhraseStep(RenderRig& rig, int call, bool switchOff)
 
 // The threads that rendered the sixteen voices, over all calls; with `untilWorker` more calls
 // follow (at most 1000) until a voice has been rendered off the calling thread.
-std::vector<float> playSixteen(bool multiCore, bool switchOff, std::vector<std::thread::id>* threads = nullptr,
+std::vector<float> playSixteen(bool multiCore, int phrase, std::vector<std::thread::id>* threads = nullptr,
                                bool untilWorker = false)
 {
     RenderRig rig(kSwitchable, true);
@@ -666,7 +695,7 @@ std::vector<float> playSixteen(bool multiCore, bool switchOff, std::vector<std::
     {
         if (call == 1)
             rig.man.onIdleTimer(); // the workers start once a call has found MultiCore on
-        sixteenPhraseStep(rig, call, switchOff);
+        sixteenPhraseStep(rig, call, phrase);
         const std::vector<float> out = rig.run();
         all.insert(all.end(), out.begin(), out.end());
         if (threads)
@@ -685,11 +714,11 @@ std::vector<float> playSixteen(bool multiCore, bool switchOff, std::vector<std::
 } // namespace
 
 BOOST_DATA_TEST_CASE(multiCore_sharesTheVoicesBetweenWorkersAndAudioThreadWithTheSameOutput,
-                     boost::unit_test::data::make({false, true}), switchOff)
+                     boost::unit_test::data::make(kSixteenPhrases), phrase)
 {
     std::vector<std::thread::id> threads;
-    const std::vector<float> single = playSixteen(false, switchOff);
-    const std::vector<float> multi = playSixteen(true, switchOff, &threads, QZ_VoiceWorkerPool::usableCores() > 1);
+    const std::vector<float> single = playSixteen(false, phrase);
+    const std::vector<float> multi = playSixteen(true, phrase, &threads, QZ_VoiceWorkerPool::usableCores() > 1);
     BOOST_REQUIRE(single.size() == multi.size());
     float peak = 0.0f;
     for (std::size_t k = 0; k < single.size(); ++k)
@@ -792,17 +821,24 @@ enum class ShareRunner
 struct ShareRunnerRow
 {
     ShareRunner runner;
-    bool switchOff;
+    int phrase;
 };
 std::ostream& operator<<(std::ostream& os, const ShareRunnerRow& r)
 {
     const char* names[] = {"workers", "caller on busy cores", "caller sitting out"};
-    return os << names[static_cast<int>(r.runner)] << (r.switchOff ? ", fading" : "");
+    return os << names[static_cast<int>(r.runner)] << ((r.phrase & kSwitchOff) ? ", fading" : "")
+              << ((r.phrase & kLaterEvents) ? ", later events" : "")
+              << ((r.phrase & kReferenceRun) ? ", reference run first" : "");
 }
 const ShareRunnerRow kShareRunnerRows[] = {
-    {ShareRunner::kWorkers, false},          {ShareRunner::kWorkers, true},
-    {ShareRunner::kCallerOnBusyCores, false}, {ShareRunner::kCallerOnBusyCores, true},
-    {ShareRunner::kCallerSittingOut, false},  {ShareRunner::kCallerSittingOut, true},
+    {ShareRunner::kWorkers, kNotesOnly},           {ShareRunner::kWorkers, kSwitchOff},
+    {ShareRunner::kWorkers, kLaterEvents},         {ShareRunner::kCallerOnBusyCores, kNotesOnly},
+    {ShareRunner::kCallerOnBusyCores, kSwitchOff}, {ShareRunner::kCallerOnBusyCores, kLaterEvents},
+    {ShareRunner::kCallerSittingOut, kNotesOnly},  {ShareRunner::kCallerSittingOut, kSwitchOff},
+    {ShareRunner::kCallerSittingOut, kLaterEvents},
+    {ShareRunner::kWorkers, kLaterEvents | kReferenceRun},
+    {ShareRunner::kCallerOnBusyCores, kLaterEvents | kReferenceRun},
+    {ShareRunner::kCallerSittingOut, kLaterEvents | kReferenceRun},
 };
 
 struct SixteenRun
@@ -812,11 +848,12 @@ struct SixteenRun
     int callsTakenOver = 0;   // calls with all worker shares in use, some run by the caller
     int copiesNotByWorkers = 0; // state copies beyond one per share a worker ran itself
     std::uint32_t wakesSittingOut = 0;
+    int callsWithReferenceRun = 0; // calls in which a voice's tone ran twice
 };
 
 // Sixteen voices as playSixteen plays them, MultiCore on from the first call, with the shares
 // run as `runner` has them.
-SixteenRun playSixteenSharesBy(ShareRunner runner, bool switchOff)
+SixteenRun playSixteenSharesBy(ShareRunner runner, int phrase)
 {
     RenderRig rig(kSwitchable, true);
     rig.g->multiCore = 1;
@@ -838,7 +875,7 @@ SixteenRun playSixteenSharesBy(ShareRunner runner, bool switchOff)
         }
         if (runner != ShareRunner::kWorkers && call >= 1)
             std::this_thread::sleep_for(std::chrono::milliseconds(1)); // the workers fall asleep
-        sixteenPhraseStep(rig, call, switchOff);
+        sixteenPhraseStep(rig, call, phrase);
         int runsBefore[16];
         std::copy(std::begin(rig.tone->runs), std::end(rig.tone->runs), runsBefore);
         const std::uint32_t copiesBefore = rig.vcc->getWorkerStateCopies();
@@ -849,10 +886,12 @@ SixteenRun playSixteenSharesBy(ShareRunner runner, bool switchOff)
         // caller ran needs none.
         int jobs = 0;
         std::set<std::thread::id> workerThreads;
+        bool twice = false;
         for (int v = 0; v < 16; ++v)
             if (rig.tone->runs[v] != runsBefore[v])
             {
                 ++jobs;
+                twice = twice || rig.tone->runs[v] - runsBefore[v] >= 2;
                 if (rig.tone->renderedOn[v] != std::this_thread::get_id())
                     workerThreads.insert(rig.tone->renderedOn[v]);
             }
@@ -862,6 +901,7 @@ SixteenRun playSixteenSharesBy(ShareRunner runner, bool switchOff)
             ++result.callsTakenOver;
         if (runner == ShareRunner::kCallerSittingOut && call >= 1)
             result.wakesSittingOut += rig.vcc->getWorkerWakeCount() - wakesBefore;
+        result.callsWithReferenceRun += twice ? 1 : 0;
     }
     return result;
 }
@@ -870,8 +910,8 @@ SixteenRun playSixteenSharesBy(ShareRunner runner, bool switchOff)
 BOOST_DATA_TEST_CASE(multiCore_sharesTheCallerRunsForTheWorkers_renderAsTheWorkersDo_onTheCallsOwnState,
                      boost::unit_test::data::make(kShareRunnerRows), row)
 {
-    const SixteenRun reference = playSixteenSharesBy(ShareRunner::kWorkers, row.switchOff);
-    const SixteenRun run = playSixteenSharesBy(row.runner, row.switchOff);
+    const SixteenRun reference = playSixteenSharesBy(ShareRunner::kWorkers, row.phrase);
+    const SixteenRun run = playSixteenSharesBy(row.runner, row.phrase);
     // Bit for bit: each share sums its voices in an area of its own, added in executor order,
     // whichever thread ran it.
     BOOST_REQUIRE(run.out.size() == reference.out.size());
@@ -879,6 +919,9 @@ BOOST_DATA_TEST_CASE(multiCore_sharesTheCallerRunsForTheWorkers_renderAsTheWorke
     BOOST_TEST(run.copiesNotByWorkers == 0);
     if (run.workers == 0)
         return;
+    // A child that runs for the reference voice first does so in every call the workers
+    // could take, before they begin.
+    BOOST_TEST(run.callsWithReferenceRun == ((row.phrase & kReferenceRun) ? 39 : 0));
     // Whether a woken worker gets the shared core before the caller takes its share is the
     // scheduler's choice; sitting out takes the same path every call.
     if (row.runner == ShareRunner::kCallerOnBusyCores)

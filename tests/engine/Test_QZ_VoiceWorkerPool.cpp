@@ -69,6 +69,7 @@ std::ostream& operator<<(std::ostream& os, const BatchRow& r)
 const BatchRow kBatchRows[] = {
     {1, 16, 5, 2, 0},   {1, 16, 5, 2, 2000}, {3, 16, -1, 1, 0}, {3, 7, 6, 0, 500},
     {1, 1, 0, 0, 0},    {2, 2, -1, 0, 1000}, {15, 40, 39, 0, 0}, {0, 9, 4, 0, 0},
+    {1, 0, -1, 0, 0},   {2, 5, 0, 3, 300},
 };
 } // namespace
 
@@ -88,12 +89,28 @@ BOOST_DATA_TEST_CASE(everyJobRunsOnceForItsShare_andTheCallersLastJobLast, boost
         for (int call = 0; call < 4; ++call)
         {
             r.clear();
-            // Alone, the caller runs the same jobs for the same executors in the same order.
+            // Alone, the caller runs the same jobs for the same executors in the same order;
+            // posted ahead, while the caller goes on with other work, the workers begin it.
             const bool alone = call == 3;
+            int taken = 0;
             if (alone)
                 pool.runAlone(row.count, row.callerLast);
+            else if (call == 1)
+            {
+                pool.postBatch(row.count, row.callerLast);
+                const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(row.spinMicroseconds);
+                while (std::chrono::steady_clock::now() < until)
+                {
+                }
+                taken = pool.finishBatch();
+            }
             else
-                pool.runBatch(row.count, row.callerLast);
+                taken = pool.runBatch(row.count, row.callerLast);
+            // What the workers took, as the caller is told.
+            int offCaller = 0;
+            for (int job = 0; job < row.count; ++job)
+                offCaller += r.runs[job] == 1 && r.thread[job] != std::this_thread::get_id() ? 1 : 0;
+            BOOST_TEST(taken == offCaller);
             // The share boundaries, in positions that pass over the caller's last job.
             std::vector<int> lastOrder(static_cast<std::size_t>(executors), -1);
             std::vector<std::thread::id> shareThread(static_cast<std::size_t>(executors));

@@ -34,6 +34,9 @@ public:
     {
         return useOther ? &ToneChild::renderOther : &ToneChild::render;
     }
+    // With referenceRun, the tone also runs for the reference voice before the voices, as a
+    // "single" LFO does.
+    bool needsReferenceVoiceRun() override { return referenceRun; }
     // With offersPair, two neighbouring tones run through renderPair.
     QZ_PairProcessFunction getPairProcessFunction(QZ_ProcessFunction process) override
     {
@@ -87,6 +90,7 @@ public:
 
     QZ_VoiceCircuitMin* circuit;
     bool useOther = false;
+    bool referenceRun = false;
     int otherRuns[16] = {};
     std::function<void()> swapInPair;
     std::thread::id renderedOn[16];
