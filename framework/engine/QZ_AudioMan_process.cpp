@@ -34,7 +34,7 @@ float QZ_AudioMan::mainOutputLevel() const
 
 void QZ_AudioMan::fillMainSlot(QZ_ProcessSlot& slot)
 {
-    std::memset(&slot, 0, sizeof slot);
+    slot = QZ_ProcessSlot{};
     slot.voiceData = mainCircuit->getVoiceData(0);
     slot.globalData = mainCircuit->getGlobalData();
     slot.object = mainCircuit;

@@ -193,6 +193,7 @@ void QZ_CircuitObject::memoryAssigned(QZ_ProcessState* inState)
             slot.voice = 0;
             slot.voiceOffset = 0;
             slot.flags = 3;
+            slot.callValues = nullptr;
             if (!split && (child->getMessageMask() & kSwitchable))
             {
                 header->switches[switches] = {0, built};

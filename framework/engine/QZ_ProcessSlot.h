@@ -18,6 +18,32 @@ using QZ_PairProcessFunction = void (*)(int* start, int* count, QZ_ProcessSlot* 
 // The flag a slot's routine sets when its voice has finished sounding.
 constexpr std::int32_t kSlotVoiceFinished = 0x20;
 
+// Room a voice circuit lends each child for one call: what the child's routine works out once
+// and every voice of the call shares (knob values, modulation values of sources no voice
+// keeps) instead of each voice working it out again. The routine fills it at the first voice
+// that renders the call's chunks and reads it at the others. Lent only while every voice sees
+// the same parameters (no routings or modulators write them per voice), and private to the
+// thread that renders the voices.
+struct QZ_CallValues
+{
+    std::int32_t start;
+    std::int32_t count; // 0: not filled
+    // Modulation buffers from here on belong to the voices; those below are shared.
+    std::int32_t firstVoiceBuffer;
+    std::int32_t spare;
+    alignas(16) unsigned char bytes[112];
+
+    bool sharedSource(int source) const { return source >= 0 && source < firstVoiceBuffer; }
+    bool filledFor(int s, int n) const { return count != 0 && start == s && count == n; }
+    // A routine's own record of what it shares. Trivial types only: the bytes hold it as is.
+    template <class T>
+    T& as()
+    {
+        static_assert(sizeof(T) <= sizeof bytes && alignof(T) <= 16);
+        return *reinterpret_cast<T*>(bytes);
+    }
+};
+
 struct QZ_ProcessSlot
 {
     void* voiceData;
@@ -30,4 +56,6 @@ struct QZ_ProcessSlot
     std::int32_t voiceOffset;
     // bit 0 switched on, bit 1 built, 0x20 voice finished, bits 16-27 remaining crossfade.
     std::int32_t flags;
+    // Lent by a voice circuit for its call; null when the routine works everything out itself.
+    QZ_CallValues* callValues = nullptr;
 };

@@ -248,6 +248,7 @@ public:
             // function and the child's object offers one.
             QZ_PairProcessFunction pair;
             QZ_ProcessFunction pairedProcess; // the process function pair was given for
+            QZ_CallValues values;             // lent to the child's routine through slot
         };
         QZ_ProcessState* state = nullptr;
         QZ_VoiceCircuitGlobals* g = nullptr;
@@ -276,6 +277,10 @@ public:
     };
     // False while the circuit has no memory.
     bool beginVoiceCall(QZ_ProcessState* state, VoiceCall& call);
+    // With false, the calls lend their children no room for what all voices share (see
+    // QZ_CallValues): every voice works out everything for itself, the reference the tests
+    // hold the shared values to. Any thread.
+    static void lendCallValues(bool lend);
     // Renders chunks s .. s + n - 1 of voice L on the call's state.
     void renderVoice(VoiceCall& call, int s, int n, int L);
     void releaseHangingNotes(QZ_ProcessSlot* slot); // audio thread

@@ -12,6 +12,7 @@
 #include "note_scheduler.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstddef>
@@ -659,7 +660,14 @@ void glideKeyFollow(float* out, const float* wheel, float bend, float key, float
 }
 
 constexpr float kNoWheel[16] = {};
+
+std::atomic<bool> lendingCallValues{true};
 } // namespace
+
+void QZ_VoiceCircuitMin::lendCallValues(bool lend)
+{
+    lendingCallValues.store(lend, std::memory_order_relaxed);
+}
 
 bool QZ_VoiceCircuitMin::beginVoiceCall(QZ_ProcessState* state, VoiceCall& call)
 {
@@ -694,6 +702,9 @@ bool QZ_VoiceCircuitMin::beginVoiceCall(QZ_ProcessState* state, VoiceCall& call)
         state->numMatrixSlots != 0 && circuitIndex >= 0 && state->applyCounts && state->applyCounts[circuitIndex] > 0;
 
     call.direct = !modulatorHead;
+    // Every voice sees the same parameters and shared buffers: the children may work out
+    // what depends on them alone once for the call.
+    const bool lend = call.direct && !call.routings && lendingCallValues.load(std::memory_order_relaxed);
     call.childCount = std::min(header->orderCount, VoiceCall::kChildren);
     for (int i = 0; i < call.childCount; ++i)
     {
@@ -703,6 +714,9 @@ bool QZ_VoiceCircuitMin::beginVoiceCall(QZ_ProcessState* state, VoiceCall& call)
         VoiceCall::Child& child = call.children[i];
         child.record = &record;
         child.slot = record;
+        child.values.count = 0;
+        child.values.firstVoiceBuffer = fb;
+        child.slot.callValues = lend ? &child.values : nullptr;
         child.firstOutput = std::clamp(first, 0, kMaxModValues);
         child.endOutput = std::clamp(first + object->getNumModOutputs(), child.firstOutput, kMaxModValues);
         child.pair = nullptr;

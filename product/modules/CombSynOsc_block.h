@@ -67,55 +67,182 @@ inline bool combSynOscHasDelayBlock(const CombSynOscVoice* voice)
     return false;
 }
 
-// Inline: the block is decoded into registers of the routine, not through memory.
-inline CombSynOscBlock decodeCombSynOscBlock(int start, int count, QZ_ProcessSlot* slot, QZ_ProcessState* state)
+// What every voice of a call shares, worked out at the first (see QZ_CallValues): the knobs'
+// hundredths, and each term whose modulation source no voice keeps.
+struct CombSynOscShared
+{
+    float invN;
+    float scaled[5]; // Tne, TneDpt, Damp, DmpDpt, Detn over 100
+    float gainL, gainR;
+    float toneMod, tone;
+    float damp;
+    float vib;
+    float pitchBase; // vib + Tune + 76
+    float dampBase;  // the Damp kind's VtoD x 0.36 x m(VtoS) at position 0 + Tune + 76
+    bool gainsShared, toneShared, dampShared, pitchShared, dampBaseShared;
+};
+
+namespace CombSynOscDecode
+{
+using CombPrimitives::clamp;
+
+inline float channelGainL(float vol, float volDepth, float volMod, float pan, float panDepth, float panMod,
+                          float& right)
+{
+    const float v = clamp(vol / 100.0f + volDepth / 100.0f * volMod, 0.0f, 2.0f);
+    const float p = clamp(pan * 0.005f + 0.5f + panDepth * 0.02f * panMod, 0.001f, 0.999f);
+    right = std::sqrt(p) * v;
+    return std::sqrt(1.0f - p) * v;
+}
+
+inline float cell(const CombSynOscGlobals* params, int port)
+{
+    return params->cells[port].f;
+}
+inline int source(const CombSynOscGlobals* params, int port)
+{
+    return params->cells[port].i;
+}
+
+// The shared values of a call's chunks start .. start + count - 1. Once a call: out of line,
+// the routines around it stay short.
+[[gnu::noinline]] inline void fillShared(CombSynOscShared& c, const QZ_CallValues& lent, const CombSynOscGlobals* params, int start,
+                       int count, const QZ_ProcessState* state)
+{
+    const int last = 4 * (start + count) - 1;
+    auto m = [&](int port, int position) { return modValue(state, source(params, port), position); };
+    auto shared = [&](int port) { return lent.sharedSource(source(params, port)); };
+    c.invN = perCallLength(1.0f, 16 * count);
+    const float knobs[5] = {cell(params, kOscTne), cell(params, kOscTneDpt), cell(params, kOscDamp),
+                            cell(params, kOscDmpDpt), cell(params, kOscDetn)};
+    for (int i = 0; i < 5; ++i)
+        c.scaled[i] = knobs[i] / 100.0f;
+    c.gainsShared = shared(kOscVolSc) && shared(kOscPanSc);
+    if (c.gainsShared)
+        c.gainL = channelGainL(cell(params, kOscVol), cell(params, kOscVolDt), m(kOscVolSc, last), cell(params, kOscPan),
+                               cell(params, kOscPanDt), m(kOscPanSc, last), c.gainR);
+    c.toneShared = shared(kOscTneSrc);
+    if (c.toneShared)
+    {
+        c.toneMod = c.scaled[1] * m(kOscTneSrc, last);
+        c.tone = clamp(c.scaled[0] + c.toneMod, 0.0f, 1.0f);
+    }
+    c.dampShared = shared(kOscDmpSrc);
+    if (c.dampShared)
+        c.damp = clamp(c.scaled[2] + c.scaled[3] * m(kOscDmpSrc, last), 0.0f, 1.0f);
+    c.pitchShared = shared(kOscVtoS);
+    if (c.pitchShared)
+    {
+        c.vib = cell(params, kOscVtoD) * 0.005f * m(kOscVtoS, last);
+        c.pitchBase = c.vib + cell(params, kOscTune) + 76.0f;
+    }
+    c.dampBaseShared = c.pitchShared;
+    if (c.dampBaseShared)
+        c.dampBase = cell(params, kOscVtoD) * 0.36f * m(kOscVtoS, 0) + cell(params, kOscTune) + 76.0f;
+}
+
+// The call's shared values when the circuit lends room for them (filled at the first voice),
+// null otherwise.
+[[gnu::always_inline]] inline const CombSynOscShared* sharedValues(int start, int count, QZ_ProcessSlot* slot, const QZ_ProcessState* state)
+{
+    QZ_CallValues* lent = slot->callValues;
+    if (!lent)
+        return nullptr;
+    auto& c = lent->as<CombSynOscShared>();
+    if (!lent->filledFor(start, count))
+    {
+        fillShared(c, *lent, static_cast<const CombSynOscGlobals*>(slot->globalData), start, count, state);
+        lent->start = start;
+        lent->count = count;
+    }
+    return &c;
+}
+} // namespace CombSynOscDecode
+
+// Inline: the block is decoded into registers of the routine, not through memory. With the
+// call's shared values, a voice works out only what its own modulation sources change.
+[[gnu::always_inline]] inline CombSynOscBlock decodeCombSynOscBlock(int start, int count, QZ_ProcessSlot* slot,
+                                                                    QZ_ProcessState* state,
+                                                                    const CombSynOscShared* shared)
 {
     using CombPrimitives::clamp;
     CombSynOscBlock b{};
     b.voice = static_cast<CombSynOscVoice*>(slot->voiceData);
     b.params = static_cast<const CombSynOscGlobals*>(slot->globalData);
     b.n = 16 * count;
-    b.invN = perCallLength(1.0f, b.n);
+    b.invN = shared ? shared->invN : perCallLength(1.0f, b.n);
     b.excite = b.voice->excite != 0;
 
     const int last = 4 * (start + count) - 1;
     auto m = [&](int port) { return modValue(state, b.index(port), last); };
 
-    const CombSynOscGainInputs in{b.value(kOscVol), b.value(kOscVolDt), m(kOscVolSc),
-                                  b.value(kOscPan), b.value(kOscPanDt), m(kOscPanSc)};
-    CombSynOscGainCache& cache = b.voice->gains;
-    if (std::memcmp(&in, &cache.in, sizeof in) != 0) // bitwise: -0 and NaN differ
+    if (shared && shared->gainsShared)
     {
-        const float vol = clamp(in.vol / 100.0f + in.volDepth / 100.0f * in.volMod, 0.0f, 2.0f);
-        const float pan = clamp(in.pan * 0.005f + 0.5f + in.panDepth * 0.02f * in.panMod, 0.001f, 0.999f);
-        cache = {in, std::sqrt(1.0f - pan) * vol, std::sqrt(pan) * vol};
+        b.gainL = shared->gainL;
+        b.gainR = shared->gainR;
     }
-    b.gainL = cache.left;
-    b.gainR = cache.right;
-
-    const float knobs[5] = {b.value(kOscTne), b.value(kOscTneDpt), b.value(kOscDamp), b.value(kOscDmpDpt),
-                            b.value(kOscDetn)};
-    CombSynOscHundredths& h = b.voice->hundredths;
-    if (std::memcmp(knobs, h.knobs, sizeof knobs) != 0) // bitwise, as the gains
+    else
     {
-        for (int i = 0; i < 5; ++i)
-            h.scaled[i] = knobs[i] / 100.0f;
-        std::memcpy(h.knobs, knobs, sizeof knobs);
+        const CombSynOscGainInputs in{b.value(kOscVol), b.value(kOscVolDt), m(kOscVolSc),
+                                      b.value(kOscPan), b.value(kOscPanDt), m(kOscPanSc)};
+        CombSynOscGainCache& cache = b.voice->gains;
+        if (std::memcmp(&in, &cache.in, sizeof in) != 0) // bitwise: -0 and NaN differ
+        {
+            float right;
+            const float left =
+                CombSynOscDecode::channelGainL(in.vol, in.volDepth, in.volMod, in.pan, in.panDepth, in.panMod, right);
+            cache = {in, left, right};
+        }
+        b.gainL = cache.left;
+        b.gainR = cache.right;
     }
-    const float tone = h.scaled[0];
-    const float toneDepth = h.scaled[1];
-    const float knob = h.scaled[2];
-    const float dampDepth = h.scaled[3];
 
-    b.toneMod = toneDepth * m(kOscTneSrc);
-    b.tone = clamp(tone + b.toneMod, 0.0f, 1.0f);
-    b.damp = clamp(knob + dampDepth * m(kOscDmpSrc), 0.0f, 1.0f);
+    const float* scaled;
+    if (shared)
+        scaled = shared->scaled;
+    else
+    {
+        const float knobs[5] = {b.value(kOscTne), b.value(kOscTneDpt), b.value(kOscDamp), b.value(kOscDmpDpt),
+                                b.value(kOscDetn)};
+        CombSynOscHundredths& h = b.voice->hundredths;
+        if (std::memcmp(knobs, h.knobs, sizeof knobs) != 0) // bitwise, as the gains
+        {
+            for (int i = 0; i < 5; ++i)
+                h.scaled[i] = knobs[i] / 100.0f;
+            std::memcpy(h.knobs, knobs, sizeof knobs);
+        }
+        scaled = h.scaled;
+    }
+    const float tone = scaled[0];
+    const float toneDepth = scaled[1];
+    const float knob = scaled[2];
+    const float dampDepth = scaled[3];
 
-    b.vib = b.value(kOscVtoD) * 0.005f * m(kOscVtoS);
+    if (shared && shared->toneShared)
+    {
+        b.toneMod = shared->toneMod;
+        b.tone = shared->tone;
+    }
+    else
+    {
+        b.toneMod = toneDepth * m(kOscTneSrc);
+        b.tone = clamp(tone + b.toneMod, 0.0f, 1.0f);
+    }
+    b.damp = shared && shared->dampShared ? shared->damp : clamp(knob + dampDepth * m(kOscDmpSrc), 0.0f, 1.0f);
+
     b.key = 64.0f * m(kOscKeySrc);
-    b.detune = h.scaled[4];
+    b.detune = scaled[4];
     b.dampComp = 0.16f * (knob * knob);
-    b.pitch = b.vib + b.value(kOscTune) + 76.0f + b.key + b.detune + b.dampComp;
+    if (shared && shared->pitchShared)
+    {
+        b.vib = shared->vib;
+        b.pitch = shared->pitchBase + b.key + b.detune + b.dampComp;
+    }
+    else
+    {
+        b.vib = b.value(kOscVtoD) * 0.005f * m(kOscVtoS);
+        b.pitch = b.vib + b.value(kOscTune) + 76.0f + b.key + b.detune + b.dampComp;
+    }
 
     const int first = 16 * start;
     b.inL = state->workArea + 64 * slot->inputChannel + first;
@@ -123,6 +250,12 @@ inline CombSynOscBlock decodeCombSynOscBlock(int start, int count, QZ_ProcessSlo
     b.outL = state->workArea + 64 * slot->outputChannel + first;
     b.outR = b.outL + 64;
     return b;
+}
+
+[[gnu::always_inline]] inline CombSynOscBlock decodeCombSynOscBlock(int start, int count, QZ_ProcessSlot* slot,
+                                                                    QZ_ProcessState* state)
+{
+    return decodeCombSynOscBlock(start, count, slot, state, CombSynOscDecode::sharedValues(start, count, slot, state));
 }
 
 inline CombSynOscGains startCombSynOscGains(const CombSynOscBlock& b)

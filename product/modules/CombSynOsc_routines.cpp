@@ -631,11 +631,15 @@ void CombSynOsc::processDamp(int* start, int* count, QZ_ProcessSlot* slot, QZ_Pr
 {
     if (!combSynOscHasDelayBlock(static_cast<CombSynOscVoice*>(slot->voiceData)))
         return;
-    CombSynOscBlock b = decodeCombSynOscBlock(*start, *count, slot, state);
+    const CombSynOscShared* shared = CombSynOscDecode::sharedValues(*start, *count, slot, state);
+    CombSynOscBlock b = decodeCombSynOscBlock(*start, *count, slot, state, shared);
     CombSynOscVoice& v = *b.voice;
     // The vibrato is read at the chunk's first control position here.
-    const float base = b.value(kOscVtoD) * 0.36f * modValue(state, b.index(kOscVtoS), 0) + b.value(kOscTune) + 76.0f +
-                       b.key;
+    const float base =
+        (shared && shared->dampBaseShared
+             ? shared->dampBase
+             : b.value(kOscVtoD) * 0.36f * modValue(state, b.index(kOscVtoS), 0) + b.value(kOscTune) + 76.0f) +
+        b.key;
     // The designs inline: as calls, the routine's values would be spilled around each.
     BiquadRampDesign::design(v.biquad1, clamp(base + 100.0f * b.tone, 24.0f, 150.0f), 0.0f, state, b.excite, b.invN,
                              false);

@@ -167,6 +167,71 @@ void mixLanes(MixRamps& r, const MixInputs& m, float* inL, float* inR, float* ou
 }
 #endif
 
+// The gain targets of a set of inputs.
+void gainTargets(QZ_VoiceMixerGains& t)
+{
+    float pan = t.pan + t.panDepth * t.panSource;
+    if (t.depthIsPan != 0.0f)
+        pan = t.panDepth;
+    pan = std::fmin(std::fmax(pan, -100.0f), 100.0f);
+    const float p = pan * 0.005f + 0.5f;
+    const float volume = t.vol / 100.0f;
+    t.left = std::sqrt(1.0f - p) * volume;
+    t.right = std::sqrt(p) * volume;
+}
+
+QZ_VoiceMixerGains gainInputs(const QZ_VoiceMixerGlobals& g, const QZ_ProcessState* state, int firstValue)
+{
+    return {g.pan,
+            g.panDpt,
+            state->modBuffers[16 * sourceBuffer(state, g.panSrc) + firstValue],
+            g.panFromDepth && g.panSrc == 0 ? 1.0f : 0.0f,
+            g.vol,
+            0.0f,
+            0.0f};
+}
+
+// What every voice of a call shares (see QZ_CallValues): the buffers it reads, the modulation
+// depth, and the gain targets while the pan source is one no voice keeps.
+struct MixShared
+{
+    int ampBuffer;
+    int modBuffer;
+    float modDepth;
+    bool targetsShared;
+    QZ_VoiceMixerGains targets;
+};
+
+[[gnu::noinline]] void fillShared(MixShared& c, const QZ_CallValues& lent, const QZ_VoiceMixerGlobals& g,
+                                  const QZ_ProcessState* state, int firstValue)
+{
+    c.ampBuffer = amplitudeBuffer(state, g.vca);
+    c.modBuffer = sourceBuffer(state, g.modSrc);
+    c.modDepth = g.modDpt / 100.0f;
+    c.targetsShared = lent.sharedSource(sourceBuffer(state, g.panSrc));
+    if (c.targetsShared)
+    {
+        c.targets = gainInputs(g, state, firstValue);
+        gainTargets(c.targets);
+    }
+}
+
+const MixShared* sharedValues(QZ_ProcessSlot* slot, const QZ_VoiceMixerGlobals& g, const QZ_ProcessState* state,
+                              int start, int count)
+{
+    QZ_CallValues* lent = slot->callValues;
+    if (!lent)
+        return nullptr;
+    auto& c = lent->as<MixShared>();
+    if (!lent->filledFor(start, count))
+    {
+        fillShared(c, *lent, g, state, 4 * start);
+        lent->start = start;
+        lent->count = count;
+    }
+    return &c;
+}
+
 template <bool stereo>
 void mixVoice(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state)
 {
@@ -180,35 +245,29 @@ void mixVoice(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* sta
     const int firstValue = 4 * *start;
     const float* modBuffers = state->modBuffers;
 
+    const MixShared* shared = sharedValues(slot, g, state, *start, u);
+
     // 1-2. Pan and channel gains.
-    const QZ_VoiceMixerGains in{g.pan,
-                                g.panDpt,
-                                modBuffers[16 * sourceBuffer(state, g.panSrc) + firstValue],
-                                g.panFromDepth && g.panSrc == 0 ? 1.0f : 0.0f,
-                                g.vol,
-                                0.0f,
-                                0.0f};
-    QZ_VoiceMixerGains& targets = v.targets;
-    if (!sameInputs(in, targets))
+    const QZ_VoiceMixerGains* targets = shared && shared->targetsShared ? &shared->targets : nullptr;
+    if (!targets)
     {
-        float pan = in.pan + in.panDepth * in.panSource;
-        if (in.depthIsPan != 0.0f)
-            pan = in.panDepth;
-        pan = std::fmin(std::fmax(pan, -100.0f), 100.0f);
-        const float p = pan * 0.005f + 0.5f;
-        const float volume = in.vol / 100.0f;
-        targets = in;
-        targets.left = std::sqrt(1.0f - p) * volume;
-        targets.right = std::sqrt(p) * volume;
+        const QZ_VoiceMixerGains in = gainInputs(g, state, firstValue);
+        if (!sameInputs(in, v.targets))
+        {
+            v.targets = in;
+            gainTargets(v.targets);
+        }
+        targets = &v.targets;
     }
-    const float targetL = targets.left;
-    const float targetR = targets.right;
+    const float targetL = targets->left;
+    const float targetR = targets->right;
 
     // 3. Amplitude source and modulation.
-    const int ampBuffer = amplitudeBuffer(state, g.vca);
+    const int ampBuffer = shared ? shared->ampBuffer : amplitudeBuffer(state, g.vca);
     const float* amplitude = modBuffers + 16 * ampBuffer + firstValue;
-    const float* modulation = modBuffers + 16 * sourceBuffer(state, g.modSrc) + firstValue;
-    const float modDepth = g.modDpt / 100.0f;
+    const float* modulation =
+        modBuffers + 16 * (shared ? shared->modBuffer : sourceBuffer(state, g.modSrc)) + firstValue;
+    const float modDepth = shared ? shared->modDepth : g.modDpt / 100.0f;
 
     // 4. A new note starts from silence.
     bool instant = false;

@@ -1,0 +1,237 @@
+// What a call's voices share, worked out once at the first voice: the product's renders are the
+// bits of the renders with every voice working everything out itself, whatever the knobs and
+// modulation sources do between calls and however the voices' values differ.
+#include "CombNoise.h"
+#include "NoteList.h"
+#include "QZ_PScriptRandom.h"
+#include "QZ_VoiceCircuitMin.h"
+#include "Renderer.h"
+#include "Zelquorin_AudioMan.h"
+
+#include <boost/test/data/test_case.hpp>
+#include <boost/test/unit_test.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+BOOST_AUTO_TEST_SUITE(renderCallValues)
+
+namespace
+{
+constexpr int kRate = 44100;
+
+// Modulation sources by their place in the default sound's list.
+constexpr float kLfo = 5.0f;      // the global LFO: the same for every voice, new every call
+constexpr float kKey = 7.0f; // key follow: each voice's own
+constexpr float kEnvelope1 = 10.0f;
+constexpr float kEnvelope2 = 11.0f;
+
+// Every voice on its own for one render, whatever the render throws.
+struct NothingLent
+{
+    NothingLent() { QZ_VoiceCircuitMin::lendCallValues(false); }
+    ~NothingLent() { QZ_VoiceCircuitMin::lendCallValues(true); }
+};
+
+void set(ZqHost& host, const char* module, const char* parameter, float value)
+{
+    Zelquorin_AudioMan& man = host.manager();
+    const int index = man.findParameterIndex(module, parameter);
+    BOOST_REQUIRE_MESSAGE(index >= 0, module << ' ' << parameter);
+    man.setParameterValue(index, value, false);
+}
+
+using Change = std::function<void(ZqHost&)>;
+
+struct Scene
+{
+    std::string name;
+    int block;
+    bool multiCore;
+    std::vector<NoteEvent> notes;
+    Change setUp;
+    Change midNote; // 0.6 s in, while the notes sound, and again 64 samples later
+};
+std::ostream& operator<<(std::ostream& os, const Scene& s)
+{
+    return os << s.name;
+}
+
+const Change kNothing = [](ZqHost&) {};
+
+std::vector<NoteEvent> heldVoices(int count)
+{
+    std::vector<NoteEvent> notes;
+    for (int v = 0; v < count; ++v)
+        notes.push_back({0.01 * v, 36 + 3 * v, 40 + 5 * v, 1.2});
+    return notes;
+}
+
+// Each knob the shared values hold, turned; back and forth at each turn.
+void turnKnobs(ZqHost& h)
+{
+    Zelquorin_AudioMan& man = h.manager();
+    const float turn = man.getParameterValue(man.findParameterIndex("CSO1", "Vol"), false) == 30.0f ? 1.0f : 0.0f;
+    set(h, "CSO1", "Vol", 30.0f + 40.0f * turn);
+    set(h, "CSO1", "Damp", 40.0f);
+    set(h, "CSO2", "Pan", -40.0f + 20.0f * turn);
+    set(h, "CSO2", "Tne", 20.0f);
+    set(h, "CSO2", "Detn", 25.0f);
+    set(h, "CSO3", "Tne", 60.0f - 30.0f * turn);
+    set(h, "CSO3", "Damp", 35.0f);
+    set(h, "CSO3", "Tune", 5.0f);
+    set(h, "VCA1", "Vol", 80.0f);
+    set(h, "VCA1", "Pan", 30.0f - 60.0f * turn);
+    set(h, "VCA1", "ModDpt", 50.0f);
+}
+
+// The terms of the oscillators and the mixer on one source, with their depths.
+Change sources(float source)
+{
+    return [source](ZqHost& h) {
+        set(h, "CSO1", "VolSc", source);
+        set(h, "CSO1", "VolDt", -60.0f);
+        set(h, "CSO1", "DmpSrc", source);
+        set(h, "CSO1", "DmpDpt", 40.0f);
+        set(h, "CSO2", "PanSc", source);
+        set(h, "CSO2", "PanDt", 30.0f);
+        set(h, "CSO2", "TneSrc", source);
+        set(h, "CSO2", "TneDpt", -50.0f);
+        set(h, "CSO3", "TneSrc", source);
+        set(h, "CSO3", "DmpSrc", source);
+        set(h, "CSO3", "DmpDpt", 70.0f);
+        set(h, "VCA1", "PanSrc", source);
+        set(h, "VCA1", "PanDpt", 60.0f);
+        set(h, "VCA1", "ModSrc", source);
+        set(h, "VCA1", "ModDpt", -40.0f);
+    };
+}
+
+std::vector<Scene> scenes()
+{
+    const std::vector<NoteEvent> phrase = NoteList::defaultPhrase();
+    const std::vector<NoteEvent> chord = {{0.0, 48, 100, 1.2}, {0.05, 55, 70, 1.1}, {0.1, 64, 40, 1.0}};
+    const Change sixteen = [](ZqHost& h) { set(h, "VCC", "Voices", 2.0f); };
+    const Change sixteenOnTheLfo = [sixteen](ZqHost& h) {
+        sixteen(h);
+        sources(kLfo)(h);
+    };
+    return {
+        // Notes starting inside a call split its voices' chunks: other chunks, other values.
+        {"default phrase, blocks of 256", 256, false, phrase, kNothing, kNothing},
+        {"default phrase, blocks of 32", 32, false, phrase, kNothing, kNothing},
+        {"16 voices, blocks of 32", 32, false, heldVoices(16), sixteen, kNothing},
+        {"knobs turned between calls", 64, false, chord, kNothing, turnKnobs},
+        {"knobs turned between calls, blocks of 32", 32, false, phrase, kNothing, turnKnobs},
+        {"global modulation moving every call", 256, false, chord, sources(kLfo), kNothing},
+        {"global modulation, 16 voices on the workers", 256, true, heldVoices(16), sixteenOnTheLfo, turnKnobs},
+        {"voices' own second envelopes as sources", 32, false, heldVoices(6), sources(kEnvelope2), kNothing},
+        {"voices' own keys as sources", 128, false, chord, sources(kKey), kNothing},
+        {"voices' own envelopes as sources", 64, false, phrase, sources(kEnvelope1), kNothing},
+        {"sources moved from global to each voice's own", 32, false, chord, sources(kLfo), sources(kEnvelope1)},
+        {"sources moved from each voice's own to global", 64, false, chord, sources(kKey), sources(kLfo)},
+    };
+}
+
+struct Take
+{
+    std::vector<float> left;
+    std::vector<float> right;
+};
+
+// The notes and a short tail, from the generators' states at load as a fresh process has them.
+// Without the changes, the scene's notes in the default sound.
+Take play(const Scene& scene, bool changes = true)
+{
+    QZ_PScriptRandom::state.store(0);
+    QZ_PScriptRandom::step.store(0);
+    CombNoise::forThisThread() = CombNoise{};
+    ZqHost host(kRate, scene.block, scene.multiCore);
+    if (changes)
+        scene.setUp(host);
+    struct Event
+    {
+        std::size_t frame;
+        int key;
+        int velocity;
+    };
+    std::vector<Event> events;
+    for (const NoteEvent& e : scene.notes)
+    {
+        events.push_back({static_cast<std::size_t>(std::lround(e.start * kRate)), e.note, e.velocity});
+        events.push_back({static_cast<std::size_t>(std::lround((e.start + e.length) * kRate)), e.note, 0});
+    }
+    std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) { return a.frame < b.frame; });
+    const auto frames = static_cast<std::size_t>((NoteList::endOf(scene.notes) + 0.3) * kRate);
+    const auto changeAt = static_cast<std::size_t>(0.6 * kRate);
+    const auto block = static_cast<std::size_t>(scene.block);
+    Take t;
+    t.left.assign(frames, 0.0f);
+    t.right.assign(frames, 0.0f);
+    std::size_t next = 0;
+    for (std::size_t at = 0; at + block <= frames; at += block)
+    {
+        const bool changeNow = (at <= changeAt && changeAt < at + block) ||
+                               (at <= changeAt + 64 && changeAt + 64 < at + block && block < 64);
+        if (changes && changeNow)
+            scene.midNote(host);
+        for (; next < events.size() && events[next].frame < at + block; ++next)
+        {
+            const int offset = static_cast<int>(events[next].frame - at);
+            if (events[next].velocity > 0)
+                host.noteOn(events[next].key, events[next].velocity, offset);
+            else
+                host.noteOff(events[next].key, offset);
+        }
+        host.render(t.left.data() + at, t.right.data() + at, scene.block);
+    }
+    return t;
+}
+
+std::size_t framesDiffering(const Take& a, const Take& b)
+{
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < a.left.size(); ++i)
+        differing += a.left[i] != b.left[i] || a.right[i] != b.right[i] ? 1 : 0;
+    return differing;
+}
+} // namespace
+
+BOOST_DATA_TEST_CASE(sharedCallValues_renderTheBitsOfEveryVoiceOnItsOwn, boost::unit_test::data::make(scenes()),
+                     scene)
+{
+    Take own;
+    {
+        NothingLent apart;
+        own = play(scene);
+    }
+    const Take shared = play(scene);
+    BOOST_TEST_REQUIRE(shared.left.size() == own.left.size());
+    double signal = 0.0;
+    for (std::size_t i = 0; i < own.left.size(); ++i)
+        signal += double(own.left[i]) * own.left[i] + double(own.right[i]) * own.right[i];
+    BOOST_TEST(std::sqrt(signal / static_cast<double>(own.left.size())) > 1e-3, "the render sounds");
+    const std::size_t differing = framesDiffering(shared, own);
+    BOOST_TEST(differing == 0u, scene.name << ": " << differing << " frames differ");
+}
+
+// The scenes' changes are heard: a value the voices kept from before a change would not pass
+// unnoticed.
+std::vector<Scene> scenesWithChanges()
+{
+    std::vector<Scene> all = scenes();
+    all.erase(all.begin(), all.begin() + 3);
+    return all;
+}
+
+BOOST_DATA_TEST_CASE(sharedCallValues_scenesChangeTheSound, boost::unit_test::data::make(scenesWithChanges()), scene)
+{
+    BOOST_TEST(framesDiffering(play(scene), play(scene, false)) > 0u, scene.name);
+}
+
+BOOST_AUTO_TEST_SUITE_END()
