@@ -202,6 +202,35 @@ BOOST_AUTO_TEST_CASE(aShareItsWorkerHasNotBegun_runsWholeOnTheCallerForThatExecu
         BOOST_TEST((r.thread[1] != std::this_thread::get_id()));
 }
 
+BOOST_AUTO_TEST_CASE(aBatch_tellsWhetherItFoundTheWorkersAsleep)
+{
+    // The circuit counts batches its workers missed towards running alone only when they were
+    // awake: one that had to wake them says nothing of their cores.
+    Record r;
+    r.spinMicroseconds = 20;
+    QZ_VoiceWorkerPool pool(1, &runJob, nullptr, &r);
+    auto asleep = [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); };
+    asleep();
+    r.clear();
+    pool.runBatch(4);
+    BOOST_TEST(pool.lastBatchWoke());
+    // Back to back, some batch finds the worker spinning and takes it without a wake-up (how
+    // soon depends on how busy the machine is).
+    bool takenAwake = false;
+    for (int batch = 0; batch < 2000 && !takenAwake; ++batch)
+    {
+        r.clear();
+        takenAwake = pool.runBatch(4) > 0 && !pool.lastBatchWoke();
+    }
+    BOOST_TEST(takenAwake);
+    pool.closeBlock();
+    asleep();
+    r.clear();
+    pool.runBatch(4);
+    BOOST_TEST(pool.lastBatchWoke());
+    pool.closeBlock();
+}
+
 BOOST_AUTO_TEST_CASE(jobsRunAlone_wakeNoSleepingWorker_whileABatchOrAnOpeningBlockDoes)
 {
     Record r;
