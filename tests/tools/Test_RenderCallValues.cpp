@@ -1,29 +1,21 @@
 // What a call's voices share, worked out once at the first voice: the product's renders are the
 // bits of the renders with every voice working everything out itself, whatever the knobs and
 // modulation sources do between calls and however the voices' values differ.
-#include "CombNoise.h"
-#include "NoteList.h"
-#include "QZ_PScriptRandom.h"
 #include "QZ_VoiceCircuitMin.h"
-#include "Renderer.h"
+#include "SceneRender.h"
 #include "Zelquorin_AudioMan.h"
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
-#include <algorithm>
-#include <cmath>
 #include <cstddef>
-#include <functional>
-#include <ostream>
-#include <string>
 #include <vector>
 
 BOOST_AUTO_TEST_SUITE(renderCallValues)
 
 namespace
 {
-constexpr int kRate = 44100;
+using namespace SceneRender;
 
 // Modulation sources by their place in the default sound's list.
 constexpr float kLfo = 5.0f;      // the global LFO: the same for every voice, new every call
@@ -38,31 +30,6 @@ struct NothingLent
     ~NothingLent() { QZ_VoiceCircuitMin::lendCallValues(true); }
 };
 
-void set(ZqHost& host, const char* module, const char* parameter, float value)
-{
-    Zelquorin_AudioMan& man = host.manager();
-    const int index = man.findParameterIndex(module, parameter);
-    BOOST_REQUIRE_MESSAGE(index >= 0, module << ' ' << parameter);
-    man.setParameterValue(index, value, false);
-}
-
-using Change = std::function<void(ZqHost&)>;
-
-struct Scene
-{
-    std::string name;
-    int block;
-    bool multiCore;
-    std::vector<NoteEvent> notes;
-    Change setUp;
-    Change midNote; // 0.6 s in, while the notes sound, and again 64 samples later
-};
-std::ostream& operator<<(std::ostream& os, const Scene& s)
-{
-    return os << s.name;
-}
-
-const Change kNothing = [](ZqHost&) {};
 
 std::vector<NoteEvent> heldVoices(int count)
 {
@@ -138,68 +105,9 @@ std::vector<Scene> scenes()
     };
 }
 
-struct Take
-{
-    std::vector<float> left;
-    std::vector<float> right;
-};
-
-// The notes and a short tail, from the generators' states at load as a fresh process has them.
-// Without the changes, the scene's notes in the default sound.
-Take play(const Scene& scene, bool changes = true)
-{
-    QZ_PScriptRandom::state.store(0);
-    QZ_PScriptRandom::step.store(0);
-    CombNoise::forThisThread() = CombNoise{};
-    ZqHost host(kRate, scene.block, scene.multiCore);
-    if (changes)
-        scene.setUp(host);
-    struct Event
-    {
-        std::size_t frame;
-        int key;
-        int velocity;
-    };
-    std::vector<Event> events;
-    for (const NoteEvent& e : scene.notes)
-    {
-        events.push_back({static_cast<std::size_t>(std::lround(e.start * kRate)), e.note, e.velocity});
-        events.push_back({static_cast<std::size_t>(std::lround((e.start + e.length) * kRate)), e.note, 0});
-    }
-    std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) { return a.frame < b.frame; });
-    const auto frames = static_cast<std::size_t>((NoteList::endOf(scene.notes) + 0.3) * kRate);
-    const auto changeAt = static_cast<std::size_t>(0.6 * kRate);
-    const auto block = static_cast<std::size_t>(scene.block);
-    Take t;
-    t.left.assign(frames, 0.0f);
-    t.right.assign(frames, 0.0f);
-    std::size_t next = 0;
-    for (std::size_t at = 0; at + block <= frames; at += block)
-    {
-        const bool changeNow = (at <= changeAt && changeAt < at + block) ||
-                               (at <= changeAt + 64 && changeAt + 64 < at + block && block < 64);
-        if (changes && changeNow)
-            scene.midNote(host);
-        for (; next < events.size() && events[next].frame < at + block; ++next)
-        {
-            const int offset = static_cast<int>(events[next].frame - at);
-            if (events[next].velocity > 0)
-                host.noteOn(events[next].key, events[next].velocity, offset);
-            else
-                host.noteOff(events[next].key, offset);
-        }
-        host.render(t.left.data() + at, t.right.data() + at, scene.block);
-    }
-    return t;
-}
-
-std::size_t framesDiffering(const Take& a, const Take& b)
-{
-    std::size_t differing = 0;
-    for (std::size_t i = 0; i < a.left.size(); ++i)
-        differing += a.left[i] != b.left[i] || a.right[i] != b.right[i] ? 1 : 0;
-    return differing;
-}
+// A change while the notes sound comes again 64 samples later at blocks shorter than that: one
+// call of the voices' values before it and one after.
+const PlayOptions kBothChanges{true, 64};
 } // namespace
 
 BOOST_DATA_TEST_CASE(sharedCallValues_renderTheBitsOfEveryVoiceOnItsOwn, boost::unit_test::data::make(scenes()),
@@ -208,14 +116,11 @@ BOOST_DATA_TEST_CASE(sharedCallValues_renderTheBitsOfEveryVoiceOnItsOwn, boost::
     Take own;
     {
         NothingLent apart;
-        own = play(scene);
+        own = play(scene, kBothChanges);
     }
-    const Take shared = play(scene);
+    const Take shared = play(scene, kBothChanges);
     BOOST_TEST_REQUIRE(shared.left.size() == own.left.size());
-    double signal = 0.0;
-    for (std::size_t i = 0; i < own.left.size(); ++i)
-        signal += double(own.left[i]) * own.left[i] + double(own.right[i]) * own.right[i];
-    BOOST_TEST(std::sqrt(signal / static_cast<double>(own.left.size())) > 1e-3, "the render sounds");
+    BOOST_TEST(rms(own) > 1e-3, "the render sounds");
     const std::size_t differing = framesDiffering(shared, own);
     BOOST_TEST(differing == 0u, scene.name << ": " << differing << " frames differ");
 }
@@ -231,7 +136,7 @@ std::vector<Scene> scenesWithChanges()
 
 BOOST_DATA_TEST_CASE(sharedCallValues_scenesChangeTheSound, boost::unit_test::data::make(scenesWithChanges()), scene)
 {
-    BOOST_TEST(framesDiffering(play(scene), play(scene, false)) > 0u, scene.name);
+    BOOST_TEST(framesDiffering(play(scene, kBothChanges), play(scene, {false, 0})) > 0u, scene.name);
 }
 
 BOOST_AUTO_TEST_SUITE_END()
