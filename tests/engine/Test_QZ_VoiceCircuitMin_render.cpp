@@ -970,6 +970,39 @@ BOOST_AUTO_TEST_CASE(multiCore_nearTheEndOfASitOut_blocksWakeTheWorkers)
     BOOST_TEST(workerRan);
 }
 
+BOOST_DATA_TEST_CASE(multiCore_callsAPeriodApart_findTheWorkersAwake, boost::unit_test::data::make({1500, 3000}),
+                     periodMicroseconds)
+{
+    // A host in real time: one call per block, a period apart, the workers idle in between.
+    RenderRig rig;
+    rig.g->multiCore = 1;
+    rig.mix->finishWhenSilent = false;
+    for (int key = 40; key < 56; ++key)
+        rig.note(key, 100);
+    rig.run();
+    rig.man.onIdleTimer();
+    if (rig.vcc->getWorkerCount() == 0 || QZ_VoiceWorkerPool::usableCores() <= rig.vcc->getWorkerCount())
+        return;
+    constexpr int kCalls = 80;
+    constexpr int kLearning = 8; // calls before the workers know the pace
+    const auto period = std::chrono::microseconds(periodMicroseconds);
+    auto due = std::chrono::steady_clock::now();
+    int awake = 0;
+    for (int call = 0; call < kCalls; ++call)
+    {
+        due += period;
+        std::this_thread::sleep_until(due);
+        const std::uint32_t wakesBefore = rig.vcc->getWorkerWakeCount();
+        rig.run();
+        bool workerRan = false;
+        for (int v = 0; v < 16; ++v)
+            workerRan = workerRan || rig.tone->renderedOn[v] != std::this_thread::get_id();
+        awake += call >= kLearning && workerRan && rig.vcc->getWorkerWakeCount() == wakesBefore ? 1 : 0;
+    }
+    // Most calls, not all: a busy machine takes a worker's core now and then.
+    BOOST_TEST(awake >= (kCalls - kLearning) / 2);
+}
+
 struct MonoWorkerRow
 {
     int mode;
