@@ -245,23 +245,19 @@ void QZ_VoiceWorkerPool::waitForJobs(int count)
 
 void QZ_VoiceWorkerPool::blockOpening()
 {
-    // One clock read per host block. A steady host keeps the estimate; a pause (transport
-    // stopped) or a late block is an interval or two off the beat and changes nothing, a new
-    // period three in a row.
+    // One clock read per host block. The period is the median of the last intervals: a block
+    // that opens late, the blocks that catch up after it and a pause (transport stopped, a
+    // sit-out) leave it as it was; a new period takes over within half the intervals.
     const std::int64_t now = steadyNs();
     if (lastOpenNs != 0)
     {
-        const std::int64_t interval = now - lastOpenNs;
-        if (periodNs > 0 && interval >= periodNs / 2 && interval <= periodNs + periodNs / 2)
-        {
-            periodNs += (interval - periodNs) / 8;
-            offBeats = 0;
-        }
-        else if (periodNs == 0 || ++offBeats >= 3)
-        {
-            periodNs = interval;
-            offBeats = 0;
-        }
+        intervals[nextInterval] = now - lastOpenNs;
+        nextInterval = (nextInterval + 1) % kIntervals;
+        intervalCount = std::min(intervalCount + 1, kIntervals);
+        std::int64_t sorted[kIntervals];
+        std::copy_n(intervals, intervalCount, sorted);
+        std::sort(sorted, sorted + intervalCount);
+        periodNs = sorted[intervalCount / 2];
     }
     lastOpenNs = now;
     nextDue.store(periodNs > 0 && periodNs <= kLongestPeriodNs ? now + periodNs : 0, std::memory_order_relaxed);

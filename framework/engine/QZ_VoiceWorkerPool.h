@@ -55,9 +55,6 @@ public:
     void runAlone(int count, int callerLast = -1);
     // Wakes sleeping workers ahead of the block's first batch. audio thread
     void openBlock();
-    // The period between host blocks as learnt so far, in nanoseconds (0: none yet). audio
-    // thread
-    std::int64_t blockPeriod() const { return periodNs; }
     // The wake-up system calls made so far (each reaches every sleeping worker). Read on the
     // audio thread, or once it is quiet.
     std::uint32_t wakeCount() const { return wakes; }
@@ -146,9 +143,12 @@ private:
     bool postWoke = false;            // the posted batch woke a sleeping worker
     std::uint32_t wakes = 0;               // the caller's (and the destructor's)
     // The period estimate, the caller's.
+    static constexpr int kIntervals = 7;
     std::int64_t lastOpenNs = 0; // when the last block opened
+    std::int64_t intervals[kIntervals] = {}; // the last ones between blocks opening
+    int intervalCount = 0;
+    int nextInterval = 0;
     std::int64_t periodNs = 0;
-    int offBeats = 0; // intervals in a row far from the estimate
     alignas(64) int workers = 0;
     JobFunction run;
     void (*startThread)(void*, int);
