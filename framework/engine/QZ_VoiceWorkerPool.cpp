@@ -369,7 +369,9 @@ void QZ_VoiceWorkerPool::runAlone(int count, int callerLast)
 
 void QZ_VoiceWorkerPool::awaitDueBlock(std::uint32_t seen, std::int64_t due)
 {
-    auto waiting = [&] { return batch.load(std::memory_order_acquire) == seen && !blockOpen.load(std::memory_order_acquire); };
+    auto waiting = [&] {
+        return batch.load(std::memory_order_acquire) == seen && !blockOpen.load(std::memory_order_acquire);
+    };
     const std::int64_t wakeAt = due - kWakeAheadNs;
     // Counted as a sleeper: a block that opens early wakes it. A signal may end the wait
     // early: it sleeps on.
