@@ -29,6 +29,19 @@
 #include <thread>
 #include <vector>
 
+// Under a sanitizer the threads run many times slower than a host's period allows: the paced
+// cases run for what the sanitizer finds, their timing is not checked.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ZQ_TIMING_CHECKED 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define ZQ_TIMING_CHECKED 0
+#endif
+#endif
+#ifndef ZQ_TIMING_CHECKED
+#define ZQ_TIMING_CHECKED 1
+#endif
+
 BOOST_AUTO_TEST_SUITE(voiceRendering)
 
 using namespace VoiceRenderTest;
@@ -1032,7 +1045,8 @@ BOOST_DATA_TEST_CASE(multiCore_callsAPeriodApart_findTheWorkersAwake, boost::uni
             workerRan = workerRan || rig.tone->renderedOn[v] != std::this_thread::get_id();
         awake += call >= kLearning && workerRan && rig.vcc->getWorkerWakeCount() == wakesBefore ? 1 : 0;
     }
-    BOOST_TEST(awake == kEnough);
+    if (ZQ_TIMING_CHECKED)
+        BOOST_TEST(awake == kEnough);
 }
 
 struct MonoWorkerRow

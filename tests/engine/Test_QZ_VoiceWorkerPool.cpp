@@ -15,6 +15,19 @@
 #include <thread>
 #include <vector>
 
+// Under a sanitizer the threads run many times slower than a host's period allows: the paced
+// cases run for what the sanitizer finds, their timing is not checked.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ZQ_TIMING_CHECKED 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define ZQ_TIMING_CHECKED 0
+#endif
+#endif
+#ifndef ZQ_TIMING_CHECKED
+#define ZQ_TIMING_CHECKED 1
+#endif
+
 BOOST_AUTO_TEST_SUITE(voiceWorkerPool)
 
 namespace
@@ -385,7 +398,8 @@ BOOST_DATA_TEST_CASE(blocksAPeriodApart_findTheWorkersAwake, boost::unit_test::d
     constexpr int kEnough = 20;
     const int pauseAt = row.pauseBlocks > 0 ? 16 : -1;
     const int awake = blocksFoundAwake(pool, r, row.periodMicroseconds, 400, 8, kEnough, pauseAt, row.pauseBlocks);
-    BOOST_TEST(awake == kEnough);
+    if (ZQ_TIMING_CHECKED)
+        BOOST_TEST(awake == kEnough);
 }
 
 struct StopRow
