@@ -983,38 +983,10 @@ BOOST_AUTO_TEST_CASE(multiCore_nearTheEndOfASitOut_blocksWakeTheWorkers)
     BOOST_TEST(workerRan);
 }
 
-namespace
-{
-// The calling thread, and the threads it starts, on its first `cores` cores for the guard's
-// life.
-class FirstCores
-{
-public:
-    explicit FirstCores(int cores)
-    {
-        sched_getaffinity(0, sizeof all, &all);
-        cpu_set_t some;
-        CPU_ZERO(&some);
-        for (int cpu = 0; cpu < CPU_SETSIZE && CPU_COUNT(&some) < cores; ++cpu)
-            if (CPU_ISSET(cpu, &all))
-                CPU_SET(cpu, &some);
-        sched_setaffinity(0, sizeof some, &some);
-    }
-    ~FirstCores() { sched_setaffinity(0, sizeof all, &all); }
-    FirstCores(const FirstCores&) = delete;
-    FirstCores& operator=(const FirstCores&) = delete;
-
-private:
-    cpu_set_t all;
-};
-} // namespace
-
 BOOST_DATA_TEST_CASE(multiCore_callsAPeriodApart_findTheWorkersAwake, boost::unit_test::data::make({1500, 3000}),
                      periodMicroseconds)
 {
     // A host in real time: one call per block, a period apart, the workers idle in between.
-    // Two workers: every one of them must be awake for a call to need no wake-up.
-    const FirstCores threeCores(3);
     RenderRig rig;
     rig.g->multiCore = 1;
     rig.mix->finishWhenSilent = false;
