@@ -29,6 +29,19 @@
 #include <thread>
 #include <vector>
 
+// Under a sanitizer the threads run many times slower than a host's period allows: the paced
+// cases run for what the sanitizer finds, their timing is not checked.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ZQ_TIMING_CHECKED 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define ZQ_TIMING_CHECKED 0
+#endif
+#endif
+#ifndef ZQ_TIMING_CHECKED
+#define ZQ_TIMING_CHECKED 1
+#endif
+
 BOOST_AUTO_TEST_SUITE(voiceRendering)
 
 using namespace VoiceRenderTest;
@@ -968,6 +981,44 @@ BOOST_AUTO_TEST_CASE(multiCore_nearTheEndOfASitOut_blocksWakeTheWorkers)
             workerRan = workerRan || rig.tone->renderedOn[v] != std::this_thread::get_id();
     }
     BOOST_TEST(workerRan);
+}
+
+BOOST_DATA_TEST_CASE(multiCore_callsAPeriodApart_findTheWorkersAwake, boost::unit_test::data::make({1500, 3000}),
+                     periodMicroseconds)
+{
+    // A host in real time: one call per block, a period apart, the workers idle in between.
+    RenderRig rig;
+    rig.g->multiCore = 1;
+    rig.mix->finishWhenSilent = false;
+    for (int key = 40; key < 56; ++key)
+        rig.note(key, 100);
+    rig.run();
+    rig.man.onIdleTimer();
+    if (rig.vcc->getWorkerCount() == 0 || QZ_VoiceWorkerPool::usableCores() <= rig.vcc->getWorkerCount())
+        return;
+    // Calls until enough found the workers awake: on a busy machine a worker's core is often
+    // taken when its call comes (without the pace known, none ever is).
+    constexpr int kCalls = 400;
+    constexpr int kEnough = 20;
+    constexpr int kLearning = 8; // calls before the workers know the pace
+    const auto period = std::chrono::microseconds(periodMicroseconds);
+    auto due = std::chrono::steady_clock::now();
+    int awake = 0;
+    for (int call = 0; call < kCalls && awake < kEnough; ++call)
+    {
+        due += period;
+        std::this_thread::sleep_until(due);
+        // Workers missing batches on a busy machine would sit out longer than the test runs.
+        rig.vcc->sitOutWorkers(0);
+        const std::uint32_t wakesBefore = rig.vcc->getWorkerWakeCount();
+        rig.run();
+        bool workerRan = false;
+        for (int v = 0; v < 16; ++v)
+            workerRan = workerRan || rig.tone->renderedOn[v] != std::this_thread::get_id();
+        awake += call >= kLearning && workerRan && rig.vcc->getWorkerWakeCount() == wakesBefore ? 1 : 0;
+    }
+    if (ZQ_TIMING_CHECKED)
+        BOOST_TEST(awake == kEnough);
 }
 
 struct MonoWorkerRow
