@@ -1,5 +1,6 @@
 // Voice rendering: note timing within calls, stealing, stacks, glide, release and mono and legato play.
 #include "EngineTestSupport.h"
+#include "TimingChecks.h"
 #include "TraceCapture.h"
 #include "QZ_VoiceWorkerPool.h"
 #include "VoiceRenderRig.h"
@@ -28,19 +29,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-// Under a sanitizer the threads run many times slower than a host's period allows: the paced
-// cases run for what the sanitizer finds, their timing is not checked.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define ZQ_TIMING_CHECKED 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define ZQ_TIMING_CHECKED 0
-#endif
-#endif
-#ifndef ZQ_TIMING_CHECKED
-#define ZQ_TIMING_CHECKED 1
-#endif
 
 BOOST_AUTO_TEST_SUITE(voiceRendering)
 
@@ -946,15 +934,24 @@ BOOST_DATA_TEST_CASE(multiCore_sharesTheCallerRunsForTheWorkers_renderAsTheWorke
     }
 }
 
-BOOST_AUTO_TEST_CASE(multiCore_nearTheEndOfASitOut_blocksWakeTheWorkers)
+namespace
 {
-    RenderRig rig;
+// Sixteen held voices with MultiCore on, after the idle timer has started the workers.
+void holdSixteenOnWorkers(RenderRig& rig)
+{
     rig.g->multiCore = 1;
     rig.mix->finishWhenSilent = false;
     for (int key = 40; key < 56; ++key)
         rig.note(key, 100);
     rig.run();
     rig.man.onIdleTimer();
+}
+} // namespace
+
+BOOST_AUTO_TEST_CASE(multiCore_nearTheEndOfASitOut_blocksWakeTheWorkers)
+{
+    RenderRig rig;
+    holdSixteenOnWorkers(rig);
     if (rig.vcc->getWorkerCount() == 0)
         return;
     constexpr int kCalls = 24;
@@ -988,12 +985,7 @@ BOOST_DATA_TEST_CASE(multiCore_callsAPeriodApart_findTheWorkersAwake, boost::uni
 {
     // A host in real time: one call per block, a period apart, the workers idle in between.
     RenderRig rig;
-    rig.g->multiCore = 1;
-    rig.mix->finishWhenSilent = false;
-    for (int key = 40; key < 56; ++key)
-        rig.note(key, 100);
-    rig.run();
-    rig.man.onIdleTimer();
+    holdSixteenOnWorkers(rig);
     if (rig.vcc->getWorkerCount() == 0 || QZ_VoiceWorkerPool::usableCores() <= rig.vcc->getWorkerCount())
         return;
     // Calls until enough found the workers awake: on a busy machine a worker's core is often

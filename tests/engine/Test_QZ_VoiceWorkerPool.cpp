@@ -4,6 +4,7 @@
 // nobody. Blocks sent a period apart find the workers awake; blocks that stop leave them
 // asleep.
 #include "QZ_VoiceWorkerPool.h"
+#include "TimingChecks.h"
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
@@ -14,19 +15,6 @@
 #include <ctime>
 #include <thread>
 #include <vector>
-
-// Under a sanitizer the threads run many times slower than a host's period allows: the paced
-// cases run for what the sanitizer finds, their timing is not checked.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define ZQ_TIMING_CHECKED 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define ZQ_TIMING_CHECKED 0
-#endif
-#endif
-#ifndef ZQ_TIMING_CHECKED
-#define ZQ_TIMING_CHECKED 1
-#endif
 
 BOOST_AUTO_TEST_SUITE(voiceWorkerPool)
 
