@@ -1,6 +1,5 @@
 // The MultiCore worker threads: a share of each batch per executor, hand-off through atomic
-// words, a spin while the host block is open, a futex sleep after it until shortly before the
-// next block is due.
+// words, a spin while the host block is open, a futex sleep after it.
 #include "QZ_VoiceWorkerPool.h"
 
 #include "QZ_DenormalGuard.h"
@@ -9,10 +8,8 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
-#include <ctime>
 #include <linux/futex.h>
 #include <sched.h>
-#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 #include <xmmintrin.h>
@@ -30,20 +27,11 @@ constexpr auto kSpinInBlock = std::chrono::microseconds(200);
 // the next block within a few microseconds, and a wake-up costs more than that; a host in
 // real time leaves a whole period, which the worker sleeps through.
 constexpr auto kSpinAfterBlock = std::chrono::microseconds(20);
-// A host in real time sends its blocks a period apart: a worker whose block is over sleeps
-// until this long before the next one is due (a timed wake-up comes a little late, and the
-// host a little early), then spins for it until this long after it was due. Once per
-// period, and once only when the blocks stop.
-constexpr std::int64_t kWakeAheadNs = 150'000;
-constexpr std::int64_t kWaitPastDueNs = 150'000;
-// Longer periods than this are not waited for: the workers sleep until woken.
-constexpr std::int64_t kLongestPeriodNs = 100'000'000;
 // How long the audio thread polls for a worker's last job before it yields its core between
 // looks: a worker that shares the core could not finish while the audio thread spins. It
 // never sleeps on the worker, as the wake-up would move it onto the worker's core.
 constexpr auto kPollBeforeYielding = std::chrono::microseconds(50);
 constexpr int kPausesPerClockRead = 64;
-constexpr int kPausesPerYield = 16;
 constexpr unsigned kNoSkip = 0xFFu;
 
 // A share word: generation, the job the positions skip, next and end position.
@@ -84,22 +72,6 @@ int jobAt(std::uint64_t word, int position)
 void futexWait(std::atomic<std::uint32_t>& word, std::uint32_t expected)
 {
     syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word), FUTEX_WAIT_PRIVATE, expected, nullptr, nullptr, 0);
-}
-
-// The same until the steady clock reaches `until` (nanoseconds), or a wake-up comes.
-void futexWaitUntil(std::atomic<std::uint32_t>& word, std::uint32_t expected, std::int64_t until)
-{
-    timespec at{};
-    at.tv_sec = static_cast<time_t>(until / 1'000'000'000);
-    at.tv_nsec = static_cast<long>(until % 1'000'000'000);
-    syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word), FUTEX_WAIT_BITSET_PRIVATE, expected, &at, nullptr,
-            FUTEX_BITSET_MATCH_ANY);
-}
-
-std::int64_t steadyNs()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
 }
 
 void futexWakeAll(std::atomic<std::uint32_t>& word)
@@ -243,33 +215,10 @@ void QZ_VoiceWorkerPool::waitForJobs(int count)
     }
 }
 
-void QZ_VoiceWorkerPool::blockOpening()
-{
-    // One clock read per host block. The period is the median of the last intervals: a block
-    // that opens late, the blocks that catch up after it and a pause (transport stopped, a
-    // sit-out) leave it as it was; a new period takes over within half the intervals.
-    const std::int64_t now = steadyNs();
-    if (lastOpenNs != 0)
-    {
-        intervals[nextInterval] = now - lastOpenNs;
-        nextInterval = (nextInterval + 1) % kIntervals;
-        intervalCount = std::min(intervalCount + 1, kIntervals);
-        std::int64_t sorted[kIntervals];
-        std::copy_n(intervals, intervalCount, sorted);
-        std::sort(sorted, sorted + intervalCount);
-        periodNs = sorted[intervalCount / 2];
-    }
-    lastOpenNs = now;
-    nextDue.store(periodNs > 0 && periodNs <= kLongestPeriodNs ? now + periodNs : 0, std::memory_order_relaxed);
-}
-
 void QZ_VoiceWorkerPool::openBlock()
 {
     if (!blockOpen.load(std::memory_order_relaxed))
-    {
-        blockOpening();
         blockOpen.store(true, std::memory_order_seq_cst);
-    }
     wakeSleepers(); // a system call only when a worker sleeps
 }
 
@@ -318,10 +267,7 @@ void QZ_VoiceWorkerPool::postBatch(int count, int callerLast)
     }
     // The workers read it as they spin: stored only when it changes.
     if (!blockOpen.load(std::memory_order_relaxed))
-    {
-        blockOpening();
         blockOpen.store(true, std::memory_order_relaxed);
-    }
     batch.store(generation, std::memory_order_seq_cst);
     postWoke = wakeSleepers();
     postedGeneration = generation;
@@ -367,40 +313,7 @@ void QZ_VoiceWorkerPool::runAlone(int count, int callerLast)
         run(context, callerLast, 0);
 }
 
-void QZ_VoiceWorkerPool::awaitDueBlock(std::uint32_t seen, std::int64_t due)
-{
-    auto waiting = [&] {
-        return batch.load(std::memory_order_acquire) == seen && !blockOpen.load(std::memory_order_acquire);
-    };
-    const std::int64_t wakeAt = due - kWakeAheadNs;
-    // Counted as a sleeper: a block that opens early wakes it. A signal may end the wait
-    // early: it sleeps on.
-    while (steadyNs() < wakeAt)
-    {
-        sleepers.fetch_add(1, std::memory_order_seq_cst);
-        const bool sleep = !quit.load(std::memory_order_seq_cst) && batch.load(std::memory_order_seq_cst) == seen &&
-                           !blockOpen.load(std::memory_order_seq_cst);
-        if (sleep)
-            futexWaitUntil(batch, seen, wakeAt);
-        sleepers.fetch_sub(1, std::memory_order_relaxed);
-        if (!sleep || !waiting())
-            return;
-    }
-    // Yielding the core now and then: the audio thread may wake on this core for the block,
-    // and must not wait for the spin to end.
-    const std::int64_t spinEnd = due + kWaitPastDueNs;
-    for (int spin = 1; waiting() && !quit.load(std::memory_order_relaxed); ++spin)
-    {
-        if (spin % kPausesPerYield != 0)
-            _mm_pause();
-        else if (steadyNs() >= spinEnd)
-            return;
-        else
-            sched_yield();
-    }
-}
-
-std::uint32_t QZ_VoiceWorkerPool::waitForBatch(std::uint32_t seen, std::int64_t& awaitedDue)
+std::uint32_t QZ_VoiceWorkerPool::waitForBatch(std::uint32_t seen)
 {
     std::uint32_t word = batch.load(std::memory_order_acquire);
     while (word == seen)
@@ -420,18 +333,6 @@ std::uint32_t QZ_VoiceWorkerPool::waitForBatch(std::uint32_t seen, std::int64_t&
         }
         if (word != seen)
             break;
-        // The block is over: awake for the next one when it is due, once per due time, so a
-        // host that stops leaves the worker asleep after one spin.
-        const std::int64_t due = nextDue.load(std::memory_order_relaxed);
-        if (due != 0 && due != awaitedDue && !blockOpen.load(std::memory_order_acquire) &&
-            steadyNs() < due + kWaitPastDueNs)
-        {
-            awaitedDue = due;
-            awaitDueBlock(seen, due);
-            word = batch.load(std::memory_order_acquire);
-            if (word != seen || blockOpen.load(std::memory_order_acquire) || quit.load(std::memory_order_acquire))
-                continue;
-        }
         sleepers.fetch_add(1, std::memory_order_seq_cst);
         // A worker that started after the destructor's last change of the word must not
         // sleep for one that never comes.
@@ -457,17 +358,14 @@ void QZ_VoiceWorkerPool::workerLoop(int executor)
     const QZ_ThreadCheck::AudioScope audioThread;
     const QZ_Platform::DenormalGuard flushDenormals;
     tWorkerThread = true;
-    // Its timed sleeps end when asked, not up to the default slack later.
-    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     if (startThread)
         startThread(context, executor);
     // From the pool's first generation: a batch handed over before the thread ran is still
     // taken.
     std::uint32_t seen = 0;
-    std::int64_t awaitedDue = 0;
     for (;;)
     {
-        seen = waitForBatch(seen, awaitedDue);
+        seen = waitForBatch(seen);
         if (quit.load(std::memory_order_acquire))
             return;
         runShare(seen, executor);

@@ -8,9 +8,8 @@
 // from call to call while the voices do not change; a share runs whole and in order on its
 // executor, or on the caller when its worker has not taken it by the time the caller's own is done
 // (the job function then runs on the caller for that executor). While a host block is open the
-// workers wait for the next batch without a system call; once it is over they sleep until
-// shortly before the next one is due (the period learnt from the times blocks open), spin a
-// little while for it, and sleep without a timeout when none comes.
+// workers wait for the next batch without a system call; once it is over they sleep until the
+// next one, after a spin far shorter than a block's period.
 #pragma once
 
 #include <atomic>
@@ -104,15 +103,8 @@ private:
     // once it takes long.
     void waitForJobs(int count);
     // Until the batch word leaves `seen`: spins while the block is open (and briefly after),
-    // sleeps until shortly before the next block is due and spins for it once (`awaitedDue`:
-    // the due time this worker waited for last), then sleeps.
-    std::uint32_t waitForBatch(std::uint32_t seen, std::int64_t& awaitedDue);
-    // Between blocks: sleeps until shortly before `due`, then spins until a block opens, the
-    // batch word leaves `seen`, or a short while after `due` has passed.
-    void awaitDueBlock(std::uint32_t seen, std::int64_t due);
-    // The first call of a host block: learns the period, tells the workers the next block's
-    // due time. audio thread
-    void blockOpening();
+    // then sleeps.
+    std::uint32_t waitForBatch(std::uint32_t seen);
 
     // The generation of the current batch (bumped per batch, futex word).
     alignas(64) std::atomic<std::uint32_t> batch{0};
@@ -122,9 +114,6 @@ private:
     alignas(64) std::atomic<int> sleepers{0};
     std::atomic<bool> blockOpen{false};
     std::atomic<bool> quit{false};
-    // When the next host block is due (steady clock, nanoseconds), 0 when unknown: stored
-    // as a block opens.
-    std::atomic<std::int64_t> nextDue{0};
     // Per share: generation (high 32 bits), the job positions pass over (bits 16..23), next
     // position (bits 8..15) and end (bits 0..7). Each on a cache line of its own: its executor
     // or the caller takes it whole while others work on theirs.
@@ -142,13 +131,6 @@ private:
     std::uint32_t finishedBefore = 0; // finished as the batch was posted
     bool postWoke = false;            // the posted batch woke a sleeping worker
     std::uint32_t wakes = 0;               // the caller's (and the destructor's)
-    // The period estimate, the caller's.
-    static constexpr int kIntervals = 7;
-    std::int64_t lastOpenNs = 0; // when the last block opened
-    std::int64_t intervals[kIntervals] = {}; // the last ones between blocks opening
-    int intervalCount = 0;
-    int nextInterval = 0;
-    std::int64_t periodNs = 0;
     alignas(64) int workers = 0;
     JobFunction run;
     void (*startThread)(void*, int);

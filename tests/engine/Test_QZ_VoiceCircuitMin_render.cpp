@@ -1,6 +1,5 @@
 // Voice rendering: note timing within calls, stealing, stacks, glide, release and mono and legato play.
 #include "EngineTestSupport.h"
-#include "TimingChecks.h"
 #include "TraceCapture.h"
 #include "QZ_VoiceWorkerPool.h"
 #include "VoiceRenderRig.h"
@@ -978,39 +977,6 @@ BOOST_AUTO_TEST_CASE(multiCore_nearTheEndOfASitOut_blocksWakeTheWorkers)
             workerRan = workerRan || rig.tone->renderedOn[v] != std::this_thread::get_id();
     }
     BOOST_TEST(workerRan);
-}
-
-BOOST_DATA_TEST_CASE(multiCore_callsAPeriodApart_findTheWorkersAwake, boost::unit_test::data::make({1500, 3000}),
-                     periodMicroseconds)
-{
-    // A host in real time: one call per block, a period apart, the workers idle in between.
-    RenderRig rig;
-    holdSixteenOnWorkers(rig);
-    if (rig.vcc->getWorkerCount() == 0 || QZ_VoiceWorkerPool::usableCores() <= rig.vcc->getWorkerCount())
-        return;
-    // Calls until enough found the workers awake: on a busy machine a worker's core is often
-    // taken when its call comes (without the pace known, none ever is).
-    constexpr int kCalls = 400;
-    constexpr int kEnough = 20;
-    constexpr int kLearning = 8; // calls before the workers know the pace
-    const auto period = std::chrono::microseconds(periodMicroseconds);
-    auto due = std::chrono::steady_clock::now();
-    int awake = 0;
-    for (int call = 0; call < kCalls && awake < kEnough; ++call)
-    {
-        due += period;
-        std::this_thread::sleep_until(due);
-        // Workers missing batches on a busy machine would sit out longer than the test runs.
-        rig.vcc->sitOutWorkers(0);
-        const std::uint32_t wakesBefore = rig.vcc->getWorkerWakeCount();
-        rig.run();
-        bool workerRan = false;
-        for (int v = 0; v < 16; ++v)
-            workerRan = workerRan || rig.tone->renderedOn[v] != std::this_thread::get_id();
-        awake += call >= kLearning && workerRan && rig.vcc->getWorkerWakeCount() == wakesBefore ? 1 : 0;
-    }
-    if (ZQ_TIMING_CHECKED)
-        BOOST_TEST(awake == kEnough);
 }
 
 struct MonoWorkerRow

@@ -1,8 +1,7 @@
 // The MultiCore worker pool: every job runs once and for its share's executor, a share whole on
 // one thread, the caller's last job last, batches reach sleeping workers, and shares a worker
 // has not begun run whole on the caller, as all do when the caller runs a batch alone, waking
-// nobody. Blocks sent a period apart find the workers awake; blocks that stop leave them
-// asleep.
+// nobody.
 #include "QZ_VoiceWorkerPool.h"
 #include "TimingChecks.h"
 
@@ -12,7 +11,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <ctime>
 #include <thread>
 #include <vector>
 
@@ -323,114 +321,6 @@ BOOST_AUTO_TEST_CASE(aShareAWorkerRan_isFollowedByItsDoneCallOnThatWorker)
     for (int e = 1; e < DoneRecord::kExecutors; ++e)
         BOOST_TEST(r.done[e].load() == expected[e]);
     BOOST_TEST(r.doneOffItsThread.load() == 0);
-}
-
-namespace
-{
-struct PaceRow
-{
-    int workers;
-    int periodMicroseconds;
-    int pauseBlocks; // a pause of this many periods halfway through (0: none)
-};
-std::ostream& operator<<(std::ostream& os, const PaceRow& r)
-{
-    return os << r.workers << " workers, period " << r.periodMicroseconds << " us, pause " << r.pauseBlocks;
-}
-const PaceRow kPaceRows[] = {{1, 2000, 0}, {2, 3000, 0}, {1, 1500, 10}, {2, 5800, 4}};
-
-// A host in real time: blocks of four batches a period apart, at most `blocks` of them, until
-// `enough` blocks from the `first` on have found every worker awake as the block opened and
-// its batches went out (none woken). Returns how many did.
-int blocksFoundAwake(QZ_VoiceWorkerPool& pool, Record& r, int periodMicroseconds, int blocks, int first, int enough,
-                     int pauseAt = -1, int pauseBlocks = 0)
-{
-    const auto period = std::chrono::microseconds(periodMicroseconds);
-    auto due = std::chrono::steady_clock::now();
-    int awake = 0;
-    for (int block = 0; block < blocks && awake < enough; ++block)
-    {
-        due += block == pauseAt ? period * (pauseBlocks + 1) : period;
-        std::this_thread::sleep_until(due);
-        const std::uint32_t wakesBefore = pool.wakeCount();
-        pool.openBlock();
-        for (int call = 0; call < 4; ++call)
-        {
-            r.clear();
-            pool.runBatch(8, 7);
-        }
-        pool.closeBlock();
-        awake += block >= first && pool.wakeCount() == wakesBefore ? 1 : 0;
-    }
-    return awake;
-}
-
-double workersCpuSeconds()
-{
-    timespec process{};
-    timespec own{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &process);
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &own);
-    return static_cast<double>(process.tv_sec - own.tv_sec) + 1e-9 * static_cast<double>(process.tv_nsec - own.tv_nsec);
-}
-} // namespace
-
-BOOST_DATA_TEST_CASE(blocksAPeriodApart_findTheWorkersAwake, boost::unit_test::data::make(kPaceRows), row)
-{
-    Record r;
-    r.spinMicroseconds = 20;
-    QZ_VoiceWorkerPool pool(row.workers, &runJob, nullptr, &r);
-    if (QZ_VoiceWorkerPool::usableCores() <= row.workers)
-        return; // the workers could not all run at once
-    // After a few periods (and again after a pause) the blocks need no wake-up. On a busy
-    // machine a worker's core is often taken when its block comes: more blocks then (without
-    // the pace known, none ever).
-    constexpr int kEnough = 20;
-    const int pauseAt = row.pauseBlocks > 0 ? 16 : -1;
-    const int awake = blocksFoundAwake(pool, r, row.periodMicroseconds, 400, 8, kEnough, pauseAt, row.pauseBlocks);
-    if (ZQ_TIMING_CHECKED)
-        BOOST_TEST(awake == kEnough);
-}
-
-struct StopRow
-{
-    int workers;
-    int periodMicroseconds;
-    bool leftOpen; // the last block never closed (the circuit stopped using the pool)
-};
-std::ostream& operator<<(std::ostream& os, const StopRow& r)
-{
-    return os << r.workers << " workers, period " << r.periodMicroseconds << " us" << (r.leftOpen ? ", left open" : "");
-}
-const StopRow kStopRows[] = {{1, 2000, false}, {2, 1000, false}, {2, 3000, true}, {1, 20000, false}};
-
-BOOST_DATA_TEST_CASE(blocksThatStop_leaveTheWorkersAsleep, boost::unit_test::data::make(kStopRows), row)
-{
-    Record r;
-    QZ_VoiceWorkerPool pool(row.workers, &runJob, nullptr, &r);
-    blocksFoundAwake(pool, r, row.periodMicroseconds, 30, 30, 1);
-    if (row.leftOpen)
-    {
-        pool.openBlock();
-        pool.runBatch(8, 7);
-    }
-    // A period and the spin for the block that does not come; then no CPU time to speak of,
-    // however long the host stays away.
-    const auto period = std::chrono::microseconds(row.periodMicroseconds);
-    std::this_thread::sleep_for(period + std::chrono::milliseconds(5));
-    const double before = workersCpuSeconds();
-    const auto began = std::chrono::steady_clock::now();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100) + 3 * period);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-    BOOST_TEST(workersCpuSeconds() - before < 0.1 * seconds);
-    // Asleep: the next block wakes them.
-    const std::uint32_t wakesBefore = pool.wakeCount();
-    if (row.leftOpen)
-        pool.runBatch(8, 7);
-    else
-        pool.openBlock();
-    BOOST_TEST(pool.wakeCount() == wakesBefore + 1);
-    pool.closeBlock();
 }
 
 BOOST_AUTO_TEST_SUITE_END()
