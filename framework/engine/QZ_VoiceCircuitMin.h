@@ -306,8 +306,7 @@ public:
     void postVoiceJobs(QZ_ProcessState* state, int referenceVoice, VoiceCall* callerCall = nullptr);
     void finishVoiceJobs(QZ_ProcessState* state);
     // A host block's first call with voices for the workers wakes them ahead of its batch
-    // (while the circuit sits out, only in the sit-out's last calls); its last lets them
-    // sleep. audio thread
+    // (not while the circuit sits out: no batch comes); its last lets them sleep. audio thread
     void openWorkerBlock();
     void closeWorkerBlock();
     // The next `calls` calls run their jobs on the audio thread alone, as after batches the
@@ -452,7 +451,6 @@ protected:
     int lastJob = -1;
     VoiceCall* callerCall = nullptr; // the posted batch's, for the audio thread's jobs
     int batchesWithoutWorkers = 0; // batches in a row the workers took no job of
-    int batchesWhileWaking = 0;    // of them, those that woke sleeping workers
     int callsSittingOut = 0;       // calls left whose jobs the audio thread runs alone
     struct alignas(64) Executor
     {

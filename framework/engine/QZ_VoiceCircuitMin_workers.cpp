@@ -30,13 +30,6 @@ namespace
 // the calls they stay there (about 0.2 s at 44.1 kHz).
 constexpr int kBatchesBeforeSittingOut = 8;
 constexpr int kCallsSittingOut = 128;
-// Batches in a row that found the workers asleep and woke them before those count as missed:
-// on some machines a wake-up takes longer than eight batches of a host that renders ahead of
-// real time, and counting them sat the workers out again as soon as a sit-out ended.
-constexpr int kBatchesWhileWaking = 64;
-// The calls before a sit-out ends from which an opening block wakes the workers, so that they
-// spin when the batches come back.
-constexpr int kCallsWakingAhead = 16;
 } // namespace
 
 int QZ_VoiceCircuitMin::getWorkerCount() const
@@ -327,11 +320,10 @@ void QZ_VoiceCircuitMin::finishVoiceJobs(QZ_ProcessState* state)
     if (posted == JobsPosted::kAlone)
         pool->runAlone(jobCount, lastJob);
     else if (pool->finishBatch() > 0)
-        batchesWithoutWorkers = batchesWhileWaking = 0;
-    else if (pool->lastBatchWoke() ? ++batchesWhileWaking >= kBatchesWhileWaking
-                                   : ++batchesWithoutWorkers >= kBatchesBeforeSittingOut)
+        batchesWithoutWorkers = 0;
+    else if (++batchesWithoutWorkers >= kBatchesBeforeSittingOut)
     {
-        batchesWithoutWorkers = batchesWhileWaking = 0;
+        batchesWithoutWorkers = 0;
         callsSittingOut = kCallsSittingOut;
     }
     // Each executor's voices, summed in voice order in its area, in executor order: the same
@@ -357,9 +349,9 @@ void QZ_VoiceCircuitMin::finishVoiceJobs(QZ_ProcessState* state)
 
 void QZ_VoiceCircuitMin::openWorkerBlock()
 {
-    // Sitting out, no batch goes to the workers: they may sleep on until the sit-out is
-    // nearly over.
-    if (callsSittingOut > kCallsWakingAhead)
+    // Sitting out, no batch goes to the workers: they may sleep on. The first batch after
+    // wakes them itself.
+    if (callsSittingOut > 0)
         return;
     if (QZ_VoiceWorkerPool* pool = workerPool.load(std::memory_order_acquire))
         pool->openBlock();
@@ -369,7 +361,7 @@ void QZ_VoiceCircuitMin::sitOutWorkers(int calls)
 {
     QZ_ThreadCheck::assertAudioThread();
     callsSittingOut = std::max(0, calls);
-    batchesWithoutWorkers = batchesWhileWaking = 0;
+    batchesWithoutWorkers = 0;
 }
 
 std::uint32_t QZ_VoiceCircuitMin::getWorkerStateCopies() const

@@ -85,15 +85,15 @@ static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t) && std
 static_assert(std::atomic<std::uint64_t>::is_always_lock_free);
 static_assert(std::atomic<int>::is_always_lock_free);
 
-bool QZ_VoiceWorkerPool::wakeSleepers()
+void QZ_VoiceWorkerPool::wakeSleepers()
 {
     // Sequentially consistent with the sleepers' count and re-check, so a worker either sees
     // the change before it sleeps or is counted here.
-    if (sleepers.load(std::memory_order_seq_cst) <= 0)
-        return false;
-    ++wakes;
-    futexWakeAll(batch);
-    return true;
+    if (sleepers.load(std::memory_order_seq_cst) > 0)
+    {
+        ++wakes;
+        futexWakeAll(batch);
+    }
 }
 
 QZ_VoiceWorkerPool::QZ_VoiceWorkerPool(int inWorkers, JobFunction inRun, void (*inStartThread)(void*, int),
@@ -246,7 +246,6 @@ void QZ_VoiceWorkerPool::postBatch(int count, int callerLast)
     count = std::clamp(count, 0, kMaxJobs);
     postedShared = 0;
     postedLast = -1;
-    postWoke = false;
     if (count == 0)
     {
         std::fill(std::begin(runs), std::end(runs), ShareRun::kNone);
@@ -269,7 +268,7 @@ void QZ_VoiceWorkerPool::postBatch(int count, int callerLast)
     if (!blockOpen.load(std::memory_order_relaxed))
         blockOpen.store(true, std::memory_order_relaxed);
     batch.store(generation, std::memory_order_seq_cst);
-    postWoke = wakeSleepers();
+    wakeSleepers();
     postedGeneration = generation;
     postedShared = shared;
     postedLast = keepsLast ? callerLast : -1;

@@ -61,10 +61,6 @@ public:
     // block is over. audio thread
     void closeBlock() { blockOpen.store(false, std::memory_order_relaxed); }
 
-    // Whether the last batch found a worker asleep and woke it: the workers then missing the
-    // batch says nothing of their cores, as a wake-up takes a while. audio thread
-    bool lastBatchWoke() const { return postWoke; }
-
     // Who ran an executor's share of the last batch: its worker, the caller (its own, one its
     // worker had not begun, or all of them alone), or nobody (an empty share).
     enum class ShareRun : std::uint8_t
@@ -97,8 +93,7 @@ private:
     int runShare(std::uint32_t generation, int executor);
     // The caller takes the workers' shares not yet begun. Returns the jobs it ran.
     int takeUntouchedShares(std::uint32_t generation);
-    // Returns whether a worker slept (and a wake-up went out).
-    bool wakeSleepers();
+    void wakeSleepers();
     // Until the workers have finished `count` jobs of the batch: polls, and yields the core
     // once it takes long.
     void waitForJobs(int count);
@@ -129,7 +124,6 @@ private:
     int postedShared = 0;    // jobs but the one the caller keeps for last
     int postedLast = -1;     // that job, or -1
     std::uint32_t finishedBefore = 0; // finished as the batch was posted
-    bool postWoke = false;            // the posted batch woke a sleeping worker
     std::uint32_t wakes = 0;               // the caller's (and the destructor's)
     alignas(64) int workers = 0;
     JobFunction run;

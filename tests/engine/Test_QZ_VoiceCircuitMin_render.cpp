@@ -933,41 +933,30 @@ BOOST_DATA_TEST_CASE(multiCore_sharesTheCallerRunsForTheWorkers_renderAsTheWorke
     }
 }
 
-namespace
+BOOST_AUTO_TEST_CASE(multiCore_afterSittingOut_theNextBatchWakesTheWorkers)
 {
-// Sixteen held voices with MultiCore on, after the idle timer has started the workers.
-void holdSixteenOnWorkers(RenderRig& rig)
-{
+    RenderRig rig;
     rig.g->multiCore = 1;
     rig.mix->finishWhenSilent = false;
     for (int key = 40; key < 56; ++key)
         rig.note(key, 100);
     rig.run();
     rig.man.onIdleTimer();
-}
-} // namespace
-
-BOOST_AUTO_TEST_CASE(multiCore_nearTheEndOfASitOut_blocksWakeTheWorkers)
-{
-    RenderRig rig;
-    holdSixteenOnWorkers(rig);
     if (rig.vcc->getWorkerCount() == 0)
         return;
-    constexpr int kCalls = 24;
-    constexpr int kCallsAsleep = 8; // before the sit-out's last 16 calls
-    rig.vcc->sitOutWorkers(kCalls);
+    rig.vcc->sitOutWorkers(5);
     const std::uint32_t wakesBefore = rig.vcc->getWorkerWakeCount();
-    for (int call = 0; call < kCalls; ++call)
+    for (int call = 0; call < 5; ++call)
     {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
         rig.run();
         for (int v = 0; v < 16; ++v)
             BOOST_TEST_REQUIRE((rig.tone->renderedOn[v] == std::this_thread::get_id()));
-        if (call == kCallsAsleep - 1)
-            BOOST_TEST(rig.vcc->getWorkerWakeCount() == wakesBefore);
     }
-    // The workers slept through most of the sit-out; its last blocks wake them, and calls as
+    BOOST_TEST(rig.vcc->getWorkerWakeCount() == wakesBefore);
+    // The workers slept through the sit-out; the first call after it wakes them, and calls as
     // fast as a host that renders ahead of real time find them taking voices again.
+    rig.run();
     BOOST_TEST(rig.vcc->getWorkerWakeCount() > wakesBefore);
     bool workerRan = false;
     for (int call = 0; call < 2000 && !workerRan; ++call)

@@ -3,7 +3,6 @@
 // has not begun run whole on the caller, as all do when the caller runs a batch alone, waking
 // nobody.
 #include "QZ_VoiceWorkerPool.h"
-#include "TimingChecks.h"
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
@@ -201,37 +200,6 @@ BOOST_AUTO_TEST_CASE(aShareItsWorkerHasNotBegun_runsWholeOnTheCallerForThatExecu
         BOOST_TEST((r.thread[1] == std::this_thread::get_id()));
     else
         BOOST_TEST((r.thread[1] != std::this_thread::get_id()));
-}
-
-BOOST_AUTO_TEST_CASE(aBatch_tellsWhetherItFoundTheWorkersAsleep)
-{
-    // The circuit counts batches its workers missed towards running alone only when they were
-    // awake: one that had to wake them says nothing of their cores.
-    Record r;
-    r.spinMicroseconds = 20;
-    QZ_VoiceWorkerPool pool(1, &runJob, nullptr, &r);
-    auto asleep = [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); };
-    asleep();
-    r.clear();
-    pool.runBatch(4);
-    BOOST_TEST(pool.lastBatchWoke());
-    // Back to back, some batch finds the worker spinning and takes it without a wake-up (how
-    // soon depends on how busy the machine is).
-    bool takenAwake = false;
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    while (!takenAwake && std::chrono::steady_clock::now() < giveUp)
-    {
-        r.clear();
-        takenAwake = pool.runBatch(4) > 0 && !pool.lastBatchWoke();
-    }
-    if (ZQ_TIMING_CHECKED)
-        BOOST_TEST(takenAwake);
-    pool.closeBlock();
-    asleep();
-    r.clear();
-    pool.runBatch(4);
-    BOOST_TEST(pool.lastBatchWoke());
-    pool.closeBlock();
 }
 
 BOOST_AUTO_TEST_CASE(jobsRunAlone_wakeNoSleepingWorker_whileABatchOrAnOpeningBlockDoes)
