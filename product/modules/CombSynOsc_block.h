@@ -79,7 +79,7 @@ struct CombSynOscShared
     float vib;
     float pitchBase; // vib + Tune + 76
     float dampBase;  // the Damp kind's VtoD x 0.36 x m(VtoS) at position 0 + Tune + 76
-    bool gainsShared, toneShared, dampShared, pitchShared, dampBaseShared;
+    bool gainsShared, toneShared, dampShared, pitchShared; // pitchShared covers dampBase too
 };
 
 namespace CombSynOscDecode
@@ -136,8 +136,7 @@ inline int source(const CombSynOscGlobals* params, int port)
         c.vib = cell(params, kOscVtoD) * 0.005f * m(kOscVtoS, last);
         c.pitchBase = c.vib + cell(params, kOscTune) + 76.0f;
     }
-    c.dampBaseShared = c.pitchShared;
-    if (c.dampBaseShared)
+    if (c.pitchShared)
         c.dampBase = cell(params, kOscVtoD) * 0.36f * m(kOscVtoS, 0) + cell(params, kOscTune) + 76.0f;
 }
 
@@ -148,14 +147,9 @@ inline int source(const CombSynOscGlobals* params, int port)
     QZ_CallValues* lent = slot->callValues;
     if (!lent)
         return nullptr;
-    auto& c = lent->as<CombSynOscShared>();
-    if (!lent->filledFor(start, count))
-    {
+    return &lent->filled<CombSynOscShared>(start, count, [&](CombSynOscShared& c) {
         fillShared(c, *lent, static_cast<const CombSynOscGlobals*>(slot->globalData), start, count, state);
-        lent->start = start;
-        lent->count = count;
-    }
-    return &c;
+    });
 }
 } // namespace CombSynOscDecode
 

@@ -636,7 +636,7 @@ void CombSynOsc::processDamp(int* start, int* count, QZ_ProcessSlot* slot, QZ_Pr
     CombSynOscVoice& v = *b.voice;
     // The vibrato is read at the chunk's first control position here.
     const float base =
-        (shared && shared->dampBaseShared
+        (shared && shared->pitchShared
              ? shared->dampBase
              : b.value(kOscVtoD) * 0.36f * modValue(state, b.index(kOscVtoS), 0) + b.value(kOscTune) + 76.0f) +
         b.key;
