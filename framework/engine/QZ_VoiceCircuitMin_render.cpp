@@ -194,6 +194,12 @@ struct PolyCall
             circuit.renderVoice(voiceCall, from, chunks, L);
     }
 
+    // Whether a voice's note hangs: its gate open on a key no longer held. The visit releases
+    // such a note; a call with one is not quiet.
+    bool hangs(const QZ_VoiceRecord& voice) const
+    {
+        return voice.gate && circuit.getScheduler()->leftHanging(voice.nextKey);
+    }
     void visit(int L);
     // A call in which no voice has an event and no note is left hanging: each visit would
     // only queue its voice's call and count its event down. Queues the jobs in voice order
@@ -225,7 +231,7 @@ void PolyCall::visit(int L)
         {
             // The check inline, as it runs for every sounding voice each call; the release
             // (releaseHangingNote checks again) almost never.
-            if (voice.gate && circuit.getScheduler()->leftHanging(voice.nextKey))
+            if (hangs(voice))
                 circuit.releaseHangingNote(L);
             renderRest(s, n, L);
         }
@@ -269,11 +275,10 @@ void PolyCall::visit(int L)
 
 bool PolyCall::queueQuietJobs()
 {
-    const note_scheduler* scheduler = circuit.getScheduler();
     for (int L = 0; L < slots; ++L)
     {
         const QZ_VoiceRecord& voice = voices[L];
-        if (voice.chunksTillNextEvent < n || (voice.state != 0 && voice.gate && scheduler->leftHanging(voice.nextKey)))
+        if (voice.chunksTillNextEvent < n || (voice.state != 0 && hangs(voice)))
             return false;
     }
     for (int L = 0; L < slots; ++L)
