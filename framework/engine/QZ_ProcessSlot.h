@@ -35,20 +35,6 @@ struct QZ_CallValues
 
     bool sharedSource(int source) const { return source >= 0 && source < firstVoiceBuffer; }
     bool filledFor(int s, int n) const { return count != 0 && start == s && count == n; }
-    // The routine's record for chunks s .. s + n - 1: `fill(record)` runs at the first voice
-    // that asks for those chunks, the others read what it left.
-    template <class T, class Fill>
-    T& filled(int s, int n, Fill&& fill)
-    {
-        T& record = as<T>();
-        if (!filledFor(s, n))
-        {
-            fill(record);
-            start = s;
-            count = n;
-        }
-        return record;
-    }
     // A routine's own record of what it shares. Trivial types only: the bytes hold it as is.
     template <class T>
     T& as()

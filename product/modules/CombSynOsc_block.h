@@ -147,9 +147,14 @@ inline int source(const CombSynOscGlobals* params, int port)
     QZ_CallValues* lent = slot->callValues;
     if (!lent)
         return nullptr;
-    return &lent->filled<CombSynOscShared>(start, count, [&](CombSynOscShared& c) {
+    auto& c = lent->as<CombSynOscShared>();
+    if (!lent->filledFor(start, count))
+    {
         fillShared(c, *lent, static_cast<const CombSynOscGlobals*>(slot->globalData), start, count, state);
-    });
+        lent->start = start;
+        lent->count = count;
+    }
+    return &c;
 }
 } // namespace CombSynOscDecode
 

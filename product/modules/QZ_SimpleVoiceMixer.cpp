@@ -222,8 +222,14 @@ const MixShared* sharedValues(QZ_ProcessSlot* slot, const QZ_VoiceMixerGlobals& 
     QZ_CallValues* lent = slot->callValues;
     if (!lent)
         return nullptr;
-    return &lent->filled<MixShared>(start, count,
-                                    [&](MixShared& c) { fillShared(c, *lent, g, state, 4 * start); });
+    auto& c = lent->as<MixShared>();
+    if (!lent->filledFor(start, count))
+    {
+        fillShared(c, *lent, g, state, 4 * start);
+        lent->start = start;
+        lent->count = count;
+    }
+    return &c;
 }
 
 template <bool stereo>
