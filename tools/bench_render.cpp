@@ -13,9 +13,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <bit>
 #include <chrono>
 #include <climits>
+#include <cstdint>
 #include <vector>
 
 namespace
@@ -26,18 +28,37 @@ void measure(benchmark::State& state, ZqHost& host, int block)
 {
     std::vector<float> left(static_cast<std::size_t>(block));
     std::vector<float> right(static_cast<std::size_t>(block));
+    // Each block's time as well: on a shared machine the mean carries the other programs'
+    // bursts, the median and first decile mostly this program's own cost.
+    std::vector<std::int64_t> blockNanoseconds;
+    blockNanoseconds.reserve(1u << 20);
     const auto began = std::chrono::steady_clock::now();
+    auto blockBegan = began;
     for (auto _ : state)
     {
         host.render(left.data(), right.data(), block);
         benchmark::DoNotOptimize(left.data());
         benchmark::DoNotOptimize(right.data());
         benchmark::ClobberMemory();
+        const auto now = std::chrono::steady_clock::now();
+        if (blockNanoseconds.size() < blockNanoseconds.capacity())
+            blockNanoseconds.push_back(std::chrono::duration_cast<std::chrono::nanoseconds>(now - blockBegan).count());
+        blockBegan = now;
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     const double samples = static_cast<double>(state.iterations()) * block;
     state.counters["ns_per_sample"] = seconds * 1e9 / samples;
     state.counters["realtime_factor"] = samples / kRate / seconds;
+    if (!blockNanoseconds.empty())
+    {
+        auto quantile = [&](double q) {
+            const auto at = blockNanoseconds.begin() + static_cast<std::ptrdiff_t>(q * static_cast<double>(blockNanoseconds.size() - 1));
+            std::nth_element(blockNanoseconds.begin(), at, blockNanoseconds.end());
+            return static_cast<double>(*at) / block;
+        };
+        state.counters["median_ns_per_sample"] = quantile(0.5);
+        state.counters["p10_ns_per_sample"] = quantile(0.1);
+    }
 }
 
 // range(0): MultiCore off/on/sitting out; range(1): host block.
