@@ -5,6 +5,9 @@
 //   and 32 samples (the voices rendered on the audio thread, on it and the voice workers, or
 //   on it alone for the workers);
 // - renderIdle: no note, after the effect unit's tail has died out, in blocks of 256 and 32.
+// The held voices also report the median and first decile of the blocks' times
+// (median_ns_per_sample, p10_ns_per_sample): on a shared machine the mean carries the other
+// programs' bursts.
 // Run by hand, never by ctest; for the MultiCore figure on two cores:
 //   taskset -c 0,1 build/tools/zq_bench_render --benchmark_filter=HeldVoices
 #include "Renderer.h"
@@ -24,14 +27,15 @@ namespace
 {
 constexpr int kRate = 44100;
 
-void measure(benchmark::State& state, ZqHost& host, int block)
+// perBlock: also the median and first decile of the blocks' times, for blocks long enough that
+// a clock read each does not count (not the idle ones).
+void measure(benchmark::State& state, ZqHost& host, int block, bool perBlock)
 {
     std::vector<float> left(static_cast<std::size_t>(block));
     std::vector<float> right(static_cast<std::size_t>(block));
-    // Each block's time as well: on a shared machine the mean carries the other programs'
-    // bursts, the median and first decile mostly this program's own cost.
     std::vector<std::int64_t> blockNanoseconds;
-    blockNanoseconds.reserve(1u << 20);
+    if (perBlock)
+        blockNanoseconds.reserve(1u << 20);
     const auto began = std::chrono::steady_clock::now();
     auto blockBegan = began;
     for (auto _ : state)
@@ -40,10 +44,12 @@ void measure(benchmark::State& state, ZqHost& host, int block)
         benchmark::DoNotOptimize(left.data());
         benchmark::DoNotOptimize(right.data());
         benchmark::ClobberMemory();
-        const auto now = std::chrono::steady_clock::now();
         if (blockNanoseconds.size() < blockNanoseconds.capacity())
+        {
+            const auto now = std::chrono::steady_clock::now();
             blockNanoseconds.push_back(std::chrono::duration_cast<std::chrono::nanoseconds>(now - blockBegan).count());
-        blockBegan = now;
+            blockBegan = now;
+        }
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     const double samples = static_cast<double>(state.iterations()) * block;
@@ -84,7 +90,7 @@ void renderHeldVoices(benchmark::State& state)
     state.counters["voices"] = circuit ? std::popcount(*circuit->getActiveVoiceMask()) : 0;
     if (circuit && state.range(0) == 2)
         circuit->sitOutWorkers(INT_MAX);
-    measure(state, host, block);
+    measure(state, host, block, true);
 }
 
 // range(0): host block.
@@ -101,7 +107,7 @@ void renderIdle(benchmark::State& state)
     host.noteOff(60, 0);
     for (int i = 0; i < 20 * kRate / block; ++i)
         host.render(left.data(), right.data(), block);
-    measure(state, host, block);
+    measure(state, host, block, false);
 }
 } // namespace
 
