@@ -132,14 +132,10 @@ int QZ_VoiceWorkerPool::usableCores()
 
 int QZ_VoiceWorkerPool::shareBegin(int executor, int executors, int jobs)
 {
-    if (executor <= 0 || executors <= 1)
-        return 0;
-    // Once every executor has two jobs or more, the caller's share is one job longer than an
-    // even split: a worker begins later (the hand-over) and colder (the call's values come from
-    // the caller's core), and the caller used to wait for it at the end of every batch.
-    const int even = (jobs + executors - 1) / executors;
-    const int callerJobs = std::min(jobs, even + (jobs >= 2 * executors ? 1 : 0));
-    return callerJobs + (executor - 1) * (jobs - callerJobs) / (executors - 1);
+    // An even split. A job more for the caller (a worker starts later and colder) saves about 2%
+    // with light voices, but with voices that cost more than the worker's start-up the caller
+    // becomes the one waited for, and heavy voices are where MultiCore matters.
+    return executor * jobs / executors;
 }
 
 bool QZ_VoiceWorkerPool::claim(int share, std::uint32_t generation, std::uint64_t& claimed)

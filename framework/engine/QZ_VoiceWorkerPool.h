@@ -4,11 +4,10 @@
 // through atomic words, wakes the workers only when they sleep, takes jobs itself as well and
 // returns when every job is done: no lock, no allocation, and no system call except the
 // wake-up and, while a worker's last job is late, a yield of the core (the worker may share it).
-// Each executor has a share of the batch (contiguous, by count, the caller's one job longer once
-// there are enough), so a voice stays on one core from call to call while the voices do not
-// change; a share runs whole and in order on its executor, or on the caller when its worker has
-// not taken it by the time the caller's own is done (the job function then runs on the caller
-// for that executor). While a host block is open the
+// Each executor has a share of the batch (contiguous, by count), so a voice stays on one core
+// from call to call while the voices do not change; a share runs whole and in order on its
+// executor, or on the caller when its worker has not taken it by the time the caller's own is done
+// (the job function then runs on the caller for that executor). While a host block is open the
 // workers wait for the next batch without a system call; once it is over they sleep until the
 // next one, after a spin far shorter than a block's period.
 #pragma once
@@ -75,7 +74,7 @@ public:
     ShareRun lastRun(int executor) const { return runs[executor]; }
 
     // The first job of executor `executor`'s share of a batch of `shared` jobs; its share
-    // ends where the next executor's begins. The caller's share (executor 0) is the longest.
+    // ends where the next executor's begins.
     static int shareBegin(int executor, int executors, int shared);
 
     // The cores this process may run on (its affinity), at least 1.

@@ -158,39 +158,6 @@ BOOST_DATA_TEST_CASE(everyJobRunsOnceForItsShare_andTheCallersLastJobLast, boost
     }
 }
 
-namespace
-{
-struct SplitRow
-{
-    int executors;
-    int jobs;
-    std::vector<int> sizes; // per executor, the caller's first
-};
-std::ostream& operator<<(std::ostream& os, const SplitRow& r)
-{
-    return os << r.executors << " executors, " << r.jobs << " jobs";
-}
-const SplitRow kSplitRows[] = {
-    {2, 16, {9, 7}}, {2, 15, {9, 6}},  {2, 4, {3, 1}},        {2, 3, {2, 1}},
-    {2, 1, {1, 0}},  {2, 0, {0, 0}},   {4, 16, {5, 3, 4, 4}}, {3, 5, {2, 1, 2}},
-    {1, 9, {9}},     {16, 40, {4, 2, 2, 3, 2, 3, 2, 2, 3, 2, 3, 2, 2, 3, 2, 3}},
-};
-} // namespace
-
-// The caller's share is one job longer once every executor has two: a worker's starts later and
-// colder. The shares still cover every job once, the workers' within one job of each other.
-BOOST_DATA_TEST_CASE(theCallersShare_isOneJobLongerOnceEveryExecutorHasTwo, boost::unit_test::data::make(kSplitRows), row)
-{
-    std::vector<int> sizes;
-    for (int e = 0; e < row.executors; ++e)
-    {
-        const int begin = QZ_VoiceWorkerPool::shareBegin(e, row.executors, row.jobs);
-        const int end = e + 1 == row.executors ? row.jobs : QZ_VoiceWorkerPool::shareBegin(e + 1, row.executors, row.jobs);
-        sizes.push_back(end - begin);
-    }
-    BOOST_TEST(sizes == row.sizes, boost::test_tools::per_element());
-}
-
 BOOST_AUTO_TEST_CASE(aBatchForSleepingWorkers_wakesThem)
 {
     Record r;
@@ -209,8 +176,8 @@ BOOST_AUTO_TEST_CASE(aBatchForSleepingWorkers_wakesThem)
         pool.closeBlock();
         for (int j = 0; j < 8; ++j)
             BOOST_TEST_REQUIRE(r.runs[j] == 1);
-        const bool offCaller = r.thread[6] != std::this_thread::get_id();
-        BOOST_TEST(taken == (offCaller ? 8 - QZ_VoiceWorkerPool::shareBegin(1, 2, 8) : 0));
+        const bool offCaller = r.thread[4] != std::this_thread::get_id();
+        BOOST_TEST(taken == (offCaller ? 4 : 0));
         workerRan = workerRan || offCaller;
     }
     if (QZ_VoiceWorkerPool::usableCores() > 1)
