@@ -1,12 +1,16 @@
 // Costs of the engine's per-chunk work: a circuit running its children with ramped controller
-// lanes, a child's on/off crossfade, and the note scheduler's queue and allocation.
+// lanes, a child's on/off crossfade, the note scheduler's queue and allocation, and the
+// MultiCore worker pool's hand-over alone (jobs that touch no shared data).
 #include "QZ_AudioMan.h"
 #include "QZ_AudioObject.h"
 #include "QZ_CircuitObject.h"
 #include "QZ_ProcessState.h"
+#include "QZ_VoiceWorkerPool.h"
 #include "note_scheduler.h"
 
 #include <benchmark/benchmark.h>
+
+#include <cstdint>
 
 namespace
 {
@@ -96,6 +100,45 @@ void BM_schedulerChord(benchmark::State& s)
     }
 }
 BENCHMARK(BM_schedulerChord);
+
+// A job of about as much work as one held voice of the default sound in a 64-sample call: a
+// chain of dependent multiplications, on a line of the executor's own.
+struct alignas(64) JobSink
+{
+    float value = 1.0f;
+};
+JobSink jobSinks[QZ_VoiceWorkerPool::kMaxWorkers + 1];
+
+void spinJob(void* /*context*/, int /*job*/, int executor)
+{
+    float x = jobSinks[executor].value;
+    for (int i = 0; i < 400; ++i)
+        x = x * 0.999999f + 1e-7f;
+    jobSinks[executor].value = x;
+}
+
+// range(0): jobs per batch; range(1): 0 all on the calling thread, 1 shared with one worker.
+// With one worker the batch's ideal is half the time alone; the rest is the hand-over (the
+// wake-free spin, the claim and the wait for the last job). Pin it to two cores:
+// taskset -c 0,1 build/tools/zq_bench_engine --benchmark_filter=workerPool
+void BM_workerPoolBatch(benchmark::State& s)
+{
+    const int jobs = static_cast<int>(s.range(0));
+    const bool shared = s.range(1) != 0;
+    QZ_VoiceWorkerPool pool(1, &spinJob, nullptr, nullptr);
+    pool.openBlock();
+    for (auto _ : s)
+    {
+        if (shared)
+            pool.runBatch(jobs);
+        else
+            pool.runAlone(jobs);
+    }
+    pool.closeBlock();
+    benchmark::DoNotOptimize(jobSinks[0].value);
+    benchmark::DoNotOptimize(jobSinks[1].value);
+}
+BENCHMARK(BM_workerPoolBatch)->ArgNames({"jobs", "worker"})->ArgsProduct({{2, 16}, {0, 1}})->UseRealTime();
 } // namespace
 
 BENCHMARK_MAIN();
