@@ -10,8 +10,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdint>
-
 namespace
 {
 class Gain : public QZ_AudioObject

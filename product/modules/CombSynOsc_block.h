@@ -135,9 +135,8 @@ inline int source(const CombSynOscGlobals* params, int port)
     {
         c.vib = cell(params, kOscVtoD) * 0.005f * m(kOscVtoS, last);
         c.pitchBase = c.vib + cell(params, kOscTune) + 76.0f;
-    }
-    if (c.pitchShared)
         c.dampBase = cell(params, kOscVtoD) * 0.36f * m(kOscVtoS, 0) + cell(params, kOscTune) + 76.0f;
+    }
 }
 
 // The call's shared values when the circuit lends room for them (filled at the first voice),
