@@ -1,6 +1,7 @@
 // Costs of the engine's per-chunk work: a circuit running its children with ramped controller
-// lanes, a child's on/off crossfade, the note scheduler's queue and allocation, and the
-// MultiCore worker pool's hand-over alone (jobs that touch no shared data).
+// lanes, a child's on/off crossfade, the note scheduler's queue and allocation, the MultiCore
+// worker pool's hand-over alone (jobs that touch no shared data) and a cache line's round trip
+// between two cores.
 #include "QZ_AudioMan.h"
 #include "QZ_AudioObject.h"
 #include "QZ_CircuitObject.h"
@@ -8,7 +9,11 @@
 #include "QZ_VoiceWorkerPool.h"
 #include "note_scheduler.h"
 
+#include <atomic>
 #include <benchmark/benchmark.h>
+#include <cstdint>
+#include <emmintrin.h>
+#include <thread>
 
 namespace
 {
@@ -137,6 +142,42 @@ void BM_workerPoolBatch(benchmark::State& s)
     benchmark::DoNotOptimize(jobSinks[1].value);
 }
 BENCHMARK(BM_workerPoolBatch)->ArgNames({"jobs", "worker"})->ArgsProduct({{2, 16}, {0, 1}})->UseRealTime();
+
+// One cache line handed to another thread and back: what every hand-over of a batch and every
+// line the two cores both write costs. Between cores that share a cache it is of the order of
+// 100 ns; between dies or sockets, or virtual cores that a hypervisor places that way, several
+// times as much, and MultiCore then gains little. Run it under the same taskset as the render.
+void BM_coreRoundTrip(benchmark::State& s)
+{
+    alignas(64) static std::atomic<std::uint32_t> line{0};
+    alignas(64) static std::atomic<bool> stop{false};
+    line.store(0);
+    stop.store(false);
+    std::thread echo([] {
+        for (std::uint32_t seen = 0; !stop.load(std::memory_order_relaxed);)
+        {
+            const std::uint32_t now = line.load(std::memory_order_acquire);
+            if (now != seen && (now & 1u))
+            {
+                line.store(now + 1u, std::memory_order_release);
+                seen = now + 1u;
+            }
+            else
+                _mm_pause();
+        }
+    });
+    std::uint32_t next = 1;
+    for (auto _ : s)
+    {
+        line.store(next, std::memory_order_release);
+        while (line.load(std::memory_order_acquire) != next + 1u)
+            _mm_pause();
+        next += 2;
+    }
+    stop.store(true);
+    echo.join();
+}
+BENCHMARK(BM_coreRoundTrip)->UseRealTime();
 } // namespace
 
 BENCHMARK_MAIN();
