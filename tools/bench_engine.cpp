@@ -149,19 +149,15 @@ BENCHMARK(BM_workerPoolBatch)->ArgNames({"jobs", "worker"})->ArgsProduct({{2, 16
 // times as much, and MultiCore then gains little. Run it under the same taskset as the render.
 void BM_coreRoundTrip(benchmark::State& s)
 {
-    alignas(64) static std::atomic<std::uint32_t> line{0};
-    alignas(64) static std::atomic<bool> stop{false};
-    line.store(0);
-    stop.store(false);
-    std::thread echo([] {
-        for (std::uint32_t seen = 0; !stop.load(std::memory_order_relaxed);)
+    // An odd value asks, the next even one answers: the line stays even until the next ask.
+    alignas(64) std::atomic<std::uint32_t> line{0};
+    alignas(64) std::atomic<bool> stop{false};
+    std::thread echo([&] {
+        while (!stop.load(std::memory_order_relaxed))
         {
             const std::uint32_t now = line.load(std::memory_order_acquire);
-            if (now != seen && (now & 1u))
-            {
+            if (now & 1u)
                 line.store(now + 1u, std::memory_order_release);
-                seen = now + 1u;
-            }
             else
                 _mm_pause();
         }
