@@ -8,6 +8,7 @@
 #include "QZ_Platform.h"
 #include "QZ_PlatformClipboard.h"
 #include "QZ_PlatformDialogs.h"
+#include "QZ_PlatformMenus.h"
 #include "QZ_PlatformWindow.h"
 #include "QZ_PlatformWindowClass.h"
 #include "QZ_STD.h"
@@ -120,6 +121,7 @@ QZ_AGG_ViewMan::~QZ_AGG_ViewMan()
 {
     QZ_STD::trace("QZ_AGG_ViewMan::~QZ_AGG_ViewMan()");
     stopImageLoader();
+    dismissMenu();
     closeDialog();
     delete dialogProcedure;
     dialogProcedure = nullptr;
@@ -223,6 +225,9 @@ void QZ_AGG_ViewMan::forgetControl(QZ_ViewControl* control)
 {
     if (control && control == presetNameListener)
         presetNameListener = nullptr;
+    // A choice must not reach a control that is gone.
+    if (control && control == getMenuTarget())
+        dismissMenu();
     QZ_ViewMan::forgetControl(control);
 }
 
@@ -388,7 +393,21 @@ bool QZ_AGG_ViewMan::runMenu()
         const QZ_MenuItem* item = getMenuItem(i);
         items.push_back({item && item->text ? item->text : "", item ? item->flags : 0u});
     }
-    const int chosen = showPopupMenu(buildPopupMenu(items));
+    dismissMenu();
+    // The choice may come inside this call (scripted, or no display) or later from the host's
+    // run loop; either way it is dispatched and the menu ended in the same order.
+    menuTicket = -1;
+    const int ticket = QZ_Platform::Menus::popupLater(buildPopupMenu(items), getParentPlatformWindow(),
+                                                      QZ_Platform::cursorPosition(),
+                                                      [this](int chosen) { finishMenu(chosen); });
+    if (menuTicket == -1)
+        menuTicket = ticket;
+    return false;
+}
+
+void QZ_AGG_ViewMan::finishMenu(int chosen)
+{
+    menuTicket = 0;
     if (chosen > 0)
     {
         QZ_Point point = getMenuPoint();
@@ -396,8 +415,28 @@ bool QZ_AGG_ViewMan::runMenu()
         dispatchMenuCommand(getMenuTarget(), &point, head ? head->value : 0, chosen,
                             const_cast<QZ_MenuItem*>(getMenuItem(chosen)));
     }
-    endMenu();
-    return false;
+    // A command that opened the next menu owns the table now; its own end comes with its choice.
+    if (menuTicket == 0)
+        endMenu();
+}
+
+int QZ_AGG_ViewMan::beginMenu(QZ_ViewControl* target, const QZ_Point& point, int value)
+{
+    dismissMenu();
+    return QZ_ViewMan::beginMenu(target, point, value);
+}
+
+bool QZ_AGG_ViewMan::isMenuOpen() const
+{
+    return menuTicket > 0 && QZ_Platform::Menus::isOpen(menuTicket);
+}
+
+void QZ_AGG_ViewMan::dismissMenu()
+{
+    const int ticket = menuTicket;
+    menuTicket = 0;
+    if (ticket > 0)
+        QZ_Platform::Menus::dismiss(ticket);
 }
 
 int QZ_AGG_ViewMan::showPopupMenu(const QZ_Platform::Menu& menu)

@@ -66,8 +66,13 @@ public:
     std::string getClipboardText() override;
     void forgetControl(QZ_ViewControl* control) override;
     // Shows the menu table as a popup at the cursor; a chosen item goes to dispatchMenuCommand,
-    // then the menu ends. Answers false.
+    // then the menu ends. On a real display the user chooses after this returns (the host's
+    // run loop goes on meanwhile): the same two steps then follow the choice. Answers false.
     bool runMenu() override;
+    // A new menu table closes a menu still open (without a choice) first.
+    int beginMenu(QZ_ViewControl* target, const QZ_Point& point, int value) override;
+    // Whether a popup is still waiting for the user's choice.
+    bool isMenuOpen() const;
     // The base (the module is selected), then the Save Preset dialog.
     void showSavePresetDialog(const char* module) override;
     // A second press at the very same window point within the double-click time is a double
@@ -126,6 +131,9 @@ private:
     class DialogProcedure;
     friend class DialogProcedure;
     void forgetDialog(QZ_Platform::Dialog* dialog);
+    // The user's choice from the popup of runMenu (0: none).
+    void finishMenu(int chosen);
+    void dismissMenu();
 
     QZ_Rect bounds;
     std::int32_t reserved1 = 0;
@@ -139,6 +147,7 @@ private:
     DragStarter* dragStarter = nullptr;
     QZ_Platform::Dialog* openDialog = nullptr;
     DialogProcedure* dialogProcedure = nullptr;
+    int menuTicket = 0;
     QZ_ViewControl* presetNameListener = nullptr;
     char* textTarget = nullptr;
     int textLength = 0;

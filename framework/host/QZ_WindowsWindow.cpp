@@ -2,6 +2,7 @@
 #include "QZ_WindowsWindow.h"
 
 #include "QZ_AGG_Context.h"
+#include "QZ_AGG_SurfacePainter.h"
 #include "QZ_AGG_ViewMan.h"
 #include "QZ_DragDropWin.h"
 #include "QZ_Assert.h"
@@ -75,6 +76,8 @@ QZ_WindowsWindow::QZ_WindowsWindow(int newWidth, int newHeight, void* parent, QZ
         return;
     }
     window->setEventSink(this);
+    // Menus and dialogs on a real display are drawn as the editor draws.
+    window->setSurfacePainter(std::make_shared<QZ_AGG_SurfacePainter>());
     if (auto* context = dynamic_cast<QZ_AGG_Context*>(viewMan->getContext()))
         context->setWindow(window.get());
     window->startTimer(kTimerMilliseconds);

@@ -1,6 +1,8 @@
 // Popup menus: building entries and choosing from them.
 #include "QZ_PlatformMenus.h"
 
+#include "QZ_PlatformX11Menu.h"
+
 namespace QZ_Platform
 {
 namespace
@@ -150,6 +152,30 @@ int Menus::popup(const Menu& menu, Window* owner, PixelPoint screenPoint)
         return 0;
     const int command = installedChooser->choose(menu, owner, screenPoint);
     return menu.hasCommand(command) ? command : 0;
+}
+
+int Menus::popupLater(const Menu& menu, Window* owner, PixelPoint screenPoint, Done done)
+{
+    X11::dismissDesktopMenu(0);
+    if (!installedChooser)
+        if (X11::Connection* connection = X11::connectionOf(owner))
+            if (const int ticket = X11::openDesktopMenu(menu, *connection, screenPoint, done))
+                return ticket;
+    const int command = popup(menu, owner, screenPoint);
+    if (done)
+        done(command);
+    return 0;
+}
+
+void Menus::dismiss(int ticket)
+{
+    if (ticket != 0)
+        X11::dismissDesktopMenu(ticket);
+}
+
+bool Menus::isOpen(int ticket)
+{
+    return ticket != 0 && X11::isDesktopMenuOpen(ticket);
 }
 
 MenuChooser* Menus::setChooser(MenuChooser* chooser)

@@ -1,12 +1,14 @@
 // Popup menus. A Menu is a tree of entries (items with a command, separators, sub-menus) that
 // the caller builds and hands to Menus::popup, which answers the chosen command or 0 for none.
 // Who chooses is a MenuChooser: headless a ScriptedMenuChooser (by text path such as
-// "Gamma/dark" or by command), which also records every menu shown; without one nothing is
-// chosen. GUI thread only.
+// "Gamma/dark" or by command), which also records every menu shown. Without a chooser, a menu
+// owned by a window on a real display opens there (popupLater) and the user chooses with mouse
+// and keyboard while the host's run loop goes on; elsewhere nothing is chosen. GUI thread only.
 #pragma once
 
 #include "QZ_PlatformUiTypes.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -100,7 +102,20 @@ class Menus
 {
 public:
     // Shows the menu at the screen point, owned by the window; answers the chosen command or 0.
+    // Only a chooser answers here: a real display's menu needs popupLater.
     static int popup(const Menu& menu, Window* owner, PixelPoint screenPoint);
+
+    using Done = std::function<void(int command)>;
+    // Shows the menu and hands the chosen command (0 for none) to done, once: inside this call
+    // with a chooser or without a display, else from the owner's event handling when the user
+    // chose or closed it. The menu is copied. Opening another menu, or the owner's window
+    // closing, dismisses an open one without calling its done. Answers a ticket for dismiss,
+    // 0 when done has already run.
+    static int popupLater(const Menu& menu, Window* owner, PixelPoint screenPoint, Done done);
+    // Closes the menu of that ticket without calling its done; nothing when it has closed.
+    static void dismiss(int ticket);
+    // Whether the menu of that ticket is still open.
+    static bool isOpen(int ticket);
     // Installs a chooser (null: nothing is ever chosen) and returns the previous one.
     static MenuChooser* setChooser(MenuChooser* chooser);
 };

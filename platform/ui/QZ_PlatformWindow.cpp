@@ -2,6 +2,7 @@
 #include "QZ_PlatformWindow.h"
 
 #include "QZ_PlatformDragDrop.h"
+#include "QZ_PlatformSurfacePainter.h"
 
 #include <algorithm>
 #include <atomic>
@@ -261,5 +262,13 @@ bool Window::deliverKey(Key key, int modifiers)
 {
     currentInput.modifiers = modifiers;
     return sink_ ? sink_->keyDown(key, modifiers) : false;
+}
+SurfacePainter& Window::surfacePainter()
+{
+    for (Window* w = this; w; w = w->parent_)
+        if (w->painter_)
+            return *w->painter_;
+    static PlainSurfacePainter plain;
+    return plain;
 }
 } // namespace QZ_Platform

@@ -18,6 +18,8 @@
 
 namespace QZ_Platform
 {
+class SurfacePainter;
+
 // What the window reports. Points are in the window's pixels (negative or beyond the size
 // while the mouse is captured); modifiers are ModifierBit values, with kModifierContext set
 // for a press of the secondary button or while the system key is held.
@@ -119,6 +121,11 @@ public:
     const PixelMap& surface() const { return surface_; }
     // Saves what the window shows as an RGB PNG.
     bool saveScreenshot(const std::string& path) const;
+    // What draws the menus and dialogs this window owns on a real display (the editor's own
+    // drawing context); without one here or on a parent they are plain boxes.
+    void setSurfacePainter(std::shared_ptr<SurfacePainter> painter) { painter_ = std::move(painter); }
+    SurfacePainter& surfacePainter();
+
     // Every area present changed, in order.
     const std::vector<PixelRect>& presentLog() const { return presentLog_; }
     void clearPresentLog() { presentLog_.clear(); }
@@ -153,5 +160,6 @@ private:
     PixelRect pendingPaint_;
     PixelMap surface_{PixelOrder::BGRA};
     std::vector<PixelRect> presentLog_;
+    std::shared_ptr<SurfacePainter> painter_;
 };
 } // namespace QZ_Platform

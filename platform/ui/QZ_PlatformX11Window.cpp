@@ -2,123 +2,25 @@
 #include "QZ_PlatformX11Window.h"
 
 #include "QZ_Platform.h"
-#include "QZ_PlatformLibrary.h"
 #include "QZ_PlatformTimers.h"
+#include "QZ_PlatformX11Connection.h"
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/keysym.h>
 #include <poll.h>
 
-#include <type_traits>
+#include <algorithm>
 
 namespace QZ_Platform
 {
+using X11::ErrorTrap;
+using X11::xlib;
+
 namespace
 {
-// Xlib, opened when the first editor window needs it.
-struct Xlib
+std::vector<X11Window*>& liveWindows()
 {
-    decltype(&::XOpenDisplay) XOpenDisplay = nullptr;
-    decltype(&::XCloseDisplay) XCloseDisplay = nullptr;
-    decltype(&::XCreateWindow) XCreateWindow = nullptr;
-    decltype(&::XDestroyWindow) XDestroyWindow = nullptr;
-    decltype(&::XMapWindow) XMapWindow = nullptr;
-    decltype(&::XResizeWindow) XResizeWindow = nullptr;
-    decltype(&::XMoveWindow) XMoveWindow = nullptr;
-    decltype(&::XGetWindowAttributes) XGetWindowAttributes = nullptr;
-    decltype(&::XTranslateCoordinates) XTranslateCoordinates = nullptr;
-    decltype(&::XSetInputFocus) XSetInputFocus = nullptr;
-    decltype(&::XCreateGC) XCreateGC = nullptr;
-    decltype(&::XFreeGC) XFreeGC = nullptr;
-    decltype(&::XCreateImage) XCreateImage = nullptr;
-    decltype(&::XPutImage) XPutImage = nullptr;
-    decltype(&::XFlush) XFlush = nullptr;
-    decltype(&::XSync) XSync = nullptr;
-    decltype(&::XSetErrorHandler) XSetErrorHandler = nullptr;
-    decltype(&::XPending) XPending = nullptr;
-    decltype(&::XNextEvent) XNextEvent = nullptr;
-    decltype(&::XLookupKeysym) XLookupKeysym = nullptr;
-};
-
-// All of Xlib's functions, or null (with a debug line) when the library is missing.
-const Xlib* xlib()
-{
-    static const Xlib* const loaded = [] {
-        static LazyLibrary library("libX11.so.6");
-        static Xlib functions;
-        bool complete = true;
-        auto bind = [&](auto& slot, const char* name) {
-            slot = library.function<std::remove_pointer_t<std::remove_reference_t<decltype(slot)>>>(name);
-            complete = complete && slot;
-        };
-        bind(functions.XOpenDisplay, "XOpenDisplay");
-        bind(functions.XCloseDisplay, "XCloseDisplay");
-        bind(functions.XCreateWindow, "XCreateWindow");
-        bind(functions.XDestroyWindow, "XDestroyWindow");
-        bind(functions.XMapWindow, "XMapWindow");
-        bind(functions.XResizeWindow, "XResizeWindow");
-        bind(functions.XMoveWindow, "XMoveWindow");
-        bind(functions.XGetWindowAttributes, "XGetWindowAttributes");
-        bind(functions.XTranslateCoordinates, "XTranslateCoordinates");
-        bind(functions.XSetInputFocus, "XSetInputFocus");
-        bind(functions.XCreateGC, "XCreateGC");
-        bind(functions.XFreeGC, "XFreeGC");
-        bind(functions.XCreateImage, "XCreateImage");
-        bind(functions.XPutImage, "XPutImage");
-        bind(functions.XFlush, "XFlush");
-        bind(functions.XSync, "XSync");
-        bind(functions.XSetErrorHandler, "XSetErrorHandler");
-        bind(functions.XPending, "XPending");
-        bind(functions.XNextEvent, "XNextEvent");
-        bind(functions.XLookupKeysym, "XLookupKeysym");
-        return complete ? &functions : nullptr;
-    }();
-    return loaded;
+    static std::vector<X11Window*> windows;
+    return windows;
 }
-
-// Xlib's default error handler ends the process; while we make calls that may fail on a
-// foreign window, errors are only noted.
-int noteXError(Display*, XErrorEvent*)
-{
-    debugOutput("X11 request failed\n");
-    return 0;
-}
-
-class ErrorTrap
-{
-public:
-    explicit ErrorTrap(Display* display) : display_(display)
-    {
-        xlib()->XSync(display_, False);
-        previous_ = xlib()->XSetErrorHandler(&ErrorTrap::handler);
-        failed() = false;
-    }
-    ~ErrorTrap()
-    {
-        xlib()->XSync(display_, False);
-        xlib()->XSetErrorHandler(previous_);
-    }
-    bool anyFailed()
-    {
-        xlib()->XSync(display_, False);
-        return failed();
-    }
-
-private:
-    static bool& failed()
-    {
-        static bool flag = false;
-        return flag;
-    }
-    static int handler(Display* display, XErrorEvent* error)
-    {
-        failed() = true;
-        return noteXError(display, error);
-    }
-    Display* display_;
-    int (*previous_)(Display*, XErrorEvent*) = nullptr;
-};
 
 int modifiersOf(unsigned state)
 {
@@ -205,16 +107,6 @@ Key keyOf(KeySym sym)
 }
 } // namespace
 
-struct X11Window::Native
-{
-    Display* display = nullptr;
-    ::Window window = 0;
-    GC gc = nullptr;
-    Visual* visual = nullptr;
-    int depth = 0;
-    bool canPut = false;
-};
-
 std::unique_ptr<X11Window> X11Window::create(unsigned long parentWindow, int width, int height,
                                              const char* displayName)
 {
@@ -222,7 +114,7 @@ std::unique_ptr<X11Window> X11Window::create(unsigned long parentWindow, int wid
         return nullptr;
     if (!xlib())
         return nullptr;
-    auto native = std::make_unique<Native>();
+    auto native = std::make_unique<X11::Connection>();
     native->display = xlib()->XOpenDisplay(displayName);
     if (!native->display)
         return nullptr;
@@ -230,7 +122,7 @@ std::unique_ptr<X11Window> X11Window::create(unsigned long parentWindow, int wid
         ErrorTrap trap(native->display);
         XSetWindowAttributes attributes{};
         attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
-                                KeyPressMask | StructureNotifyMask | FocusChangeMask;
+                                KeyPressMask | StructureNotifyMask | FocusChangeMask | PropertyChangeMask;
         attributes.background_pixel = 0;
         native->window = xlib()->XCreateWindow(native->display, ::Window(parentWindow), 0, 0, unsigned(width),
                                                unsigned(height), 0, CopyFromParent, InputOutput,
@@ -249,7 +141,6 @@ std::unique_ptr<X11Window> X11Window::create(unsigned long parentWindow, int wid
                              info.visual->green_mask == 0xFF00 && info.visual->blue_mask == 0xFF;
             if (!native->canPut)
                 debugOutput("X11Window: the visual is not 8-bit TrueColor; nothing will be shown\n");
-            native->gc = xlib()->XCreateGC(native->display, native->window, 0, nullptr);
             xlib()->XMapWindow(native->display, native->window);
         }
     }
@@ -262,22 +153,35 @@ std::unique_ptr<X11Window> X11Window::create(unsigned long parentWindow, int wid
     return std::unique_ptr<X11Window>(new X11Window(std::move(native), width, height));
 }
 
-X11Window::X11Window(std::unique_ptr<Native> native, int width, int height)
-    : Window(nullptr, width, height, "X11Window", std::make_unique<ThreadTimer>()), native_(std::move(native))
+X11Window::X11Window(std::unique_ptr<X11::Connection> connection, int width, int height)
+    : Window(nullptr, width, height, "X11Window", std::make_unique<ThreadTimer>()), native_(std::move(connection))
 {
+    native_->owner = this;
+    liveWindows().push_back(this);
 }
 
 X11Window::~X11Window()
 {
     stopTimer();
+    auto& live = liveWindows();
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
     {
         // The host may have destroyed its window, and ours with it, already.
         ErrorTrap trap(native_->display);
-        if (native_->gc)
-            xlib()->XFreeGC(native_->display, native_->gc);
+        native_->closing();
         xlib()->XDestroyWindow(native_->display, native_->window);
     }
     xlib()->XCloseDisplay(native_->display);
+}
+
+X11::Connection& X11Window::connection()
+{
+    return *native_;
+}
+
+const std::vector<X11Window*>& X11Window::openWindows()
+{
+    return liveWindows();
 }
 
 unsigned long X11Window::nativeWindow() const
@@ -328,21 +232,7 @@ void X11Window::focus()
 
 void X11Window::surfaceChanged(const PixelRect& area)
 {
-    if (!native_->canPut || surface().empty())
-        return;
-    // The image borrows the surface's pixels (BGRA in memory = 0xAARRGGBB little-endian).
-    XImage* image = xlib()->XCreateImage(
-        native_->display, native_->visual, unsigned(native_->depth), ZPixmap, 0,
-        reinterpret_cast<char*>(const_cast<std::uint8_t*>(surface().bits())), unsigned(surface().width()),
-        unsigned(surface().height()), 32, int(surface().stride()));
-    if (!image)
-        return;
-    image->byte_order = LSBFirst;
-    xlib()->XPutImage(native_->display, native_->window, native_->gc, image, area.x, area.y, area.x, area.y,
-              unsigned(area.width), unsigned(area.height));
-    image->data = nullptr;
-    XDestroyImage(image);
-    xlib()->XFlush(native_->display);
+    native_->putPicture(native_->window, surface(), area);
 }
 
 void X11Window::handleEvent(const void* raw)
@@ -387,8 +277,7 @@ int X11Window::processEvents()
     {
         XEvent event;
         xlib()->XNextEvent(native_->display, &event);
-        if (event.xany.window == native_->window)
-            handleEvent(&event);
+        native_->dispatch(event);
         ++count;
     }
     if (!pendingPaint().empty())
@@ -420,4 +309,227 @@ void X11Window::runFor(unsigned milliseconds)
     }
     processEvents();
 }
+
+// --- the connection ---------------------------------------------------------------------------------
+
+namespace X11
+{
+void Connection::addClient(::Window target, Client* client)
+{
+    clients_.push_back({target, client});
+}
+
+void Connection::removeClient(Client* client)
+{
+    std::erase_if(clients_, [client](const Registration& r) { return r.client == client; });
+}
+
+void Connection::removeClient(::Window target, Client* client)
+{
+    std::erase_if(clients_, [&](const Registration& r) { return r.client == client && r.target == target; });
+}
+
+void Connection::noteTime(const XEvent& event)
+{
+    switch (event.type)
+    {
+    case KeyPress:
+    case KeyRelease:
+        lastEventTime = event.xkey.time;
+        break;
+    case ButtonPress:
+    case ButtonRelease:
+        lastEventTime = event.xbutton.time;
+        break;
+    case MotionNotify:
+        lastEventTime = event.xmotion.time;
+        break;
+    case PropertyNotify:
+        lastEventTime = event.xproperty.time;
+        break;
+    case EnterNotify:
+    case LeaveNotify:
+        lastEventTime = event.xcrossing.time;
+        break;
+    default:
+        break;
+    }
+}
+
+void Connection::dispatch(XEvent& event)
+{
+    noteTime(event);
+    // An input method may take key events for itself (composing a letter).
+    if (xlib()->XFilterEvent(&event, None))
+        return;
+    // A client may remove itself (or others) while it handles the event: walk a copy, and ask
+    // each one only while it is still registered.
+    const std::vector<Registration> snapshot = clients_;
+    for (const Registration& r : snapshot)
+    {
+        if (r.target != event.xany.window)
+            continue;
+        const bool stillThere = std::any_of(clients_.begin(), clients_.end(), [&](const Registration& live) {
+            return live.client == r.client && live.target == r.target;
+        });
+        if (stillThere && r.client->handleXEvent(event))
+            return;
+    }
+    if (event.xany.window == window && owner)
+        owner->handleEvent(&event);
+}
+
+bool Connection::pumpUntil(const std::function<bool()>& done, unsigned timeoutMs,
+                           const std::function<bool(const XEvent&)>& accept)
+{
+    struct Picker
+    {
+        const std::function<bool(const XEvent&)>* accept;
+        static Bool pick(Display*, XEvent* event, XPointer self)
+        {
+            return (*reinterpret_cast<Picker*>(self)->accept)(*event) ? True : False;
+        }
+    } picker{&accept};
+    const std::uint64_t end = monotonicMilliseconds() + timeoutMs;
+    xlib()->XFlush(display);
+    while (!done())
+    {
+        XEvent event;
+        if (xlib()->XCheckIfEvent(display, &event, &Picker::pick, reinterpret_cast<XPointer>(&picker)))
+        {
+            dispatch(event);
+            continue;
+        }
+        const std::uint64_t now = monotonicMilliseconds();
+        if (now >= end)
+            break;
+        pollfd watch{ConnectionNumber(display), POLLIN, 0};
+        const std::uint64_t left = end - now;
+        poll(&watch, 1, int(left < 10 ? left : 10));
+    }
+    return done();
+}
+
+void Connection::putPicture(::Window target, const PixelMap& picture, const PixelRect& area)
+{
+    if (!canPut || picture.empty() || area.empty())
+        return;
+    const PixelRect part = intersectRects(area, picture.bounds());
+    if (part.empty())
+        return;
+    // Windows take BGRA (0xAARRGGBB little-endian); other pictures are converted first.
+    PixelMap converted(PixelOrder::BGRA);
+    const PixelMap* shown = &picture;
+    if (picture.order() != PixelOrder::BGRA)
+    {
+        converted.resize(picture.width(), picture.height());
+        copyPixels(picture, part, converted, part);
+        shown = &converted;
+    }
+    if (!pictureGc_)
+        pictureGc_ = xlib()->XCreateGC(display, window, 0, nullptr);
+    XImage* image = xlib()->XCreateImage(display, visual, unsigned(depth), ZPixmap, 0,
+                                         reinterpret_cast<char*>(const_cast<std::uint8_t*>(shown->bits())),
+                                         unsigned(shown->width()), unsigned(shown->height()), 32,
+                                         int(shown->stride()));
+    if (!image)
+        return;
+    image->byte_order = LSBFirst;
+    xlib()->XPutImage(display, target, pictureGc_, image, part.x, part.y, part.x, part.y, unsigned(part.width),
+                      unsigned(part.height));
+    image->data = nullptr;
+    XDestroyImage(image);
+    xlib()->XFlush(display);
+}
+
+::Window Connection::createPopup(int x, int y, int width, int height, long eventMask, bool overrideRedirect)
+{
+    ErrorTrap trap(display);
+    XSetWindowAttributes attributes{};
+    attributes.event_mask = eventMask;
+    attributes.override_redirect = overrideRedirect ? True : False;
+    attributes.background_pixel = 0;
+    attributes.save_under = overrideRedirect ? True : False;
+    ::Window made = xlib()->XCreateWindow(display, DefaultRootWindow(display), x, y, unsigned(std::max(width, 1)),
+                                          unsigned(std::max(height, 1)), 0, CopyFromParent, InputOutput,
+                                          CopyFromParent,
+                                          CWEventMask | CWOverrideRedirect | CWBackPixel | CWSaveUnder,
+                                          &attributes);
+    if (trap.anyFailed())
+        return 0;
+    if (made && !overrideRedirect)
+    {
+        if (const ::Window top = topLevel())
+            xlib()->XSetTransientForHint(display, made, top);
+        XWindowAttributes info{};
+        // Without the editor's visual pictures cannot be shown as they are.
+        if (xlib()->XGetWindowAttributes(display, made, &info) && info.visual != visual)
+            debugOutput("X11: a dialog window has another visual than the editor\n");
+    }
+    return made;
+}
+
+::Window Connection::topLevel() const
+{
+    ::Window current = window;
+    for (int depth = 0; depth < 64; ++depth)
+    {
+        ::Window root = 0;
+        ::Window parent = 0;
+        ::Window* children = nullptr;
+        unsigned count = 0;
+        if (!xlib()->XQueryTree(display, current, &root, &parent, &children, &count))
+            return 0;
+        if (children)
+            xlib()->XFree(children);
+        if (parent == root || parent == 0)
+            return current;
+        current = parent;
+    }
+    return current;
+}
+
+PixelRect Connection::screenArea() const
+{
+    return {0, 0, DisplayWidth(display, DefaultScreen(display)), DisplayHeight(display, DefaultScreen(display))};
+}
+
+bool Connection::queryPointer(int& rootX, int& rootY, unsigned& state) const
+{
+    ::Window root = 0;
+    ::Window child = 0;
+    int x = 0;
+    int y = 0;
+    return xlib()->XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rootX, &rootY, &x, &y,
+                                 &state) != 0;
+}
+
+void Connection::closing()
+{
+    // Clients leave while they are told; each is told once.
+    while (!clients_.empty())
+    {
+        Client* client = clients_.front().client;
+        removeClient(client);
+        client->connectionClosing();
+    }
+    if (pictureGc_)
+        xlib()->XFreeGC(display, pictureGc_);
+    pictureGc_ = nullptr;
+}
+
+Connection* connectionOf(Window* window)
+{
+    for (Window* w = window; w; w = w->parent())
+        if (auto* x11 = dynamic_cast<X11Window*>(w))
+            return &x11->connection();
+    return nullptr;
+}
+
+Connection* latestConnection()
+{
+    const auto& live = liveWindows();
+    return live.empty() ? nullptr : &live.back()->connection();
+}
+} // namespace X11
 } // namespace QZ_Platform

@@ -8,9 +8,15 @@
 #include "QZ_PlatformWindow.h"
 
 #include <memory>
+#include <vector>
 
 namespace QZ_Platform
 {
+namespace X11
+{
+class Connection;
+}
+
 class X11Window : public Window
 {
 public:
@@ -32,13 +38,18 @@ public:
     PixelPoint screenOrigin() const override;
     void focus() override;
 
+    // For the desktop backends of this window (QZ_PlatformX11Connection.h).
+    X11::Connection& connection();
+    // Live editor windows, oldest first.
+    static const std::vector<X11Window*>& openWindows();
+
 protected:
     void surfaceChanged(const PixelRect& area) override;
 
 private:
-    struct Native;
-    X11Window(std::unique_ptr<Native> native, int width, int height);
+    friend class X11::Connection;
+    X11Window(std::unique_ptr<X11::Connection> connection, int width, int height);
     void handleEvent(const void* event);
-    std::unique_ptr<Native> native_;
+    std::unique_ptr<X11::Connection> native_;
 };
 } // namespace QZ_Platform
