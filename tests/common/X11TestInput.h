@@ -183,4 +183,18 @@ inline std::vector<::Window> mappedTopLevels(Display* display)
         XFree(children);
     return found;
 }
+// A mapped top-level window whose WM_NAME is that text, or 0.
+inline ::Window findTopLevel(Display* display, const char* name)
+{
+    for (::Window w : mappedTopLevels(display))
+    {
+        char* title = nullptr;
+        const bool same = XFetchName(display, w, &title) && title && std::string(title) == name;
+        if (title)
+            XFree(title);
+        if (same)
+            return w;
+    }
+    return 0;
+}
 } // namespace TestX

@@ -101,6 +101,12 @@ Session::Session(const std::string& dataFolder, const std::string& work) : host(
     open(dataFolder, work);
 }
 
+Session::Session(const std::string& dataFolder, const std::string& work, unsigned long x11HostWindow)
+    : host(std::make_unique<Host>()), x11Parent(x11HostWindow)
+{
+    open(dataFolder, work);
+}
+
 Session::~Session()
 {
     close();
@@ -123,24 +129,34 @@ void Session::open(const std::string& dataFolder, const std::string& work)
     Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, kBlock, 44100.0};
     processor->setupProcessing(setup);
     processor->setActive(true);
+    openEditor();
+}
+
+bool Session::openEditor()
+{
     plugView = static_cast<QZ_VST3_ViewInterface*>(processor->createView("editor"));
     if (!plugView)
     {
         problem = "the controller has no editor";
-        return;
+        return false;
     }
     plugView->setFrame(&host->frame);
-    if (plugView->attached(reinterpret_cast<void*>(host->window.handle()), kPlatformTypeHWND) != kResultOk)
+    const bool attached =
+        x11Parent != 0
+            ? plugView->attached(reinterpret_cast<void*>(x11Parent), kPlatformTypeX11EmbedWindowID) == kResultOk
+            : plugView->attached(reinterpret_cast<void*>(host->window.handle()), kPlatformTypeHWND) == kResultOk;
+    if (!attached)
     {
         problem = "the editor does not attach";
-        return;
+        return false;
     }
     opened = plugView->getWindow() && plugView->getAggViewMan();
     if (!opened)
         problem = "the editor has no window";
+    return opened;
 }
 
-void Session::close()
+void Session::closeEditor()
 {
     if (plugView)
     {
@@ -148,6 +164,33 @@ void Session::close()
         plugView->release();
         plugView = nullptr;
     }
+    opened = false;
+}
+
+bool Session::reopenEditor()
+{
+    closeEditor();
+    return processor && openEditor();
+}
+
+QZ_Platform::Window* Session::platformWindow() const
+{
+    return plugView && plugView->getWindow() ? plugView->getWindow()->getWindow() : nullptr;
+}
+
+vst3host::PlugFrame& Session::frame() const
+{
+    return host->frame;
+}
+
+vst3host::ComponentHandler& Session::handler() const
+{
+    return host->handler;
+}
+
+void Session::close()
+{
+    closeEditor();
     if (processor)
     {
         processor->setActive(false);
@@ -207,8 +250,12 @@ bool Session::windowRect(const QZ_ViewControl* control, int& x, int& y, int& w, 
 float Session::parameter(const char* module, const char* name) const
 {
     QZ_AudioMan* man = audioMan();
-    QZ_ParameterInfo* info = man ? man->findParameter(module, name) : nullptr;
-    if (!info)
+    return parameter(man ? man->findParameter(module, name) : nullptr);
+}
+
+float Session::parameter(const QZ_ParameterInfo* info) const
+{
+    if (!info || !processor)
         return std::numeric_limits<float>::quiet_NaN();
     // The engine with the editor's edits taken, as the next block would take them.
     float value = 0.0f;

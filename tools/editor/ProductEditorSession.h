@@ -18,9 +18,16 @@ class QZ_AudioMan;
 class QZ_VST3_Processor;
 class QZ_VST3_ViewInterface;
 class QZ_ViewControl;
+struct QZ_ParameterInfo;
 namespace QZ_Platform
 {
 class HeadlessWindow;
+class Window;
+}
+namespace vst3host
+{
+class ComponentHandler;
+class PlugFrame;
 }
 
 namespace ZelquorinEditor
@@ -37,6 +44,9 @@ class Session
 public:
     // Opens the editor at once; ok() tells whether it opened.
     Session(const std::string& dataFolder, const std::string& work);
+    // Opens it inside that X window of the display $DISPLAY names, as a Linux host does: the
+    // host's run loop is frame().runFor, and input comes from the X server.
+    Session(const std::string& dataFolder, const std::string& work, unsigned long x11HostWindow);
     ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
@@ -50,7 +60,16 @@ public:
     QZ_AGG_ViewMan* viewMan() const;
     QZ_VST3_ViewInterface* view() const { return plugView; }
     QZ_AudioMan* audioMan() const;
+    // The headless host window's editor (sessions without a display only).
     QZ_Platform::HeadlessWindow& window() const;
+    // The editor's platform window, either kind.
+    QZ_Platform::Window* platformWindow() const;
+    vst3host::PlugFrame& frame() const;
+    vst3host::ComponentHandler& handler() const;
+    // Closes the editor as a host does (removed, release); the processor stays. reopen opens
+    // it again in the same host window.
+    void closeEditor();
+    bool reopenEditor();
     // The skin control of that name, or null.
     QZ_ViewControl* find(const char* name) const;
     // A control's rectangle in window pixels (its own bounds are in its parent's frame).
@@ -58,6 +77,7 @@ public:
     // The live value of a parameter by module and short name (NaN when there is none), with
     // the editor's edits taken as the next block takes them.
     float parameter(const char* module, const char* name) const;
+    float parameter(const QZ_ParameterInfo* info) const;
 
     // --- input, in window pixels ---------------------------------------------------------
     void click(int x, int y, int modifiers = 0);
@@ -89,6 +109,7 @@ public:
 
 private:
     void open(const std::string& dataFolder, const std::string& work);
+    bool openEditor();
     void close();
 
     struct Host;
@@ -96,6 +117,7 @@ private:
     QZ_VST3_Processor* processor = nullptr;
     QZ_VST3_ViewInterface* plugView = nullptr;
     bool opened = false;
+    unsigned long x11Parent = 0;
     std::string problem;
     float heldCpuLoad = -1.0f;
 };
