@@ -412,10 +412,15 @@ void DesktopDialog::setHints()
 
 void DesktopDialog::openInputMethod()
 {
-    // Without an input method (none runs, or the locale has none) keys are looked up plainly.
+    // XMODIFIERS names the user's input method; Xlib reads it only when asked to. Without one
+    // (none runs, or the locale has none) keys are looked up plainly.
+    xlib()->XSetLocaleModifiers("");
     inputMethod_ = xlib()->XOpenIM(connection_->display, nullptr, nullptr, nullptr);
     if (!inputMethod_)
+    {
+        debugOutput("X11 dialog: no input method opens; keys are looked up plainly\n");
         return;
+    }
     inputContext_ = xlib()->XCreateIC(inputMethod_, XNInputStyle, long(XIMPreeditNothing | XIMStatusNothing),
                                       XNClientWindow, window_, XNFocusWindow, window_, nullptr);
     if (!inputContext_)

@@ -5,6 +5,7 @@
 #include "QZ_PlatformX11Dialog.h"
 #include "QZ_PlatformX11Window.h"
 #include "PrivateXServer.h"
+#include "ScopedEnv.h"
 #include "X11TestInput.h"
 
 #include <boost/test/data/test_case.hpp>
@@ -173,6 +174,8 @@ struct KeyCase
     int button;
     int itemId;
     const char* expected;
+    // XMODIFIERS names an input method that does not run: keys are looked up without one.
+    bool withoutInputMethod = false;
 };
 
 std::ostream& operator<<(std::ostream& out, const KeyCase& c)
@@ -184,6 +187,9 @@ const KeyCase keyCases[] = {
     {"typed UTF-8 arrives as Windows-1252, Return presses OK", kDialogEnterTextLine, "",
      [](TestX::Input& in) { in.type("Gr\xC3\xBCn \xC3\xA9"), in.key(XK_Return); }, kDialogItemOk, kDialogItemText,
      "Gr\xFCn \xE9"},
+    {"without an input method typing still arrives as Windows-1252", kDialogEnterTextLine, "",
+     [](TestX::Input& in) { in.type("Gr\xC3\xBCn \xC3\xA9"), in.key(XK_Return); }, kDialogItemOk, kDialogItemText,
+     "Gr\xFCn \xE9", true},
     {"program text is shown with the caret at its end", kDialogEnterTextLine, "abc",
      [](TestX::Input& in) { in.type("d"), in.key(XK_Return); }, kDialogItemOk, kDialogItemText, "abcd"},
     {"Escape presses Cancel", kDialogEnterTextLine, "keep",
@@ -244,9 +250,14 @@ BOOST_DATA_TEST_CASE_F(EditorFixture, keys_editAndAnswerTheDialog, boost::unit_t
 {
     const int windowsBefore = editorWindows();
     const auto before = TestX::mappedTopLevels(display);
+    ScopedEnv modifiers("XMODIFIERS", c.withoutInputMethod ? "@im=none-running" : nullptr);
+    traced.clear();
+    const DebugSink sink = setDebugSink(&traceInto);
     Recorder procedure;
     Dialog* dialog = Dialogs::openModeless(c.templateId, editor.get(), &procedure);
+    setDebugSink(sink);
     BOOST_TEST_REQUIRE(dialog);
+    BOOST_TEST((traced.find("no input method") != std::string::npos) == c.withoutInputMethod);
     dialog->setItemText(kDialogItemText, c.initial);
     const ::Window shown = waitForDialog(before);
     BOOST_TEST_REQUIRE(shown != 0u);
