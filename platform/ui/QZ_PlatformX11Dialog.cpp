@@ -114,7 +114,7 @@ std::size_t breakAt(const std::string& text, std::size_t p)
     return text[p] == '\n' ? 1 : 0;
 }
 
-// Caret steps never stop inside "\r\n".
+// The caret never stops inside "\r\n".
 std::size_t previousPosition(const std::string& text, std::size_t p)
 {
     if (p == 0)
@@ -213,7 +213,7 @@ private:
     void press(int id);
     int slotAt(int x, int y) const;
     int defaultButton() const;
-    void moveFocus(int step);
+    void moveFocus(int direction);
     void setFocus(int index);
 
     std::string textOf(const Slot& slot) const;
@@ -612,14 +612,14 @@ int DesktopDialog::defaultButton() const
     return kDialogItemOk;
 }
 
-void DesktopDialog::moveFocus(int step)
+void DesktopDialog::moveFocus(int direction)
 {
     // Edits and buttons take focus, in tab order, round the end.
     const int n = int(slots_.size());
-    const int start = focus_ >= 0 ? focus_ : (step > 0 ? n - 1 : 0);
+    const int start = focus_ >= 0 ? focus_ : (direction > 0 ? n - 1 : 0);
     for (int k = 1; k <= n; ++k)
     {
-        const int i = ((start + step * k) % n + n) % n;
+        const int i = ((start + direction * k) % n + n) % n;
         if (isEdit(slots_[std::size_t(i)].kind) || isButton(slots_[std::size_t(i)].kind))
         {
             setFocus(i);

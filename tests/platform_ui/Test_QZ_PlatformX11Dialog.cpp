@@ -473,8 +473,8 @@ void answerPresetExists(Answer answer, std::atomic<bool>& done)
 }
 } // namespace
 
-BOOST_DATA_TEST_CASE_F(EditorFixture, presetExists_answersTheButtonTheUserChose, boost::unit_test::data::make(modalCases),
-                       c)
+BOOST_DATA_TEST_CASE_F(EditorFixture, presetExists_answersTheButtonTheUserChose,
+                       boost::unit_test::data::make(modalCases), c)
 {
     const int windowsBefore = editorWindows();
     EventCount clicks;
