@@ -3,6 +3,7 @@
 
 #include "QZ_PlatformDialogTemplates.h"
 #include "QZ_PlatformWindow.h"
+#include "QZ_PlatformX11Dialog.h"
 
 #include <algorithm>
 
@@ -71,6 +72,8 @@ bool Dialog::setItemText(int id, std::string_view text)
         if (item.id == id && id != -1)
         {
             item.text = std::string(text);
+            if (view_)
+                view_->itemTextChanged(id);
             return true;
         }
     return false;
@@ -81,7 +84,16 @@ bool Dialog::focusItem(int id)
     if (!hasItem(id))
         return false;
     focused_ = id;
+    if (view_)
+        view_->focusChanged();
     return true;
+}
+
+void Dialog::setPosition(PixelPoint position)
+{
+    position_ = position;
+    if (view_)
+        view_->positionChanged();
 }
 
 void Dialog::end(int result)
@@ -177,12 +189,20 @@ int Dialogs::runModal(int templateId, Window* parent, DialogHandler* handler)
     openList().push_back(&dialog);
     if (handler)
         handler->dialogOpened(dialog);
-    DialogResponder* responder = installedResponder ? installedResponder : &defaultResponder;
-    for (int round = 0; round < kMaxModalAnswers && dialog.open_ && !dialog.ended_; ++round)
-        if (!pressButton(dialog, responder->answerModal(dialog)))
-            break;
+    if (dialog.open_ && !installedResponder)
+        dialog.view_ = X11::openDesktopDialog(dialog);
+    if (dialog.view_)
+        X11::runDesktopDialog(dialog, *dialog.view_);
+    else
+    {
+        DialogResponder* responder = installedResponder ? installedResponder : &defaultResponder;
+        for (int round = 0; round < kMaxModalAnswers && dialog.open_ && !dialog.ended_; ++round)
+            if (!pressButton(dialog, responder->answerModal(dialog)))
+                break;
+    }
     forget(&dialog);
     dialog.open_ = false;
+    closeView(dialog);
     return dialog.ended_ ? dialog.result_ : kDialogFailed;
 }
 
@@ -196,7 +216,12 @@ Dialog* Dialogs::openModeless(int templateId, Window* parent, DialogHandler* han
     if (handler)
         handler->dialogOpened(*dialog);
     if (isOpenDialog(dialog))
-        (installedResponder ? installedResponder : &defaultResponder)->modelessOpened(*dialog);
+    {
+        if (installedResponder)
+            installedResponder->modelessOpened(*dialog);
+        else if (!(dialog->view_ = X11::openDesktopDialog(*dialog)))
+            defaultResponder.modelessOpened(*dialog);
+    }
     return isOpenDialog(dialog) ? dialog : nullptr;
 }
 
@@ -206,8 +231,17 @@ void Dialogs::destroy(Dialog* dialog)
         return;
     forget(dialog);
     dialog->open_ = false;
+    closeView(*dialog);
     if (!dialog->modal_ && dialog->busy_ == 0)
         delete dialog;
+}
+
+void Dialogs::closeView(Dialog& dialog)
+{
+    DialogView* view = dialog.view_;
+    dialog.view_ = nullptr;
+    if (view)
+        view->dialogClosed();
 }
 
 bool Dialogs::press(Dialog* dialog, int buttonId)

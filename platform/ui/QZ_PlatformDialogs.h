@@ -1,9 +1,11 @@
 // Dialog boxes without a desktop toolkit. The dialogs the editor uses are data (templates with
 // their captions, texts, edits and buttons). A modal dialog runs inside runModal: the installed
 // DialogResponder fills its edits and presses one of its buttons, and the handler (the dialog's
-// procedure) decides what the button does. Without a responder every modal dialog is answered
-// with Cancel. Modeless dialogs stay open until destroyed; anyone (a responder, a test, a later
-// tick) can press their buttons. GUI thread only.
+// procedure) decides what the button does. Without a responder, a dialog whose parent is (inside)
+// an X11 window is shown in a window of its own there (QZ_PlatformX11Dialog.h) and the user
+// answers it; any other modal dialog is answered with Cancel. Modeless dialogs stay open until
+// destroyed; anyone (a responder, a test, the user, a later tick) can press their buttons.
+// GUI thread only.
 #pragma once
 
 #include "QZ_PlatformUiTypes.h"
@@ -61,6 +63,21 @@ constexpr int kDialogFailed = -1;
 
 class Dialog;
 
+// What shows an open dialog on a real display. The dialog tells it what the program changed
+// after opening; dialogClosed comes once, when the dialog closes, and the view lets go of the
+// dialog there (it may be deleted right after).
+class DialogView
+{
+public:
+    virtual void itemTextChanged(int id) = 0;
+    virtual void focusChanged() = 0;
+    virtual void positionChanged() = 0;
+    virtual void dialogClosed() = 0;
+
+protected:
+    ~DialogView() = default;
+};
+
 // The dialog procedure's role.
 class DialogHandler
 {
@@ -92,10 +109,11 @@ public:
 
     // Position in screen pixels (where the toolkit placed it: the parent's corner).
     PixelPoint position() const { return position_; }
-    void setPosition(PixelPoint position) { position_ = position; }
+    void setPosition(PixelPoint position);
 
     // Ends a modal dialog: runModal returns result.
     void end(int result);
+    bool ended() const { return ended_; }
     int result() const { return result_; }
 
 private:
@@ -118,6 +136,7 @@ private:
     int focused_ = 0;
     PixelPoint position_;
     std::vector<Item> items_;
+    DialogView* view_ = nullptr;
 };
 
 class DialogResponder
@@ -187,5 +206,6 @@ public:
 
 private:
     static bool pressButton(Dialog& dialog, int buttonId);
+    static void closeView(Dialog& dialog);
 };
 } // namespace QZ_Platform

@@ -51,6 +51,7 @@ namespace QZ_Platform::X11
     X(XFilterEvent)                                                                                          \
     X(XLookupKeysym)                                                                                         \
     X(XLookupString)                                                                                         \
+    X(XSetLocaleModifiers)                                                                                   \
     X(XOpenIM)                                                                                               \
     X(XCloseIM)                                                                                              \
     X(XCreateIC)                                                                                             \

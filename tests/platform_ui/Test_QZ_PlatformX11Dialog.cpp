@@ -1,0 +1,519 @@
+// The dialogs on a private Xvfb server, answered by a user typing and clicking through XTest.
+// Skipped when Xvfb cannot be started.
+#include "QZ_Platform.h"
+#include "QZ_PlatformDialogs.h"
+#include "QZ_PlatformX11Dialog.h"
+#include "QZ_PlatformX11Window.h"
+#include "PrivateXServer.h"
+#include "ScopedEnv.h"
+#include "X11TestInput.h"
+
+#include <boost/test/data/test_case.hpp>
+#include <boost/test/unit_test.hpp>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+using namespace QZ_Platform;
+using TestX::PrivateXServer;
+using TestX::xvfbAvailable;
+
+namespace
+{
+const char* displayName()
+{
+    return PrivateXServer::instance().displayName().c_str();
+}
+
+// The procedure's role: records each press with the texts it read then, and closes the dialog
+// as the view manager does (a modeless one destroyed inside the press, a modal one ended).
+class Recorder : public DialogHandler
+{
+public:
+    struct Press
+    {
+        int button;
+        std::string text;   // the first edit
+        std::string author; // Save Preset's second edit
+    };
+    std::vector<Press> presses;
+    bool closeOnPress = true;
+
+    void dialogOpened(Dialog& dialog) override { dialog.focusItem(kDialogItemText); }
+    void buttonPressed(Dialog& dialog, int id) override
+    {
+        presses.push_back({id, dialog.itemText(kDialogItemText), dialog.itemText(kDialogItemAuthor)});
+        if (!closeOnPress)
+            return;
+        if (dialog.modal())
+            dialog.end(id);
+        else
+            Dialogs::destroy(&dialog);
+    }
+};
+
+struct EventCount : EventSink
+{
+    int downs = 0;
+    void mouseDown(PixelPoint, int) override { ++downs; }
+    void mouseMove(PixelPoint, int) override {}
+    void mouseUp(PixelPoint) override {}
+    void doubleClick(PixelPoint, int) override {}
+    void wheel(PixelPoint, int, float) override {}
+    bool keyDown(Key, int) override { return true; }
+    void timer() override {}
+    void paint(const PixelRect&) override {}
+};
+
+std::string traced;
+void traceInto(const char* text)
+{
+    traced += text;
+}
+
+// The host's top-level window with the editor inside, both on the private server, and the
+// user's own connection.
+struct EditorFixture
+{
+    Display* display = nullptr;
+    ::Window frame = 0;
+    std::unique_ptr<X11Window> editor;
+    std::unique_ptr<TestX::Input> user;
+
+    EditorFixture()
+    {
+        display = XOpenDisplay(displayName());
+        BOOST_TEST_REQUIRE(display);
+        frame = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 400, 300, 0, 0, 0);
+        XMapWindow(display, frame);
+        XSync(display, False);
+        editor = X11Window::create(frame, 400, 300, displayName());
+        BOOST_TEST_REQUIRE(editor.get());
+        user = std::make_unique<TestX::Input>(display);
+        editor->runFor(50);
+        // The host has the keyboard before any dialog opens.
+        XSetInputFocus(display, frame, RevertToParent, CurrentTime);
+        XSync(display, False);
+    }
+    ~EditorFixture()
+    {
+        for (Dialog* dialog : Dialogs::openDialogs())
+            Dialogs::destroy(dialog);
+        editor.reset();
+        XDestroyWindow(display, frame);
+        XCloseDisplay(display);
+    }
+
+    std::function<void()> loop()
+    {
+        return [this] { editor->runFor(10); };
+    }
+    ::Window focus() const
+    {
+        ::Window focused = 0;
+        int revert = 0;
+        XGetInputFocus(display, &focused, &revert);
+        return focused;
+    }
+    // The new top-level that appeared since `before`, once it has the keyboard.
+    ::Window waitForDialog(const std::vector<::Window>& before)
+    {
+        ::Window found = 0;
+        TestX::waitUntil(
+            [&] {
+                for (::Window w : TestX::mappedTopLevels(display))
+                    if (std::find(before.begin(), before.end(), w) == before.end())
+                        found = w;
+                return found != 0 && focus() == found;
+            },
+            loop());
+        return focused(found);
+    }
+    ::Window focused(::Window window) const { return window != 0 && focus() == window ? window : 0; }
+    bool gone(::Window window)
+    {
+        const auto shown = TestX::mappedTopLevels(display);
+        return std::find(shown.begin(), shown.end(), window) == shown.end();
+    }
+    int editorWindows() { return TestX::clientWindowCount(display, ::Window(editor->nativeWindow())); }
+    // Runs the editor's loop until the dialog has seen every key typed so far.
+    void settle() { editor->runFor(150); }
+};
+
+struct Size
+{
+    int width;
+    int height;
+};
+
+Size sizeOf(Display* display, ::Window window)
+{
+    XWindowAttributes info{};
+    XGetWindowAttributes(display, window, &info);
+    return {info.width, info.height};
+}
+
+// --- typing into the Enter Text and Save Preset dialogs ------------------------------------------
+
+using Script = void (*)(TestX::Input&);
+
+struct KeyCase
+{
+    const char* name;
+    int templateId;
+    const char* initial; // set after opening, as the view manager does
+    Script script;
+    int button;
+    int itemId;
+    const char* expected;
+    // XMODIFIERS names an input method that does not run: keys are looked up without one.
+    bool withoutInputMethod = false;
+};
+
+std::ostream& operator<<(std::ostream& out, const KeyCase& c)
+{
+    return out << c.name;
+}
+
+const KeyCase keyCases[] = {
+    {"typed UTF-8 arrives as Windows-1252, Return presses OK", kDialogEnterTextLine, "",
+     [](TestX::Input& in) { in.type("Gr\xC3\xBCn \xC3\xA9"), in.key(XK_Return); }, kDialogItemOk, kDialogItemText,
+     "Gr\xFCn \xE9"},
+    {"without an input method typing still arrives as Windows-1252", kDialogEnterTextLine, "",
+     [](TestX::Input& in) { in.type("Gr\xC3\xBCn \xC3\xA9"), in.key(XK_Return); }, kDialogItemOk, kDialogItemText,
+     "Gr\xFCn \xE9", true},
+    {"program text is shown with the caret at its end", kDialogEnterTextLine, "abc",
+     [](TestX::Input& in) { in.type("d"), in.key(XK_Return); }, kDialogItemOk, kDialogItemText, "abcd"},
+    {"Escape presses Cancel", kDialogEnterTextLine, "keep",
+     [](TestX::Input& in) { in.type("x"), in.key(XK_Escape); }, kDialogItemCancel, kDialogItemText, "keepx"},
+    {"Backspace and Delete remove one character", kDialogEnterTextLine, "abcd",
+     [](TestX::Input& in) {
+         in.key(XK_BackSpace), in.key(XK_Home), in.key(XK_Delete), in.key(XK_End), in.type("."),
+             in.key(XK_Return);
+     },
+     kDialogItemOk, kDialogItemText, "bc."},
+    {"Left, Home and End move the caret", kDialogEnterTextLine, "bd",
+     [](TestX::Input& in) {
+         in.key(XK_Left), in.type("c"), in.key(XK_Home), in.type("a"), in.key(XK_End), in.type("e"),
+             in.key(XK_Return);
+     },
+     kDialogItemOk, kDialogItemText, "abcde"},
+    {"Shift+Left selects and typing replaces the selection", kDialogEnterTextLine, "abcd",
+     [](TestX::Input& in) { in.key(XK_Left, true), in.key(XK_Left, true), in.type("Z"), in.key(XK_Return); },
+     kDialogItemOk, kDialogItemText, "abZ"},
+    {"Shift+Home selects to the start", kDialogEnterTextLine, "old text",
+     [](TestX::Input& in) { in.key(XK_Left), in.key(XK_Home, true), in.type("new"), in.key(XK_Return); },
+     kDialogItemOk, kDialogItemText, "newt"},
+    {"Ctrl+A selects all", kDialogEnterTextLine, "...",
+     [](TestX::Input& in) { in.key(XK_a, false, true), in.type("x"), in.key(XK_Return); }, kDialogItemOk,
+     kDialogItemText, "x"},
+    {"Ctrl+C and Ctrl+V copy", kDialogEnterTextLine, "ab",
+     [](TestX::Input& in) {
+         in.key(XK_a, false, true), in.key(XK_c, false, true), in.key(XK_End), in.key(XK_v, false, true),
+             in.key(XK_Return);
+     },
+     kDialogItemOk, kDialogItemText, "abab"},
+    {"Ctrl+X cuts", kDialogEnterTextLine, "cut",
+     [](TestX::Input& in) {
+         in.key(XK_a, false, true), in.key(XK_x, false, true), in.type("a "), in.key(XK_v, false, true),
+             in.key(XK_Return);
+     },
+     kDialogItemOk, kDialogItemText, "a cut"},
+    {"a multi-line edit keeps Return as a line break", kDialogEnterTextLines, "one",
+     [](TestX::Input& in) { in.key(XK_Return), in.type("two"), in.key(XK_Tab), in.key(XK_Return); },
+     kDialogItemOk, kDialogItemText, "one\r\ntwo"},
+    {"Backspace takes a line break whole", kDialogEnterTextLines, "a",
+     [](TestX::Input& in) {
+         in.key(XK_Return), in.key(XK_BackSpace), in.type("b"), in.key(XK_Tab), in.key(XK_Return);
+     },
+     kDialogItemOk, kDialogItemText, "ab"},
+    {"Tab moves to the author's edit", kDialogSavePreset, "",
+     [](TestX::Input& in) { in.type("Pad"), in.key(XK_Tab), in.type("Me"), in.key(XK_Return); }, kDialogItemOk,
+     kDialogItemAuthor, "Me"},
+    {"Shift+Tab goes round to Cancel, Space presses it", kDialogSavePreset, "",
+     [](TestX::Input& in) { in.type("Pad"), in.key(XK_Tab, true), in.key(XK_space); }, kDialogItemCancel,
+     kDialogItemText, "Pad"},
+};
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(x11_dialog, *boost::unit_test::precondition(&xvfbAvailable))
+
+BOOST_DATA_TEST_CASE_F(EditorFixture, keys_editAndAnswerTheDialog, boost::unit_test::data::make(keyCases), c)
+{
+    const int windowsBefore = editorWindows();
+    const auto before = TestX::mappedTopLevels(display);
+    ScopedEnv modifiers("XMODIFIERS", c.withoutInputMethod ? "@im=none-running" : nullptr);
+    traced.clear();
+    const DebugSink sink = setDebugSink(&traceInto);
+    Recorder procedure;
+    Dialog* dialog = Dialogs::openModeless(c.templateId, editor.get(), &procedure);
+    setDebugSink(sink);
+    BOOST_TEST_REQUIRE(dialog);
+    BOOST_TEST((traced.find("no input method") != std::string::npos) == c.withoutInputMethod);
+    dialog->setItemText(kDialogItemText, c.initial);
+    const ::Window shown = waitForDialog(before);
+    BOOST_TEST_REQUIRE(shown != 0u);
+    BOOST_TEST(editorWindows() == windowsBefore + 1);
+
+    c.script(*user);
+    BOOST_TEST(TestX::waitUntil([&] { return !procedure.presses.empty(); }, loop()));
+    BOOST_TEST_REQUIRE(procedure.presses.size() == 1u);
+    BOOST_TEST(procedure.presses[0].button == c.button);
+    const std::string& got = c.itemId == kDialogItemAuthor ? procedure.presses[0].author : procedure.presses[0].text;
+    BOOST_TEST(got == c.expected);
+
+    // The procedure destroyed the dialog inside the press: its window goes, focus returns.
+    BOOST_TEST(Dialogs::openDialogs().empty());
+    BOOST_TEST(TestX::waitUntil([&] { return gone(shown) && focus() == frame; }, loop()));
+    BOOST_TEST(editorWindows() == windowsBefore);
+}
+
+BOOST_FIXTURE_TEST_CASE(mouse_selectsInTheEditAndPressesButtons, EditorFixture)
+{
+    const auto before = TestX::mappedTopLevels(display);
+    Recorder procedure;
+    Dialog* dialog = Dialogs::openModeless(kDialogEnterTextLine, editor.get(), &procedure);
+    BOOST_TEST_REQUIRE(dialog);
+    dialog->setItemText(kDialogItemText, "select me");
+    // The view manager moves the dialog onto the control after opening.
+    dialog->setPosition({120, 140});
+    const ::Window shown = waitForDialog(before);
+    BOOST_TEST_REQUIRE(shown != 0u);
+    BOOST_TEST(TestX::waitUntil(
+        [&] {
+            int x = 0, y = 0;
+            ::Window child = 0;
+            XTranslateCoordinates(display, shown, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+            return x == 120 && y == 140;
+        },
+        loop()));
+    const Size size = sizeOf(display, shown);
+    BOOST_TEST(size.width == 186 * 3 / 2);
+    BOOST_TEST(size.height == 46 * 13 / 8);
+
+    // Drag across the whole edit (it fills the top), then type over the selection.
+    user->moveTo(shown, size.width - 12, 20);
+    user->press(Button1);
+    user->moveTo(shown, 40, 20);
+    user->moveTo(shown, 10, 20);
+    user->release(Button1);
+    settle();
+    user->type("new");
+    settle();
+    BOOST_TEST(dialog->itemText(kDialogItemText) == "new");
+    BOOST_TEST(procedure.presses.empty());
+
+    // OK left of Cancel in the row at the bottom.
+    procedure.closeOnPress = false;
+    user->moveTo(shown, size.width / 2 + 40, size.height - 16);
+    user->click();
+    BOOST_TEST(TestX::waitUntil([&] { return procedure.presses.size() == 1u; }, loop()));
+    user->moveTo(shown, size.width / 2 - 40, size.height - 16);
+    user->click();
+    BOOST_TEST(TestX::waitUntil([&] { return procedure.presses.size() == 2u; }, loop()));
+    BOOST_TEST_REQUIRE(procedure.presses.size() == 2u);
+    BOOST_TEST(procedure.presses[0].button == kDialogItemCancel);
+    BOOST_TEST(procedure.presses[1].button == kDialogItemOk);
+    BOOST_TEST(procedure.presses[1].text == "new");
+
+    // Closing from outside any event takes the window down too.
+    Dialogs::destroy(dialog);
+    BOOST_TEST(TestX::waitUntil([&] { return gone(shown) && focus() == frame; }, loop()));
+}
+
+BOOST_FIXTURE_TEST_CASE(closeBox_pressesCancel, EditorFixture)
+{
+    const auto before = TestX::mappedTopLevels(display);
+    Recorder procedure;
+    Dialog* dialog = Dialogs::openModeless(kDialogSavePreset, editor.get(), &procedure);
+    BOOST_TEST_REQUIRE(dialog);
+    const ::Window shown = waitForDialog(before);
+    BOOST_TEST_REQUIRE(shown != 0u);
+    char* name = nullptr;
+    BOOST_TEST_REQUIRE(XFetchName(display, shown, &name));
+    BOOST_TEST(std::string(name) == "Save Preset");
+    XFree(name);
+
+    // What a window manager sends for its close button.
+    XEvent close{};
+    close.xclient.type = ClientMessage;
+    close.xclient.window = shown;
+    close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    close.xclient.format = 32;
+    close.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    close.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, shown, False, NoEventMask, &close);
+    XSync(display, False);
+    BOOST_TEST(TestX::waitUntil([&] { return !procedure.presses.empty(); }, loop()));
+    BOOST_TEST_REQUIRE(procedure.presses.size() == 1u);
+    BOOST_TEST(procedure.presses[0].button == kDialogItemCancel);
+    BOOST_TEST(TestX::waitUntil([&] { return gone(shown); }, loop()));
+}
+
+BOOST_FIXTURE_TEST_CASE(editorClosing_takesTheDialogWindowAlong, EditorFixture)
+{
+    const auto before = TestX::mappedTopLevels(display);
+    Recorder procedure;
+    Dialog* dialog = Dialogs::openModeless(kDialogSavePreset, editor.get(), &procedure);
+    BOOST_TEST_REQUIRE(dialog);
+    const ::Window shown = waitForDialog(before);
+    BOOST_TEST_REQUIRE(shown != 0u);
+    user->type("half");
+    settle();
+
+    editor.reset();
+    XSync(display, False);
+    BOOST_TEST(gone(shown));
+    BOOST_TEST(focus() == frame);
+    // The dialog outlives its window until the view manager closes it.
+    BOOST_TEST(dialog->itemText(kDialogItemText) == "half");
+    dialog->setItemText(kDialogItemText, "later");
+    dialog->setPosition({5, 5});
+    Dialogs::destroy(dialog);
+    BOOST_TEST(procedure.presses.empty());
+}
+
+// --- the modal Preset exists -------------------------------------------------------------------
+
+namespace
+{
+enum class Answer
+{
+    ClickBackup,
+    ClickCancel,
+    ClickOverwrite,
+    Return,
+    Escape,
+};
+
+struct ModalCase
+{
+    const char* name;
+    Answer answer;
+    int result;
+};
+
+std::ostream& operator<<(std::ostream& out, const ModalCase& c)
+{
+    return out << c.name;
+}
+
+const ModalCase modalCases[] = {
+    {"Backup + Save clicked", Answer::ClickBackup, kDialogItemBackupSave},
+    {"Cancel clicked", Answer::ClickCancel, kDialogItemCancel},
+    {"Overwrite clicked", Answer::ClickOverwrite, kDialogItemOverwrite},
+    {"Return presses the default", Answer::Return, kDialogItemBackupSave},
+    {"Escape cancels", Answer::Escape, kDialogItemCancel},
+};
+
+// The user, on a thread and connection of their own while runModal holds the test's thread:
+// clicks the editor (which must wait), then answers the dialog.
+void answerPresetExists(Answer answer, std::atomic<bool>& done)
+{
+    Display* display = XOpenDisplay(displayName());
+    if (!display)
+        return;
+    TestX::Input in(display);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    ::Window shown = 0;
+    while (!shown && std::chrono::steady_clock::now() < end)
+    {
+        for (::Window w : TestX::mappedTopLevels(display))
+        {
+            char* name = nullptr;
+            if (XFetchName(display, w, &name) && name)
+            {
+                if (std::string(name) == "Preset exists")
+                    shown = w;
+                XFree(name);
+            }
+        }
+        ::Window focused = 0;
+        int revert = 0;
+        XGetInputFocus(display, &focused, &revert);
+        if (focused != shown)
+            shown = 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (shown)
+    {
+        in.moveTo(380, 280); // on the editor, clear of the dialog
+        in.click();
+        const Size size = sizeOf(display, shown);
+        const int row = size.height - 16;
+        switch (answer)
+        {
+        case Answer::ClickBackup:
+            in.moveTo(shown, size.width / 6, row), in.click();
+            break;
+        case Answer::ClickCancel:
+            in.moveTo(shown, size.width / 2, row), in.click();
+            break;
+        case Answer::ClickOverwrite:
+            in.moveTo(shown, size.width * 5 / 6, row), in.click();
+            break;
+        case Answer::Return:
+            in.key(XK_Return);
+            break;
+        case Answer::Escape:
+            in.key(XK_Escape);
+            break;
+        }
+    }
+    XCloseDisplay(display);
+    done = true;
+}
+} // namespace
+
+BOOST_DATA_TEST_CASE_F(EditorFixture, presetExists_answersTheButtonTheUserChose,
+                       boost::unit_test::data::make(modalCases), c)
+{
+    const int windowsBefore = editorWindows();
+    EventCount clicks;
+    editor->setEventSink(&clicks);
+    Recorder procedure;
+    std::atomic<bool> answered{false};
+    std::thread user(answerPresetExists, c.answer, std::ref(answered));
+    const int result = Dialogs::runModal(kDialogPresetExists, editor.get(), &procedure);
+    user.join();
+    BOOST_TEST(answered.load());
+    BOOST_TEST(result == c.result);
+    BOOST_TEST(procedure.presses.size() == 1u);
+    // The editor was disabled: its click waited in the queue, and comes now.
+    BOOST_TEST(clicks.downs == 0);
+    BOOST_TEST(TestX::waitUntil([&] { return clicks.downs == 1; }, loop()));
+    BOOST_TEST(TestX::waitUntil([&] { return focus() == frame; }, loop()));
+    BOOST_TEST(editorWindows() == windowsBefore);
+    editor->setEventSink(nullptr);
+}
+
+BOOST_FIXTURE_TEST_CASE(presetExists_cancelsWhenNobodyAnswersInTime, EditorFixture)
+{
+    const int windowsBefore = editorWindows();
+    const unsigned previous = X11::setModalTimeLimit(400);
+    traced.clear();
+    const DebugSink sink = setDebugSink(&traceInto);
+    Recorder procedure;
+    const auto start = std::chrono::steady_clock::now();
+    const int result = Dialogs::runModal(kDialogPresetExists, editor.get(), &procedure);
+    const auto took = std::chrono::steady_clock::now() - start;
+    setDebugSink(sink);
+    X11::setModalTimeLimit(previous);
+
+    BOOST_TEST(result == kDialogItemCancel);
+    BOOST_TEST_REQUIRE(procedure.presses.size() == 1u);
+    BOOST_TEST(procedure.presses[0].button == kDialogItemCancel);
+    BOOST_TEST(traced.find("\"Preset exists\" was not answered in time") != std::string::npos);
+    BOOST_TEST(took >= std::chrono::milliseconds(400));
+    BOOST_TEST(TestX::waitUntil([&] { return editorWindows() == windowsBefore && focus() == frame; }, loop()));
+}
+
+BOOST_AUTO_TEST_SUITE_END()
