@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace QZ_Platform::X11
@@ -15,7 +16,7 @@ namespace
 {
 // A program that does not answer within this is taken to have nothing for us.
 constexpr unsigned kAnswerTimeoutMs = 1000;
-// An incremental transfer as a whole, however steadily its pieces come.
+// An incremental transfer as a whole, however steadily its chunks come.
 constexpr unsigned kTransferTimeoutMs = 5000;
 // Text longer than this from another program is refused.
 constexpr std::size_t kMaxReadBytes = std::size_t(1) << 20;
@@ -141,6 +142,9 @@ struct Atoms
     Atom stamp = None;    // appended to for a server timestamp
 };
 
+// One for the process. It works through the connection of the editor window it first finds
+// and listens to that window's selection traffic, until that window closes; then the next call
+// takes the newest editor's.
 class DesktopClipboard final : public Client
 {
 public:
@@ -191,7 +195,7 @@ private:
     bool answered_ = false;
     Atom answerProperty_ = None;
     bool incremental_ = false;
-    bool pieceReady_ = false;
+    bool chunkReady_ = false;
 };
 
 Connection* DesktopClipboard::attach()
@@ -285,7 +289,7 @@ bool DesktopClipboard::handleXEvent(XEvent& event)
         if (event.xproperty.atom == atoms_.stamp)
             stamp_ = event.xproperty.time;
         else if (incremental_ && event.xproperty.state == PropertyNewValue)
-            pieceReady_ = true;
+            chunkReady_ = true;
         return true;
     default:
         return false;
@@ -492,6 +496,7 @@ DesktopClipboard::Reply DesktopClipboard::request(Atom target, std::string& text
     awaited_ = target;
     answered_ = false;
     answerProperty_ = None;
+    // Not our last event's time: an owner that took the clipboard after it would refuse.
     xlib()->XConvertSelection(d, atoms_.clipboard, target, atoms_.transfer, connection_->window, CurrentTime);
     const bool came = pump([this] { return answered_; }, kAnswerTimeoutMs);
     awaited_ = None;
@@ -523,7 +528,7 @@ DesktopClipboard::Reply DesktopClipboard::request(Atom target, std::string& text
     return Reply::Text;
 }
 
-// INCR: each time we delete the property the owner puts the next piece there; an empty piece
+// INCR: each time we delete the property the owner puts the next chunk there; an empty chunk
 // ends it.
 DesktopClipboard::Reply DesktopClipboard::receiveIncrementally(std::string& text)
 {
@@ -537,8 +542,8 @@ DesktopClipboard::Reply DesktopClipboard::receiveIncrementally(std::string& text
     {
         const std::uint64_t now = monotonicMilliseconds();
         const unsigned wait = now >= end ? 0 : unsigned(std::min<std::uint64_t>(kAnswerTimeoutMs, end - now));
-        pieceReady_ = false;
-        if (wait == 0 || !pump([this] { return pieceReady_; }, wait))
+        chunkReady_ = false;
+        if (wait == 0 || !pump([this] { return chunkReady_; }, wait))
         {
             debugOutput("X11 clipboard: an incremental transfer stalled\n");
             break;
@@ -547,10 +552,10 @@ DesktopClipboard::Reply DesktopClipboard::receiveIncrementally(std::string& text
             break;
         Atom type = None;
         int format = 0;
-        std::string piece;
-        if (!takeTransfer(kMaxReadBytes - all.size(), type, format, piece) || format != 8)
+        std::string chunk;
+        if (!takeTransfer(kMaxReadBytes - all.size(), type, format, chunk) || format != 8)
             break;
-        if (piece.empty())
+        if (chunk.empty())
         {
             if (!all.empty())
             {
@@ -561,11 +566,11 @@ DesktopClipboard::Reply DesktopClipboard::receiveIncrementally(std::string& text
         }
         if (!isText(type) || (kind != None && type != kind))
         {
-            debugOutput("X11 clipboard: an incremental piece of another type; ignored\n");
+            debugOutput("X11 clipboard: an incremental chunk of another type; ignored\n");
             break;
         }
         kind = type;
-        all += piece;
+        all += chunk;
     }
     incremental_ = false;
     return reply;

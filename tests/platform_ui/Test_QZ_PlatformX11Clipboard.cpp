@@ -28,12 +28,13 @@ using TestX::xvfbAvailable;
 
 namespace
 {
-const char* const kOurText = "Caf\xE9 \x80 5";        // Windows-1252: é and the euro sign
+const char* const kOurText = "Caf\xE9 \x80 5"; // Windows-1252: é and the euro sign
 const char* const kOurUtf8 = "Caf\xC3\xA9 \xE2\x82\xAC 5";
 
 long long millisecondsSince(std::chrono::steady_clock::time_point start)
 {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now() - start).count();
 }
 
 Atom atomOf(Display* display, const char* name)
@@ -48,19 +49,19 @@ struct Converted
     Atom property = None;  // None: refused
     Atom type = None;
     int format = 0;
-    std::string bytes;        // format 8
-    std::vector<Atom> atoms;  // format 32
+    std::string bytes;       // format 8
+    std::vector<Atom> atoms; // format 32
 };
 
 // The X program that holds the clipboard when we paste: it answers SelectionRequests on a
-// thread of its own, with what answerFor says for a target. An answer with pieceSize > 0 goes
-// through INCR in pieces of that many bytes.
+// thread of its own, with what its script says for a target. An answer with chunkSize > 0 goes
+// through INCR in chunks of that many bytes.
 struct Answer
 {
     const char* type = nullptr; // null: refused
     int format = 8;
     std::string bytes;
-    std::size_t pieceSize = 0;
+    std::size_t chunkSize = 0;
 };
 
 class OtherOwner
@@ -122,7 +123,7 @@ private:
         reply.xselection.target = request.target;
         reply.xselection.time = request.time;
         reply.xselection.property = answer.type ? request.property : None;
-        if (answer.type && answer.pieceSize > 0)
+        if (answer.type && answer.chunkSize > 0)
         {
             XSelectInput(display_, request.requestor, PropertyChangeMask);
             const long size = long(answer.bytes.size());
@@ -130,7 +131,7 @@ private:
                             reinterpret_cast<const unsigned char*>(&size), 1);
             XSendEvent(display_, request.requestor, False, NoEventMask, &reply);
             XFlush(display_);
-            sendPieces(request.requestor, request.property, answer);
+            sendChunks(request.requestor, request.property, answer);
             XSelectInput(display_, request.requestor, NoEventMask);
             XSync(display_, False);
             return;
@@ -144,8 +145,8 @@ private:
         XSync(display_, False);
     }
 
-    // Each deletion of the property by the requestor asks for the next piece; an empty one ends.
-    void sendPieces(::Window requestor, Atom property, const Answer& answer)
+    // Each deletion of the property by the requestor asks for the next chunk; an empty one ends.
+    void sendChunks(::Window requestor, Atom property, const Answer& answer)
     {
         std::size_t offset = 0;
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -165,12 +166,12 @@ private:
             }
             if (!deleted)
                 return; // the requestor gave up
-            const std::string piece = answer.bytes.substr(std::min(offset, answer.bytes.size()), answer.pieceSize);
+            const std::string chunk = answer.bytes.substr(std::min(offset, answer.bytes.size()), answer.chunkSize);
             XChangeProperty(display_, requestor, property, atomOf(display_, answer.type), 8, PropModeReplace,
-                            reinterpret_cast<const unsigned char*>(piece.data()), int(piece.size()));
+                            reinterpret_cast<const unsigned char*>(chunk.data()), int(chunk.size()));
             XFlush(display_);
-            offset += piece.size();
-            if (piece.empty())
+            offset += chunk.size();
+            if (chunk.empty())
                 return;
         }
     }
@@ -309,10 +310,10 @@ std::ostream& operator<<(std::ostream& out, const Utf8Case& c)
 }
 const Utf8Case kUtf8Cases[] = {
     {"Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC", 11, "Gr\xFC\xDF" "e \x80"}, // all Windows-1252
-    {"\xCE\xA9 \xF0\x9F\x8E\xB9", 7, "? ?"},                            // Greek and beyond 16 bits
-    {"a\xFF" "b\xC3", 4, "a?b?"},                                           // stray and cut-off bytes
-    {"\xC0\xAF \xED\xA0\x80", 6, "? ?"},                                   // overlong, a surrogate
-    {"ab\0cd", 5, "ab"},                                                    // text ends at a 0
+    {"\xCE\xA9 \xF0\x9F\x8E\xB9", 7, "? ?"}, // Greek, and beyond 16 bits
+    {"a\xFF" "b\xC3", 4, "a?b?"}, // stray and cut-off bytes
+    {"\xC0\xAF \xED\xA0\x80", 6, "? ?"}, // overlong, a surrogate
+    {"ab\0cd", 5, "ab"}, // the text ends at a 0
 };
 
 // Owners that answer with something we must not take: the in-process text stays the answer.
@@ -330,8 +331,8 @@ const BadAnswerCase kBadAnswers[] = {
     {"no length", {"UTF8_STRING", 8, "", 0}},
     {"another type", {"INTEGER", 8, "1234", 0}},
     {"two MiB", {"UTF8_STRING", 8, std::string(2u << 20, 'x'), 0}},
-    {"two MiB in pieces", {"UTF8_STRING", 8, std::string(2u << 20, 'y'), 256u << 10}},
-    {"no pieces", {"UTF8_STRING", 8, "", 4096}},
+    {"two MiB in chunks", {"UTF8_STRING", 8, std::string(2u << 20, 'y'), 256u << 10}},
+    {"no chunks", {"UTF8_STRING", 8, "", 4096}},
 };
 } // namespace
 
@@ -474,7 +475,7 @@ BOOST_FIXTURE_TEST_CASE(anotherProgramsLatin1_isTakenWhenUtf8IsRefused, DesktopF
     BOOST_TEST(other.requests() == 2);
 }
 
-BOOST_FIXTURE_TEST_CASE(largeText_comesInPieces, DesktopFixture)
+BOOST_FIXTURE_TEST_CASE(largeText_comesInChunks, DesktopFixture)
 {
     std::string large;
     for (int i = 0; large.size() < 300000; ++i)
@@ -498,8 +499,8 @@ BOOST_DATA_TEST_CASE_F(DesktopFixture, malformedAnswers_areRefused, boost::unit_
         return target == "UTF8_STRING" || target == "STRING" ? c.answer : Answer{};
     });
     BOOST_TEST(Clipboard::getText() == "kept");
-    if (c.answer.pieceSize > 0)
-        return; // the owner may still be putting a piece there
+    if (c.answer.chunkSize > 0)
+        return; // the owner may still be putting a chunk there
     // The answer is not left behind on the editor's window.
     Atom type = None;
     int format = 0;
