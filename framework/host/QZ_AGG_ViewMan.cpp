@@ -17,7 +17,6 @@
 #include "QZ_View_Interface.h"
 #include "QZ_WindowsWindow.h"
 
-#include <cstring>
 #include <vector>
 
 namespace
@@ -446,28 +445,13 @@ int QZ_AGG_ViewMan::showPopupMenu(const QZ_Platform::Menu& menu)
 
 // --- clipboard ---------------------------------------------------------------------------------------------
 
+// Through Clipboard's text calls, which also reach the desktop's clipboard on a real display.
 bool QZ_AGG_ViewMan::setClipboardText(const char* text)
 {
-    if (!QZ_Platform::Clipboard::open())
-        return false;
-    QZ_Platform::Clipboard::empty();
-    const char* t = text ? text : "";
-    QZ_Platform::Clipboard::setData(QZ_Platform::kClipboardText, t, std::strlen(t) + 1);
-    QZ_Platform::Clipboard::close();
-    return true;
+    return QZ_Platform::Clipboard::setText(text ? text : "");
 }
 
 std::string QZ_AGG_ViewMan::getClipboardText()
 {
-    if (!QZ_Platform::Clipboard::open())
-        return std::string();
-    std::vector<std::uint8_t> data;
-    std::string text;
-    if (QZ_Platform::Clipboard::getData(QZ_Platform::kClipboardText, data))
-    {
-        const auto* bytes = reinterpret_cast<const char*>(data.data());
-        text.assign(bytes, strnlen(bytes, data.size()));
-    }
-    QZ_Platform::Clipboard::close();
-    return text;
+    return QZ_Platform::Clipboard::getText();
 }

@@ -1,6 +1,8 @@
 // The clipboard and its formats.
 #include "QZ_PlatformClipboard.h"
 
+#include "QZ_PlatformX11Clipboard.h"
+
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -115,19 +117,38 @@ bool Clipboard::setData(ClipboardFormat format, const void* data, std::size_t si
     if (format == kClipboardNoFormat || (!data && size != 0))
         return false;
     ClipboardState& s = state();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    if (!s.open)
-        return false;
-    const auto* bytes = static_cast<const std::uint8_t*>(data);
-    s.data[format].assign(bytes, bytes + size);
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        if (!s.open)
+            return false;
+        const auto* bytes = static_cast<const std::uint8_t*>(data);
+        s.data[format].assign(bytes, bytes + size);
+    }
+    // Other programs then ask us, and get the text as it is when they ask.
+    if (format == kClipboardText)
+        X11::claimDesktopClipboard();
     return true;
 }
 
 bool Clipboard::getData(ClipboardFormat format, std::vector<std::uint8_t>& data)
 {
     ClipboardState& s = state();
-    std::lock_guard<std::mutex> lock(s.mutex);
     data.clear();
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        if (!s.open)
+            return false;
+    }
+    // Text another program owns comes first; without an answer the store's own is given. The
+    // lock is not held meanwhile: our own answers to other programs read the store.
+    std::string desktop;
+    if (format == kClipboardText && X11::readDesktopClipboard(desktop))
+    {
+        data.assign(desktop.begin(), desktop.end());
+        data.push_back(0);
+        return true;
+    }
+    std::lock_guard<std::mutex> lock(s.mutex);
     if (!s.open)
         return false;
     const auto it = s.data.find(format);
@@ -177,6 +198,21 @@ std::string Clipboard::getText()
     const auto end = std::find(bytes.begin(), bytes.end(), std::uint8_t(0));
     return std::string(bytes.begin(), end);
 }
+
+namespace X11
+{
+bool storedClipboardText(std::string& text)
+{
+    ClipboardState& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    const auto it = s.data.find(kClipboardText);
+    if (it == s.data.end())
+        return false;
+    const auto end = std::find(it->second.begin(), it->second.end(), std::uint8_t(0));
+    text.assign(it->second.begin(), end);
+    return true;
+}
+} // namespace X11
 
 void Clipboard::setAvailable(bool available)
 {

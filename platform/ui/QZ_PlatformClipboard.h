@@ -1,7 +1,10 @@
 // Clipboard formats and the clipboard. Formats: two built-in numbers (text, file drop) and a
 // process-wide registry of named formats whose numbers follow the order of registration. The
 // clipboard itself is held in this process: bytes per format. Safe on any thread; the GUI uses
-// it from its own thread.
+// it from its own thread. There, while an editor window is open on an X display, text also
+// reaches the desktop both ways (QZ_PlatformX11Clipboard.h): text put here is offered as the
+// CLIPBOARD selection, and reading text asks the program that owns it, if another does.
+// Registered formats stay in the process.
 #pragma once
 
 #include <cstddef>
@@ -32,7 +35,8 @@ public:
     static bool open();
     static bool close();
     static bool isOpen();
-    // These three need the clipboard open.
+    // These three need the clipboard open. Text read with getData may come from another
+    // program (waiting about a second at most for its answer).
     static bool empty();
     static bool setData(ClipboardFormat format, const void* data, std::size_t size);
     static bool getData(ClipboardFormat format, std::vector<std::uint8_t>& data);

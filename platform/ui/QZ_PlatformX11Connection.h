@@ -87,5 +87,7 @@ private:
 Connection* connectionOf(Window* window);
 // The connection of the most recently opened editor window still open, or null.
 Connection* latestConnection();
+// Whether the caller runs on the thread that opened the editor windows (any thread may ask).
+bool onEditorThread();
 } // namespace X11
 } // namespace QZ_Platform

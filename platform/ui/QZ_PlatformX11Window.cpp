@@ -8,6 +8,8 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 namespace QZ_Platform
 {
@@ -21,6 +23,9 @@ std::vector<X11Window*>& liveWindows()
     static std::vector<X11Window*> windows;
     return windows;
 }
+
+// The GUI thread: other threads must not touch the live windows or their connections.
+std::atomic<std::thread::id> editorThread;
 
 int modifiersOf(unsigned state)
 {
@@ -157,6 +162,7 @@ X11Window::X11Window(std::unique_ptr<X11::Connection> connection, int width, int
     : Window(nullptr, width, height, "X11Window", std::make_unique<ThreadTimer>()), native_(std::move(connection))
 {
     native_->owner = this;
+    editorThread.store(std::this_thread::get_id());
     liveWindows().push_back(this);
 }
 
@@ -530,6 +536,11 @@ Connection* latestConnection()
 {
     const auto& live = liveWindows();
     return live.empty() ? nullptr : &live.back()->connection();
+}
+
+bool onEditorThread()
+{
+    return editorThread.load() == std::this_thread::get_id();
 }
 } // namespace X11
 } // namespace QZ_Platform
