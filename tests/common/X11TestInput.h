@@ -153,7 +153,8 @@ inline int clientWindowCount(Display* display, ::Window anyWindowOfClient)
     XResType* types = nullptr;
     int count = 0;
     const Atom windowAtom = XInternAtom(display, "WINDOW", False);
-    if (XResQueryClientResources(display, anyWindowOfClient, &count, &types) != Success)
+    // An Xlib status: nonzero when the server answered.
+    if (!XResQueryClientResources(display, anyWindowOfClient, &count, &types))
         return -1;
     int windows = 0;
     for (int i = 0; i < count; ++i)
