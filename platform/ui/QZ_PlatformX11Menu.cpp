@@ -186,7 +186,7 @@ struct Level
     int offset = 0; // content scrolled out at the top
     int highlighted = kNoEntry;
 
-    // The part of the window that shows entries.
+    // Where the window shows entries.
     PixelRect view() const
     {
         return {kFrame, kFrame + strip, screen.width - 2 * kFrame, screen.height - 2 * (kFrame + strip)};

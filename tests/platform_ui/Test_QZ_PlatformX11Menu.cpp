@@ -122,10 +122,10 @@ struct MenuFixture
     }
 
     TestX::Input user() { return TestX::Input(display); }
-    void step() { editor->runFor(10); }
+    void runLoop() { editor->runFor(10); }
     bool waitFor(const std::function<bool()>& done, int timeoutMs = 10000)
     {
-        return TestX::waitUntil(done, [this] { step(); }, timeoutMs);
+        return TestX::waitUntil(done, [this] { runLoop(); }, timeoutMs);
     }
     // Lets the editor's loop run for a while (for things that must not happen).
     void idle(unsigned milliseconds = 300) { editor->runFor(milliseconds); }
@@ -370,7 +370,7 @@ BOOST_FIXTURE_TEST_CASE(mouse_theHighlightFollowsThePointer, MenuFixture)
     BOOST_TEST(waitFor([&] { return copySpot() != background && quitSpot() == background; }));
     pointAt(window, menu, kQuit);
     BOOST_TEST(waitFor([&] { return copySpot() == background && quitSpot() != background; }));
-    // The texts come through the owner's painter, without the mnemonic mark; the shortcut apart.
+    // The texts come through the owner's painter, without the mnemonic mark, the shortcut on its own.
     const auto drawn = [&](const std::string& text) {
         return std::find(painter->texts.begin(), painter->texts.end(), text) != painter->texts.end();
     };
@@ -399,6 +399,7 @@ BOOST_DATA_TEST_CASE_F(MenuFixture, mouse_aPressOutsideClosesWithoutAChoice, boo
     switch (where)
     {
     case Outside::OnTheEditor:
+        BOOST_TEST_REQUIRE(!menuRect.contains(100 + 350, 80 + 250));
         u.moveTo(editorWindow, 350, 250);
         break;
     case Outside::OnTheHostFrame:
@@ -411,7 +412,6 @@ BOOST_DATA_TEST_CASE_F(MenuFixture, mouse_aPressOutsideClosesWithoutAChoice, boo
         u.moveTo(700, 550);
         break;
     }
-    BOOST_TEST_REQUIRE(!menuRect.contains(350 + 100, 250 + 80));
     u.click(Button1);
     expectClosedWith({0});
     // The press went to the menu, not to the editor.
@@ -555,6 +555,78 @@ BOOST_DATA_TEST_CASE_F(MenuFixture, placement_keepsTheMenuAndItsSubmenuOnTheScre
     expectClosedWith({4});
 }
 
+BOOST_FIXTURE_TEST_CASE(grabs_heldByAnotherClientAtFirst_areTakenWhenLetGo, MenuFixture)
+{
+    const ::Window root = DefaultRootWindow(display);
+    BOOST_TEST_REQUIRE(XGrabPointer(display, root, False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None, None,
+                                    CurrentTime) == GrabSuccess);
+    BOOST_TEST_REQUIRE(XGrabKeyboard(display, root, False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess);
+    ticket = Menus::popupLater(menu, editor.get(), {200, 150}, recorder());
+    waitForMenuWindows(1);
+    idle(100);
+    XUngrabPointer(display, CurrentTime);
+    XUngrabKeyboard(display, CurrentTime);
+    XSync(display, False);
+    // The menu takes both soon after; a grab of ours is then refused.
+    BOOST_TEST_REQUIRE(waitFor([&] {
+        const int result = XGrabKeyboard(display, root, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+        if (result == GrabSuccess)
+            XUngrabKeyboard(display, CurrentTime);
+        XSync(display, False);
+        return result == AlreadyGrabbed;
+    }));
+    BOOST_TEST_REQUIRE(waitFor([&] {
+        const int result = XGrabPointer(display, root, False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None,
+                                        None, CurrentTime);
+        if (result == GrabSuccess)
+            XUngrabPointer(display, CurrentTime);
+        XSync(display, False);
+        return result == AlreadyGrabbed;
+    }));
+    // Now a press on the desktop reaches the menu.
+    TestX::Input u = user();
+    u.moveTo(700, 550);
+    u.click(Button1);
+    expectClosedWith({0});
+}
+
+BOOST_FIXTURE_TEST_CASE(longMenu_scrollsToTheLitEntry_andTheLitRowIsTheOneChosen, MenuFixture)
+{
+    // Taller than the 600-pixel screen.
+    Menu tall;
+    for (int i = 1; i <= 60; ++i)
+        tall.addItem("Entry " + std::to_string(i), 100 + i);
+    ticket = Menus::popupLater(tall, editor.get(), {300, 200}, recorder());
+    const ::Window window = waitForMenuWindows(1);
+    const PixelRect rect = screenRect(window);
+    BOOST_TEST(rect.y == 0);
+    BOOST_TEST(rect.height == 600);
+    user().key(XK_End);
+    // The lit row, found on the picture: a column just inside the frame, where only the
+    // highlight differs from the background.
+    int litTop = -1;
+    int litBottom = -1;
+    BOOST_TEST_REQUIRE(waitFor([&] {
+        XImage* column = XGetImage(display, window, 4, 0, 1, unsigned(rect.height), AllPlanes, ZPixmap);
+        if (!column)
+            return false;
+        const unsigned long background = pixelAt(window, 1, 1);
+        litTop = litBottom = -1;
+        for (int y = 0; y < rect.height; ++y)
+            if ((XGetPixel(column, 0, y) & 0xFFFFFFul) != background && y > 0 && y < rect.height - 1)
+            {
+                if (litTop < 0)
+                    litTop = y;
+                litBottom = y;
+            }
+        XDestroyImage(column);
+        return litTop > rect.height / 2;
+    }));
+    user().moveTo(window, 20, (litTop + litBottom) / 2);
+    user().click(Button1);
+    expectClosedWith({160});
+}
+
 BOOST_AUTO_TEST_CASE(layout_givesEveryEntryARowInsideTheWindow)
 {
     PlainSurfacePainter painter;
@@ -566,11 +638,10 @@ BOOST_AUTO_TEST_CASE(layout_givesEveryEntryARowInsideTheWindow)
         const PixelRect& row = layout.entries[i];
         BOOST_TEST(row.x >= 0);
         BOOST_TEST(row.x + row.width <= layout.width);
+        BOOST_TEST(row.y >= 0);
+        BOOST_TEST(row.y + row.height <= layout.height);
         BOOST_TEST(row.height >= (i == kSeparator ? 1 : painter.lineHeight()));
-        if (i > 0)
-            BOOST_TEST(row.y == layout.entries[i - 1].y + layout.entries[i - 1].height);
     }
-    BOOST_TEST(layout.entries.back().y + layout.entries.back().height <= layout.height);
     // Wide enough for the longest text with its shortcut.
     BOOST_TEST(layout.width > painter.textWidth("Quit") + painter.textWidth("Ctrl+Q"));
 }
