@@ -1,0 +1,465 @@
+// The editor's desktop in a real host window: popup menus, the Save Preset, Enter Text and
+// Preset exists dialogs, the clipboard shared with other programs, and what closing the
+// editor leaves behind. Everything the user does comes as real X input events; what it did is
+// read back from the plug-in's parameters, the user's preset folder and other X clients.
+// The platform headers first: X11's headers define names they use.
+#include "QZ_PlatformWindow.h"
+#include "DesktopSession.h"
+
+#include "QZ_PlatformDialogs.h"
+#include "QZ_PlatformSurfacePainter.h"
+#include "QZ_PlatformX11Menu.h"
+#include "QZ_MenuItem.h"
+#include "QZ_Types.h"
+#include "QZ_View_Display.h"
+#include "QZ_View_Interface.h"
+
+#include <X11/Xatom.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <dirent.h>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+using DesktopTest::Desktop;
+using TestX::xvfbAvailable;
+namespace fs = std::filesystem;
+
+namespace
+{
+// Longer than the double-click time.
+constexpr unsigned kPastDoubleClick = 700;
+
+// A shown value display of an integer parameter whose right-click menu lists its values.
+QZ_View_Display* valueMenuDisplay(Desktop& desktop)
+{
+    QZ_View_Display* found = nullptr;
+    std::function<void(QZ_Tree*)> visit = [&](QZ_Tree* node) {
+        for (; node && !found; node = node->getNext())
+        {
+            auto* control = dynamic_cast<QZ_ViewControl*>(node);
+            if (!control || !control->isVisible())
+                continue;
+            if (auto* display = dynamic_cast<QZ_View_Display*>(control))
+            {
+                const QZ_ParameterInfo* p = display->getParamInfo(0);
+                if (p && (p->type & 0xFF) == k_integer && p->maxValue - p->minValue >= 2 &&
+                    p->maxValue - p->minValue < 16)
+                    found = display;
+            }
+            visit(control->getFirstChild());
+        }
+    };
+    visit(desktop.session.viewMan()->getRootControl());
+    return found;
+}
+
+float valueOf(Desktop& desktop, const QZ_ViewControl* control)
+{
+    const QZ_ParameterInfo* p = const_cast<QZ_ViewControl*>(control)->getParamInfo(0);
+    BOOST_REQUIRE(p);
+    return desktop.session.parameter(p);
+}
+
+// Where the entries of the open menu's first level lie on the screen (separators included);
+// empty while no menu is shown. The layout is the menu's own, drawn with the editor's painter.
+std::vector<QZ_Platform::PixelRect> menuEntries(Desktop& desktop)
+{
+    QZ_AGG_ViewMan* viewMan = desktop.session.viewMan();
+    QZ_Platform::Window* window = desktop.session.platformWindow();
+    if (!viewMan || !window || !viewMan->isMenuOpen())
+        return {};
+    std::vector<QZ_AGG_ViewMan::PopupItem> items;
+    for (int i = 1; i <= viewMan->getMenuItemCount(); ++i)
+    {
+        const QZ_MenuItem* item = viewMan->getMenuItem(i);
+        items.push_back({item && item->text ? item->text : "", item ? item->flags : 0u});
+    }
+    const QZ_Platform::X11::DesktopMenuLayout layout =
+        QZ_Platform::X11::layoutDesktopMenu(QZ_AGG_ViewMan::buildPopupMenu(items), window->surfacePainter());
+    for (::Window w : TestX::mappedTopLevels(desktop.host.display))
+    {
+        XWindowAttributes info{};
+        if (!XGetWindowAttributes(desktop.host.display, w, &info) || !info.override_redirect ||
+            info.width != layout.width)
+            continue;
+        std::vector<QZ_Platform::PixelRect> entries = layout.entries;
+        for (QZ_Platform::PixelRect& r : entries)
+        {
+            r.x += info.x;
+            r.y += info.y;
+        }
+        return entries;
+    }
+    return {};
+}
+
+void clickScreenRect(Desktop& desktop, const QZ_Platform::PixelRect& r)
+{
+    desktop.user.moveTo(r.x + r.width / 2, r.y + r.height / 2);
+    desktop.loop(40);
+    desktop.user.click(Button1);
+    desktop.loop(80);
+}
+
+QZ_Platform::Dialog* openDialog(int templateId)
+{
+    return QZ_Platform::Dialogs::findOpen(templateId);
+}
+
+std::string fileText(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+// The first row of the folder tree (a folder of the user's presets).
+QZ_Platform::PixelPoint firstFolderRow(Desktop& desktop)
+{
+    QZ_ViewControl* tree = desktop.control("_PresetFolders");
+    BOOST_REQUIRE(tree && tree->isVisible());
+    int x = 0, y = 0, w = 0, h = 0;
+    desktop.session.windowRect(tree, x, y, w, h);
+    return {x + w / 3, y + 8};
+}
+
+// Whether a folder of that name (UTF-8) is anywhere under the user's presets.
+bool folderMade(Desktop& desktop, const std::string& name)
+{
+    std::error_code error;
+    for (const auto& entry : fs::recursive_directory_iterator(desktop.userPresets(), error))
+        if (entry.is_directory() && entry.path().filename() == name)
+            return true;
+    return false;
+}
+
+int openDescriptors()
+{
+    int count = 0;
+    if (DIR* dir = opendir("/proc/self/fd"))
+    {
+        while (readdir(dir))
+            ++count;
+        closedir(dir);
+    }
+    return count;
+}
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(editor_desktop, *boost::unit_test::precondition(&xvfbAvailable))
+
+BOOST_AUTO_TEST_CASE(aRightClickMenu_choosesByMouseAndByKeyboard_andEscapeChangesNothing)
+{
+    Desktop desktop;
+    QZ_View_Display* display = valueMenuDisplay(desktop);
+    BOOST_REQUIRE_MESSAGE(display, "the first page shows no value menu");
+    const QZ_Platform::PixelPoint at = desktop.middleOf(display);
+    const float before = valueOf(desktop, display);
+    const int windowsBefore = desktop.editorWindowCount();
+    BOOST_TEST(windowsBefore > 0);
+
+    // By mouse: the last value of the menu's list.
+    const auto topLevels = TestX::mappedTopLevels(desktop.host.display);
+    desktop.clickAt(at.x, at.y, Button3);
+    BOOST_REQUIRE(desktop.waitFor([&] { return !menuEntries(desktop).empty(); }));
+    BOOST_TEST(desktop.newWindows(topLevels).size() >= 1u);
+    const QZ_ParameterInfo* p = display->getParamInfo(0);
+    const int values = int(p->maxValue - p->minValue) + 1;
+    auto entries = menuEntries(desktop);
+    BOOST_REQUIRE(int(entries.size()) >= values);
+    const float wanted = before == p->maxValue ? p->minValue : p->maxValue;
+    clickScreenRect(desktop, entries[std::size_t(wanted - p->minValue)]);
+    BOOST_TEST(desktop.waitFor([&] { return valueOf(desktop, display) == wanted; }));
+    BOOST_TEST(desktop.waitFor([&] { return menuEntries(desktop).empty(); }));
+    BOOST_TEST(desktop.waitFor([&] { return desktop.editorWindowCount() == windowsBefore; }));
+
+    // By keyboard: Down from nothing highlighted lights the first entry. (A press where the
+    // last one was, within the double-click time, would be a double click.)
+    desktop.loop(kPastDoubleClick);
+    desktop.clickAt(at.x, at.y, Button3);
+    BOOST_REQUIRE(desktop.waitFor([&] { return !menuEntries(desktop).empty(); }));
+    desktop.key(XK_Down);
+    desktop.key(XK_Return);
+    BOOST_TEST(desktop.waitFor([&] { return valueOf(desktop, display) == p->minValue; }));
+    BOOST_TEST(desktop.waitFor([&] { return desktop.editorWindowCount() == windowsBefore; }));
+
+    // Escape: the menu goes, nothing changes.
+    const float now = valueOf(desktop, display);
+    desktop.loop(kPastDoubleClick);
+    desktop.clickAt(at.x, at.y, Button3);
+    BOOST_REQUIRE(desktop.waitFor([&] { return !menuEntries(desktop).empty(); }));
+    desktop.key(XK_Down);
+    desktop.key(XK_Down);
+    desktop.key(XK_Escape);
+    BOOST_TEST(desktop.waitFor([&] { return menuEntries(desktop).empty(); }));
+    desktop.loop(200);
+    BOOST_TEST(valueOf(desktop, display) == now);
+    BOOST_TEST(desktop.waitFor([&] { return desktop.editorWindowCount() == windowsBefore; }));
+}
+
+BOOST_AUTO_TEST_CASE(theFolderTreesMenu_opensEnterText_whoseReturnMakesTheFolder_andEscapeNothing)
+{
+    Desktop desktop;
+    desktop.clickControl("BrowseButton");
+    desktop.loop(200);
+    const QZ_Platform::PixelPoint at = firstFolderRow(desktop);
+    const int windowsBefore = desktop.editorWindowCount();
+
+    for (const bool accept : {true, false})
+    {
+        desktop.loop(kPastDoubleClick);
+        desktop.clickAt(at.x, at.y, Button3);
+        BOOST_REQUIRE(desktop.waitFor([&] { return !menuEntries(desktop).empty(); }));
+        // "create new folder" is the third entry (refresh, separator, create).
+        const auto entries = menuEntries(desktop);
+        BOOST_REQUIRE(entries.size() >= 3u);
+        clickScreenRect(desktop, entries[2]);
+        BOOST_REQUIRE(desktop.waitFor([&] { return openDialog(QZ_Platform::kDialogEnterTextLine) != nullptr; }));
+        QZ_Platform::Dialog* dialog = openDialog(QZ_Platform::kDialogEnterTextLine);
+        BOOST_TEST(dialog->itemText(QZ_Platform::kDialogItemText) == "new");
+        BOOST_REQUIRE(desktop.waitFor([&] { return desktop.shown("Enter Text"); }));
+        desktop.key(XK_a, false, true); // select all, then type over it
+        desktop.type(accept ? "Bässe" : "Nie");
+        desktop.key(accept ? XK_Return : XK_Escape);
+        BOOST_TEST(desktop.waitFor([&] { return openDialog(QZ_Platform::kDialogEnterTextLine) == nullptr; }));
+        desktop.loop(200);
+        BOOST_TEST(folderMade(desktop, "Bässe"));
+        BOOST_TEST(!folderMade(desktop, "Nie"));
+        BOOST_TEST(desktop.waitFor([&] { return desktop.editorWindowCount() == windowsBefore; }));
+        // Keys go to the host again: its window, or the editor inside it.
+        BOOST_TEST(desktop.waitFor([&] {
+            const ::Window focused = desktop.host.focus();
+            return focused == desktop.host.frame || focused == desktop.host.editor();
+        }));
+    }
+}
+
+BOOST_AUTO_TEST_CASE(saveAs_savesUnderTheTypedName_andPresetExistsAnswersEachOfItsButtons)
+{
+    Desktop desktop;
+    desktop.clickControl("BrowseButton");
+    desktop.loop(200);
+    const fs::path file = fs::path(desktop.userPresets()) / "Mein Klang é.zqp";
+    const int windowsBefore = desktop.editorWindowCount();
+
+    auto saveAs = [&] {
+        desktop.clickControl("PresetSave");
+        BOOST_REQUIRE(desktop.waitFor([&] { return openDialog(QZ_Platform::kDialogSavePreset) != nullptr; }));
+        BOOST_REQUIRE(desktop.waitFor([&] { return desktop.shown("Save Preset"); }));
+        desktop.key(XK_a, false, true);
+        desktop.type("Mein Klang é");
+        desktop.key(XK_Return);
+    };
+
+    saveAs();
+    BOOST_TEST(desktop.waitFor([&] { return openDialog(QZ_Platform::kDialogSavePreset) == nullptr; }));
+    BOOST_TEST(desktop.waitFor([&] {
+        const char* name = desktop.session.viewMan()->getViewInterface()->getCurrentPresetName(nullptr);
+        return name && std::string(name) == "Mein Klang \xE9";
+    }));
+    // The current folder is the user's presets folder (or one below it).
+    fs::path saved;
+    for (const auto& entry : fs::recursive_directory_iterator(desktop.userPresets()))
+        if (entry.path().filename() == file.filename())
+            saved = entry.path();
+    BOOST_REQUIRE_MESSAGE(!saved.empty(), "no " << file.filename() << " under " << desktop.userPresets());
+    const std::string first = fileText(saved);
+    BOOST_TEST(desktop.waitFor([&] { return desktop.editorWindowCount() == windowsBefore; }));
+
+    // The same name again: Preset exists, modal inside the save. The user answers it from a
+    // second connection while the save waits for the answer.
+    struct Answer
+    {
+        std::vector<KeySym> keys;
+        bool backupMade;
+        bool rewritten;
+    };
+    const Answer answers[] = {{{XK_Escape}, false, false},
+                              {{XK_Tab, XK_Tab, XK_space}, false, true},
+                              {{XK_Return}, true, true}};
+    for (const Answer& answer : answers)
+    {
+        const bool hadBackup = fs::exists(saved.string() + ".bak0");
+        // A mark the save must write over (or keep, when cancelled).
+        { std::ofstream(saved, std::ios::binary) << "marker"; }
+        std::atomic<bool> answered{false};
+        std::thread user([&] {
+            Display* own = XOpenDisplay(TestX::PrivateXServer::instance().displayName().c_str());
+            TestX::Input input(own);
+            const bool shown = TestX::waitUntil([&] { return TestX::findTopLevel(own, "Preset exists") != 0; },
+                                                [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); },
+                                                20000);
+            // Keys go where the focus is: the dialog takes it when it is shown.
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            for (KeySym key : answer.keys)
+                if (shown)
+                    input.key(key);
+            answered = shown;
+            XCloseDisplay(own);
+        });
+        saveAs();
+        desktop.waitFor([&] { return answered.load(); }, 25000);
+        user.join();
+        BOOST_TEST_REQUIRE(answered.load());
+        desktop.loop(200);
+        BOOST_TEST(desktop.waitFor([&] { return openDialog(QZ_Platform::kDialogPresetExists) == nullptr; }));
+        BOOST_TEST(fs::exists(saved));
+        BOOST_TEST((fileText(saved) != "marker") == answer.rewritten);
+        BOOST_TEST(fs::exists(saved.string() + ".bak0") == (hadBackup || answer.backupMade));
+        if (answer.backupMade)
+            BOOST_TEST(fileText(saved.string() + ".bak0") == "marker");
+        BOOST_TEST(desktop.waitFor([&] { return desktop.editorWindowCount() == windowsBefore; }));
+    }
+    BOOST_TEST(!first.empty());
+}
+
+BOOST_AUTO_TEST_CASE(textCopiedInTheEditor_isReadByAnotherProgram_andItsTextIsPastedIntoAnEdit)
+{
+    Desktop desktop;
+    desktop.clickControl("BrowseButton");
+    desktop.loop(200);
+    const QZ_Platform::PixelPoint at = firstFolderRow(desktop);
+    auto openEnterText = [&] {
+        desktop.loop(kPastDoubleClick);
+        desktop.clickAt(at.x, at.y, Button3);
+        BOOST_REQUIRE(desktop.waitFor([&] { return !menuEntries(desktop).empty(); }));
+        clickScreenRect(desktop, menuEntries(desktop)[2]);
+        BOOST_REQUIRE(desktop.waitFor([&] { return openDialog(QZ_Platform::kDialogEnterTextLine) != nullptr; }));
+        BOOST_REQUIRE(desktop.waitFor([&] { return desktop.shown("Enter Text"); }));
+    };
+
+    // Copy "Grün" from the edit; another client asks CLIPBOARD for UTF-8.
+    openEnterText();
+    desktop.key(XK_a, false, true);
+    desktop.type("Grün");
+    desktop.key(XK_a, false, true);
+    desktop.key(XK_c, false, true);
+    Display* other = XOpenDisplay(TestX::PrivateXServer::instance().displayName().c_str());
+    BOOST_REQUIRE(other);
+    const ::Window requestor = XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, 1, 1, 0, 0, 0);
+    const Atom clipboard = XInternAtom(other, "CLIPBOARD", False);
+    const Atom utf8 = XInternAtom(other, "UTF8_STRING", False);
+    const Atom into = XInternAtom(other, "ZQ_TEST_PASTE", False);
+    XConvertSelection(other, clipboard, utf8, into, requestor, CurrentTime);
+    XFlush(other);
+    std::string pasted;
+    BOOST_TEST(desktop.waitFor([&] {
+        XEvent event;
+        while (XPending(other))
+        {
+            XNextEvent(other, &event);
+            if (event.type == SelectionNotify && event.xselection.property == into)
+            {
+                Atom type = 0;
+                int format = 0;
+                unsigned long count = 0, after = 0;
+                unsigned char* data = nullptr;
+                XGetWindowProperty(other, requestor, into, 0, 1024, True, AnyPropertyType, &type, &format, &count,
+                                   &after, &data);
+                if (data)
+                {
+                    pasted.assign(reinterpret_cast<char*>(data), count);
+                    XFree(data);
+                }
+                return true;
+            }
+        }
+        return false;
+    }));
+    BOOST_TEST(pasted == "Grün");
+    desktop.key(XK_Escape);
+    BOOST_TEST(desktop.waitFor([&] { return openDialog(QZ_Platform::kDialogEnterTextLine) == nullptr; }));
+
+    // The other client owns CLIPBOARD now; its text pasted into the edit names the folder.
+    XSetSelectionOwner(other, clipboard, requestor, CurrentTime);
+    XSync(other, False);
+    std::atomic<bool> serving{true};
+    std::thread owner([&] {
+        while (serving)
+        {
+            while (XPending(other))
+            {
+                XEvent event;
+                XNextEvent(other, &event);
+                if (event.type != SelectionRequest)
+                    continue;
+                XSelectionRequestEvent& request = event.xselectionrequest;
+                XSelectionEvent reply{};
+                reply.type = SelectionNotify;
+                reply.requestor = request.requestor;
+                reply.selection = request.selection;
+                reply.target = request.target;
+                reply.time = request.time;
+                reply.property = None;
+                if (request.target == utf8)
+                {
+                    const char text[] = "Blätter";
+                    XChangeProperty(other, request.requestor, request.property, utf8, 8, PropModeReplace,
+                                    reinterpret_cast<const unsigned char*>(text), int(sizeof text - 1));
+                    reply.property = request.property;
+                }
+                XSendEvent(other, request.requestor, False, 0, reinterpret_cast<XEvent*>(&reply));
+                XFlush(other);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    openEnterText();
+    desktop.key(XK_a, false, true);
+    desktop.key(XK_v, false, true);
+    desktop.key(XK_Return);
+    BOOST_TEST(desktop.waitFor([&] { return openDialog(QZ_Platform::kDialogEnterTextLine) == nullptr; }));
+    desktop.loop(200);
+    serving = false;
+    owner.join();
+    BOOST_TEST(folderMade(desktop, "Blätter"));
+    XDestroyWindow(other, requestor);
+    XCloseDisplay(other);
+}
+
+BOOST_AUTO_TEST_CASE(closingTheEditorWithAMenuOrADialogOpen_leavesNoWindowNorDescriptor)
+{
+    Desktop desktop;
+    int descriptors = -1;
+    const auto topLevels = TestX::mappedTopLevels(desktop.host.display);
+
+    // A menu open while the host closes the editor.
+    QZ_View_Display* display = valueMenuDisplay(desktop);
+    BOOST_REQUIRE(display);
+    const QZ_Platform::PixelPoint at = desktop.middleOf(display);
+    desktop.clickAt(at.x, at.y, Button3);
+    BOOST_REQUIRE(desktop.waitFor([&] { return !menuEntries(desktop).empty(); }));
+    desktop.session.closeEditor();
+    XSync(desktop.host.display, False);
+    BOOST_TEST(menuEntries(desktop).empty());
+    BOOST_TEST(desktop.newWindows(topLevels).empty());
+
+    // Fifty times: open, show Save Preset, close with it open.
+    for (int i = 0; i < 50; ++i)
+    {
+        BOOST_REQUIRE(desktop.session.reopenEditor());
+        desktop.loop(60);
+        if (i == 0)
+            descriptors = openDescriptors(); // the editor's display connection is one of them
+        if (!desktop.control("PresetSave")->isVisible())
+        {
+            desktop.clickControl("BrowseButton");
+            desktop.loop(100);
+        }
+        desktop.clickControl("PresetSave");
+        BOOST_REQUIRE(desktop.waitFor([&] { return openDialog(QZ_Platform::kDialogSavePreset) != nullptr; }));
+        BOOST_REQUIRE(desktop.waitFor([&] { return desktop.shown("Save Preset"); }));
+        desktop.session.closeEditor();
+        XSync(desktop.host.display, False);
+        BOOST_REQUIRE(desktop.newWindows(topLevels).empty());
+    }
+    BOOST_REQUIRE(desktop.session.reopenEditor());
+    BOOST_TEST(openDescriptors() == descriptors);
+}
+
+BOOST_AUTO_TEST_SUITE_END()
