@@ -389,6 +389,55 @@ std::ostream& operator<<(std::ostream& out, Release release)
 }
 const Release releases[] = {Release::Drop, Release::Escape};
 
+enum class Answer
+{
+    Files,
+    NoLocalFile,
+    WrongFormat,
+    Incremental,
+    Refused,
+    Silent,
+};
+std::ostream& operator<<(std::ostream& out, Answer answer)
+{
+    static const char* const names[] = {"files", "no local file", "wrong format", "incremental", "refused", "silent"};
+    return out << names[int(answer)];
+}
+const Answer answers[] = {Answer::Files,       Answer::NoLocalFile, Answer::WrongFormat,
+                          Answer::Incremental, Answer::Refused,     Answer::Silent};
+
+// The other program answers a request for its drag data, well or badly.
+void answerRequest(OtherProgram& p, const XSelectionRequestEvent& request, Answer answer, const std::string& uris)
+{
+    Atom property = request.property;
+    if (answer == Answer::Refused || request.target != p.uriList)
+        property = None;
+    else if (answer == Answer::WrongFormat)
+    {
+        const long words[3] = {1, 2, 3};
+        XChangeProperty(p.display, request.requestor, property, p.uriList, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(words), 3);
+    }
+    else if (answer == Answer::Incremental)
+    {
+        const long size = 1 << 20;
+        XChangeProperty(p.display, request.requestor, property, XInternAtom(p.display, "INCR", False), 32,
+                        PropModeReplace, reinterpret_cast<const unsigned char*>(&size), 1);
+    }
+    else
+        XChangeProperty(p.display, request.requestor, property, p.uriList, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(uris.data()), int(uris.size()));
+    XEvent reply{};
+    reply.xselection.type = SelectionNotify;
+    reply.xselection.requestor = request.requestor;
+    reply.xselection.selection = request.selection;
+    reply.xselection.target = request.target;
+    reply.xselection.property = property;
+    reply.xselection.time = request.time;
+    XSendEvent(p.display, request.requestor, False, NoEventMask, &reply);
+    XFlush(p.display);
+}
+
 std::vector<std::string> recordedCalls(WatchedTarget* target)
 {
     return target->inner->calls();
@@ -409,12 +458,15 @@ BOOST_FIXTURE_TEST_CASE(registeredTarget_isXdndAwareUntilRevoked, EditorFixture)
     BOOST_TEST(awareVersion(editor()) == 5);
 }
 
-BOOST_FIXTURE_TEST_CASE(fileDraggedFromAnotherProgram_arrivesAsAFileDrop, EditorFixture)
+BOOST_DATA_TEST_CASE_F(EditorFixture, fileDraggedFromAnotherProgram_arrivesAsAFileDrop_unlessTheAnswerIsMalformed,
+                       boost::unit_test::data::make(answers), answer)
 {
     const ::Window editorWindow = editor();
-    const std::string uris = "# from a file manager\r\n"
-                             "http://example.invalid/not-a-file.mid\r\n"
-                             "file:///tmp/zq%20drop/D%C3%A9mo.mid\r\n";
+    const std::string uris = answer == Answer::NoLocalFile
+                                 ? "http://example.invalid/a.mid\r\nfile://elsewhere.invalid/b.mid\r\nfile:///c%zz.mid\r\n"
+                                 : "# from a file manager\r\n"
+                                   "http://example.invalid/not-a-file.mid\r\n"
+                                   "file:///tmp/zq%20drop/D%C3%A9mo.mid\r\n";
     std::vector<long> statusFlags;
     std::vector<Atom> statusActions;
     long finishedFlags = -1;
@@ -422,6 +474,7 @@ BOOST_FIXTURE_TEST_CASE(fileDraggedFromAnotherProgram_arrivesAsAFileDrop, Editor
     Atom actionCopy = None;
     int dropX = 0;
     int dropY = 0;
+    std::chrono::milliseconds dropTook{0};
     play([&] {
         OtherProgram p;
         if (!p.display)
@@ -442,21 +495,8 @@ BOOST_FIXTURE_TEST_CASE(fileDraggedFromAnotherProgram_arrivesAsAFileDrop, Editor
                 finishedAction = Atom(event.xclient.data.l[2]);
                 finishedSeen = true;
             }
-            else if (event.type == SelectionRequest && event.xselectionrequest.target == p.uriList)
-            {
-                const XSelectionRequestEvent& request = event.xselectionrequest;
-                XChangeProperty(p.display, request.requestor, request.property, p.uriList, 8, PropModeReplace,
-                                reinterpret_cast<const unsigned char*>(uris.data()), int(uris.size()));
-                XEvent reply{};
-                reply.xselection.type = SelectionNotify;
-                reply.xselection.requestor = request.requestor;
-                reply.xselection.selection = request.selection;
-                reply.xselection.target = request.target;
-                reply.xselection.property = request.property;
-                reply.xselection.time = request.time;
-                XSendEvent(p.display, request.requestor, False, NoEventMask, &reply);
-                XFlush(p.display);
-            }
+            else if (event.type == SelectionRequest && answer != Answer::Silent)
+                answerRequest(p, event.xselectionrequest, answer, uris);
         };
         int originX = 0;
         int originY = 0;
@@ -475,8 +515,10 @@ BOOST_FIXTURE_TEST_CASE(fileDraggedFromAnotherProgram_arrivesAsAFileDrop, Editor
                    long(p.actionCopy));
             p.pumpUntil([&] { return statusFlags.size() == std::size_t(i); });
         }
+        const auto dropped = std::chrono::steady_clock::now();
         p.send(editorWindow, p.drop, long(source), 0, CurrentTime);
-        p.pumpUntil([&] { return finishedSeen; });
+        p.pumpUntil([&] { return finishedSeen; }, 30000);
+        dropTook = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - dropped);
         XDestroyWindow(p.display, source);
         XSync(p.display, False);
     });
@@ -484,17 +526,27 @@ BOOST_FIXTURE_TEST_CASE(fileDraggedFromAnotherProgram_arrivesAsAFileDrop, Editor
 
     BOOST_TEST(recordedCalls(target) == (std::vector<std::string>{"enter", "over", "drop"}),
                boost::test_tools::per_element());
-    BOOST_TEST((target->inner->droppedFiles() == std::vector<std::u16string>{u"/tmp/zq drop/D\u00e9mo.mid"}));
     BOOST_TEST_REQUIRE(statusFlags.size() == 2u);
     for (std::size_t i = 0; i < statusFlags.size(); ++i)
     {
         BOOST_TEST((statusFlags[i] & 1) == 1);
         BOOST_TEST(statusActions[i] == actionCopy);
     }
-    BOOST_TEST(finishedFlags == 1);
-    BOOST_TEST(finishedAction == actionCopy);
+    BOOST_TEST(finishedFlags != -1);
     BOOST_TEST((cursorPosition() == PixelPoint{dropX, dropY}));
     BOOST_TEST(target->referencesHeld() == 1u); // the registry's
+    if (answer == Answer::Files)
+    {
+        BOOST_TEST((target->inner->droppedFiles() == std::vector<std::u16string>{u"/tmp/zq drop/D\u00e9mo.mid"}));
+        BOOST_TEST(finishedFlags == 1);
+        BOOST_TEST(finishedAction == actionCopy);
+    }
+    else
+    {
+        BOOST_TEST(target->inner->dropped().empty());
+        // A source that never answers costs the editor a bounded wait, not a hang.
+        BOOST_TEST(dropTook.count() < 10000);
+    }
 }
 
 BOOST_DATA_TEST_CASE_F(EditorFixture, dragFromAnotherProgram_thatEndsWithoutADrop_leavesTheTarget,
