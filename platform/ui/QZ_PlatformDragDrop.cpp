@@ -2,6 +2,7 @@
 #include "QZ_PlatformDragDrop.h"
 
 #include "QZ_PlatformWindow.h"
+#include "QZ_PlatformX11DragDrop.h"
 
 #include <map>
 #include <string>
@@ -36,6 +37,7 @@ Result registerDropTarget(Window& window, DropTarget* target)
         return kErrorTargetAlreadyRegistered;
     target->addRef();
     targets[window.handle()] = target;
+    X11::desktopDropTargetAdded(window);
     return kResultOk;
 }
 
@@ -47,6 +49,7 @@ Result revokeDropTarget(Window& window)
         return kErrorTargetNotRegistered;
     DropTarget* target = it->second;
     targets.erase(it);
+    X11::desktopDropTargetRemoved(window.handle());
     target->release();
     return kResultOk;
 }
@@ -207,6 +210,10 @@ Result doDragDrop(DataObject* data, DropSource* source, std::uint32_t allowedEff
     installedScript = nullptr;
     if (!script)
     {
+        // On a real display the user moves the mouse.
+        Result result = kResultDragCancel;
+        if (X11::runDesktopDrag(data, source, allowedEffects, effect, result))
+            return result;
         // Nobody moves the mouse: the drag ends where it began, without a drop.
         source->queryContinueDrag(true, 0);
         return kResultDragCancel;

@@ -1,6 +1,7 @@
 // Drag and drop between windows of this process and the desktop: the data-object, source,
 // target and format-enumerator roles, the registry of drop targets per window, and the modal
-// drag loop. Headless, a drag follows a script (DragSession); without a script it is cancelled
+// drag loop. A drag follows a script (DragSession) when one is installed; else, with an editor
+// window on a real display, it runs over XDND (QZ_PlatformX11DragDrop.h); else it is cancelled
 // at once. Everything runs on the GUI thread; the loop returns only when the drag is over.
 #pragma once
 
@@ -105,7 +106,8 @@ public:
     virtual Result drop(DataObject* data, std::uint32_t keyState, PixelPoint screenPoint, std::uint32_t& effect) = 0;
 };
 
-// The registry keeps a reference to the target until it is revoked or the window goes.
+// The registry keeps a reference to the target until it is revoked or the window goes. A window
+// inside an X11 editor window also takes other programs' drags while it has a target.
 Result registerDropTarget(Window& window, DropTarget* target);
 Result revokeDropTarget(Window& window);
 // No reference added; null when none is registered.
@@ -160,5 +162,7 @@ void setDragInputState(PixelPoint screenPoint, std::uint32_t keyState);
 // played once.
 void setDragScript(DragSession* session);
 // The modal drag: returns kResultDragDrop or kResultDragCancel, with the effect of the drop.
+// Without a script, on a real display, the user's pointer (held since the press that began the
+// drag) moves it, for at most about a minute.
 Result doDragDrop(DataObject* data, DropSource* source, std::uint32_t allowedEffects, std::uint32_t& effect);
 } // namespace QZ_Platform
