@@ -2,6 +2,7 @@
 #include "QZ_PlatformX11Clipboard.h"
 
 #include "QZ_Platform.h"
+#include "QZ_PlatformDesktopText.h"
 #include "QZ_PlatformTimers.h"
 #include "QZ_PlatformX11Connection.h"
 
@@ -27,104 +28,6 @@ constexpr unsigned long kMaxMultiplePairs = 64;
 bool earlier(Time a, Time b)
 {
     return std::int32_t(std::uint32_t(a) - std::uint32_t(b)) < 0;
-}
-
-void appendUtf8(std::string& out, char32_t c)
-{
-    if (c < 0x80)
-        out += char(c);
-    else if (c < 0x800)
-    {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    }
-    else
-    {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
-}
-
-std::string ansiToUtf8(const std::string& text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text)
-        appendUtf8(out, ansiCharToWide(static_cast<unsigned char>(c)));
-    return out;
-}
-
-// Latin-1, as STRING is: what Windows-1252 has beyond it (the euro, curly quotes) becomes '?'.
-// exact tells whether nothing had to be replaced.
-std::string ansiToLatin1(const std::string& text, bool& exact)
-{
-    std::string out;
-    out.reserve(text.size());
-    exact = true;
-    for (const char c : text)
-    {
-        const char16_t wide = ansiCharToWide(static_cast<unsigned char>(c));
-        if (wide < 0x80 || (wide >= 0xA0 && wide <= 0xFF))
-            out += char(wide);
-        else
-        {
-            out += '?';
-            exact = false;
-        }
-    }
-    return out;
-}
-
-// Malformed sequences and characters outside Windows-1252 become '?'.
-std::string utf8ToAnsi(const std::string& text)
-{
-    std::string out;
-    out.reserve(text.size());
-    const std::size_t n = text.size();
-    for (std::size_t i = 0; i < n;)
-    {
-        const unsigned char lead = static_cast<unsigned char>(text[i]);
-        std::size_t length = 0;
-        char32_t c = 0;
-        char32_t least = 0;
-        if (lead < 0x80)
-            length = 1, c = lead;
-        else if ((lead & 0xE0) == 0xC0)
-            length = 2, c = lead & 0x1F, least = 0x80;
-        else if ((lead & 0xF0) == 0xE0)
-            length = 3, c = lead & 0x0F, least = 0x800;
-        else if ((lead & 0xF8) == 0xF0)
-            length = 4, c = lead & 0x07, least = 0x10000;
-        bool valid = length != 0 && length <= n - i;
-        for (std::size_t k = 1; valid && k < length; ++k)
-        {
-            const unsigned char next = static_cast<unsigned char>(text[i + k]);
-            valid = (next & 0xC0) == 0x80;
-            c = (c << 6) | (next & 0x3F);
-        }
-        if (!valid)
-        {
-            out += '?';
-            ++i;
-            continue;
-        }
-        i += length;
-        if (c < least || c > 0xFFFF || (c >= 0xD800 && c <= 0xDFFF))
-            out += '?';
-        else
-            out += wideCharToAnsi(char16_t(c));
-    }
-    return out;
-}
-
-std::string latin1ToAnsi(const std::string& text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text)
-        out += wideCharToAnsi(char16_t(static_cast<unsigned char>(c)));
-    return out;
 }
 
 struct Atoms
@@ -392,14 +295,14 @@ bool DesktopClipboard::convert(::Window requestor, Atom target, Atom property)
     if (!hasText)
         return false;
     if (target == atoms_.utf8 || target == atoms_.plainUtf8)
-        return putText(requestor, property, target, ansiToUtf8(text));
+        return putText(requestor, property, target, utf8FromAnsi(text));
     bool exact = true;
-    const std::string latin1 = ansiToLatin1(text, exact);
+    const std::string latin1 = latin1FromAnsi(text, exact);
     if (target == XA_STRING)
         return putText(requestor, property, XA_STRING, latin1);
     if (target == atoms_.text)
         return exact ? putText(requestor, property, XA_STRING, latin1)
-                     : putText(requestor, property, atoms_.utf8, ansiToUtf8(text));
+                     : putText(requestor, property, atoms_.utf8, utf8FromAnsi(text));
     return false;
 }
 
@@ -607,7 +510,7 @@ bool DesktopClipboard::takeTransfer(std::size_t limit, Atom& type, int& format, 
 
 std::string DesktopClipboard::decode(Atom type, const std::string& bytes) const
 {
-    std::string text = type == XA_STRING ? latin1ToAnsi(bytes) : utf8ToAnsi(bytes);
+    std::string text = type == XA_STRING ? ansiFromLatin1(bytes) : ansiFromUtf8(bytes);
     // The clipboard's text ends at its first 0.
     text.resize(std::find(text.begin(), text.end(), '\0') - text.begin());
     return text;

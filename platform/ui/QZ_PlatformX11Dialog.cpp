@@ -3,6 +3,7 @@
 
 #include "QZ_Platform.h"
 #include "QZ_PlatformClipboard.h"
+#include "QZ_PlatformDesktopText.h"
 #include "QZ_PlatformSurfacePainter.h"
 #include "QZ_PlatformWindow.h"
 #include "QZ_PlatformX11Connection.h"
@@ -63,40 +64,19 @@ void appendAnsi(std::string& out, std::uint32_t codePoint)
     out.push_back(c);
 }
 
-// What an input method hands over; malformed sequences are skipped byte by byte.
-std::string ansiFromUtf8(const char* bytes, std::size_t length)
+// What an input method hands over; malformed bytes are skipped.
+std::string typedFromUtf8(const char* bytes, std::size_t length)
 {
     std::string out;
-    for (std::size_t i = 0; i < length;)
-    {
-        const unsigned lead = static_cast<unsigned char>(bytes[i]);
-        const int extra = lead < 0x80 ? 0 : (lead >> 5) == 6 ? 1 : (lead >> 4) == 14 ? 2 : (lead >> 3) == 30 ? 3 : -1;
-        if (extra < 0 || length - i <= std::size_t(extra))
-        {
-            ++i;
-            continue;
-        }
-        std::uint32_t codePoint = extra == 0 ? lead : lead & (0x3Fu >> extra);
-        bool valid = true;
-        for (int k = 1; k <= extra && valid; ++k)
-        {
-            const unsigned next = static_cast<unsigned char>(bytes[i + std::size_t(k)]);
-            valid = (next & 0xC0) == 0x80;
-            codePoint = (codePoint << 6) | (next & 0x3F);
-        }
-        if (!valid)
-        {
-            ++i;
-            continue;
-        }
-        i += std::size_t(extra) + 1;
-        appendAnsi(out, codePoint);
-    }
+    decodeUtf8(std::string_view(bytes, length), [&](char32_t c) {
+        if (c != kMalformedUtf8)
+            appendAnsi(out, std::uint32_t(c));
+    });
     return out;
 }
 
 // What XLookupString hands over without an input method: Latin-1.
-std::string ansiFromLatin1(const char* bytes, std::size_t length)
+std::string typedFromLatin1(const char* bytes, std::size_t length)
 {
     std::string out;
     for (std::size_t i = 0; i < length; ++i)
@@ -654,13 +634,13 @@ void DesktopDialog::keyPressed(XKeyEvent& event)
         if (status == XLookupChars)
             sym = NoSymbol;
         if ((status == XLookupChars || status == XLookupBoth) && n > 0)
-            typed = ansiFromUtf8(bytes, std::min(std::size_t(n), sizeof bytes));
+            typed = typedFromUtf8(bytes, std::min(std::size_t(n), sizeof bytes));
     }
     else
     {
         const int n = xlib()->XLookupString(&event, bytes, int(sizeof bytes), &sym, nullptr);
         if (n > 0)
-            typed = ansiFromLatin1(bytes, std::min(std::size_t(n), sizeof bytes));
+            typed = typedFromLatin1(bytes, std::min(std::size_t(n), sizeof bytes));
         // Keysyms of Unicode characters that Latin-1 lacks (the euro sign, for one).
         if (typed.empty() && sym >= 0x1000100 && sym <= 0x110FFFF)
             appendAnsi(typed, std::uint32_t(sym - 0x1000000));

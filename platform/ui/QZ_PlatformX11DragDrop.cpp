@@ -2,6 +2,7 @@
 #include "QZ_PlatformX11DragDrop.h"
 
 #include "QZ_Platform.h"
+#include "QZ_PlatformDesktopText.h"
 #include "QZ_PlatformFileDrop.h"
 #include "QZ_PlatformTimers.h"
 #include "QZ_PlatformUtf8.h"
@@ -9,7 +10,6 @@
 #include "QZ_PlatformX11Connection.h"
 #include "QZ_PlatformX11Window.h"
 
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -234,122 +234,6 @@ std::size_t maxPropertyBytes(Display* display)
 
 // --- file lists as text/uri-list ----------------------------------------------------------------
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-std::string localHostName()
-{
-    char name[256] = {};
-    if (gethostname(name, sizeof name - 1) != 0)
-        return {};
-    return name;
-}
-
-// The local path of a file URI (percent-decoded UTF-8), or "" for other URIs and malformed ones.
-std::string pathOfFileUri(std::string_view uri, const std::string& hostName)
-{
-    if (uri.size() < 6 || !sameNameIgnoringCase(uri.substr(0, 5), "file:"))
-        return {};
-    std::string_view rest = uri.substr(5);
-    if (rest.substr(0, 2) == "//")
-    {
-        rest.remove_prefix(2);
-        const std::size_t slash = rest.find('/');
-        if (slash == std::string_view::npos)
-            return {};
-        const std::string_view host = rest.substr(0, slash);
-        if (!host.empty() && !sameNameIgnoringCase(host, "localhost") && !sameNameIgnoringCase(host, hostName))
-            return {};
-        rest.remove_prefix(slash);
-    }
-    if (rest.empty() || rest.front() != '/')
-        return {};
-    std::string path;
-    for (std::size_t i = 0; i < rest.size(); ++i)
-    {
-        if (rest[i] != '%')
-        {
-            path += rest[i];
-            continue;
-        }
-        if (i + 2 >= rest.size())
-            return {};
-        const int high = hexValue(rest[i + 1]);
-        const int low = hexValue(rest[i + 2]);
-        if (high < 0 || low < 0 || (high == 0 && low == 0))
-            return {};
-        path += char(high * 16 + low);
-        i += 2;
-    }
-    return path;
-}
-
-std::vector<std::u16string> filesOfUriList(const std::vector<std::uint8_t>& bytes)
-{
-    std::vector<std::u16string> files;
-    const std::string hostName = localHostName();
-    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    std::size_t start = 0;
-    while (start < text.size() && files.size() < kMaxDroppedUris)
-    {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string_view::npos)
-            end = text.size();
-        std::string_view line = text.substr(start, end - start);
-        start = end + 1;
-        while (!line.empty() && (line.back() == '\r' || line.back() == '\0'))
-            line.remove_suffix(1);
-        if (line.empty() || line.front() == '#' || line.find('\0') != std::string_view::npos)
-            continue;
-        const std::string path = pathOfFileUri(line, hostName);
-        if (path.empty())
-            continue;
-        std::u16string wide(path.size() + 1, u'\0');
-        if (!utf8ToUtf16(path.c_str(), wide.data(), int(wide.size())))
-            continue;
-        wide.resize(std::char_traits<char16_t>::length(wide.c_str()));
-        if (!wide.empty())
-            files.push_back(std::move(wide));
-    }
-    return files;
-}
-
-std::string uriListOfFiles(const std::vector<std::u16string>& files)
-{
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string list;
-    for (const std::u16string& file : files)
-    {
-        const std::string path = utf16ToUtf8(file.c_str());
-        if (path.empty() || path.front() != '/')
-            continue;
-        list += "file://";
-        for (const char c : path)
-        {
-            const unsigned char u = static_cast<unsigned char>(c);
-            if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '/' ||
-                u == '-' || u == '.' || u == '_' || u == '~')
-                list += c;
-            else
-            {
-                list += '%';
-                list += kHex[u >> 4];
-                list += kHex[u & 15];
-            }
-        }
-        list += "\r\n";
-    }
-    return list;
-}
-
 // --- target --------------------------------------------------------------------------------------
 
 class DropReceiver;
@@ -523,7 +407,9 @@ Result DesktopDropData::getData(const FormatDescriptor& format, StorageMedium& m
         if (format.format == kClipboardFileDrop)
         {
             std::vector<std::uint8_t> record;
-            const std::vector<std::u16string> files = filesOfUriList(bytes);
+            const std::vector<std::u16string> files =
+                filesOfUriList(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                               localHostName(), kMaxDroppedUris);
             if (files.empty() || !buildFileDrop(files, record))
             {
                 debugOutput("XDND: the dropped uri list holds no local file\n");
