@@ -10,37 +10,6 @@ namespace QZ_Platform
 {
 namespace
 {
-void appendUtf8(std::string& out, char32_t c)
-{
-    if (c < 0x80)
-        out += char(c);
-    else if (c < 0x800)
-    {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    }
-    else
-    {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
-}
-
-bool sameNameIgnoringCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-    {
-        const char x = (a[i] >= 'A' && a[i] <= 'Z') ? char(a[i] | 0x20) : a[i];
-        const char y = (b[i] >= 'A' && b[i] <= 'Z') ? char(b[i] | 0x20) : b[i];
-        if (x != y)
-            return false;
-    }
-    return true;
-}
-
 int hexValue(char c)
 {
     if (c >= '0' && c <= '9')
@@ -51,7 +20,6 @@ int hexValue(char c)
         return c - 'A' + 10;
     return -1;
 }
-
 
 // The local path of a file URI (percent-decoded UTF-8), or "" for other URIs and malformed ones.
 std::string pathOfFileUri(std::string_view uri, std::string_view hostName)
@@ -94,13 +62,31 @@ std::string pathOfFileUri(std::string_view uri, std::string_view hostName)
 
 } // namespace
 
+bool sameNameIgnoringCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+    {
+        const char x = (a[i] >= 'A' && a[i] <= 'Z') ? char(a[i] | 0x20) : a[i];
+        const char y = (b[i] >= 'A' && b[i] <= 'Z') ? char(b[i] | 0x20) : b[i];
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
 std::string utf8FromAnsi(std::string_view ansi)
 {
-    std::string out;
-    out.reserve(ansi.size());
+    std::u16string wide;
+    wide.reserve(ansi.size());
     for (const char c : ansi)
-        appendUtf8(out, ansiCharToWide(static_cast<unsigned char>(c)));
-    return out;
+    {
+        if (c == '\0') // every reader of the text stops there
+            break;
+        wide += ansiCharToWide(static_cast<unsigned char>(c));
+    }
+    return utf16ToUtf8(wide.c_str());
 }
 
 std::string ansiFromUtf8(std::string_view utf8)

@@ -51,7 +51,7 @@ template <typename Take> void decodeUtf8(std::string_view text, Take&& take)
     }
 }
 
-// Windows-1252 as UTF-8.
+// Windows-1252 as UTF-8, up to a first 0.
 std::string utf8FromAnsi(std::string_view ansi);
 // UTF-8 from another program as Windows-1252: malformed bytes and characters Windows-1252
 // lacks become '?'.
@@ -69,6 +69,8 @@ std::vector<std::u16string> filesOfUriList(std::string_view list, std::string_vi
 // Absolute paths as a text/uri-list: percent-encoded file:// lines, each ended by CR LF.
 // Relative and empty paths are left out.
 std::string uriListOfFiles(const std::vector<std::u16string>& files);
+// Whether two names (atoms, URI schemes, host names) are the same but for ASCII case.
+bool sameNameIgnoringCase(std::string_view a, std::string_view b);
 // This machine's host name, as file URIs name it ("" when unknown).
 std::string localHostName();
 } // namespace QZ_Platform

@@ -83,6 +83,12 @@ private:
     GC pictureGc_ = nullptr;
 };
 
+// An event's key and button state as ModifierBit and MouseButtonBit values, and the bit of one
+// button (0 for the wheel and others).
+int modifiersOf(unsigned state);
+int buttonsOf(unsigned state);
+int buttonBit(unsigned button);
+
 // The connection of the nearest X11 window at or above this one; null for headless windows.
 Connection* connectionOf(Window* window);
 // The connection of the most recently opened editor window still open, or null.

@@ -115,20 +115,6 @@ std::uint32_t modifierKeyOf(KeySym sym)
     }
 }
 
-bool sameNameIgnoringCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-    {
-        const char x = (a[i] >= 'A' && a[i] <= 'Z') ? char(a[i] | 0x20) : a[i];
-        const char y = (b[i] >= 'A' && b[i] <= 'Z') ? char(b[i] | 0x20) : b[i];
-        if (x != y)
-            return false;
-    }
-    return true;
-}
-
 // The registered format of that name, without registering a new one.
 ClipboardFormat registeredFormatNamed(std::string_view name)
 {

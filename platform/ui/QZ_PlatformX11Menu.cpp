@@ -129,27 +129,6 @@ int placeAlong(int wanted, int flipped, int size, int begin, int end)
     return std::max(begin, std::min(start, end - size));
 }
 
-int buttonBit(unsigned button)
-{
-    switch (button)
-    {
-    case Button1:
-        return kButtonPrimary;
-    case Button2:
-        return kButtonMiddle;
-    case Button3:
-        return kButtonSecondary;
-    default:
-        return 0;
-    }
-}
-
-int buttonsOf(unsigned state)
-{
-    return ((state & Button1Mask) ? kButtonPrimary : 0) | ((state & Button3Mask) ? kButtonSecondary : 0) |
-           ((state & Button2Mask) ? kButtonMiddle : 0);
-}
-
 // The menu takes the pointer's events from the editor; the cursor and button queries still
 // answer what the user does meanwhile.
 void noteInput(const XEvent& event)

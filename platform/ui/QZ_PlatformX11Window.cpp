@@ -14,6 +14,9 @@
 namespace QZ_Platform
 {
 using X11::ErrorTrap;
+using X11::buttonBit;
+using X11::buttonsOf;
+using X11::modifiersOf;
 using X11::xlib;
 
 namespace
@@ -26,33 +29,6 @@ std::vector<X11Window*>& liveWindows()
 
 // The GUI thread: other threads must not touch the live windows or their connections.
 std::atomic<std::thread::id> editorThread;
-
-int modifiersOf(unsigned state)
-{
-    return ((state & ShiftMask) ? kModifierShift : 0) | ((state & ControlMask) ? kModifierControl : 0) |
-           ((state & Mod1Mask) ? kModifierAlt : 0) | ((state & Mod4Mask) ? kModifierContext : 0);
-}
-
-int buttonsOf(unsigned state)
-{
-    return ((state & Button1Mask) ? kButtonPrimary : 0) | ((state & Button3Mask) ? kButtonSecondary : 0) |
-           ((state & Button2Mask) ? kButtonMiddle : 0);
-}
-
-int buttonBit(unsigned button)
-{
-    switch (button)
-    {
-    case Button1:
-        return kButtonPrimary;
-    case Button2:
-        return kButtonMiddle;
-    case Button3:
-        return kButtonSecondary;
-    default:
-        return 0;
-    }
-}
 
 Key keyOf(KeySym sym)
 {
@@ -530,6 +506,33 @@ Connection* connectionOf(Window* window)
         if (auto* x11 = dynamic_cast<X11Window*>(w))
             return &x11->connection();
     return nullptr;
+}
+
+int modifiersOf(unsigned state)
+{
+    return ((state & ShiftMask) ? kModifierShift : 0) | ((state & ControlMask) ? kModifierControl : 0) |
+           ((state & Mod1Mask) ? kModifierAlt : 0) | ((state & Mod4Mask) ? kModifierContext : 0);
+}
+
+int buttonsOf(unsigned state)
+{
+    return ((state & Button1Mask) ? kButtonPrimary : 0) | ((state & Button3Mask) ? kButtonSecondary : 0) |
+           ((state & Button2Mask) ? kButtonMiddle : 0);
+}
+
+int buttonBit(unsigned button)
+{
+    switch (button)
+    {
+    case Button1:
+        return kButtonPrimary;
+    case Button2:
+        return kButtonMiddle;
+    case Button3:
+        return kButtonSecondary;
+    default:
+        return 0;
+    }
 }
 
 Connection* latestConnection()
