@@ -20,6 +20,7 @@
 
 #include <dirent.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -129,12 +130,25 @@ std::vector<char> multiCoreState(bool on)
 {
     const std::string text = std::string("#pgm=multicore\n#QZ=Zelquorin\n#cm=VCC\nMuCore=") + (on ? "1" : "0") + "\n";
     const auto length = static_cast<std::uint32_t>(text.size());
-    std::vector<char> state;
-    for (int i = 0; i < 4; ++i)
-        state.push_back(static_cast<char>((length >> (8 * i)) & 0xFF));
-    state.insert(state.end(), text.begin(), text.end());
+    std::vector<char> state(4 + text.size());
+    for (std::size_t i = 0; i < 4; ++i)
+        state[i] = static_cast<char>((length >> (8 * i)) & 0xFF);
+    std::copy(text.begin(), text.end(), state.begin() + 4);
     return state;
 }
+
+// A host restores a song's state right after it made the instance: the state is a complete
+// one (MultiCore, an instance setting, is taken only from such a state).
+std::int64_t creationSecond()
+{
+    return 1700000000;
+}
+
+struct SongClock
+{
+    SongClock() { QZ_VST3_Processor::setClock(&creationSecond); }
+    ~SongClock() { QZ_VST3_Processor::setClock(nullptr); }
+};
 
 void loadState(Session& session, const std::vector<char>& bytes)
 {
@@ -191,6 +205,7 @@ BOOST_DATA_TEST_CASE(anAssignmentLearnedAsTheEditorCloses_reachesItsFileWithoutA
 BOOST_DATA_TEST_CASE(aStateWithMultiCoreOn_startsTheWorkersBeforeTheNextBlockEnds_andSoundsAsWithout,
                      boost::unit_test::data::make(kHosts), host)
 {
+    const SongClock clock;
     std::vector<float> single;
     {
         Session session(ZQ_DATA_FOLDER, workFolder(), host.offer);
