@@ -88,7 +88,7 @@ host() {
     fi
 }
 
-# run <name> <args...>: one step of the session in a new Ardour process; its output is kept in
+# run <name> <args...>: one stage of the session in a new Ardour process; its output is kept in
 # $home/<name>.log.
 run() {
     local name="$1"

@@ -86,7 +86,7 @@ void QZ_IdleThread::work()
     if (stoodDown.load(std::memory_order_acquire))
         return;
     const std::uint64_t now = rendered.load(std::memory_order_acquire);
-    const std::uint64_t step = tickSamples.load(std::memory_order_relaxed);
+    const std::uint64_t tick = tickSamples.load(std::memory_order_relaxed);
     const std::uint32_t ticks = manager.getIdleTickCount();
     if (ticks != ticksSeen)
     {
@@ -94,9 +94,9 @@ void QZ_IdleThread::work()
         othersTickedAt = now;
     }
     // Someone else ticks (an editor on the host's run loop): its ticks do the work.
-    if (now - othersTickedAt < step * (kTakeoverMilliseconds / QZ_AudioMan::kIdleMilliseconds))
+    if (now - othersTickedAt < tick * (kTakeoverMilliseconds / QZ_AudioMan::kIdleMilliseconds))
         return;
-    if (now - lastTickAt < step && !manager.isIdleWorkRequested())
+    if (now - lastTickAt < tick && !manager.isIdleWorkRequested())
         return;
     lastTickAt = now;
     manager.runIdleTimer();
