@@ -529,8 +529,8 @@ tresult QZ_VST3_Processor::idle(uint64 renderedMilliseconds)
         {
             idleOrigin = QZ_Platform::monotonicMilliseconds() + QZ_AudioMan::kIdleMilliseconds;
             idleStarted = true;
-            // The host clocks the idle work; the audio thread may still be reporting blocks to the
-            // own thread, which therefore stays until deactivation, idle.
+            // The host clocks the idle work: the own thread stands down. It goes at deactivation,
+            // since the audio thread may be reporting a block to it now.
             if (QZ_IdleThread* own = idleThread.load(std::memory_order_acquire))
                 own->standDown();
         }
