@@ -17,6 +17,9 @@ if ldd "$library" 2>/dev/null | grep -q 'libasan' || nm -D "$library" 2>/dev/nul
     echo "SKIP: the bundle is built with AddressSanitizer, which a host without it cannot load"
     exit 77
 fi
+# The scanner runs with the processor features the session test gives Ardour (no AVX-512F).
+source "$(cd "$(dirname "$0")" && pwd)/ardour/fpu_flags.sh"
+export ARDOUR_FPU_FLAGS="$(ardourFpuFlags)"
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 output=$(HOME="$home" XDG_CACHE_HOME="$home/cache" LD_LIBRARY_PATH="$(dirname "$scanner")" \

@@ -5,8 +5,8 @@
 # HOME. At 44.1 and at 48 kHz: a MIDI track with Zelquorin records six notes played on
 # Ardour's virtual keyboard, one parameter is changed, the session is saved and exported; a new
 # Ardour process loads it, must read the value back, and exports ten times in a row; its first
-# export must match the saved one (pitch within 5 cents, RMS level within 0.5 dB). No crash may
-# have a frame in Zelquorin. Skipped (exit 77) without Ardour.
+# export must match the saved one (pitch within 5 cents, RMS level within 0.5 dB). Every Ardour
+# process runs once: any crash fails the test. Skipped (exit 77) without Ardour.
 set -u
 build="$1" compare="$2"
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -24,6 +24,13 @@ if nm -D "$library" 2>/dev/null | grep -q ' U __asan_'; then
     echo "SKIP: the bundle is built with AddressSanitizer, which Ardour cannot load"
     exit 77
 fi
+
+# Ardour 7.3's AVX-512 buffer mixing writes past the end of its export buffers at some
+# alignments (fixed in Ardour 8.5) and corrupts its heap. ARDOUR_FPU_FLAGS replaces Ardour's
+# own processor detection: the features this processor has, AVX-512F left out.
+source "$here/ardour/fpu_flags.sh"
+export ARDOUR_FPU_FLAGS="$(ardourFpuFlags)"
+echo "ARDOUR_FPU_FLAGS=$ARDOUR_FPU_FLAGS"
 
 started=$(date +%s)
 home=$(mktemp -d "${TMPDIR:-/tmp}/zelquorin-ardour.XXXXXX")
@@ -45,109 +52,65 @@ touch -d '-2 minutes' "$bundle/Contents/x86_64-linux/Zelquorin.so"
 LD_LIBRARY_PATH="$(dirname "$scanner")" "$scanner" -f "$bundle" >"$home/scan.log" 2>&1 ||
     { cat "$home/scan.log"; echo "FAIL: Ardour's scanner refuses the bundle"; exit 1; }
 
-# Ardour 7.3's own export code corrupts its heap now and then: free() aborts while its export
-# objects are released, in processes that never loaded Zelquorin too. Each Ardour process runs
-# under gdb (or leaves a core when gdb may not trace it); a crash whose thread has no frame in
-# Zelquorin's library, to the bottom of its stack, is traced with its top frames and run again,
-# at most $attempts times a process and $retryBudget times in all. A crash with a frame of
-# Zelquorin, a stack that cannot be read, a hang, a wrong sound or a missing value fails at once.
-attempts=8 retryBudget=10 processLimit=240
+# Each Ardour process runs once under a time limit; a crash, a hang, a wrong sound or a missing
+# value fails the test. A crashed process leaves a core where the system lets it, and gdb
+# shows where it stopped.
+processLimit=240
 eval "$(grep '^export ' "$lua")"
 luasession="$(dirname "$scanner")/luasession"
 frames="$here/ardour/crash_frames.py"
 debugger=$(command -v gdb || true)
-tracing=""
-# gdb traces the process only where it may (containers can forbid ptrace); else it reads a core.
-if [ -n "$debugger" ] && "$debugger" -batch -nx -ex run --args /bin/true 2>&1 | grep -q 'exited normally'; then
-    tracing=live
-elif [ -n "$debugger" ] && [ "$(cut -c1 /proc/sys/kernel/core_pattern)" != "|" ]; then
-    tracing=core
-fi
 
 # The process writes its id first, so a hung one can be ended by its id.
 printf '#!/bin/sh\necho $$ >"%s"\nexec "$@"\n' "$home/host.pid" >"$home/host.sh"
 
-# The host's lines and gdb's share the log: gdb keeps quiet about threads, which come and go
-# around every export, so no host line is split by one of its messages.
-# host <log> <args...>: one Ardour process; sets $outcome to done, failed, hang, crash-host,
-# crash-ours or crash-unknown.
+# host <log> <args...>: one Ardour process; sets $outcome to done, failed, hang or crash.
 host() {
     local log="$1" status
     shift
     rm -f "$home"/core* "$home/host.pid"
     local start=(/bin/sh "$home/host.sh" "$luasession" "$here/ardour/zelquorin_session.lua" "$@")
-    if [ "$tracing" = live ]; then
-        (cd "$home" && timeout -k 10 "$processLimit" "$debugger" -batch -nx -ex "set pagination off" -ex "set startup-with-shell off" \
-            -ex "set print thread-events off" -ex run \
-            -x "$frames" --args "${start[@]}") >"$log" 2>&1
-    else
-        (cd "$home" && ulimit -c unlimited && timeout -k 10 "$processLimit" "${start[@]}") >"$log" 2>&1
-    fi
+    (cd "$home" && ulimit -c unlimited && timeout -k 10 "$processLimit" "${start[@]}") >"$log" 2>&1
     status=$?
     if [ $status -eq 124 ] || [ $status -eq 137 ]; then
         [ -s "$home/host.pid" ] && kill -KILL "$(cat "$home/host.pid")" 2>/dev/null
         outcome=hang
         return
     fi
-    if [ "$tracing" != live ] && [ $status -gt 128 ]; then
+    if [ $status -gt 128 ]; then
         local core=$(ls "$home"/core* 2>/dev/null | head -n 1)
-        [ -n "$core" ] && "$debugger" -batch -nx -x "$frames" "$luasession" "$core" >>"$log" 2>&1
+        [ -n "$core" ] && [ -n "$debugger" ] && "$debugger" -batch -nx -x "$frames" "$luasession" "$core" >>"$log" 2>&1
         rm -f "$home"/core*
         echo "received signal $(kill -l $((status - 128)))" >>"$log"
-    fi
-    local exited=0
-    if [ "$tracing" = live ]; then
-        grep -q '^\[Inferior 1 (process [0-9]*) exited normally\]' "$log" && exited=1
-    else
-        [ $status -eq 0 ] && exited=1
-    fi
-    if grep -q '^CRASH-THREAD .*zelquorin=yes' "$log"; then outcome=crash-ours
-    elif grep -q '^CRASH-THREAD .*zelquorin=no' "$log"; then outcome=crash-host
-    elif grep -q '^CRASH-THREAD\|received signal' "$log"; then outcome=crash-unknown
-    elif [ $exited -eq 1 ] && grep -q '^DONE' "$log"; then outcome=done
+        outcome=crash
+    elif [ $status -eq 0 ] && grep -q '^DONE' "$log"; then outcome=done
     else outcome=failed
     fi
 }
 
-# crashTrace <log>: the allocator's message and the crashing thread's top frames.
-crashTrace() {
-    grep -E '^(free|double free|munmap_chunk|malloc|corrupted|realloc)|received signal' "$1" | head -n 3
-    grep -E '^CRASH-(FRAME|THREAD) ' "$1" | cut -c1-200
-}
-
-# run <name> <args...>: one step of the session in a new Ardour process, retried after a crash
-# of Ardour's own code; its output is kept in $home/<name>.log.
+# run <name> <args...>: one stage of the session in a new Ardour process; its output is kept in
+# $home/<name>.log.
 run() {
-    local name="$1" attempt
+    local name="$1"
     shift
     local mode="$1" wavs="${!#}" log="$home/$name.log"
-    for attempt in $(seq 1 $attempts); do
-        [ "${fresh:-}" ] && rm -rf "$fresh"
-        rm -f "$wavs/$mode"-*.wav
-        local t0=$(date +%s)
-        host "$log" "$@"
-        echo "$name (attempt $attempt): $outcome after $(( $(date +%s) - t0 )) s"
-        grep -E '^(PARAM|NOTES|FAIL) ' "$log"
-        case $outcome in
-            done) break ;;
-            crash-host)
-                crashTrace "$log"
-                retries=$((retries + 1))
-                if [ $attempt -lt $attempts ] && [ $retries -le $retryBudget ]; then
-                    echo "Ardour's own code crashed ($name, attempt $attempt, no frame of Zelquorin): running it again"
-                    continue
-                fi
-                problem "Ardour's $name run crashed in Ardour's own code $attempt times ($retries retries in this test)"
-                return ;;
-            crash-ours) crashTrace "$log"; problem "Ardour's $name run crashed inside Zelquorin"; return ;;
-            crash-unknown) crashTrace "$log"; tail -n 20 "$log"; problem "Ardour's $name run crashed and its stack could not be read"; return ;;
-            hang) tail -n 20 "$log"; problem "Ardour's $name run did not end within $processLimit s"; return ;;
-            *) tail -n 40 "$log"; problem "Ardour's $name run failed"; return ;;
-        esac
-    done
+    [ "${fresh:-}" ] && rm -rf "$fresh"
+    rm -f "$wavs/$mode"-*.wav
+    local t0=$(date +%s)
+    host "$log" "$@"
+    echo "$name: $outcome after $(( $(date +%s) - t0 )) s"
+    grep -E '^(PARAM|NOTES|FAIL) ' "$log"
+    case $outcome in
+        done) ;;
+        crash)
+            grep -E '^(free|double free|munmap_chunk|malloc|corrupted|realloc)|received signal' "$log" | head -n 3
+            grep -E '^CRASH-(FRAME|THREAD) ' "$log" | cut -c1-200
+            problem "Ardour's $name run crashed"; return ;;
+        hang) tail -n 20 "$log"; problem "Ardour's $name run did not end within $processLimit s"; return ;;
+        *) tail -n 40 "$log"; problem "Ardour's $name run failed"; return ;;
+    esac
     [ "$(grep -c '^EXPORT ' "$log")" -eq "${expected:-0}" ] || problem "$name: not every export ran"
 }
-retries=0
 value() { grep '^PARAM ' "$home/$1.log" | tail -n 1 | cut -d' ' -f2; }
 
 # session <rate>: a new session recorded, changed, saved and exported once; then reloaded in a

@@ -461,11 +461,30 @@ void QZ_AudioMan::onIdleTimer()
     onIdle(static_cast<float>(static_cast<double>(elapsed) * 1e-6));
     idlePreferences();
     // Voice circuits start the worker threads their process calls asked for.
-    if (moduleTable && processState)
-        for (int m = 0; m < processState->numModules; ++m)
-            if (auto* circuit = dynamic_cast<QZ_VoiceCircuitMin*>(moduleTable[m]))
-                circuit->startWantedWorkers();
+    idleWorkRequested.store(false, std::memory_order_release);
+    startWantedWorkers();
     QZ_STD::flushDeferredTraces();
+    idleTicks.fetch_add(1, std::memory_order_acq_rel);
+}
+
+void QZ_AudioMan::runIdleTimer()
+{
+    TimerMap& map = timerMap();
+    std::lock_guard<std::recursive_mutex> lock(map.mutex);
+    if (timerId != 0 && initState == 2)
+        onIdleTimer();
+}
+
+void QZ_AudioMan::startWantedWorkers()
+{
+    if (!moduleTable || !processState)
+        return;
+    // The call that switched MultiCore on and the idle tick may come on two threads at once.
+    static std::mutex starting;
+    const std::lock_guard<std::mutex> lock(starting);
+    for (int m = 0; m < processState->numModules; ++m)
+        if (auto* circuit = dynamic_cast<QZ_VoiceCircuitMin*>(moduleTable[m]))
+            circuit->startWantedWorkers();
 }
 
 void QZ_AudioMan::setRenderMode(int mode)

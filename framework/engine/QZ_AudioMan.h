@@ -14,8 +14,9 @@
 //
 // Threads: construction, initialize, the 50 ms idle timer and destruction run on the thread
 // that initialised the manager (the timer fires when that thread calls
-// QZ_Platform::pumpTimers). Any thread queues MIDI events; the block paths run on the audio
-// thread.
+// QZ_Platform::pumpTimers); where the host offers the adapter no timer, the adapter's own
+// thread runs the tick instead (runIdleTimer). Any thread queues MIDI events; the block paths
+// run on the audio thread.
 #pragma once
 
 #include "QZ_ControllerPages.h"
@@ -447,6 +448,19 @@ public:
     // The idle tick: latency reports, the render watchdog, the product's onIdle and the
     // deferred preference work.
     void onIdleTimer();
+    // The idle tick for a thread of an adapter's own, where the host offers no timer: under
+    // the lock the timer's routine holds, so it never overlaps another manager's tick or this
+    // manager's destruction. Never the audio thread.
+    void runIdleTimer();
+    // Ticks run so far, on any thread: an adapter's own thread sees whether another one ticks.
+    std::uint32_t getIdleTickCount() const { return idleTicks.load(std::memory_order_acquire); }
+    // Starts the worker threads the voice circuits want (MultiCore switched on); nothing when
+    // none is wanted. The call that switched MultiCore on, or the idle tick. Never the audio
+    // thread.
+    void startWantedWorkers();
+    // A module needs the idle work soon (MultiCore switched on inside a block). audio thread
+    void requestIdleWork() { idleWorkRequested.store(true, std::memory_order_release); }
+    bool isIdleWorkRequested() const { return idleWorkRequested.load(std::memory_order_acquire); }
 
     // Plug-in definitions (process-wide constants).
     static const QZ_PluginDefinition* findPluginDefinition(std::uint32_t id, int* index = nullptr);
@@ -614,6 +628,8 @@ protected:
     boost::recursive_mutex* processLock = nullptr;
     // Blocks skipped since the idle tick last traced them.
     std::atomic<int> skippedBlocks{0};
+    std::atomic<std::uint32_t> idleTicks{0};
+    std::atomic<bool> idleWorkRequested{false};
 
     QZ_AudioManCoreLink* coreLink = nullptr;
     QZ_AudioManPreferenceLink* preferenceLink = nullptr;

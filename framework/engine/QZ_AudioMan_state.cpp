@@ -111,6 +111,9 @@ void QZ_AudioMan::setStateInfo(const void* data, int size, std::uint8_t mode)
             std::memset(processState->workArea, 0, sizeof(float) * 64 * static_cast<std::size_t>(numInternalChannels));
     }
     reset();
+    // A state or preset that switches MultiCore on starts its workers now, before the next block.
+    if (outer)
+        startWantedWorkers();
 }
 
 void QZ_AudioMan::loadDefaultState()

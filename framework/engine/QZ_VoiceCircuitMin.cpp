@@ -258,7 +258,7 @@ void QZ_VoiceCircuitMin::parameterChanged(const int* port, float* value, float* 
     if (i == kVoices || i == kVoicing || i == kMode || i == kPriority || i == kContinuousEnv)
         recomputeVoiceMode();
     else if (i == kMultiCore && value && *value >= 0.5f)
-        workersWanted.store(true, std::memory_order_release); // the idle timer starts them
+        wantWorkers();
 }
 
 void QZ_VoiceCircuitMin::recomputeVoiceMode()

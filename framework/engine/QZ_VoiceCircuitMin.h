@@ -222,8 +222,8 @@ public:
     // Queues the voice named by slot's voice byte for the call's worker batch. audio thread
     virtual void renderVoiceJob(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state);
     // Starts the worker pool once MultiCore has been wanted (its parameter switched on, or a
-    // call that found it on). The audio manager's idle timer calls it; never on the audio
-    // thread.
+    // call that found it on). The audio manager calls it, after the call that switched it on
+    // or on the idle tick, one thread at a time; never on the audio thread.
     void startWantedWorkers();
 
     // The process functions of the voice modes. audio thread
@@ -397,6 +397,8 @@ protected:
     // the audio thread runs in its place (which the worker may be tidying the other two).
     float* workerArea(int executor, int parity) const { return getRenderArea(executor + parity * voiceSlots); }
     float* takeoverArea(int executor) const { return getRenderArea(executor + 2 * voiceSlots); }
+    // MultiCore is wanted: the first time, the manager is asked for its idle work. Any thread.
+    void wantWorkers();
     void stopWorkers();
 
     bool fullSection = false;

@@ -1,5 +1,6 @@
-// The voice circuit's MultiCore rendering. The pool starts on the idle timer's thread the
-// first time MultiCore is wanted, with one worker fewer than the cores the process may use:
+// The voice circuit's MultiCore rendering. The pool starts the first time MultiCore is wanted,
+// on the thread of the call that switched it on or, for a switch inside a block, of the idle
+// work that switch wakes, with one worker fewer than the cores the process may use:
 // with a worker per voice slot, every call of at most 64 samples woke sixteen threads, which
 // on a machine of two cores cost more than the voices. The process function queues the rest
 // of each voice's call as a job once its events are applied; the batch then runs on the pool
@@ -11,6 +12,7 @@
 // adds the areas in.
 #include "QZ_VoiceCircuitMin.h"
 
+#include "QZ_AudioMan.h"
 #include "QZ_ThreadCheck.h"
 #include "QZ_ThreadRandom.h"
 #include "QZ_DenormalGuard.h"
@@ -58,6 +60,13 @@ void QZ_VoiceCircuitMin::startWantedWorkers()
     auto* pool = new QZ_VoiceWorkerPool(workers, &QZ_VoiceCircuitMin::renderJob, nullptr, this,
                                         &QZ_VoiceCircuitMin::tidyWorkerArea);
     workerPool.store(pool, std::memory_order_release);
+}
+
+void QZ_VoiceCircuitMin::wantWorkers()
+{
+    // Once: the call that switched MultiCore on starts them, or the idle work this wakes.
+    if (!workersWanted.exchange(true, std::memory_order_acq_rel) && manager)
+        manager->requestIdleWork();
 }
 
 void QZ_VoiceCircuitMin::stopWorkers()
@@ -243,7 +252,7 @@ bool QZ_VoiceCircuitMin::canRenderOnWorkers(const QZ_ProcessState* state)
     const QZ_VoiceWorkerPool* pool = workerPool.load(std::memory_order_acquire);
     if (!pool)
     {
-        workersWanted.store(true, std::memory_order_relaxed);
+        wantWorkers();
         return false;
     }
     if (pool->workerCount() == 0 || state->numModBuffers > 32 || modulatorHead)

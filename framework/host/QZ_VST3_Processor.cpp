@@ -5,6 +5,7 @@
 #include "QZ_AudioMan.h"
 #include "QZ_Guarded.h"
 #include "QZ_HostNotice.h"
+#include "QZ_IdleThread.h"
 #include "QZ_ParaMan.h"
 #include "QZ_Platform.h"
 #include "QZ_PlatformFiles.h"
@@ -66,6 +67,7 @@ QZ_VST3_Processor::~QZ_VST3_Processor()
             view->detachProcessor();
         view = nullptr;
         leaveHostRunLoop();
+        stopIdleThread();
         deleteAudioManager();
     });
 }
@@ -120,6 +122,7 @@ tresult QZ_VST3_Processor::initialize(FUnknown* context)
             addAudioInput("Audio Sidechain", arrangement, kAux);
         addAudioOutput("Audio Output", arrangement);
         addEventInput("Midi In", 1);
+        joinHostRunLoop();
         return kResultOk;
     });
     // A failed start leaves no half-built audio manager behind.
@@ -134,6 +137,7 @@ tresult QZ_VST3_Processor::terminate()
     return QZ_STD::guarded("QZ_VST3_Processor::terminate", kInternalError, [&]() -> tresult {
         QZ_STD::trace("QZ_VST3_Processor::terminate");
         leaveHostRunLoop();
+        stopIdleThread();
         deleteAudioManager();
         return AudioEffect::terminate();
     });
@@ -285,11 +289,8 @@ uint32 QZ_VST3_Processor::getLatencySamples()
         deliverHostNotifications();
         const int latency = latencyOf(*audioMan);
         hostLatency.store(latency);
-        if (latencyLog)
-        {
+        if (latencyLog.exchange(false))
             QZ_STD::trace("QZ_VST3_Processor::getLatencySamples (%d)", latency);
-            latencyLog = false;
-        }
         return static_cast<uint32>(latency);
     });
 }
@@ -317,6 +318,8 @@ tresult QZ_VST3_Processor::setupProcessing(ProcessSetup& setup)
                 state->sampleRateD = rate;
                 state->secondsPerSample = 1.0 / rate;
             }
+            if (QZ_IdleThread* own = idleThread.load(std::memory_order_acquire))
+                own->setSampleRate(setup.sampleRate);
             audioMan->reset();
         }
         return AudioEffect::setupProcessing(setup);
@@ -396,7 +399,12 @@ tresult QZ_VST3_Processor::NotificationTimer::queryInterface(const TUID iid, voi
 
 void QZ_VST3_Processor::NotificationTimer::onTimer()
 {
-    owner.deliverHostNotifications();
+    QZ_ThreadCheck::assertUiThread();
+    QZ_STD::guarded("QZ_VST3_Processor::NotificationTimer::onTimer", [&] {
+        // The audio manager's timer belongs to this thread: it fires here, editor or not.
+        QZ_Platform::pumpTimers(QZ_Platform::monotonicMilliseconds());
+        owner.deliverHostNotifications();
+    });
 }
 
 void QZ_VST3_Processor::joinHostRunLoop()
@@ -413,10 +421,28 @@ void QZ_VST3_Processor::joinHostRunLoop()
         if (loop->registerTimer(&notificationTimer, kNotificationMilliseconds) == kResultOk)
         {
             hostRunLoop = loop;
+            // The host's loop ticks from now on.
+            if (QZ_IdleThread* own = idleThread.load(std::memory_order_acquire))
+                own->standDown();
             return;
         }
         loop->release();
     }
+}
+
+void QZ_VST3_Processor::startIdleThread()
+{
+    if (!audioMan || hostRunLoop || idleStarted || idleThread.load(std::memory_order_acquire))
+        return;
+    auto* own = new QZ_IdleThread(*audioMan);
+    if (const QZ_ProcessState* state = audioMan->getProcessState())
+        own->setSampleRate(state->sampleRateD);
+    idleThread.store(own, std::memory_order_release);
+}
+
+void QZ_VST3_Processor::stopIdleThread()
+{
+    delete idleThread.exchange(nullptr, std::memory_order_acq_rel);
 }
 
 void QZ_VST3_Processor::leaveHostRunLoop()
@@ -503,6 +529,10 @@ tresult QZ_VST3_Processor::idle(uint64 renderedMilliseconds)
         {
             idleOrigin = QZ_Platform::monotonicMilliseconds() + QZ_AudioMan::kIdleMilliseconds;
             idleStarted = true;
+            // The host clocks the idle work: the own thread stands down. It goes at deactivation,
+            // since the audio thread may be reporting a block to it now.
+            if (QZ_IdleThread* own = idleThread.load(std::memory_order_acquire))
+                own->standDown();
         }
         QZ_Platform::pumpTimers(idleOrigin + renderedMilliseconds);
         deliverHostNotifications();

@@ -38,6 +38,9 @@
 // inside process: restart requests raised elsewhere wait in an atomic flag word until the
 // editor's timer, the host's run loop or the host's next UI-thread call delivers them. Every
 // entry point catches everything, traces it and answers with the format's failure value.
+// The audio manager's idle tick runs where the host gives a timer: the run loop of the
+// host's context or component handler, the open editor's run loop, or idle calls; with none
+// of them, a thread of its own (QZ_IdleThread) runs it on rendered time while active.
 #pragma once
 
 #include "Vst3AudioEffect.h"
@@ -57,6 +60,7 @@
 #include <vector>
 
 class QZ_AudioMan;
+class QZ_IdleThread;
 class QZ_ParaMan;
 class QZ_VST3_ViewInterface;
 struct QZ_ParameterInfo;
@@ -158,7 +162,8 @@ public:
                          int32 channel, Steinberg::Vst::UnitID& unitId) override;
     tresult setUnitProgramData(int32 listOrUnitId, int32 programIndex, Steinberg::IBStream* data) override;
 
-    // --- IIdleWork: the audio manager's idle timer, pumped on the host's clock
+    // --- IIdleWork: the audio manager's idle timer, pumped on the host's clock; the own
+    // idle thread stands down for good
     tresult idle(Steinberg::uint64 renderedMilliseconds) override;
 
     // --- QZ_ParameterChangeListener: engine changes queued for the block's output changes
@@ -209,6 +214,9 @@ public:
     int getModWheelIndex() const { return modWheelIndex; }
     int getPitchBendIndex() const { return pitchBendIndex; }
     int getProcessMode() const { return processMode; }
+    // The idle work's own thread while it runs (null where the host gives a timer).
+    const QZ_IdleThread* getIdleThread() const { return idleThread.load(std::memory_order_acquire); }
+    bool hasHostRunLoop() const { return hostRunLoop != nullptr; }
 
 protected:
     // The product's audio manager for the plug-in ID (owned by this object).
@@ -287,7 +295,8 @@ private:
     // A block the engine could not render: silence on every output channel.
     void skipBlock(Steinberg::Vst::ProcessData& data); // audio thread
 
-    bool latencyLog = false;
+    // The idle work may announce a latency change on its own thread.
+    std::atomic<bool> latencyLog{false};
     // The latency the host has been told (getLatencySamples' last answer or the one announced).
     std::atomic<int> hostLatency{0};
     QZ_AudioMan* audioMan = nullptr;
@@ -315,7 +324,7 @@ private:
     // What getBusInfo reported before any request.
     Steinberg::Vst::SpeakerArrangement declaredArrangement = 3;
 
-    // Delivers restart flags on the host's run loop when it offers one.
+    // Runs the idle tick and delivers restart flags on the host's run loop when it offers one.
     class NotificationTimer : public Steinberg::Linux::ITimerHandler
     {
     public:
@@ -331,6 +340,10 @@ private:
     static constexpr Steinberg::uint64 kNotificationMilliseconds = 50;
     void joinHostRunLoop();
     void leaveHostRunLoop();
+    // The own idle thread: started on activation where the host gives no timer, stopped on
+    // deactivation and before the audio manager goes. UI thread, while nothing renders.
+    void startIdleThread();
+    void stopIdleThread();
 
     // The host's UI thread: the one that created this object.
     const std::thread::id uiThread;
@@ -355,4 +368,6 @@ private:
     // The platform clock at the host's idle time 0.
     std::uint64_t idleOrigin = 0;
     bool idleStarted = false;
+    // Owned; the audio thread reports its blocks to it.
+    std::atomic<QZ_IdleThread*> idleThread{nullptr};
 };

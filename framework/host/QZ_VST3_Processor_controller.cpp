@@ -326,10 +326,13 @@ tresult QZ_VST3_Processor::setParamNormalized(ParamID id, ParamValue value)
         if (!active.load(std::memory_order_acquire))
         {
             // Nothing renders: the value reaches the engine at once.
-            boost::recursive_mutex::scoped_lock engine(audioMan->getProcessLock());
-            const QZ_ThreadCheck::AudioScope audioThread; // the engine is locked: this thread renders for it
-            applyQueuedChanges();
-            applyNormalized(id, value);
+            {
+                boost::recursive_mutex::scoped_lock engine(audioMan->getProcessLock());
+                const QZ_ThreadCheck::AudioScope audioThread; // the engine is locked: this thread renders for it
+                applyQueuedChanges();
+                applyNormalized(id, value);
+            }
+            audioMan->startWantedWorkers();
             return kResultOk;
         }
         // The audio thread applies it before its next block; until then it reads back as set.

@@ -92,9 +92,12 @@ void QZ_VST3_Processor::editParameter(int index, float plain)
     if (!active.load(std::memory_order_acquire))
     {
         // Nothing renders: the value reaches the engine at once.
-        boost::recursive_mutex::scoped_lock engine(audioMan->getProcessLock());
-        applyQueuedChanges();
-        audioMan->setParameterValue(index, plain, false);
+        {
+            boost::recursive_mutex::scoped_lock engine(audioMan->getProcessLock());
+            applyQueuedChanges();
+            audioMan->setParameterValue(index, plain, false);
+        }
+        audioMan->startWantedWorkers();
         return;
     }
     shownValues.set(index, editorPlain(index, plain));
@@ -121,6 +124,7 @@ QZ_VST3_Processor::EngineEdit::~EngineEdit()
     // A preset sets many values: the GUI thread reads them at once.
     owner.mirrorEngineValues();
     owner.audioMan->getProcessLock().unlock();
+    QZ_STD::guarded("QZ_VST3_Processor::EngineEdit", [&] { owner.audioMan->startWantedWorkers(); });
 }
 
 void QZ_VST3_Processor::mirrorEngineValues()
@@ -166,13 +170,20 @@ tresult QZ_VST3_Processor::setActive(TBool state)
     return QZ_STD::guarded("QZ_VST3_Processor::setActive", kInternalError, [&]() -> tresult {
         if (audioMan)
         {
-            boost::recursive_mutex::scoped_lock engine(audioMan->getProcessLock());
-            const QZ_ThreadCheck::AudioScope audioThread; // the engine is locked: this thread renders for it
-            applyQueuedChanges();
-            audioMan->reset();
-            mirrorEngineValues();
+            {
+                boost::recursive_mutex::scoped_lock engine(audioMan->getProcessLock());
+                const QZ_ThreadCheck::AudioScope audioThread; // the engine is locked: this thread renders for it
+                applyQueuedChanges();
+                audioMan->reset();
+                mirrorEngineValues();
+            }
+            audioMan->startWantedWorkers();
         }
         active.store(state != 0, std::memory_order_release);
+        if (state)
+            startIdleThread();
+        else
+            stopIdleThread();
         return AudioEffect::setActive(state);
     });
 }

@@ -6,6 +6,7 @@
 #include "QZ_AudioMan.h"
 #include "QZ_DenormalGuard.h"
 #include "QZ_Guarded.h"
+#include "QZ_IdleThread.h"
 #include "QZ_ParaMan.h"
 #include "QZ_ProcessState.h"
 #include "QZ_STD.h"
@@ -77,6 +78,9 @@ tresult QZ_VST3_Processor::processBlock(ProcessData& data)
         else
             skipBlock(data);
     }
+    // Without a timer from the host the idle work follows rendered time.
+    if (QZ_IdleThread* own = idleThread.load(std::memory_order_acquire))
+        own->noteRendered(data.numSamples);
     // Restart requests of the block wait for the host's UI thread.
     return kResultOk;
 }

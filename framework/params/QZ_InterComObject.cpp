@@ -81,10 +81,11 @@ void* QZ_InterComObject::getParameterData(int port)
     if (port != 1)
         return nullptr;
     drainHandOver();
-    if (numMessagesQueued <= 0.5f)
+    const float queued = queuedCount().load(std::memory_order_relaxed);
+    if (queued <= 0.5f)
         return nullptr;
     readIndex = (readIndex + 1) % maxNumMessages;
-    numMessagesQueued = numMessagesQueued - 1.0f < 0.0f ? 0.0f : numMessagesQueued - 1.0f;
+    queuedCount().store(queued - 1.0f < 0.0f ? 0.0f : queued - 1.0f, std::memory_order_relaxed);
     return buffer + static_cast<std::size_t>(readIndex) * static_cast<std::size_t>(maxMessageLength);
 }
 
@@ -97,13 +98,14 @@ void QZ_InterComObject::setComplexParameter(const int* port, const void* data, i
 char* QZ_InterComObject::nextWriteSlot()
 {
     writeIndex = (writeIndex + 1) % maxNumMessages;
-    if (numMessagesQueued >= static_cast<float>(maxNumMessages))
+    const float queued = queuedCount().load(std::memory_order_relaxed);
+    if (queued >= static_cast<float>(maxNumMessages))
     {
         QZ_STD::trace("numMessagesQueued >= maxNumMessages");
         readIndex = (readIndex + 1) % maxNumMessages;
     }
     else
-        numMessagesQueued += 1.0f;
+        queuedCount().store(queued + 1.0f, std::memory_order_relaxed);
     return buffer + static_cast<std::size_t>(writeIndex) * static_cast<std::size_t>(maxMessageLength);
 }
 

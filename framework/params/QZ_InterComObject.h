@@ -59,7 +59,7 @@ public:
     // The one mutex of every InterCom ring in the process.
     static boost::mutex& getMutex();
 
-    float getNumMessagesQueued() const { return numMessagesQueued; }
+    float getNumMessagesQueued() const { return std::atomic_ref<float>(const_cast<float&>(numMessagesQueued)).load(); }
     int getReadIndex() const { return readIndex; }
     int getWriteIndex() const { return writeIndex; }
 
@@ -68,6 +68,8 @@ private:
     // full), counts the post and returns the slot to fill.
     char* nextWriteSlot();
     void drainHandOver();
+    // The meter "MSGqd": changed under the mutex, read by the engine's value reads without it.
+    std::atomic_ref<float> queuedCount() { return std::atomic_ref<float>(numMessagesQueued); }
     // Reads at most length characters of the text (it stops at its terminator).
     void dispatch(const char* text, int length);
 

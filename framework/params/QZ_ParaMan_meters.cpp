@@ -7,6 +7,8 @@
 #include "QZ_STD.h"
 #include "QZ_ThreadCheck.h"
 
+#include <atomic>
+
 namespace
 {
 constexpr int kDefaultPollInterval = 2048;
@@ -61,9 +63,10 @@ void QZ_ParaMan::pollMeters(int samples)
     for (int m = 0; m < numMeters; ++m)
     {
         const int id = meterIDs[m];
-        const void* pointer = block ? block->modulePointers[id] : nullptr;
-        const float value =
-            pointer ? *static_cast<const float*>(pointer) : (block ? block->values[id] : 0.0f);
+        void* pointer = block ? block->modulePointers[id] : nullptr;
+        // Some meters change on other threads (the InterCom queue's count).
+        const float value = pointer ? std::atomic_ref<float>(*static_cast<float*>(pointer)).load(std::memory_order_relaxed)
+                                    : (block ? block->values[id] : 0.0f);
         if (value != meterLastValues[m] && meterListener) meterListener->parameterChanged(id, value);
         meterLastValues[m] = value;
     }

@@ -344,8 +344,9 @@ float QZ_ParaMan::getParameterValue(int index, bool published)
     }
     void* pointer = block->modulePointers[index];
     const int kind = params_Info[index].baseType();
+    // A meter may change on another thread than the reader's (the InterCom queue's count).
     if (kind == k_meter && pointer)
-        return *static_cast<const float*>(pointer);
+        return std::atomic_ref<float>(*static_cast<float*>(pointer)).load(std::memory_order_relaxed);
     if (kind == k_integer && pointer)
         return static_cast<float>(*static_cast<const std::int32_t*>(pointer));
     return block->values[index];

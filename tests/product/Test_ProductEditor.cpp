@@ -253,8 +253,9 @@ struct FolderCase
 };
 const FolderCase kFolders[] = {
     {"Data/Scripts", "Zelquorin.txt"}, {"Data/Scripts", "PreferencesMenu.txt"}, {"Data/Scripts", "Inject.txt"},
-    {"Data/Images", nullptr},          {"Data/Fonts", "Vera.ttf"},             {"Presets/Zelquorin", nullptr},
-    {"Modules", nullptr},              {"NKS/Zelquorin", nullptr},             {"Tunefiles", nullptr},
+    {"Data/Scripts", "EditorSetup.txt"}, {"Data/Images", nullptr},             {"Data/Fonts", "Vera.ttf"},
+    {"Presets/Zelquorin", nullptr},    {"Modules", nullptr},                   {"NKS/Zelquorin", nullptr},
+    {"Tunefiles", nullptr},
 };
 std::ostream& operator<<(std::ostream& out, const FolderCase& c)
 {

@@ -1,7 +1,7 @@
 # Sourced by gdb once the host process has stopped (a signal, or the time limit's SIGINT).
 # Lists the top frames of the thread that stopped it with each frame's library and says
 # whether any frame of that thread, to the bottom of its stack, is in Zelquorin's library:
-# the session test retries only a crash of the host's own code.
+# the session test shows it beside the failure.
 import os
 
 import gdb

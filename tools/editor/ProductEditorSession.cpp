@@ -107,6 +107,14 @@ Session::Session(const std::string& dataFolder, const std::string& work, unsigne
     open(dataFolder, work);
 }
 
+Session::Session(const std::string& dataFolder, const std::string& work, RunLoopOffer offer)
+    : host(std::make_unique<Host>())
+{
+    if (offer == RunLoopOffer::hostContextToo)
+        host->application.offerRunLoop(&host->frame);
+    open(dataFolder, work);
+}
+
 Session::~Session()
 {
     close();
@@ -186,6 +194,11 @@ vst3host::PlugFrame& Session::frame() const
 vst3host::ComponentHandler& Session::handler() const
 {
     return host->handler;
+}
+
+vst3host::ParameterChanges& Session::inputChanges() const
+{
+    return host->input;
 }
 
 void Session::close()

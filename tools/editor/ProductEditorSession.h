@@ -27,6 +27,7 @@ class Window;
 namespace vst3host
 {
 class ComponentHandler;
+class ParameterChanges;
 class PlugFrame;
 }
 
@@ -47,6 +48,13 @@ public:
     // Opens it inside that X window of the display $DISPLAY names, as a Linux host does: the
     // host's run loop is frame().runFor, and input comes from the X server.
     Session(const std::string& dataFolder, const std::string& work, unsigned long x11HostWindow);
+    // Where the host offers its run loop (frame().runFor) besides the editor's frame.
+    enum class RunLoopOffer
+    {
+        editorOnly,
+        hostContextToo,
+    };
+    Session(const std::string& dataFolder, const std::string& work, RunLoopOffer offer);
     ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
@@ -59,6 +67,7 @@ public:
 
     QZ_AGG_ViewMan* viewMan() const;
     QZ_VST3_ViewInterface* view() const { return plugView; }
+    QZ_VST3_Processor* plugin() const { return processor; }
     QZ_AudioMan* audioMan() const;
     // The headless host window's editor (sessions without a display only).
     QZ_Platform::HeadlessWindow& window() const;
@@ -66,6 +75,8 @@ public:
     QZ_Platform::Window* platformWindow() const;
     vst3host::PlugFrame& frame() const;
     vst3host::ComponentHandler& handler() const;
+    // What the next rendered block carries as parameter changes (a host's MIDI controllers).
+    vst3host::ParameterChanges& inputChanges() const;
     // Closes the editor as a host does (removed, release); the processor stays. reopen opens
     // it again in the same host window.
     void closeEditor();

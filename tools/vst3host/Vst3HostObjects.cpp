@@ -9,6 +9,17 @@
 namespace vst3host
 {
 
+tresult HostApplication::queryInterface(const TUID iid, void** obj)
+{
+    if (obj && runLoop && Linux::IRunLoop::iid.matches(iid))
+    {
+        runLoop->addRef();
+        *obj = runLoop;
+        return kResultOk;
+    }
+    return HostObject<IHostApplication>::queryInterface(iid, obj);
+}
+
 tresult HostApplication::getName(String128 out)
 {
     if (!out)

@@ -49,15 +49,22 @@ private:
     std::atomic<uint32> refs{1};
 };
 
+// The host's context. Hosts that run plug-ins without editors may offer their run loop here
+// (offerRunLoop, before the plug-in is initialised); by default it offers none.
 class HostApplication : public HostObject<IHostApplication>
 {
 public:
     explicit HostApplication(std::string name = "zq_vst3host") : name(std::move(name)) {}
+    tresult queryInterface(const TUID iid, void** obj) override;
     tresult getName(String128 out) override;
     tresult createInstance(TUID, TUID, void** obj) override;
 
+    // The loop is not owned; null offers none.
+    void offerRunLoop(Linux::IRunLoop* loop) { runLoop = loop; }
+
 private:
     std::string name;
+    Linux::IRunLoop* runLoop = nullptr;
 };
 
 class MemoryStream : public HostObject<IBStream>
