@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -84,6 +85,29 @@ std::ostream& operator<<(std::ostream& out, const LoadCase& c)
     return out << c.text;
 }
 
+// A host's audio thread: renders blocks until it goes.
+class AudioThread
+{
+public:
+    explicit AudioThread(Session& session) : worker([this, &session] { run(session); }) {}
+    ~AudioThread()
+    {
+        stop.store(true);
+        worker.join();
+    }
+    AudioThread(const AudioThread&) = delete;
+    AudioThread& operator=(const AudioThread&) = delete;
+
+private:
+    void run(Session& session)
+    {
+        while (!stop.load())
+            session.renderSilence(0.05);
+    }
+    std::atomic<bool> stop{false};
+    std::thread worker;
+};
+
 // The kinds of the handler's calls for that id from `from` on: b begin, p perform, e end.
 std::string callsFor(const vst3host::ComponentHandler& handler, int from, int32 id)
 {
@@ -149,15 +173,9 @@ BOOST_DATA_TEST_CASE(undoAndRedoOfAKnobTurn_reachTheHostAsBeginPerformEnd_onItsU
     BOOST_REQUIRE(info && info->hasFlag(kPF_automatable) && info->publishedIndex >= 0);
     const int32 id = info->publishedIndex;
 
-    std::atomic<bool> stop{false};
-    std::thread audio;
+    std::optional<AudioThread> audio;
     if (rendering)
-        audio = std::thread(
-            [&stop](Session* host) {
-                while (!stop.load())
-                    host->renderSilence(0.05);
-            },
-            &session);
+        audio.emplace(session);
 
     const vst3host::ComponentHandler& handler = session.handler();
     const float start = session.parameter(info);
@@ -185,9 +203,7 @@ BOOST_DATA_TEST_CASE(undoAndRedoOfAKnobTurn_reachTheHostAsBeginPerformEnd_onItsU
     BOOST_TEST(session.parameter(info) == turned);
     BOOST_TEST(callsFor(handler, mark, id) == "bpe");
 
-    stop.store(true);
-    if (audio.joinable())
-        audio.join();
+    audio.reset();
     BOOST_TEST(handler.callsOffThread(std::this_thread::get_id()) == 0);
 }
 
