@@ -156,6 +156,10 @@ void QZ_ViewControl_ParameterUndo::apply(bool useNew)
     QZ_View_Interface* core = viewMan ? viewMan->getViewInterface() : nullptr;
     if (!core || !parameter)
         return;
+    // The host takes the value put back as it took the change: inside a gesture.
+    const bool gesture = parameter->hasFlag(kPF_automatable);
+    if (gesture)
+        core->touchParameter(parameter->ParamID, true);
     if (kind == Kind::number)
     {
         const float value = useNew ? newValue : oldValue;
@@ -166,6 +170,8 @@ void QZ_ViewControl_ParameterUndo::apply(bool useNew)
         if (const unsigned char* bytes = useNew ? newBytes : oldBytes)
             core->view_setParameter(parameter->ParamID, bytes);
     }
+    if (gesture)
+        core->touchParameter(parameter->ParamID, false);
     if (control && !control->isVisible(true))
         if (QZ_ViewControl* parent = parentOf(control))
             parent->receiveMessage(control, kMessageHiddenChild, 0, nullptr);

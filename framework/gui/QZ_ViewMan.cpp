@@ -169,8 +169,9 @@ QZ_ViewMan::~QZ_ViewMan()
     else
         QZ_STD::trace("NO RECORD");
 
-    if (viewInterface)
-        viewInterface->syncPresetName();
+    // The plug-in keeps the preset name it holds: every name the editor chose (a load, a save)
+    // reached it then, and writing the editor's own back here would put a stale name, or the
+    // placeholder of an editor that never learned one, into the state.
 
     flushUndoHistory();
 

@@ -80,6 +80,7 @@ public:
     virtual const char* getInterComMessageSubject();
 
     virtual void resizeEditor(float /*width*/, float /*height*/) {}
+    // Writes the editor's preset name into the engine; closing an editor does not call it.
     virtual void syncPresetName();
     // The base has nothing to tear down.
     virtual void teardown();

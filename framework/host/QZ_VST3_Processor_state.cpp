@@ -152,6 +152,8 @@ tresult QZ_VST3_Processor::setState(IBStream* stream)
             applyQueuedChanges();
             audioMan->setStateInfo(buffer.bytes, length, inSong ? 1 : 0);
             mirrorEngineValues();
+            // An open editor shows the state's preset name from its next tick on.
+            guiChanges.markPresetChanged();
             // The host rereads every value (on its UI thread).
             requestRestart(kParamValuesChanged);
         }

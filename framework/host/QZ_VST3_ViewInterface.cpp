@@ -179,6 +179,8 @@ void QZ_VST3_ViewInterface::attach(void* parent)
     if (!window->getWindow())
         throw "no editor window";
     joinRunLoop();
+    // A new editor's preset list knows no name yet: it starts from the one the plug-in holds.
+    presentPresetChanged();
     resizeEditor(viewRect[2], viewRect[3]);
 }
 
@@ -191,6 +193,7 @@ void QZ_VST3_ViewInterface::destroyEditor()
     delete aggViewMan;
     aggViewMan = nullptr;
     viewMan = nullptr;
+    endOpenGestures();
 }
 
 tresult QZ_VST3_ViewInterface::removed()
@@ -444,7 +447,17 @@ void QZ_VST3_ViewInterface::view_setParameter(int index, const void* value)
             processor->editParameter(index, plain);
             Vst::IComponentHandler* handler = hostHandler();
             if (info->hasFlag(kPF_automatable) && handler && info->publishedIndex >= 0)
-                handler->performEdit(Vst::ParamID(info->publishedIndex), ZavoParameter(*info).toNormalized(plain));
+            {
+                const auto id = Vst::ParamID(info->publishedIndex);
+                // Hosts that record by gestures (touch automation) take no edit outside one:
+                // undo, redo, menus and typed values make their own.
+                const bool ownGesture = openGestures.find(id) == openGestures.end();
+                if (ownGesture)
+                    handler->beginEdit(id);
+                handler->performEdit(id, ZavoParameter(*info).toNormalized(plain));
+                if (ownGesture)
+                    handler->endEdit(id);
+            }
             pageAndLedChanged(index, plain);
         }
     }
@@ -474,10 +487,26 @@ void QZ_VST3_ViewInterface::touchParameter(int index, bool begin)
     Vst::IComponentHandler* handler = hostHandler();
     if (!info || !handler || !info->hasFlag(kPF_automatable) || info->publishedIndex < 0)
         return;
+    const auto id = Vst::ParamID(info->publishedIndex);
     if (begin)
-        handler->beginEdit(Vst::ParamID(info->publishedIndex));
-    else
-        handler->endEdit(Vst::ParamID(info->publishedIndex));
+    {
+        ++openGestures[id];
+        handler->beginEdit(id);
+        return;
+    }
+    handler->endEdit(id);
+    if (auto open = openGestures.find(id); open != openGestures.end() && --open->second <= 0)
+        openGestures.erase(open);
+}
+
+void QZ_VST3_ViewInterface::endOpenGestures()
+{
+    const std::map<uint32, int> open = std::move(openGestures);
+    openGestures.clear();
+    if (Vst::IComponentHandler* handler = hostHandler())
+        for (const auto& [id, count] : open)
+            for (int i = 0; i < count; ++i)
+                handler->endEdit(id);
 }
 
 void QZ_VST3_ViewInterface::nativePresetChanged(const char*)

@@ -15,6 +15,7 @@
 #include "QZ_Base_View_Interface.h"
 
 #include <atomic>
+#include <map>
 
 namespace Steinberg::Vst
 {
@@ -68,12 +69,13 @@ public:
     void processInterComMessages() override;
     // The processor's audio manager; null once the processor is gone.
     QZ_AudioMan* getAudioMan() override;
-    // Sets the value and tells the host (performEdit) for automatable parameters.
+    // Sets the value and tells the host (performEdit) for automatable parameters; outside a
+    // gesture of the parameter the edit is one of its own (beginEdit, performEdit, endEdit).
     void view_setParameter(int index, const void* value) override;
     // Plain values as the processor shows them to the GUI thread, never the engine's own
     // while blocks render; block parameters and meters as the base gives them.
     float* getParameterValuePointer(int index) override;
-    // beginEdit / endEdit for automatable parameters.
+    // beginEdit / endEdit for automatable parameters; the view counts the gestures open.
     void touchParameter(int index, bool begin) override;
     void nativePresetChanged(const char* name) override;
     // The name and suffix of "PCore"/"PFile".
@@ -136,6 +138,8 @@ private:
     void destroyEditor();
     void joinRunLoop();
     void leaveRunLoop();
+    // endEdit for every gesture still open (the editor closed while a control was held).
+    void endOpenGestures();
 
     std::atomic<Steinberg::int32> referenceCount{1};
     QZ_VST3_Processor* processor = nullptr;
@@ -149,4 +153,6 @@ private:
     Steinberg::Linux::IRunLoop* runLoop = nullptr;
     bool timerRegistered = false;
     bool eventsRegistered = false;
+    // Published ids with a gesture open and how many (GUI thread).
+    std::map<Steinberg::uint32, int> openGestures;
 };

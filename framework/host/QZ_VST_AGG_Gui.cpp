@@ -2,7 +2,9 @@
 #include "QZ_VST_AGG_Gui.h"
 
 #include "QZ_AGG_ViewMan.h"
+#include "QZ_PlatformTimers.h"
 #include "QZ_PlatformWindow.h"
+#include "QZ_PlatformX11Window.h"
 #include "QZ_Rect.h"
 #include "QZ_STD.h"
 #include "QZ_VST_Editor.h"
@@ -120,6 +122,16 @@ int QZ_VST_AGG_Window::getModifierKeys()
 int QZ_VST_AGG_Window::getMouseButtons()
 {
     return ::getMouseButtons();
+}
+
+void QZ_VST_AGG_Window::handleWaitingEvents()
+{
+    // Headless windows (tests, tools) keep the clock their driver gives them.
+    auto* x11 = dynamic_cast<QZ_Platform::X11Window*>(window->getWindow());
+    if (!x11)
+        return;
+    x11->processEvents();
+    QZ_Platform::pumpTimers(QZ_Platform::monotonicMilliseconds());
 }
 
 QZ_VST_ViewInterfaceSeam* QZ_VST_AGG_GuiFactory::createViewInterface(QZ_VST_Editor& editor)

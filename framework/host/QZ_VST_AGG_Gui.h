@@ -52,6 +52,9 @@ public:
     void getTopLeft(int& x, int& y) override;
     int getModifierKeys() override;
     int getMouseButtons() override;
+    // An X11 window's waiting events, then the GUI thread's timers (the window's tick among
+    // them), as the VST 3 view does on its run-loop timer.
+    void handleWaitingEvents() override;
 
     QZ_WindowsWindow* getWindow() const { return window.get(); }
 

@@ -285,6 +285,9 @@ void QZ_VST_Editor::idle()
 {
     if (QZ_VST_base* owner = getVstEffect(); owner && viewInterface)
         applyMarkedChanges(owner->getGuiChanges());
+    // On Linux no message loop serves the window: the host's idle call does, on its UI thread.
+    if (window)
+        window->handleWaitingEvents();
 }
 
 void QZ_VST_Editor::applyMarkedChanges(QZ_GuiChangeQueue& changes)

@@ -2,8 +2,9 @@
 // VST 2 view interface, the view manager, the editor window) through the installed GUI
 // factory and relays the host's keys, wheel turns and resize needs to it; its own timer tick
 // (the window's timer) applies the changes other threads marked for the view and drives the
-// view manager, and the host's idle call applies them too. Without
-// a GUI factory the editor does not open (the host then shows no editor).
+// view manager, and the host's idle call applies them too. On Linux the idle call is also the
+// window's event loop: its X events and its timer run there. Without a GUI factory the editor
+// does not open (the host then shows no editor).
 //
 // Host GUI thread only. The adapter owns the editor for the plug-in's lifetime; the editor
 // owns the three GUI parts while open.
@@ -42,7 +43,8 @@ public:
     bool isOpen() override { return opened; }
     bool onKeyDown(VstKeyCode& key) override;
     bool onWheel(float distance) override;
-    // The host's idle call: the marked changes reach the view (the window's timer does the rest).
+    // The host's idle call: the marked changes reach the view, then the window handles its
+    // waiting events and timer where no system loop does (X11).
     void idle() override;
 
     // --- own operations -----------------------------------------------------------------------------

@@ -57,6 +57,9 @@ public:
     // The modifier mask (1 shift, 2 context click, 4 control, 8 alt) and the mouse buttons.
     virtual int getModifierKeys() = 0;
     virtual int getMouseButtons() = 0;
+    // The host's idle call: a window whose system delivers nothing by itself (X11) handles its
+    // waiting events and its timer here; any other does nothing.
+    virtual void handleWaitingEvents() = 0;
 };
 
 // Builds the three parts of an open editor; each answer is owned by the editor and may be

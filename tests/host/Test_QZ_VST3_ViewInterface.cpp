@@ -428,6 +428,54 @@ BOOST_AUTO_TEST_CASE(gestures_becomeBeginAndEndEdit_onlyWithAHandlerAndForAutoma
     BOOST_TEST(f.handler.edits.empty());
 }
 
+// The handler's calls from `from` on as text: b begin, p perform, e end.
+std::string gestureCalls(const vst3host::ComponentHandler& handler, int from)
+{
+    std::string kinds;
+    for (int i = from; i < handler.callCount(); ++i)
+        if (handler.call(i).kind != 'r')
+            kinds.push_back(handler.call(i).kind);
+    return kinds;
+}
+
+// Hosts that record automation by gestures take a value only inside one: an edit the editor
+// makes outside a gesture (undo, a menu, a typed value) is a gesture of its own.
+BOOST_AUTO_TEST_CASE(anEditOutsideAGesture_isAGestureOfItsOwn_andOneInsideIsNot)
+{
+    ViewFixture f;
+    f.attach();
+    const QZ_ParameterInfo* info = f.automatableFloat();
+    BOOST_TEST_REQUIRE(info);
+    const float value = info->minValue;
+    int mark = f.handler.callCount();
+    f.view->view_setParameter(info->ParamID, &value);
+    BOOST_TEST(gestureCalls(f.handler, mark) == "bpe");
+
+    mark = f.handler.callCount();
+    f.view->touchParameter(info->ParamID, true);
+    f.view->view_setParameter(info->ParamID, &value);
+    f.view->view_setParameter(info->ParamID, &value);
+    f.view->touchParameter(info->ParamID, false);
+    f.view->view_setParameter(info->ParamID, &value);
+    BOOST_TEST(gestureCalls(f.handler, mark) == "bppebpe");
+}
+
+BOOST_AUTO_TEST_CASE(removingTheEditor_endsAGestureStillOpen)
+{
+    ViewFixture f;
+    f.attach();
+    const QZ_ParameterInfo* info = f.automatableFloat();
+    BOOST_TEST_REQUIRE(info);
+    const int mark = f.handler.callCount();
+    f.view->touchParameter(info->ParamID, true);
+    f.view->removed();
+    BOOST_TEST(gestureCalls(f.handler, mark) == "be");
+    // Nothing is left open for the next editor.
+    BOOST_TEST(f.attach() == kResultOk);
+    f.view->removed();
+    BOOST_TEST(gestureCalls(f.handler, mark) == "be");
+}
+
 struct PresetNameCase
 {
     const char* file;

@@ -12,6 +12,7 @@
 #include "ScopedEnv.h"
 #include "Vst3Host.h"
 #include "Vst3TestProcessor.h"
+#include "X11TestInput.h"
 
 #include <boost/test/unit_test.hpp>
 
@@ -19,6 +20,7 @@
 #include <X11/Xutil.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -113,6 +115,15 @@ struct LoadedPlugin
         BOOST_REQUIRE(plugin->getController());
     }
 };
+
+// The name of the "#pgm=" line of the state the plug-in saves now.
+std::string savedPresetName(vst3host::Plugin& plugin)
+{
+    std::vector<char> bytes;
+    BOOST_REQUIRE(plugin.getState(bytes) == kResultOk);
+    const std::string text(bytes.begin() + std::min<std::size_t>(4, bytes.size()), bytes.end());
+    return text.rfind("#pgm=", 0) == 0 ? text.substr(5, text.find('\n') - 5) : "";
+}
 
 int differingPixels(const QZ_Platform::PixelMap& a, const QZ_Platform::PixelMap& b)
 {
@@ -272,6 +283,58 @@ BOOST_AUTO_TEST_CASE(anX11WindowIdThatDoesNotExist_failsWithoutAnEditor)
     BOOST_TEST(frame.timerCount() == 0);
     BOOST_TEST(view->removed() == kResultOk);
     view->release();
+}
+
+// The preset a user picks in the editor is the one the host saves, however often the host
+// closes the editor and opens a new one.
+BOOST_AUTO_TEST_CASE(aPresetPickedInTheEditor_staysTheSavedOne_acrossClosingAndReopening)
+{
+    ScopedEnv display("DISPLAY", PrivateXServer::instance().displayName().c_str());
+    // A user folder of its own: the factory presets are laid out into a new one, and the
+    // in-process suites of this program leave theirs without them.
+    const std::string folder = (std::filesystem::path(loadedBundle()).parent_path() / "fresh-user").string();
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    ScopedEnv base("ZELQUORIN_BASE", folder.c_str());
+    X11Host host;
+    LoadedPlugin loaded;
+    vst3host::Plugin& plugin = *loaded.plugin;
+    vst3host::PlugFrame frame;
+    IPlugView* view = nullptr;
+    auto open = [&] {
+        view = plugin.getController()->createView("editor");
+        BOOST_TEST_REQUIRE(view);
+        view->setFrame(&frame);
+        BOOST_TEST_REQUIRE(view->attached(reinterpret_cast<void*>(host.frame), kPlatformTypeX11EmbedWindowID) ==
+                           kResultOk);
+        const int fires = frame.timerFires;
+        BOOST_TEST(TestX::waitUntil([&] { return frame.timerFires >= fires + 4; }, [&] { frame.runFor(50); }));
+    };
+    auto close = [&] {
+        BOOST_TEST(view->removed() == kResultOk);
+        BOOST_TEST(view->release() == 0u);
+        view = nullptr;
+    };
+    open();
+    BOOST_TEST(savedPresetName(plugin) == "initialize.zqp");
+
+    // The header's next-preset button (the skin's 306, 7, 18 × 16 at scale 1).
+    TestX::Input user(host.display);
+    user.moveTo(host.editorWindow(), 315, 15);
+    user.click();
+    BOOST_TEST(TestX::waitUntil([&] { return savedPresetName(plugin) != "initialize.zqp"; },
+                                [&] { frame.runFor(50); }));
+    const std::string picked = savedPresetName(plugin);
+    BOOST_TEST(!picked.empty());
+
+    for (int round = 0; round < 2; ++round)
+    {
+        close();
+        BOOST_TEST(savedPresetName(plugin) == picked, "round " << round);
+        open();
+    }
+    close();
+    BOOST_TEST(savedPresetName(plugin) == picked);
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -179,6 +179,7 @@ struct FakeWindow : QZ_VST_WindowSeam
     }
     int getModifierKeys() override { return 4; }
     int getMouseButtons() override { return 1; }
+    void handleWaitingEvents() override { log.add("handleWaitingEvents"); }
 };
 
 struct FakeGuiFactory : QZ_VST_GuiFactory

@@ -67,6 +67,7 @@ public:
 
     QZ_AGG_ViewMan* viewMan() const;
     QZ_VST3_ViewInterface* view() const { return plugView; }
+    // The plug-in's component and controller, for the host's own calls (states, blocks).
     QZ_VST3_Processor* plugin() const { return processor; }
     QZ_AudioMan* audioMan() const;
     // The headless host window's editor (sessions without a display only).
