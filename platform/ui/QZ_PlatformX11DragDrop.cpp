@@ -222,6 +222,16 @@ std::size_t maxPropertyBytes(Display* display)
 
 // --- target --------------------------------------------------------------------------------------
 
+// The drag this process runs, while it runs: its window and the keys of the last pointer or key
+// event it followed. Our own targets take the keys from it: the server's keys at the time they
+// handle a message may be later ones (Control let go just after the button).
+struct OwnDrag
+{
+    ::Window window = 0;
+    std::uint32_t keys = 0;
+};
+OwnDrag ownDrag;
+
 class DropReceiver;
 
 // The other program's drag as our drop targets see it. Its bytes come from the source when a
@@ -412,6 +422,8 @@ Result DesktopDropData::getData(const FormatDescriptor& format, StorageMedium& m
 
 std::uint32_t DropReceiver::pointerKeys() const
 {
+    if (source_ && source_ == ownDrag.window)
+        return ownDrag.keys;
     int x = 0;
     int y = 0;
     unsigned state = 0;
@@ -835,6 +847,7 @@ bool DesktopDrag::begin()
 
 void DesktopDrag::finish()
 {
+    ownDrag = {};
     if (!connection_)
         return;
     Display* display = connection_->display;
@@ -861,6 +874,7 @@ Result DesktopDrag::run(std::uint32_t& effect)
         source_->queryContinueDrag(true, 0);
         return kResultDragCancel;
     }
+    ownDrag = {connection_->window, keys_};
     onPointer(false); // a drag begun without a button held ends here
     Connection* connection = connection_;
     const ::Window window = connection_->window;
@@ -942,6 +956,7 @@ void DesktopDrag::onPointer(bool escape)
     if (ended_ || dropRequested_)
         return;
     setDragInputState(point_, keys_);
+    ownDrag.keys = keys_;
     const Result answer = source_->queryContinueDrag(escape, keys_);
     if (!connection_)
         return;

@@ -1,6 +1,6 @@
 // The editor's desktop in a real host window: popup menus, the Save Preset, Enter Text and
-// Preset exists dialogs, the clipboard shared with other programs, and what closing the
-// editor leaves behind. Everything the user does comes as real X input events; what it did is
+// Preset exists dialogs, the clipboard shared with other programs, presets dragged onto a
+// folder, and what closing the editor leaves behind. Everything the user does comes as real X input events; what it did is
 // read back from the plug-in's parameters, the user's preset folder and other X clients.
 // The platform headers first: X11's headers define names they use.
 #include "QZ_PlatformWindow.h"
@@ -9,18 +9,27 @@
 #include "QZ_PlatformDialogs.h"
 #include "QZ_PlatformSurfacePainter.h"
 #include "QZ_PlatformX11Menu.h"
+#include "PresetFolder.h"
+#include "PresetListItem.h"
 #include "QZ_MenuItem.h"
 #include "QZ_Types.h"
 #include "QZ_View_Display.h"
 #include "QZ_View_Interface.h"
+#include "QZ_View_PresetManager.h"
+#include "QZ_View_PresetSelector.h"
+
+#include <boost/test/data/test_case.hpp>
 
 #include <X11/Xatom.h>
 
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <dirent.h>
 #include <fstream>
+#include <optional>
+#include <ostream>
 #include <sstream>
 #include <thread>
 
@@ -127,6 +136,46 @@ QZ_Platform::PixelPoint firstFolderRow(Desktop& desktop)
     desktop.session.windowRect(tree, x, y, w, h);
     return {x + w / 3, y + 8};
 }
+
+// Where the row of the folder tree or the preset list (by the control's name) that shows the
+// folder or preset of that name lies in the editor window; rows are 16 pixels high.
+std::optional<QZ_Platform::PixelPoint> browserRow(Desktop& desktop, const char* paneName, const char* name)
+{
+    QZ_ViewControl* pane = desktop.control(paneName);
+    auto* tree = dynamic_cast<QZ_View_PresetManager*>(pane);
+    auto* list = dynamic_cast<QZ_View_PresetSelector*>(pane);
+    int x = 0, y = 0, w = 0, h = 0;
+    if ((!tree && !list) || !pane->isVisible() || !desktop.session.windowRect(pane, x, y, w, h))
+        return std::nullopt;
+    for (int row = 0; row < h / 16; ++row)
+    {
+        const QZ_Point point{float(x + w / 2), float(y + 16 * row + 8)};
+        const char* shown = nullptr;
+        if (tree)
+            shown = tree->folderAt(point) ? tree->folderAt(point)->getName() : nullptr;
+        else if (PresetListItem* item = list->itemAt(point))
+            shown = item->getName();
+        if (shown && std::strcmp(shown, name) == 0)
+            return QZ_Platform::PixelPoint{int(point.x), int(point.y)};
+    }
+    return std::nullopt;
+}
+
+struct PresetDrag
+{
+    const char* from; // folder
+    const char* preset;
+    const char* into; // folder
+    bool control;     // held while dragging: a copy
+};
+std::ostream& operator<<(std::ostream& out, const PresetDrag& drag)
+{
+    return out << drag.preset << (drag.control ? " copied" : " moved") << " into " << drag.into;
+}
+const PresetDrag presetDrags[] = {
+    {"Pads", "Bowed Strings", "Keys", true},
+    {"Plucks", "Nylon Pluck", "Textures", false},
+};
 
 // Whether a folder of that name (UTF-8) is anywhere under the user's presets.
 bool folderMade(Desktop& desktop, const std::string& name)
@@ -420,6 +469,77 @@ BOOST_AUTO_TEST_CASE(textCopiedInTheEditor_isReadByAnotherProgram_andItsTextIsPa
     BOOST_TEST(folderMade(desktop, "Blätter"));
     XDestroyWindow(other, requestor);
     XCloseDisplay(other);
+}
+
+BOOST_DATA_TEST_CASE(aPresetDraggedOntoAFolder_isCopiedThereWithControl_andMovedThereWithout,
+                     boost::unit_test::data::make(presetDrags), drag)
+{
+    Desktop desktop;
+    desktop.clickControl("BrowseButton");
+    desktop.loop(200);
+    const fs::path source = fs::path(desktop.userPresets()) / drag.from / (std::string(drag.preset) + ".zqp");
+    const fs::path target = fs::path(desktop.userPresets()) / drag.into / source.filename();
+    BOOST_REQUIRE(fs::exists(source));
+    BOOST_REQUIRE(!fs::exists(target));
+    const std::string preset = fileText(source);
+
+    // The folder's presets are listed.
+    const auto folderRow = browserRow(desktop, "_PresetFolders", drag.from);
+    BOOST_REQUIRE(folderRow);
+    desktop.clickAt(folderRow->x, folderRow->y);
+    std::optional<QZ_Platform::PixelPoint> presetRow;
+    BOOST_REQUIRE(desktop.waitFor([&] {
+        presetRow = browserRow(desktop, "_ModulePresets", drag.preset);
+        return presetRow.has_value();
+    }));
+    const auto intoRow = browserRow(desktop, "_PresetFolders", drag.into);
+    BOOST_REQUIRE(intoRow);
+
+    // The press starts the drag, whose loop runs inside the press's handling on this thread:
+    // the user moves and lets go from a connection and a thread of their own.
+    const ::Window editor = desktop.host.editor();
+    std::atomic<bool> started{false};
+    std::atomic<bool> done{false};
+    std::thread user([&] {
+        Display* own = XOpenDisplay(TestX::PrivateXServer::instance().displayName().c_str());
+        if (own)
+        {
+            TestX::Input input(own);
+            const Atom selection = XInternAtom(own, "XdndSelection", False);
+            const KeyCode control = XKeysymToKeycode(own, XK_Control_L);
+            if (drag.control)
+                XTestFakeKeyEvent(own, control, True, CurrentTime);
+            input.moveTo(editor, presetRow->x, presetRow->y);
+            input.press(Button1);
+            // The editor's drag owns the XDND selection.
+            started = TestX::waitUntil([&] { return XGetSelectionOwner(own, selection) == editor; },
+                                       [] { std::this_thread::sleep_for(std::chrono::milliseconds(5)); }, 20000);
+            constexpr int kSteps = 10;
+            for (int i = 1; started && i <= kSteps; ++i)
+            {
+                input.moveTo(editor, presetRow->x + (intoRow->x - presetRow->x) * i / kSteps,
+                             presetRow->y + (intoRow->y - presetRow->y) * i / kSteps);
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            input.release(Button1);
+            if (drag.control)
+                XTestFakeKeyEvent(own, control, False, CurrentTime);
+            XSync(own, False);
+            XCloseDisplay(own);
+        }
+        done = true;
+    });
+    const bool finished = desktop.waitFor([&] { return done.load(); }, 60000);
+    user.join();
+    BOOST_TEST_REQUIRE(finished);
+    BOOST_TEST_REQUIRE(started.load());
+
+    // The folder tree takes the preset on its next timer tick.
+    BOOST_TEST(desktop.waitFor([&] { return fs::exists(target); }));
+    BOOST_TEST(fileText(target) == preset);
+    desktop.loop(200);
+    BOOST_TEST(fs::exists(source) == drag.control);
+    BOOST_TEST(!fs::exists(fs::path(desktop.userPresets()) / drag.into / (std::string(drag.preset) + " 1.zqp")));
 }
 
 BOOST_AUTO_TEST_CASE(closingTheEditorWithAMenuOrADialogOpen_leavesNoWindowNorDescriptor)

@@ -8,6 +8,7 @@
 #include "QZ_PlatformWindow.h"
 #include "QZ_PlatformX11Window.h"
 #include "PrivateXServer.h"
+#include "X11OtherProgram.h"
 #include "X11TestInput.h"
 
 #include <boost/test/data/test_case.hpp>
@@ -25,6 +26,7 @@
 #include <vector>
 
 using namespace QZ_Platform;
+using TestX::OtherProgram;
 using TestX::PrivateXServer;
 using TestX::xvfbAvailable;
 
@@ -39,147 +41,6 @@ std::vector<std::uint8_t> bytesOf(const std::string& text)
 {
     return {text.begin(), text.end()};
 }
-
-// Another program on the display: its own connection, used only on the thread that made it.
-class OtherProgram
-{
-public:
-    OtherProgram() : display(XOpenDisplay(displayName()))
-    {
-        if (!display)
-            return;
-        aware = XInternAtom(display, "XdndAware", False);
-        enter = XInternAtom(display, "XdndEnter", False);
-        position = XInternAtom(display, "XdndPosition", False);
-        status = XInternAtom(display, "XdndStatus", False);
-        leave = XInternAtom(display, "XdndLeave", False);
-        drop = XInternAtom(display, "XdndDrop", False);
-        finished = XInternAtom(display, "XdndFinished", False);
-        selection = XInternAtom(display, "XdndSelection", False);
-        typeList = XInternAtom(display, "XdndTypeList", False);
-        actionCopy = XInternAtom(display, "XdndActionCopy", False);
-        uriList = XInternAtom(display, "text/uri-list", False);
-        presetType = XInternAtom(display, "ZAVO_CLIPBOARD_PresetFile", False);
-        transfer = XInternAtom(display, "TEST_XDND_DATA", False);
-    }
-    ~OtherProgram()
-    {
-        if (display)
-            XCloseDisplay(display);
-    }
-
-    ::Window makeWindow(int x, int y, int width, int height, bool xdndAware)
-    {
-        const ::Window made = XCreateSimpleWindow(display, DefaultRootWindow(display), x, y, unsigned(width),
-                                                  unsigned(height), 0, 0, 0);
-        XSelectInput(display, made, PropertyChangeMask | StructureNotifyMask);
-        if (xdndAware)
-        {
-            const long version = 5;
-            XChangeProperty(display, made, aware, XA_ATOM, 32, PropModeReplace,
-                            reinterpret_cast<const unsigned char*>(&version), 1);
-        }
-        XMapWindow(display, made);
-        XSync(display, False);
-        return made;
-    }
-
-    void send(::Window to, Atom type, long l0, long l1 = 0, long l2 = 0, long l3 = 0, long l4 = 0)
-    {
-        XEvent event{};
-        event.xclient.type = ClientMessage;
-        event.xclient.display = display;
-        event.xclient.window = to;
-        event.xclient.message_type = type;
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = l0;
-        event.xclient.data.l[1] = l1;
-        event.xclient.data.l[2] = l2;
-        event.xclient.data.l[3] = l3;
-        event.xclient.data.l[4] = l4;
-        XSendEvent(display, to, False, NoEventMask, &event);
-        XFlush(display);
-    }
-
-    // Hands every event to onEvent until done answers true or the time is up.
-    bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 15000)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        for (;;)
-        {
-            while (XPending(display) > 0)
-            {
-                XEvent event;
-                XNextEvent(display, &event);
-                if (onEvent)
-                    onEvent(event);
-            }
-            if (done())
-                return true;
-            if (std::chrono::steady_clock::now() >= end)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-    }
-    void pumpFor(int ms)
-    {
-        pumpUntil([] { return false; }, ms);
-    }
-
-    // The bytes of the drag selection in that type, as a target asks for them after a drop.
-    std::vector<std::uint8_t> fetch(::Window requestor, Atom type, Time time)
-    {
-        bool answered = false;
-        Atom property = None;
-        const auto previous = onEvent;
-        onEvent = [&](XEvent& event) {
-            if (event.type == SelectionNotify && event.xselection.requestor == requestor &&
-                event.xselection.target == type)
-            {
-                answered = true;
-                property = event.xselection.property;
-            }
-            else if (previous)
-                previous(event);
-        };
-        XConvertSelection(display, selection, type, transfer, requestor, time);
-        pumpUntil([&] { return answered; });
-        onEvent = previous;
-        std::vector<std::uint8_t> bytes;
-        if (property == None)
-            return bytes;
-        Atom actual = None;
-        int format = 0;
-        unsigned long count = 0;
-        unsigned long after = 0;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(display, requestor, property, 0, 1 << 20, True, AnyPropertyType, &actual, &format,
-                               &count, &after, &data) == Success &&
-            data && format == 8)
-            bytes.assign(data, data + count);
-        if (data)
-            XFree(data);
-        return bytes;
-    }
-
-    std::string nameOf(Atom value)
-    {
-        char* name = XGetAtomName(display, value);
-        std::string text = name ? name : "";
-        if (name)
-            XFree(name);
-        return text;
-    }
-
-    ::Window selectionOwner() { return XGetSelectionOwner(display, selection); }
-
-    static long packed(int x, int y) { return long(x) << 16 | long(y & 0xFFFF); }
-
-    Display* display;
-    Atom aware = None, enter = None, position = None, status = None, leave = None, drop = None, finished = None;
-    Atom selection = None, typeList = None, actionCopy = None, uriList = None, presetType = None, transfer = None;
-    std::function<void(XEvent&)> onEvent;
-};
 
 // Counts what reaches the registered target, for the other program's thread to wait on.
 class WatchedTarget : public RefCounted<DropTarget>
@@ -624,51 +485,13 @@ BOOST_DATA_TEST_CASE_F(EditorFixture, dragToAnotherProgram_servesPresetAndFileOn
         if (!p.display)
             return;
         TestX::Input hand(p.display);
-        const ::Window theirs = p.makeWindow(targetX, targetY, 200, 200, true);
-        ::Window source = 0;
-        Time dropTime = CurrentTime;
-        int lastX = -1;
-        p.onEvent = [&](XEvent& event) {
-            if (event.type != ClientMessage || event.xclient.window != theirs)
-                return;
-            const long* l = event.xclient.data.l;
-            if (event.xclient.message_type == p.enter)
-            {
-                source = ::Window(l[0]);
-                types.clear();
-                if (l[1] & 1)
-                {
-                    Atom actual = None;
-                    int format = 0;
-                    unsigned long count = 0;
-                    unsigned long after = 0;
-                    unsigned char* list = nullptr;
-                    if (XGetWindowProperty(p.display, source, p.typeList, 0, 64, False, XA_ATOM, &actual, &format,
-                                           &count, &after, &list) == Success &&
-                        list && format == 32)
-                        for (unsigned long i = 0; i < count; ++i)
-                            types.push_back(p.nameOf(Atom(reinterpret_cast<long*>(list)[i])));
-                    if (list)
-                        XFree(list);
-                }
-                else
-                    for (int i = 2; i < 5; ++i)
-                        if (l[i])
-                            types.push_back(p.nameOf(Atom(l[i])));
-            }
-            else if (event.xclient.message_type == p.position)
-            {
-                ++positions;
-                lastX = int((l[2] >> 16) & 0xFFFF);
-                p.send(source, p.status, long(theirs), 1 | 2, 0, 0, long(p.actionCopy));
-            }
-            else if (event.xclient.message_type == p.leave)
-                ++leaves;
-            else if (event.xclient.message_type == p.drop)
-            {
-                dropped = true;
-                dropTime = Time(l[2]);
-            }
+        TestX::XdndTarget theirs(p, targetX, targetY, 200, 200);
+        // What their window saw, kept when it goes.
+        auto keep = [&] {
+            types = theirs.types;
+            positions = theirs.positions;
+            leaves = theirs.leaves;
+            dropped = theirs.dropped;
         };
         hand.moveTo(editorWindow, 20, 20);
         hand.press(Button1);
@@ -689,22 +512,25 @@ BOOST_DATA_TEST_CASE_F(EditorFixture, dragToAnotherProgram_servesPresetAndFileOn
             hand.moveTo(rootX + (endX - rootX) * i / 10, rootY + (endY - rootY) * i / 10);
             p.pumpFor(15);
         }
-        p.pumpUntil([&] { return positions > 0 && lastX == endX; });
+        p.pumpUntil([&] { return theirs.positions > 0 && theirs.lastX == endX; });
         if (release == Release::Escape)
         {
             hand.key(XK_Escape);
-            p.pumpUntil([&] { return leaves > 0; });
+            p.pumpUntil([&] { return theirs.leaves > 0; });
             hand.release(Button1);
+            keep();
             return;
         }
         hand.release(Button1);
-        if (!p.pumpUntil([&] { return dropped; }))
+        if (!p.pumpUntil([&] { return theirs.dropped; }))
+        {
+            keep();
             return;
-        uris = p.fetch(theirs, p.uriList, dropTime);
-        preset = p.fetch(theirs, p.presetType, dropTime);
-        p.send(source, p.finished, long(theirs), 1, long(p.actionCopy));
-        XDestroyWindow(p.display, theirs);
-        XSync(p.display, False);
+        }
+        uris = theirs.fetch(p.uriList);
+        preset = theirs.fetch(p.presetType);
+        theirs.finish(true);
+        keep();
     });
     BOOST_TEST_REQUIRE(finishPlay());
     BOOST_TEST_REQUIRE(started);
