@@ -14,6 +14,7 @@
 #include "QZ_View_Interface.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -168,7 +169,8 @@ void QZ_View_Meter::pollValue()
     const float* live = QZ_Lookup::liveValue(viewMan, ports[kPortValue]);
     if (!live)
         return;
-    float v = *live;
+    // The audio thread writes the meter meanwhile.
+    float v = std::atomic_ref<float>(const_cast<float&>(*live)).load(std::memory_order_relaxed);
     if (runningLight && v != value)
     {
         const bool was = isInWindow(value);

@@ -426,7 +426,13 @@ public:
     // the block's loudest channel in dB. An empty block leaves the levels as they are.
     // `silent`: the caller knows every sample is zero, so nothing need be scanned.
     void measureLevels(int which, int channels, int samples, bool silent = false); // audio thread
+    // The editor reads the meters while the audio thread writes them: each write is one atomic
+    // store, and readers load them through std::atomic_ref.
     float* getMeterValuePointer(Meter meter) { return &meters[meter]; }
+    void setMeter(Meter meter, float value) // audio thread
+    {
+        std::atomic_ref<float>(meters[meter]).store(value, std::memory_order_relaxed);
+    }
     QZ_IParameterProvider* getParameterProvider() { return this; }
     // ParamID of a module's port, -1 when the table has none.
     int findParameterByModulePort(int moduleIndex, int port);

@@ -187,7 +187,7 @@ void QZ_AudioMan::updateChannelRouting()
         modeZeroPositions(odd ? 3 : 4);
         break;
     }
-    meters[kChannelMeter] = indicator;
+    setMeter(kChannelMeter, indicator);
     state.channelPositions = channelPositions;
 }
 
@@ -270,7 +270,7 @@ void QZ_AudioMan::processBlockAligned()
     }
 
     outputGain += static_cast<float>(N) * step;
-    meters[kMidiActivity] *= 0.97f;
+    setMeter(kMidiActivity, meters[kMidiActivity] * 0.97f);
     carryOverMidiEvents(static_cast<unsigned>(N));
     measureLevels(1, 2, N);
     if (paraMan)

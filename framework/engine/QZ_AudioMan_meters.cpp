@@ -201,8 +201,8 @@ void QZ_AudioMan::measureLevels(int which, int channels, int n, bool silent)
     if (n > 0 && channels > 0 && clearedFrom <= channels && metersAtRest(pointers, rms, peak, channels, silent))
     {
         clearedFrom = channels;
-        meters[which == 0 ? kInputVU : kOutputVU] = QZ_math::ampToDb(0.0f);
-        meters[which == 0 ? kInputPeak : kOutputPeak] = QZ_math::ampToDb(0.0f);
+        setMeter(which == 0 ? kInputVU : kOutputVU, QZ_math::ampToDb(0.0f));
+        setMeter(which == 0 ? kInputPeak : kOutputPeak, QZ_math::ampToDb(0.0f));
         return;
     }
     // An empty block would divide by zero and the NaN would stay in the feedback.
@@ -230,6 +230,6 @@ void QZ_AudioMan::measureLevels(int which, int channels, int n, bool silent)
         rms[i] = -1.0f;
     }
     clearedFrom = firstUnused;
-    meters[which == 0 ? kInputVU : kOutputVU] = QZ_math::ampToDb(loudestRms);
-    meters[which == 0 ? kInputPeak : kOutputPeak] = QZ_math::ampToDb(loudestPeak);
+    setMeter(which == 0 ? kInputVU : kOutputVU, QZ_math::ampToDb(loudestRms));
+    setMeter(which == 0 ? kInputPeak : kOutputPeak, QZ_math::ampToDb(loudestPeak));
 }

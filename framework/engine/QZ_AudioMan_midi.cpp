@@ -27,7 +27,7 @@ void QZ_AudioMan::handleMidiEvent(int type, int id, float field1, float field2, 
     }
     if (nextMidiReceiver)
         queueMidiEvent(type, id, field1, field2, timestamp);
-    meters[kMidiActivity] = 1.0f;
+    setMeter(kMidiActivity, 1.0f);
 }
 
 bool QZ_AudioMan::queueMidiEvent(int type, int id, float field1, float field2, unsigned timestamp)

@@ -198,7 +198,7 @@ void QZ_AudioMan::processMultiChannel()
     }
     outputOverhang = 16 - inputFifoFill;
     outputGain = gain;
-    meters[kMidiActivity] *= 0.97f;
+    setMeter(kMidiActivity, meters[kMidiActivity] * 0.97f);
     carryOverMidiEvents(static_cast<unsigned>(processed));
     measureLevels(1, C, N);
     if (paraMan)

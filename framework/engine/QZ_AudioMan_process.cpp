@@ -141,7 +141,7 @@ void QZ_AudioMan::renderBlock()
     measureLevels(0, 2, N);
     fillMainSlot(renderer.getProcessSlot());
     const int processed = renderer.render(*this, state);
-    meters[kMidiActivity] *= 0.97f;
+    setMeter(kMidiActivity, meters[kMidiActivity] * 0.97f);
     carryOverMidiEvents(static_cast<unsigned>(processed));
     measureLevels(1, 2, N);
     if (paraMan)
@@ -423,7 +423,7 @@ void QZ_AudioMan::processStereo()
     }
     outputOverhang = 16 - inputFifoFill;
     outputGain = gain;
-    meters[kMidiActivity] *= 0.97f;
+    setMeter(kMidiActivity, meters[kMidiActivity] * 0.97f);
     carryOverMidiEvents(static_cast<unsigned>(processed));
     // Zeros times a finite gain stay zeros.
     measureLevels(1, 2, N, silentOut && std::isfinite(outputGain));

@@ -49,7 +49,7 @@ bool QZ_AudioMan::setMidiProgram(int program, char* outText)
     QZ_ThreadCheck::assertAudioThread();
     QZ_STD::trace("QZ_AudioMan::setMidiProgram( int inProgram, char* outText )");
     RunningProgramChange running;
-    meters[kMidiActivity] = 1.0f;
+    setMeter(kMidiActivity, 1.0f);
     QZ_InstanceRec* record = getInstanceRecord();
     if (!record)
         return false;

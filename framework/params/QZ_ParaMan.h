@@ -102,7 +102,11 @@ public:
     virtual void initMeterPolling();
     void pollMeters(int samples) override; // audio thread
     virtual void setMeterPollInterval(int samples);
-    void setCpuLoad(float percent) override { cpuLoad = percent; } // audio thread
+    // The editor's meter reads it meanwhile (see QZ_AudioMan::setMeter).
+    void setCpuLoad(float percent) override // audio thread
+    {
+        std::atomic_ref<float>(cpuLoad).store(percent, std::memory_order_relaxed);
+    }
 
     void checkParameterTable();
     void setMeterListener(QZ_MeterListener* listener) { meterListener = listener; }
