@@ -1,7 +1,8 @@
 // The editor's desktop in a real host window: popup menus, the Save Preset, Enter Text and
 // Preset exists dialogs, the clipboard shared with other programs, presets dragged onto a
-// folder, and what closing the editor leaves behind. Everything the user does comes as real X input events; what it did is
-// read back from the plug-in's parameters, the user's preset folder and other X clients.
+// folder, and what closing the editor leaves behind. Everything the user does comes as real X
+// input events; what it did is read back from the plug-in's parameters, the user's preset
+// folder and other X clients.
 // The platform headers first: X11's headers define names they use.
 #include "QZ_PlatformWindow.h"
 #include "DesktopSession.h"
@@ -514,11 +515,11 @@ BOOST_DATA_TEST_CASE(aPresetDraggedOntoAFolder_isCopiedThereWithControl_andMoved
             // The editor's drag owns the XDND selection.
             started = TestX::waitUntil([&] { return XGetSelectionOwner(own, selection) == editor; },
                                        [] { std::this_thread::sleep_for(std::chrono::milliseconds(5)); }, 20000);
-            constexpr int kSteps = 10;
-            for (int i = 1; started && i <= kSteps; ++i)
+            constexpr int kMoves = 10;
+            for (int i = 1; started && i <= kMoves; ++i)
             {
-                input.moveTo(editor, presetRow->x + (intoRow->x - presetRow->x) * i / kSteps,
-                             presetRow->y + (intoRow->y - presetRow->y) * i / kSteps);
+                input.moveTo(editor, presetRow->x + (intoRow->x - presetRow->x) * i / kMoves,
+                             presetRow->y + (intoRow->y - presetRow->y) * i / kMoves);
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
             }
             input.release(Button1);

@@ -183,15 +183,15 @@ struct EditorInHost
     }
 };
 
-// The hand moves in steps from one screen point to another, each move told to the other
+// The hand moves from one screen point to another in short moves, each told to the other
 // program before the next (a drag source answers every move).
-void moveInSteps(OtherProgram& p, TestX::Input& hand, int fromX, int fromY, int toX, int toY,
-                 const std::function<bool()>& settled)
+void moveAlong(OtherProgram& p, TestX::Input& hand, int fromX, int fromY, int toX, int toY,
+               const std::function<bool()>& settled)
 {
-    constexpr int kSteps = 8;
-    for (int i = 1; i <= kSteps; ++i)
+    constexpr int kMoves = 8;
+    for (int i = 1; i <= kMoves; ++i)
     {
-        hand.moveTo(fromX + (toX - fromX) * i / kSteps, fromY + (toY - fromY) * i / kSteps);
+        hand.moveTo(fromX + (toX - fromX) * i / kMoves, fromY + (toY - fromY) * i / kMoves);
         p.pumpUntil(settled, 10000);
     }
 }
@@ -290,7 +290,7 @@ BOOST_DATA_TEST_CASE_F(EditorInHost, aFileDraggedInFromAnotherProgram_isTakenOve
                                   &child);
             XTranslateCoordinates(p.display, editorWindow, DefaultRootWindow(p.display), dropX, dropY, &toX, &toY,
                                   &child);
-            moveInSteps(p, hand, fromX, fromY, toX, toY, [&] { return source.settled(); });
+            moveAlong(p, hand, fromX, fromY, toX, toY, [&] { return source.settled(); });
         }
         hand.release(Button1);
         p.pumpUntil([&] { return source.ended; }, 30000);
@@ -355,7 +355,7 @@ BOOST_FIXTURE_TEST_CASE(aMidiDragToAnotherProgram_deliversTheTemporaryFileAndThe
                                   &child);
             const int toX = targetX + 100;
             const int toY = targetY + 100;
-            moveInSteps(p, hand, fromX, fromY, toX, toY, [] { return true; });
+            moveAlong(p, hand, fromX, fromY, toX, toY, [] { return true; });
             p.pumpUntil([&] { return theirs.lastX == toX && theirs.lastY == toY; });
         }
         hand.release(Button1);
