@@ -144,8 +144,13 @@ struct Desktop
                 found.push_back(w);
         return found;
     }
-    // Whether a window of that title is shown (a dialog).
-    bool shown(const char* title) const { return TestX::findTopLevel(host.display, title) != 0; }
+    // Whether a window of that title (a dialog) is shown and has the keyboard focus: what the
+    // user types goes there.
+    bool shown(const char* title) const
+    {
+        const ::Window dialog = TestX::findTopLevel(host.display, title);
+        return dialog != 0 && host.focus() == dialog;
+    }
     int editorWindowCount() const { return TestX::clientWindowCount(host.display, host.editor()); }
     std::string userPresets() const { return workFolder() + "/zavo/Presets/Zelquorin"; }
 };

@@ -341,11 +341,16 @@ BOOST_AUTO_TEST_CASE(saveAs_savesUnderTheTypedName_andPresetExistsAnswersEachOfI
         std::thread user([&] {
             Display* own = XOpenDisplay(TestX::PrivateXServer::instance().displayName().c_str());
             TestX::Input input(own);
-            const bool shown = TestX::waitUntil([&] { return TestX::findTopLevel(own, "Preset exists") != 0; },
-                                                [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); },
-                                                20000);
-            // Keys go where the focus is: the dialog takes it when it is shown.
-            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            // Keys go where the focus is: the dialog takes it once it is shown.
+            const bool shown = TestX::waitUntil(
+                [&] {
+                    const ::Window dialog = TestX::findTopLevel(own, "Preset exists");
+                    ::Window focused = 0;
+                    int revert = 0;
+                    XGetInputFocus(own, &focused, &revert);
+                    return dialog != 0 && focused == dialog;
+                },
+                [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); }, 20000);
             for (KeySym key : answer.keys)
                 if (shown)
                     input.key(key);
