@@ -283,6 +283,16 @@ public:
     static void lendCallValues(bool lend);
     // Renders chunks s .. s + n - 1 of voice L on the call's state.
     void renderVoice(VoiceCall& call, int s, int n, int L);
+    // One render's chunk and control range and the voice's pitch, shared by its steps.
+    struct VoiceSpan
+    {
+        int s, n, first, last, positions;
+        float offset, bend, k1, k2;
+    };
+    // The steps of renderVoice, in its order. audio thread (or a voice worker)
+    void enterVoice(VoiceCall& call, const QZ_VoiceRecord& voice, const VoiceSpan& span);
+    void writeVoiceRows(VoiceCall& call, QZ_VoiceRecord& voice, int L, VoiceSpan& span);
+    bool runVoiceChildren(VoiceCall& call, int s, int n, int L);
     void releaseHangingNotes(QZ_ProcessSlot* slot); // audio thread
     // Runs the children that keep per-voice state for the reference voice alone (a "single"
     // LFO) before the voices go to the workers. audio thread

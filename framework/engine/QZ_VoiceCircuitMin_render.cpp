@@ -737,34 +737,107 @@ bool QZ_VoiceCircuitMin::beginVoiceCall(QZ_ProcessState* state, VoiceCall& call)
     return true;
 }
 
+namespace
+{
+// The gate's fade moves on by the call's chunks; at its end the voice falls silent and a
+// stopping voice is free.
+void advanceVoiceFade(QZ_ProcessState* state, int fb, QZ_VoiceRecord& voice, int n)
+{
+    std::int32_t* table = state->modBufferTable;
+    if (table)
+        storeChanged(table[fb], 1);
+    if (voice.fadeCountdown < kNoFade)
+    {
+        voice.fadeCountdown -= n;
+        if (voice.fadeCountdown <= 0)
+        {
+            voice.fadeStep = 0.0f;
+            if (table)
+                table[fb] = 0;
+            voice.gateLevel = 0.0f;
+            voice.fadeCountdown = 0;
+            if (voice.state == 2)
+                voice.state = 0;
+        }
+    }
+
+}
+
+// The voice's values at the call's last position go back into its record; the buffers below
+// the circuit's own are global and no voice keeps them.
+void keepVoiceModValues(const QZ_ProcessState* state, int fb, int voiceBuffers, int last, QZ_VoiceRecord& voice)
+{
+    // The buffers below the circuit's own are global: no voice keeps them. Four values are
+    // compared at a time; only those that changed are stored.
+    const float* lastValues = state->modBuffers + last;
+    int b = std::max(0, fb);
+    for (; b + 4 <= voiceBuffers; b += 4)
+    {
+        const __m128 now = _mm_setr_ps(lastValues[16 * b], lastValues[16 * (b + 1)], lastValues[16 * (b + 2)],
+                                       lastValues[16 * (b + 3)]);
+        const __m128i kept = _mm_loadu_si128(reinterpret_cast<const __m128i*>(voice.modValues + b));
+        const int same = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_castps_si128(now), kept)));
+        if (same == 0xF)
+            continue;
+        for (int k = 0; k < 4; ++k)
+            if (!(same & (1 << k)))
+                voice.modValues[b + k] = lastValues[16 * (b + k)];
+    }
+    for (; b < voiceBuffers; ++b)
+        storeChanged(voice.modValues[b], lastValues[16 * b]);
+}
+} // namespace
+
 void QZ_VoiceCircuitMin::renderVoice(VoiceCall& call, int s, int n, int L)
 {
     if (L >= voiceSlots || n <= 0)
         return;
     QZ_ProcessState* state = call.state;
     QZ_VoiceCircuitGlobals* g = call.g;
-    QZ_CircuitGlobalHeader* header = call.header;
     QZ_VoiceRecord& voice = call.voices[L];
     state->currentKey = voice.key;
     state->currentVelocity = static_cast<int>(voice.velocity * 127.0f);
 
-    const int fb = g->firstModBuffer;
+    VoiceSpan span;
+    span.s = s;
+    span.n = n;
+    span.first = 4 * s;
+    span.last = 4 * (s + n) - 1;
+    span.positions = 4 * n;
+    span.offset = call.outputs > 5 ? g->voiceOffset[std::clamp(voice.stackIndex, 0, 7)] : 0.0f;
+    span.bend = call.wheel[span.first] >= 0.0f ? call.bendUp : call.bendDown;
+    span.k1 = (voice.pitch + span.offset - 64.0f) / 64.0f;
+    span.k2 = (voice.pitch2 + span.offset - 64.0f) / 64.0f;
+
+    enterVoice(call, voice, span);
+    writeVoiceRows(call, voice, L, span);
+    advanceVoiceFade(state, g->firstModBuffer, voice, n);
+    if (runVoiceChildren(call, s, n, L))
+        voice.state = 0;
+    if (state->numMatrixSlots != 0)
+        undoRoutings(state, call.header->circuitIndex);
+    keepVoiceModValues(state, g->firstModBuffer, call.voiceBuffers, span.last, voice);
+}
+
+// What the routings and the children see before the rows are written: the voice's state at
+// the call's start, its kept values in the children's buffers, then the routings applied.
+void QZ_VoiceCircuitMin::enterVoice(VoiceCall& call, const QZ_VoiceRecord& voice, const VoiceSpan& span)
+{
+    QZ_ProcessState* state = call.state;
+    QZ_CircuitGlobalHeader* header = call.header;
+    const int fb = call.g->firstModBuffer;
+    const int last = span.last;
+    const float* wheel = call.wheel;
+    const float bend = span.bend;
+    const float fine = call.fine;
+    const float offset = span.offset;
+    const float k1 = span.k1;
+    const float k2 = span.k2;
     float* gateOut = call.out[0];
     float* velocityOut = call.out[1];
     float* pressureOut = call.out[2];
     float* keyOut = call.out[3];
     float* key2Out = call.out[4];
-    const float offset = call.outputs > 5 ? g->voiceOffset[std::clamp(voice.stackIndex, 0, 7)] : 0.0f;
-    const int first = 4 * s;
-    const int last = 4 * (s + n) - 1;
-    const int positions = 4 * n;
-
-    const float* wheel = call.wheel;
-    const float bend = wheel[first] >= 0.0f ? call.bendUp : call.bendDown;
-    const float fine = call.fine;
-    float k1 = (voice.pitch + offset - 64.0f) / 64.0f;
-    float k2 = (voice.pitch2 + offset - 64.0f) / 64.0f;
-
     // What the routings see: the voice as it sounds at the start of the call. The rows below
     // overwrite it, so without routings it is not written.
     if (call.routings)
@@ -791,6 +864,29 @@ void QZ_VoiceCircuitMin::renderVoice(VoiceCall& call, int s, int n, int L)
     if (call.routings)
         applyRoutings(state, header->circuitIndex, last);
 
+}
+
+// The circuit's own rows for the call: gate, velocity, pressure, the key follows and the
+// voice's constants; the ramps of pressure, fade and glide move the record on.
+void QZ_VoiceCircuitMin::writeVoiceRows(VoiceCall& call, QZ_VoiceRecord& voice, int L, VoiceSpan& span)
+{
+    QZ_ProcessState* state = call.state;
+    QZ_VoiceCircuitGlobals* g = call.g;
+    const int n = span.n;
+    const int first = span.first;
+    const int last = span.last;
+    const int positions = span.positions;
+    const float* wheel = call.wheel;
+    const float bend = span.bend;
+    const float fine = call.fine;
+    const float offset = span.offset;
+    float k1 = span.k1;
+    float k2 = span.k2;
+    float* gateOut = call.out[0];
+    float* velocityOut = call.out[1];
+    float* pressureOut = call.out[2];
+    float* keyOut = call.out[3];
+    float* key2Out = call.out[4];
     // A held key pressure (almost every call) is a zero difference, which the division would
     // only hand back: its latency is skipped.
     const float pressureChange = call.block->keyPressure[clampKey(voice.key)] - voice.pressure;
@@ -874,24 +970,14 @@ void QZ_VoiceCircuitMin::renderVoice(VoiceCall& call, int s, int n, int L)
     storeChanged(voice.gateLevel, gateLevel);
     storeChanged(voice.fadeStep, fadeStep);
 
-    std::int32_t* table = state->modBufferTable;
-    if (table)
-        storeChanged(table[fb], 1);
-    if (voice.fadeCountdown < kNoFade)
-    {
-        voice.fadeCountdown -= n;
-        if (voice.fadeCountdown <= 0)
-        {
-            voice.fadeStep = 0.0f;
-            if (table)
-                table[fb] = 0;
-            voice.gateLevel = 0.0f;
-            voice.fadeCountdown = 0;
-            if (voice.state == 2)
-                voice.state = 0;
-        }
-    }
+}
 
+// Runs the voice's children for the call in their process order; true when the last reports
+// the voice finished.
+bool QZ_VoiceCircuitMin::runVoiceChildren(VoiceCall& call, int s, int n, int L)
+{
+    QZ_ProcessState* state = call.state;
+    QZ_CircuitGlobalHeader* header = call.header;
     // Each child runs on a copy of its record moved to this voice. A switch fade is read from
     // the circuit's record as it stood when the call began and advanced by the chunks of the
     // call already passed; the record itself moves on once per call (advanceChildFades). A
@@ -973,30 +1059,7 @@ void QZ_VoiceCircuitMin::renderVoice(VoiceCall& call, int s, int n, int L)
     }
     for (int i = call.childCount; i < header->orderCount; ++i)
         runChild(header->slots[header->order[i]]);
-    if (finished)
-        voice.state = 0;
-
-    if (state->numMatrixSlots != 0)
-        undoRoutings(state, header->circuitIndex);
-
-    // The buffers below the circuit's own are global: no voice keeps them. Four values are
-    // compared at a time; only those that changed are stored.
-    const float* lastValues = state->modBuffers + last;
-    int b = std::max(0, fb);
-    for (; b + 4 <= voiceBuffers; b += 4)
-    {
-        const __m128 now = _mm_setr_ps(lastValues[16 * b], lastValues[16 * (b + 1)], lastValues[16 * (b + 2)],
-                                       lastValues[16 * (b + 3)]);
-        const __m128i kept = _mm_loadu_si128(reinterpret_cast<const __m128i*>(voice.modValues + b));
-        const int same = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_castps_si128(now), kept)));
-        if (same == 0xF)
-            continue;
-        for (int k = 0; k < 4; ++k)
-            if (!(same & (1 << k)))
-                voice.modValues[b + k] = lastValues[16 * (b + k)];
-    }
-    for (; b < voiceBuffers; ++b)
-        storeChanged(voice.modValues[b], lastValues[16 * b]);
+    return finished != 0;
 }
 
 void QZ_VoiceCircuitMin::advanceChildFades(int count)
