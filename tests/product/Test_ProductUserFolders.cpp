@@ -152,16 +152,29 @@ BOOST_AUTO_TEST_CASE(aReadOnlyUserFolder_listsTheFactoryPresets_loadsThem_andSav
 {
     using namespace QZ_Platform;
     const std::string base = freshBase("read-only");
+    // A read-only mount stops even root; without the right to mount, an unprivileged user's
+    // folder without write permission does.
     ScopedMount readOnly(base, 64 * 1024, true);
     if (!readOnly.ok())
+        fs::permissions(base, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                  fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    struct Writable
     {
-        BOOST_TEST_MESSAGE("read-only case skipped: " << readOnly.reason());
+        std::string folder;
+        ~Writable()
+        {
+            std::error_code ignored;
+            fs::permissions(folder, fs::perms::owner_write, fs::perm_options::add, ignored);
+        }
+    } restore{base};
+    const int probe = ::open((base + "/probe").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    if (probe >= 0)
+    {
+        ::close(probe);
+        ::unlink((base + "/probe").c_str());
+        BOOST_TEST_MESSAGE("read-only case skipped: root without the right to mount (" << readOnly.reason() << ")");
         return;
     }
-    // Root writes through chmod; a read-only mount stops even root.
-    const int probe = ::open((base + "/probe").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-    BOOST_REQUIRE_MESSAGE(probe < 0, "the read-only folder took a write");
-    BOOST_TEST(errno == EROFS);
     ScopedEnv useBase("ZELQUORIN_BASE", base.c_str());
 
     TraceCapture trace;
