@@ -14,6 +14,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 bool QZ_UseAlternateDir = false;
@@ -201,6 +202,29 @@ struct FactoryFile
     std::string line;
 };
 
+// A line names a file below the folder: UTF-8, relative, no "." or ".." level, no control bytes.
+bool isCopiedPath(const std::string& line)
+{
+    if (line.empty() || line.size() > std::size_t(kCopiedPathLimit) || line.front() == '/' || line.back() == '/')
+        return false;
+    for (const char c : line)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            return false;
+    char16_t wide[kCopiedPathLimit + 1];
+    if (!QZ_Platform::utf8ToUtf16(line.c_str(), wide, kCopiedPathLimit + 1) || QZ_Platform::utf16ToUtf8(wide) != line)
+        return false;
+    std::size_t start = 0;
+    while (start <= line.size())
+    {
+        const std::size_t slash = std::min(line.find('/', start), line.size());
+        const std::string level = line.substr(start, slash - start);
+        if (level.empty() || level == "." || level == "..")
+            return false;
+        start = slash + 1;
+    }
+    return true;
+}
+
 // Every file below the factory folder, hidden entries left out.
 void listFactoryFiles(const QZ_String& folder, const QZ_String& relative, int depth, std::vector<FactoryFile>& files)
 {
@@ -223,33 +247,12 @@ void listFactoryFiles(const QZ_String& folder, const QZ_String& relative, int de
             path.appendChar(u'/');
             listFactoryFiles(folder, path, depth + 1, files);
         }
+        else if (std::string line = QZ_Platform::utf16ToUtf8(path.chars()); isCopiedPath(line))
+            files.push_back({path, std::move(line)});
         else
-            files.push_back({path, QZ_Platform::utf16ToUtf8(path.chars())});
+            QZ_STD::trace("a factory file whose name the list cannot hold is not copied: %S", &path);
     } while (QZ_Platform::findNextFile(find, entry));
     QZ_Platform::findClose(find);
-}
-
-// A line names a file below the folder: UTF-8, relative, no "." or ".." level, no control bytes.
-bool isCopiedPath(const std::string& line)
-{
-    if (line.empty() || line.size() > std::size_t(kCopiedPathLimit) || line.front() == '/' || line.back() == '/')
-        return false;
-    for (const char c : line)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-            return false;
-    char16_t wide[kCopiedPathLimit + 1];
-    if (!QZ_Platform::utf8ToUtf16(line.c_str(), wide, kCopiedPathLimit + 1) || QZ_Platform::utf16ToUtf8(wide) != line)
-        return false;
-    std::size_t start = 0;
-    while (start <= line.size())
-    {
-        const std::size_t slash = std::min(line.find('/', start), line.size());
-        const std::string level = line.substr(start, slash - start);
-        if (level.empty() || level == "." || level == "..")
-            return false;
-        start = slash + 1;
-    }
-    return true;
 }
 
 // The list of a user folder. None (an older version made the folder) reads as empty: the files
