@@ -1,7 +1,9 @@
 // Copying and moving files without replacing an existing target.
+#include "QZ_PlatformFileCopyTesting.h"
 #include "QZ_PlatformFiles.h"
 #include "QZ_PlatformUtf8.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -14,13 +16,74 @@ namespace QZ_Platform
 
 namespace
 {
+std::atomic<QZ_PlatformFileCopyTesting::Failure> injectedFailure{nullptr};
+
 int failure()
 {
     return errno != 0 ? errno : EIO;
 }
 
-// Copies the bytes and the permission bits of an open file into a new file; the new file is
-// removed again when anything fails.
+int writeAll(int out, const char* bytes, ssize_t count)
+{
+    ssize_t done = 0;
+    while (done < count)
+    {
+        const ssize_t w = ::write(out, bytes + done, std::size_t(count - done));
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0)
+            return w < 0 ? failure() : ENOSPC;
+        done += w;
+    }
+    return 0;
+}
+
+int copyBytes(int source, int out)
+{
+    char block[65536];
+    for (;;)
+    {
+        const ssize_t n = ::read(source, block, sizeof block);
+        if (n == 0)
+            return 0;
+        if (n < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            return failure();
+        }
+        if (const int code = writeAll(out, block, n); code != 0)
+            return code;
+    }
+}
+
+// Gives the finished temporary file the target's name unless an entry already has it.
+int takeName(const std::string& temporary, const std::string& target)
+{
+    if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    const int code = failure();
+    if (code != EINVAL && code != ENOSYS && code != ENOTSUP)
+        return code;
+    // File systems without the no-replace flag: a hard link fails on an existing target.
+    if (::link(temporary.c_str(), target.c_str()) == 0)
+    {
+        ::unlink(temporary.c_str());
+        return 0;
+    }
+    const int linkCode = failure();
+    if (linkCode != EPERM && linkCode != ENOTSUP)
+        return linkCode;
+    // Nor hard links (FAT): the name is checked just before the rename.
+    struct stat existing;
+    if (::lstat(target.c_str(), &existing) == 0)
+        return EEXIST;
+    return ::rename(temporary.c_str(), target.c_str()) == 0 ? 0 : failure();
+}
+
+// Copies the bytes and the permission bits of an open file to a temporary file beside the
+// target, and gives it the target's name only once every write, the flush and the close
+// succeeded: a full disk or a crash never leaves a cut file under the user's name.
 int copyOpenFile(int source, const std::string& target)
 {
     struct stat st;
@@ -28,43 +91,31 @@ int copyOpenFile(int source, const std::string& target)
         return failure();
     if (S_ISDIR(st.st_mode))
         return EISDIR;
-    const int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 0777);
+    struct stat existing;
+    if (::lstat(target.c_str(), &existing) == 0)
+        return EEXIST;
+    const std::size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    // Short enough for any file system's name limit.
+    const std::string name = (slash == std::string::npos ? target : target.substr(slash + 1)).substr(0, 160);
+    std::string temporary = folder + "." + name + ".copy-XXXXXX";
+    const int out = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (out < 0)
         return failure();
-    char block[65536];
-    int code = 0;
-    for (;;)
-    {
-        const ssize_t n = ::read(source, block, sizeof block);
-        if (n == 0)
-            break;
-        if (n < 0)
-        {
-            if (errno == EINTR)
-                continue;
-            code = failure();
-            break;
-        }
-        ssize_t done = 0;
-        while (done < n)
-        {
-            const ssize_t w = ::write(out, block + done, std::size_t(n - done));
-            if (w < 0)
-            {
-                if (errno == EINTR)
-                    continue;
-                code = failure();
-                break;
-            }
-            done += w;
-        }
-        if (code != 0)
-            break;
-    }
+    int code = ::fchmod(out, st.st_mode & 0777) != 0 ? failure() : 0;
+    if (code == 0)
+        code = copyBytes(source, out);
+    if (code == 0 && ::fsync(out) != 0 && errno != EINVAL && errno != EROFS)
+        code = failure();
     if (::close(out) != 0 && code == 0)
         code = failure();
+    if (code == 0)
+        if (const QZ_PlatformFileCopyTesting::Failure inject = injectedFailure.load())
+            code = inject(target.c_str());
+    if (code == 0)
+        code = takeName(temporary, target);
     if (code != 0)
-        ::unlink(target.c_str());
+        ::unlink(temporary.c_str());
     return code;
 }
 } // namespace
@@ -117,3 +168,8 @@ int moveFileNoReplace(const char16_t* from, const char16_t* to)
 }
 
 } // namespace QZ_Platform
+
+void QZ_PlatformFileCopyTesting::setFailure(Failure failure)
+{
+    QZ_Platform::injectedFailure.store(failure);
+}

@@ -7,7 +7,15 @@
 #include "QZ_FoldersTesting.h"
 #include "QZ_resolveLink.h"
 
+#include "QZ_PlatformUtf8.h"
+
+#include <algorithm>
 #include <cerrno>
+#include <mutex>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 bool QZ_UseAlternateDir = false;
 
@@ -177,37 +185,213 @@ namespace
 using QZ_FolderKinds::Root;
 using QZ_FolderKinds::Row;
 
-// Copies what the factory folder holds into the user's folder, folders and files, never
-// replacing an entry the user already has. Failures are traced and skipped.
-void copyMissing(const QZ_String& from, const QZ_String& to)
+// The factory files a user folder received are named, one relative path a line, in this
+// file of the folder, so that a file the user deleted is not copied again on a later start.
+constexpr const char* kCopiedListName = ".zq-factory-copies.txt";
+constexpr const char* kCopiedListHeader =
+    "# Factory files copied into this folder; a file named here is not copied again.\n";
+constexpr std::int64_t kCopiedListLimit = 4 << 20;
+constexpr int kCopiedPathLimit = 1024;
+constexpr int kFactoryDepthLimit = 16;
+
+// A factory file below the factory folder: its path relative to it, as the folder's own text
+// and as the list's line.
+struct FactoryFile
 {
+    QZ_String relative;
+    std::string line;
+};
+
+// A line names a file below the folder: UTF-8, relative, no "." or ".." level, no control bytes.
+bool isCopiedPath(const std::string& line)
+{
+    if (line.empty() || line.size() > std::size_t(kCopiedPathLimit) || line.front() == '/' || line.back() == '/')
+        return false;
+    for (const char c : line)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            return false;
+    char16_t wide[kCopiedPathLimit + 1];
+    if (!QZ_Platform::utf8ToUtf16(line.c_str(), wide, kCopiedPathLimit + 1) || QZ_Platform::utf16ToUtf8(wide) != line)
+        return false;
+    std::size_t start = 0;
+    while (start <= line.size())
+    {
+        const std::size_t slash = std::min(line.find('/', start), line.size());
+        const std::string level = line.substr(start, slash - start);
+        if (level.empty() || level == "." || level == "..")
+            return false;
+        start = slash + 1;
+    }
+    return true;
+}
+
+// Every file below the factory folder, hidden entries left out.
+void listFactoryFiles(const QZ_String& folder, const QZ_String& relative, int depth, std::vector<FactoryFile>& files)
+{
+    if (depth > kFactoryDepthLimit)
+        return;
+    QZ_String where(folder);
+    where.append(relative);
     QZ_Platform::FindData entry{};
-    QZ_Platform::FindHandle find = QZ_Platform::findFirstFile(from.chars(), entry);
+    QZ_Platform::FindHandle find = QZ_Platform::findFirstFile(where.chars(), entry);
     if (!find)
         return;
     do
     {
-        const QZ_String name(entry.name);
-        if (name == QZ_String(".") || name == QZ_String(".."))
+        if (entry.name[0] == u'.')
             continue;
-        QZ_String source(from);
-        source.append(name);
-        QZ_String target(to);
-        target.append(name);
+        QZ_String path(relative);
+        path.append(QZ_String(entry.name));
         if (entry.isDirectory)
         {
-            source.appendChar(u'/');
-            target.appendChar(u'/');
-            QZ_Platform::createDirectory(target.chars());
-            copyMissing(source, target);
+            path.appendChar(u'/');
+            listFactoryFiles(folder, path, depth + 1, files);
         }
-        else if (const int error = QZ_Platform::copyFileNoReplace(source.chars(), target.chars());
-                 error != 0 && error != EEXIST)
-        {
-            QZ_STD::trace("factory file not copied to the user's folder, says %d: %S", error, &source);
-        }
+        else if (std::string line = QZ_Platform::utf16ToUtf8(path.chars()); isCopiedPath(line))
+            files.push_back({path, std::move(line)});
+        else
+            QZ_STD::trace("a factory file whose name the list cannot hold is not copied: %S", &path);
     } while (QZ_Platform::findNextFile(find, entry));
     QZ_Platform::findClose(find);
+}
+
+// The list of a user folder. None (an older version made the folder) reads as empty: the files
+// present then count as copied, and the others are copied. A damaged list keeps its readable
+// lines; what it lost counts as copied where the file is present.
+std::set<std::string> readCopiedList(const QZ_String& user, bool& damaged)
+{
+    std::set<std::string> copied;
+    damaged = false;
+    QZ_String path(user);
+    path.append(QZ_String(kCopiedListName));
+    QZ_Platform::FileHandle file = QZ_Platform::kInvalidFileHandle;
+    if (QZ_Platform::createFile(path.chars(), QZ_Platform::kAccessRead, QZ_Platform::FileCreation::OpenExisting, file) != 0)
+        return copied;
+    std::int64_t size = 0;
+    std::string text;
+    int read = 0;
+    if (QZ_Platform::getFileSize(file, size) != 0 || size < 0)
+        damaged = true;
+    else
+    {
+        text.resize(std::size_t(std::min(size, kCopiedListLimit)));
+        if (!text.empty() && QZ_Platform::readFile(file, text.data(), int(text.size()), read) != 0)
+            damaged = true;
+        text.resize(std::size_t(read));
+        damaged = damaged || size > kCopiedListLimit;
+    }
+    QZ_Platform::closeFile(file);
+    int unreadable = 0;
+    std::size_t start = 0;
+    while (start < text.size())
+    {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty() || line.front() == '#')
+            continue;
+        if (isCopiedPath(line))
+            copied.insert(line);
+        else
+            ++unreadable;
+    }
+    if (unreadable > 0 || damaged || (!text.empty() && text.rfind(kCopiedListHeader, 0) != 0))
+    {
+        damaged = true;
+        QZ_STD::trace("the list of factory files copied into %S is damaged (%d lines unreadable): the files present "
+                      "count as copied, the others are copied",
+                      &user, unreadable);
+    }
+    return copied;
+}
+
+// Written beside the old list and renamed over it, so a full disk leaves the old one whole.
+bool writeCopiedList(const QZ_String& user, const std::set<std::string>& copied)
+{
+    std::string text(kCopiedListHeader);
+    for (const std::string& line : copied)
+        text.append(line).push_back('\n');
+    QZ_String folder(user);
+    const QZ_String name(kCopiedListName);
+    if (const int code = QZ_Platform::replaceFileContents(folder.chars(), name.chars(), text.data(), text.size());
+        code != 0)
+    {
+        QZ_STD::trace("the list of factory files copied into %S is not written, code %d", &user, code);
+        return false;
+    }
+    return true;
+}
+
+// The levels of a relative path's folder below the user folder, made where missing.
+void makeLevels(const QZ_String& user, const QZ_String& relative)
+{
+    const char16_t* text = relative.chars();
+    QZ_String level(user);
+    for (int i = 0; text[i] != 0; ++i)
+    {
+        if (text[i] == u'/')
+            QZ_Platform::createDirectory(level.chars()); // an existing one answers 183
+        level.appendChar(text[i]);
+    }
+}
+
+// Copies each factory file the user folder never received: not on the folder's list and not
+// present. A file of that name in the user folder is the user's: it is never written over and
+// counts as received. Answers whether nothing is left to copy.
+bool copyNewFactoryFiles(const QZ_String& factory, const QZ_String& user)
+{
+    std::vector<FactoryFile> files;
+    listFactoryFiles(factory, QZ_String(), 0, files);
+    // In name order, so that a disk that fills up cuts the same place on every machine.
+    std::sort(files.begin(), files.end(), [](const FactoryFile& a, const FactoryFile& b) { return a.line < b.line; });
+    bool damaged = false;
+    std::set<std::string> copied = readCopiedList(user, damaged);
+    bool changed = damaged;
+    bool complete = true;
+    for (const FactoryFile& file : files)
+    {
+        if (copied.count(file.line) != 0)
+            continue;
+        QZ_String target(user);
+        target.append(file.relative);
+        bool isDirectory = false;
+        int error = 0;
+        if (QZ_Platform::getFileAttributes(target.chars(), isDirectory) != 0)
+        {
+            QZ_String source(factory);
+            source.append(file.relative);
+            makeLevels(user, file.relative);
+            error = QZ_Platform::copyFileNoReplace(source.chars(), target.chars());
+        }
+        if (error != 0 && error != EEXIST)
+        {
+            QZ_STD::trace("factory file not copied to the user's folder, says %d: %S", error, &target);
+            complete = false;
+            continue;
+        }
+        copied.insert(file.line);
+        changed = true;
+    }
+    if (changed && !writeCopiedList(user, copied))
+        complete = false;
+    return complete;
+}
+
+// User folders this process brought up to date with their factory counterparts; a folder
+// whose copies failed (a full disk) is tried again at its next use.
+std::mutex& syncedFoldersLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+std::set<std::u16string>& syncedFolders()
+{
+    static std::set<std::u16string> folders;
+    return folders;
 }
 
 // The alternate data folder's counterpart of a kind (no level is made there), or an empty
@@ -225,13 +409,13 @@ QZ_String factoryFolder(const Row& row, const char* product)
 
 // A kind the user writes to, while an alternate data folder is in use: the same folder as
 // without one (the platform's base folder with maker and product levels), so nothing is ever
-// written into the alternate folder. A user folder made here starts as a copy of what the
+// written into the alternate folder. The user folder receives a copy of each file the
 // alternate folder holds of that kind (factory presets and tunings, and the files earlier
-// builds wrote there).
+// builds wrote there) once: at its first use in a process, every file it never received.
 int getUserFolder(QZ_Directory& folder, const Row& row, const char* maker, const char* product)
 {
     // The factory's counterpart is looked for only where it matters: for a level the kind
-    // would not make, or to seed a level just made.
+    // would not make, or once a process to bring the folder up to date.
     QZ_String factory;
     bool factoryLooked = false;
     auto lookForFactory = [&]() -> const QZ_String& {
@@ -262,19 +446,19 @@ int getUserFolder(QZ_Directory& folder, const Row& row, const char* maker, const
         levels[count++] = {product, row.createProduct || seed};
 
     int result = setToShellFolder(folder, QZ_Platform::kShellFolderProgramFiles);
-    bool made = false;
     for (int i = 0; i < count && result == 0; ++i)
-    {
-        made = !folder.exists(QZ_String(levels[i].name), nullptr);
         result = enterLevel(folder, levels[i].name, levels[i].create);
-    }
-    if (result == 0 && made && !lookForFactory().isEmpty())
-    {
-        QZ_String user;
-        folder.getPath(user);
-        copyMissing(factory, user);
-    }
-    return result;
+    if (result != 0)
+        return result;
+    QZ_String user;
+    folder.getPath(user);
+    const std::u16string key(user.chars());
+    const std::lock_guard<std::mutex> hold(syncedFoldersLock());
+    if (syncedFolders().count(key) != 0)
+        return 0;
+    if (lookForFactory().isEmpty() || copyNewFactoryFiles(factory, user))
+        syncedFolders().insert(key);
+    return 0;
 }
 } // namespace
 
@@ -313,8 +497,31 @@ int getFolder(QZ_Directory& folder, QZ_FolderKind kind, std::int16_t option, con
     return 0;
 }
 
+int getFactoryFolder(QZ_Directory& folder, QZ_FolderKind kind, const char* product)
+{
+    using namespace QZ_FolderKinds;
+    for (const Row& row : kRows)
+    {
+        if (row.kind != kind || row.root == Root::Shell || kind == kFolderData)
+            continue;
+        QZ_Directory base;
+        if (SApplicationDir(base) != 0 || !QZ_UseAlternateDir)
+            return QZ_Platform::kErrorPathNotFound;
+        const QZ_String factory = factoryFolder(row, product);
+        if (factory.isEmpty())
+            return QZ_Platform::kErrorFileNotFound;
+        folder.setPath(factory);
+        return 0;
+    }
+    return QZ_Platform::kErrorFileNotFound;
+}
+
 void QZ_FoldersTesting::forgetAlternateFolder()
 {
+    {
+        const std::lock_guard<std::mutex> hold(syncedFoldersLock());
+        syncedFolders().clear();
+    }
     foundAlternateFolder() = QZ_String();
     cachedAlternateFolder() = QZ_String();
     QZ_UseAlternateDir = false;

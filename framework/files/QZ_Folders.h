@@ -6,8 +6,9 @@
 // "Zelquorin.data.lnk"), which drops the maker and product levels. The alternate folder is
 // read-only to the plug-in (it may lie inside an installed bundle): only the data kind is
 // taken from it; every other kind, which the user writes to, stays in the platform's base
-// folder and starts as a copy of what the alternate folder holds of it. Every result is a Win32
-// error code (0 success). Called from the GUI thread and the audio manager's setup; the
+// folder and receives a copy of each file the alternate folder holds of it once (a list in the
+// user folder names those received, so what the user deletes stays deleted). Every result is a
+// Win32 error code (0 success). Called from the GUI thread and the audio manager's setup; the
 // process-wide alternate-folder state has no lock and is shared by all instances.
 #pragma once
 
@@ -40,6 +41,10 @@ enum : QZ_FolderKind
 // Whether the last probe found an alternate data folder.
 extern bool QZ_UseAlternateDir;
 
+// The alternate data folder's own folder of a kind the user writes to (its factory presets,
+// tunings or support files), to be read only, where the user's folder cannot be had: 0 with the
+// folder set; 3 when no alternate folder is in use, 2 when it holds nothing of that kind.
+int getFactoryFolder(QZ_Directory& folder, QZ_FolderKind kind, const char* product);
 // Kinds 6 to 13 never read product; kinds 8, 10, 11 and 12 never read maker (null is fine).
 // A non-zero code stops at the failing level, leaving the folder at the last level reached.
 int getFolder(QZ_Directory& folder, QZ_FolderKind kind, std::int16_t option, const char* maker, const char* product);

@@ -264,23 +264,37 @@ void QZ_View_PresetLists::scanPresetFolders(const char* module)
     }
 
     auto* directory = new QZ_Directory();
+    bool readOnly = false;
     if (const int error = getFolder(*directory, kind, 2, description.vendor, product.c_str()); error != 0)
     {
         QZ_STD::trace("QZ_FileErr %d QZ_View_Interface::scanPresetFolders local", kind);
-        (void)error;
-        delete directory;
-        return;
+        // A read-only or full disk still shows what the bundle ships.
+        if (getFactoryFolder(*directory, kind, product.c_str()) != 0)
+        {
+            delete directory;
+            return;
+        }
+        QZ_STD::trace("the user's preset folder cannot be made (code %d): the factory presets are listed, read-only",
+                      error);
+        readOnly = true;
     }
     if (type == kModulePresetType && !afterSlash)
     {
         char sub[kListNameBuffer];
         QZ_STD::Strncpy(sub, modulePresetFolderName(list->getListName()), kListNameBuffer);
-        directory->enter(QZ_String(sub), true);
+        if (directory->enter(QZ_String(sub), !readOnly) != 0 && readOnly)
+        {
+            delete directory;
+            return;
+        }
     }
     auto* root = new PresetFolder(directory, 0, kLocalRoot);
     root->scanSubfolders(directory, root, 1);
     list->setPresetFolders(root);
-    list->createTaggers();
+    list->setReadOnly(readOnly);
+    // Tag files live in the root folder: none in the bundle.
+    if (!readOnly)
+        list->createTaggers();
     setCurrentPresetFolder(root, module);
     allowOwnFolders();
 }
@@ -349,6 +363,11 @@ void QZ_View_PresetLists::createPresetFolder(const char* folderName, const char*
     QZ_Directory* directory = current ? current->getDirectory() : nullptr;
     if (!directory || !folderName)
         return;
+    if (list->isReadOnly())
+    {
+        QZ_STD::trace("the factory presets are read-only: no folder '%s' made", folderName);
+        return;
+    }
     // A typed name becomes one folder inside the current one: anything the preset-name
     // sanitiser would change (separators, "..", control characters) is refused, not mended.
     char plain[256];

@@ -187,7 +187,7 @@ bool QZ_View_PresetLists::savePreset(char* name, const char* module, bool noQues
     QZ_STD::trace("!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!");
 
     QZ_Directory* directory = folder->getDirectory();
-    if (!directory || !directory->exists())
+    if (!directory || !directory->exists() || list->isReadOnly())
     {
         QZ_String path;
         if (directory)

@@ -56,6 +56,10 @@ public:
     const char* getCurrentPresetExtension() const { return currentPresetExtension; }
     void setCurrentPreset(const char* name, const char* extension);
     int getPresetType() const { return presetType; }
+    // A list of the factory presets in the bundle's data, shown where the user's folder cannot
+    // be had: loading only; saving, new folders, copies and tags are refused.
+    bool isReadOnly() const { return readOnly; }
+    void setReadOnly(bool on) { readOnly = on; }
     // The internal index of the parameter that receives a loaded tuning table; 0 none.
     int getTuningParameter() const { return tuningParameter; }
     void setTuningParameter(int index) { tuningParameter = index; }
@@ -77,6 +81,7 @@ private:
     char currentPresetExtension[64] = {};
     int presetType;
     int tuningParameter = 0;
+    bool readOnly = false;
     PresetTagger* junkTagger = nullptr;
     PresetTagger* favouritesTagger = nullptr;
 };

@@ -55,6 +55,11 @@ void ModulePresetList::copyPresets(const char* text, PresetFolder* target, bool 
     }
     if (!text)
         return;
+    if (readOnly)
+    {
+        QZ_STD::trace("the factory presets are read-only: nothing copied or moved");
+        return;
+    }
     QZ_String targetPath;
     target->getDirectory()->getPath(targetPath);
     QZ_Directory targetDirectory(targetPath);

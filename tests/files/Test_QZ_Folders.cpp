@@ -4,11 +4,22 @@
 #include "QZ_Directory.h"
 #include "QZ_Folders.h"
 #include "QZ_FoldersTesting.h"
+#include "QZ_PlatformFileCopyTesting.h"
 #include "QZ_PlatformFiles.h"
 #include "ScopedEnv.h"
+#include "ScopedMount.h"
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <sys/statvfs.h>
+#include <vector>
 
 using namespace FilesTest;
 
@@ -219,23 +230,289 @@ BOOST_DATA_TEST_CASE(aNewUserFolder_startsWithTheAlternateFoldersFiles_andKeepsT
     BOOST_TEST(readFile(base(row.userFile)) == "factory");
     BOOST_TEST(readFile(factory) == "factory");
 
-    // Later calls copy nothing again: an edit and a removal by the user stay.
+    // Later starts copy nothing again: an edit and a removal by the user stay.
     writeFile(base(row.userFile), "mine");
     fs::remove(fs::path(base(row.userFile)).parent_path() / "Other");
+    QZ_FoldersTesting::forgetAlternateFolder();
     BOOST_TEST(base.folderOf(row.kind).first == 0);
     BOOST_TEST(readFile(base(row.userFile)) == "mine");
     BOOST_TEST(!fs::exists(fs::path(base(row.userFile)).parent_path() / "Other"));
     BOOST_TEST(readFile(factory) == "factory");
 }
 
-BOOST_AUTO_TEST_CASE(anExistingUserFolder_isNotFilledFromTheAlternateFolder)
+// --- factory files reach the user's folder on every start -------------------------------------
+namespace
 {
-    Base base;
-    fs::create_directories(base.root / "lib/Zelquorin.data/Tunefiles");
-    writeFile(base("lib/Zelquorin.data/Tunefiles/Just.tun"), "factory");
-    fs::create_directories(base.root / "base/zavo/Tunefiles");
-    BOOST_TEST(base.folderOf(kFolderTuningFiles).second == base("base/zavo/Tunefiles/"));
-    BOOST_TEST(!fs::exists(base.root / "base/zavo/Tunefiles/Just.tun"));
+constexpr const char* kCopiedList = ".zq-factory-copies.txt";
+
+// A kind whose user folder receives the alternate folder's files, with the files it holds.
+struct FactoryRow
+{
+    QZ_FolderKind kind;
+    const char* factoryFolder; // below the alternate folder
+    const char* userFolder;    // below the test folder
+    std::vector<std::string> files;
+};
+std::ostream& operator<<(std::ostream& out, const FactoryRow& row)
+{
+    return out << "kind " << row.kind;
+}
+const FactoryRow kFactoryRows[] = {
+    {kFolderPresets, "Presets/Zelquorin/", "base/zavo/Presets/Zelquorin/",
+     {"Keys/Comb Piano.zqp", "Pads/Bowed Strings.zqp", "Pads/Breath Choir.zqp", "Plucks/Nylon Pluck.zqp",
+      "Plucks/Square Harp.zqp", "Textures/Crackle Drone.zqp"}},
+    {kFolderTuningFiles, "Tunefiles/", "base/zavo/Tunefiles/",
+     {"Equal Temperament.tun", "Just Intonation C.tun", "Pythagorean C.tun", "Quarter-Comma Meantone C.tun"}},
+};
+const FactoryRow& kPresetsRow = kFactoryRows[0];
+
+// The alternate folder holding a kind's factory files, each file's text naming it.
+struct FactoryBase : Base
+{
+    explicit FactoryBase(const FactoryRow& row) : row(row)
+    {
+        for (const std::string& file : row.files)
+            addFactoryFile(file);
+    }
+    void addFactoryFile(const std::string& file)
+    {
+        fs::create_directories(fs::path(factory(file)).parent_path());
+        writeFile(factory(file), "factory " + file);
+    }
+    std::string factory(const std::string& file) { return (*this)(std::string("lib/Zelquorin.data/") + row.factoryFolder + file); }
+    std::string user(const std::string& file = "") { return (*this)(row.userFolder + file); }
+    // A start of the plug-in as the folder setup meets it: a new process asks for the folder.
+    int start()
+    {
+        QZ_FoldersTesting::forgetAlternateFolder();
+        return folderOf(row.kind).first;
+    }
+    // The user folder's files, sorted; hidden ones apart.
+    std::vector<std::string> userFiles(bool hidden = false)
+    {
+        std::vector<std::string> files;
+        if (!fs::is_directory(user()))
+            return files;
+        for (const auto& entry : fs::recursive_directory_iterator(user()))
+            if (fs::is_regular_file(entry.path()) && (entry.path().filename().string()[0] == '.') == hidden)
+                files.push_back(entry.path().lexically_relative(user()).generic_string());
+        std::sort(files.begin(), files.end());
+        return files;
+    }
+    // The list's lines that name files.
+    std::vector<std::string> listed()
+    {
+        std::vector<std::string> lines;
+        std::istringstream in(readFile(user(kCopiedList)));
+        for (std::string line; std::getline(in, line);)
+            if (!line.empty() && line[0] != '#')
+                lines.push_back(line);
+        return lines;
+    }
+    std::vector<std::string> firstOf(std::size_t count) const
+    {
+        std::vector<std::string> files(row.files.begin(), row.files.begin() + std::ptrdiff_t(count));
+        return files;
+    }
+    const FactoryRow& row;
+};
+
+// Fails every copy after the first few, as a disk that fills up does.
+std::atomic<int> copiesBeforeTheDiskIsFull{0};
+int failOnceFull(const char*)
+{
+    return copiesBeforeTheDiskIsFull.fetch_sub(1) > 0 ? 0 : ENOSPC;
+}
+struct DiskFullAfter
+{
+    explicit DiskFullAfter(int copies)
+    {
+        copiesBeforeTheDiskIsFull = copies;
+        QZ_PlatformFileCopyTesting::setFailure(&failOnceFull);
+    }
+    ~DiskFullAfter() { QZ_PlatformFileCopyTesting::setFailure(nullptr); }
+};
+} // namespace
+
+BOOST_DATA_TEST_CASE(aStartThatCopiedOnlyPart_getsTheRestOnTheNextStart, boost::unit_test::data::make(kFactoryRows),
+                     row)
+{
+    FactoryBase base(row);
+    {
+        DiskFullAfter full(3);
+        TestSupport::TraceCapture trace;
+        BOOST_TEST(base.start() == 0);
+        BOOST_TEST(trace.contains("factory file not copied to the user's folder, says 28"));
+    }
+    BOOST_TEST(base.userFiles() == base.firstOf(3), boost::test_tools::per_element());
+    // A failed copy leaves nothing of itself, and the list names only what arrived.
+    BOOST_TEST(base.userFiles(true) == std::vector<std::string>{kCopiedList}, boost::test_tools::per_element());
+    BOOST_TEST(base.listed() == base.firstOf(3), boost::test_tools::per_element());
+
+    BOOST_TEST(base.start() == 0);
+    BOOST_TEST(base.userFiles() == row.files, boost::test_tools::per_element());
+    for (const std::string& file : row.files)
+        BOOST_TEST(readFile(base.user(file)) == "factory " + file);
+    BOOST_TEST(base.listed() == row.files, boost::test_tools::per_element());
+}
+
+// The copy and the list are tried again within one process too: the folder is used many times.
+BOOST_AUTO_TEST_CASE(aFolderWhoseCopiesFailed_isTriedAgainAtItsNextUse)
+{
+    FactoryBase base(kPresetsRow);
+    {
+        DiskFullAfter full(0);
+        BOOST_TEST(base.start() == 0);
+    }
+    BOOST_TEST(base.userFiles().empty());
+    BOOST_TEST(base.folderOf(kFolderPresets).first == 0);
+    BOOST_TEST(base.userFiles() == kPresetsRow.files, boost::test_tools::per_element());
+}
+
+// A real full disk: a tmpfs over the user's preset folder with room for three presets.
+BOOST_AUTO_TEST_CASE(aFullDisk_copiesWhatFits_andTheRestOnceThereIsRoom)
+{
+    FactoryBase base(kPresetsRow);
+    fs::create_directories(base.user());
+    ScopedMount disk(base.user(), 64 * 1024);
+    if (!disk.ok())
+    {
+        BOOST_TEST_MESSAGE("full-disk case skipped: " << disk.reason());
+        return;
+    }
+    struct statvfs room{};
+    BOOST_REQUIRE(statvfs(base.user().c_str(), &room) == 0);
+    BOOST_REQUIRE(room.f_bavail > 3);
+    writeFile(base.user("filler"), std::string((room.f_bavail - 3) * room.f_bsize, 'f'));
+    BOOST_REQUIRE(statvfs(base.user().c_str(), &room) == 0);
+    BOOST_REQUIRE(room.f_bavail == 3);
+    {
+        TestSupport::TraceCapture trace;
+        BOOST_TEST(base.start() == 0);
+        BOOST_TEST(trace.contains("factory file not copied to the user's folder, says 28"));
+        BOOST_TEST(trace.contains("is not written, code 112"));
+    }
+    std::vector<std::string> expected = base.firstOf(3);
+    expected.push_back("filler");
+    BOOST_TEST(base.userFiles() == expected, boost::test_tools::per_element());
+    for (const std::string& file : base.firstOf(3))
+        BOOST_TEST(readFile(base.user(file)) == "factory " + file);
+    BOOST_TEST(base.userFiles(true).empty()); // neither a cut copy nor a cut list
+
+    fs::remove(base.user("filler"));
+    BOOST_TEST(base.start() == 0);
+    BOOST_TEST(base.userFiles() == kPresetsRow.files, boost::test_tools::per_element());
+    BOOST_TEST(base.listed() == kPresetsRow.files, boost::test_tools::per_element());
+}
+
+// What the user does between two starts, and what the second start leaves.
+struct UserActionRow
+{
+    const char* what;
+    std::function<void(FactoryBase&)> act;
+    std::map<std::string, std::string> expected; // user file -> text; "" absent
+};
+std::ostream& operator<<(std::ostream& out, const UserActionRow& row)
+{
+    return out << row.what;
+}
+const UserActionRow kUserActions[] = {
+    {"deletes a preset", [](FactoryBase& b) { fs::remove(b.user("Pads/Breath Choir.zqp")); },
+     {{"Pads/Breath Choir.zqp", ""}, {"Pads/Bowed Strings.zqp", "factory Pads/Bowed Strings.zqp"}}},
+    {"deletes a folder of presets", [](FactoryBase& b) { fs::remove_all(b.user("Plucks")); },
+     {{"Plucks/Nylon Pluck.zqp", ""}, {"Plucks/Square Harp.zqp", ""}}},
+    {"edits a preset", [](FactoryBase& b) { writeFile(b.user("Keys/Comb Piano.zqp"), "mine"); },
+     {{"Keys/Comb Piano.zqp", "mine"}}},
+    {"saves a preset of a name the next version ships",
+     [](FactoryBase& b) {
+         writeFile(b.user("Keys/Glass Keys.zqp"), "mine");
+         b.addFactoryFile("Keys/Glass Keys.zqp");
+     },
+     {{"Keys/Glass Keys.zqp", "mine"}}},
+    {"deletes a preset, then the next version ships a new one",
+     [](FactoryBase& b) {
+         fs::remove(b.user("Keys/Comb Piano.zqp"));
+         b.addFactoryFile("Leads/Reed Lead.zqp");
+     },
+     {{"Keys/Comb Piano.zqp", ""}, {"Leads/Reed Lead.zqp", "factory Leads/Reed Lead.zqp"}}},
+};
+
+BOOST_DATA_TEST_CASE(whatTheUserDid_staysDone_andOnlyNewFactoryFilesArrive, boost::unit_test::data::make(kUserActions),
+                     row)
+{
+    FactoryBase base(kPresetsRow);
+    BOOST_TEST(base.start() == 0);
+    BOOST_REQUIRE(base.userFiles() == kPresetsRow.files);
+    row.act(base);
+    BOOST_TEST(base.start() == 0);
+    BOOST_TEST(base.start() == 0);
+    for (const auto& [file, text] : row.expected)
+    {
+        BOOST_TEST_CONTEXT(file)
+        {
+            BOOST_TEST(fs::exists(base.user(file)) == !text.empty());
+            if (!text.empty())
+                BOOST_TEST(readFile(base.user(file)) == text);
+        }
+    }
+}
+
+// A user folder an older version made has no list: what it holds counts as received (and stays
+// as the user has it), and what it lacks is copied.
+BOOST_AUTO_TEST_CASE(aFolderOfAnOlderVersion_keepsItsFiles_andGetsWhatItLacks)
+{
+    FactoryBase base(kPresetsRow);
+    fs::create_directories(base.user("Keys"));
+    writeFile(base.user("Keys/Comb Piano.zqp"), "mine");
+    BOOST_TEST(base.start() == 0);
+    BOOST_TEST(readFile(base.user("Keys/Comb Piano.zqp")) == "mine");
+    BOOST_TEST(base.userFiles() == kPresetsRow.files, boost::test_tools::per_element());
+    BOOST_TEST(base.listed() == kPresetsRow.files, boost::test_tools::per_element());
+}
+
+// A damaged list: the start goes on, says so, loses none of the user's files, keeps what it
+// could read of the list and writes it back whole.
+struct DamagedListRow
+{
+    const char* what;
+    std::string list;
+};
+std::ostream& operator<<(std::ostream& out, const DamagedListRow& row)
+{
+    return out << row.what;
+}
+const std::string kListHead = "# Factory files copied into this folder; a file named here is not copied again.\n";
+const DamagedListRow kDamagedLists[] = {
+    {"random bytes", std::string("\x00\xff\x13Pads/Breath Choir.zqp\x00\n\xfe\xfe", 28) + "\nPads/Breath Choir.zqp\n"},
+    {"no head line", "Pads/Breath Choir.zqp\n"},
+    {"a line leaving the folder", kListHead + "../../Presets/Zelquorin/Keys/Comb Piano.zqp\nPads/Breath Choir.zqp\n"},
+    {"an absolute path", kListHead + "/etc/passwd\nPads/Breath Choir.zqp\n"},
+    {"an overlong line", kListHead + std::string(5000, 'a') + "\nPads/Breath Choir.zqp\r\n"},
+    {"a list of 5 MB", kListHead + "Pads/Breath Choir.zqp\n" + std::string(5 << 20, 'x')},
+};
+
+BOOST_DATA_TEST_CASE(aDamagedList_isTraced_andLosesNoneOfTheUsersFiles, boost::unit_test::data::make(kDamagedLists),
+                     row)
+{
+    FactoryBase base(kPresetsRow);
+    fs::create_directories(base.user("Keys"));
+    writeFile(base.user("Keys/Comb Piano.zqp"), "mine");
+    writeFile(base.user("Mine.zqp"), "mine too");
+    writeFile(base.user(kCopiedList), row.list);
+    {
+        TestSupport::TraceCapture trace;
+        BOOST_TEST(base.start() == 0);
+        BOOST_TEST(trace.contains("is damaged"));
+    }
+    BOOST_TEST(readFile(base.user("Keys/Comb Piano.zqp")) == "mine");
+    BOOST_TEST(readFile(base.user("Mine.zqp")) == "mine too");
+    // The readable line still keeps a deleted preset deleted; the rest arrived.
+    BOOST_TEST(!fs::exists(base.user("Pads/Breath Choir.zqp")));
+    BOOST_TEST(readFile(base.user("Textures/Crackle Drone.zqp")) == "factory Textures/Crackle Drone.zqp");
+    BOOST_TEST(base.listed() == kPresetsRow.files, boost::test_tools::per_element());
+    TestSupport::TraceCapture trace;
+    BOOST_TEST(base.start() == 0);
+    BOOST_TEST(!trace.contains("is damaged"));
 }
 
 BOOST_AUTO_TEST_CASE(shortcutBesideLibrary_winsOverDataFolder)

@@ -1,5 +1,7 @@
 // Copying and moving files: bytes carried, targets never replaced, errors, folders and other volumes.
+#include "QZ_PlatformFileCopyTesting.h"
 #include "QZ_PlatformFiles.h"
+#include "ScopedMount.h"
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
@@ -9,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -106,6 +109,54 @@ BOOST_AUTO_TEST_CASE(copyOfAFolder_isRefused)
     fs::create_directory(folder.root / "sub");
     BOOST_TEST(QZ_Platform::copyFileNoReplace(folder.at("sub").c_str(), folder.at("copy").c_str()) == EISDIR);
     BOOST_TEST(!folder.exists("copy"));
+}
+
+// A copy that fails part-way (a full disk) leaves nothing under the target's name, nor a
+// temporary file of its own: on a tmpfs too small for it, and failing just before it takes the
+// target's name.
+namespace
+{
+int diskFull(const char*)
+{
+    return ENOSPC;
+}
+struct FailedCopyRow
+{
+    const char* what;
+    bool smallDisk;
+};
+std::ostream& operator<<(std::ostream& out, const FailedCopyRow& row)
+{
+    return out << row.what;
+}
+const FailedCopyRow kFailedCopies[] = {
+    {"disk fills up while writing", true},
+    {"failure before taking the name", false},
+};
+} // namespace
+
+BOOST_DATA_TEST_CASE(aCopyThatFails_leavesNoFileBehind, boost::unit_test::data::make(kFailedCopies), row)
+{
+    Folder source;
+    Folder target;
+    std::optional<ScopedMount> disk;
+    if (row.smallDisk)
+    {
+        disk.emplace(target.root.string(), 64 * 1024);
+        if (!disk->ok())
+        {
+            BOOST_TEST_MESSAGE("small-disk case skipped: " << disk->reason());
+            return;
+        }
+    }
+    else
+        QZ_PlatformFileCopyTesting::setFailure(&diskFull);
+    source.write("a.zqp", std::string(200000, 'a'));
+    const int code = QZ_Platform::copyFileNoReplace(source.at("a.zqp").c_str(), target.at("a.zqp").c_str());
+    QZ_PlatformFileCopyTesting::setFailure(nullptr);
+    BOOST_TEST(code == ENOSPC);
+    BOOST_TEST(fs::is_empty(target.root));
+    BOOST_TEST(source.read("a.zqp") == std::string(200000, 'a'));
 }
 
 // Across file systems the move copies and deletes; this needs a second volume (/dev/shm).

@@ -1,0 +1,216 @@
+// The user's folders as the plug-in meets them when it starts: the factory presets reach the
+// user's preset folder on every start until each arrived once, and a user folder that cannot be
+// written still lists the factory presets from the bundle's data, to load but not to save into.
+#include "ProductEditorSession.h"
+#include "PresetFolder.h"
+#include "QZ_AGG_ViewMan.h"
+#include "QZ_FoldersTesting.h"
+#include "QZ_PlatformDialogs.h"
+#include "QZ_PlatformFileCopyTesting.h"
+#include "QZ_View_Interface.h"
+#include "ScopedEnv.h"
+#include "ScopedMount.h"
+#include "TraceCapture.h"
+
+#include <boost/test/unit_test.hpp>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+using ZelquorinEditor::Session;
+
+namespace
+{
+struct FactoryPreset
+{
+    const char* folder;
+    const char* name;
+};
+const FactoryPreset kFactoryPresets[] = {
+    {"Keys", "Comb Piano"},     {"Pads", "Bowed Strings"},    {"Pads", "Breath Choir"},
+    {"Plucks", "Nylon Pluck"},  {"Plucks", "Square Harp"},    {"Textures", "Crackle Drone"},
+};
+
+// The session's own folder, where the data folder copy lies; stays writable.
+std::string workFolder()
+{
+    const char* base = std::getenv("ZELQUORIN_BASE");
+    return base && *base ? base : fs::temp_directory_path().string();
+}
+
+// A user base folder of its own for one case, below the work folder.
+std::string freshBase(const char* name)
+{
+    const fs::path base = fs::path(workFolder()) / name;
+    fs::remove_all(base);
+    fs::create_directories(base);
+    return base.string();
+}
+
+// The factory data, as a new process finds it.
+std::string dataOfANewProcess()
+{
+    QZ_FoldersTesting::forgetAlternateFolder();
+    return ZQ_DATA_FOLDER;
+}
+
+// A start of the plug-in in a new process: the editor opened on the factory data.
+struct Start : Session
+{
+    Start() : Session(dataOfANewProcess(), workFolder())
+    {
+        BOOST_REQUIRE_MESSAGE(ok(), error());
+    }
+};
+
+// The .zqp files below the user's preset folder, relative and sorted.
+std::vector<std::string> userPresets(const std::string& base)
+{
+    std::vector<std::string> files;
+    const fs::path folder = fs::path(base) / "zavo/Presets/Zelquorin";
+    if (fs::is_directory(folder))
+        for (const auto& entry : fs::recursive_directory_iterator(folder))
+            if (entry.path().extension() == ".zqp")
+                files.push_back(entry.path().lexically_relative(folder).generic_string());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::vector<std::string> allFactoryPresets()
+{
+    std::vector<std::string> files;
+    for (const FactoryPreset& preset : kFactoryPresets)
+        files.push_back(std::string(preset.folder) + "/" + preset.name + ".zqp");
+    return files;
+}
+
+// The disk fills up after a few presets; other files (tunings) are not counted.
+std::atomic<int> copiesBeforeTheDiskIsFull{0};
+int failOnceFull(const char* target)
+{
+    if (!std::strstr(target, "/Presets/"))
+        return 0;
+    return copiesBeforeTheDiskIsFull.fetch_sub(1) > 0 ? 0 : ENOSPC;
+}
+
+void openBrowser(Session& session)
+{
+    BOOST_TEST(session.clickControl("BrowseButton"));
+    session.tick(2);
+    session.paint();
+}
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(product_user_folders)
+
+BOOST_AUTO_TEST_CASE(aStartThatCopiedHalfTheFactoryPresets_getsTheRestAtTheNextStart_andNoneTheUserDeleted)
+{
+    const std::string base = freshBase("partial-copy");
+    ScopedEnv useBase("ZELQUORIN_BASE", base.c_str());
+    {
+        copiesBeforeTheDiskIsFull = 3;
+        QZ_PlatformFileCopyTesting::setFailure(&failOnceFull);
+        Start first;
+        QZ_PlatformFileCopyTesting::setFailure(nullptr);
+    }
+    const std::vector<std::string> all = allFactoryPresets();
+    BOOST_TEST(userPresets(base) == std::vector<std::string>(all.begin(), all.begin() + 3),
+               boost::test_tools::per_element());
+
+    { Start second; }
+    BOOST_TEST(userPresets(base) == all, boost::test_tools::per_element());
+
+    // The user deletes one and writes over another: a third start brings neither back.
+    const fs::path presets = fs::path(base) / "zavo/Presets/Zelquorin";
+    fs::remove(presets / "Pads/Breath Choir.zqp");
+    { std::ofstream(presets / "Keys/Comb Piano.zqp") << "mine"; }
+    {
+        Start third;
+        openBrowser(third);
+        BOOST_REQUIRE(third.clickBrowserRow("_PresetFolders", "Pads"));
+        third.tick(2);
+        BOOST_TEST(!third.clickBrowserRow("_ModulePresets", "Breath Choir"));
+        BOOST_TEST(third.clickBrowserRow("_ModulePresets", "Bowed Strings"));
+    }
+    BOOST_TEST(!fs::exists(presets / "Pads/Breath Choir.zqp"));
+    std::ifstream mine(presets / "Keys/Comb Piano.zqp");
+    BOOST_TEST(std::string(std::istreambuf_iterator<char>(mine), std::istreambuf_iterator<char>()) == "mine");
+}
+
+BOOST_AUTO_TEST_CASE(aReadOnlyUserFolder_listsTheFactoryPresets_loadsThem_andSavesNothing)
+{
+    using namespace QZ_Platform;
+    const std::string base = freshBase("read-only");
+    // A read-only mount stops even root; without the right to mount, an unprivileged user's
+    // folder without write permission does.
+    ScopedMount readOnly(base, 64 * 1024, true);
+    if (!readOnly.ok())
+        fs::permissions(base, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                  fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    struct Writable
+    {
+        std::string folder;
+        ~Writable()
+        {
+            std::error_code ignored;
+            fs::permissions(folder, fs::perms::owner_write, fs::perm_options::add, ignored);
+        }
+    } restore{base};
+    const int probe = ::open((base + "/probe").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    if (probe >= 0)
+    {
+        ::close(probe);
+        ::unlink((base + "/probe").c_str());
+        BOOST_TEST_MESSAGE("read-only case skipped: root without the right to mount (" << readOnly.reason() << ")");
+        return;
+    }
+    ScopedEnv useBase("ZELQUORIN_BASE", base.c_str());
+
+    TraceCapture trace;
+    Start session;
+    BOOST_TEST(!trace.contains("Can't access any Patch Location"));
+    openBrowser(session);
+    for (const FactoryPreset& preset : kFactoryPresets)
+    {
+        BOOST_TEST_CONTEXT(preset.folder << "/" << preset.name)
+        {
+            BOOST_REQUIRE(session.clickBrowserRow("_PresetFolders", preset.folder));
+            session.tick(2);
+            BOOST_REQUIRE(session.clickBrowserRow("_ModulePresets", preset.name));
+            session.tick(2);
+            BOOST_TEST(std::string(session.viewMan()->getViewInterface()->getCurrentPresetName(nullptr)) == preset.name);
+        }
+    }
+    BOOST_REQUIRE(session.clickBrowserRow("_PresetFolders", "Keys"));
+    session.tick(2);
+    BOOST_REQUIRE(session.clickBrowserRow("_ModulePresets", "Comb Piano"));
+    session.tick(2);
+    BOOST_TEST(session.parameter("ENV1", "Dec") == 55.0f);
+
+    // Saving says it cannot, and writes into neither the bundle's data nor the user folder.
+    trace.clear();
+    BOOST_TEST(session.clickControl("PresetSave"));
+    Dialog* dialog = Dialogs::findOpen(kDialogSavePreset);
+    BOOST_REQUIRE(dialog);
+    dialog->setItemText(kDialogItemText, "Comb Piano Mine");
+    BOOST_TEST(Dialogs::press(dialog, kDialogItemOk));
+    session.tick(4);
+    BOOST_TEST(trace.contains("No permission to save in preset directory"));
+    const std::string data = ZelquorinEditor::installDataFolder(ZQ_DATA_FOLDER, workFolder());
+    BOOST_TEST(!fs::exists(data + "/Presets/Zelquorin/Keys/Comb Piano Mine.zqp"));
+    BOOST_TEST(fs::is_empty(base));
+    BOOST_TEST(!session.clickBrowserRow("_ModulePresets", "Comb Piano Mine"));
+}
+
+BOOST_AUTO_TEST_SUITE_END()
