@@ -75,7 +75,6 @@ struct LoadedPlugin
             IEditController* controller = plugin->getController();
             const ParamID voices = circuitParameter("Voices");
             controller->setParamNormalized(voices, controller->plainParamToNormalized(voices, 2.0));
-            plugin->inputChanges.add(voices, 0, controller->plainParamToNormalized(voices, 2.0));
             const ParamID switchId = circuitParameter("MuCore");
             controller->setParamNormalized(switchId, multiCore ? 1.0 : 0.0);
         }
