@@ -124,7 +124,8 @@ public:
     // Which parameters may read differently since a reader last looked, so that a block
     // visits those rather than every parameter. setParam marks its parameter for every reader
     // as the change arrives; values a module keeps itself (meters, integers behind a module
-    // pointer) change without setParam and are visited every time.
+    // pointer) change without setParam: the end of each block (reportParameterChanges, which
+    // every block calls) compares their bits once and marks those that changed.
     enum ChangeReader
     {
         kReportReader,  // reportParameterChanges
@@ -133,9 +134,8 @@ public:
     };
     void markChanged(int index);  // any thread
     void markAllChanged();        // any thread
-    // visit(index) for the module-kept values that changed and every parameter marked for
-    // `reader` since its last call (the marks cleared first; an index may come twice). audio
-    // thread, or the engine locked
+    // visit(index) for every parameter marked for `reader` since its last call, each once, the
+    // marks cleared first. audio thread, or the engine locked
     template <typename Visit> void visitChanged(ChangeReader reader, Visit&& visit);
 
     // State the preset writer and loader share with setParam: while either is raised every
@@ -252,13 +252,14 @@ protected:
     {
         std::unique_ptr<std::atomic<std::uint32_t>[]> words;
         std::atomic<bool> any{false};
-        std::unique_ptr<std::uint32_t[]> keptSeen; // by position in moduleKept
     };
     ChangeMarks changeMarks[kChangeReaders];
     int changeWordCount = 0;
     std::unique_ptr<std::int32_t[]> moduleKept;
+    std::unique_ptr<std::uint32_t[]> moduleKeptSeen; // their bits at the last look
     int numModuleKept = 0;
     void sizeChangeMarks();
+    void markModuleKeptChanges(); // audio thread
     int meterPollInterval = 0;
     int reservedValue = 0;
 
@@ -333,19 +334,6 @@ protected:
 template <typename Visit> void QZ_ParaMan::visitChanged(ChangeReader reader, Visit&& visit)
 {
     ChangeMarks& marks = changeMarks[reader];
-    // A module-kept value counts as changed when its bits differ from what this reader saw.
-    for (int k = 0; k < numModuleKept; ++k)
-    {
-        const int index = static_cast<int>(moduleKept[k]);
-        void* pointer = block->modulePointers[index];
-        if (!pointer)
-            continue;
-        const std::uint32_t bits = std::atomic_ref<std::uint32_t>(*static_cast<std::uint32_t*>(pointer)).load(std::memory_order_relaxed);
-        if (bits == marks.keptSeen[k])
-            continue;
-        marks.keptSeen[k] = bits;
-        visit(index);
-    }
     if (!marks.words || !marks.any.exchange(false, std::memory_order_acq_rel))
         return;
     for (int w = 0; w < changeWordCount; ++w)

@@ -39,6 +39,7 @@ void QZ_ParaMan::acknowledgeChange(int index)
 void QZ_ParaMan::reportParameterChanges()
 {
     QZ_ThreadCheck::assertAudioThread();
+    markModuleKeptChanges();
     QZ_ParameterChangeListener* listener = changeListener;
     if (!listener || !reportedValues)
         return;
@@ -77,14 +78,28 @@ void QZ_ParaMan::sizeChangeMarks()
         if (kind == k_meter || kind == k_integer)
             moduleKept[numModuleKept++] = i;
     }
-    for (ChangeMarks& marks : changeMarks)
-    {
-        marks.keptSeen.reset(numModuleKept > 0 ? new std::uint32_t[static_cast<std::size_t>(numModuleKept)] : nullptr);
-        // Seen as nothing a value holds: the first visit takes them all.
-        for (int k = 0; k < numModuleKept; ++k)
-            marks.keptSeen[k] = 0x7FC00001u;
-    }
+    moduleKeptSeen.reset(numModuleKept > 0 ? new std::uint32_t[static_cast<std::size_t>(numModuleKept)] : nullptr);
+    for (int k = 0; k < numModuleKept; ++k)
+        moduleKeptSeen[k] = 0;
     markAllChanged();
+}
+
+void QZ_ParaMan::markModuleKeptChanges()
+{
+    for (int k = 0; k < numModuleKept; ++k)
+    {
+        const int index = static_cast<int>(moduleKept[k]);
+        void* pointer = block->modulePointers[index];
+        if (!pointer)
+            continue;
+        // Its module writes it on this thread; a meter may be written on another one.
+        const std::uint32_t bits =
+            std::atomic_ref<std::uint32_t>(*static_cast<std::uint32_t*>(pointer)).load(std::memory_order_relaxed);
+        if (bits == moduleKeptSeen[k])
+            continue;
+        moduleKeptSeen[k] = bits;
+        markChanged(index);
+    }
 }
 
 void QZ_ParaMan::markChanged(int index)
