@@ -49,11 +49,12 @@ __attribute__((constructor)) void onLibraryLoad()
         [](const char*) {});
 }
 
-bool initSelfChecks()
+// The static Boost.Test's form of the suite's start: the cases go into the master suite.
+boost::unit_test::test_suite* initSelfChecks(int, char**)
 {
     QZ_STD::setDebugBreak(false);
     QZ_SelfCheck::registerAll();
-    return true;
+    return nullptr;
 }
 } // namespace
 

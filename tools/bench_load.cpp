@@ -1,9 +1,12 @@
 // Loading cost of the plug-in as a host sees it: from dlopen of the VST 3 library through
 // the factory, the component and processor, setup and activation to the first processed
-// block of 256 samples, through our own test host. Each run loads a fresh copy of the library
-// (so the loader cannot hand back the one loaded before) under a fresh ZELQUORIN_BASE.
+// block of 256 samples, through our own test host. Each run is a fresh process (this program
+// started again) that loads a fresh copy of the library under a fresh ZELQUORIN_BASE, so
+// neither the plug-in nor the libraries it needs are already in memory, as when a host starts.
 // Reported as the median milliseconds over the runs, whole and by stage (dlopen, component
-// and controller created, setup and activation, first block). ZQ_BENCH_BUNDLE names another
+// and controller created, setup and activation, first block). One run by hand, with a chord
+// played on for a while (for peak memory):
+//   ZQ_BENCH_LOAD_ONE=build/Zelquorin.vst3 ZQ_BENCH_LOAD_SECONDS=1 /usr/bin/time -v build/tools/zq_bench_load ZQ_BENCH_BUNDLE names another
 // bundle to load (a build of an older commit, say), so two plug-ins are measured through one
 // host. Run by hand, never by ctest:
 //   build/tools/zq_bench_load
@@ -12,12 +15,20 @@
 
 #include <benchmark/benchmark.h>
 
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+extern char** environ;
 
 namespace
 {
@@ -34,6 +45,92 @@ std::string copyBundle(const fs::path& folder)
     return (folder / "Zelquorin.vst3").string();
 }
 
+enum Stage
+{
+    kOpen,
+    kCreate,
+    kPrepare,
+    kFirstBlock,
+    kStages
+};
+
+constexpr const char* kChildVariable = "ZQ_BENCH_LOAD_ONE";
+
+// The child's part: one load of the bundle to its first block; prints the stages' seconds and
+// the whole on one line. Returns the process's exit code.
+int loadOnce(const char* bundle)
+{
+    double times[kStages + 1] = {};
+    const auto began = std::chrono::steady_clock::now();
+    auto last = began;
+    auto stageEnds = [&](Stage stage) {
+        const auto now = std::chrono::steady_clock::now();
+        times[stage] = std::chrono::duration<double>(now - last).count();
+        last = now;
+    };
+    {
+        vst3host::Module module(bundle);
+        stageEnds(kOpen);
+        const vst3host::ClassEntry* entry = module.ok() ? module.firstAudioModule() : nullptr;
+        if (!entry)
+        {
+            std::fprintf(stderr, "%s\n", module.error().c_str());
+            return 1;
+        }
+        vst3host::Plugin plugin(module, *entry);
+        stageEnds(kCreate);
+        vst3host::PluginSetup setup;
+        setup.processMode = Steinberg::Vst::kRealtime;
+        setup.maxBlock = 256;
+        const bool prepared = plugin.ok() && plugin.prepare(setup) == Steinberg::kResultOk;
+        stageEnds(kPrepare);
+        if (!prepared || plugin.process(256) != Steinberg::kResultOk)
+            return 1;
+        stageEnds(kFirstBlock);
+        times[kStages] = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+        // Peak memory runs (/usr/bin/time -v) go on to play a chord for that many seconds.
+        const char* seconds = std::getenv("ZQ_BENCH_LOAD_SECONDS");
+        const int blocks = seconds ? static_cast<int>(std::atof(seconds) * setup.sampleRate / 256) : 0;
+        for (int pitch : {48, 55, 60, 64})
+            plugin.events.noteOn(0, static_cast<Steinberg::int16>(pitch), 0.8f);
+        for (int block = 0; block < blocks; ++block)
+            if (plugin.process(256) != Steinberg::kResultOk)
+                return 1;
+    }
+    std::printf("%.9f %.9f %.9f %.9f %.9f\n", times[0], times[1], times[2], times[3], times[4]);
+    return 0;
+}
+
+// Starts this program again to load the bundle once; false when the child failed.
+bool loadInFreshProcess(const std::string& bundle, double (&times)[kStages + 1])
+{
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0)
+        return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+    ::setenv(kChildVariable, bundle.c_str(), 1);
+    char self[] = "/proc/self/exe";
+    char* arguments[] = {self, nullptr};
+    pid_t child = 0;
+    const int failed = posix_spawn(&child, self, &actions, nullptr, arguments, environ);
+    ::unsetenv(kChildVariable);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeEnds[1]);
+    std::string line;
+    char buffer[256];
+    for (ssize_t got; !failed && (got = ::read(pipeEnds[0], buffer, sizeof(buffer))) > 0;)
+        line.append(buffer, static_cast<size_t>(got));
+    ::close(pipeEnds[0]);
+    int status = 0;
+    if (failed || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return false;
+    return std::sscanf(line.c_str(), "%lf %lf %lf %lf %lf", &times[0], &times[1], &times[2], &times[3],
+                       &times[4]) == kStages + 1;
+}
+
 void loadToFirstBlock(benchmark::State& state)
 {
     char pattern[] = "/tmp/zq_bench_load.XXXXXX";
@@ -41,53 +138,21 @@ void loadToFirstBlock(benchmark::State& state)
     ::setenv("ZELQUORIN_BASE", (root / "base").c_str(), 1);
     fs::create_directories(root / "base");
     std::vector<double> times;
-    enum Stage
-    {
-        kOpen,
-        kCreate,
-        kPrepare,
-        kFirstBlock,
-        kStages
-    };
     std::vector<double> stages[kStages];
     int run = 0;
     for (auto _ : state)
     {
         const std::string bundle = copyBundle(root / std::to_string(run++));
-        const auto began = std::chrono::steady_clock::now();
-        auto last = began;
-        auto stageEnds = [&](Stage stage) {
-            const auto now = std::chrono::steady_clock::now();
-            stages[stage].push_back(std::chrono::duration<double>(now - last).count());
-            last = now;
-        };
-        double seconds = 0.0;
+        double measured[kStages + 1] = {};
+        if (!loadInFreshProcess(bundle, measured))
         {
-            vst3host::Module module(bundle);
-            stageEnds(kOpen);
-            const vst3host::ClassEntry* entry = module.ok() ? module.firstAudioModule() : nullptr;
-            if (!entry)
-            {
-                state.SkipWithError(module.error().c_str());
-                break;
-            }
-            vst3host::Plugin plugin(module, *entry);
-            stageEnds(kCreate);
-            vst3host::PluginSetup setup;
-            setup.processMode = Steinberg::Vst::kRealtime;
-            setup.maxBlock = 256;
-            const bool prepared = plugin.ok() && plugin.prepare(setup) == Steinberg::kResultOk;
-            stageEnds(kPrepare);
-            if (!prepared || plugin.process(256) != Steinberg::kResultOk)
-            {
-                state.SkipWithError("the plug-in did not load or process");
-                break;
-            }
-            stageEnds(kFirstBlock);
-            seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+            state.SkipWithError("the plug-in did not load or process");
+            break;
         }
-        state.SetIterationTime(seconds);
-        times.push_back(seconds);
+        for (int s = 0; s < kStages; ++s)
+            stages[s].push_back(measured[s]);
+        state.SetIterationTime(measured[kStages]);
+        times.push_back(measured[kStages]);
     }
     auto median = [](std::vector<double>& values) {
         std::sort(values.begin(), values.end());
@@ -104,6 +169,16 @@ void loadToFirstBlock(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(loadToFirstBlock)->Iterations(25)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(loadToFirstBlock)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    if (const char* bundle = std::getenv(kChildVariable))
+        return loadOnce(bundle);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

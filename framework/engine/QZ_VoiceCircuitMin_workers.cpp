@@ -329,7 +329,14 @@ void QZ_VoiceCircuitMin::finishVoiceJobs(QZ_ProcessState* state)
     if (posted == JobsPosted::kAlone)
         pool->runAlone(jobCount, lastJob);
     else if (pool->finishBatch() > 0)
+    {
         batchesWithoutWorkers = 0;
+        // A worker that lost its core to other work in the middle of its share made the audio
+        // thread wait longer than running the share itself: the voices stay on the audio thread
+        // for a while, longer each time it happens again.
+        if (pool->lastBatchLate())
+            callsSittingOut = pool->callsAloneAfterLateBatch();
+    }
     else if (++batchesWithoutWorkers >= kBatchesBeforeSittingOut)
     {
         batchesWithoutWorkers = 0;

@@ -279,8 +279,10 @@ void QZ_VoiceWorkerPool::postBatch(int count, int callerLast)
 
 int QZ_VoiceWorkerPool::finishBatch()
 {
+    late = false;
     if (postedShared == 0 && postedLast < 0)
         return 0;
+    const auto began = std::chrono::steady_clock::now();
     const std::uint32_t generation = postedGeneration;
     int own = runShare(generation, 0);
     // Shares whose workers have not begun (asleep, or their cores busy): the caller runs them
@@ -289,11 +291,29 @@ int QZ_VoiceWorkerPool::finishBatch()
     if (postedLast >= 0)
         run(context, postedLast, 0);
     const int shared = postedShared;
-    waitForJobs(shared - own);
-    finishedBefore += static_cast<std::uint32_t>(shared - own);
+    const std::uint32_t target = finishedBefore + static_cast<std::uint32_t>(shared - own);
+    // The clock only when a worker is not done yet. A share takes about as long as the caller's
+    // own: a wait of twice that means a worker lost its core meanwhile, and the jobs alone would
+    // have been done sooner. A worker that woke just in time to take its share waits less.
+    if (static_cast<std::int32_t>(target - finished.load(std::memory_order_acquire)) > 0)
+    {
+        const auto ownDone = std::chrono::steady_clock::now();
+        waitForJobs(shared - own);
+        late = std::chrono::steady_clock::now() - ownDone > 2 * (ownDone - began);
+    }
+    if (!late && shared > own)
+        callsAlone = kCallsAlone;
+    finishedBefore = target;
     postedShared = 0;
     postedLast = -1;
     return shared - own;
+}
+
+int QZ_VoiceWorkerPool::callsAloneAfterLateBatch()
+{
+    const int calls = callsAlone;
+    callsAlone = std::min(2 * callsAlone, kMaxCallsAlone);
+    return calls;
 }
 
 void QZ_VoiceWorkerPool::runAlone(int count, int callerLast)

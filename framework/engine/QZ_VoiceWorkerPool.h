@@ -54,6 +54,16 @@ public:
     void runAlone(int count, int callerLast = -1);
     // Wakes sleeping workers ahead of the block's first batch. audio thread
     void openBlock();
+    // Whether the caller of the last finishBatch waited for the workers twice as long as its own
+    // jobs took: a worker's core was taken by other work, and the batch alone on the calling
+    // thread would have cost less. audio thread
+    bool lastBatchLate() const { return late; }
+    // After a late batch: how many calls to run alone before the workers are tried again. It
+    // doubles with each late batch that follows and falls back once a batch is on time.
+    // audio thread
+    int callsAloneAfterLateBatch();
+    static constexpr int kCallsAlone = 128;
+    static constexpr int kMaxCallsAlone = 128 * 32;
     // The wake-up system calls made so far (each reaches every sleeping worker). Read on the
     // audio thread, or once it is quiet.
     std::uint32_t wakeCount() const { return wakes; }
@@ -125,6 +135,8 @@ private:
     int postedLast = -1;     // that job, or -1
     std::uint32_t finishedBefore = 0; // finished as the batch was posted
     std::uint32_t wakes = 0;               // the caller's (and the destructor's)
+    bool late = false;                     // the caller's
+    int callsAlone = kCallsAlone;          // the caller's
     alignas(64) int workers = 0;
     JobFunction run;
     void (*startThread)(void*, int);

@@ -32,11 +32,12 @@ public:
         for (int i = 0; i < count; ++i)
             publishOne(i, read(i), pending);
     }
-
-private:
+    // Engine locked: publish for one parameter whose value may have changed (the others keep
+    // theirs); an index outside the table is ignored.
     template <typename Pending>
     void publishOne(int index, float value, Pending& pending);
-    // Whether the shown value still holds what the last publication or take left in it;
+
+private:    // Whether the shown value still holds what the last publication or take left in it;
     // if not, it holds it from now on.
     bool replaceIfUnchanged(int index, float value);
 
@@ -51,6 +52,8 @@ private:
 template <typename Pending>
 void QZ_ShownValues::publishOne(int index, float value, Pending& pending)
 {
+    if (index < 0 || index >= count)
+        return;
     // Bitwise, so that a NaN is published once, not every block.
     if (std::memcmp(&value, &published[index], sizeof value) == 0)
         return;

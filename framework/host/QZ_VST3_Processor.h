@@ -285,8 +285,9 @@ private:
     void queueForBlock(ParamID id, ParamValue value); // any thread
     // The engine's lock is held by the caller.
     void applyQueuedChanges();
-    // Publishes the engine's values that changed for getParamNormalized; engine locked.
-    void mirrorEngineValues();
+    // The engine's values published for other threads: after a block (changedOnly) those that
+    // may have changed, after a state or preset load every one. Engine locked.
+    void mirrorEngineValues(bool changedOnly = false);
     // The plain value a setter shows for what it hands over: as the engine will hold it.
     float editorPlain(int index, float plain) const;
     static float hostPlain(const QZ_ParameterInfo& record, Steinberg::Vst::ParamValue value);

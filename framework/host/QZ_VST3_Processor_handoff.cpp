@@ -127,10 +127,20 @@ QZ_VST3_Processor::EngineEdit::~EngineEdit()
     QZ_STD::guarded("QZ_VST3_Processor::EngineEdit", [&] { owner.audioMan->startWantedWorkers(); });
 }
 
-void QZ_VST3_Processor::mirrorEngineValues()
+void QZ_VST3_Processor::mirrorEngineValues(bool changedOnly)
 {
-    shownValues.publish([&](int index) { return audioMan->getParameterValue(index, false); },
-                        [&](int index) { return queuedSlots.isParameterMarked(index) || editedValues.pending(index); });
+    auto read = [&](int index) { return audioMan->getParameterValue(index, false); };
+    auto pending = [&](int index) { return queuedSlots.isParameterMarked(index) || editedValues.pending(index); };
+    if (changedOnly && paraMan)
+    {
+        // After a block: only what may have changed since the last one.
+        paraMan->visitChanged(QZ_ParaMan::kPublishReader,
+                              [&](int index) { shownValues.publishOne(index, read(index), pending); });
+        return;
+    }
+    if (paraMan)
+        paraMan->visitChanged(QZ_ParaMan::kPublishReader, [](int) {});
+    shownValues.publish(read, pending);
 }
 
 void QZ_VST3_Processor::showValue(ParamID id, ParamValue value)

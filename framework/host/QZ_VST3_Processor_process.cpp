@@ -73,7 +73,7 @@ tresult QZ_VST3_Processor::processBlock(ProcessData& data)
         {
             applyTransport(data);
             renderAudio(data);
-            mirrorEngineValues();
+            mirrorEngineValues(true);
         }
         else
             skipBlock(data);

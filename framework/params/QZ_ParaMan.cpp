@@ -393,6 +393,7 @@ void QZ_ParaMan::buildParameterTable(QZ_ProcessState* state)
                 setActivityBit(module->getFirstModOutput() + o);
     }
     initMeterPolling();
+    sizeChangeMarks();
 }
 
 void QZ_ParaMan::checkParameterTable()

@@ -121,6 +121,23 @@ public:
     void acknowledgeChange(int index); // any thread
     void reportParameterChanges() override; // audio thread
 
+    // Which parameters may read differently since a reader last looked, so that a block
+    // visits those rather than every parameter. setParam marks its parameter for every reader
+    // as the change arrives; values a module keeps itself (meters, integers behind a module
+    // pointer) change without setParam: the end of each block (reportParameterChanges, which
+    // every block calls) compares their bits once and marks those that changed.
+    enum ChangeReader
+    {
+        kReportReader,  // reportParameterChanges
+        kPublishReader, // a host adapter that publishes the engine's values after its blocks
+        kChangeReaders
+    };
+    void markChanged(int index);  // any thread
+    void markAllChanged();        // any thread
+    // visit(index) for every parameter marked for `reader` since its last call, each once, the
+    // marks cleared first. audio thread, or the engine locked
+    template <typename Visit> void visitChanged(ChangeReader reader, Visit&& visit);
+
     // State the preset writer and loader share with setParam: while either is raised every
     // change is applied at once (they run under the engine's process lock).
     void setBulkLoad(bool on) { bulkLoad = on; }
@@ -229,6 +246,20 @@ protected:
     QZ_ParameterChangeListener* changeListener = nullptr;
     // The last reported value of every parameter (NaN: not watched); sized with the table.
     std::unique_ptr<std::atomic<float>[]> reportedValues;
+    // Per reader, one bit a parameter and a flag for "any bit set"; sized with the table
+    // (QZ_ParaMan_changes.cpp). The parameters whose values their modules keep.
+    struct ChangeMarks
+    {
+        std::unique_ptr<std::atomic<std::uint32_t>[]> words;
+        std::atomic<bool> any{false};
+    };
+    ChangeMarks changeMarks[kChangeReaders];
+    int changeWordCount = 0;
+    std::unique_ptr<std::int32_t[]> moduleKept;
+    std::unique_ptr<std::uint32_t[]> moduleKeptSeen; // their bits at the last look
+    int numModuleKept = 0;
+    void sizeChangeMarks();
+    void markModuleKeptChanges(); // audio thread
     int meterPollInterval = 0;
     int reservedValue = 0;
 
@@ -299,3 +330,21 @@ protected:
     int numMeters = 0;
     int meterSampleCounter = 0;
 };
+
+template <typename Visit> void QZ_ParaMan::visitChanged(ChangeReader reader, Visit&& visit)
+{
+    ChangeMarks& marks = changeMarks[reader];
+    if (!marks.words || !marks.any.exchange(false, std::memory_order_acq_rel))
+        return;
+    for (int w = 0; w < changeWordCount; ++w)
+    {
+        std::uint32_t bits = marks.words[w].exchange(0, std::memory_order_acq_rel);
+        while (bits != 0)
+        {
+            const int index = w * 32 + __builtin_ctz(bits);
+            bits &= bits - 1;
+            if (index < numParams)
+                visit(index);
+        }
+    }
+}

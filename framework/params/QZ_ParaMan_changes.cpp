@@ -1,4 +1,5 @@
-// The report of engine-side parameter changes to the host adapter's listener.
+// The report of engine-side parameter changes to the host adapter's listener, and the marks
+// that tell a block which parameters to look at.
 #include "QZ_ParaMan.h"
 #include "QZ_ParameterChangeListener.h"
 #include "QZ_ThreadCheck.h"
@@ -38,18 +39,92 @@ void QZ_ParaMan::acknowledgeChange(int index)
 void QZ_ParaMan::reportParameterChanges()
 {
     QZ_ThreadCheck::assertAudioThread();
+    markModuleKeptChanges();
     QZ_ParameterChangeListener* listener = changeListener;
     if (!listener || !reportedValues)
         return;
-    for (int i = 0; i < numParams; ++i)
-    {
+    // A block in which nothing was set looks at the module-kept values only.
+    visitChanged(kReportReader, [&](int i) {
         const float last = reportedValues[i].load(std::memory_order_relaxed);
         if (std::isnan(last))
-            continue;
+            return;
         const float now = getParameterValue(i, false);
         if (now == last)
-            continue;
+            return;
         reportedValues[i].store(now, std::memory_order_relaxed);
         listener->parameterChanged(i, now);
+    });
+}
+
+void QZ_ParaMan::sizeChangeMarks()
+{
+    // Initialising thread, with the table: nothing marks or visits meanwhile.
+    changeWordCount = numParams > 0 ? (numParams + 31) / 32 : 0;
+    for (ChangeMarks& marks : changeMarks)
+    {
+        marks.words.reset(changeWordCount > 0 ? new std::atomic<std::uint32_t>[static_cast<std::size_t>(changeWordCount)]
+                                              : nullptr);
+        for (int w = 0; w < changeWordCount; ++w)
+            marks.words[w].store(0, std::memory_order_relaxed);
+        marks.any.store(false, std::memory_order_relaxed);
+    }
+    // Meters and integers may sit behind a module pointer that their module writes itself (a
+    // pointer may come later, too): each visit compares their bits.
+    numModuleKept = 0;
+    moduleKept.reset(numParams > 0 ? new std::int32_t[static_cast<std::size_t>(numParams)] : nullptr);
+    for (int i = 0; i < numParams; ++i)
+    {
+        const int kind = params_Info[i].baseType();
+        if (kind == k_meter || kind == k_integer)
+            moduleKept[numModuleKept++] = i;
+    }
+    moduleKeptSeen.reset(numModuleKept > 0 ? new std::uint32_t[static_cast<std::size_t>(numModuleKept)] : nullptr);
+    for (int k = 0; k < numModuleKept; ++k)
+        moduleKeptSeen[k] = 0;
+    markAllChanged();
+}
+
+void QZ_ParaMan::markModuleKeptChanges()
+{
+    for (int k = 0; k < numModuleKept; ++k)
+    {
+        const int index = static_cast<int>(moduleKept[k]);
+        void* pointer = block->modulePointers[index];
+        if (!pointer)
+            continue;
+        // Its module writes it on this thread; a meter may be written on another one.
+        const std::uint32_t bits =
+            std::atomic_ref<std::uint32_t>(*static_cast<std::uint32_t*>(pointer)).load(std::memory_order_relaxed);
+        if (bits == moduleKeptSeen[k])
+            continue;
+        moduleKeptSeen[k] = bits;
+        markChanged(index);
+    }
+}
+
+void QZ_ParaMan::markChanged(int index)
+{
+    if (index < 0 || index >= changeWordCount * 32)
+        return;
+    const std::uint32_t bit = 1u << (index % 32);
+    for (ChangeMarks& marks : changeMarks)
+    {
+        if (!marks.words)
+            continue;
+        // The flag after the bit: a reader that sees the flag finds the bit.
+        if ((marks.words[index / 32].fetch_or(bit, std::memory_order_acq_rel) & bit) == 0)
+            marks.any.store(true, std::memory_order_release);
+    }
+}
+
+void QZ_ParaMan::markAllChanged()
+{
+    for (ChangeMarks& marks : changeMarks)
+    {
+        if (!marks.words)
+            continue;
+        for (int w = 0; w < changeWordCount; ++w)
+            marks.words[w].store(~0u, std::memory_order_release);
+        marks.any.store(true, std::memory_order_release);
     }
 }

@@ -72,6 +72,14 @@ void QZ_ParaMan::setParam(int i, float v, float rate, bool immediate)
         QZ_STD::trace("Can't set Parmeter with ID %d\n", i);
         return;
     }
+    // Marked once the value is written, on every way out: a reader that takes the mark reads
+    // the new value.
+    struct MarkOnReturn
+    {
+        QZ_ParaMan* manager;
+        int index;
+        ~MarkOnReturn() { manager->markChanged(index); }
+    } markOnReturn{this, i};
     const QZ_ParameterInfo& info = params_Info[i];
     const int kind = info.baseType();
     if (kind == k_complex)
@@ -361,6 +369,7 @@ void QZ_ParaMan::setModuleValuePointer(int index, float* pointer)
 {
     if (block && index >= 0 && index < numParams)
         block->modulePointers[index] = pointer;
+    markChanged(index);
 }
 
 // --- the core process function ---------------------------------------------------------------

@@ -291,4 +291,83 @@ BOOST_AUTO_TEST_CASE(aShareAWorkerRan_isFollowedByItsDoneCallOnThatWorker)
     BOOST_TEST(r.doneOffItsThread.load() == 0);
 }
 
+namespace
+{
+// A batch of two jobs, one for the caller and one for the one worker. Late: the worker takes
+// its share, then loses its core for far longer than the caller's own job took (as to another
+// program's thread). On time: the caller's own job lasts until the worker's is done.
+struct HoldUp
+{
+    bool workerLate = false;
+    std::atomic<bool> workerBegan{false};
+    std::atomic<bool> workerDone{false};
+    std::atomic<bool> callerDone{false};
+    std::chrono::steady_clock::time_point posted;
+    std::chrono::steady_clock::time_point callerEnd;
+
+    void reset(bool late)
+    {
+        workerLate = late;
+        workerBegan = workerDone = callerDone = false;
+        posted = std::chrono::steady_clock::now();
+    }
+};
+
+void holdUpJob(void* context, int /*job*/, int executor)
+{
+    auto* h = static_cast<HoldUp*>(context);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto waitFor = [&](const std::atomic<bool>& flag) {
+        while (!flag.load() && std::chrono::steady_clock::now() < limit)
+            std::this_thread::yield();
+    };
+    if (executor == 0)
+    {
+        // Late: only once the worker holds its share, so the caller cannot take it.
+        waitFor(h->workerLate ? h->workerBegan : h->workerDone);
+        h->callerEnd = std::chrono::steady_clock::now();
+        h->callerDone = true;
+        return;
+    }
+    h->workerBegan = true;
+    if (h->workerLate)
+    {
+        waitFor(h->callerDone);
+        const auto own = h->callerEnd - h->posted;
+        while (std::chrono::steady_clock::now() - h->callerEnd < 4 * own + std::chrono::milliseconds(20))
+            std::this_thread::yield();
+    }
+    h->workerDone = true;
+}
+
+struct LateRow
+{
+    bool workerLate;
+    int callsAlone; // what the pool asks for after the batch; 0: nothing asked
+};
+} // namespace
+
+BOOST_AUTO_TEST_CASE(aWorkerHeldUpInItsShare_makesTheBatchLate_andTheCallsAloneDoubleUntilABatchIsOnTime)
+{
+    HoldUp h;
+    QZ_VoiceWorkerPool pool(1, &holdUpJob, nullptr, &h);
+    const LateRow rows[] = {
+        {true, QZ_VoiceWorkerPool::kCallsAlone},
+        {true, 2 * QZ_VoiceWorkerPool::kCallsAlone},
+        {true, 4 * QZ_VoiceWorkerPool::kCallsAlone},
+        {false, 0},
+        {true, QZ_VoiceWorkerPool::kCallsAlone},
+    };
+    for (const LateRow& row : rows)
+    {
+        h.reset(row.workerLate);
+        pool.openBlock();
+        BOOST_TEST(pool.runBatch(2) == 1); // the worker ran its share either way
+        BOOST_TEST(pool.lastBatchLate() == row.workerLate);
+        if (row.callsAlone > 0)
+            BOOST_TEST(pool.callsAloneAfterLateBatch() == row.callsAlone);
+        pool.closeBlock();
+    }
+}
+
 BOOST_AUTO_TEST_SUITE_END()

@@ -523,6 +523,78 @@ BOOST_AUTO_TEST_CASE(process_reportsValuesTheEngineChangedButNotTheHostsOwn)
     BOOST_TEST(value == 0.5, boost::test_tools::tolerance(1e-6));
 }
 
+// Ways a parameter's value changes between two blocks without the host: the engine on the
+// audio thread, a UI thread's smoothed change handed over, and a module writing an integer it
+// keeps behind its module pointer.
+enum class EngineChange
+{
+    kAudioThread,
+    kOtherThread,
+    kModuleKept,
+};
+std::ostream& operator<<(std::ostream& out, EngineChange c)
+{
+    return out << static_cast<int>(c);
+}
+const EngineChange kEngineChanges[] = {EngineChange::kAudioThread, EngineChange::kOtherThread, EngineChange::kModuleKept};
+
+// A published, automatable parameter of the kind the change needs (an integer behind a module
+// pointer, or a ranged float); -1 when there is none.
+int publishedFor(QZ_AudioMan& man, QZ_ParaMan& paraMan, EngineChange change)
+{
+    for (int i = 0; i < man.getNumParameters(true); ++i)
+    {
+        const QZ_ParameterInfo* r = man.getParameterInfo(i, true);
+        if (!r || !r->hasFlag(kPF_automatable) || r->maxValue - r->minValue < 2.0f)
+            continue;
+        const bool kept = r->baseType() == k_integer && paraMan.getModuleValuePointer(r->ParamID);
+        if (change == EngineChange::kModuleKept ? kept : r->baseType() == k_float)
+            return i;
+    }
+    return -1;
+}
+
+BOOST_DATA_TEST_CASE(process_afterAChangeBetweenBlocks_reportsItOnceAndReadsItBack, boost::unit_test::data::make(kEngineChanges),
+                     change)
+{
+    Vst3Fixture f;
+    QZ_AudioMan& man = *f.processor->getAudioMan();
+    auto* paraMan = dynamic_cast<QZ_ParaMan*>(man.getParaMan());
+    BOOST_REQUIRE(paraMan);
+    const int p = publishedFor(man, *paraMan, change);
+    BOOST_REQUIRE(p >= 0);
+    const QZ_ParameterInfo& record = *man.getParameterInfo(p, true);
+    const int index = record.ParamID;
+    f.block();
+    f.block(); // nothing changed: nothing to report
+    BOOST_TEST(f.output.getParameterCount() == 0);
+
+    const float plain = std::floor(record.minValue + 0.5f * (record.maxValue - record.minValue)) + 1.0f;
+    switch (change)
+    {
+    case EngineChange::kAudioThread:
+    {
+        const QZ_ThreadCheck::AudioScope audioThread;
+        paraMan->setParam(index, plain, 44100.0f, true);
+        break;
+    }
+    case EngineChange::kOtherThread:
+        std::thread([&] { paraMan->setParam(index, plain, 44100.0f, false); }).join();
+        break;
+    case EngineChange::kModuleKept:
+        *static_cast<std::int32_t*>(paraMan->getModuleValuePointer(index)) = static_cast<std::int32_t>(plain);
+        break;
+    }
+    f.block();
+    const double normalized = (plain - record.minValue) / (record.maxValue - record.minValue);
+    ParamValue value = -1.0;
+    BOOST_TEST(f.output.lastValue(ParamID(p), value));
+    BOOST_TEST(value == normalized, boost::test_tools::tolerance(1e-6));
+    BOOST_TEST(f.processor->getParamNormalized(ParamID(p)) == normalized, boost::test_tools::tolerance(1e-6));
+    f.block();
+    BOOST_TEST(f.output.getParameterCount() == 0);
+}
+
 struct BadIdCase
 {
     ParamID id;

@@ -1,0 +1,232 @@
+// Cost of the built plug-in's process call as a host sees it: the VST 3 bundle loaded through our
+// own test host (tools/vst3host), at 48 kHz in realtime mode.
+// - idleBlocks: no note, after the last note's release and the effect unit's tail, in host blocks
+//   of 256 and 32 samples: the floor a plug-in costs in a session where it is silent.
+// - heldVoices: 16 held voices of the default sound in blocks of 256, MultiCore off and on, on
+//   idle cores and with every core the process may use busy with one competing thread that
+//   spins at normal priority (a DAW's other tracks). Reported as the median wall time of one
+//   process call; run it pinned to two cores that share a cache, with repetitions:
+//     taskset -c 2,3 build/tools/zq_bench_plugin --benchmark_filter=heldVoices --benchmark_repetitions=5
+// ZQ_BENCH_BUNDLE names another bundle to load (a build of an older commit, say), so two
+// plug-ins are measured through one host. Run by hand, never by ctest.
+#include "Vst3Host.h"
+#include "Zelquorin_AudioMan.h"
+
+#include <benchmark/benchmark.h>
+#include <pthread.h>
+#include <sched.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+constexpr double kRate = 48000.0;
+// Engine parameters that no host automates sit at this base plus their index.
+constexpr ParamID kUnpublishedBase = 100000;
+
+std::string bundlePath()
+{
+    const char* other = std::getenv("ZQ_BENCH_BUNDLE");
+    return other && *other ? std::string(other) : std::string(ZQ_VST3_BUNDLE);
+}
+
+// The host id of a voice circuit parameter, from the product's own table.
+ParamID circuitParameter(const char* name)
+{
+    Zelquorin_AudioMan man(Zelquorin_AudioMan::kPluginID);
+    man.initialize();
+    const int index = man.findParameterIndex("VCC", name);
+    return index >= 0 ? kUnpublishedBase + static_cast<ParamID>(index) : 0;
+}
+
+// A loaded, prepared plug-in with a fresh ZELQUORIN_BASE.
+struct LoadedPlugin
+{
+    std::filesystem::path base;
+    std::unique_ptr<vst3host::Module> module;
+    std::unique_ptr<vst3host::Plugin> plugin;
+
+    explicit LoadedPlugin(int block, bool manyVoicesMultiCore = false, bool multiCore = false)
+    {
+        char pattern[] = "/tmp/zq_bench_plugin.XXXXXX";
+        base = ::mkdtemp(pattern);
+        ::setenv("ZELQUORIN_BASE", base.c_str(), 1);
+        module = std::make_unique<vst3host::Module>(bundlePath());
+        const vst3host::ClassEntry* entry = module->ok() ? module->firstAudioModule() : nullptr;
+        if (!entry)
+            return;
+        plugin = std::make_unique<vst3host::Plugin>(*module, *entry);
+        if (!plugin->ok())
+            return;
+        if (manyVoicesMultiCore)
+        {
+            // Set before activation, as a state would: applied at once, workers started.
+            IEditController* controller = plugin->getController();
+            const ParamID voices = circuitParameter("Voices");
+            controller->setParamNormalized(voices, controller->plainParamToNormalized(voices, 2.0));
+            const ParamID switchId = circuitParameter("MuCore");
+            controller->setParamNormalized(switchId, multiCore ? 1.0 : 0.0);
+        }
+        vst3host::PluginSetup setup;
+        setup.sampleRate = kRate;
+        setup.maxBlock = block;
+        setup.processMode = kRealtime;
+        if (plugin->prepare(setup) != kResultOk)
+            plugin.reset();
+    }
+    ~LoadedPlugin()
+    {
+        plugin.reset();
+        module.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(base, ignored);
+    }
+    bool ok() const { return plugin != nullptr; }
+
+    void play(int block, double seconds)
+    {
+        const int blocks = static_cast<int>(seconds * kRate / block);
+        for (int i = 0; i < blocks; ++i)
+            step(block);
+    }
+    void step(int block)
+    {
+        plugin->context.projectTimeMusic += block / kRate * 2.0;
+        plugin->context.continousTimeSamples += block;
+        plugin->process(block);
+    }
+};
+
+void startContext(vst3host::Plugin& plugin)
+{
+    plugin.context.state = ProcessContext::kPlaying | ProcessContext::kTempoValid | ProcessContext::kTimeSigValid |
+                           ProcessContext::kProjectTimeMusicValid;
+    plugin.context.sampleRate = kRate;
+    plugin.context.tempo = 120.0;
+    plugin.context.timeSigNumerator = 4;
+    plugin.context.timeSigDenominator = 4;
+}
+
+// Median and first decile of the calls' times, in microseconds.
+void reportCalls(benchmark::State& state, std::vector<std::int64_t>& nanoseconds)
+{
+    if (nanoseconds.empty())
+        return;
+    auto quantile = [&](double q) {
+        const auto at = nanoseconds.begin() + static_cast<std::ptrdiff_t>(q * static_cast<double>(nanoseconds.size() - 1));
+        std::nth_element(nanoseconds.begin(), at, nanoseconds.end());
+        return static_cast<double>(*at) / 1e3;
+    };
+    state.counters["median_us"] = quantile(0.5);
+    state.counters["p10_us"] = quantile(0.1);
+}
+
+// range(0): host block.
+void idleBlocks(benchmark::State& state)
+{
+    const int block = static_cast<int>(state.range(0));
+    LoadedPlugin loaded(block);
+    if (!loaded.ok())
+    {
+        state.SkipWithError("the plug-in did not load");
+        return;
+    }
+    vst3host::Plugin& plugin = *loaded.plugin;
+    startContext(plugin);
+    plugin.events.noteOn(0, 60, 0.8f);
+    loaded.play(block, 0.1);
+    plugin.events.noteOff(0, 60);
+    loaded.play(block, 20.0);
+    const auto began = std::chrono::steady_clock::now();
+    for (auto _ : state)
+    {
+        loaded.step(block);
+        benchmark::DoNotOptimize(plugin.output(0));
+        benchmark::ClobberMemory();
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    const double audio = static_cast<double>(state.iterations()) * block / kRate;
+    state.counters["ms_per_audio_second"] = seconds * 1e3 / audio;
+}
+
+// One thread per core the process may use, each spinning at normal priority on its core.
+class Spinners
+{
+public:
+    explicit Spinners(bool start)
+    {
+        if (!start)
+            return;
+        cpu_set_t allowed;
+        CPU_ZERO(&allowed);
+        sched_getaffinity(0, sizeof(allowed), &allowed);
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET(cpu, &allowed))
+                threads.emplace_back([this, cpu] {
+                    cpu_set_t one;
+                    CPU_ZERO(&one);
+                    CPU_SET(cpu, &one);
+                    pthread_setaffinity_np(pthread_self(), sizeof(one), &one);
+                    while (!stop.load(std::memory_order_relaxed))
+                        spun.fetch_add(1, std::memory_order_relaxed);
+                });
+    }
+    ~Spinners()
+    {
+        stop.store(true);
+        for (std::thread& t : threads)
+            t.join();
+    }
+
+private:
+    std::atomic<bool> stop{false};
+    std::atomic<std::uint64_t> spun{0};
+    std::vector<std::thread> threads;
+};
+
+// range(0): MultiCore off/on; range(1): idle cores / busy cores.
+void heldVoices(benchmark::State& state)
+{
+    constexpr int kBlock = 256;
+    LoadedPlugin loaded(kBlock, true, state.range(0) != 0);
+    if (!loaded.ok())
+    {
+        state.SkipWithError("the plug-in did not load");
+        return;
+    }
+    vst3host::Plugin& plugin = *loaded.plugin;
+    startContext(plugin);
+    for (int v = 0; v < 16; ++v)
+        plugin.events.noteOn(0, static_cast<int16>(36 + 3 * v), 0.8f);
+    loaded.play(kBlock, 0.5);
+    const Spinners competitors(state.range(1) != 0);
+    std::vector<std::int64_t> calls;
+    calls.reserve(1u << 20);
+    for (auto _ : state)
+    {
+        const auto began = std::chrono::steady_clock::now();
+        loaded.step(kBlock);
+        const auto ended = std::chrono::steady_clock::now();
+        if (calls.size() < calls.capacity())
+            calls.push_back(std::chrono::duration_cast<std::chrono::nanoseconds>(ended - began).count());
+        benchmark::DoNotOptimize(plugin.output(0));
+    }
+    reportCalls(state, calls);
+}
+} // namespace
+
+BENCHMARK(idleBlocks)->ArgName("block")->Arg(256)->Arg(32)->UseRealTime();
+BENCHMARK(heldVoices)->ArgNames({"MultiCore", "busy"})->ArgsProduct({{0, 1}, {0, 1}})->UseRealTime()->MinTime(2.0);
+
+BENCHMARK_MAIN();
