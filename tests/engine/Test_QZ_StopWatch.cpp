@@ -138,16 +138,19 @@ BOOST_AUTO_TEST_CASE(realClock_blockOfKnownLength_showsItsLoad)
         QZ_Platform::counterNanoseconds();
     }
     // 64 samples in a little over 6.4 ms: 100 whole microseconds per sample.
+    const std::uint64_t before = QZ_StopWatch::nowNanoseconds();
     watch.startStop(0, 64, 44100.0f);
     const std::uint64_t began = QZ_StopWatch::nowNanoseconds();
     while (QZ_StopWatch::nowNanoseconds() - began < 6450000u)
     {
     }
     watch.startStop(1, 64, 44100.0f);
+    const std::uint64_t after = QZ_StopWatch::nowNanoseconds();
     const double perSample = watch.getLoad() / (44100.0 * 100.0 * 1e-6);
     BOOST_TEST(perSample >= 100.0);
-    // Generous: a busy machine may stop the thread between the wait and the stop.
-    BOOST_TEST(perSample < 400.0);
+    // A busy machine may stop the thread anywhere in there, so the bound is what really
+    // passed around both calls, not a figure.
+    BOOST_TEST(perSample <= (after - before) / 64000.0 + 1.0);
     // Both clocks count whole microseconds: the watch may see one less than the wait did.
     BOOST_TEST(watch.getTimeSum() >= 6449000u);
 }
