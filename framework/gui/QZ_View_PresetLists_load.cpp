@@ -74,28 +74,34 @@ char* readWholeFile(QZ_FileObject* entry, std::int64_t& size)
     return buffer;
 }
 
-// A native preset is text (its binary parts are written as letters). An empty file, or bytes
-// with control characters other than line ends and tabs, would load nothing and still take
-// the preset's place and name.
+// A native preset is text (its binary parts are written as letters), which a saved preset may
+// end with terminating zeros. An empty text, or bytes with control characters other than line
+// ends and tabs, would load nothing and still take the preset's place and name.
 bool isPresetText(const char* text, std::int64_t size)
 {
-    for (std::int64_t i = 0; i < size; ++i)
+    std::int64_t length = 0;
+    while (length < size && text[length] != '\0')
     {
-        const auto c = static_cast<unsigned char>(text[i]);
+        const auto c = static_cast<unsigned char>(text[length++]);
         if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
             return false;
     }
-    return size > 0;
+    for (std::int64_t i = length; i < size; ++i)
+        if (text[i] != '\0')
+            return false;
+    return length > 0;
 }
 
-// Said in the trace, and in a message box when an editor is open (the user loaded it there).
-void reportUnreadablePreset(const char* name, const char* extension)
+// Said in the trace, and in a message box when an editor is open and the user loaded it (a
+// quiet load, such as a conversion of many presets, only traces).
+void reportUnreadablePreset(const char* name, const char* extension, bool quiet)
 {
     char text[512];
     QZ_STD::snprintf(text, sizeof text, "The preset %s.%s could not be read: it is empty or damaged. The sound and "
                                         "the preset name stay as they were.", name, extension);
     QZ_STD::trace("%s", text);
-    QZ_Platform::showNotice("Preset not loaded", text);
+    if (!quiet)
+        QZ_Platform::showNotice("Preset not loaded", text);
 }
 } // namespace
 
@@ -138,7 +144,7 @@ void QZ_View_PresetLists::loadPreset(PresetListItem* item, const char* module, b
             QZ_STD::Strncpy(remembered, list->getCurrentPresetName(), kNameSize);
         if (QZ_STD::Strcmp(extension, "zqp") == 0 && !isPresetText(text, size))
         {
-            reportUnreadablePreset(itemName, extension);
+            reportUnreadablePreset(itemName, extension, quiet);
             QZ_FREE(text);
             return;
         }
