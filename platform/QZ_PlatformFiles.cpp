@@ -243,9 +243,4 @@ std::FILE* openStream(const char16_t* path, const char* mode)
     return std::fopen(utf16ToUtf8(path).c_str(), mode);
 }
 
-void showNotice(const char* title, const char* text)
-{
-    std::fprintf(stderr, "%s: %s\n", title ? title : "", text ? text : "");
-}
-
 } // namespace QZ_Platform

@@ -137,9 +137,4 @@ int replaceFileContents(const char16_t* folder, const char16_t* name, const void
 // --- C runtime streams --------------------------------------------------------------------
 std::FILE* openStream(const char16_t* path, const char* mode);
 
-// --- notices (MessageBoxA) -------------------------------------------------------------------
-// There is no desktop session to show a box in: the notice goes to standard error and never
-// blocks.
-void showNotice(const char* title, const char* text);
-
 } // namespace QZ_Platform

@@ -1,5 +1,6 @@
 // Self-check cases of the platform filesystem, over a scratch folder on disk.
 #include "QZ_PlatformFilesystem.h"
+#include "QZ_STD.h"
 #include "QZ_SelfCheck.h"
 #include "QZ_SelfCheckTmp.h"
 #include "QZ_SelfCheckUnits.h"
@@ -11,7 +12,6 @@
 #include <boost/test/unit_test.hpp>
 
 #include <algorithm>
-#include <iostream>
 
 namespace
 {
@@ -39,7 +39,7 @@ void platformStructure()
     std::vector<path> lst = fs->list("/");
     BOOST_CHECK_EQUAL(lst.size(), 2u);
     if (!lst.empty())
-        std::cout << lst[0].c_str('\\') << std::endl;
+        QZ_STD::trace("%s", lst[0].c_str('\\'));
     BOOST_CHECK(std::find(lst.begin(), lst.end(), path("testfile.txt")) != lst.end());
     BOOST_CHECK(std::find(lst.begin(), lst.end(), path("subfolder")) != lst.end());
 }

@@ -1,5 +1,6 @@
 // Self-checks of the path geometry: the four-lane edge crossing, capsule outlines and the
 // nearest-segment search that the patch-cable wires use for hit tests.
+#include "QZ_STD.h"
 #include "QZ_SelfCheck.h"
 #include "QZ_SelfCheckUnits.h"
 #include "QZ_VectorMath.h"
@@ -162,7 +163,8 @@ void qz_vectorMath_getShortestVecFromPointToLine()
             BOOST_CHECK(directionVec.x != -3.402823466e+38F && directionVec.y != -3.402823466e+38F);
             BOOST_CHECK(directionVec.length() <= distForCheck + tolerance);
             if (!(directionVec.length() <= distForCheck + tolerance))
-                std::printf("directionVec.length() <= offset, length %f, offset %f\n", directionVec.length(), distForCheck);
+                QZ_STD::trace("directionVec.length() <= offset, length %f, offset %f", double(directionVec.length()),
+                              double(distForCheck));
         }
     }
 }

@@ -2,6 +2,7 @@
 #include "QZ_ControlLookup.h"
 
 #include "QZ_ControlPort.h"
+#include "QZ_STD.h"
 #include "QZ_STD_text.h"
 #include "QZ_ViewControl.h"
 #include "QZ_ViewMan.h"
@@ -61,7 +62,7 @@ QZ_ViewControl* clientPaneNamed(QZ_ViewMan* viewMan, const QZ_ViewControl& contr
     QZ_ViewControl* pane = controlNamed(viewMan, name);
     if (pane && pane != &control)
         return pane;
-    std::printf("WOOOPS... %s wants clientpane %s, but it doesn't exist...\n", control.getName(), name);
+    QZ_STD::trace("WOOOPS... %s wants clientpane %s, but it doesn't exist...", control.getName(), name);
     return nullptr;
 }
 } // namespace QZ_Lookup

@@ -70,4 +70,8 @@ void QZ_registerControlTypes()
     QZ_View_ControlsRegistrar::addControlClasses(kClasses, std::size(kClasses));
     QZ_View_ControlsRegistrar::setLatencyResetBox(
         [](QZ_ViewMan* owner) -> QZ_View_IModalMessageBox* { return new QZ_View_BaseLatencyEmergencyMessageBox(owner); });
+    QZ_View_ControlsRegistrar::setNoticeBox(
+        [](QZ_ViewMan* owner, const char* title, const char* text) -> QZ_View_IModalMessageBox* {
+            return new QZ_View_SimpleMessageBox(owner, title, text);
+        });
 }

@@ -526,7 +526,7 @@ void QZ_View_Button::setProperty(const char* propertyName, int id, const char* t
         auto* found = dynamic_cast<QZ_View_Button*>(QZ_Lookup::controlNamed(viewMan, text));
         if (!found || found == this)
         {
-            std::printf("WOOOPS... %s wants master %s, but it doesn't exist...\n", name, text);
+            QZ_STD::trace("WOOOPS... %s wants master %s, but it doesn't exist...", name, text);
             found = nullptr;
         }
         master = found;

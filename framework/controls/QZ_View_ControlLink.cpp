@@ -374,8 +374,7 @@ void QZ_View_ControlLink::linkByName(int i, const char* wanted)
         found = nullptr;
     if (!found)
     {
-        std::printf("WOOOPS... %s wants linkedControl%d %s, but it doesn't exist...\n", name, i + 1, wanted);
-        std::fflush(stdout);
+        QZ_STD::trace("WOOOPS... %s wants linkedControl%d %s, but it doesn't exist...", name, i + 1, wanted);
     }
     setLinkedControl(i, found);
 }

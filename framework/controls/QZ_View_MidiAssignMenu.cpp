@@ -503,8 +503,7 @@ void QZ_View_MidiAssignMenu::setProperty(const char* propertyName, int id, const
         deleteAllPane = QZ_Lookup::controlNamed(viewMan, value);
         if (!deleteAllPane)
         {
-            std::printf("WOOOPS... %s wants deleteAllPane %s, but it doesn't exist...\n", name, value);
-            std::fflush(stdout);
+            QZ_STD::trace("WOOOPS... %s wants deleteAllPane %s, but it doesn't exist...", name, value);
         }
     }
     if (is(propertyName, "displayTextAlignment"))

@@ -502,8 +502,7 @@ void QZ_View_MultiOrder::setProperty(const char* propertyName, int id, const cha
         if (client)
             client->setOrderClient(nullptr);
         client = nullptr;
-        std::printf("WOOOPS... %s wants clientpane %s, but it doesn't exist...\n", name, wanted);
-        std::fflush(stdout);
+        QZ_STD::trace("WOOOPS... %s wants clientpane %s, but it doesn't exist...", name, wanted);
         return;
     }
     attachClient(editor);

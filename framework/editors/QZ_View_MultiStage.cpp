@@ -277,7 +277,7 @@ void QZ_View_MultiStage::setParameterValue(int port, float* value)
         return;
     if (!value || !portConnected(port))
     {
-        std::printf("QZ_View_MultiStage::setParameterValue ( int inNumPort, void* inValue ) value NULL\n");
+        QZ_STD::trace("QZ_View_MultiStage::setParameterValue ( int inNumPort, void* inValue ) value NULL");
         return;
     }
     // The block is 560 bytes whatever size the parameter states; counts and loop indices are
@@ -1011,7 +1011,7 @@ void QZ_View_MultiStage::draw(QZ_Context* context)
                 continue;
             if (envelopes[n].numSegments > QZ_MultiStageEnvelope::kMaxSegments)
             {
-                std::printf("env[ %d ].numSegments %d\n", n, envelopes[n].numSegments);
+                QZ_STD::trace("env[ %d ].numSegments %d", n, envelopes[n].numSegments);
                 continue;
             }
             drawCurves(context, envelopes[n], envelopes[n].numSegments, shade, nullptr);
@@ -1024,7 +1024,7 @@ void QZ_View_MultiStage::draw(QZ_Context* context)
     int segments = env.numSegments;
     if (segments > QZ_MultiStageEnvelope::kMaxSegments)
     {
-        std::printf("oh - env[ %d ].numSegments %d\n", currentEnvelope, segments);
+        QZ_STD::trace("oh - env[ %d ].numSegments %d", currentEnvelope, segments);
         segments = 4;
     }
     if (line)

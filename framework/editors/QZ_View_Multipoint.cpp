@@ -145,15 +145,13 @@ void QZ_View_Multipoint::setParameterValue(int port, float* value)
         QZ_ControlPort* p = getPort(port);
         if (!value || !p || !p->ParamInfo)
         {
-            std::printf("QZ_View_Multipoint::setParameterValue ( int inNumPort, void* inValue ) value NULL\n");
-            std::fflush(stdout);
+            QZ_STD::trace("QZ_View_Multipoint::setParameterValue ( int inNumPort, void* inValue ) value NULL");
             return;
         }
         const int byteCount = blockSize(port);
         if (port == kPortWavetables && byteCount != static_cast<int>(sizeof tables))
         {
-            std::printf("oops... Wavevalues size is %d\n", truncClamped(p->ParamInfo->maxValue, -(1 << 30), 1 << 30));
-            std::fflush(stdout);
+            QZ_STD::trace("oops... Wavevalues size is %d", truncClamped(p->ParamInfo->maxValue, -(1 << 30), 1 << 30));
         }
         // A parameter larger than the block gives no more than the block holds.
         if (port == kPortCurve)

@@ -3,6 +3,7 @@
 #include "QZ_View_Multipoint.h"
 
 #include "QZ_MenuItem.h"
+#include "QZ_STD.h"
 #include "QZ_ViewMan.h"
 #include "QZ_View_MultiOrder.h"
 #include "QZ_WavesetCurve.h"
@@ -571,14 +572,12 @@ void QZ_View_Multipoint::lineUpSelected()
         }
     if (first < 0)
     {
-        std::printf("damn, havn't found selected start...\n");
-        std::fflush(stdout);
+        QZ_STD::trace("damn, havn't found selected start...");
         return;
     }
     if (last <= first)
     {
-        std::printf("damn, havn't found selected end...\n");
-        std::fflush(stdout);
+        QZ_STD::trace("damn, havn't found selected end...");
         return;
     }
     const float x0 = curves.x[w][first];

@@ -190,12 +190,11 @@ void QZ_AudioMan::setSetting(int index, int value)
             if (!info)
                 continue;
             if (info->publishedIndex != i)
-                std::printf("WRONG! %d != %d", info->publishedIndex, i);
+                QZ_STD::trace("WRONG! %d != %d", info->publishedIndex, i);
             const QZ_ModuleRecord* module = getModuleInfo(info->moduleIndex);
-            std::printf("%d: %s:%s:\"%s\"\t\t//%s->%s\n", i, module ? module->shortName : "", info->shortName,
+            QZ_STD::trace("%d: %s:%s:\"%s\"\t\t//%s->%s", i, module ? module->shortName : "", info->shortName,
                         info->name, module ? module->longName : "", info->name);
         }
-        std::fflush(stdout);
         break;
     }
     case 4:

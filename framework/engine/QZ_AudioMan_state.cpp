@@ -187,7 +187,7 @@ void QZ_AudioMan::loadPreset(const path& file)
     }
     else if (kind == "nksf")
     {
-        std::fputs("loading .nksf\n", stdout);
+        QZ_STD::trace("loading .nksf");
         loadNksPreset(file);
     }
 }

@@ -44,12 +44,7 @@ void storeText(char*& buffer, const void* text)
     copyText(buffer, text ? static_cast<const char*>(text) : "", kTextBytes);
 }
 
-void printRule()
-{
-    for (int i = 0; i < 68; ++i)
-        std::putchar('-');
-    std::putchar('\n');
-}
+constexpr const char* kRule = "--------------------------------------------------------------------";
 } // namespace
 
 QZ_AudioObject::QZ_AudioObject(QZ_AudioMan* inManager, const char* inName) : manager(inManager)
@@ -303,11 +298,9 @@ void QZ_AudioObject::printSideChain(int value)
 
 void QZ_AudioObject::dumpDiagnostics(void* /*data*/)
 {
-    std::putchar('\n');
-    printRule();
-    std::printf("DataDiagnostics Object %s:\n", name);
-    printRule();
-    std::putchar('\n');
+    QZ_STD::trace("%s", kRule);
+    QZ_STD::trace("DataDiagnostics Object %s:", name);
+    QZ_STD::trace("%s", kRule);
 }
 
 void QZ_AudioObject::printTestValue(const char* label)

@@ -214,7 +214,7 @@ void QZ_CircuitObject::memoryAssigned(QZ_ProcessState* inState)
         }
     }
     if (built < numSlots)
-        std::printf("ERROR: %d CircuitModules set up, %d expected\n", built, numSlots);
+        QZ_STD::trace("ERROR: %d CircuitModules set up, %d expected", built, numSlots);
     header->numSwitches = switches;
 }
 
@@ -284,7 +284,7 @@ void QZ_CircuitObject::parameterChanged(const int* port, float* /*value*/, float
     {
         if (*port == 2 && header->randomize != 0)
         {
-            std::printf("randomizing...\n");
+            QZ_STD::trace("randomizing...");
             randomizeAll(header->random);
         }
         return;
@@ -302,7 +302,7 @@ void QZ_CircuitObject::parameterChanged(const int* port, float* /*value*/, float
         return;
     if (s >= header->numSwitches)
     {
-        std::printf("FATAL ERROR: QZ_CircuitObject got bypass info for non-existing Module\n");
+        QZ_STD::trace("FATAL ERROR: QZ_CircuitObject got bypass info for non-existing Module");
         return;
     }
     const int b = header->switches[s].value != 0 ? 1 : 0;

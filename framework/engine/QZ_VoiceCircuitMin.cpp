@@ -136,7 +136,7 @@ void QZ_VoiceCircuitMin::addChild(QZ_Tree* node)
     auto* child = dynamic_cast<QZ_AudioObject*>(node);
     if (child && child->getNumChannels() > numChannels)
     {
-        std::printf("CIRCUIT ERROR: AudioObject %s needs more Channels than available!\n", child->typeName());
+        QZ_STD::trace("CIRCUIT ERROR: AudioObject %s needs more Channels than available!", child->typeName());
         return;
     }
     QZ_CircuitObject::addChild(node);

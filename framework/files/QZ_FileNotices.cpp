@@ -1,6 +1,6 @@
 // The two file notices, each shown at most once per process.
 #include "QZ_FileNotices.h"
-#include "QZ_PlatformFiles.h"
+#include "QZ_PlatformNotices.h"
 #include "QZ_STD.h"
 #include "QZ_String.h"
 

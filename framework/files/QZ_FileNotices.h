@@ -1,6 +1,8 @@
 // The two file notices (the original's message boxes): shown at most once per process each,
 // whatever the number of plug-in instances. Called by QZ_Directory::createFile and
-// QZ_File::open on failure. Texts are cut to 511 characters.
+// QZ_File::open on failure, on any thread but the audio thread. Each is traced, and shown in a
+// message box by an editor that is open (QZ_PlatformNotices.h); nothing goes to the terminal.
+// Texts are cut to 511 characters.
 #pragma once
 
 class QZ_String;

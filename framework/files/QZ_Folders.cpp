@@ -10,6 +10,7 @@
 #include "QZ_PlatformUtf8.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <mutex>
 #include <set>
@@ -106,6 +107,31 @@ int enterLevel(QZ_Directory& folder, const char* name, bool create)
 {
     return folder.enter(QZ_String(name), create);
 }
+
+bool holdsAnything(const QZ_String& folder)
+{
+    QZ_Platform::FindData entry{};
+    QZ_Platform::FindHandle find = QZ_Platform::findFirstFile(folder.chars(), entry);
+    if (!find)
+        return false;
+    bool found = false;
+    do
+        found = QZ_String(entry.name) != QZ_String(".") && QZ_String(entry.name) != QZ_String("..");
+    while (!found && QZ_Platform::findNextFile(find, entry));
+    QZ_Platform::findClose(find);
+    return found;
+}
+
+// The plug-in loads and plays without its data folder, but shows no skin and lists no
+// presets or tunings: the first probe of the process says why, the later ones stay quiet.
+void reportMissingDataFolder()
+{
+    static std::atomic<bool> probed{false};
+    if (probed.exchange(true))
+        return;
+    if (!QZ_UseAlternateDir || !holdsAnything(foundAlternateFolder()))
+        QZ_STD::trace("the bundle's data folder is missing: no skin, presets or tunings");
+}
 } // namespace
 
 QZ_String getAltDirString()
@@ -121,6 +147,7 @@ QZ_String getAltDirString()
         useDataEntry(libraryFolder);
     if (!QZ_UseAlternateDir)
         QZ_STD::trace("DOESN'T USE ALT LINK");
+    reportMissingDataFolder();
     return foundAlternateFolder();
 }
 

@@ -336,7 +336,7 @@ void QZ_ObjectHost::add(QZ_Object* object)
 {
     if (count >= capacity - 1)
     {
-        std::printf("Number of Objects exceeded %d. Please increase initial size in QZ_Host!\n", capacity);
+        QZ_STD::trace("Number of Objects exceeded %d. Please increase initial size in QZ_Host!", capacity);
         const int newCapacity = grownCapacity(capacity);
         auto* grown = static_cast<Entry*>(QZ_STD::alloc(sizeof(Entry) * newCapacity, 16, __FILE__, __LINE__));
         std::memset(static_cast<void*>(grown), 0, sizeof(Entry) * newCapacity);

@@ -127,7 +127,7 @@ bool parsePrecision(const char*& p, int& decimals)
         decimals = n;
         return true;
     }
-    std::fputs("format mismatch error\n", stdout);
+    trace("format mismatch error");
     return false;
 }
 

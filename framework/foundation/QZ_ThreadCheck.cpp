@@ -15,12 +15,12 @@ thread_local bool uiThread = false;
 
 [[noreturn]] void wrongThread(const char* expected, const QZ_ThreadCheck::SourceLocation& where)
 {
-    // Straight to the debugger's output: the trace may defer lines on this thread.
+    // Straight to the debugger's output (the trace may defer lines on this thread); the
+    // host's stderr only hears it when the trace is asked for.
     char text[512];
     std::snprintf(text, sizeof(text), "ALERT! %s (%s line %u) runs outside the %s\n", where.function_name(),
                   where.file_name(), static_cast<unsigned>(where.line()), expected);
     QZ_Platform::debugOutput(text);
-    std::fputs(text, stderr);
     std::abort();
 }
 } // namespace

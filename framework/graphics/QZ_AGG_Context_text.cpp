@@ -204,8 +204,7 @@ void QZ_AGG_Context::drawText(const char* text, QZ_Rect* rect, int hAlign, int v
     double size = 0.0;
     if (!prepareFontEngine(true, size))
     {
-        std::printf("No load font, arrrgh!\n");
-        std::fflush(stdout);
+        QZ_STD::trace("No load font, arrrgh!");
         return;
     }
     Agg::Text& engineText = *agg->text;
@@ -233,8 +232,7 @@ void QZ_AGG_Context::drawText(const char* text, QZ_Rect* rect, int hAlign, int v
         const agg::glyph_cache* glyph = cache.glyph(*p);
         if (!glyph)
         {
-            std::printf("no glyph...\n");
-            std::fflush(stdout);
+            QZ_STD::trace("no glyph...");
             continue;
         }
         if (kerning)

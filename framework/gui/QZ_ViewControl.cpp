@@ -125,16 +125,14 @@ QZ_ViewControl::~QZ_ViewControl()
         if (messageMask & QZ_GuiKind::kTimer)
         {
             messageMask &= ~QZ_GuiKind::kTimer;
-            std::printf("%s ViewMan->updateTimerChain();\n", name);
-            std::fflush(stdout);
+            QZ_STD::trace("%s ViewMan->updateTimerChain();", name);
             if (viewMan)
                 viewMan->updateTimerChain();
         }
         if (messageMask & QZ_GuiKind::kInfoDisplay)
         {
             messageMask &= ~QZ_GuiKind::kInfoDisplay;
-            std::printf("%s ViewMan->updateDisplayChain();\n", name);
-            std::fflush(stdout);
+            QZ_STD::trace("%s ViewMan->updateDisplayChain();", name);
             if (viewMan)
                 viewMan->updateDisplayChain();
         }
@@ -380,11 +378,10 @@ void QZ_ViewControl::dumpSelection()
 {
     for (QZ_ViewControl* control = this; control; control = control->nextSelected)
     {
-        std::printf("selected: %s\n", control->name);
+        QZ_STD::trace("selected: %s", control->name);
         if (control->nextSelected == this)
             break;
     }
-    std::fflush(stdout);
 }
 
 // --- messages ----------------------------------------------------------------------------------------------

@@ -338,8 +338,7 @@ void QZ_ViewControl::deleteControl()
 
 void QZ_ViewControl::beginRename()
 {
-    std::printf("QZ_EditMenuCmd_RenameControl, ok\n");
-    std::fflush(stdout);
+    QZ_STD::trace("QZ_EditMenuCmd_RenameControl, ok");
     std::memcpy(savedName, name, sizeof savedName);
     renamingControl = this;
     // The name field holds 31 characters and its terminator; the text input writes at most
@@ -373,8 +372,7 @@ void QZ_ViewControl::finishRename(const void* data)
     QZ_ViewControl* root = viewMan ? viewMan->getRootControl() : nullptr;
     if (root && root->findObject(candidateName))
     {
-        std::printf("A Control called %s already exists!\n", candidateName);
-        std::fflush(stdout);
+        QZ_STD::trace("A Control called %s already exists!", candidateName);
         setName(savedName);
     }
     else

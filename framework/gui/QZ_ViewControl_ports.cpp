@@ -147,7 +147,7 @@ void QZ_ViewControl::connectParameterPort(int index, QZ_ParameterInfo* p)
         allowed = port->definition->allowedTypes[k] == p->type;
     if (!allowed)
     {
-        std::printf("trying to connect wrong parameter type! %s %d %s\n", name, index, p->name);
+        QZ_STD::trace("trying to connect wrong parameter type! %s %d %s", name, index, p->name);
         return;
     }
     // The old parameter's slot is freed before the port names its new parameter.
@@ -195,7 +195,7 @@ void QZ_ViewControl::reassignModule(int moduleIndex, bool siblings)
                 QZ_ParameterInfo* q = viewInterface->findParameter(module->shortName, shortName);
                 if (!q)
                     continue;
-                std::printf("%s port %d reassigned to %s:%s\n", control->name, i, module->shortName, q->name);
+                QZ_STD::trace("%s port %d reassigned to %s:%s", control->name, i, module->shortName, q->name);
                 control->connectParameterPort(i, nullptr);
                 control->connectParameterPort(i, q);
             }

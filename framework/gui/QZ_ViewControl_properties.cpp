@@ -54,11 +54,11 @@ void copyText(const QZ_PropertyDescriptor& target, const char* value)
 void QZ_ViewControl::writeControl(std::FILE* file)
 {
     if (state & kStateDisposed)
-        std::printf("%s OUTPUTTING DESPITE DISPOSEFLAG!!!!\n", name);
+        QZ_STD::trace("%s OUTPUTTING DESPITE DISPOSEFLAG!!!!", name);
     const ControlTypeInfo* type = getControlTypeInfo();
     if (!type)
     {
-        std::printf("\n# unspecified control %s", name);
+        QZ_STD::trace("# unspecified control %s", name);
         return;
     }
     if (!file)
@@ -331,7 +331,7 @@ QZ_ViewControl* QZ_ViewControl::clone(bool siblings, QZ_ViewControl* newParent, 
 
     if (auto* child = dynamic_cast<QZ_ViewControl*>(getFirstChild()))
         if (!child->clone(true, n, 0.0f, 0.0f))
-            std::printf("ERROR: couldn't clone child of %s\n", name);
+            QZ_STD::trace("ERROR: couldn't clone child of %s", name);
     copyStyleTo(n);
     if (siblings)
         if (auto* sibling = dynamic_cast<QZ_ViewControl*>(getNext()))

@@ -71,8 +71,7 @@ bool isLabel(const QZ_ViewControl* control)
 
 void console(const char* text)
 {
-    std::fputs(text, stdout);
-    std::fflush(stdout);
+    QZ_STD::trace("%s", text);
 }
 
 QZ_ViewControl* findControl(QZ_ViewControl* root, const char* name)
@@ -545,7 +544,7 @@ bool QZ_ViewMan::handleKeyEvent(int key, std::uint32_t modifiers)
     if (blockedRect.w > 0.0f)
         result = false;
     else if (tracking)
-        console("no key events while mousing please!\n");
+        console("no key events while mousing please!");
     else if ((modifiers & 8) && (key == 'r' || key == 'u'))
     {
         if (key == 'r')
@@ -681,11 +680,11 @@ bool QZ_ViewMan::editorKey(int key, std::uint32_t modifiers, bool* closing)
         return true;
     }
     case 'C':
-        return toggleOrSay("opening Colours Panel!", "*i*Colours", "no ColoursPane detected!\n");
+        return toggleOrSay("opening Colours Panel!", "*i*Colours", "no ColoursPane detected!");
     case 'L':
-        return toggleOrSay("opening Composite Layer!", "*i*CompLayerPane", "no CompositeLab detected!\n");
+        return toggleOrSay("opening Composite Layer!", "*i*CompLayerPane", "no CompositeLab detected!");
     case 'c':
-        return toggleOrSay("opening ColourLab!", "*i*GradientLab", "no colourlab detected!\n");
+        return toggleOrSay("opening ColourLab!", "*i*GradientLab", "no colourlab detected!");
     case 'f':
         firstClick = !firstClick;
         *closing = false;
@@ -701,7 +700,7 @@ bool QZ_ViewMan::editorKey(int key, std::uint32_t modifiers, bool* closing)
     case 'i':
         return showToolWithBindings("*i*Inspector");
     case 'l':
-        return toggleOrSay("opening Layers!", "*i*CompLayerMan", "no CompositeLayers detected!\n");
+        return toggleOrSay("opening Layers!", "*i*CompLayerMan", "no CompositeLayers detected!");
     case 's':
         return toggleToolPane("editShapeLabPane");
     case 't':

@@ -78,8 +78,7 @@ int QZ_ViewMan::addMenuItem(int menu, int value, const char* text, int extra, st
     lastItemWasSeparator = separator;
     if (++menuItemCount > kMaxMenuItems - 1)
     {
-        std::printf("WARNING: more than max MenuItems!\n");
-        std::fflush(stdout);
+        QZ_STD::trace("WARNING: more than max MenuItems!");
         menuItemCount = kMaxMenuItems - 1;
     }
     QZ_MenuItem& item = menuItems[menuItemCount];
@@ -105,14 +104,12 @@ int QZ_ViewMan::addSubMenu(int parent, const char* text, int extra)
     lastItemWasSeparator = false;
     if (++menuItemCount > kMaxMenuItems - 1)
     {
-        std::printf("WARNING: more than max MenuItems!\n");
-        std::fflush(stdout);
+        QZ_STD::trace("WARNING: more than max MenuItems!");
         menuItemCount = kMaxMenuItems - 1;
     }
     if (++subMenuCount > kMaxSubMenus - 1)
     {
-        std::printf("WARNING: more than max SubMenus!\n");
-        std::fflush(stdout);
+        QZ_STD::trace("WARNING: more than max SubMenus!");
         subMenuCount = kMaxSubMenus - 1;
     }
     QZ_MenuItem& item = menuItems[menuItemCount];

@@ -579,8 +579,7 @@ void QZ_ViewMan::loadSetupFile(int index)
     if (editRootPane)
         editRootPane->sendMessage(QZ_GuiKind::kViewControl, 63, 0, &editorOpenCount);
 
-    std::printf("done loading '%s'\n", paths[kPathMainSetup] ? paths[kPathMainSetup] : "");
-    std::fflush(stdout);
+    QZ_STD::trace("done loading '%s'", paths[kPathMainSetup] ? paths[kPathMainSetup] : "");
     updateDisplayChain();
     updateTimerChain();
     absolutelyNoDrawing = false;

@@ -16,6 +16,7 @@ namespace
 QZ_View_ControlsRegistrar* singleton = nullptr;
 int registrarsMade = 0;
 QZ_MessageBoxFactory latencyResetBox = nullptr;
+QZ_NoticeBoxFactory noticeBox = nullptr;
 
 std::atomic<void (*)()> classSource{nullptr};
 
@@ -62,6 +63,17 @@ QZ_MessageBoxFactory QZ_View_ControlsRegistrar::getLatencyResetBox()
 {
     addSourceClasses();
     return latencyResetBox;
+}
+
+void QZ_View_ControlsRegistrar::setNoticeBox(QZ_NoticeBoxFactory factory)
+{
+    noticeBox = factory;
+}
+
+QZ_NoticeBoxFactory QZ_View_ControlsRegistrar::getNoticeBox()
+{
+    addSourceClasses();
+    return noticeBox;
 }
 
 const QZ_ControlClass* QZ_View_ControlsRegistrar::findControlClass(const char* typeName)

@@ -18,6 +18,7 @@ struct QZ_Rect;
 
 using QZ_ControlFactory = QZ_ViewControl* (*)(QZ_Object* parent, const QZ_Rect* bounds);
 using QZ_MessageBoxFactory = QZ_View_IModalMessageBox* (*)(QZ_ViewMan* owner);
+using QZ_NoticeBoxFactory = QZ_View_IModalMessageBox* (*)(QZ_ViewMan* owner, const char* title, const char* text);
 
 // One static record per control class; type tests compare the addresses of these records.
 struct ControlTypeInfo
@@ -63,6 +64,10 @@ public:
     // without it no box is shown).
     static void setLatencyResetBox(QZ_MessageBoxFactory factory);
     static QZ_MessageBoxFactory getLatencyResetBox();
+    // The box an editor shows a file notice in: a title, a text and OK (the controls layer
+    // provides it; without it notices stay in the trace).
+    static void setNoticeBox(QZ_NoticeBoxFactory factory);
+    static QZ_NoticeBoxFactory getNoticeBox();
 
     static QZ_View_ControlsRegistrar* getRegistrar();
     static void releaseRegistrar();

@@ -260,16 +260,16 @@ int QZ_View_Interface::selectStateModule(const char* module)
     const QZ_ModuleRecord* record = getModuleInfoL(module);
     if (!record)
     {
-        std::printf("getStateInfo Module not found: %s/n", module);
+        QZ_STD::trace("getStateInfo Module not found: %s/n", module);
         return -1;
     }
     const int selectorIndex = parameterIndexOf("PCore", "SelMod");
     if (selectorIndex < 0)
     {
-        std::printf("findParameter ( PCore, SelMod ) FAILED\n");
+        QZ_STD::trace("findParameter ( PCore, SelMod ) FAILED");
         return -1;
     }
-    std::printf("setting ModuleSelect %f - %s\n", static_cast<double>(record->index), module);
+    QZ_STD::trace("setting ModuleSelect %f - %s", static_cast<double>(record->index), module);
     float index = static_cast<float>(record->index);
     view_setParameter(selectorIndex, &index);
     return selectorIndex;

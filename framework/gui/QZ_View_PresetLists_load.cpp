@@ -8,6 +8,7 @@
 #include "QZ_Exception.h"
 #include "QZ_File.h"
 #include "QZ_ModuleRecord.h"
+#include "QZ_PlatformNotices.h"
 #include "QZ_ProgramFile.h"
 #include "QZ_STD.h"
 #include "QZ_STD_text.h"
@@ -72,6 +73,36 @@ char* readWholeFile(QZ_FileObject* entry, std::int64_t& size)
     file.close();
     return buffer;
 }
+
+// A native preset is text (its binary parts are written as letters), which a saved preset may
+// end with terminating zeros. An empty text, or bytes with control characters other than line
+// ends and tabs, would load nothing and still take the preset's place and name.
+bool isPresetText(const char* text, std::int64_t size)
+{
+    std::int64_t length = 0;
+    while (length < size && text[length] != '\0')
+    {
+        const auto c = static_cast<unsigned char>(text[length++]);
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
+            return false;
+    }
+    for (std::int64_t i = length; i < size; ++i)
+        if (text[i] != '\0')
+            return false;
+    return length > 0;
+}
+
+// Said in the trace, and in a message box when an editor is open and the user loaded it (a
+// quiet load, such as a conversion of many presets, only traces).
+void reportUnreadablePreset(const char* name, const char* extension, bool quiet)
+{
+    char text[512];
+    QZ_STD::snprintf(text, sizeof text, "The preset %s.%s could not be read: it is empty or damaged. The sound and "
+                                        "the preset name stay as they were.", name, extension);
+    QZ_STD::trace("%s", text);
+    if (!quiet)
+        QZ_Platform::showNotice("Preset not loaded", text);
+}
 } // namespace
 
 void QZ_View_PresetLists::loadPreset(PresetListItem* item, const char* module, bool quiet)
@@ -104,13 +135,19 @@ void QZ_View_PresetLists::loadPreset(PresetListItem* item, const char* module, b
         if (module && list && list->getTuningParameter() != 0)
         {
             host.view_setParameter(list->getTuningParameter(), table);
-            std::fputs("tuning successfully set!\n", stdout);
+            QZ_STD::trace("tuning successfully set!");
         }
     }
     else
     {
         if (list)
             QZ_STD::Strncpy(remembered, list->getCurrentPresetName(), kNameSize);
+        if (QZ_STD::Strcmp(extension, "zqp") == 0 && !isPresetText(text, size))
+        {
+            reportUnreadablePreset(itemName, extension, quiet);
+            QZ_FREE(text);
+            return;
+        }
         if (QZ_STD::Strcmp(extension, "zqp") == 0)
         {
             host.setStateInfo(text, static_cast<std::int32_t>(size), module, item);
@@ -140,7 +177,7 @@ void QZ_View_PresetLists::loadPreset(PresetListItem* item, const char* module, b
         }
         else if (QZ_STD::Strcmp(extension, "nksf") == 0)
         {
-            std::fputs("loading .nksf\n", stdout);
+            QZ_STD::trace("loading .nksf");
             QZ_String path;
             item->getFile()->getPath(path);
             char diskPath[kDiskPathSize];

@@ -40,7 +40,7 @@ enum class Content
 
 void printCreateFailure()
 {
-    std::fputs("Eeek, QZ_FileErr occurred on QZ_Directory->createFile( NameString, NewPreset, true )\n", stdout);
+    QZ_STD::trace("Eeek, QZ_FileErr occurred on QZ_Directory->createFile( NameString, NewPreset, true )");
 }
 
 // Copies the existing preset to "<name>.<ext>.bak0", or the first ".bak%d" that is free.
@@ -256,7 +256,7 @@ bool QZ_View_PresetLists::savePreset(char* name, const char* module, bool noQues
             file.close();
         }
         else
-            std::printf("don't save anything for %s\n", extension);
+            QZ_STD::trace("don't save anything for %s", extension);
         if (data)
             QZ_FREE(data);
     }

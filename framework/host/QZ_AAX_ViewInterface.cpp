@@ -100,7 +100,7 @@ void QZ_AAX_ViewInterface::loadTables()
     std::uint32_t size = 0;
     if (!querySize(CD::kModuleList, size))
     {
-        std::printf("well... AudioUnitGetProperty( editAU, 100002, 0, 0, NULL, &numModules ) says %d\n", -1);
+        QZ_STD::trace("well... AudioUnitGetProperty( editAU, 100002, 0, 0, NULL, &numModules ) says %d", -1);
         return;
     }
     const int moduleCount = int(size / CD::kModuleRecordSize);
@@ -110,7 +110,7 @@ void QZ_AAX_ViewInterface::loadTables()
         std::uint32_t written = 0;
         if (!readData(CD::kModuleList, bytes.data(), std::uint32_t(bytes.size()), &written) ||
             written != bytes.size())
-            std::printf("well... AudioUnitGetProperty( editAU, 100002, 0, 0, &ModuleInfo, &size ) says %d\n", -1);
+            QZ_STD::trace("well... AudioUnitGetProperty( editAU, 100002, 0, 0, &ModuleInfo, &size ) says %d", -1);
         else
         {
             allocateModuleTable(moduleCount);
@@ -123,7 +123,7 @@ void QZ_AAX_ViewInterface::loadTables()
     }
     if (!querySize(CD::kParamInfoList, size))
     {
-        std::printf("well... AudioUnitGetProperty( editAU, 100001, 0, 0, NULL, &numParams ) says %d\n", -1);
+        QZ_STD::trace("well... AudioUnitGetProperty( editAU, 100001, 0, 0, NULL, &numParams ) says %d", -1);
         return;
     }
     const int count = int(size / CD::kParameterRecordSize);
@@ -329,7 +329,7 @@ void QZ_AAX_ViewInterface::getPluginInfo(void* destination)
     std::uint32_t written = 0;
     if (!readData(CD::kPluginInfo, bytes, sizeof bytes, &written) || written != sizeof bytes)
     {
-        std::printf("unable to retrieve plugin info...\n");
+        QZ_STD::trace("unable to retrieve plugin info...");
         return;
     }
     CD::unpackPluginInfo(bytes, *static_cast<QZ_ProcessDescription*>(destination));

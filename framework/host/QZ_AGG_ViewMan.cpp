@@ -9,10 +9,12 @@
 #include "QZ_PlatformClipboard.h"
 #include "QZ_PlatformDialogs.h"
 #include "QZ_PlatformMenus.h"
+#include "QZ_PlatformNotices.h"
 #include "QZ_PlatformWindow.h"
 #include "QZ_PlatformWindowClass.h"
 #include "QZ_STD.h"
 #include "QZ_TextInputBuffer.h"
+#include "QZ_View_ControlsRegistrar.h"
 #include "QZ_ViewControl.h"
 #include "QZ_View_Interface.h"
 #include "QZ_WindowsWindow.h"
@@ -114,11 +116,13 @@ QZ_AGG_ViewMan::QZ_AGG_ViewMan(QZ_View_Interface* viewInterface, void* hostValue
 {
     context = new QZ_AGG_Context(reinterpret_cast<std::intptr_t>(parent));
     dialogProcedure = new DialogProcedure(*this);
+    QZ_Platform::addNoticeShower();
 }
 
 QZ_AGG_ViewMan::~QZ_AGG_ViewMan()
 {
     QZ_STD::trace("QZ_AGG_ViewMan::~QZ_AGG_ViewMan()");
+    QZ_Platform::removeNoticeShower();
     stopImageLoader();
     dismissMenu();
     closeDialog();
@@ -126,6 +130,18 @@ QZ_AGG_ViewMan::~QZ_AGG_ViewMan()
     dialogProcedure = nullptr;
     delete context;
     context = nullptr;
+}
+
+void QZ_AGG_ViewMan::onTimer()
+{
+    std::string title;
+    std::string text;
+    while (QZ_Platform::takeNotice(title, text))
+    {
+        if (QZ_NoticeBoxFactory makeBox = QZ_View_ControlsRegistrar::getNoticeBox())
+            showMessageBox(makeBox(this, title.c_str(), text.c_str()));
+    }
+    QZ_ViewMan::onTimer();
 }
 
 // --- drawing -------------------------------------------------------------------------------------------

@@ -1,7 +1,8 @@
 // The host-side view manager: a QZ_ViewMan that draws into an AGG context shown in the
 // editor window, and does what the platform must do for the GUI: the Save Preset, Preset
 // exists and Enter Text dialogs, popup menus, the text clipboard, starting a system drag,
-// double-click detection and the scan of the image folders. Each format's editor makes one
+// double-click detection, the scan of the image folders, and the file notices raised while it
+// is open (QZ_PlatformNotices.h), each shown in a message box on its next tick. Each format's editor makes one
 // right after its view interface and hands it to the editor window, which feeds it input.
 //
 // GUI thread only. The Enter Text buffer (QZ_TextInputBuffer) and the image-scan state are
@@ -55,6 +56,8 @@ public:
     // --- overrides --------------------------------------------------------------------------------
     // The base, then the context takes the skin's size and the fonts folder.
     void initialize(QZ_Rect* bounds) override;
+    // Queues a message box for each file notice waiting, then the base's tick.
+    void onTimer() override;
     QZ_Context* getContext() override;
     void scanImages(const char* folder, int index) override;
     bool beginDragDrop(QZ_ViewControl* control, int type, int size, void* data) override;

@@ -23,7 +23,7 @@ void printOut(const char* format, ...)
     va_start(list, format);
     QZ_STD::vsnprintf(text, sizeof text, format, list);
     va_end(list);
-    std::fputs(text, stdout);
+    QZ_STD::trace("%s", text);
 }
 
 bool isNumeric(int kind)
@@ -66,7 +66,7 @@ bool ParamKeyWords::readProperty(const char* path, float* out)
         const int id = findDirectParameter(m);
         if (id == kRefusedParameter) return false;
         if (id < 0)
-            printOut("Couldn't find ParameterID\n");
+            printOut("Couldn't find ParameterID");
         else
         {
             const QZ_ParameterInfo& info = *record(id);
@@ -135,7 +135,7 @@ bool ParamKeyWords::readProperty(const char* path, float* out)
                 *out = static_cast<float>(s);
                 return true;
             }
-    printOut("ERROR: No Modulator with that name: %s\n", pathParts[1]);
+    printOut("ERROR: No Modulator with that name: %s", pathParts[1]);
     return false;
 }
 
@@ -149,7 +149,7 @@ bool ParamKeyWords::writeProperty(const char* path, float value)
     if (id == kRefusedParameter) return false;
     if (id < 0)
     {
-        printOut("ERROR: Can't find writable Parameter %s in Module %s\n", pathParts[1], pathParts[0]);
+        printOut("ERROR: Can't find writable Parameter %s in Module %s", pathParts[1], pathParts[0]);
         return true;
     }
     QZ_ParameterInfo& info = *record(id);
@@ -164,7 +164,7 @@ bool ParamKeyWords::writeProperty(const char* path, float value)
     {
         if (!isNumeric(kind))
         {
-            printOut("ERROR: Can't write numerical value to  %s.%s\n", pathParts[0], pathParts[1]);
+            printOut("ERROR: Can't write numerical value to  %s.%s", pathParts[0], pathParts[1]);
             return false;
         }
         if (kind == k_integer) value = std::trunc(value);
@@ -178,7 +178,7 @@ bool ParamKeyWords::writeProperty(const char* path, float value)
         info.flags &= ~kWrittenByPreset;
         return true;
     }
-    printOut("ERROR: Can't write to %s.%s.%s\n", pathParts[0], pathParts[1], pathParts[2]);
+    printOut("ERROR: Can't write to %s.%s.%s", pathParts[0], pathParts[1], pathParts[2]);
     return true;
 }
 
@@ -191,7 +191,7 @@ int ParamKeyWords::callMethod(const char* path, int a, int b, int c)
     const int id = paraMan->findModuleParameter(m, pathParts[1]);
     if (id <= 0)
     {
-        printOut("ERROR: Can't find method for %s in Module %s\n", pathParts[1], pathParts[0]);
+        printOut("ERROR: Can't find method for %s in Module %s", pathParts[1], pathParts[0]);
         return 0;
     }
     QZ_ParameterInfo& info = *record(id);
@@ -203,7 +203,7 @@ int ParamKeyWords::callMethod(const char* path, int a, int b, int c)
         info.flags &= ~kWrittenByPreset;
         return 1;
     }
-    printOut("ERROR: No method for %s.%s.%s\n", pathParts[0], pathParts[1], pathParts[2]);
-    printOut("ERROR: No method for %s.%s\n", pathParts[0], pathParts[1]);
+    printOut("ERROR: No method for %s.%s.%s", pathParts[0], pathParts[1], pathParts[2]);
+    printOut("ERROR: No method for %s.%s", pathParts[0], pathParts[1]);
     return 0;
 }

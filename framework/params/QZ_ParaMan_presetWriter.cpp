@@ -175,7 +175,7 @@ void QZ_ParaMan::createSetting(QZ_ParaManReportProc report, void* user)
 {
     if (!report)
     {
-        std::printf("QZ_ParaMan::createSetting: inParamReportProc is NULL!\n");
+        QZ_STD::trace("QZ_ParaMan::createSetting: inParamReportProc is NULL!");
         return;
     }
     Reporter out(this, report, user);
@@ -207,7 +207,7 @@ void QZ_ParaMan::createSetting(QZ_ParaManReportProc report, void* user)
     }
 
     if (selMod != 0)
-        std::printf("ParaMan selectedModule: %d\n", static_cast<int>(selMod));
+        QZ_STD::trace("ParaMan selectedModule: %d", static_cast<int>(selMod));
 
     currentModule = -1;
     bool sectionDropped = false;

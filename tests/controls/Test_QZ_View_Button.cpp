@@ -1,6 +1,5 @@
 // The button: toggle and push behaviour, groups, client panes, skin lines and the web links it opens.
 #include "ControlsFixture.h"
-#include "StdoutCapture.h"
 #include "TraceCapture.h"
 #include "QZ_MenuItem.h"
 #include "QZ_PlatformShell.h"
@@ -180,7 +179,7 @@ BOOST_AUTO_TEST_CASE(missingClientPaneOrMaster_printsAndStaysUnlinked)
 {
     ButtonEditor editor;
     QZ_View_Button* b = editor.button();
-    StdoutCapture out;
+    TraceCapture out;
     b->setProperty("clientpane", 1, "Nowhere");
     b->setProperty("master", 1, "Nobody");
     const std::string printed = out.text();

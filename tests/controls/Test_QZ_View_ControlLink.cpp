@@ -2,7 +2,6 @@
 #include "ControlTestEditor.h"
 #include "RecordingContext.h"
 #include "SizedTestGraphic.h"
-#include "StdoutCapture.h"
 #include "TraceCapture.h"
 #include "QZ_View_ControlLink.h"
 #include "QZ_View_Knob.h"
@@ -123,7 +122,7 @@ BOOST_AUTO_TEST_CASE(doubleClickAndWheel_reachBothKnobs)
 
 BOOST_AUTO_TEST_CASE(unknownName_leavesTheLinkEmptyWithAMessage)
 {
-    StdoutCapture out;
+    TraceCapture out;
     Linked l("PROPERTY control='L' name='linkedControl2' id='1' value='Nowhere'\n");
     const std::string text = out.text();
     BOOST_TEST(text.find("WOOOPS... L wants linkedControl2 Nowhere, but it doesn't exist...\n") != std::string::npos);

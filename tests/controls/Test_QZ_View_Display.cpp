@@ -2,7 +2,6 @@
 #include "ControlsFixture.h"
 #include "ShapeRecordingContext.h"
 #include "SizedTestGraphic.h"
-#include "StdoutCapture.h"
 #include "TraceCapture.h"
 #include "QZ_MenuItem.h"
 #include "QZ_ModuleRecord.h"
@@ -406,7 +405,7 @@ BOOST_AUTO_TEST_CASE(missingClientPane_printsAndStaysUnlinked)
 {
     DisplayEditor editor;
     editor.display->setName("Sel");
-    StdoutCapture out;
+    TraceCapture out;
     editor.display->setProperty("clientpane", 1, "Nowhere");
     BOOST_TEST(out.text().find("WOOOPS... Sel wants clientpane Nowhere, but it doesn't exist...\n") !=
                std::string::npos);

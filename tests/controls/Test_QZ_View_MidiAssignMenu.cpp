@@ -2,7 +2,6 @@
 #include "ControlsFixture.h"
 #include "MidiAssignFixture.h"
 #include "RecordingContext.h"
-#include "StdoutCapture.h"
 #include "TraceCapture.h"
 #include "QZ_View_MidiAssignMenu.h"
 #include "QZ_View_Pane.h"
@@ -376,7 +375,7 @@ BOOST_AUTO_TEST_CASE(deleteAll_showsItsPaneOnlyWithEntries)
 {
     Table t(0, 4, true, "");
     {
-        StdoutCapture out;
+        TraceCapture out;
         t.table->setProperty("deleteAllPane", 1, "Nowhere");
         BOOST_TEST(out.text().find("WOOOPS... MidiAssignMenu wants deleteAllPane Nowhere") != std::string::npos);
     }

@@ -1,6 +1,6 @@
 // The wave order strip: its client control, slots and thumbnails, choosing, reordering and ranges.
 #include "RecordingContext.h"
-#include "StdoutCapture.h"
+#include "TraceCapture.h"
 #include "WavesetFixture.h"
 #include "QZ_GuiObject.h"
 #include "QZ_View_MultiOrder.h"
@@ -71,7 +71,7 @@ BOOST_AUTO_TEST_CASE(clientProperty_attachesAndIsWrittenBack)
 BOOST_AUTO_TEST_CASE(clientProperty_namingNoControlLeavesTheStripWithout)
 {
     Strip s;
-    StdoutCapture out;
+    TraceCapture out;
     s.strip->setProperty("clientmultipoint", 1, "Nowhere");
     BOOST_TEST(out.text() == "WOOOPS... S wants clientpane Nowhere, but it doesn't exist...\n");
     BOOST_TEST(s.strip->getClient() == nullptr);

@@ -6,7 +6,7 @@
 #include "QZ_PropertyDescriptor.h"
 #include "QZ_View_MultiStage.h"
 #include "ShapeRecordingContext.h"
-#include "StdoutCapture.h"
+#include "TraceCapture.h"
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
@@ -230,7 +230,7 @@ BOOST_AUTO_TEST_CASE(aParameterStatingMoreThan560Bytes_copiesOnlyTheBlock)
 BOOST_AUTO_TEST_CASE(aNullBlock_isReportedOnStandardOutput_andIgnored)
 {
     EnvelopeEditor editor;
-    StdoutCapture out;
+    TraceCapture out;
     editor.ms->setParameterValue(0, nullptr);
     editor.ms->setParameterValue(2, editor.block(2) ? reinterpret_cast<float*>(editor.block(2)) : nullptr);
     const std::string text = out.text();
@@ -601,7 +601,7 @@ BOOST_AUTO_TEST_CASE(anEnvelopeOfTooManySegments_isReported_andDrawnWithFour)
 {
     EnvelopeEditor editor;
     editor.env().numSegments = 40;
-    StdoutCapture out;
+    TraceCapture out;
     ShapeRecordingContext context;
     editor.ms->draw(&context);
     BOOST_TEST(out.text().find("oh - env[ 0 ].numSegments 40") != std::string::npos);

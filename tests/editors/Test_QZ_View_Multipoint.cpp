@@ -1,7 +1,7 @@
 // The multipoint editor: its ports, curve and table blocks from the core, point selection and drags.
+#include "TraceCapture.h"
 #include "WavesetFixture.h"
 #include "RecordingContext.h"
-#include "StdoutCapture.h"
 #include "QZ_View_MultiOrder.h"
 #include "QZ_View_Multipoint.h"
 #include "QZ_WavesetCurve.h"
@@ -81,11 +81,11 @@ BOOST_AUTO_TEST_CASE(tableBlock_otherSizeIsReportedOnStdout)
 {
     {
         Waveset w(8196.0f, 8192.0f);
-        StdoutCapture out;
+        TraceCapture out;
         w.core.changeFromCore(w.tables);
         BOOST_TEST(out.text().find("oops") == std::string::npos);
     }
-    StdoutCapture out;
+    TraceCapture out;
     Waveset w(8196.0f, 4100.6f);
     w.coreTables().samples[0][3] = 0.5f;
     w.coreTables().samples[15][127] = 0.25f;
@@ -106,7 +106,7 @@ BOOST_AUTO_TEST_CASE(nullDataOrUnconnectedPort_isReportedAndCopiesNothing)
     BOOST_TEST(editor->getBounds().h == 100.0f);
     QZ_WavesetCurves other = defaultCurves();
     other.count = 9;
-    StdoutCapture out;
+    TraceCapture out;
     editor->setParameterValue(QZ_View_Multipoint::kPortCurve, reinterpret_cast<float*>(&other));
     editor->setParameterValue(QZ_View_Multipoint::kPortWavetables, nullptr);
     BOOST_TEST(out.text() == "QZ_View_Multipoint::setParameterValue ( int inNumPort, void* inValue ) value NULL\n"

@@ -1,6 +1,5 @@
 // The audio manager: construction, initialisation, plug-in identity, instance records, hosts and latency.
 #include "AudioManTestSupport.h"
-#include "StdoutCapture.h"
 
 #include "QZ_AudioManPreferenceLink.h"
 #include "QZ_CircuitObject.h"
@@ -10,6 +9,7 @@
 #include "QZ_PluginDefinitions.h"
 #include "QZ_StopWatch.h"
 #include "QZ_STD_text.h"
+#include "TraceCapture.h"
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
@@ -413,7 +413,7 @@ BOOST_AUTO_TEST_CASE(setting2_printsThePublicParameterList)
     TraceCapture log;
     TestAudioMan man;
     man.initialize();
-    StdoutCapture out;
+    TraceCapture out;
     man.setSetting(2, 1);
     const std::string text = out.text();
     BOOST_TEST(text.find("0: PCore:") != std::string::npos);

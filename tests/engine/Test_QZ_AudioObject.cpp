@@ -12,6 +12,7 @@
 #include "QZ_ModuleRecord.h"
 #include "QZ_ProcessState.h"
 #include "QZ_Types.h"
+#include "TraceCapture.h"
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
@@ -355,10 +356,10 @@ BOOST_AUTO_TEST_CASE(testValue_tracesOnlyNonZeroValues)
 BOOST_AUTO_TEST_CASE(message25_dumpsTheDiagnosticsHeader)
 {
     EngineTest::Module module(nullptr, "M: M");
-    StdoutCapture printed;
+    TraceCapture printed;
     module.receiveMessage(nullptr, 25, 0, nullptr);
     const std::string rule(68, '-');
-    BOOST_TEST(printed.text() == "\n" + rule + "\nDataDiagnostics Object M: M:\n" + rule + "\n\n");
+    BOOST_TEST(printed.text() == rule + "\nDataDiagnostics Object M: M:\n" + rule + "\n");
 }
 
 BOOST_AUTO_TEST_CASE(message3_handsTheSendersMessageToReceiveCom)

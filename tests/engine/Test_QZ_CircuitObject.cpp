@@ -7,6 +7,7 @@
 #include "QZ_CircuitObject.h"
 #include "QZ_ModSourceInfo.h"
 #include "QZ_ProcessState.h"
+#include "TraceCapture.h"
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
@@ -249,7 +250,7 @@ BOOST_DATA_TEST_CASE(switchChange_setsTheFadeFromWhereItStands, boost::unit_test
 BOOST_AUTO_TEST_CASE(switchChange_beyondTheSwitchesIsReported)
 {
     SwitchRig rig;
-    StdoutCapture printed;
+    TraceCapture printed;
     int port = 5;
     float value = 0.0f;
     rig.main->parameterChanged(&port, &value, nullptr);
@@ -268,7 +269,7 @@ BOOST_AUTO_TEST_CASE(randomizeButton_printsAndRandomizesOnlyWhenPressed)
     }
     rig.main->globalHeader()->randomize = 1;
     value = 1.0f;
-    StdoutCapture printed;
+    TraceCapture printed;
     rig.main->parameterChanged(&port, &value, nullptr);
     BOOST_TEST(printed.text() == "randomizing...\n");
 }

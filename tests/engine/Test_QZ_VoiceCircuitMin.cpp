@@ -1,11 +1,11 @@
 // The voice circuit's parameters, switches and voice modes.
 #include "EngineTestSupport.h"
-#include "StdoutCapture.h"
 #include "TestSupport.h"
 
 #include "QZ_AudioMan.h"
 #include "QZ_ModSourceInfo.h"
 #include "QZ_VoiceCircuitMin.h"
+#include "TraceCapture.h"
 #include "note_scheduler.h"
 
 #include <boost/test/data/test_case.hpp>
@@ -409,7 +409,7 @@ BOOST_AUTO_TEST_CASE(addChild_refusesAWiderChildOnStandardOutput)
     QZ_AudioMan man(nullptr, 4, 0);
     QZ_VoiceCircuitMin vcc(&man, "VCC: VoiceCircuit", 16, 1, 2, 2);
     Module wide(&man, "W: Wide", Shape{0, 0, 4});
-    StdoutCapture printed;
+    TraceCapture printed;
     vcc.addChild(&wide);
     BOOST_TEST(printed.text() == "CIRCUIT ERROR: AudioObject W: Wide needs more Channels than available!\n");
     BOOST_TEST(vcc.getFirstChild() == nullptr);

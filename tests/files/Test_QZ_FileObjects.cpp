@@ -5,13 +5,20 @@
 #include "QZ_DirectoryIterator.h"
 #include "QZ_File.h"
 #include "QZ_FileNotices.h"
+#include "QZ_PlatformNotices.h"
 #include "ScopedEnv.h"
+#include "TraceCapture.h"
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
+#include <atomic>
+#include <chrono>
 #include <ctime>
 #include <memory>
 #include <set>
+#include <string>
+#include <thread>
+#include <vector>
 #include <utime.h>
 
 using namespace FilesTest;
@@ -302,34 +309,65 @@ BOOST_AUTO_TEST_CASE(names_withNonAsciiCharacters_reachTheDisk)
 }
 
 // --- notices ----------------------------------------------------------------------------------------
-BOOST_AUTO_TEST_CASE(createFailureNotice_showsOncePerProcess)
+namespace
+{
+// An open editor's side of the notices: it takes what waits for its next tick. The terminal
+// (standard output and error) is captured all the while and must stay empty.
+struct OpenEditorNotices
+{
+    OpenEditorNotices() { QZ_Platform::addNoticeShower(); }
+    ~OpenEditorNotices() { QZ_Platform::removeNoticeShower(); }
+    struct Notice
+    {
+        std::string title, text;
+    };
+    std::vector<Notice> taken()
+    {
+        std::vector<Notice> notices;
+        Notice n;
+        while (QZ_Platform::takeNotice(n.title, n.text))
+            notices.push_back(n);
+        return notices;
+    }
+    DescriptorCapture out{1};
+    DescriptorCapture err{2};
+};
+} // namespace
+
+BOOST_AUTO_TEST_CASE(createFailureNotice_goesOnceToTheOpenEditorAndTheTrace_neverToTheTerminal)
 {
     Folder folder;
     QZ_FileNotices::rearm();
-    DescriptorCapture stderrCapture(2);
+    TraceCapture trace;
+    OpenEditorNotices editor;
     QZ_File file;
     BOOST_TEST(folder.dir.createFile("file.txt", file, false) == 5);
     BOOST_TEST(folder.dir.createFile("file.txt", file, false) == 5);
-    const std::string text = stderrCapture.text();
-    const std::string notice = "zavo Error 1: file couldn't be created to " + folder("file.txt") +
-                               " - this is most likely a problem with file permissions.Check out the FAQ section on ";
-    BOOST_TEST(text.find(notice) == 0u);
-    BOOST_TEST(text.find(" to solve file permisson issues.\n") != std::string::npos);
-    BOOST_TEST(text.find("zavo Error 1", 1) == std::string::npos);
+    const auto notices = editor.taken();
+    BOOST_TEST_REQUIRE(notices.size() == 1u);
+    BOOST_TEST(notices[0].title == "zavo Error 1");
+    const std::string start = "file couldn't be created to " + folder("file.txt") +
+                              " - this is most likely a problem with file permissions.Check out the FAQ section on ";
+    BOOST_TEST(notices[0].text.find(start) == 0u);
+    BOOST_TEST(notices[0].text.find(" to solve file permisson issues.") != std::string::npos);
+    BOOST_TEST(trace.contains(notices[0].text));
+    BOOST_TEST(editor.out.text() == "");
+    BOOST_TEST(editor.err.text() == "");
 }
 
-BOOST_AUTO_TEST_CASE(openFailureNotice_namesTheAccessAsked)
+BOOST_DATA_TEST_CASE(openFailureNotice_namesTheAccessAsked, boost::unit_test::data::make({0, 1}), mode)
 {
     Folder folder;
-    for (int mode : {0, 1})
-    {
-        QZ_FileNotices::rearm();
-        DescriptorCapture stderrCapture(2);
-        QZ_File file(folder.pathOf("missing.txt"));
-        BOOST_TEST(file.open(mode) == 2);
-        const std::string expected = mode == 0 ? "zavo Error 3: file couldn't be opened " : "zavo Error 3: file couldn't be written to ";
-        BOOST_TEST(stderrCapture.text().find(expected + folder("missing.txt")) == 0u);
-    }
+    QZ_FileNotices::rearm();
+    OpenEditorNotices editor;
+    QZ_File file(folder.pathOf("missing.txt"));
+    BOOST_TEST(file.open(mode) == 2);
+    const auto notices = editor.taken();
+    BOOST_TEST_REQUIRE(notices.size() == 1u);
+    BOOST_TEST(notices[0].title == "zavo Error 3");
+    const std::string expected = mode == 0 ? "file couldn't be opened " : "file couldn't be written to ";
+    BOOST_TEST(notices[0].text.find(expected + folder("missing.txt")) == 0u);
+    BOOST_TEST(editor.err.text() == "");
 }
 
 BOOST_AUTO_TEST_CASE(noticeText_isCutToItsBuffer)
@@ -338,13 +376,59 @@ BOOST_AUTO_TEST_CASE(noticeText_isCutToItsBuffer)
     QZ_FileNotices::rearm();
     const std::string longName(240, 'n');
     QZ_Directory deep(folder.pathOf(longName + "/" + longName + "/" + longName));
-    DescriptorCapture stderrCapture(2);
+    OpenEditorNotices editor;
     QZ_File file;
     BOOST_TEST(deep.createFile("x", file, false) == 5);
-    std::string text = stderrCapture.text();
-    BOOST_REQUIRE(!text.empty());
-    text.pop_back(); // the line feed
-    BOOST_TEST(text.size() == std::string("zavo Error 1: ").size() + 511);
+    const auto notices = editor.taken();
+    BOOST_TEST_REQUIRE(notices.size() == 1u);
+    BOOST_TEST(notices[0].text.size() == 511u);
+}
+
+// A host worker thread (a state load, an unload) meets a file it cannot open while the editor
+// ticks on the UI thread: the notice crosses over, and the worker never waits for anyone.
+BOOST_AUTO_TEST_CASE(aNoticeRaisedOnAWorkerThread_reachesTheEditorsThread)
+{
+    Folder folder;
+    QZ_FileNotices::rearm();
+    OpenEditorNotices editor;
+    std::atomic<int> opened{-1};
+    std::thread worker([&] {
+        QZ_File file(folder.pathOf("missing.txt"));
+        opened = file.open(0);
+    });
+    std::vector<OpenEditorNotices::Notice> notices;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (notices.empty() && std::chrono::steady_clock::now() < end)
+    {
+        notices = editor.taken();
+        std::this_thread::yield();
+    }
+    worker.join();
+    BOOST_TEST(opened.load() == 2);
+    BOOST_TEST_REQUIRE(notices.size() == 1u);
+    BOOST_TEST(notices[0].title == "zavo Error 3");
+    BOOST_TEST(editor.taken().empty());
+    BOOST_TEST(editor.err.text() == "");
+}
+
+// Without an editor a notice lives only in the trace: an editor opened later is not shown
+// an old one, and the terminal hears nothing.
+BOOST_AUTO_TEST_CASE(aNoticeWithNoEditorOpen_staysInTheTraceOnly)
+{
+    Folder folder;
+    QZ_FileNotices::rearm();
+    TraceCapture trace;
+    std::string printed;
+    {
+        DescriptorCapture err(2);
+        QZ_File file;
+        BOOST_TEST(folder.dir.createFile("file.txt", file, false) == 5);
+        printed = err.text();
+    }
+    BOOST_TEST(trace.contains("file couldn't be created to " + folder("file.txt")));
+    OpenEditorNotices editor;
+    BOOST_TEST(editor.taken().empty());
+    BOOST_TEST(printed == "");
 }
 
 BOOST_AUTO_TEST_SUITE_END()

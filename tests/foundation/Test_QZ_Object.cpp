@@ -10,7 +10,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 using TestSupport::TraceCapture;
@@ -48,46 +47,6 @@ public:
     std::vector<Received> log;
     std::function<void(Probe&)> onReceive;
     static inline int destroyed = 0;
-};
-
-// Captures what the process writes to standard output while it lives.
-class StdoutCapture
-{
-public:
-    StdoutCapture()
-    {
-        std::fflush(stdout);
-        file = std::tmpfile();
-        saved = dup(fileno(stdout));
-        dup2(fileno(file), fileno(stdout));
-    }
-    ~StdoutCapture()
-    {
-        restore();
-        std::fclose(file);
-    }
-    std::string text()
-    {
-        restore();
-        std::string out;
-        std::rewind(file);
-        for (int c; (c = std::fgetc(file)) != EOF;)
-            out += static_cast<char>(c);
-        return out;
-    }
-
-private:
-    void restore()
-    {
-        if (saved < 0)
-            return;
-        std::fflush(stdout);
-        dup2(saved, fileno(stdout));
-        close(saved);
-        saved = -1;
-    }
-    std::FILE* file;
-    int saved;
 };
 
 // Names of a parent's children in link order, checking the back links on the way.
@@ -242,11 +201,11 @@ const GrowthRow kGrowthRows[] = {
     {0, 1, 10, "0"},
 };
 
-BOOST_DATA_TEST_CASE(add_growsInStepsAndSaysSoOnStdout, boost::unit_test::data::make(kGrowthRows), row)
+BOOST_DATA_TEST_CASE(add_growsInStepsAndSaysSoInTheTrace, boost::unit_test::data::make(kGrowthRows), row)
 {
     QZ_ObjectHost host(row.initial);
     QZ_Object object;
-    StdoutCapture out;
+    TraceCapture out;
     for (int i = 0; i < row.adds; ++i)
         host.add(&object); // the host does not check for repeats
     std::string expected;
@@ -271,7 +230,7 @@ BOOST_AUTO_TEST_CASE(add_pastTheLargestStep_keepsGrowingWithinTheArray)
 {
     QZ_ObjectHost host(100000);
     QZ_Object object;
-    StdoutCapture out;
+    TraceCapture out;
     for (int i = 0; i < 100001; ++i)
         host.add(&object);
     BOOST_TEST(host.getCapacity() > host.getCount());
@@ -293,7 +252,7 @@ BOOST_AUTO_TEST_CASE(broadcast_rereadsRegistryAfterEveryDelivery)
         late1.setHost(&host);
         late2.setHost(&host);
     };
-    StdoutCapture out;
+    TraceCapture out;
     sender.sendMessage(0, 9, 0, nullptr);
     BOOST_TEST(out.text() == "Number of Objects exceeded 5. Please increase initial size in QZ_Host!\n");
     BOOST_TEST(b.log.size() == 1u);

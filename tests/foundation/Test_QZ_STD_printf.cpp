@@ -1,7 +1,6 @@
 // The printf engine: each conversion, variadic and pointer forms, and records missing arguments.
 #include "TestSupport.h"
 #include "QZ_STD.h"
-#include "StdoutCapture.h"
 #include "TraceCapture.h"
 
 #include <boost/test/data/test_case.hpp>
@@ -172,7 +171,7 @@ BOOST_AUTO_TEST_CASE(precisionWithoutF_printsMismatchAndReadsNothing)
     char target[100];
     QZ_STD::ArgList args;
     args.pushInt(5);
-    StdoutCapture out;
+    TraceCapture out;
     const int len = QZ_STD::sprintvArgs(target, "%.2d%d|%.-1f", args);
     BOOST_TEST(out.text() == "format mismatch error\nformat mismatch error\n");
     BOOST_TEST(std::string(target) == "d5|f");

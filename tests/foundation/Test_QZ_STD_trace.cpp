@@ -2,7 +2,6 @@
 #include "TestSupport.h"
 #include "QZ_Assert.h"
 #include "QZ_STD.h"
-#include "StdoutCapture.h"
 #include "TraceCapture.h"
 
 #include <boost/test/data/test_case.hpp>
@@ -149,14 +148,13 @@ BOOST_FIXTURE_TEST_CASE(rectangleConversion_printsFourFields, TraceCapture)
     BOOST_TEST(all() == "[1, -2, 30, 40] [NULL]\n");
 }
 
-BOOST_FIXTURE_TEST_CASE(precisionMismatch_printsOnStdoutAndGoesOn, TraceCapture)
+// The mismatch is a line of its own, written before the line it was found in.
+BOOST_FIXTURE_TEST_CASE(precisionMismatch_saysSoInTheTraceAndGoesOn, TraceCapture)
 {
     QZ_STD::ArgList args;
     args.pushInt(3);
-    StdoutCapture out;
     QZ_STD::traceArgs("%.2d%d", args);
-    BOOST_TEST(out.text() == "format mismatch error\n");
-    BOOST_TEST(all() == "d3\n");
+    BOOST_TEST(all() == "format mismatch error\nd3\n");
 }
 
 BOOST_FIXTURE_TEST_CASE(hugePrecisionAndValues_stayInsideTheLine, TraceCapture)

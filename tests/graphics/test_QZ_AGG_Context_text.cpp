@@ -4,7 +4,6 @@
 #include "QZ_Font.h"
 #include "QZ_PlatformFonts.h"
 #include "ScratchFolder.h"
-#include "StdoutCapture.h"
 #include "TraceCapture.h"
 
 #include <boost/filesystem.hpp>
@@ -248,10 +247,10 @@ BOOST_AUTO_TEST_CASE(with_no_font_at_all_drawing_says_so_and_measuring_gives_zer
     c.setFontSize(12.0f);
     c.beginPaint();
     BOOST_TEST(c.getTextWidth("Nothing") == 0.0f);
-    StdoutCapture out;
+    TraceCapture trace;
     QZ_Rect r{0.0f, 0.0f, 100.0f, 30.0f};
     c.drawText("Nothing", &r, 0, 0);
-    BOOST_TEST(out.text() == "No load font, arrrgh!\n");
+    BOOST_TEST(trace.contains("No load font, arrrgh!\n"), trace.text());
     BOOST_TEST(inked(c) == 0);
 }
 
@@ -279,10 +278,10 @@ BOOST_AUTO_TEST_CASE(a_byte_without_a_glyph_is_skipped_with_a_message)
     QZ_AGG_Context c(100, 30);
     c.setFontSize(-5.0f); // no glyph can be made at a negative size
     c.beginPaint();
-    StdoutCapture out;
+    TraceCapture trace;
     QZ_Rect r{0.0f, 0.0f, 100.0f, 30.0f};
     c.drawText("ab", &r, 0, 0);
-    BOOST_TEST(out.text() == "no glyph...\nno glyph...\n");
+    BOOST_TEST(trace.contains("no glyph...\nno glyph...\n"), trace.text());
     BOOST_TEST(inked(c) == 0);
 }
 

@@ -3,6 +3,7 @@
 #include "StdoutCapture.h"
 #include "TestSupport.h"
 #include "QZ_PreferenceItem.h"
+#include "TraceCapture.h"
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
@@ -296,7 +297,7 @@ BOOST_AUTO_TEST_CASE(destroyingADisposedControl_rebuildsTheChainAndTellsEveryone
     gone->setDisposed(true, false);
     std::string printed;
     {
-        StdoutCapture out;
+        TraceCapture out;
         delete gone;
         printed = out.text();
     }
@@ -386,7 +387,7 @@ BOOST_AUTO_TEST_CASE(destroyedControl_leavesEveryReferenceOfTheViewManager)
 
 BOOST_AUTO_TEST_CASE(closingTheEditor_withOverlaysTimersAndADisposedControlInTheTree)
 {
-    StdoutCapture out;
+    TraceCapture out;
     {
         FakeViewInterface core;
         DrawViewMan viewMan(&core);

@@ -1,12 +1,12 @@
 // View control gestures: presses and drags in the skin editor and play presses with their records.
 #include "ControlDoubles.h"
 #include "GuiTestControls.h"
-#include "StdoutCapture.h"
 #include "TestSupport.h"
 
 #include "QZ_Types.h"
 #include "QZ_UndoObject.h"
 #include "QZ_View_Label.h"
+#include "TraceCapture.h"
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
@@ -399,7 +399,7 @@ BOOST_DATA_TEST_CASE(rename_refusesShortAndTakenNames, kRenameRows, row)
     GestureEditor e;
     auto* c = e.addEditable(10, 10, 20, 20, "Knob A");
     e.addEditable(40, 10, 20, 20, "Other");
-    StdoutCapture out;
+    TraceCapture out;
     c->beginRename();
     BOOST_TEST(e.viewMan.getTextInputControl() == c);
     typeName(c, row.typed, const_cast<char*>(c->getName()));

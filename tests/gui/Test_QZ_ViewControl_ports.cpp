@@ -1,12 +1,12 @@
 // View control ports: value mapping, connecting to the core, labels and sending values.
 #include "GuiTestControls.h"
-#include "StdoutCapture.h"
 #include "TestSupport.h"
 
 #include "QZ_ControlPort.h"
 #include "QZ_ValueMenu.h"
 #include "QZ_ValueToStringObject.h"
 #include "QZ_View_Label.h"
+#include "TraceCapture.h"
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
@@ -121,7 +121,7 @@ BOOST_AUTO_TEST_CASE(connectErrors_areReportedAndKeepTheOldConnection)
     BOOST_TEST(capture.contains("QZ_ViewControl::connectParameter no target -> 'Filt' 'Missing'!!!\n"));
 
     editor.knob->connectParameterPort(3, editor.parameter(editor.text));
-    StdoutCapture out;
+    TraceCapture out;
     editor.knob->connectParameterPort(3, editor.parameter(editor.cutoff));
     BOOST_TEST(out.text() == "trying to connect wrong parameter type! K 3 Cutoff\n");
     BOOST_TEST(editor.knob->getParamInfo(3) == editor.parameter(editor.text));
@@ -238,7 +238,7 @@ BOOST_AUTO_TEST_CASE(moduleReassignment_rebindsByShortName)
 {
     Ports editor;
     editor.knob->connectParameterPort(0, editor.parameter(editor.cutoff));
-    StdoutCapture out;
+    TraceCapture out;
     editor.knob->reassignModule(1, false);
     BOOST_TEST(out.text() == "K port 0 reassigned to Filt2:Cutoff\n");
     BOOST_TEST(editor.knob->getParamInfo(0) == editor.parameter(editor.cutoff2));

@@ -6,6 +6,7 @@
 #include "QZ_Colour.h"
 #include "QZ_ControlPort.h"
 #include "QZ_View_Label.h"
+#include "TraceCapture.h"
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
@@ -71,10 +72,10 @@ BOOST_AUTO_TEST_CASE(writeControl_withoutATypeWritesNothingToTheFile)
     Editor editor;
     QZ_ViewControl plain(&editor.viewMan, QZ_Rect{});
     plain.setName("Plain");
-    StdoutCapture out;
+    TraceCapture out;
     const std::string text = written([&](std::FILE* f) { plain.writeControl(f); });
     BOOST_TEST(text.empty());
-    BOOST_TEST(out.text() == "\n# unspecified control Plain");
+    BOOST_TEST(out.text() == "# unspecified control Plain\n");
 }
 
 BOOST_AUTO_TEST_CASE(writeProperties_skipsDefaults)

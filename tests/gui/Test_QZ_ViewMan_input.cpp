@@ -1,10 +1,10 @@
 // The view manager's input: coordinates, refusals, mouse and wheel gestures, drops, keys and editor keys.
 #include "HeadlessInputDriver.h"
 #include "InputDoubles.h"
-#include "StdoutCapture.h"
 #include "TestSupport.h"
 
 #include "QZ_PlatformHeadlessWindow.h"
+#include "TraceCapture.h"
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
@@ -561,9 +561,9 @@ BOOST_AUTO_TEST_CASE(keysWhileMousing_areRefusedWithAConsoleLine)
     NavigationRig rig;
     rig.a->takesMouse = true;
     rig.down(10, 50);
-    StdoutCapture out;
+    TraceCapture trace;
     BOOST_TEST(!rig.key(29));
-    BOOST_TEST(out.text() == "no key events while mousing please!\n");
+    BOOST_TEST(trace.contains("\nno key events while mousing please!\n"));
     BOOST_TEST(rig.viewMan.getFocusControl() == rig.a);
 }
 
@@ -825,9 +825,10 @@ BOOST_DATA_TEST_CASE(toolPaneKeys_toggleTheirPane_orSayItIsMissing, boost::unit_
 {
     EditorRig rig;
     {
-        StdoutCapture out;
+        TraceCapture trace;
         BOOST_TEST(!rig.viewMan.handleKeyEvent(c.key, 0));
-        BOOST_TEST(out.text() == c.console);
+        if (*c.console)
+            BOOST_TEST(trace.contains(c.console));
     }
     InputProbe* pane = rig.add(c.pane, QZ_Rect{0, 0, 40, 40});
     rig.add("after", QZ_Rect{0, 0, 1, 1});

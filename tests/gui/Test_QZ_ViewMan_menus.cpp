@@ -3,7 +3,6 @@
 #include "GuiTestControls.h"
 #include "QZ_RootView.h"
 #include "SkinSetupFixture.h"
-#include "StdoutCapture.h"
 #include "TestSupport.h"
 #include "QZ_Graphic.h"
 #include "QZ_MenuItem.h"
@@ -11,6 +10,7 @@
 #include "QZ_View_IModalMessageBox.h"
 #include "QZ_ViewControl.h"
 #include "QZ_ViewMan.h"
+#include "TraceCapture.h"
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
@@ -144,7 +144,7 @@ BOOST_AUTO_TEST_CASE(addMenuItem_pastTheLimitWarnsAndOverwritesTheLastEntry)
     editor.viewMan.beginMenu(editor.root, QZ_Point{}, 0);
     for (int i = 1; i < QZ_ViewMan::kMaxMenuItems; ++i)
         editor.viewMan.addMenuItem(0, i, "item", 0, QZ_MenuFlags::kOwnedText, nullptr);
-    StdoutCapture out;
+    TraceCapture out;
     const int index = editor.viewMan.addMenuItem(0, -1, "last", 0, QZ_MenuFlags::kOwnedText, nullptr);
     BOOST_TEST(out.text() == "WARNING: more than max MenuItems!\n");
     BOOST_TEST(index == QZ_ViewMan::kMaxMenuItems - 1);
@@ -165,7 +165,7 @@ BOOST_AUTO_TEST_CASE(addSubMenu_numbersSubmenusInOrderAndStopsAt255)
     BOOST_TEST(second->extra == 3);
     for (int i = 3; i < 256; ++i)
         editor.viewMan.addSubMenu(0, "more", 0);
-    StdoutCapture out;
+    TraceCapture out;
     BOOST_TEST(editor.viewMan.addSubMenu(0, "over", 0) == 255);
     BOOST_TEST(out.text() == "WARNING: more than max SubMenus!\n");
 }

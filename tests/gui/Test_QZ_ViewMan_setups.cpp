@@ -1,11 +1,11 @@
 // Skin set-ups: themes, loading scripts, the fallback skin, the default-skin file and writing skins.
 #include "SkinSetupFixture.h"
-#include "StdoutCapture.h"
 #include "TestSupport.h"
 #include "QZ_Colour.h"
 #include "QZ_ViewControl.h"
 #include "QZ_ViewMan.h"
 #include "QZ_View_Label.h"
+#include "TraceCapture.h"
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
@@ -160,7 +160,7 @@ BOOST_AUTO_TEST_CASE(loadSetupFile_printsDoneLoadingAndSwitchesTheSkin)
     editor.write("Alt.txt", "CONTROL type='Knob' name='AltKnob' bounds='5 6 28 28' parent='root'\n");
     editor.open();
     BOOST_REQUIRE(editor.viewMan->getScriptEntry(0));
-    StdoutCapture out;
+    TraceCapture out;
     editor.viewMan->loadSetupFile(0);
     const std::string printed = out.text();
     BOOST_TEST(printed.find("done loading '" + editor.scripts() + "Alt.txt'\n") != std::string::npos);

@@ -101,9 +101,9 @@ BOOST_AUTO_TEST_CASE(loadPreset_readsTheStateOfAnNksPreset)
     rig.lists->savePreset(name, nullptr, true, false);
     rig.file("N.nksf", PresetRig::read(nks + "Saved.nksf"));
     rig.lists->rescanPresetFolder(nullptr);
-    StdoutCapture out;
+    TraceCapture out;
     rig.lists->loadPreset(rig.lists->getFirstPresetItem(nullptr), nullptr, false);
-    BOOST_TEST(out.text() == "loading .nksf\n");
+    BOOST_TEST(out.contains("loading .nksf\n"));
     BOOST_TEST(rig.host.lastImport() == "#pgm=Saved\n" + rig.host.state);
 }
 
@@ -181,7 +181,7 @@ BOOST_AUTO_TEST_CASE(loadPreset_ofATuningFileSetsTheTable)
     PresetRig rig;
     rig.file("Up.tun", "[Tuning]\nnote 60=6100\n", kFolderTuningFiles);
     const char* name = rig.lists->addTuningLocation(&rig.host.parameters[static_cast<std::size_t>(rig.host.tuningIndex)]);
-    StdoutCapture out;
+    TraceCapture out;
     rig.lists->loadPreset(rig.lists->getFirstPresetItem(name), name, false);
     BOOST_TEST(out.text() == "tuning successfully set!\n");
     const float* table = rig.host.table(rig.host.tuningIndex + 1);
@@ -271,9 +271,9 @@ BOOST_AUTO_TEST_CASE(savePreset_inFormatZeroWritesAProgramFile)
     // A view without program files saves nothing and says so.
     rig.host.programFile = false;
     char other[] = "NoProg";
-    StdoutCapture out;
+    TraceCapture out;
     rig.lists->savePreset(other, nullptr, false, false);
-    BOOST_TEST(out.text() == "don't save anything for fxp\n");
+    BOOST_TEST(out.contains("don't save anything for fxp\n"));
     BOOST_TEST(!std::filesystem::exists(rig.presets() + "NoProg.fxp"));
     BOOST_TEST(rig.host.number("0Instnc") == 0.0f);
 }
@@ -285,9 +285,9 @@ BOOST_AUTO_TEST_CASE(savePreset_ofATuningListWritesNothing)
     const char* list = rig.lists->addTuningLocation(&rig.host.parameters[static_cast<std::size_t>(rig.host.tuningIndex)]);
     char name[] = "Keep";
     rig.host.answers = {2};
-    StdoutCapture out;
+    TraceCapture out;
     rig.lists->savePreset(name, list, false, false);
-    BOOST_TEST(out.text() == "don't save anything for tun\n");
+    BOOST_TEST(out.contains("don't save anything for tun\n"));
     BOOST_TEST(PresetRig::read(PresetRig::folderOf(kFolderTuningFiles) + "Keep.tun") == "[Tuning]\n");
 }
 
@@ -333,7 +333,7 @@ BOOST_AUTO_TEST_CASE(savePreset_asNksWritesIntoTheNksFolderAndNeverOverAFile)
     BOOST_TEST(rig.host.countSent(QZ_View_PresetLists::kMessagePresetChanged) == 1);
 
     std::ofstream(nks + "Deep.nksf", std::ios::trunc) << "mine";
-    StdoutCapture out;
+    TraceCapture out;
     rig.lists->savePreset(name, nullptr, true, false);
     BOOST_TEST(out.text().find("Eeek, QZ_FileErr occurred on QZ_Directory->createFile") != std::string::npos);
     BOOST_TEST(PresetRig::read(nks + "Deep.nksf") == "mine");

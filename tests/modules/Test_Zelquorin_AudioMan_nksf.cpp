@@ -91,7 +91,8 @@ BOOST_AUTO_TEST_CASE(nksfOfThePatchFolder_appliesItsStateWithTheProgramLine)
     std::filesystem::create_directories(patches.folder + "Pads");
     writeNksf(patches.folder + "Pads/Warm Pad.nksf", "#pgm=Warm Pad\n#QZ=QZ_Plugin\n#cm=PCore\nSwing=30.00\n");
     const std::string out = standardOutputOf([&] { man.loadPreset(path("/patches/Pads/Warm Pad.nksf")); });
-    BOOST_TEST(out == "loading .nksf\n");
+    BOOST_TEST(out == "");
+    BOOST_TEST(trace.contains("loading .nksf"));
     BOOST_TEST(swing(man) == 30.0f);
 }
 

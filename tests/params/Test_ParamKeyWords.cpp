@@ -1,6 +1,5 @@
 // Parameter key words: reading through property paths, refused paths and splitting paths.
 #include "ServicesTestSupport.h"
-#include "StdoutCapture.h"
 #include "TraceCapture.h"
 
 #include "ParamKeyWords.h"
@@ -11,12 +10,24 @@
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <sstream>
 #include <string>
 
 BOOST_AUTO_TEST_SUITE(paramKeyWords)
 
 namespace
 {
+// The lines the key words address to the user (their errors), out of everything traced.
+std::string errorLines(const TraceCapture& trace)
+{
+    std::istringstream lines(trace.text());
+    std::string errors;
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("ERROR", 0) == 0 || line.rfind("Couldn't", 0) == 0)
+            errors += line + "\n";
+    return errors;
+}
+
 // Answers every method path with an accessor of its own.
 class MethodModule : public FakeModule
 {
@@ -296,18 +307,16 @@ const DirectReadRow kDirectReads[] = {
 };
 } // namespace
 
-BOOST_DATA_TEST_CASE(readProperty_answersByPathAndPrintsErrors, boost::unit_test::data::make(kDirectReads),
+BOOST_DATA_TEST_CASE(readProperty_answersByPathAndTracesErrors, boost::unit_test::data::make(kDirectReads),
                      row)
 {
     KeyFixture f;
     float out = -7.0f;
     TraceCapture trace;
-    StdoutCapture printed;
     const bool ok = f.keys->readProperty(row.path, &out);
-    BOOST_TEST(printed.text() == row.printed);
+    BOOST_TEST(errorLines(trace) == row.printed);
     BOOST_TEST(ok == row.ok);
     BOOST_TEST(out == row.value);
-    BOOST_TEST(!trace.contains("ERROR"));
 }
 
 BOOST_AUTO_TEST_CASE(readProperty_namesParametersByNumber)
@@ -343,13 +352,13 @@ const DirectWriteRow kDirectWrites[] = {
 };
 } // namespace
 
-BOOST_DATA_TEST_CASE(writeProperty_writesByPathAndPrintsErrors, boost::unit_test::data::make(kDirectWrites),
+BOOST_DATA_TEST_CASE(writeProperty_writesByPathAndTracesErrors, boost::unit_test::data::make(kDirectWrites),
                      row)
 {
     KeyFixture f;
-    StdoutCapture printed;
+    TraceCapture trace;
     const bool ok = f.keys->writeProperty(row.path, 5.75f);
-    BOOST_TEST(printed.text() == row.printed);
+    BOOST_TEST(errorLines(trace) == row.printed);
     BOOST_TEST(ok == row.ok);
     BOOST_TEST(f.osc[0]->intValue(1) == (std::string(row.path) == "Osc1.Voices" ? 5 : 1)); // truncated
     BOOST_TEST(f.e.info(f.gain(0)).maxValue == 2.0f);
@@ -378,9 +387,9 @@ const CallRow kCalls[] = {
 BOOST_DATA_TEST_CASE(callMethod_answersZeroWithoutAMethod, boost::unit_test::data::make(kCalls), row)
 {
     KeyFixture f;
-    StdoutCapture printed;
+    TraceCapture trace;
     const int result = f.keys->callMethod(row.path, 1, 2, 3);
-    BOOST_TEST(printed.text() == row.printed);
+    BOOST_TEST(errorLines(trace) == row.printed);
     BOOST_TEST(result == 0);
 }
 

@@ -6,6 +6,7 @@
 #include "QZ_ProcessState.h"
 #include "QZ_STD.h"
 #include "QZ_STD_text.h"
+#include "TraceCapture.h"
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
@@ -198,7 +199,7 @@ BOOST_FIXTURE_TEST_CASE(extendedFormat_addsComments, BuiltEngine)
 
 BOOST_FIXTURE_TEST_CASE(nullReportProcedure_onlyTellsTheConsole, BuiltEngine)
 {
-    StdoutCapture out;
+    TraceCapture out;
     e.paraMan->createSetting(nullptr, nullptr);
     BOOST_TEST(out.text() == "QZ_ParaMan::createSetting: inParamReportProc is NULL!\n");
 }
@@ -236,7 +237,7 @@ BOOST_DATA_TEST_CASE(singleModule_sectionDropsTrailingDigits, kSections, c)
     WriterEngine w(c.moduleName);
     w.build();
     w.setCore("SelMod", static_cast<float>(w.osc->getModuleIndex()));
-    StdoutCapture out;
+    TraceCapture out;
     const std::string text = w.write();
     BOOST_TEST(text.find(std::string("\n") + c.section + "\nMode='on'\n") != std::string::npos);
     BOOST_TEST(text.find("#cm=PCore") == std::string::npos);

@@ -2,16 +2,20 @@
 // size on the product's skin, every value control is bound to a parameter of the product,
 // every page and overlay is reachable through the editor's own controls, and a knob turned
 // in the window is heard in the rendered audio.
+#include "DescriptorCapture.h"
 #include "ProductEditorSession.h"
 #include "QZ_AGG_ViewMan.h"
 #include "QZ_AudioMan.h"
 #include "QZ_ControlPort.h"
+#include "QZ_FileNotices.h"
 #include "QZ_FilePath.h"
 #include "QZ_TuneFile.h"
 #include "QZ_Types.h"
 #include "PresetFolder.h"
 #include "PresetListItem.h"
 #include "QZ_View_Button.h"
+#include "QZ_View_IModalMessageBox.h"
+#include "QZ_View_ModalMessageBox.h"
 #include "QZ_View_Display.h"
 #include "QZ_View_InfoDisplay.h"
 #include "QZ_View_Interface.h"
@@ -28,7 +32,7 @@
 #include "QZ_View_XY.h"
 #include "QZ_PlatformDialogs.h"
 #include "QZ_PlatformHeadlessWindow.h"
-#include "StdoutCapture.h"
+#include "TraceCapture.h"
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
@@ -98,7 +102,7 @@ BOOST_AUTO_TEST_SUITE(product_editor)
 
 BOOST_AUTO_TEST_CASE(theEditor_opensAtItsSize_onTheProductsSkin_withoutAnyWrongParameterType)
 {
-    StdoutCapture out;
+    TraceCapture out;
     EditorSession session;
     const std::string printed = out.text();
     BOOST_TEST(session.width() == 712);
@@ -599,6 +603,110 @@ BOOST_AUTO_TEST_CASE(theStatusLine_showsTheTurnedParameter_thenTheLoadedPreset)
     session.tick(2);
     BOOST_REQUIRE(status->getPresetName());
     BOOST_TEST(std::string(status->getPresetName()) == "Nylon Pluck");
+}
+
+// A preset in the browser that cannot be read: the editor shows why in its message box on its
+// next tick, says it in the trace, keeps the preset it had (the status line's name and the
+// name the plug-in saves), and prints nothing into the host's terminal.
+struct UnreadablePresetCase
+{
+    const char* what;
+    std::string bytes; // written as "Broken.zqp" into the Plucks folders
+    bool removedAfterListing;
+    const char* boxTitle;
+};
+std::ostream& operator<<(std::ostream& out, const UnreadablePresetCase& c)
+{
+    return out << c.what;
+}
+std::string noiseBytes()
+{
+    std::string bytes;
+    std::uint32_t x = 89;
+    for (int i = 0; i < 1200; ++i)
+    {
+        x = x * 1664525u + 1013904223u;
+        bytes.push_back(char(x >> 24));
+    }
+    return bytes;
+}
+const UnreadablePresetCase kUnreadablePresets[] = {
+    {"empty", "", false, "Preset not loaded"},
+    {"random bytes", noiseBytes(), false, "Preset not loaded"},
+    {"gone from the disk after listing", "Sus=1\n", true, "zavo Error 3"},
+};
+
+BOOST_DATA_TEST_CASE(anUnreadablePresetPickedInTheBrowser_isShownInAMessageBox_andKeepsThePreset,
+                     boost::unit_test::data::make(kUnreadablePresets), c)
+{
+    namespace fs = std::filesystem;
+    EditorSession session;
+    auto* status = dynamic_cast<QZ_View_InfoDisplay*>(session.find("StatusLine"));
+    BOOST_REQUIRE(status);
+    // The other cases of this program share the folders: the file goes again, whatever happens.
+    struct Written
+    {
+        std::vector<fs::path> files;
+        ~Written()
+        {
+            std::error_code ignored;
+            for (const fs::path& file : files)
+                fs::remove(file, ignored);
+        }
+    } broken;
+    for (const auto& entry : fs::recursive_directory_iterator(workFolder()))
+        if (entry.is_directory() && entry.path().filename() == "Plucks")
+        {
+            broken.files.push_back(entry.path() / "Broken.zqp");
+            std::ofstream(broken.files.back(), std::ios::binary) << c.bytes;
+        }
+    BOOST_REQUIRE(!broken.files.empty());
+    BOOST_TEST(session.clickControl("BrowseButton"));
+    session.tick(2);
+    session.paint();
+    BOOST_REQUIRE(session.clickBrowserRow("_PresetFolders", "Plucks"));
+    session.tick(2);
+    BOOST_REQUIRE(session.clickBrowserRow("_ModulePresets", "Nylon Pluck"));
+    session.tick(2);
+    session.paint();
+    if (c.removedAfterListing)
+        for (const fs::path& file : broken.files)
+            fs::remove(file);
+
+    BOOST_TEST(!session.viewMan()->getCurrentMessageBox());
+    QZ_FileNotices::rearm();
+    TraceCapture trace;
+    bool clicked = false;
+    std::string printedOut, printedErr;
+    {
+        DescriptorCapture out(1);
+        DescriptorCapture err(2);
+        clicked = session.clickBrowserRow("_ModulePresets", "Broken");
+        session.tick(2);
+        printedOut = out.text();
+        printedErr = err.text();
+    }
+    BOOST_REQUIRE(clicked);
+    BOOST_TEST(printedOut == "");
+    BOOST_TEST(printedErr == "");
+    QZ_View_IModalMessageBox* box = session.viewMan()->getCurrentMessageBox();
+    BOOST_TEST_REQUIRE(box);
+    BOOST_TEST(std::string(box->getTitle()) == c.boxTitle);
+    BOOST_TEST(trace.contains(box->getMessage()));
+    BOOST_TEST(std::string(box->getMessage()).find("Broken") != std::string::npos, box->getMessage());
+    BOOST_REQUIRE(status->getPresetName());
+    BOOST_TEST(std::string(status->getPresetName()) == "Nylon Pluck");
+    char stateName[256] = {};
+    session.audioMan()->getPresetName(stateName, sizeof stateName);
+    BOOST_TEST(std::string(stateName) == "Nylon Pluck");
+    // Its OK closes it.
+    auto* shown = dynamic_cast<QZ_View_BaseModalMessageBox*>(box);
+    BOOST_TEST_REQUIRE(shown);
+    int x = 0, y = 0, w = 0, h = 0;
+    BOOST_TEST_REQUIRE(session.windowRect(shown->getConfirmButton(), x, y, w, h));
+    session.click(x + w / 2, y + h / 2);
+    session.tick(2);
+    BOOST_TEST(!session.viewMan()->getCurrentMessageBox());
 }
 
 // While a knob turns, the status line shows the module on its first line and the parameter's

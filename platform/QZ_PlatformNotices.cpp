@@ -1,0 +1,70 @@
+// The notices waiting for an editor.
+#include "QZ_PlatformNotices.h"
+
+#include <deque>
+#include <mutex>
+#include <utility>
+
+namespace QZ_Platform
+{
+namespace
+{
+// More than a few waiting notices means nobody is ticking; the oldest ones are enough.
+constexpr std::size_t kMaxWaiting = 8;
+
+struct Notice
+{
+    std::string title;
+    std::string text;
+};
+
+struct Mailbox
+{
+    std::mutex lock;
+    std::deque<Notice> waiting;
+    int showers = 0;
+};
+
+Mailbox& mailbox()
+{
+    static Mailbox box;
+    return box;
+}
+} // namespace
+
+void showNotice(const char* title, const char* text)
+{
+    Mailbox& box = mailbox();
+    std::lock_guard<std::mutex> hold(box.lock);
+    if (box.showers <= 0 || box.waiting.size() >= kMaxWaiting)
+        return;
+    box.waiting.push_back({title ? title : "", text ? text : ""});
+}
+
+void addNoticeShower()
+{
+    Mailbox& box = mailbox();
+    std::lock_guard<std::mutex> hold(box.lock);
+    ++box.showers;
+}
+
+void removeNoticeShower()
+{
+    Mailbox& box = mailbox();
+    std::lock_guard<std::mutex> hold(box.lock);
+    if (box.showers > 0 && --box.showers == 0)
+        box.waiting.clear();
+}
+
+bool takeNotice(std::string& title, std::string& text)
+{
+    Mailbox& box = mailbox();
+    std::lock_guard<std::mutex> hold(box.lock);
+    if (box.waiting.empty())
+        return false;
+    title = std::move(box.waiting.front().title);
+    text = std::move(box.waiting.front().text);
+    box.waiting.pop_front();
+    return true;
+}
+} // namespace QZ_Platform
