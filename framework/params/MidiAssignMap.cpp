@@ -306,6 +306,8 @@ bool MidiAssignMap::parseText(const char* text, MidiAssignMap* map, QZ_IParamete
             else if (!inRange(id, 0, 255) || !inRange(left, 0, 255) || !inRange(right, 0, 255) ||
                      !inRange(up, 0, 255) || !inRange(down, 0, 255))
                 QZ_STD::trace("Error! page line refused, a page number out of range: %s", line);
+            else if (pageSlot >= kMaxPages - 1)
+                QZ_STD::trace("error: too many pages, page line kept as written: %s", line);
             else
             {
                 QZ_STD::trace("result: Page id %d, %s, %d, %d, %d, %d ", id, name, left, right, up, down);
@@ -316,9 +318,7 @@ bool MidiAssignMap::parseText(const char* text, MidiAssignMap* map, QZ_IParamete
                 page.right = static_cast<std::uint8_t>(right);
                 page.up = static_cast<std::uint8_t>(up);
                 page.down = static_cast<std::uint8_t>(down);
-                if (pageSlot < kMaxPages - 1)
-                    ++pageSlot;
-                map->numPages = pageSlot;
+                map->numPages = ++pageSlot;
                 taken = true;
             }
         }
