@@ -1,6 +1,7 @@
 // Copying and moving files without replacing an existing target.
 #include "QZ_PlatformFiles.h"
 #include "QZ_PlatformUtf8.h"
+#include "QZ_PlatformWriteFault.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -48,7 +49,7 @@ int copyOpenFile(int source, const std::string& target)
         ssize_t done = 0;
         while (done < n)
         {
-            const ssize_t w = ::write(out, block + done, std::size_t(n - done));
+            const ssize_t w = writeAllowed(out, block + done, std::size_t(n - done));
             if (w < 0)
             {
                 if (errno == EINTR)
@@ -61,6 +62,9 @@ int copyOpenFile(int source, const std::string& target)
         if (code != 0)
             break;
     }
+    // The copy counts only once it is on the disk: a full disk may report only here.
+    if (code == 0 && ::fsync(out) != 0)
+        code = failure();
     if (::close(out) != 0 && code == 0)
         code = failure();
     if (code != 0)

@@ -150,9 +150,9 @@ int writeWholeFile(const char16_t* path, const void* data, std::size_t size, Who
                    const char** failedCall = nullptr);
 
 // --- write fault (tests) ----------------------------------------------------------------------
-// Every write through this layer (writeFile and writeWholeFile) fails with err, as a full disk
-// would, once `bytes` more bytes have been written; the bytes before that land. A negative
-// count removes the fault. Process-wide.
+// Every write through this layer (writeFile, writeWholeFile and the copies) fails with err, as
+// a full disk would, once `bytes` more bytes have been written; the bytes before that land. A
+// negative count removes the fault. Process-wide.
 void setWriteFault(std::int64_t bytes, int err);
 
 // --- C runtime streams --------------------------------------------------------------------
