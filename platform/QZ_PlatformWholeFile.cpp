@@ -20,7 +20,7 @@ namespace
 std::atomic<std::int64_t> faultAllowance{-1};
 std::atomic<int> faultErrno{ENOSPC};
 
-// Longest part of the target's name the temporary name repeats: with the dot and the six
+// How much of the target's name the temporary name repeats: with the dot and the six
 // random characters it stays below the 255 bytes a name may have.
 constexpr std::size_t kTemporaryNameChars = 200;
 

@@ -34,13 +34,13 @@ inline void putFileBytes(const std::string& path, const std::string& bytes)
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-// The names in a folder that hold `part` (every name when it is empty), hidden ones included.
-inline std::set<std::string> folderNames(const std::string& folder, const std::string& part = "")
+// The names in a folder that hold `fragment` (every name when it is empty), hidden ones included.
+inline std::set<std::string> folderNames(const std::string& folder, const std::string& fragment = "")
 {
     std::set<std::string> names;
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(folder, error))
-        if (entry.path().filename().string().find(part) != std::string::npos)
+        if (entry.path().filename().string().find(fragment) != std::string::npos)
             names.insert(entry.path().filename().string());
     return names;
 }

@@ -472,7 +472,7 @@ BOOST_AUTO_TEST_CASE(writeSkin_afterTheDefaultSetupFileGoesToTheSkinItNames)
     BOOST_TEST(editor.read("Alt.txt").find("name='AltKnob'") != std::string::npos);
 }
 
-BOOST_DATA_TEST_CASE(writeSkin_failingPartWay_keepsTheOldFile, boost::unit_test::data::make({0, 1, 100}), bytes)
+BOOST_DATA_TEST_CASE(writeSkin_failingMidway_keepsTheOldFile, boost::unit_test::data::make({0, 1, 100}), bytes)
 {
     Editor editor("Zq", true);
     editor.write("EditorSetup.txt", "");
@@ -489,7 +489,7 @@ BOOST_DATA_TEST_CASE(writeSkin_failingPartWay_keepsTheOldFile, boost::unit_test:
     BOOST_TEST(folderNames(editor.folder.string(), "Zq.txt") == std::set<std::string>{"Zq.txt"});
 }
 
-BOOST_DATA_TEST_CASE(saveSetup_failingPartWay_keepsTheFormerDefault, boost::unit_test::data::make({0, 9}), bytes)
+BOOST_DATA_TEST_CASE(saveSetup_failingMidway_keepsTheFormerDefault, boost::unit_test::data::make({0, 9}), bytes)
 {
     Editor editor;
     editor.write("Zq.txt", kMainSkin + "ALTERNATIVE filename='Alt.txt' name='Alternative'\n");

@@ -440,7 +440,7 @@ const FullDiskRow kFullDiskRows[] = {
     {"over a preset of the user's", "the user's sound", 7},
 };
 
-BOOST_DATA_TEST_CASE(savePreset_failingPartWay_leavesNoEmptyPreset_andTheOldOneWhole,
+BOOST_DATA_TEST_CASE(savePreset_failingMidway_leavesNoEmptyPreset_andTheOldOneWhole,
                      boost::unit_test::data::make(kFullDiskRows), row)
 {
     PresetRig rig;

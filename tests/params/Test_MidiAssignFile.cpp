@@ -1,6 +1,6 @@
 // The MIDI assignment file as the user's file: lines the table cannot use stay where they were,
 // numbers out of range are refused instead of wrapped, an unchanged table does not rewrite the
-// file, a file that cannot be read is left alone, and a save that fails part-way (a full disk)
+// file, a file that cannot be read is left alone, and a save that fails midway (a full disk)
 // leaves the old file byte for byte. Saved and loaded through the audio manager's own path.
 #include "PreferenceTestSupport.h"
 #include "QZ_FilePath.h"
@@ -165,7 +165,7 @@ BOOST_AUTO_TEST_CASE(randomBytes_stayAsTheyWere)
     BOOST_TEST(trace.contains("assignments not saved, the file is kept as it is"));
 }
 
-BOOST_DATA_TEST_CASE(aSaveFailingPartWay_leavesTheOldFileWhole, boost::unit_test::data::make({0, 1, 40, 200}), bytes)
+BOOST_DATA_TEST_CASE(aSaveFailingMidway_leavesTheOldFileWhole, boost::unit_test::data::make({0, 1, 40, 200}), bytes)
 {
     TraceCapture trace;
     AssignFile f("MAFFull", 0x4D460005);

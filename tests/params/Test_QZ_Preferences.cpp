@@ -235,7 +235,7 @@ BOOST_AUTO_TEST_SUITE_END()
 
 BOOST_AUTO_TEST_SUITE(preferencesOnAFullDisk)
 
-BOOST_DATA_TEST_CASE(storePreferences_failingPartWay_leavesTheOldFileWhole,
+BOOST_DATA_TEST_CASE(storePreferences_failingMidway_leavesTheOldFileWhole,
                      boost::unit_test::data::make({0, 1, 50, 120}), bytes)
 {
     TraceCapture trace;

@@ -75,7 +75,7 @@ BOOST_AUTO_TEST_CASE(aNewOnlyWrite_neverReplacesAnEntry)
     BOOST_TEST(folderNames(folder.path) == (std::set<std::string>{"fresh.zqp", "mine.zqp"}));
 }
 
-BOOST_DATA_TEST_CASE(aWriteFailingPartWay_leavesTheOldFileAndNoTemporary,
+BOOST_DATA_TEST_CASE(aWriteFailingMidway_leavesTheOldFileAndNoTemporary,
                      boost::unit_test::data::make({0, 1, 4095, 4999}), bytes)
 {
     Folder folder;
@@ -102,7 +102,7 @@ BOOST_AUTO_TEST_CASE(aFolderThatRefusesTheRename_leavesTheOldFile)
     BOOST_TEST(folderNames(folder.path) == std::set<std::string>{"busy.txt"});
 }
 
-BOOST_DATA_TEST_CASE(aCopyFailingPartWay_leavesNoPartialFile, boost::unit_test::data::make({0, 100}), bytes)
+BOOST_DATA_TEST_CASE(aCopyFailingMidway_leavesNoPartialFile, boost::unit_test::data::make({0, 100}), bytes)
 {
     Folder folder;
     putFileBytes(folder.path + "factory.zqp", kNew);

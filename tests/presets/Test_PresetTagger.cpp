@@ -314,7 +314,7 @@ const TagFileRow kTagFileRows[] = {
     {"the user's tag file", "/\nLead.zqp\nPad.zqp\n", 9},
 };
 
-BOOST_DATA_TEST_CASE(aWriteBackFailingPartWay_leavesTheOldTagFileWhole, boost::unit_test::data::make(kTagFileRows), row)
+BOOST_DATA_TEST_CASE(aWriteBackFailingMidway_leavesTheOldTagFileWhole, boost::unit_test::data::make(kTagFileRows), row)
 {
     LibraryTree tree;
     if (row.existing)
