@@ -2,6 +2,7 @@
 #include "QZ_PlatformFileCopyTesting.h"
 #include "QZ_PlatformFiles.h"
 #include "QZ_PlatformUtf8.h"
+#include "QZ_PlatformWriteFault.h"
 
 #include <atomic>
 #include <cerrno>
@@ -28,7 +29,7 @@ int writeAll(int out, const char* bytes, ssize_t count)
     ssize_t done = 0;
     while (done < count)
     {
-        const ssize_t w = ::write(out, bytes + done, std::size_t(count - done));
+        const ssize_t w = writeAllowed(out, bytes + done, std::size_t(count - done));
         if (w < 0 && errno == EINTR)
             continue;
         if (w <= 0)

@@ -2,6 +2,7 @@
 #include "QZ_PlatformFiles.h"
 #include "QZ_PlatformErrorTable.h"
 #include "QZ_PlatformUtf8.h"
+#include "QZ_PlatformWriteFault.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -98,7 +99,7 @@ int readFile(FileHandle handle, void* buffer, int count, int& bytesRead)
 
 int writeFile(FileHandle handle, const void* buffer, int count, int& bytesWritten)
 {
-    return transferAll(handle, static_cast<const char*>(buffer), count, bytesWritten, ::write);
+    return transferAll(handle, static_cast<const char*>(buffer), count, bytesWritten, writeAllowed);
 }
 
 int seekFile(FileHandle handle, std::int64_t offset, SeekOrigin origin, std::int64_t* newPosition)

@@ -134,6 +134,27 @@ int getPrivateTempFolder(char16_t* out, int capacity);
 int replaceFileContents(const char16_t* folder, const char16_t* name, const void* data, std::size_t size,
                         char16_t* pathOut = nullptr, int pathCapacity = 0);
 
+// --- whole files written safely (a temporary file beside the target, renamed over it) ----
+enum class WholeFileMode
+{
+    Replace,  // an existing file is replaced
+    NewOnly,  // an existing entry is never touched: fails with EEXIST
+};
+// Writes size bytes to a fresh temporary file in path's folder, checks every write, the
+// fsync and the close, and only then renames it to path; a symbolic link at path is followed,
+// so the file it points to is the one replaced. A new file gets mode 0644 less the umask, a
+// replaced one keeps its mode. On any failure the temporary file is removed and the entry at
+// path is left byte for byte as it was. Returns 0 or the errno of the failure; failedCall,
+// when given, names the system call that failed ("write", "fsync", "close", "rename", ...).
+int writeWholeFile(const char16_t* path, const void* data, std::size_t size, WholeFileMode mode,
+                   const char** failedCall = nullptr);
+
+// --- write fault (tests) ----------------------------------------------------------------------
+// Every write through this layer (writeFile, writeWholeFile and the copies) fails with err, as
+// a full disk would, once `bytes` more bytes have been written; the bytes before that land. A
+// negative count removes the fault. Process-wide.
+void setWriteFault(std::int64_t bytes, int err);
+
 // --- C runtime streams --------------------------------------------------------------------
 std::FILE* openStream(const char16_t* path, const char* mode);
 

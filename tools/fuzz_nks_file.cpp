@@ -1,6 +1,6 @@
 // libFuzzer harness for reading NKS preset files. An input that starts with "RIFF" is taken
 // as a whole .nksf file: opened through libgig's RIFF layer, read into an NKS_Data and, when
-// that succeeds, written back. Any other input's first byte picks what the rest is: a msgpack
+// that succeeds, written back to a file. Any other input's first byte picks what the rest is: a msgpack
 // payload of one chunk (sound info, controller pages, plug-in info), parsed and, when that
 // validates, written again and re-read, which must give the same bytes; or a preset text whose
 // meta block the NKS converter reads. Every exception the loaders catch is fine; a crash, a
@@ -15,6 +15,8 @@
 #include "NKS_File.h"
 #include "NKS_PresetConverter.h"
 #include "QZ_Exception.h"
+#include "QZ_PlatformFiles.h"
+#include "QZ_PlatformUtf8.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -46,19 +48,27 @@ struct MemoryFile
     }
 };
 
+// Where the rewrite goes: a real file, as the writer saves through a temporary file beside it
+// and renames it over the old one.
+std::string outputPath()
+{
+    char16_t folder[1024];
+    if (QZ_Platform::getPrivateTempFolder(folder, 1024) != 0)
+        std::abort();
+    return QZ_Platform::utf16ToUtf8(folder) + "/fuzz-nks-out.nksf";
+}
+
 void readFile(const std::uint8_t* data, std::size_t size)
 {
     static const MemoryFile input("nksf-in");
-    static const MemoryFile output("nksf-out");
+    static const std::string output = outputPath();
     input.replace(data, size);
     RIFF::File riff(input.path);
     NKS_Data nks;
     NKS_File file(&riff, &nks);
     file.read();
     nks.toString();
-    if (ftruncate(output.fd, 0) != 0)
-        std::abort();
-    file.write(output.path);
+    file.write(output);
 }
 
 std::string rewrite(MsgPackChunk& chunk, const std::string& payload)

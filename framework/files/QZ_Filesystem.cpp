@@ -2,6 +2,7 @@
 #include "QZ_Filesystem.h"
 
 #include "QZ_Assert.h"
+#include "QZ_FileSaver.h"
 
 #include <boost/make_shared.hpp>
 
@@ -125,6 +126,17 @@ std::string QZ_Filesystem::nativePath(path p)
     path relative;
     const Mount m = findMount(p, relative);
     return m.filesystem ? m.filesystem->nativePath(relative) : std::string();
+}
+
+bool QZ_Filesystem::save(path p, const void* data, std::size_t size)
+{
+    const std::string disk = nativePath(p);
+    if (disk.empty())
+    {
+        QZ_STD::trace("Error! %s not saved: no folder on disk holds it", p.c_str('/'));
+        return false;
+    }
+    return QZ_FileSaver::save(disk, data, size);
 }
 
 std::vector<path> QZ_Filesystem::list(path folder)

@@ -9,6 +9,7 @@
 #include "QZ_Directory.h"
 #include "QZ_DirectoryIterator.h"
 #include "QZ_File.h"
+#include "QZ_FileSaver.h"
 #include "QZ_Folders.h"
 #include "QZ_Graphic.h"
 #include "QZ_PreferencesView.h"
@@ -21,6 +22,7 @@
 #include "QZ_ViewControl.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -122,32 +124,32 @@ bool readQuoted(const std::string& line, const char* prefix, std::string* out)
     return true;
 }
 
-// A skin file written beside its final name and renamed over it when complete.
+// A skin file collected in memory and saved whole (QZ_FileSaver) when complete: a failed
+// write leaves the old file as it was.
 class SkinFileWriter
 {
 public:
-    explicit SkinFileWriter(std::string finalPath) : path(std::move(finalPath)), temporary(path + ".saving")
+    explicit SkinFileWriter(std::string finalPath) : path(std::move(finalPath))
     {
-        file = std::fopen(temporary.c_str(), "wb+");
+        file = ::open_memstream(&buffer, &size);
     }
     ~SkinFileWriter()
     {
         if (file)
-        {
             std::fclose(file);
-            std::remove(temporary.c_str());
-        }
+        std::free(buffer);
     }
+    SkinFileWriter(const SkinFileWriter&) = delete;
+    SkinFileWriter& operator=(const SkinFileWriter&) = delete;
     std::FILE* get() const { return file; }
     bool commit()
     {
         const bool written = std::ferror(file) == 0;
         const bool closed = std::fclose(file) == 0;
         file = nullptr;
-        if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0)
+        if (!written || !closed || !QZ_FileSaver::save(path, buffer, size))
         {
             QZ_STD::trace("couldn't write: '%s'", path.c_str());
-            std::remove(temporary.c_str());
             return false;
         }
         return true;
@@ -155,7 +157,8 @@ public:
 
 private:
     std::string path;
-    std::string temporary;
+    char* buffer = nullptr;
+    std::size_t size = 0;
     std::FILE* file = nullptr;
 };
 
@@ -593,11 +596,12 @@ void QZ_ViewMan::loadSetupFile(int index)
 void QZ_ViewMan::saveSetup()
 {
     const std::string defaultPath = getDefaultSetupPath();
-    auto open = [&defaultPath]() {
-        std::FILE* file = std::fopen(defaultPath.c_str(), "wb+");
-        if (!file)
-            QZ_STD::trace("couldn't write: '%s'", defaultPath.c_str());
-        return file;
+    // One line, saved whole: a failed write leaves the former default as it was.
+    auto save = [&defaultPath](const std::string& line) {
+        if (QZ_FileSaver::save(defaultPath, line.data(), line.size()))
+            return true;
+        QZ_STD::trace("couldn't write: '%s'", defaultPath.c_str());
+        return false;
     };
     if (currentTheme != 0)
     {
@@ -613,11 +617,8 @@ void QZ_ViewMan::saveSetup()
             if (entry->themeNumber == currentTheme)
                 break;
         }
-        std::FILE* file = open();
-        if (!file)
+        if (!save(std::string("THEME name='") + chosen->themeName + "'\n"))
             return;
-        std::fprintf(file, "THEME name='%s'\n", chosen->themeName);
-        std::fclose(file);
         QZ_STD::trace("new default theme: '%s'", chosen->themeName);
         setPreference("AllViews", "DefaultSkin", chosen->themeName, 0, 1, true);
         return;
@@ -634,11 +635,8 @@ void QZ_ViewMan::saveSetup()
     if (defaultPath == mainSetup)
         return;
     const char* fileName = getFileName(mainSetup);
-    std::FILE* file = open();
-    if (!file)
+    if (!save(std::string("INCLUDE filename='") + fileName + "'\n"))
         return;
-    std::fprintf(file, "INCLUDE filename='%s'\n", fileName);
-    std::fclose(file);
     QZ_STD::trace("new default: '%s'", fileName);
     for (QZ_ScriptEntry* entry = scriptEntries; entry; entry = entry->next)
         if (same(entry->path, fileName))

@@ -8,7 +8,7 @@
 #include "PresetListItem.h"
 #include "QZ_AudioMan.h"
 #include "QZ_Directory.h"
-#include "QZ_File.h"
+#include "QZ_FileSaver.h"
 #include "QZ_Folders.h"
 #include "QZ_PlatformFiles.h"
 #include "QZ_PresetName.h"
@@ -107,13 +107,12 @@ public:
             folderFailed = true;
             return std::string();
         }
-        // The same file name as the export makes, created here so that an existing preset is
-        // never written over.
+        // The same file name as the export makes: an existing preset is never written over
+        // (the export saves only a new file, so an empty one is never left behind either).
         char fileName[kFileNameSize];
         QZ_PresetName::toFileName(fileName, kFileNameSize, name);
         std::string entry = std::string(fileName) + ".nksf";
-        QZ_File file;
-        if (fileName[0] == '\0' || folder.createFile(QZ_String(entry.c_str()), file, false) != 0)
+        if (fileName[0] == '\0' || folder.exists(QZ_String(entry.c_str()), nullptr))
         {
             printCreateFailure();
             folderFailed = true;
@@ -219,13 +218,13 @@ bool QZ_View_PresetLists::savePreset(char* name, const char* module, bool noQues
     if (content == Content::Nks)
     {
         NksSaveHost nks(host, module, name);
-        NKS_PresetExport::exportPreset(nks, name);
+        const bool exported = NKS_PresetExport::exportPreset(nks, name);
         if (nks.folderFailed)
         {
             setPCoreValue("0Instnc", 0.0f);
             return false;
         }
-        saved = true;
+        saved = exported;
     }
     else
     {
@@ -240,20 +239,19 @@ bool QZ_View_PresetLists::savePreset(char* name, const char* module, bool noQues
         // A save with nothing to write leaves an existing file as it was.
         if (data && size > 0)
         {
-            QZ_File file;
-            if (directory->createFile(QZ_String(fileName), file, true) != 0)
+            // Whole or not at all: a failed save leaves no empty or partial preset, and an
+            // existing one as it was.
+            QZ_String full;
+            directory->getPath(full);
+            full.append(QZ_String(fileName));
+            if (!QZ_FileSaver::save(full, data, static_cast<std::size_t>(size)))
             {
                 printCreateFailure();
                 QZ_FREE(data);
                 setPCoreValue("0Instnc", 0.0f);
                 return false;
             }
-            int written = 0;
-            if (file.open(QZ_File::kModeWrite) != 0 || file.write(data, size, written) != 0 || written != size)
-                QZ_STD::traceString("Error! writing preset %s failed", fileName);
-            else
-                saved = true;
-            file.close();
+            saved = true;
         }
         else
             QZ_STD::trace("don't save anything for %s", extension);

@@ -8,7 +8,6 @@
 #include "QZ_MidiAssignNames.h"
 #include "QZ_ModuleRecord.h"
 #include "QZ_STD.h"
-#include "QZ_STD_LineReader.h"
 #include "QZ_STD_text.h"
 #include "QZ_Types.h"
 
@@ -16,6 +15,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace
 {
@@ -57,15 +57,21 @@ const char* modeName(int mode)
     return mode >= 0 && mode < 4 ? kMidiControllerModeNames[mode] : kMidiControllerModeNames[0];
 }
 
-// Writes one line and its line end; traces it and short writes.
-void writeLine(QZ_VirtualFile& file, char* line, int length)
+// The header line the writer puts first; the reader never keeps it as a hand line.
+constexpr const char* kHeaderLine = "// Global MidiCC Map";
+
+// Appends one line and its line end; traces it when asked.
+void appendLine(std::string& text, const char* line, int length, bool traceLine)
 {
-    line[length] = '\n';
-    const int written = file.write(line, length + 1);
-    line[length] = 0;
-    QZ_STD::trace("%s", line);
-    if (written < length + 1)
-        QZ_STD::trace("write bytes to midimap file failed a bit");
+    text.append(line, static_cast<std::size_t>(length > 0 ? length : 0));
+    text.push_back('\n');
+    if (traceLine)
+        QZ_STD::trace("%s", line);
+}
+
+bool inRange(int value, int low, int high)
+{
+    return value >= low && value <= high;
 }
 } // namespace
 
@@ -124,6 +130,10 @@ void MidiAssignMap::removeAt(int index)
 {
     for (int i = index; i + 1 < count; ++i)
         entries[i] = entries[i + 1];
+    // Kept lines stay before the entry that followed them.
+    for (KeptLine& line : kept)
+        if (line.before > index)
+            --line.before;
     --count;
     std::memset(&entries[count], 0, sizeof entries[count]);
 }
@@ -193,11 +203,22 @@ bool MidiAssignMap::parseAssignLine(const char* line, QZ_MidiAssign* entry, QZ_I
         return false;
     }
     QZ_STD::trace("Result: %d:%d=%s, %s, %d, %s, %s", channel, controller, parameter, type, value, mode, option);
+    // Numbers that do not fit their fields are refused: stored as bytes they would name
+    // another controller or page.
+    const char* outOfRange = !inRange(channel, 0, 16)      ? "channel"
+                             : !inRange(controller, 0, 127) ? "controller"
+                             : !inRange(value, 0, 255)      ? "page"
+                                                            : nullptr;
+    if (outOfRange)
+    {
+        QZ_STD::trace("Error! assignment line refused, %s out of range: %s", outOfRange, line);
+        return false;
+    }
 
     int paramIndex = -1;
     if (static_cast<signed char>(parameter[0]) <= ' ')
         QZ_STD::trace("Param starts non-ascii '%s'", parameter);
-    else if (static_cast<unsigned>(controller) <= 127)
+    else
     {
         int colon = -1;
         for (int i = 0; i < 8 && parameter[i] != 0; ++i)
@@ -239,13 +260,40 @@ bool MidiAssignMap::parseText(const char* text, MidiAssignMap* map, QZ_IParamete
 {
     boost::mutex::scoped_lock lock(map->mutex);
     map->count = 0;
+    map->kept.clear();
     int pageSlot = 0;
-    QZ_STD::LineReader reader;
-    reader.init(text);
-    char line[kMaxLineLength + 1];
-    while (reader.readLine(line, kMaxLineLength) > 0)
+    int lineNumber = 0;
+    int headerBlanks = 0; // empty lines after the header line that belong to it
+    const char* position = text ? text : "";
+    while (*position != 0)
     {
+        // The whole line is kept; the parsers see at most kMaxLineLength characters of it, up
+        // to a carriage return.
+        const char* end = std::strchr(position, '\n');
+        const std::size_t rawLength = end ? static_cast<std::size_t>(end - position) : std::strlen(position);
+        const std::string raw(position, rawLength);
+        position += rawLength + (end ? 1 : 0);
+        ++lineNumber;
+        char line[kMaxLineLength + 1];
+        QZ_STD::Strncpy(line, raw.c_str(), kMaxLineLength + 1);
+        if (char* carriage = std::strchr(line, '\r'))
+            *carriage = 0;
         QZ_STD::trace("\n%s", line);
+
+        // The writer's own header and the two empty lines after it.
+        if (std::strcmp(line, kHeaderLine) == 0)
+        {
+            headerBlanks = 2;
+            continue;
+        }
+        if (headerBlanks > 0 && line[0] == 0 && (raw.empty() || raw == "\r"))
+        {
+            --headerBlanks;
+            continue;
+        }
+        headerBlanks = 0;
+
+        bool taken = false;
         if (line[0] == 'P')
         {
             QZ_STD::trace("PAGE!");
@@ -254,34 +302,78 @@ bool MidiAssignMap::parseText(const char* text, MidiAssignMap* map, QZ_IParamete
             const int found = QZ_STD::SScanf(line, "Page%d:%s, %d, %d, %d, %d", &id, name, kFieldCapacity, &left,
                                              &right, &up, &down);
             if (found != 6)
-            {
                 QZ_STD::trace("%d results", found);
-                continue;
+            else if (!inRange(id, 0, 255) || !inRange(left, 0, 255) || !inRange(right, 0, 255) ||
+                     !inRange(up, 0, 255) || !inRange(down, 0, 255))
+                QZ_STD::trace("Error! page line refused, a page number out of range: %s", line);
+            else if (pageSlot >= kMaxPages - 1)
+                QZ_STD::trace("error: too many pages, page line kept as written: %s", line);
+            else
+            {
+                QZ_STD::trace("result: Page id %d, %s, %d, %d, %d, %d ", id, name, left, right, up, down);
+                QZ_MidiAssignPage& page = map->pages[pageSlot];
+                QZ_STD::Strncpy(page.name, name, sizeof page.name);
+                page.pageId = static_cast<std::uint8_t>(id);
+                page.left = static_cast<std::uint8_t>(left);
+                page.right = static_cast<std::uint8_t>(right);
+                page.up = static_cast<std::uint8_t>(up);
+                page.down = static_cast<std::uint8_t>(down);
+                map->numPages = ++pageSlot;
+                taken = true;
             }
-            QZ_STD::trace("result: Page id %d, %s, %d, %d, %d, %d ", id, name, left, right, up, down);
-            QZ_MidiAssignPage& page = map->pages[pageSlot];
-            QZ_STD::Strncpy(page.name, name, sizeof page.name);
-            page.pageId = static_cast<std::uint8_t>(id);
-            page.left = static_cast<std::uint8_t>(left);
-            page.right = static_cast<std::uint8_t>(right);
-            page.up = static_cast<std::uint8_t>(up);
-            page.down = static_cast<std::uint8_t>(down);
-            if (pageSlot < kMaxPages - 1)
-                ++pageSlot;
-            map->numPages = pageSlot;
-            continue;
         }
-        QZ_MidiAssign entry = {};
-        if (!parseAssignLine(line, &entry, provider))
-            continue;
-        if (map->count >= kMaxAssigns - 1)
+        else
         {
-            map->setNumberOfMIDIassigns(map->count + 1);
-            continue;
+            QZ_MidiAssign entry = {};
+            if (parseAssignLine(line, &entry, provider))
+            {
+                if (map->count >= kMaxAssigns - 1)
+                    map->setNumberOfMIDIassigns(map->count + 1);
+                else
+                {
+                    map->entries[map->count++] = entry;
+                    taken = true;
+                }
+            }
         }
-        map->entries[map->count++] = entry;
+        if (taken)
+            continue;
+        // Comments, empty lines and entries this build cannot use stay in the file.
+        if (line[0] != 0 && !(line[0] == '/' && line[1] == '/'))
+            QZ_STD::trace("midiassign line %d kept as written: %s", lineNumber, line);
+        map->kept.push_back(KeptLine{map->count, raw});
     }
     return true;
+}
+
+std::string MidiAssignMap::formatText(QZ_IParameterProvider* provider, bool traceLines)
+{
+    std::string text(header, static_cast<std::size_t>(headerLength));
+    char line[kMaxLineLength + 2];
+    if (numPages != 0 && traceLines)
+        QZ_STD::trace("// PAGE Layout\n\n");
+    for (int i = 0; i < numPages; ++i)
+    {
+        const QZ_MidiAssignPage& page = pages[i];
+        char name[sizeof page.name + 1];
+        QZ_STD::Strncpy(name, page.name, sizeof name);
+        appendLine(text, line,
+                   QZ_STD::snprintf(line, kMaxLineLength + 1, "Page%d:%s, %d, %d, %d, %d", page.pageId, name,
+                                    page.left, page.right, page.up, page.down),
+                   traceLines);
+    }
+    if (count != 0 && traceLines)
+        QZ_STD::trace("// Controller List\n\n");
+    std::size_t next = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        for (; next < kept.size() && kept[next].before <= i; ++next)
+            text.append(kept[next].text).push_back('\n');
+        appendLine(text, line, printAssign(line, kMaxLineLength + 1, &entries[i], provider), traceLines);
+    }
+    for (; next < kept.size(); ++next)
+        text.append(kept[next].text).push_back('\n');
+    return text;
 }
 
 void MidiAssignMap::buildHeader()
@@ -299,15 +391,38 @@ bool MidiAssignMap::readFile(QZ_Filesystem* filesystem, path file, MidiAssignMap
         QZ_STD::trace("No midiassign-file");
         return false;
     }
+    const bool exists = filesystem->exists(file);
     boost::shared_ptr<QZ_VirtualFile> handle = filesystem->open(file, QZ_Filesystem::kRead);
-    const char* content = handle->load() && handle->size() > 0 ? handle->getContentBuffer() : nullptr;
+    const bool loaded = handle->load();
+    const std::int64_t size = loaded ? handle->size() : 0;
+    const char* content = loaded && size > 0 ? handle->getContentBuffer() : nullptr;
     if (!content)
     {
         QZ_STD::trace("No midiassign-file");
+        // A file that is there but cannot be read is still the user's: never write over it.
+        if (exists && !loaded)
+        {
+            QZ_STD::trace("Error! %s can't be read: it is kept as it is, and assignments are not saved until it reads",
+                          file.c_str('/'));
+            map->fileBlocked = true;
+        }
+        return false;
+    }
+    if (static_cast<std::int64_t>(std::strlen(content)) != size)
+    {
+        QZ_STD::trace("Error! %s holds zero bytes, it is no assignment text: it is kept as it is, and assignments are "
+                      "not saved until it reads",
+                      file.c_str('/'));
+        map->fileBlocked = true;
         return false;
     }
     QZ_STD::trace("READING midiAssignFile");
-    return parseText(content, map, provider);
+    const bool parsed = parseText(content, map, provider);
+    boost::mutex::scoped_lock tableLock(map->mutex);
+    map->fileText = map->formatText(provider, false);
+    map->fileTextKnown = true;
+    map->fileBlocked = false;
+    return parsed;
 }
 
 bool MidiAssignMap::writeFile(QZ_Filesystem* filesystem, path file, MidiAssignMap* map, QZ_IParameterProvider* provider)
@@ -315,37 +430,35 @@ bool MidiAssignMap::writeFile(QZ_Filesystem* filesystem, path file, MidiAssignMa
     boost::mutex::scoped_lock lock(fileMutex());
     if (map->headerLength == 0)
         map->buildHeader();
-    boost::shared_ptr<QZ_VirtualFile> handle;
-    if (filesystem)
-        handle = filesystem->open(file, QZ_Filesystem::kWrite);
-    if (!handle || handle->hasError())
+    if (!filesystem)
     {
         QZ_STD::trace("Can't open midiAssignFile for writing");
         return false;
     }
-    QZ_STD::trace("WRITING midiAssignFile");
-    handle->write(map->header, map->headerLength);
-
-    char line[kMaxLineLength + 2];
+    if (map->fileBlocked)
+    {
+        QZ_STD::trace("Error! %s was not readable: assignments not saved, the file is kept as it is", file.c_str('/'));
+        return false;
+    }
+    std::string text;
     {
         // Entries are formatted under the table's mutex, so no torn entry reaches the file.
         boost::mutex::scoped_lock tableLock(map->mutex);
-        if (map->numPages != 0)
-            QZ_STD::trace("// PAGE Layout\n\n");
-        for (int i = 0; i < map->numPages; ++i)
-        {
-            const QZ_MidiAssignPage& page = map->pages[i];
-            char name[sizeof page.name + 1];
-            QZ_STD::Strncpy(name, page.name, sizeof name);
-            writeLine(*handle, line,
-                      QZ_STD::snprintf(line, kMaxLineLength + 1, "Page%d:%s, %d, %d, %d, %d", page.pageId, name,
-                                       page.left, page.right, page.up, page.down));
-        }
-        if (map->count != 0)
-            QZ_STD::trace("// Controller List\n\n");
-        for (int i = 0; i < map->count; ++i)
-            writeLine(*handle, line, printAssign(line, kMaxLineLength + 1, &map->entries[i], provider));
+        text = map->formatText(provider, true);
     }
+    if (map->fileTextKnown && text == map->fileText)
+    {
+        QZ_STD::trace("midiAssignFile unchanged, not written");
+        return true;
+    }
+    QZ_STD::trace("WRITING midiAssignFile");
+    if (!filesystem->save(file, text.data(), text.size()))
+    {
+        QZ_STD::trace("Can't write midiAssignFile: the old file is kept");
+        return false;
+    }
+    map->fileText = std::move(text);
+    map->fileTextKnown = true;
 
     boost::mutex::scoped_lock counterLock(counterMutex());
     ++writeCount;

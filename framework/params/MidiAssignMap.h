@@ -5,6 +5,11 @@
 // They meet in the file "/support/com.<vendor>.<product>.midiassign.txt"; every write raises
 // a process-wide write count that the audio side announces over InterCom.
 //
+// The file is the user's too: lines the reader cannot use (hand comments, entries for
+// parameters this build lacks, numbers out of range) are kept and written back in place, the
+// file is rewritten only when its content changes, and a file that could not be read is left
+// alone. Writes go through QZ_Filesystem::save, so a failed write leaves the old file whole.
+//
 // Threads: entries and count are guarded by the table's mutex; reads and writes of
 // assignment files by the process-wide file mutex (always taken before the table's). The
 // engine's controller lookups only try-lock it. Saving is never done on the audio thread: the
@@ -17,6 +22,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 class QZ_Filesystem;
 class QZ_IParameterProvider;
@@ -79,11 +86,18 @@ public:
     // One entry line as in the file (no line end), cut to capacity - 1 characters.
     static int printAssign(char* out, int capacity, const QZ_MidiAssign* entry, QZ_IParameterProvider* provider);
     // A line "channel:controller=module:parameter, type, page, mode, option"; false when it
-    // does not hold those 7 fields or names a parameter that does not exist.
+    // does not hold those 7 fields, names a parameter that does not exist, or holds a number
+    // out of range (channel 0..16, controller 0..127, page 0..255), which is traced.
     static bool parseAssignLine(const char* line, QZ_MidiAssign* entry, QZ_IParameterProvider* provider);
-    // Replaces the entries (and, when the text has page lines, the pages); under the mutex.
+    // Replaces the entries (and, when the text has page lines, the pages) and the kept lines;
+    // under the mutex.
     static bool parseText(const char* text, MidiAssignMap* map, QZ_IParameterProvider* provider);
+    // A file that exists but cannot be read as text (unreadable, or holding zero bytes) leaves
+    // the table as it was and blocks writeFile until a later read succeeds.
     static bool readFile(QZ_Filesystem* filesystem, path file, MidiAssignMap* map, QZ_IParameterProvider* provider);
+    // True when the file holds the table: written now, or already holding this content (then
+    // it is not touched and the write count stays). False, traced, when the write failed (the
+    // old file stays whole) or the file is blocked by a failed read.
     static bool writeFile(QZ_Filesystem* filesystem, path file, MidiAssignMap* map, QZ_IParameterProvider* provider);
     // "/support/com.<vendor>.<product>.midiassign.txt".
     static void getFilePath(path& out, const char* product, const char* vendor);
@@ -101,8 +115,17 @@ public:
     bool takeSaveRequest() { return savePending.exchange(false, std::memory_order_acq_rel); }
 
 private:
+    // A line of the file the reader did not take, written back before entry `before`.
+    struct KeptLine
+    {
+        int before;
+        std::string text;
+    };
+
     void buildHeader();
     void removeAt(int index);
+    // The file's text for the table as it is; under the table's mutex.
+    std::string formatText(QZ_IParameterProvider* provider, bool traceLines);
 
     boost::mutex mutex;
     QZ_MidiAssign* entries;
@@ -112,4 +135,9 @@ private:
     char header[128] = {};
     int headerLength = 0;
     std::atomic<bool> savePending{false};
+    std::vector<KeptLine> kept;     // under the table's mutex
+    // What the file holds as far as this table knows; under the file mutex.
+    std::string fileText;
+    bool fileTextKnown = false;
+    bool fileBlocked = false; // the file exists but could not be read
 };

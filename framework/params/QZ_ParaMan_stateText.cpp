@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 namespace
 {
@@ -217,31 +218,30 @@ void QZ_ParaMan::writeStateDump(const char* state, int size)
     const QZ_ProcessDescription* description = manager->getProcessDescription();
     char name[160];
     QZ_STD::snprintf(name, sizeof name, "/support/%s.%X.state.h", description->productName, description->pluginVersion);
-    boost::shared_ptr<QZ_VirtualFile> file;
-    if (filesystem)
-        file = filesystem->open(name, QZ_Filesystem::kWrite);
-    if (!file || file->hasError())
+    if (!filesystem)
     {
         QZ_STD::trace("can't do that file thing\n");
         return;
     }
     QZ_STD::trace("\n\nBINARY STATE\n\n");
-    file->fprint(128, "int initStateSize = %d;\n\n", size);
-    file->fprint(128, "char init_state[] = {\n");
+    std::string text;
     char line[32 * 5 + 2];
+    text.append(line, static_cast<std::size_t>(QZ_STD::snprintf(line, sizeof line, "int initStateSize = %d;\n\n", size)));
+    text.append("char init_state[] = {\n");
     int n = 0;
     for (int i = 0; i < size; ++i)
     {
         if (i % 32 == 0)
         {
-            file->write(line, n);
+            text.append(line, static_cast<std::size_t>(n));
             n = 0;
             line[n++] = '\n';
         }
         n += QZ_STD::snprintf(line + n, static_cast<int>(sizeof line) - n, "%d,", static_cast<int>(static_cast<signed char>(state[i])));
     }
-    file->write(line, n);
-    file->fprint(128, "\n};\n\n");
-    if (!file->flush())
+    text.append(line, static_cast<std::size_t>(n));
+    text.append("\n};\n\n");
+    // Whole or not at all: a failed write leaves the last dump as it was.
+    if (!filesystem->save(path(name), text.data(), text.size()))
         QZ_STD::trace("can't do that file thing\n");
 }

@@ -3,6 +3,7 @@
 
 #include "QZ_Directory.h"
 #include "QZ_File.h"
+#include "QZ_FileSaver.h"
 #include "QZ_Folders.h"
 #include "QZ_ProcessDescription.h"
 #include "QZ_STD.h"
@@ -18,6 +19,7 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <string>
 
 namespace
 {
@@ -45,10 +47,9 @@ int formatLine(char* line, const char* format, QZ_STD::ArgList args)
     return n;
 }
 
-void writeLine(QZ_File& file, const char* line, int length)
+void appendLine(std::string& text, const char* line, int length)
 {
-    int written = 0;
-    file.write(line, length, written);
+    text.append(line, static_cast<std::size_t>(length > 0 ? length : 0));
 }
 
 // A fixed field copied to a terminated text.
@@ -191,20 +192,17 @@ void QZ_Preferences::storePreferences(const char* fileName, const QZ_PreferenceE
 {
     boost::mutex::scoped_lock lock(fileMutex());
     QZ_Directory folder;
-    QZ_File file;
-    if (getFolder(folder, kFolderSupport, kSupportFolderOption, kMaker, description.productName) != 0 ||
-        folder.createFile(QZ_String(fileName), file, true) != 0)
+    if (getFolder(folder, kFolderSupport, kSupportFolderOption, kMaker, description.productName) != 0)
     {
         QZ_STD::trace("Can't store UI Preferences");
         return;
     }
-    if (file.open(QZ_File::kModeWrite) != 0)
-        return;
 
+    std::string text;
     char line[kLineCapacity];
     QZ_STD::ArgList args;
     args.pushPtr(author ? author : "");
-    writeLine(file, line, formatLine(line, "V_PROPERTY name='Author' id='0' value='%s", args));
+    appendLine(text, line, formatLine(line, "V_PROPERTY name='Author' id='0' value='%s", args));
     if (!firstEntry)
         QZ_STD::trace("myPrefRec == NULL");
     for (const QZ_PreferenceEntry* entry = firstEntry; entry; entry = entry->next)
@@ -218,10 +216,15 @@ void QZ_Preferences::storePreferences(const char* fileName, const QZ_PreferenceE
         entryArgs.pushPtr(section);
         entryArgs.pushPtr(key);
         entryArgs.pushPtr(value);
-        writeLine(file, line,
-                  formatLine(line, "V_PROPERTY name='Preference' id='%d' value='%s:%s:%s", entryArgs));
+        appendLine(text, line,
+                   formatLine(line, "V_PROPERTY name='Preference' id='%d' value='%s:%s:%s", entryArgs));
     }
-    file.close();
+    // The whole text or nothing: a failed write leaves the preferences as they were.
+    QZ_String path;
+    folder.getPath(path);
+    path.append(QZ_String(fileName));
+    if (!QZ_FileSaver::save(path, text.data(), text.size()))
+        QZ_STD::trace("Can't store UI Preferences");
 }
 
 void AudioPreferenceExtractor::setPreference(const char* /*section*/, const char* key, const char* value, int /*id*/,

@@ -1,8 +1,10 @@
 // A tag database: reading, parsing and its entries.
 #include "PresetTagger.h"
+
 #include "PresetFolder.h"
 #include "QZ_Directory.h"
 #include "QZ_File.h"
+#include "QZ_FileSaver.h"
 #include "QZ_STD.h"
 #include "QZ_STD_text.h"
 
@@ -16,7 +18,6 @@ int referenceCount = 0;
 // Tag files hold a few hundred names; anything this large is not one and is left alone.
 constexpr std::int64_t kMaxFileLength = 64 * 1024 * 1024;
 constexpr int kErrorNotEnoughMemory = 8;
-constexpr int kPaddingBlock = 16;
 
 char* copyText(const char* text)
 {
@@ -56,11 +57,6 @@ void deleteTree(PresetTagger::Node* key)
     }
 }
 
-bool writeAll(QZ_File& file, const char* bytes, int count)
-{
-    int written = 0;
-    return file.write(bytes, count, written) == 0 && written == count;
-}
 } // namespace
 
 PresetTagger* PresetTagger::getTagger(const char* owner, const char* tag, PresetFolder* rootFolder)
@@ -263,27 +259,16 @@ bool PresetTagger::hasEntry(const char* key, const char* entry) const
     return false;
 }
 
-std::int64_t PresetTagger::writeNode(const Node* node, QZ_File& target) const
+void PresetTagger::writeNode(const Node* node, std::string& target) const
 {
-    std::int64_t written = 0;
-    const auto writeLine = [&](const char* text) {
-        const int length = QZ_STD::Strlen(text);
-        if (!writeAll(target, text, length) || !writeAll(target, "\n", 1))
-            return false;
-        written += length + 1;
-        return true;
-    };
     for (const Node* k = node; k; k = k->next)
     {
         if (!k->firstChild)
             continue;
-        if (!writeLine(k->text))
-            return -1;
+        target.append(k->text).push_back('\n');
         for (const Node* e = k->firstChild; e; e = e->next)
-            if (!writeLine(e->text))
-                return -1;
+            target.append(e->text).push_back('\n');
     }
-    return written;
 }
 
 void PresetTagger::writeBack()
@@ -292,33 +277,29 @@ void PresetTagger::writeBack()
     getFileName(name, int(sizeof name));
     if (tree && directory)
     {
-        if (!existed)
+        if (!existed && !dirty)
         {
             QZ_STD::trace("creating tag file");
             if (const int code = directory->createFile(QZ_String(name), *file, false); code != 0)
-            {
                 QZ_STD::trace("PresetTagger couldn't create file e: %d", code);
-                dirty = false;
-            }
+            return;
         }
         if (!dirty)
             return;
-        if (const int code = file->open(QZ_File::kModeWrite); code != 0)
-        {
-            QZ_STD::trace("PresetTagger couldn't write to file e: %d", code);
-            return;
-        }
-        std::int64_t length = writeNode(tree, *file);
-        // A shorter text leaves the old length: zeros end it for every reader.
-        static const char zeros[kPaddingBlock] = {};
-        while (length >= 0 && length < fileLength)
-        {
-            const int block = int(fileLength - length < kPaddingBlock ? fileLength - length : kPaddingBlock);
-            if (!writeAll(*file, zeros, block))
-                break;
-            length += block;
-        }
-        file->close();
+        if (!existed)
+            QZ_STD::trace("creating tag file");
+        std::string text;
+        writeNode(tree, text);
+        // A shorter text keeps the old length, ended by zeros, as the file has always been.
+        if (static_cast<std::int64_t>(text.size()) < fileLength)
+            text.append(static_cast<std::size_t>(fileLength) - text.size(), '\0');
+        QZ_String path;
+        directory->getPath(path);
+        path.append(QZ_String(name));
+        // A new file never replaces one that appeared since the tagger read the folder.
+        if (!QZ_FileSaver::save(path, text.data(), text.size(),
+                                existed ? QZ_FileSaver::Existing::Replace : QZ_FileSaver::Existing::Keep))
+            QZ_STD::trace("PresetTagger couldn't write the tag file: it stays as it was");
     }
     else if (!tree && existed && directory)
     {

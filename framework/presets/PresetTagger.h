@@ -1,6 +1,7 @@
 // One tag database of a preset library ("Favourites.db.txt" or "Junk.db.txt" in the library's
 // root folder), held in memory as folder keys with the file names tagged in each folder.
-// The file is read once at construction and written back when the tagger is destroyed.
+// The file is read once at construction and written back, whole or not at all (through
+// QZ_FileSaver), when the tagger is destroyed.
 // Taggers are shared: every tagger of the process hangs in one chain, looked up by owner
 // and tag, and one reference count for the whole chain decides when all of them go (and
 // write their files). The preset lists take and release the references.
@@ -8,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class PresetFolder;
 class QZ_Directory;
@@ -48,9 +50,8 @@ public:
     bool removeEntry(const char* key, const char* entry);
     // Whether the key holds the entry; both compared exactly.
     bool hasEntry(const char* key, const char* entry) const;
-    // Writes the keys from node on: each key with entries as a line, then its entries.
-    // Returns the number of bytes written, or -1 when a write failed.
-    std::int64_t writeNode(const Node* node, QZ_File& target) const;
+    // Appends the keys from node on: each key with entries as a line, then its entries.
+    void writeNode(const Node* node, std::string& target) const;
 
     const char* getOwner() const { return owner; }
     const char* getTag() const { return tag; }

@@ -1,6 +1,7 @@
 // Skin set-ups: themes, loading scripts, the fallback skin, the default-skin file and writing skins.
 #include "SkinSetupFixture.h"
 #include "TestSupport.h"
+#include "WriteFault.h"
 #include "QZ_Colour.h"
 #include "QZ_ViewControl.h"
 #include "QZ_ViewMan.h"
@@ -11,6 +12,7 @@
 #include <boost/test/unit_test.hpp>
 
 #include <filesystem>
+#include <set>
 #include <string>
 
 using SkinSetup::Editor;
@@ -470,18 +472,39 @@ BOOST_AUTO_TEST_CASE(writeSkin_afterTheDefaultSetupFileGoesToTheSkinItNames)
     BOOST_TEST(editor.read("Alt.txt").find("name='AltKnob'") != std::string::npos);
 }
 
-BOOST_AUTO_TEST_CASE(writeSkin_thatCannotWriteKeepsTheOldFile)
+BOOST_DATA_TEST_CASE(writeSkin_failingMidway_keepsTheOldFile, boost::unit_test::data::make({0, 1, 100}), bytes)
 {
     Editor editor("Zq", true);
     editor.write("EditorSetup.txt", "");
     editor.write("Zq.txt", kMainSkin);
     editor.open();
-    // A folder where the temporary file would go makes the write fail.
-    std::filesystem::create_directories(editor.folder / "Zq.txt.saving" / "busy");
     TraceCapture capture;
-    editor.viewMan->writeSkin();
-    BOOST_TEST(capture.contains("Contact us - I'll have our support team assigned to you"));
+    {
+        WriteFault full(bytes);
+        editor.viewMan->writeSkin();
+    }
+    BOOST_TEST(capture.contains("Zq.txt not saved: write failed: No space left on device"), capture.text());
+    BOOST_TEST(capture.contains("couldn't write: '"));
     BOOST_TEST(editor.read("Zq.txt") == kMainSkin);
+    BOOST_TEST(folderNames(editor.folder.string(), "Zq.txt") == std::set<std::string>{"Zq.txt"});
+}
+
+BOOST_DATA_TEST_CASE(saveSetup_failingMidway_keepsTheFormerDefault, boost::unit_test::data::make({0, 9}), bytes)
+{
+    Editor editor;
+    editor.write("Zq.txt", kMainSkin + "ALTERNATIVE filename='Alt.txt' name='Alternative'\n");
+    editor.write("Alt.txt", "CONTROL type='Knob' name='AltKnob' bounds='5 6 28 28' parent='root'\n");
+    editor.open();
+    editor.viewMan->loadSetupFile(0);
+    editor.write("Zqdefault.txt", "INCLUDE filename='Former.txt'\n");
+    TraceCapture capture;
+    {
+        WriteFault full(bytes);
+        editor.viewMan->saveSetup();
+    }
+    BOOST_TEST(editor.read("Zqdefault.txt") == "INCLUDE filename='Former.txt'\n");
+    BOOST_TEST(capture.contains("Zqdefault.txt not saved: write failed: No space left on device"), capture.text());
+    BOOST_TEST(!capture.contains("new default: 'Alt.txt'"));
 }
 
 BOOST_AUTO_TEST_CASE(writeSkinAs_writesAStripThatLoadsUnderAnotherPane)

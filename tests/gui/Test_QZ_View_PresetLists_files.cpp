@@ -11,12 +11,14 @@
 #include "QZ_View_Interface.h"
 #include "StdoutCapture.h"
 #include "TraceCapture.h"
+#include "WriteFault.h"
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 
 namespace bdata = boost::unit_test::data;
@@ -411,6 +413,116 @@ BOOST_AUTO_TEST_CASE(theInterfacesPresetOperationsSaveAndStepThroughItsLists)
         BOOST_TEST(view.doesPresetExist("A", "zqp", nullptr) != nullptr);
     }
     BOOST_TEST(PresetTagger::getReferenceCount() == 0);
+}
+
+BOOST_AUTO_TEST_SUITE_END()
+
+// A save onto a full disk, through the view interface the editor's Save calls: the save fails as
+// before, and leaves neither an empty or partial preset nor a temporary file, and an existing
+// preset of that name byte for byte.
+BOOST_AUTO_TEST_SUITE(View_PresetLists_fullDisk)
+
+struct FullDiskRow
+{
+    const char* what;
+    const char* existing; // the preset's content before the save; null: no such preset
+    std::int64_t bytes;   // the disk takes this many more bytes
+};
+std::ostream& operator<<(std::ostream& out, const FullDiskRow& row)
+{
+    return out << row.what << " after " << row.bytes << " bytes";
+}
+const FullDiskRow kFullDiskRows[] = {
+    {"a new preset", nullptr, 0},
+    {"a new preset", nullptr, 5},
+    {"a new preset", nullptr, static_cast<std::int64_t>(kState.size()) - 1},
+    {"over a preset of the user's", "the user's sound", 0},
+    {"over a preset of the user's", "the user's sound", 7},
+};
+
+BOOST_DATA_TEST_CASE(savePreset_failingMidway_leavesNoEmptyPreset_andTheOldOneWhole,
+                     boost::unit_test::data::make(kFullDiskRows), row)
+{
+    PresetRig rig;
+    if (row.existing)
+        rig.file("Full.zqp", row.existing);
+    TraceCapture trace;
+    StdoutCapture out;
+    StateInterface view;
+    view.addPresetLocation("Presets", 0);
+    BOOST_REQUIRE(view.getPresetRootFolder(nullptr));
+    char name[] = "Full";
+    {
+        WriteFault full(row.bytes);
+        BOOST_TEST(!view.savePreset(name, nullptr, true, false));
+    }
+    if (row.existing)
+    {
+        BOOST_TEST(PresetRig::read(rig.presets() + "Full.zqp") == row.existing);
+        BOOST_TEST(folderNames(rig.presets(), "Full") == std::set<std::string>{"Full.zqp"});
+    }
+    else
+        BOOST_TEST(folderNames(rig.presets(), "Full").empty());
+    BOOST_TEST(trace.contains(rig.presets() + "Full.zqp not saved: write failed: No space left on device"), trace.text());
+    // Once there is room the same save goes through.
+    BOOST_TEST(view.savePreset(name, nullptr, true, false));
+    BOOST_TEST(PresetRig::read(rig.presets() + "Full.zqp") == kState);
+}
+
+struct FormatRow
+{
+    const char* what;
+    int format;
+    const char* extension;
+    bool nks;
+};
+std::ostream& operator<<(std::ostream& out, const FormatRow& row)
+{
+    return out << row.what;
+}
+const FormatRow kFormatRows[] = {
+    {"program file", 0, "fxp", false},
+    {"NKS preset", 3, "nksf", true},
+};
+
+BOOST_DATA_TEST_CASE(savePreset_ofEachFormat_onAFullDisk_leavesNoFile, boost::unit_test::data::make(kFormatRows), row)
+{
+    PresetRig rig;
+    rig.lists->addPresetLocation(nullptr, 0);
+    const std::string folder = row.nks ? PresetRig::nksFolder() : rig.presets();
+    rig.host.saveFormat = row.format;
+    TraceCapture trace;
+    StdoutCapture out;
+    char name[] = "Deep";
+    {
+        WriteFault full(3);
+        BOOST_TEST(!rig.lists->savePreset(name, nullptr, true, false));
+    }
+    BOOST_TEST(folderNames(folder, "Deep").empty());
+    BOOST_TEST(trace.contains(folder + "Deep." + row.extension + " not saved: write failed: No space left on device"),
+               trace.text());
+    BOOST_TEST(rig.host.number("0Instnc") == 0.0f);
+}
+
+BOOST_AUTO_TEST_CASE(savePreset_onARealFullDisk_leavesNoEmptyPreset)
+{
+    PresetRig rig;
+    SmallDisk disk(rig.presets(), "64k");
+    if (!disk.ok())
+    {
+        BOOST_TEST_MESSAGE("skipped: no tmpfs can be mounted here (needs root with CAP_SYS_ADMIN)");
+        return;
+    }
+    BOOST_TEST_REQUIRE(disk.fill());
+    TraceCapture trace;
+    StdoutCapture out;
+    StateInterface view;
+    view.addPresetLocation("Presets", 0);
+    BOOST_REQUIRE(view.getPresetRootFolder(nullptr));
+    char name[] = "Full";
+    BOOST_TEST(!view.savePreset(name, nullptr, true, false));
+    BOOST_TEST(folderNames(rig.presets(), "Full").empty());
+    BOOST_TEST(trace.contains(rig.presets() + "Full.zqp not saved"), trace.text());
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -152,16 +152,16 @@ BOOST_AUTO_TEST_CASE(invalidInfo_failsOnTheMissingName)
     BOOST_TEST(fs::is_empty(view.folder));
 }
 
-BOOST_AUTO_TEST_CASE(unwritableFolder_reportsTheRiffError)
+BOOST_AUTO_TEST_CASE(unwritableFolder_reportsWhyNothingWasSaved)
 {
     TraceCapture trace;
     FakeViewInterface view;
     view.folder /= "missing/deeper";
     std::string error;
     BOOST_TEST(!NKS_PresetExport::exportPreset(view, "Lost", &error));
-    BOOST_TEST(trace.contains("Error while trying to write nks file!\n"));
-    BOOST_TEST(trace.contains("RIFF::Exception: "));
-    BOOST_TEST(!error.empty());
+    BOOST_TEST(trace.contains("Lost.nksf not saved: open failed: No such file or directory"), trace.text());
+    BOOST_TEST(trace.contains("Error while trying to write nks file! NKS file not saved: "));
+    BOOST_TEST(error.find("NKS file not saved: ") == 0u, error);
 }
 
 BOOST_AUTO_TEST_CASE(unavailableFolder_writesNothing)

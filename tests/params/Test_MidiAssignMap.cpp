@@ -29,7 +29,7 @@ const ParseRow kParseRows[] = {
     {"1:7=none, normal, 0, Continuous7bit, No", true, 1, 7, -1, 1, 0, 2, 0},
     {"0:74=Osc:Cut, fine, 3, Encoder64, Yes //Oscillator:Cut", true, 0, 74, 0, 3, 3, 1, 1},
     {"2:20=Osc:Wave, pageUp, 0, Continuous14bit, No", true, 2, 20, 1, 13, 0, 3, 0},
-    {"1:200=Osc:Cut, normal, 0, Continuous7bit, No", true, 1, 200 & 0xFF, -1, 1, 0, 2, 0},
+    {"1:200=Osc:Cut, normal, 0, Continuous7bit, No", false, 0, 0, 0, 0, 0, 0, 0},
     {"1:7=Osc:Nope, normal, 0, Continuous7bit, No", false, 0, 0, 0, 0, 0, 0, 0},
     {"1:7=none, normal, 0, Continuous7bit", false, 0, 0, 0, 0, 0, 0, 0},
 };
@@ -80,7 +80,11 @@ BOOST_AUTO_TEST_CASE(emptyTable_writesOnlyTheHeader_andReadsBackEmpty)
     BOOST_TEST(setup.support.read(setup.assignFileName()) == "// Global MidiCC Map\n\n\n");
     BOOST_TEST(MidiAssignMap::readFile(setup.support.root.get(), file, &setup.map(), setup.engine.man.getParameterProvider()));
     BOOST_TEST(setup.map().getNumberOfMIDIassigns() == 0);
-    BOOST_TEST(trace.contains("Error: was not able to parse line: // Global MidiCC Map"));
+    // The header is the writer's own: read back, it is not kept as a hand line.
+    setup.map().addAssign({1, 7, -1, 1, 0, 2, 1, 0, 0});
+    BOOST_TEST(MidiAssignMap::writeFile(setup.support.root.get(), file, &setup.map(), setup.engine.man.getParameterProvider()));
+    BOOST_TEST(setup.support.read(setup.assignFileName()) ==
+               "// Global MidiCC Map\n\n\n1:7=none, normal, 0, Continuous7bit, No //no parameter\n");
 }
 
 BOOST_AUTO_TEST_CASE(pagesAndEntries_surviveASaveAndReload)

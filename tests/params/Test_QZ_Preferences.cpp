@@ -6,12 +6,14 @@
 #include "QZ_STD_text.h"
 #include "SmartEnum.h"
 #include "TraceCapture.h"
+#include "WriteFault.h"
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
 #include <cstdio>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -227,6 +229,55 @@ BOOST_AUTO_TEST_CASE(loadDefaults_withoutAnyFileLeavesTheStorageUntouched)
     QZ_Preferences::loadDefaults(files.description, &storage);
     BOOST_TEST(storage.stored.empty());
     BOOST_TEST(!files.exists("Preferences"));
+}
+
+BOOST_AUTO_TEST_SUITE_END()
+
+BOOST_AUTO_TEST_SUITE(preferencesOnAFullDisk)
+
+BOOST_DATA_TEST_CASE(storePreferences_failingMidway_leavesTheOldFileWhole,
+                     boost::unit_test::data::make({0, 1, 50, 120}), bytes)
+{
+    TraceCapture trace;
+    PreferenceFiles files("PrefFull");
+    const std::string old = "V_PROPERTY name='Author' id='0' value='Old'\n"
+                            "V_PROPERTY name='Preference' id='0' value='AudioPrefs:SmoothMidiCtrls:OFF'\n";
+    files.write("Preferences", old);
+    char name[512];
+    QZ_Preferences::getPreferencesFileName(name, sizeof name, files.description);
+    QZ_PreferenceEntry second{"AllViews", "KeyControl", "YES", 3, nullptr};
+    QZ_PreferenceEntry first{"AudioPrefs", "SmoothMidiCtrls", "SMOOTH", 0, &second};
+    {
+        WriteFault full(bytes);
+        QZ_Preferences::storePreferences(name, &first, files.description, "Me");
+    }
+    BOOST_TEST(files.read("Preferences") == old);
+    BOOST_TEST(folderNames(files.support, "PrefFull") == std::set<std::string>{name});
+    BOOST_TEST(trace.contains(files.file("Preferences") + " not saved: write failed: No space left on device"),
+               trace.text());
+    BOOST_TEST(trace.contains("Can't store UI Preferences"));
+}
+
+BOOST_AUTO_TEST_CASE(storePreferences_onAFullDisk_leavesTheOldFileWhole)
+{
+    TraceCapture trace;
+    PreferenceFiles files("PrefDisk");
+    SmallDisk disk(files.support, "64k");
+    if (!disk.ok())
+    {
+        BOOST_TEST_MESSAGE("skipped: no tmpfs can be mounted here (needs root with CAP_SYS_ADMIN)");
+        return;
+    }
+    const std::string old = "V_PROPERTY name='Author' id='0' value='Old'\n";
+    files.write("Preferences", old);
+    BOOST_TEST_REQUIRE(disk.fill());
+    char name[512];
+    QZ_Preferences::getPreferencesFileName(name, sizeof name, files.description);
+    QZ_PreferenceEntry entry{"AllViews", "KeyControl", "YES", 3, nullptr};
+    QZ_Preferences::storePreferences(name, &entry, files.description, std::string(200, 'M').c_str());
+    BOOST_TEST(files.read("Preferences") == old);
+    BOOST_TEST(folderNames(files.support) == (std::set<std::string>{"filler", name}));
+    BOOST_TEST(trace.contains("not saved"), trace.text());
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -4,6 +4,7 @@
 #include "PresetTagger.h"
 #include "PresetTestTree.h"
 #include "TestSupport.h"
+#include "WriteFault.h"
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
@@ -228,7 +229,8 @@ BOOST_AUTO_TEST_CASE(unreadableTagFile_isNeverOverwritten)
         library.tagger->addEntry("/", "Bass.zqp", true);
     }
     BOOST_TEST(trace.contains("PresetTagger e: 2"));
-    BOOST_TEST(trace.contains("PresetTagger couldn't create file e: 5"));
+    BOOST_TEST(trace.contains("Junk.db.txt not saved: open failed: File exists"), trace.text());
+    BOOST_TEST(trace.contains("PresetTagger couldn't write the tag file: it stays as it was"));
     BOOST_TEST(PresetTest::fs::is_directory(tree.root / "Junk.db.txt"));
 }
 
@@ -293,6 +295,42 @@ BOOST_AUTO_TEST_CASE(releaseOfAnEmptyChain_isTraced)
     PresetTagger::release();
     BOOST_TEST(trace.contains("deleting non-exitent taglist"));
     BOOST_TEST(PresetTagger::getReferenceCount() == 0);
+}
+
+struct TagFileRow
+{
+    const char* what;
+    const char* existing; // null: no tag file yet
+    std::int64_t bytes;   // the disk takes this many more bytes
+};
+std::ostream& operator<<(std::ostream& out, const TagFileRow& row)
+{
+    return out << row.what << " after " << row.bytes << " bytes";
+}
+const TagFileRow kTagFileRows[] = {
+    {"a new tag file", nullptr, 0},
+    {"a new tag file", nullptr, 4},
+    {"the user's tag file", "/\nLead.zqp\nPad.zqp\n", 0},
+    {"the user's tag file", "/\nLead.zqp\nPad.zqp\n", 9},
+};
+
+BOOST_DATA_TEST_CASE(aWriteBackFailingMidway_leavesTheOldTagFileWhole, boost::unit_test::data::make(kTagFileRows), row)
+{
+    LibraryTree tree;
+    if (row.existing)
+        tree.file("Junk.db.txt", row.existing);
+    TraceCapture trace;
+    {
+        TaggerOnLibrary library(tree);
+        library.tagger->addEntry("/", "Bass.zqp", true);
+        WriteFault full(row.bytes);
+        library.releaseIfHeld();
+    }
+    if (row.existing)
+        BOOST_TEST(tree.read("Junk.db.txt") == row.existing);
+    BOOST_TEST(folderNames(tree.path(), "Junk").size() == (row.existing ? 1u : 0u));
+    BOOST_TEST(trace.contains("Junk.db.txt not saved: write failed: No space left on device"), trace.text());
+    BOOST_TEST(trace.contains("PresetTagger couldn't write the tag file: it stays as it was"));
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -2,9 +2,15 @@
 #include "NKS_File.h"
 
 #include "QZ_Exception.h"
+#include "QZ_FileSaver.h"
+#include "QZ_PlatformFiles.h"
+#include "QZ_PlatformUtf8.h"
 
 #include <climits>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace
@@ -117,7 +123,7 @@ void NKS_File::read()
     }
 }
 
-void NKS_File::write(std::string path)
+void NKS_File::write(std::string path, QZ_FileSaver::Existing existing)
 {
     for (int slot = 0; slot < 4; ++slot)
     {
@@ -147,5 +153,38 @@ void NKS_File::write(std::string path)
         if (!payload.empty())
             std::memcpy(body + kVersionSize, payload.data(), payload.size());
     }
-    riff->Save(path);
+    saveWhole(path, existing);
+}
+
+void NKS_File::saveWhole(const std::string& path, QZ_FileSaver::Existing existing)
+{
+    // The RIFF layer writes only to a file of its own, unchecked: it writes into a private
+    // temporary file, which must then hold the whole RIFF its header announces, and only those
+    // bytes go to path, through the file saver.
+    char16_t folder[1024];
+    if (QZ_Platform::getPrivateTempFolder(folder, 1024) != 0)
+        throw FormatException("NKS file not saved: no temporary folder");
+    const std::size_t slash = path.rfind('/');
+    const std::string temporary =
+        QZ_Platform::utf16ToUtf8(folder) + "/." + path.substr(slash == std::string::npos ? 0 : slash + 1) + ".riff";
+    std::string bytes;
+    try
+    {
+        riff->Save(temporary);
+        std::ifstream in(temporary, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    catch (...)
+    {
+        std::remove(temporary.c_str());
+        throw;
+    }
+    std::remove(temporary.c_str());
+    const auto byte = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i])); };
+    if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 ||
+        (byte(4) | byte(5) << 8 | byte(6) << 16 | byte(7) << 24) + 8ull != bytes.size())
+        throw FormatException("NKS file not saved: the RIFF layer wrote " + std::to_string(bytes.size()) +
+                              " bytes that do not make the whole file");
+    if (!QZ_FileSaver::save(path, bytes.data(), bytes.size(), existing))
+        throw FormatException("NKS file not saved: " + path);
 }

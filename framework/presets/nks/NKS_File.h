@@ -9,6 +9,7 @@
 #pragma once
 
 #include "NKS_Data.h"
+#include "QZ_FileSaver.h"
 
 #include <RIFF.h>
 
@@ -36,8 +37,9 @@ public:
 
     // Fills the data from the container; chunks handled before a failure stay filled.
     void read();
-    // Writes the data into the container's chunks and saves the container to path.
-    void write(std::string path);
+    // Writes the data into the container's chunks and saves the container to path, whole or
+    // not at all (a FormatException says why); Keep never writes over an existing file.
+    void write(std::string path, QZ_FileSaver::Existing existing = QZ_FileSaver::Existing::Replace);
 
     // Reads the NKS file at diskPath and returns its plug-in state bytes (the PCHK payload);
     // the audio manager's reader for ".nksf" presets. RIFF errors come back as QZ_Exception.
@@ -50,6 +52,7 @@ public:
 
 private:
     RIFF::Chunk* findChunk(int slot) const;
+    void saveWhole(const std::string& path, QZ_FileSaver::Existing existing);
 
     RIFF::File* riff;
     NKS_Data* data;

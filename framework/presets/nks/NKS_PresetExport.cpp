@@ -69,7 +69,8 @@ bool write(NKS_ExportHost& host, const char* presetName, std::string* error)
         return fail(error, "The NKS preset folder is not available.");
     const std::string path = folder + fileName + ".nksf";
     QZ_STD::traceString("saving nks preset %s", path.c_str());
-    file.write(path);
+    // A preset of the user's that has this name is never written over.
+    file.write(path, QZ_FileSaver::Existing::Keep);
     return true;
 }
 } // namespace
