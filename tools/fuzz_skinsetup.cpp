@@ -8,7 +8,8 @@
 //
 // Built only on request, with clang (see fuzz_skinscript.cpp for the flags):
 //   cmake --build build-fuzz --target zq_fuzz_skinsetup
-//   build-fuzz/tools/zq_fuzz_skinsetup -timeout=10 -max_len=8192 corpus/
+//   build-fuzz/tools/zq_fuzz_skinsetup -timeout=10 -max_len=8192 corpus/ tools/corpus/skinsetup
+// tools/corpus/skinsetup keeps the inputs that once failed; the fuzz build's ctest replays them.
 #include "SkinSetupFixture.h"
 #include "QZ_Platform.h"
 #include "ViewTypes.h"

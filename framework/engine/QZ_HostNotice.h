@@ -13,4 +13,8 @@ enum QZ_HostNotice : int
     kHostControllerMapChanged = 5,   // value 0: the NKS controller assignments changed
     kHostKeyStatesChanged = 7,       // value 0: keys went down or up (NKS hosts)
     kHostMidiAssignmentsChanged = 8, // value 0; sent also before initialisation
+    // Sent by a render callback that reaches its adapter only through the manager (AAX),
+    // holding the engine on the audio thread: before the block, and after it.
+    kHostBlockStarts = 9, // value 0: values handed over from other threads go in now
+    kHostBlockEnded = 10, // value 0: the engine's values may be published now
 };

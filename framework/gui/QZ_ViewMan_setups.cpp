@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -648,6 +649,29 @@ void QZ_ViewMan::saveSetup()
 
 // --- the skin root --------------------------------------------------------------------------------------
 
+namespace
+{
+// Controls deleted with their tree are not disposed, so their destructors tell nobody: every
+// control of the tree says it goes (message 31) while it is still whole, and buttons, displays
+// and selectors outside the tree drop the panes they point at. Walks with a stack, as deep
+// sibling chains would overflow a recursion; the root's own siblings stay.
+void announceTreeGoing(QZ_ViewControl* tree)
+{
+    std::vector<QZ_Tree*> pending{tree};
+    while (!pending.empty())
+    {
+        QZ_Tree* node = pending.back();
+        pending.pop_back();
+        if (node != tree && node->getNext())
+            pending.push_back(node->getNext());
+        if (node->getFirstChild())
+            pending.push_back(node->getFirstChild());
+        if (auto* control = dynamic_cast<QZ_ViewControl*>(node))
+            control->sendMessage(0, 31, 0, nullptr);
+    }
+}
+} // namespace
+
 QZ_ViewControl* QZ_ViewMan::createSkinRoot(const QZ_Rect& bounds)
 {
     return new QZ_RootView(this, bounds);
@@ -662,6 +686,7 @@ void QZ_ViewMan::resetEditRoot()
     {
         QZ_ViewControl* old = editRoot;
         old->unlink();
+        announceTreeGoing(old);
         delete old;
         editRoot = nullptr;
     }

@@ -5,10 +5,13 @@
 #include "QZ_AudioMan.h"
 #include "QZ_DenormalGuard.h"
 #include "QZ_Guarded.h"
+#include "QZ_HostNotice.h"
 #include "QZ_PluginDefinitions.h"
 #include "QZ_ProcessState.h"
 #include "QZ_STD.h"
 #include "QZ_ThreadCheck.h"
+
+#include <boost/thread/recursive_mutex.hpp>
 
 #include <array>
 #include <cstring>
@@ -210,6 +213,11 @@ void renderInstance(const QZ_AAX_AlgorithmContext& context, int channels)
         silence(context, channels);
         return;
     }
+    // The audio thread never waits: while a host thread loads a state the block is silence
+    // (the manager skips it) and the values handed over wait for the next one.
+    boost::unique_lock<boost::recursive_mutex> engine(man->getProcessLock(), boost::try_to_lock);
+    if (engine.owns_lock())
+        man->notifyHost(kHostBlockStarts, 0);
     // MIDI thru, and into the engine, also while bypassed.
     if (AAX_CMidiStream* stream = context.midiIn ? context.midiIn->GetNodeBuffer() : nullptr)
     {
@@ -261,6 +269,8 @@ void renderInstance(const QZ_AAX_AlgorithmContext& context, int channels)
         man->feedBypassDelay();
         man->process();
     }
+    if (engine.owns_lock())
+        man->notifyHost(kHostBlockEnded, 0);
 }
 
 void renderBatch(void* const* first, void* const* last, int channels)

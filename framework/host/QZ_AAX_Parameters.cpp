@@ -14,6 +14,8 @@
 #include "QZ_ThreadCheck.h"
 #include "QZ_Types.h"
 
+#include <boost/thread/recursive_mutex.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -142,6 +144,8 @@ AAX_Result QZ_AAX_Parameters::EffectInit()
         }
 
         guiChanges.resize(audioMan->getNumParameters(false));
+        hostChanges.resize(audioMan->getNumParameters(false));
+        handedValues.resize(audioMan->getNumParameters(false));
 
         QZ_STD::trace("adding sampleDelays");
         for (sampleDelay*& line : delayLines)
@@ -193,17 +197,23 @@ AAX_Result QZ_AAX_Parameters::UpdateParameterNormalizedValue(const char* id, dou
         if (!parameter)
             return kAAX_InvalidParameterID;
         parameter->SetNormalizedValue(value);
+        followEngineChanges();
         if (std::strcmp(id, masterBypassID) == 0)
             bypassPending.store(true);
         else if (audioMan)
         {
             int index = -1;
-            if (QZ_STD::parseHex(id, &index) > 0)
+            const QZ_ParameterInfo* record =
+                QZ_STD::parseHex(id, &index) > 0 ? audioMan->getParameterInfo(index, true) : nullptr;
+            if (record)
             {
-                audioMan->setParameterNormalized(index, static_cast<float>(value), true);
+                // As the manager maps a normalized value.
+                const float x = static_cast<float>(value);
+                setEngineValue(record->ParamID, record->maxValue == record->minValue
+                                                    ? record->minValue
+                                                    : record->minValue + x * (record->maxValue - record->minValue));
                 chunkDirty.fetch_add(1);
-                const QZ_ParameterInfo* record = audioMan->getParameterInfo(index, true);
-                if (record && (record->flags & kFlagReloadAll))
+                if (record->flags & kFlagReloadAll)
                     UpdateParametersInHost();
             }
         }
@@ -215,6 +225,7 @@ AAX_Result QZ_AAX_Parameters::UpdateParameterNormalizedValue(const char* id, dou
 AAX_Result QZ_AAX_Parameters::GenerateCoefficients()
 {
     return QZ_STD::guarded("GenerateCoefficients", kAAX_Failed, [&]() -> AAX_Result {
+        followEngineChanges();
         if (!bypassPending.load())
             return kAAX_Success;
         AAX_IParameter* bypass = mParameterManager.GetParameterByID(masterBypassID);
@@ -302,6 +313,7 @@ AAX_Result QZ_AAX_Parameters::GetChunkSize(AAX_CTypeID id, std::uint32_t* size) 
             return kAAX_Success;
         if (!size || !audioMan)
             return kAAX_NullObject;
+        const EngineHold engine(const_cast<QZ_AAX_Parameters&>(*this));
         const int bytes = audioMan->prepareStateInfo(nullptr);
         *size = static_cast<std::uint32_t>(bytes > 0 ? bytes : 0);
         return kAAX_Success;
@@ -316,6 +328,7 @@ AAX_Result QZ_AAX_Parameters::GetChunk(AAX_CTypeID id, AAX_SPlugInChunk* chunk) 
         if (!chunk || !audioMan)
             return kAAX_NullObject;
         QZ_STD::trace("GetChunk");
+        const EngineHold engine(const_cast<QZ_AAX_Parameters&>(*this));
         int size = 0;
         const char* text = audioMan->fetchStateInfo(&size);
         if (!text || size < 0)
@@ -351,7 +364,10 @@ AAX_Result QZ_AAX_Parameters::SetChunk(AAX_CTypeID id, const AAX_SPlugInChunk* c
             audioMan->getProcessDescription()->loadedWithSong = 1;
             QZ_STD::trace("IN SONG!");
         }
-        audioMan->setStateInfo(chunk->fData, chunk->fSize, inSong ? 1 : 0);
+        {
+            const EngineHold engine(*this);
+            audioMan->setStateInfo(chunk->fData, chunk->fSize, inSong ? 1 : 0);
+        }
         UpdateParametersInHost();
         chunkDirty.store(0);
         return kAAX_Success;
@@ -404,7 +420,7 @@ void QZ_AAX_Parameters::UpdateParametersInHost()
         const int p = publishedIndexOfHost(host);
         const QZ_ParameterInfo* record = audioMan->getParameterInfo(p, true);
         if (record)
-            setHostValue(host, *record, audioMan->getParameterValue(p, true));
+            setHostValue(host, *record, engineValue(record->ParamID));
     }
     QZ_STD::trace("/ QZ_AAX_Parameters::UpdateParametersInHost()");
 }
@@ -440,6 +456,16 @@ void QZ_AAX_Parameters::handleNotification(int type, int value)
         return;
     switch (type)
     {
+    case kHostBlockStarts:
+        // audio thread, engine held
+        renderThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
+        handedValues.take([&](int index, float plain) { audioMan->setParameterValue(index, plain, false); });
+        break;
+    case kHostBlockEnded:
+        // audio thread, engine held
+        handedValues.publish([&](int index) { return audioMan->getParameterValue(index, false); });
+        rendering.store(true, std::memory_order_release);
+        break;
     case kHostParameterChanged:
     {
         const QZ_ParameterInfo* record = audioMan->getParameterInfo(value, false);
@@ -452,6 +478,8 @@ void QZ_AAX_Parameters::handleNotification(int type, int value)
         }
         if (record->publishedIndex < 0)
             guiChanges.markParameter(value);
+        else if (onRenderThread())
+            hostChanges.markParameter(value); // the host's parameters are its own threads'
         else
         {
             const int host = hostIndexOfPublished(record->publishedIndex);
@@ -461,10 +489,79 @@ void QZ_AAX_Parameters::handleNotification(int type, int value)
         break;
     }
     case kHostProgramChanged:
-        UpdateParametersInHost();
+        if (onRenderThread())
+            hostReloadWanted.store(true, std::memory_order_release);
+        else
+            UpdateParametersInHost();
         guiChanges.markPresetChanged();
         break;
     case kHostLatencyChanged: reportLatency(); break;
     default: break;
     }
+}
+
+// --- the engine from host threads -------------------------------------------------------------
+
+QZ_AAX_Parameters::EngineHold::EngineHold(QZ_AAX_Parameters& o) : owner(o)
+{
+    owner.audioMan->getProcessLock().lock();
+    try
+    {
+        owner.handedValues.take([&](int index, float plain) { owner.audioMan->setParameterValue(index, plain, false); });
+    }
+    catch (...)
+    {
+        // No destructor runs for a constructor that throws: the lock must not stay held.
+        owner.audioMan->getProcessLock().unlock();
+        throw;
+    }
+}
+
+QZ_AAX_Parameters::EngineHold::~EngineHold()
+{
+    owner.handedValues.publish([&](int index) { return owner.audioMan->getParameterValue(index, false); });
+    owner.audioMan->getProcessLock().unlock();
+}
+
+void QZ_AAX_Parameters::setEngineValue(int index, float plain)
+{
+    if (!audioMan)
+        return;
+    if (rendering.load(std::memory_order_acquire))
+    {
+        handedValues.set(index, plain);
+        return;
+    }
+    const EngineHold engine(*this);
+    audioMan->setParameterValue(index, plain, false);
+}
+
+float QZ_AAX_Parameters::engineValue(int index) const
+{
+    if (rendering.load(std::memory_order_acquire))
+        return handedValues.shown(index);
+    return audioMan->getParameterValue(index, false);
+}
+
+bool QZ_AAX_Parameters::onRenderThread() const
+{
+    return renderThread.load(std::memory_order_relaxed) == std::this_thread::get_id();
+}
+
+void QZ_AAX_Parameters::followEngineChanges()
+{
+    if (!audioMan)
+        return;
+    if (hostReloadWanted.exchange(false, std::memory_order_acq_rel))
+    {
+        hostChanges.drainParameters([](int) {});
+        UpdateParametersInHost();
+        return;
+    }
+    hostChanges.drainParameters([&](int index) {
+        const QZ_ParameterInfo* record = audioMan->getParameterInfo(index, false);
+        const int host = record ? hostIndexOfPublished(record->publishedIndex) : -1;
+        if (host > 0)
+            setHostValue(host, *record, engineValue(index));
+    });
 }

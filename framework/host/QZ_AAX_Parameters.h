@@ -7,8 +7,12 @@
 //
 // Threads: every AAX call comes from a host thread (GenerateCoefficients and ResetFieldData
 // from the host's coefficient and reset paths); the audio manager's notifications may come
-// from the audio thread and only set atomic values and flags there. Every host call catches
-// what its work throws, traces it and answers kAAX_Failed.
+// from the audio thread and only set atomic values and flags there. Once blocks render, the
+// host thread never writes the engine: parameter values wait in the hand-over that the
+// render callback takes before each block (kHostBlockStarts), reads answer what it
+// published after the block (kHostBlockEnded), and states and complex blocks are loaded
+// and read while the host thread holds the engine, which the render callback only tries.
+// Every host call catches what its work throws, traces it and answers kAAX_Failed.
 //
 // Changes the editor has to show (unpublished parameters, program changes) are not pushed
 // into the editor: they are marked in the GUI change queue, which the editor's timer drains.
@@ -16,10 +20,12 @@
 
 #include "AAX_EffectParameters.h"
 #include "QZ_GuiChangeQueue.h"
+#include "QZ_ParameterHandOff.h"
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <thread>
 #include <vector>
 
 class QZ_AAX_ViewInterface;
@@ -100,9 +106,42 @@ public:
     std::int64_t getCreationTime() const { return creationTime; }
 
 private:
+    // Holds the engine on a host thread for a state load, a state or complex block read or a
+    // value set before blocks render: values handed over before come first, and the values
+    // the work leaves are published when it ends.
+    class EngineHold
+    {
+    public:
+        explicit EngineHold(QZ_AAX_Parameters& owner);
+        ~EngineHold();
+        EngineHold(const EngineHold&) = delete;
+        EngineHold& operator=(const EngineHold&) = delete;
+
+    private:
+        QZ_AAX_Parameters& owner;
+    };
+
+    // Host threads: a plain value for internal parameter index, into the engine at once
+    // before blocks render, else at the start of the next block.
+    void setEngineValue(int index, float plain);
+    // Host threads: the engine's value as this thread may see it.
+    float engineValue(int index) const;
+    // Host threads: host parameters the engine changed during blocks follow now.
+    void followEngineChanges();
+    bool onRenderThread() const;
+
     // The size the editor must provide for a block id; false for an unknown id.
     bool getPropertySize(std::uint32_t id, std::uint32_t& size);
     AAX_Result readCustomData(std::uint32_t id, std::uint32_t size, void* data, std::uint32_t* written);
+    // The reads of readCustomData, one per kind of block; each sets answered to the bytes written.
+    AAX_Result readPropertySize(std::uint8_t* bytes, std::uint32_t size, std::uint32_t& answered);
+    AAX_Result readParameterList(std::uint8_t* bytes, std::uint32_t size, std::uint32_t& answered);
+    AAX_Result readModuleList(std::uint8_t* bytes, std::uint32_t size, std::uint32_t& answered);
+    AAX_Result readValueString(std::uint8_t* bytes, std::uint32_t size, std::uint32_t& answered);
+    AAX_Result readPluginInfo(std::uint8_t* bytes, std::uint32_t size, std::uint32_t& answered);
+    AAX_Result readGuiChanges(std::uint8_t* bytes, std::uint32_t size, std::uint32_t& answered);
+    AAX_Result readState(std::uint8_t* bytes, std::uint32_t size, std::uint32_t& answered);
+    AAX_Result readParameterData(std::uint32_t id, std::uint8_t* bytes, std::uint32_t size, std::uint32_t& answered);
     static int notify(int type, int value, void* user);
     void handleNotification(int type, int value);
     void reportLatency();
@@ -127,6 +166,16 @@ private:
     std::vector<int> publishedByHost;
     std::vector<int> hostByPublished;
     QZ_GuiChangeQueue guiChanges;
+    // Values from host threads on their way into the engine, and its values on the way back.
+    QZ_ParameterHandOff handedValues;
+    // Raised after the first block's values are published: from then on the engine is the
+    // render callback's.
+    std::atomic<bool> rendering{false};
+    std::atomic<std::thread::id> renderThread{};
+    // Published parameters the engine changed during a block, and whether a program change
+    // there asks for every host parameter; the next host call follows them.
+    QZ_GuiChangeQueue hostChanges;
+    std::atomic<bool> hostReloadWanted{false};
     // The state a size query for it exported, for the reads that follow.
     std::vector<char> preparedState;
     bool statePrepared = false;

@@ -50,6 +50,7 @@ bool QZ_AAX_Parameters::getPropertySize(std::uint32_t id, std::uint32_t& size)
         size = std::uint32_t(CD::kGuiChangesHeaderSize + 4u * std::uint32_t(n > 0 ? n : 0));
         return true;
     case CD::kState: {
+        const EngineHold engine(*this);
         int exported = 0;
         const char* state = audioMan->getStateInfo(&exported, true, nullptr);
         preparedState.assign(state, state + (state && exported > 0 ? exported : 0));
@@ -89,153 +90,184 @@ AAX_Result QZ_AAX_Parameters::readCustomData(std::uint32_t id, std::uint32_t siz
             return kAAX_NullObject;
         auto* bytes = static_cast<std::uint8_t*>(data);
         std::uint32_t answered = 0;
-        const int n = audioMan->getNumParameters(false);
+        AAX_Result result = kAAX_Success;
         switch (id)
         {
-        case CD::kPropertySize: {
-            QZ_STD::trace("k_PropertySize");
-            if (size < 4)
-                return tooSmall(id, 4, size);
-            std::uint32_t asked = 0;
-            std::memcpy(&asked, bytes, 4);
-            std::uint32_t answer = 0;
-            if (!getPropertySize(asked, answer))
-                return kAAX_InvalidParameterID;
-            std::memcpy(bytes, &answer, 4);
-            answered = 4;
-            break;
+        case CD::kPropertySize: result = readPropertySize(bytes, size, answered); break;
+        case CD::kParamInfoList: result = readParameterList(bytes, size, answered); break;
+        case CD::kModuleList: result = readModuleList(bytes, size, answered); break;
+        case CD::kValueString: result = readValueString(bytes, size, answered); break;
+        case CD::kPluginInfo: result = readPluginInfo(bytes, size, answered); break;
+        case CD::kGuiChanges: result = readGuiChanges(bytes, size, answered); break;
+        case CD::kState: result = readState(bytes, size, answered); break;
+        default: result = readParameterData(id, bytes, size, answered); break;
         }
-        case CD::kParamInfoList: {
-            const std::uint64_t needed = std::uint64_t(n) * CD::kParameterRecordSize;
-            if (needed > size)
-                return tooSmall(id, std::uint32_t(needed), size);
-            for (int i = 0; i < n; ++i)
-            {
-                QZ_ParameterInfo record{};
-                if (const QZ_ParameterInfo* info = audioMan->getParameterInfo(i, false))
-                    record = *info;
-                CD::packParameter(record, bytes + std::size_t(i) * CD::kParameterRecordSize);
-            }
-            answered = std::uint32_t(needed);
-            break;
-        }
-        case CD::kModuleList: {
-            const int m = audioMan->getNumModules();
-            const std::uint64_t needed = std::uint64_t(m > 0 ? m : 0) * CD::kModuleRecordSize;
-            if (needed > size)
-                return tooSmall(id, std::uint32_t(needed), size);
-            for (int i = 0; i < m; ++i)
-            {
-                QZ_ModuleRecord record{};
-                if (const QZ_ModuleRecord* info = audioMan->getModuleInfo(i))
-                    record = *info;
-                CD::packModule(record, bytes + std::size_t(i) * CD::kModuleRecordSize);
-            }
-            answered = std::uint32_t(needed);
-            break;
-        }
-        case CD::kValueString: {
-            if (size < CD::kValueStringRecordSize)
-                return tooSmall(id, CD::kValueStringRecordSize, size);
-            CD::ValueString record;
-            CD::unpackValueString(bytes, record);
-            const QZ_ParameterInfo* info =
-                record.index >= 0 && record.index < n ? audioMan->getParameterInfo(record.index, false) : nullptr;
-            if (!info)
-            {
-                QZ_STD::trace("Error! value string of unknown parameter %d", int(record.index));
-                return kAAX_InvalidParameterID;
-            }
-            if (info->baseType() == k_integer)
-            {
-                const char(*names)[32] = nullptr;
-                const int count = audioMan->getNumValueStrings(record.index, &names, false);
-                const double position = double(record.value) - double(info->minValue);
-                if (names && position >= 0.0 && position < double(count))
-                    QZ_STD::snprintf(record.text, sizeof record.text, "%s", names[int(position)]);
-                else
-                    QZ_STD::snprintf(record.text, sizeof record.text, "%d", int(record.value));
-            }
-            CD::packValueString(record, bytes);
-            answered = CD::kValueStringRecordSize;
-            break;
-        }
-        case CD::kPluginInfo: {
-            if (size < CD::kPluginInfoSize)
-                return tooSmall(id, CD::kPluginInfoSize, size);
-            const QZ_ProcessDescription* description = audioMan->getProcessDescription();
-            if (!description)
-                return kAAX_NullObject;
-            CD::packPluginInfo(*description, bytes);
-            answered = CD::kPluginInfoSize;
-            break;
-        }
-        case CD::kGuiChanges: {
-            // Room for every parameter first: a read that cannot hold them takes nothing.
-            const std::uint64_t needed = CD::kGuiChangesHeaderSize + 4u * std::uint64_t(guiChanges.size());
-            if (needed > size)
-                return tooSmall(id, std::uint32_t(needed), size);
-            std::int32_t count = 0;
-            guiChanges.drainParameters([&](int index) {
-                const std::int32_t value = index;
-                std::memcpy(bytes + CD::kGuiChangesHeaderSize + 4u * std::size_t(count), &value, 4);
-                ++count;
-            });
-            const std::int32_t flags = guiChanges.takePresetChanged() ? std::int32_t(CD::kGuiChangesPresetChanged) : 0;
-            std::memcpy(bytes, &flags, 4);
-            std::memcpy(bytes + 4, &count, 4);
-            answered = std::uint32_t(CD::kGuiChangesHeaderSize + 4u * std::size_t(count));
-            break;
-        }
-        case CD::kState:
-            if (!statePrepared)
-            {
-                QZ_STD::trace("can not get k_State prior to size query");
-                return kAAX_Success;
-            }
-            if (preparedState.size() > size)
-                return tooSmall(id, std::uint32_t(preparedState.size()), size);
-            if (!preparedState.empty())
-                std::memcpy(bytes, preparedState.data(), preparedState.size());
-            answered = std::uint32_t(preparedState.size());
-            break;
-        default: {
-            if (id >= std::uint32_t(n))
-            {
-                QZ_STD::trace("Error! custom data of unknown id %u (\"iDataBlockID < AudioMan->getNumParameters( false )\")",
-                              unsigned(id));
-                return kAAX_InvalidParameterID;
-            }
-            const QZ_ParameterInfo* info = audioMan->getParameterInfo(int(id), false);
-            if (info && info->baseType() == k_complex)
-            {
-                const std::uint32_t length = std::uint32_t(info->maxValue > 0 ? info->maxValue : 0);
-                if (length > size)
-                    return tooSmall(id, length, size);
-                if (const void* block = audioMan->getComplexParameterModuleData(int(id)))
-                    std::memcpy(bytes, block, length);
-                else
-                {
-                    QZ_STD::trace("comnplex Param %s is NULL", info->name);
-                    std::memset(bytes, 0, length);
-                }
-                answered = length;
-            }
-            else
-            {
-                if (size < 4)
-                    return tooSmall(id, 4, size);
-                const float value = audioMan->getParameterValue(int(id), false);
-                std::memcpy(bytes, &value, 4);
-                answered = 4;
-            }
-            break;
-        }
-        }
-        if (written)
+        if (result == kAAX_Success && written)
             *written = answered;
-        return kAAX_Success;
+        return result;
     });
+}
+
+AAX_Result QZ_AAX_Parameters::readPropertySize(std::uint8_t* bytes, std::uint32_t size, std::uint32_t& answered)
+{
+    QZ_STD::trace("k_PropertySize");
+    if (size < 4)
+        return tooSmall(CD::kPropertySize, 4, size);
+    std::uint32_t asked = 0;
+    std::memcpy(&asked, bytes, 4);
+    std::uint32_t answer = 0;
+    if (!getPropertySize(asked, answer))
+        return kAAX_InvalidParameterID;
+    std::memcpy(bytes, &answer, 4);
+    answered = 4;
+    return kAAX_Success;
+}
+
+AAX_Result QZ_AAX_Parameters::readParameterList(std::uint8_t* bytes, std::uint32_t size, std::uint32_t& answered)
+{
+    const int n = audioMan->getNumParameters(false);
+    const std::uint64_t needed = std::uint64_t(n) * CD::kParameterRecordSize;
+    if (needed > size)
+        return tooSmall(CD::kParamInfoList, std::uint32_t(needed), size);
+    for (int i = 0; i < n; ++i)
+    {
+        QZ_ParameterInfo record{};
+        if (const QZ_ParameterInfo* info = audioMan->getParameterInfo(i, false))
+            record = *info;
+        CD::packParameter(record, bytes + std::size_t(i) * CD::kParameterRecordSize);
+    }
+    answered = std::uint32_t(needed);
+    return kAAX_Success;
+}
+
+AAX_Result QZ_AAX_Parameters::readModuleList(std::uint8_t* bytes, std::uint32_t size, std::uint32_t& answered)
+{
+    const int m = audioMan->getNumModules();
+    const std::uint64_t needed = std::uint64_t(m > 0 ? m : 0) * CD::kModuleRecordSize;
+    if (needed > size)
+        return tooSmall(CD::kModuleList, std::uint32_t(needed), size);
+    for (int i = 0; i < m; ++i)
+    {
+        QZ_ModuleRecord record{};
+        if (const QZ_ModuleRecord* info = audioMan->getModuleInfo(i))
+            record = *info;
+        CD::packModule(record, bytes + std::size_t(i) * CD::kModuleRecordSize);
+    }
+    answered = std::uint32_t(needed);
+    return kAAX_Success;
+}
+
+AAX_Result QZ_AAX_Parameters::readValueString(std::uint8_t* bytes, std::uint32_t size, std::uint32_t& answered)
+{
+    if (size < CD::kValueStringRecordSize)
+        return tooSmall(CD::kValueString, CD::kValueStringRecordSize, size);
+    const int n = audioMan->getNumParameters(false);
+    CD::ValueString record;
+    CD::unpackValueString(bytes, record);
+    const QZ_ParameterInfo* info =
+        record.index >= 0 && record.index < n ? audioMan->getParameterInfo(record.index, false) : nullptr;
+    if (!info)
+    {
+        QZ_STD::trace("Error! value string of unknown parameter %d", int(record.index));
+        return kAAX_InvalidParameterID;
+    }
+    if (info->baseType() == k_integer)
+    {
+        const char(*names)[32] = nullptr;
+        const int count = audioMan->getNumValueStrings(record.index, &names, false);
+        const double position = double(record.value) - double(info->minValue);
+        if (names && position >= 0.0 && position < double(count))
+            QZ_STD::snprintf(record.text, sizeof record.text, "%s", names[int(position)]);
+        else
+            QZ_STD::snprintf(record.text, sizeof record.text, "%d", int(record.value));
+    }
+    CD::packValueString(record, bytes);
+    answered = CD::kValueStringRecordSize;
+    return kAAX_Success;
+}
+
+AAX_Result QZ_AAX_Parameters::readPluginInfo(std::uint8_t* bytes, std::uint32_t size, std::uint32_t& answered)
+{
+    if (size < CD::kPluginInfoSize)
+        return tooSmall(CD::kPluginInfo, CD::kPluginInfoSize, size);
+    const QZ_ProcessDescription* description = audioMan->getProcessDescription();
+    if (!description)
+        return kAAX_NullObject;
+    CD::packPluginInfo(*description, bytes);
+    answered = CD::kPluginInfoSize;
+    return kAAX_Success;
+}
+
+AAX_Result QZ_AAX_Parameters::readGuiChanges(std::uint8_t* bytes, std::uint32_t size, std::uint32_t& answered)
+{
+    // The editor's timer asks often: host parameters follow the engine here too.
+    followEngineChanges();
+    // Room for every parameter first: a read that cannot hold them takes nothing.
+    const std::uint64_t needed = CD::kGuiChangesHeaderSize + 4u * std::uint64_t(guiChanges.size());
+    if (needed > size)
+        return tooSmall(CD::kGuiChanges, std::uint32_t(needed), size);
+    std::int32_t count = 0;
+    guiChanges.drainParameters([&](int index) {
+        const std::int32_t value = index;
+        std::memcpy(bytes + CD::kGuiChangesHeaderSize + 4u * std::size_t(count), &value, 4);
+        ++count;
+    });
+    const std::int32_t flags = guiChanges.takePresetChanged() ? std::int32_t(CD::kGuiChangesPresetChanged) : 0;
+    std::memcpy(bytes, &flags, 4);
+    std::memcpy(bytes + 4, &count, 4);
+    answered = std::uint32_t(CD::kGuiChangesHeaderSize + 4u * std::size_t(count));
+    return kAAX_Success;
+}
+
+AAX_Result QZ_AAX_Parameters::readState(std::uint8_t* bytes, std::uint32_t size, std::uint32_t& answered)
+{
+    if (!statePrepared)
+    {
+        QZ_STD::trace("can not get k_State prior to size query");
+        return kAAX_Success;
+    }
+    if (preparedState.size() > size)
+        return tooSmall(CD::kState, std::uint32_t(preparedState.size()), size);
+    if (!preparedState.empty())
+        std::memcpy(bytes, preparedState.data(), preparedState.size());
+    answered = std::uint32_t(preparedState.size());
+    return kAAX_Success;
+}
+
+AAX_Result QZ_AAX_Parameters::readParameterData(std::uint32_t id, std::uint8_t* bytes, std::uint32_t size,
+                                                std::uint32_t& answered)
+{
+    const int n = audioMan->getNumParameters(false);
+    if (id >= std::uint32_t(n))
+    {
+        QZ_STD::trace("Error! custom data of unknown id %u (\"iDataBlockID < AudioMan->getNumParameters( false )\")",
+                      unsigned(id));
+        return kAAX_InvalidParameterID;
+    }
+    const QZ_ParameterInfo* info = audioMan->getParameterInfo(int(id), false);
+    if (info && info->baseType() == k_complex)
+    {
+        const std::uint32_t length = std::uint32_t(info->maxValue > 0 ? info->maxValue : 0);
+        if (length > size)
+            return tooSmall(id, length, size);
+        // The module's block is the audio thread's while blocks render.
+        const EngineHold engine(*this);
+        if (const void* block = audioMan->getComplexParameterModuleData(int(id)))
+            std::memcpy(bytes, block, length);
+        else
+        {
+            QZ_STD::trace("comnplex Param %s is NULL", info->name);
+            std::memset(bytes, 0, length);
+        }
+        answered = length;
+        return kAAX_Success;
+    }
+    if (size < 4)
+        return tooSmall(id, 4, size);
+    const float value = engineValue(int(id));
+    std::memcpy(bytes, &value, 4);
+    answered = 4;
+    return kAAX_Success;
 }
 
 AAX_Result QZ_AAX_Parameters::SetCustomData(AAX_CTypeID id, std::uint32_t size, const void* data)
@@ -248,7 +280,10 @@ AAX_Result QZ_AAX_Parameters::SetCustomData(AAX_CTypeID id, std::uint32_t size, 
         case CD::kState:
             if (!data || size == 0)
                 return kAAX_NullObject;
-            audioMan->setStateInfo(data, int(size), 0);
+            {
+                const EngineHold engine(*this);
+                audioMan->setStateInfo(data, int(size), 0);
+            }
             UpdateParametersInHost();
             return kAAX_Success;
         case CD::kRegisterView: {
@@ -279,6 +314,7 @@ AAX_Result QZ_AAX_Parameters::SetCustomData(AAX_CTypeID id, std::uint32_t size, 
             const std::uint32_t length = std::uint32_t(info->maxValue > 0 ? info->maxValue : 0);
             if (size < length)
                 return tooSmall(id, length, size);
+            const EngineHold engine(*this);
             audioMan->setComplexParameter(int(id), data, int(length));
             return kAAX_Success;
         }
@@ -286,7 +322,7 @@ AAX_Result QZ_AAX_Parameters::SetCustomData(AAX_CTypeID id, std::uint32_t size, 
             return tooSmall(id, 4, size);
         float value = 0.0f;
         std::memcpy(&value, data, 4);
-        audioMan->setParameterValue(int(id), value, false);
+        setEngineValue(int(id), value);
         if (info->hasFlag(std::uint32_t(kFlagReloadAll)))
             UpdateParametersInHost();
         return kAAX_Success;

@@ -17,10 +17,11 @@ void QZ_ParameterHandOff::set(int index, float plain)
 {
     if (index < 0 || index >= flags.size())
         return;
-    shownValues.set(index, plain);
-    // The value before its flag: whoever sees the flag reads this value or a later one.
+    // The value before its flag: whoever sees the flag reads this value or a later one. The
+    // flag before the shown value: a publication that sees the value sees the flag.
     values[index].store(plain, std::memory_order_relaxed);
     flags.markParameter(index);
+    shownValues.set(index, plain);
 }
 
 float QZ_ParameterHandOff::shown(int index) const

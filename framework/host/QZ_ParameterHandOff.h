@@ -29,7 +29,7 @@ public:
         return flags.drainParameters([&](int index) {
             const float plain = values[index].load(std::memory_order_relaxed);
             apply(index, plain);
-            shownValues.taken(index, plain);
+            shownValues.taken(index);
         });
     }
     // Engine locked: read(index) for every parameter; the values that changed become visible.

@@ -8,14 +8,12 @@ void QZ_ShownValues::resize(int numParameters)
 {
     count = numParameters > 0 ? numParameters : 0;
     const auto n = static_cast<std::size_t>(count);
-    values.reset(count > 0 ? new std::atomic<float>[n] : nullptr);
+    values.reset(count > 0 ? new std::atomic<std::uint64_t>[n] : nullptr);
     published.reset(count > 0 ? new float[n] : nullptr);
-    showing.reset(count > 0 ? new float[n] : nullptr);
     for (int i = 0; i < count; ++i)
     {
-        values[i].store(0.0f, std::memory_order_relaxed);
+        values[i].store(pack(0.0f, 0), std::memory_order_relaxed);
         published[i] = std::numeric_limits<float>::quiet_NaN();
-        showing[i] = 0.0f;
     }
 }
 
@@ -23,34 +21,32 @@ void QZ_ShownValues::reset(int index, float value)
 {
     if (index < 0 || index >= count)
         return;
-    values[index].store(value, std::memory_order_relaxed);
+    const std::uint64_t current = values[index].load(std::memory_order_relaxed);
+    values[index].store(pack(value, stampOf(current) + 1), std::memory_order_release);
     published[index] = value;
-    showing[index] = value;
 }
 
 void QZ_ShownValues::set(int index, float plain)
 {
-    if (index >= 0 && index < count)
-        values[index].store(plain, std::memory_order_relaxed);
+    if (index < 0 || index >= count)
+        return;
+    // Release: whoever reads this value sees the flag set before it.
+    std::uint64_t current = values[index].load(std::memory_order_relaxed);
+    while (!values[index].compare_exchange_weak(current, pack(plain, stampOf(current) + 1), std::memory_order_release,
+                                                std::memory_order_relaxed))
+    {
+    }
 }
 
 float QZ_ShownValues::shown(int index) const
 {
     if (index < 0 || index >= count)
         return 0.0f;
-    return values[index].load(std::memory_order_relaxed);
+    return valueOf(values[index].load(std::memory_order_acquire));
 }
 
-void QZ_ShownValues::taken(int index, float plain)
+void QZ_ShownValues::taken(int index)
 {
-    if (index < 0 || index >= count)
-        return;
-    published[index] = std::numeric_limits<float>::quiet_NaN();
-    showing[index] = plain;
-}
-
-bool QZ_ShownValues::replaceIfUnchanged(int index, float value)
-{
-    float expected = showing[index];
-    return values[index].compare_exchange_strong(expected, value, std::memory_order_relaxed);
+    if (index >= 0 && index < count)
+        published[index] = std::numeric_limits<float>::quiet_NaN();
 }

@@ -1,10 +1,14 @@
 // Plain parameter values as other threads see them while the audio thread owns the engine:
 // a setter shows its value at once, and after each block the audio thread publishes the
 // engine's values that changed. A value set since the last block stays shown until a block
-// has taken it, so a read-back never falls back to the value it replaces. Sized once.
+// has taken it, so a read-back never falls back to the value it replaces: setters flag their
+// value for the block before they show it, and each shown value carries a stamp that every
+// setter bumps, so a publication that raced a setter sees its flag and leaves its value.
+// Sized once.
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -17,13 +21,14 @@ public:
 
     // Engine locked: shows `value` as the engine's, published.
     void reset(int index, float value);
-    // Any thread; an index outside the table is ignored.
+    // Any thread, after the value is flagged for the next block; an index outside the table
+    // is ignored.
     void set(int index, float plain);
     // Any thread: the last published or set value; 0 outside the table.
     float shown(int index) const;
-    // Engine locked: the value `plain` a setter showed has reached the engine. The engine's
-    // value is published anew at the next publication, even when it ends where it was.
-    void taken(int index, float plain);
+    // Engine locked: the value a setter showed has reached the engine. The engine's value is
+    // published anew at the next publication, even when it ends where it was.
+    void taken(int index);
     // Engine locked: read(index) for every parameter; the values that changed become visible,
     // except where pending(index) says a value set since waits for the next block.
     template <typename Read, typename Pending>
@@ -37,16 +42,27 @@ public:
     template <typename Pending>
     void publishOne(int index, float value, Pending& pending);
 
-private:    // Whether the shown value still holds what the last publication or take left in it;
-    // if not, it holds it from now on.
-    bool replaceIfUnchanged(int index, float value);
+private:
+    // The value's bits below, the setters' stamp above.
+    static std::uint64_t pack(float value, std::uint32_t stamp)
+    {
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        return static_cast<std::uint64_t>(stamp) << 32 | bits;
+    }
+    static float valueOf(std::uint64_t packed)
+    {
+        const auto bits = static_cast<std::uint32_t>(packed);
+        float value = 0.0f;
+        std::memcpy(&value, &bits, sizeof value);
+        return value;
+    }
+    static std::uint32_t stampOf(std::uint64_t packed) { return static_cast<std::uint32_t>(packed >> 32); }
 
     int count = 0;
-    std::unique_ptr<std::atomic<float>[]> values;
-    // Engine locked: the last value published, and what the shown value holds unless a
-    // setter has written it since.
+    std::unique_ptr<std::atomic<std::uint64_t>[]> values;
+    // Engine locked: the last value published.
     std::unique_ptr<float[]> published;
-    std::unique_ptr<float[]> showing;
 };
 
 template <typename Pending>
@@ -57,14 +73,14 @@ void QZ_ShownValues::publishOne(int index, float value, Pending& pending)
     // Bitwise, so that a NaN is published once, not every block.
     if (std::memcmp(&value, &published[index], sizeof value) == 0)
         return;
-    if (!replaceIfUnchanged(index, value))
+    std::uint64_t current = values[index].load(std::memory_order_acquire);
+    do
     {
         // A value set since the last take stays shown: the next block takes and publishes it.
+        // A setter that shows after this look bumps the stamp, and the exchange looks again.
         if (pending(index))
             return;
-        // Two setters crossed: the engine's value is the one to show.
-        values[index].store(value, std::memory_order_relaxed);
-    }
+    } while (!values[index].compare_exchange_weak(current, pack(value, stampOf(current)), std::memory_order_acq_rel,
+                                                  std::memory_order_acquire));
     published[index] = value;
-    showing[index] = value;
 }

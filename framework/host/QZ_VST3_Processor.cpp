@@ -302,7 +302,8 @@ tresult QZ_VST3_Processor::setupProcessing(ProcessSetup& setup)
         if (setup.symbolicSampleSize != kSample32)
             return kResultFalse;
         // No audio runs at rates outside these: below, the modules' 40 Hz smoothing no longer
-        // settles; a NaN or a far larger rate cannot become the engine's integer rate.
+        // settles; above, the delay lines sized for the rate grow past any use, and a NaN
+        // cannot become the engine's integer rate.
         if (!(setup.sampleRate >= kMinSampleRate && setup.sampleRate <= kMaxSampleRate))
             return kInvalidArgument;
         processMode = setup.processMode;

@@ -84,9 +84,10 @@ public:
     // channels), then the program.
     static constexpr int kMidiParameterCount = 112;
     static constexpr int kExtraParameterCount = kMidiParameterCount + 1;
-    // The sample rates setupProcessing accepts.
+    // The sample rates setupProcessing accepts: above 768 kHz (four times 192 kHz) no host
+    // runs, and the comb lines alone would take hundreds of megabytes.
     static constexpr double kMinSampleRate = 1000.0;
-    static constexpr double kMaxSampleRate = 1.0e7;
+    static constexpr double kMaxSampleRate = 768000.0;
 
     // The seconds clock of the in-song test; tests install their own.
     using Clock = std::int64_t (*)();

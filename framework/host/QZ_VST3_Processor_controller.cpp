@@ -336,8 +336,9 @@ tresult QZ_VST3_Processor::setParamNormalized(ParamID id, ParamValue value)
             return kResultOk;
         }
         // The audio thread applies it before its next block; until then it reads back as set.
-        showValue(id, value);
+        // Flagged before shown: a block's publication that sees the value sees its flag too.
         queueForBlock(id, value);
+        showValue(id, value);
         return kResultOk;
     });
 }
@@ -362,7 +363,7 @@ void QZ_VST3_Processor::applyNormalized(ParamID id, ParamValue value)
         if (paraMan)
             paraMan->acknowledgeChange(record->ParamID);
         flagViewChange(record->ParamID);
-        shownValues.taken(record->ParamID, hostPlain(*record, value));
+        shownValues.taken(record->ParamID);
     }
 }
 

@@ -68,7 +68,7 @@ void QZ_VST3_Processor::applyQueuedChanges()
         [&](int slot) { applyNormalized(handOffId(slot), queuedValues[slot].load(std::memory_order_relaxed)); });
     editedValues.take([&](int index, float plain) {
         audioMan->setParameterValue(index, plain, false);
-        shownValues.taken(index, editorPlain(index, plain));
+        shownValues.taken(index);
     });
 }
 
@@ -100,8 +100,9 @@ void QZ_VST3_Processor::editParameter(int index, float plain)
         audioMan->startWantedWorkers();
         return;
     }
-    shownValues.set(index, editorPlain(index, plain));
+    // Flagged before shown: a block's publication that sees the value sees its flag too.
     editedValues.set(index, plain);
+    shownValues.set(index, editorPlain(index, plain));
 }
 
 QZ_VST3_Processor::EngineEdit::EngineEdit(QZ_VST3_Processor& o) : owner(o)

@@ -14,7 +14,6 @@
 
 namespace
 {
-constexpr std::int32_t kWrittenByPreset = 0x4000000;
 
 void printOut(const char* format, ...)
 {
@@ -168,14 +167,14 @@ bool ParamKeyWords::writeProperty(const char* path, float value)
             return false;
         }
         if (kind == k_integer) value = std::trunc(value);
-        info.flags &= ~kWrittenByPreset;
+        paraMan->markSetByLoad(id);
         paraMan->setParameterValue(id, value, 44100.0f, true);
         return true;
     }
     QZ_AudioObject* owner = paraMan->getManager()->getModule(info.moduleIndex);
     if (kind == k_complex && owner && owner->setComplexField(info.moduleParamIndex, pathParts, n, value))
     {
-        info.flags &= ~kWrittenByPreset;
+        paraMan->markSetByLoad(id);
         return true;
     }
     printOut("ERROR: Can't write to %s.%s.%s", pathParts[0], pathParts[1], pathParts[2]);
@@ -200,7 +199,7 @@ int ParamKeyWords::callMethod(const char* path, int a, int b, int c)
         owner->callComplexMethod(info.moduleParamIndex, pathParts, n, static_cast<float>(c),
                                  static_cast<float>(a), static_cast<float>(b)))
     {
-        info.flags &= ~kWrittenByPreset;
+        paraMan->markSetByLoad(id);
         return 1;
     }
     printOut("ERROR: No method for %s.%s.%s", pathParts[0], pathParts[1], pathParts[2]);

@@ -287,6 +287,12 @@ public:
     static int extractMetaField(const char* key, const char* text, int* offset);
     // Raised while a preset adapter finishes a load.
     bool isAdapterFinishing() const { return adapterFinishing; }
+    // A preset's script set the parameter: the load that runs it keeps the value, no default.
+    void markSetByLoad(int index)
+    {
+        if (index >= 0 && index < notYetSetCount)
+            notYetSet[index] = false;
+    }
 
 protected:
     friend class QZ_PresetTextLoader;
@@ -300,6 +306,10 @@ protected:
 
     int dataTotal = 0;
     bool adapterFinishing = false;
+    // The loads' "not yet set" mark of each parameter (nested loads share it). Kept out of the
+    // records: a load on a host worker thread writes it while the UI thread reads the records.
+    std::unique_ptr<bool[]> notYetSet;
+    int notYetSetCount = 0;
 
     // === Services: source activity, meters, parameter chunk, locking, script keywords =====
 public:

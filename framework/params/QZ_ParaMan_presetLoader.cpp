@@ -29,7 +29,6 @@
 namespace
 {
 constexpr std::uint32_t kInstanceSetting = 0x8000;
-constexpr std::uint32_t kNotYetSet = 0x4000000;
 constexpr std::uint32_t kByteData = 0x8000000;
 constexpr int kStateLoadMessage = 77;
 constexpr int kMaxLevel = 7;
@@ -207,13 +206,20 @@ private:
     }
     void markAllNotYetSet(bool on)
     {
-        for (int i = 0; i < pm.numParams; ++i)
+        if (pm.notYetSetCount != pm.numParams)
         {
-            if (on)
-                pm.params_Info[i].flags |= static_cast<std::int32_t>(kNotYetSet);
-            else
-                pm.params_Info[i].flags &= ~static_cast<std::int32_t>(kNotYetSet);
+            pm.notYetSet.reset(pm.numParams > 0 ? new bool[static_cast<std::size_t>(pm.numParams)] : nullptr);
+            pm.notYetSetCount = pm.numParams;
         }
+        std::fill_n(pm.notYetSet.get(), pm.notYetSetCount, on);
+    }
+    // Whether the parameter is still marked "not yet set"; clears the mark.
+    bool takeNotYetSet(int index)
+    {
+        if (index < 0 || index >= pm.notYetSetCount || !pm.notYetSet[index])
+            return false;
+        pm.notYetSet[index] = false;
+        return true;
     }
 
     void copyState(const char* data, int size);
@@ -877,7 +883,7 @@ int QZ_PresetTextLoader::valueOfName(int index, const char* quoted) const
 void QZ_PresetTextLoader::applyParameter(int index, char* value)
 {
     QZ_ParameterInfo& info = pm.params_Info[index];
-    info.flags &= ~static_cast<std::int32_t>(kNotYetSet);
+    takeNotYetSet(index);
     if (mode != 1 && info.hasFlag(kPF_locked | kInstanceSetting))
         return;
     const std::uint32_t skipped = mode == 2 ? kPF_notSaved : (kPF_hidden | kPF_notSaved);
@@ -992,9 +998,8 @@ void QZ_PresetTextLoader::finishText()
         for (int i = 0; i < pm.numParams; ++i)
         {
             QZ_ParameterInfo& info = pm.params_Info[i];
-            if (!info.hasFlag(kNotYetSet))
+            if (!takeNotYetSet(i))
                 continue;
-            info.flags &= ~static_cast<std::int32_t>(kNotYetSet);
             if (info.hasFlag(kPF_hidden | kPF_notSaved | kPF_locked | kInstanceSetting))
                 continue;
             const int kind = info.baseType();

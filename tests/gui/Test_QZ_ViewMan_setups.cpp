@@ -5,7 +5,12 @@
 #include "QZ_Colour.h"
 #include "QZ_ViewControl.h"
 #include "QZ_ViewMan.h"
+#include "QZ_View_Button.h"
+#include "QZ_View_Display.h"
+#include "QZ_View_Grid.h"
 #include "QZ_View_Label.h"
+#include "QZ_View_LayerSelector.h"
+#include "QZ_View_PresetSaver.h"
 #include "TraceCapture.h"
 
 #include <boost/test/data/test_case.hpp>
@@ -397,6 +402,64 @@ BOOST_AUTO_TEST_CASE(resetEditRoot_leavesNoPointerIntoTheOldTree)
     BOOST_TEST(editor.find("Cutoff") == nullptr);
     // The timer must not reach the old controls.
     viewMan.onTimer();
+}
+
+// Controls that show a pane and sit outside the edit root (on the edit-root pane itself)
+// outlive a reset of the edit root; the pane they point at does not.
+struct PaneHolderRow
+{
+    const char* type;
+    const char* property;
+    QZ_ViewControl* (*clientPane)(QZ_ViewControl*);
+};
+template <typename T> QZ_ViewControl* singlePane(QZ_ViewControl* control)
+{
+    auto* holder = dynamic_cast<T*>(control);
+    return holder ? holder->getClientPane() : nullptr;
+}
+QZ_ViewControl* firstLayerPane(QZ_ViewControl* control)
+{
+    auto* holder = dynamic_cast<QZ_View_LayerSelector*>(control);
+    return holder ? holder->getClientPane(0) : nullptr;
+}
+const PaneHolderRow kPaneHolders[] = {
+    {"Button On-Off", "clientpane", &singlePane<QZ_View_Button>},
+    {"Display", "clientpane", &singlePane<QZ_View_Display>},
+    {"PresetSaver", "clientpane", &singlePane<QZ_View_PresetSaver>},
+    {"Grid", "clientPane", &singlePane<QZ_View_Grid>},
+    {"LayerSelector", "clientpane", &firstLayerPane},
+};
+std::ostream& operator<<(std::ostream& out, const PaneHolderRow& row)
+{
+    return out << row.type;
+}
+
+BOOST_DATA_TEST_CASE(resetEditRoot_dropsThePaneOfAControlOutsideTheTree, boost::unit_test::data::make(kPaneHolders),
+                     row)
+{
+    Editor editor("Zq", true);
+    editor.write("EditorSetup.txt", "");
+    editor.write("Zq.txt", "CONTROL type='Pane' name='Settings' bounds='0 0 100 100' parent='root'\n"
+                           "CONTROL type='" + std::string(row.type) +
+                               "' name='Holder' bounds='120 0 60 20' parent='editRootControl'\n"
+                               "PROPERTY control='Holder' name='" + row.property + "' id='0' value='Settings'\n");
+    editor.open();
+    QZ_ViewControl* holder = editor.find("Holder");
+    BOOST_REQUIRE(holder);
+    BOOST_REQUIRE(row.clientPane(holder) == editor.find("Settings"));
+
+    editor.viewMan->resetEditRoot();
+    BOOST_TEST(editor.find("Settings") == nullptr);
+    BOOST_REQUIRE(editor.find("Holder") == holder);
+    BOOST_TEST(row.clientPane(holder) == nullptr);
+    // Writing the next skin asks every control for its properties, the holder too: it has no
+    // pane name left to write.
+    editor.write("Other.txt", "CONTROL type='Knob' name='Other' bounds='5 6 28 28' parent='root'\n");
+    editor.viewMan->loadScriptFile((editor.scripts() + "Other.txt").c_str(), 1, nullptr);
+    editor.viewMan->writeSkin();
+    const std::string text = SkinSetup::readFile(editor.viewMan->getCurrentScriptPath());
+    BOOST_TEST(text.find("name='Other'") != std::string::npos);
+    BOOST_TEST(text.find("value='Settings'") == std::string::npos);
 }
 
 // --- writing skins ------------------------------------------------------------------------------------------

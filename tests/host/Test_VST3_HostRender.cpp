@@ -4,12 +4,15 @@
 #include "Vst3Host.h"
 #include "Vst3TestProcessor.h"
 
+#include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <new>
+#include <ostream>
 #include <vector>
 
 using namespace vst3host;
@@ -130,6 +133,48 @@ BOOST_AUTO_TEST_CASE(host_rendersANoteAtItsPitchThroughTheFactory)
     // The default sound transposes an octave down: note 69 sounds at 220 Hz.
     const std::vector<float> steady(left.begin() + 8192, left.begin() + 8192 + 8192);
     BOOST_TEST(estimatePitch(steady, 44100.0) == 220.0, boost::test_tools::tolerance(0.03));
+}
+
+// Rates a host may hand over: past 768 kHz the plug-in refuses as it does below 1 kHz, and
+// keeps the rate it had; the highest rate it takes still plays.
+struct RateRow
+{
+    double rate;
+    tresult answer;
+};
+const RateRow kRates[] = {{8.2e6, kInvalidArgument}, {1.0e7, kInvalidArgument}, {768001.0, kInvalidArgument},
+                          {999.0, kInvalidArgument}, {768000.0, kResultOk}};
+std::ostream& operator<<(std::ostream& out, const RateRow& row)
+{
+    return out << row.rate << " Hz";
+}
+
+BOOST_DATA_TEST_CASE(setupProcessing_refusesRatesPast768kHzAsBelow1kHz, boost::unit_test::data::make(kRates), row)
+{
+    Module module(ZQ_PLUGIN_LIBRARY);
+    BOOST_REQUIRE_MESSAGE(module.ok(), module.error());
+    Plugin plugin(module, *module.firstAudioModule());
+    BOOST_REQUIRE_MESSAGE(plugin.ok(), plugin.error());
+    PluginSetup setup;
+    setup.sampleRate = row.rate;
+    setup.maxBlock = 256;
+    BOOST_TEST(plugin.prepare(setup) == row.answer);
+    if (row.answer != kResultOk)
+    {
+        // The host goes on at a usable rate.
+        setup.sampleRate = 44100.0;
+        BOOST_REQUIRE(plugin.prepare(setup) == kResultOk);
+    }
+    plugin.events.noteOn(0, 60, 0.8f);
+    for (int b = 0; b < 8; ++b)
+        BOOST_REQUIRE(plugin.process(256) == kResultOk);
+    double peak = 0.0;
+    for (int i = 0; i < 256; ++i)
+    {
+        BOOST_REQUIRE(std::isfinite(plugin.output(0)[i]));
+        peak = std::max(peak, std::fabs(static_cast<double>(plugin.output(0)[i])));
+    }
+    BOOST_TEST(peak > 0.0);
 }
 
 BOOST_AUTO_TEST_CASE(process_allocatesNothingOnTheAudioThread)

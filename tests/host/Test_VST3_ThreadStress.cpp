@@ -1,8 +1,9 @@
-// The plug-in under a host's two threads, driven through the test host: one thread renders
-// blocks with automation, notes, program changes and MultiCore switched on and off, while
-// another loads every factory preset, saves states, sets and reads parameters and converts
-// values to and from text, as a host's GUI thread does. Run under ThreadSanitizer this shows
-// every race between the two; in any build the samples must stay finite.
+// The plug-in under a host's three threads, driven through the test host: one thread renders
+// blocks with automation, notes, program changes and MultiCore switched on and off; a host
+// worker loads every factory preset in turn (setState), as hosts restore states off their GUI
+// thread; and the GUI thread saves states, sets and reads parameters and converts values to
+// and from text. Run under ThreadSanitizer this shows every race between them; in any build
+// the samples must stay finite.
 // Disabled in the ordinary run of the suite: its own ctest entry runs it for a fixed time
 // (ZQ_STRESS_SECONDS, default 10).
 #include "Vst3Host.h"
@@ -15,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -94,7 +96,7 @@ void touchParameters(IEditController& controller, int round, int published)
 
 BOOST_AUTO_TEST_SUITE(vst3_thread_stress, *boost::unit_test::disabled())
 
-BOOST_AUTO_TEST_CASE(stateParametersAndAutomation_fromTwoThreads)
+BOOST_AUTO_TEST_CASE(stateParametersAndAutomation_fromThreeThreads)
 {
     const std::vector<std::vector<char>> presets = factoryPresetStates();
     BOOST_REQUIRE(!presets.empty());
@@ -166,11 +168,21 @@ BOOST_AUTO_TEST_CASE(stateParametersAndAutomation_fromTwoThreads)
         }
     });
 
+    std::atomic<long> loads{0};
+    std::atomic<long> refusedLoads{0};
+    std::thread worker([&] {
+        for (std::size_t n = 0; !stop.load(std::memory_order_relaxed); ++n)
+        {
+            if (plugin.setState(presets[n % presets.size()]) != kResultOk)
+                refusedLoads.fetch_add(1, std::memory_order_relaxed);
+            loads.fetch_add(1, std::memory_order_relaxed);
+        }
+    });
+
     int round = 0;
     uint64 idleTime = 0;
     while (std::chrono::steady_clock::now() < deadline)
     {
-        BOOST_CHECK(plugin.setState(presets[static_cast<std::size_t>(round) % presets.size()]) == kResultOk);
         std::vector<char> saved;
         BOOST_CHECK(plugin.getState(saved) == kResultOk);
         BOOST_CHECK(saved.size() > 4);
@@ -182,13 +194,87 @@ BOOST_AUTO_TEST_CASE(stateParametersAndAutomation_fromTwoThreads)
     }
     stop = true;
     audio.join();
+    worker.join();
     idle->release();
 
     BOOST_TEST_MESSAGE("stress: " << blocks.load() << " blocks (" << loudBlocks.load() << " sounding), " << round
-                                  << " GUI rounds");
+                                  << " GUI rounds, " << loads.load() << " state loads");
     BOOST_TEST(nonFinite.load() == 0);
+    BOOST_TEST(refusedLoads.load() == 0);
+    BOOST_TEST(loads.load() > 0);
     BOOST_TEST(blocks.load() > 100);
     BOOST_TEST(loudBlocks.load() > 0);
+}
+
+// The host's GUI thread sets a value and reads it back at once while blocks run on the audio
+// thread: a block's publication of the engine's values between the two must not put the
+// value the set replaced back.
+BOOST_AUTO_TEST_CASE(readBack_rightAfterASet_answersTheSetValueWhileBlocksRun)
+{
+    Module module(ZQ_PLUGIN_LIBRARY);
+    BOOST_REQUIRE_MESSAGE(module.ok(), module.error());
+    Plugin plugin(module, *module.firstAudioModule());
+    BOOST_REQUIRE_MESSAGE(plugin.ok(), plugin.error());
+    IEditController* controller = plugin.getController();
+    BOOST_REQUIRE(controller);
+    PluginSetup setup;
+    setup.maxBlock = 64;
+    setup.processMode = kRealtime;
+    BOOST_REQUIRE(plugin.prepare(setup) == kResultOk);
+
+    // Continuous parameters that hold what the host sets once a block has taken it, so that
+    // any other answer comes from the race.
+    std::vector<ParamID> ids;
+    const int published = controller->getParameterCount() - 113;
+    for (int i = 0; i < published && ids.size() < 32; ++i)
+    {
+        ParameterInfo info{};
+        if (controller->getParameterInfo(i, info) != kResultOk || info.stepCount != 0 ||
+            (info.flags & ParameterInfo::kIsReadOnly))
+            continue;
+        bool holds = true;
+        for (double value : {0.2, 0.8})
+        {
+            controller->setParamNormalized(info.id, value);
+            plugin.process(64);
+            plugin.process(64);
+            holds = holds && std::fabs(controller->getParamNormalized(info.id) - value) < 1e-5;
+        }
+        if (holds)
+            ids.push_back(info.id);
+    }
+    BOOST_REQUIRE(ids.size() >= 4);
+
+    std::atomic<bool> stop{false};
+    std::atomic<long> blocks{0};
+    std::thread audio([&] {
+        while (!stop.load(std::memory_order_relaxed))
+        {
+            plugin.process(64);
+            blocks.fetch_add(1, std::memory_order_relaxed);
+        }
+    });
+    constexpr long kPairs = 1000000;
+    long mismatches = 0;
+    char first[120] = "";
+    const long count = static_cast<long>(ids.size());
+    for (long n = 0; n < kPairs; ++n)
+    {
+        const ParamID id = ids[static_cast<std::size_t>(n % count)];
+        // Far from the value before, so that an old answer cannot pass for the new one.
+        const double value = ((n / count) % 2 ? 0.8 : 0.2) + (n % 13) * 0.001;
+        controller->setParamNormalized(id, value);
+        const double back = controller->getParamNormalized(id);
+        if (std::fabs(back - value) > 1e-5 && mismatches++ == 0)
+            std::snprintf(first, sizeof first, "parameter %u set to %.4f read back %.4f", static_cast<unsigned>(id),
+                          value, back);
+    }
+    stop = true;
+    audio.join();
+    BOOST_TEST_MESSAGE("read-back: " << kPairs << " pairs over " << ids.size() << " parameters, " << blocks.load()
+                                     << " blocks");
+    BOOST_TEST(mismatches == 0, first);
+    BOOST_TEST(blocks.load() > 0);
 }
 
 BOOST_AUTO_TEST_SUITE_END()
