@@ -22,6 +22,46 @@ constexpr int kRow = 64;
 
 constexpr auto copyFloats = QZ_FloatRows::copy;
 constexpr auto zeroFloats = QZ_FloatRows::zero;
+
+// One channel's chunk to the host (null: not connected): the held samples from its output
+// row, then the chunk's with the gain ramp from gain; its last fifoOut samples stay in the row.
+// audio thread
+inline void emitChannel(float* out, float* row, float* channel, const QZ_BlockChunks::Output& output, int fifoOut,
+                        float gain, float step)
+{
+    QZ_STD::flushDenormalsSSE(reinterpret_cast<vfloat*>(channel), kRow / 4);
+    const int at = output.at;
+    const int n = output.n;
+    float g = gain;
+    if (out)
+    {
+        copyFloats(out + at, row, output.fromRows);
+        for (int k = 0; k < n; ++k)
+        {
+            out[at + output.fromRows + k] = channel[k] * g;
+            g += step;
+        }
+    }
+    else
+        g += step * static_cast<float>(n);
+    for (int k = 0; k < fifoOut; ++k)
+    {
+        row[k] = channel[n + k] * g;
+        g += step;
+    }
+}
+
+// The block's last outLeft samples from a channel's output row (null: not connected); the
+// rest of the row moves to its front. audio thread
+inline void emitHeldOutput(float* out, float* row, const QZ_BlockChunks& chunks)
+{
+    const int outLeft = chunks.outLeft;
+    const int rest = chunks.fifoOut - outLeft;
+    if (out)
+        copyFloats(out + (chunks.blockLength - outLeft), row, outLeft);
+    if (rest > 0)
+        copyFloats(row, row + outLeft, rest);
+}
 } // namespace
 
 void QZ_AudioMan::processMultiChannel()
@@ -104,38 +144,14 @@ void QZ_AudioMan::processMultiChannel()
 
             // Outputs: the held samples, then the chunk with the gain ramp, the rest held.
             const QZ_BlockChunks::Output output = chunks.takeOutput(chunk);
-            const int fromRows = output.fromRows;
-            const int at = output.at;
-            const int n = output.n;
-            const int fifoOut = chunks.fifoOut;
-            const float chunkGain = gain;
             for (int c = 0; c < C; ++c)
             {
                 const int from = outputMap[c];
                 if (from < 0 || from >= numWorkChannels)
                     continue;
-                float* channel = work + from * kRow;
-                QZ_STD::flushDenormalsSSE(reinterpret_cast<vfloat*>(channel), kRow / 4);
-                float* row = outRow(c);
-                float g = chunkGain;
-                if (float* out = state.outputs[c])
-                {
-                    copyFloats(out + at, row, fromRows);
-                    for (int k = 0; k < n; ++k)
-                    {
-                        out[at + fromRows + k] = channel[k] * g;
-                        g += step;
-                    }
-                }
-                else
-                    g += step * static_cast<float>(n);
-                for (int k = 0; k < fifoOut; ++k)
-                {
-                    row[k] = channel[n + k] * g;
-                    g += step;
-                }
+                emitChannel(state.outputs[c], outRow(c), work + from * kRow, output, chunks.fifoOut, gain, step);
             }
-            gain = chunkGain + step * static_cast<float>(n + fifoOut);
+            gain += step * static_cast<float>(output.n + chunks.fifoOut);
             state.commitTransport();
         }
 
@@ -152,21 +168,10 @@ void QZ_AudioMan::processMultiChannel()
         }
         inputFifoFill += count;
     }
-    if (const int outLeft = chunks.outLeft; outLeft > 0)
-    {
-        const int at = N - outLeft;
-        const int rest = chunks.fifoOut - outLeft;
+    if (chunks.outLeft > 0)
         for (int c = 0; c < C; ++c)
-        {
-            if (outputMap[c] < 0)
-                continue;
-            float* row = outRow(c);
-            if (float* out = state.outputs[c])
-                copyFloats(out + at, row, outLeft);
-            if (rest > 0)
-                copyFloats(row, row + outLeft, rest);
-        }
-    }
+            if (outputMap[c] >= 0)
+                emitHeldOutput(state.outputs[c], outRow(c), chunks);
     outputOverhang = 16 - inputFifoFill;
     outputGain = gain;
     setMeter(kMidiActivity, meters[kMidiActivity] * 0.97f);
