@@ -232,6 +232,45 @@ bool QZ_View_Knob::acceptsKeyInput()
     return active && QZ_ViewControl::acceptsKeyInput();
 }
 
+QZ_View_Knob::BlendScope::BlendScope(QZ_Context* c, std::int32_t mode)
+    : context(c), blend(mode), previous(c->getBlendMode())
+{
+    if (blend > 0)
+        context->setBlendMode(blend);
+}
+
+QZ_View_Knob::BlendScope::~BlendScope()
+{
+    if (blend > 0)
+        context->setBlendMode(previous);
+}
+
+void QZ_View_Knob::recordParameterUndo(QZ_ViewControl* control, QZ_ViewMan* viewMan, bool wheel)
+{
+    QZ_ParameterInfo* parameter = control->getParamInfo(0);
+    if (!parameter || !viewMan || (wheel && viewMan->isWheelUndoOpen()))
+        return;
+    viewMan->addUndo(new QZ_ViewControl_ParameterUndo(viewMan, "Change Parameter", parameter, control));
+    if (wheel)
+        viewMan->setWheelUndoOpen(true);
+}
+
+float QZ_View_Knob::readPropertyFloat(const char* text)
+{
+    float v = 0.0f;
+    if (QZ_STD::SScanf(text, "%f", &v) != 1 || !std::isfinite(v))
+        v = 0.0f;
+    return v;
+}
+
+std::int32_t QZ_View_Knob::readPropertyInt(const char* text)
+{
+    std::int32_t v = 0;
+    if (QZ_STD::SScanf(text, "%d", &v) != 1)
+        v = 0;
+    return v;
+}
+
 void QZ_View_Knob::offerAsLinkTarget(QZ_ViewControl* control, QZ_ViewMan* viewMan, int menu, void* current)
 {
     if (control && viewMan && !(control->getState() & QZ_ControlState::kDisposed))
@@ -454,8 +493,7 @@ void QZ_View_Knob::moveByDrag(float v, float q)
 
 void QZ_View_Knob::mouseDoubleClick(const QZ_Point& /*point*/, int /*modifiers*/)
 {
-    if (QZ_ParameterInfo* parameter = getParamInfo(0); parameter && viewMan)
-        viewMan->addUndo(new QZ_ViewControl_ParameterUndo(viewMan, "Change Parameter", parameter, this));
+    recordParameterUndo(this, viewMan, false);
     float t = defaultValue;
     if (isModuloOn())
     {
@@ -478,11 +516,7 @@ void QZ_View_Knob::mouseWheel(float amount, int modifiers)
 {
     if (!active)
         return;
-    if (QZ_ParameterInfo* parameter = getParamInfo(0); parameter && viewMan && !viewMan->isWheelUndoOpen())
-    {
-        viewMan->addUndo(new QZ_ViewControl_ParameterUndo(viewMan, "Change Parameter", parameter, this));
-        viewMan->setWheelUndoOpen(true);
-    }
+    recordParameterUndo(this, viewMan, true);
     if (inGesture)
     {
         pressY += amount * 0.2f;
@@ -577,18 +611,12 @@ void QZ_View_Knob::draw(QZ_Context* context)
         background->draw(context, bounds, backgroundNeedsValue ? f : 1.0f);
     if (QZ_Graphic* foreground = graphics[kForeground])
     {
-        const int previous = context->getBlendMode();
-        if (foreGroundBlend > 0)
-            context->setBlendMode(foreGroundBlend);
+        const BlendScope blend(context, foreGroundBlend);
         foreground->draw(context, bounds, f);
-        if (foreGroundBlend > 0)
-            context->setBlendMode(previous);
     }
     if (QZ_Graphic* pointer = graphics[kPointer])
     {
-        const int previous = context->getBlendMode();
-        if (pointerBlend > 0)
-            context->setBlendMode(pointerBlend);
+        const BlendScope blend(context, pointerBlend);
         if (!pointerNeedsRotation)
             pointer->draw(context, bounds, f);
         else
@@ -602,8 +630,6 @@ void QZ_View_Knob::draw(QZ_Context* context)
             const float py = cy - std::cos(phi) * rho;
             pointer->draw(context, QZ_Rect{px - s / 2.0f, py - s / 2.0f, s, s}, 1.0f);
         }
-        if (pointerBlend > 0)
-            context->setBlendMode(previous);
     }
 }
 
@@ -739,12 +765,7 @@ void QZ_View_Knob::setProperty(const char* propertyName, int id, const char* val
     QZ_ViewControl::setProperty(propertyName, id, value);
     if (!propertyName || !value)
         return;
-    const auto readFloat = [value](float* target) {
-        float v = 0.0f;
-        if (QZ_STD::SScanf(value, "%f", &v) != 1 || !std::isfinite(v))
-            v = 0.0f;
-        *target = v;
-    };
+    const auto readFloat = [value](float* target) { *target = readPropertyFloat(value); };
     if (std::strcmp(propertyName, "touchSelect") == 0)
     {
         if (std::strcmp(value, "NO") == 0)
@@ -769,10 +790,7 @@ void QZ_View_Knob::setProperty(const char* propertyName, int id, const char* val
         readFloat(&pointerRadius);
     else if (std::strcmp(propertyName, "mouseTravelInPercentageOfUISize") == 0)
     {
-        std::int32_t travel = 0;
-        if (QZ_STD::SScanf(value, "%d", &travel) != 1)
-            travel = 0;
-        normedMouseTravel = travel;
+        normedMouseTravel = readPropertyInt(value);
     }
     limitQuantizeStep();
 }

@@ -70,6 +70,29 @@ public:
     // the submenu `menu` (checked when it is the current link). Shared with the rotary switch.
     static void offerAsLinkTarget(QZ_ViewControl* control, QZ_ViewMan* viewMan, int menu, void* current);
 
+    // --- shared with the rotary switch ----------------------------------------------------------------
+    // Draws the layers between construction and destruction in a blend mode (0: as they are),
+    // then restores the context's mode.
+    class BlendScope
+    {
+    public:
+        BlendScope(QZ_Context* context, std::int32_t blend);
+        ~BlendScope();
+        BlendScope(const BlendScope&) = delete;
+        BlendScope& operator=(const BlendScope&) = delete;
+
+    private:
+        QZ_Context* context;
+        std::int32_t blend;
+        int previous;
+    };
+    // Records the control's parameter for undo before a double click or a wheel turn; a
+    // wheel turn records once until the view manager closes the wheel's undo.
+    static void recordParameterUndo(QZ_ViewControl* control, QZ_ViewMan* viewMan, bool wheel);
+    // A skin property's number; 0 for text that is none (or, for floats, not finite).
+    static float readPropertyFloat(const char* text);
+    static std::int32_t readPropertyInt(const char* text);
+
 protected:
     // The tables of a knob variant with a type of its own (recording knob, multi-knob). Its
     // ports 0 and 1 are the value and its Menu selector, as the knob's.

@@ -12,7 +12,6 @@
 #include "QZ_STD.h"
 #include "QZ_STD_text.h"
 #include "QZ_Types.h"
-#include "QZ_UndoObject.h"
 #include "QZ_ViewMan.h"
 #include "QZ_View_Interface.h"
 #include "QZ_View_Knob.h"
@@ -254,8 +253,7 @@ void QZ_View_KnobInt::mouseDrag(const QZ_Point& point)
 
 void QZ_View_KnobInt::mouseDoubleClick(const QZ_Point& /*point*/, int /*modifiers*/)
 {
-    if (QZ_ParameterInfo* p = getParamInfo(0); p && viewMan)
-        viewMan->addUndo(new QZ_ViewControl_ParameterUndo(viewMan, "Change Parameter", p, this));
+    QZ_View_Knob::recordParameterUndo(this, viewMan, false);
     float p = mapValue(0, 1, static_cast<float>(defaultValue));
     setValue(0, &p);
 }
@@ -263,11 +261,7 @@ void QZ_View_KnobInt::mouseDoubleClick(const QZ_Point& /*point*/, int /*modifier
 void QZ_View_KnobInt::mouseWheel(float amount, int /*modifiers*/)
 {
     QZ_STD::trace("Wheel: %d", static_cast<int>(amount));
-    if (QZ_ParameterInfo* p = getParamInfo(0); p && viewMan && !viewMan->isWheelUndoOpen())
-    {
-        viewMan->addUndo(new QZ_ViewControl_ParameterUndo(viewMan, "Change Parameter", p, this));
-        viewMan->setWheelUndoOpen(true);
-    }
+    QZ_View_Knob::recordParameterUndo(this, viewMan, true);
     const std::int32_t d = amount < 1.0f ? -1 : 1;
     float v = 0.0f;
     if (inGesture)
@@ -306,12 +300,8 @@ void QZ_View_KnobInt::draw(QZ_Context* context)
     {
         if (!layer.graphic)
             continue;
-        const int previous = context->getBlendMode();
-        if (layer.blend > 0)
-            context->setBlendMode(layer.blend);
+        const QZ_View_Knob::BlendScope blend(context, layer.blend);
         layer.graphic->draw(context, bounds, g);
-        if (layer.blend > 0)
-            context->setBlendMode(previous);
     }
 }
 
@@ -360,18 +350,8 @@ void QZ_View_KnobInt::setProperty(const char* propertyName, int id, const char* 
     QZ_ViewControl::setProperty(propertyName, id, text);
     if (!propertyName || !text)
         return;
-    const auto readInt = [text](std::int32_t* target) {
-        std::int32_t v = 0;
-        if (QZ_STD::SScanf(text, "%d", &v) != 1)
-            v = 0;
-        *target = v;
-    };
-    const auto readFloat = [text](float* target) {
-        float v = 0.0f;
-        if (QZ_STD::SScanf(text, "%f", &v) != 1 || !std::isfinite(v))
-            v = 0.0f;
-        *target = v;
-    };
+    const auto readInt = [text](std::int32_t* target) { *target = QZ_View_Knob::readPropertyInt(text); };
+    const auto readFloat = [text](float* target) { *target = QZ_View_Knob::readPropertyFloat(text); };
     if (std::strcmp(propertyName, "constSteps") == 0)
         readInt(&constSteps);
     else if (std::strcmp(propertyName, "stepSize") == 0)

@@ -45,11 +45,6 @@ enum
 };
 // The axis parameters by the tens digit of an assignment's number.
 constexpr const char* kAxisNames[8] = {"X_1", "Y_1", "X_2", "Y_2", "X_3", "Y_3", "X_4", "Y_4"};
-
-float fractionOf(float v, float lo, float hi)
-{
-    return hi == lo ? 0.0f : (v - lo) / (hi - lo);
-}
 } // namespace
 
 int QZ_View_MetaRange::presetCycle = 0;
@@ -76,9 +71,7 @@ void QZ_View_MetaRange::connectParameterPort(int port, QZ_ParameterInfo* paramet
 {
     if (parameter && port == kPortUpper)
     {
-        upperMin = parameter->minValue;
-        upperMax = parameter->maxValue;
-        upperDefault = parameter->defaultValue;
+        upper.takeRange(*parameter);
         char shortName[sizeof parameter->shortName + 1] = {};
         std::memcpy(shortName, parameter->shortName, sizeof parameter->shortName);
         int number = 0;
@@ -88,11 +81,7 @@ void QZ_View_MetaRange::connectParameterPort(int port, QZ_ParameterInfo* paramet
             axisParameter = core->findParameter("PCore", kAxisNames[number / 10 - 1]);
     }
     else if (parameter && port == kPortLower)
-    {
-        lowerMin = parameter->minValue;
-        lowerMax = parameter->maxValue;
-        lowerDefault = parameter->defaultValue;
-    }
+        lower.takeRange(*parameter);
     QZ_ViewControl::connectParameterPort(port, parameter);
 }
 
@@ -100,9 +89,9 @@ void QZ_View_MetaRange::setParameterValue(int port, float* value)
 {
     invalidate();
     if (port == kPortUpper && value)
-        upper = *value;
+        upper.value = *value;
     else if (port == kPortLower && value)
-        lower = *value;
+        lower.value = *value;
     else if (port == kPortParam && value)
     {
         QZ_View_Interface* core = viewMan ? viewMan->getViewInterface() : nullptr;
@@ -110,10 +99,10 @@ void QZ_View_MetaRange::setParameterValue(int port, float* value)
         if (!(index >= 0.0f))
         {
             target = nullptr;
-            upper = lower = 0.0f;
-            upperMin = lowerMin = -100.0f;
-            upperMax = lowerMax = 100.0f;
-            upperDefault = lowerDefault = 0.0f;
+            upper.value = lower.value = 0.0f;
+            upper.min = lower.min = -100.0f;
+            upper.max = lower.max = 100.0f;
+            upper.defaultValue = lower.defaultValue = 0.0f;
         }
         else if (QZ_ParameterInfo* info =
                      core && index < 2.0e9f ? core->getParameterInfo(static_cast<int>(std::floor(index + 0.5f)), false)
@@ -122,9 +111,9 @@ void QZ_View_MetaRange::setParameterValue(int port, float* value)
             target = info;
             const float r = info->maxValue - info->minValue;
             bipolar = info->maxValue == -info->minValue;
-            upperMin = lowerMin = -r;
-            upperMax = lowerMax = r;
-            upperDefault = lowerDefault = 0.0f;
+            upper.min = lower.min = -r;
+            upper.max = lower.max = r;
+            upper.defaultValue = lower.defaultValue = 0.0f;
             for (int p : {kPortUpper, kPortLower})
                 if (QZ_ParameterInfo* bound = getParamInfo(p))
                 {
@@ -132,8 +121,8 @@ void QZ_View_MetaRange::setParameterValue(int port, float* value)
                     bound->maxValue = r;
                     bound->defaultValue = 0.0f;
                 }
-            upper = std::clamp(upper, -r, r);
-            lower = std::clamp(lower, -r, r);
+            upper.value = std::clamp(upper.value, -r, r);
+            lower.value = std::clamp(lower.value, -r, r);
             if (const float* live = core->getParameterValuePointer(info->ParamID))
                 targetValue = *live;
         }
@@ -145,12 +134,12 @@ void QZ_View_MetaRange::setParameterValue(int port, float* value)
 
 float QZ_View_MetaRange::upperHandleX() const
 {
-    return bounds.x + 3.5f + (bounds.w - 7.0f) * fractionOf(upper, upperMin, upperMax);
+    return bounds.x + 3.5f + (bounds.w - 7.0f) * upper.fraction();
 }
 
 float QZ_View_MetaRange::lowerHandleX() const
 {
-    return bounds.x + 3.5f + (bounds.w - 7.0f) * fractionOf(lower, lowerMin, lowerMax);
+    return bounds.x + 3.5f + (bounds.w - 7.0f) * lower.fraction();
 }
 
 QZ_Graphic* QZ_View_MetaRange::markerGraphic() const
@@ -160,7 +149,7 @@ QZ_Graphic* QZ_View_MetaRange::markerGraphic() const
 
 float QZ_View_MetaRange::targetFraction() const
 {
-    return target ? fractionOf(targetValue, target->minValue, target->maxValue) : 0.0f;
+    return target ? QZ_PadRange::fractionOf(targetValue, target->minValue, target->maxValue) : 0.0f;
 }
 
 QZ_Rect QZ_View_MetaRange::markerRect() const
@@ -208,17 +197,17 @@ bool QZ_View_MetaRange::mouseDown(const QZ_Point& point, int /*modifiers*/)
 void QZ_View_MetaRange::mouseDrag(const QZ_Point& point)
 {
     const float track = bounds.w - 7.0f;
-    const float f = track > 0.0f ? std::clamp((point.x - (bounds.x + 3.0f)) / track, 0.0f, 1.0f) : 0.0f;
+    const float f = QZ_PadRange::trackPlace(point.x, bounds.x, bounds.w);
     if (dragMode == kDragUpper)
     {
-        float v = upperMin + f * (upperMax - upperMin);
-        if (v != upper)
+        float v = upper.at(f);
+        if (v != upper.value)
             setValue(kPortUpper, &v);
     }
     else if (dragMode == kDragLower)
     {
-        float v = lowerMin + f * (lowerMax - lowerMin);
-        if (v != lower)
+        float v = lower.at(f);
+        if (v != lower.value)
             setValue(kPortLower, &v);
     }
     else if (dragMode == kDragTarget && target && point.x != lastPress.x && track > 0.0f)
@@ -248,8 +237,8 @@ void QZ_View_MetaRange::mouseDoubleClick(const QZ_Point& /*point*/, int /*modifi
     }
     if (!target)
         presetCycle = 0;
-    float u = upperDefault;
-    float l = lowerDefault;
+    float u = upper.defaultValue;
+    float l = lower.defaultValue;
     if (target && presetCycle == 1)
     {
         u = target->minValue - targetValue;
@@ -348,8 +337,8 @@ void QZ_View_MetaRange::draw(QZ_Context* context)
         QZ_Colour* line = getColour(kColourMetaLine);
         if (axisParameter && line)
         {
-            const float k = axisValue >= 0.0f ? (upperMax != 0.0f ? upper / upperMax : 0.0f)
-                                              : (lowerMin != 0.0f ? lower / lowerMin : 0.0f);
+            const float k = axisValue >= 0.0f ? (upper.max != 0.0f ? upper.value / upper.max : 0.0f)
+                                              : (lower.min != 0.0f ? lower.value / lower.min : 0.0f);
             QZ_Point from{centreX, centreY};
             QZ_Point to{centreX + (bounds.w - 7.0f) * k * axisValue * 0.005f, centreY};
             context->setPaint(line);

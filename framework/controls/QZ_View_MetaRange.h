@@ -8,6 +8,7 @@
 // GUI thread only; the preset cycle and the rename text are shared by all meta ranges.
 #pragma once
 
+#include "QZ_PadRange.h"
 #include "QZ_ViewControl.h"
 #include "QZ_View_ControlsRegistrar.h"
 
@@ -52,12 +53,12 @@ public:
     void addControl(QZ_ViewControl* child, std::uint32_t layers, bool relative) override;
 
     // --- state for tests ----------------------------------------------------------------------
-    float getUpper() const { return upper; }
-    float getLower() const { return lower; }
-    float getUpperMin() const { return upperMin; }
-    float getUpperMax() const { return upperMax; }
-    float getLowerMin() const { return lowerMin; }
-    float getLowerMax() const { return lowerMax; }
+    float getUpper() const { return upper.value; }
+    float getLower() const { return lower.value; }
+    float getUpperMin() const { return upper.min; }
+    float getUpperMax() const { return upper.max; }
+    float getLowerMin() const { return lower.min; }
+    float getLowerMax() const { return lower.max; }
     int getDragMode() const { return dragMode; }
     bool isBipolar() const { return bipolar; }
     const QZ_ParameterInfo* getTarget() const { return target; }
@@ -75,8 +76,8 @@ private:
     QZ_Graphic* markerGraphic() const;
     float targetFraction() const;
 
-    float upperMin = -100.0f, upperMax = 100.0f, upperDefault = 0.0f, upper = 0.0f;
-    float lowerMin = -100.0f, lowerMax = 100.0f, lowerDefault = 0.0f, lower = 0.0f;
+    QZ_PadRange upper;
+    QZ_PadRange lower;
     int dragMode = kNoDrag;
     QZ_ParameterInfo* axisParameter = nullptr;
     float axisValue = 0.0f;

@@ -10,8 +10,6 @@
 #include "QZ_Types.h"
 #include "QZ_ViewMan.h"
 
-#include <algorithm>
-#include <cmath>
 
 namespace
 {
@@ -57,33 +55,25 @@ QZ_View_XY::QZ_View_XY(QZ_ViewMan* owner, const QZ_Rect& r) : QZ_ViewControl(own
 void QZ_View_XY::connectParameterPort(int port, QZ_ParameterInfo* parameter)
 {
     if (parameter && port == kPortX)
-    {
-        xMin = parameter->minValue;
-        xMax = parameter->maxValue;
-        xDefault = parameter->defaultValue;
-    }
+        x.takeRange(*parameter);
     else if (parameter && port == kPortY)
-    {
-        yMin = parameter->minValue;
-        yMax = parameter->maxValue;
-        yDefault = parameter->defaultValue;
-    }
+        y.takeRange(*parameter);
     QZ_ViewControl::connectParameterPort(port, parameter);
 }
 
 void QZ_View_XY::setParameterValue(int port, float* value)
 {
     if (value && port == kPortX)
-        x = *value;
+        x.value = *value;
     else if (value && port == kPortY)
-        y = *value;
+        y.value = *value;
     QZ_ViewControl::setParameterValue(port, value);
 }
 
 void QZ_View_XY::mouseDoubleClick(const QZ_Point& /*point*/, int /*modifiers*/)
 {
-    float vx = xDefault;
-    float vy = yDefault;
+    float vx = x.defaultValue;
+    float vy = y.defaultValue;
     setValue(kPortX, &vx);
     setValue(kPortY, &vy);
 }
@@ -108,15 +98,14 @@ bool QZ_View_XY::mouseDown(const QZ_Point& point, int modifiers)
 
 void QZ_View_XY::mouseDrag(const QZ_Point& point)
 {
-    const float innerW = bounds.w - 7.0f;
-    const float innerH = bounds.h - 7.0f;
-    const float fx = innerW > 0.0f ? std::clamp((point.x - (bounds.x + 3.0f)) / innerW, 0.0f, 1.0f) : 0.0f;
-    const float fy = innerH > 0.0f ? std::clamp(1.0f - (point.y - (bounds.y + 3.0f)) / innerH, 0.0f, 1.0f) : 0.0f;
-    float vx = xMin + fx * (xMax - xMin);
-    float vy = yMin + fy * (yMax - yMin);
-    if (vx != x)
+    const float fx = QZ_PadRange::trackPlace(point.x, bounds.x, bounds.w);
+    // Y grows upwards.
+    const float fy = bounds.h - 7.0f > 0.0f ? 1.0f - QZ_PadRange::trackPlace(point.y, bounds.y, bounds.h) : 0.0f;
+    float vx = x.at(fx);
+    float vy = y.at(fy);
+    if (vx != x.value)
         setValue(kPortX, &vx);
-    if (vy != y)
+    if (vy != y.value)
         setValue(kPortY, &vy);
 }
 

@@ -5,6 +5,7 @@
 // only.
 #pragma once
 
+#include "QZ_PadRange.h"
 #include "QZ_ViewControl.h"
 #include "QZ_View_ControlsRegistrar.h"
 
@@ -42,15 +43,13 @@ public:
     virtual void runSetupItem(int /*item*/) {}
 
     // The values' places in their ranges, 0..1 (0 for an empty range).
-    float getFractionX() const { return fraction(x, xMin, xMax); }
-    float getFractionY() const { return fraction(y, yMin, yMax); }
-    float getX() const { return x; }
-    float getY() const { return y; }
+    float getFractionX() const { return x.fraction(); }
+    float getFractionY() const { return y.fraction(); }
+    float getX() const { return x.value; }
+    float getY() const { return y.value; }
 
 private:
-    static float fraction(float v, float lo, float hi) { return hi == lo ? 0.0f : (v - lo) / (hi - lo); }
-
-    float xMin = -100.0f, xMax = 100.0f, xDefault = 0.0f, x = 0.0f;
-    float yMin = -100.0f, yMax = 100.0f, yDefault = 0.0f, y = 0.0f;
+    QZ_PadRange x;
+    QZ_PadRange y;
     QZ_Point lastPress{};
 };

@@ -4,7 +4,9 @@
 // interpolate, control-alt-click copies, and a menu offers morph, duplicate and exchange;
 // every change is carried out by the client. The slots move with a short animation on the
 // timer. The strip holds the client only as a reference and clears it when the client goes.
-// GUI thread only.
+// The strip and the waveset editor are one control shown as two skin objects: the strip has
+// no client but the editor, and the editor's order operations exist for the strip, so each
+// includes the other's header. GUI thread only.
 #pragma once
 
 #include "QZ_ViewControl.h"

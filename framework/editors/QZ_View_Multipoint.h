@@ -5,7 +5,9 @@
 // An order strip (QZ_View_MultiOrder) may attach itself as the editor's client: the editor
 // tells it the current wave and which waves changed, and the strip reorders, copies and
 // interpolates waves through the operations added here. Neither owns the other; each clears
-// its reference when the other goes. GUI thread only.
+// its reference when the other goes. Editor and strip are one control shown as two skin
+// objects (the strip serves no other control), so each includes the other's header.
+// GUI thread only.
 #pragma once
 
 #include "QZ_ViewControl.h"

@@ -25,6 +25,7 @@
 #include "QZ_MidiProgram.h"
 #include "QZ_MidiEventChain.h"
 #include "QZ_MidiEventQueue.h"
+#include "QZ_NksState.h"
 #include "QZ_Object.h"
 #include "QZ_PresetAdapter.h"
 #include "QZ_ProcessDescription.h"
@@ -348,7 +349,7 @@ public:
     // product's audio manager does so in its constructor). It gets the disk path of an ".nksf"
     // file and returns the plug-in state bytes of its PCHK chunk; it may throw anything. Without
     // one, ".nksf" files apply nothing.
-    using NksStateReader = std::string (*)(const std::string& diskPath);
+    using NksStateReader = QZ_NksStateReader;
     void setNksStateReader(NksStateReader reader) { nksStateReader = reader; }
 
     // --- QZ_IParameterProvider and parameter access (QZ_AudioMan_parameters.cpp) -------------

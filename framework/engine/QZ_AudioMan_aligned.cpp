@@ -30,49 +30,55 @@ void fillSurroundRun(float* positions, int from)
 }
 } // namespace
 
-void QZ_AudioMan::updateChannelRouting()
+namespace
 {
-    QZ_ThreadCheck::assertAudioThread();
-    QZ_ProcessState& state = *processState;
-    int connectedOutputs = 0;
-    int connectedInputs = 0;
-    for (int i = 0; i < 16; ++i)
-    {
-        inputMap[i] = state.inputs[i] ? i : -1;
-        outputMap[i] = state.outputs[i] ? i : -1;
-        channelOff[i] = 0;
-        channelPositions[i] = 0.0f;
-        connectedOutputs += state.outputs[i] ? 1 : 0;
-        connectedInputs += state.inputs[i] ? 1 : 0;
-    }
-    const bool odd = (connectedInputs & 1) != 0;
-    const int layout = state.channelLayout;
-    int mode = layout;
-    if (connectedOutputs == 1)
-        mode = 6;
-    else if (connectedOutputs == 2 && layout != 6 && layout != 8)
-        mode = 2;
+// The routing tables the audio manager keeps per channel, filled for one block from the
+// host's connected buses. audio thread
+struct ChannelRouting
+{
+    const QZ_ProcessState& state;
+    int* inputMap;
+    int* outputMap;
+    int* channelOff;
+    float* channelPositions;
 
-    auto modeZeroPositions = [&](int runStart) {
+    // Every bus as the host connects it, nothing switched off, every position centred; the
+    // number of connected outputs and inputs.
+    void connectAll(int& connectedOutputs, int& connectedInputs)
+    {
+        for (int i = 0; i < 16; ++i)
+        {
+            inputMap[i] = state.inputs[i] ? i : -1;
+            outputMap[i] = state.outputs[i] ? i : -1;
+            channelOff[i] = 0;
+            channelPositions[i] = 0.0f;
+            connectedOutputs += state.outputs[i] ? 1 : 0;
+            connectedInputs += state.inputs[i] ? 1 : 0;
+        }
+    }
+
+    void modeZeroPositions(int runStart)
+    {
         channelPositions[0] = -1.0f;
         channelPositions[1] = 1.0f;
         channelPositions[2] = 0.0f;
         channelPositions[3] = 0.0f;
         fillSurroundRun(channelPositions, runStart);
-    };
-    auto switchOff = [&](int from) {
+    }
+
+    void switchOff(int from)
+    {
         for (int i = from; i < 16; ++i)
         {
             inputMap[i] = -1;
             outputMap[i] = -1;
             channelOff[i] = 1;
         }
-    };
+    }
 
-    float indicator = 0.0f;
-    switch (mode)
+    // Layout 0, surround: the option leaves out the centre, or the centre and the LFE.
+    float routeSurround(bool odd)
     {
-    case 0:
         if (state.surroundOption == 1)
         {
             channelOff[3] = 1;
@@ -82,9 +88,9 @@ void QZ_AudioMan::updateChannelRouting()
                 outputMap[3] = -1;
             }
             modeZeroPositions(odd ? 5 : 4);
-            indicator = odd ? 1.0f : 0.0f;
+            return odd ? 1.0f : 0.0f;
         }
-        else if (state.surroundOption == 2)
+        if (state.surroundOption == 2)
         {
             const int shift = odd ? 1 : 2;
             channelOff[2] = channelOff[3] = 1;
@@ -105,28 +111,14 @@ void QZ_AudioMan::updateChannelRouting()
                 const float magnitude = static_cast<float>(i >> 1) - 0.5f;
                 channelPositions[i] = (i & 1) ? magnitude : -magnitude;
             }
-            indicator = 2.0f;
+            return 2.0f;
         }
-        else
-        {
-            modeZeroPositions(odd ? 3 : 4);
-            indicator = odd ? 1.0f : 0.0f;
-        }
-        break;
-    case 1:
-        for (int i = 0; i < 16; ++i)
-            channelPositions[i] = static_cast<float>(i);
-        indicator = 8.0f;
-        break;
-    case 2:
-        switchOff(2);
-        channelPositions[0] = -1.0f;
-        channelPositions[1] = 1.0f;
-        indicator = 3.0f;
-        break;
-    case 3:
-    case 4:
-    case 5:
+        modeZeroPositions(odd ? 3 : 4);
+        return odd ? 1.0f : 0.0f;
+    }
+
+    // Layouts 3..5: one stereo pair of the host's buses, on the first two channels.
+    float routePair(int mode)
     {
         const int pair = 2 * (mode - 2);
         const int in0 = state.inputs[pair] ? pair : -1;
@@ -149,19 +141,12 @@ void QZ_AudioMan::updateChannelRouting()
         channelOff[pair] = channelOff[pair + 1] = 0;
         channelPositions[0] = -1.0f;
         channelPositions[1] = 1.0f;
-        indicator = static_cast<float>(mode + 1);
-        break;
+        return static_cast<float>(mode + 1);
     }
-    case 6:
-        for (int i = 0; i < 16; ++i)
-        {
-            inputMap[i] = state.inputs[i] && state.inputs[0] ? 0 : -1;
-            outputMap[i] = state.outputs[i] ? 0 : -1;
-        }
-        indicator = 7.0f;
-        break;
-    case 7:
-    case 8:
+
+    // Layouts 7 and 8: the first pair (7) or the first channel (8) spread over every output.
+    float routeSpread(int mode, bool odd)
+    {
         modeZeroPositions(odd ? 3 : 4);
         if (mode == 7)
         {
@@ -181,10 +166,63 @@ void QZ_AudioMan::updateChannelRouting()
             outputMap[3] = -1;
         else if (state.surroundOption == 2)
             outputMap[2] = outputMap[3] = -1;
-        indicator = 9.0f;
+        return 9.0f;
+    }
+};
+} // namespace
+
+void QZ_AudioMan::updateChannelRouting()
+{
+    QZ_ThreadCheck::assertAudioThread();
+    QZ_ProcessState& state = *processState;
+    ChannelRouting routing{state, inputMap, outputMap, channelOff, channelPositions};
+    int connectedOutputs = 0;
+    int connectedInputs = 0;
+    routing.connectAll(connectedOutputs, connectedInputs);
+    const bool odd = (connectedInputs & 1) != 0;
+    const int layout = state.channelLayout;
+    int mode = layout;
+    if (connectedOutputs == 1)
+        mode = 6;
+    else if (connectedOutputs == 2 && layout != 6 && layout != 8)
+        mode = 2;
+
+    float indicator = 0.0f;
+    switch (mode)
+    {
+    case 0:
+        indicator = routing.routeSurround(odd);
+        break;
+    case 1:
+        for (int i = 0; i < 16; ++i)
+            channelPositions[i] = static_cast<float>(i);
+        indicator = 8.0f;
+        break;
+    case 2:
+        routing.switchOff(2);
+        channelPositions[0] = -1.0f;
+        channelPositions[1] = 1.0f;
+        indicator = 3.0f;
+        break;
+    case 3:
+    case 4:
+    case 5:
+        indicator = routing.routePair(mode);
+        break;
+    case 6:
+        for (int i = 0; i < 16; ++i)
+        {
+            inputMap[i] = state.inputs[i] && state.inputs[0] ? 0 : -1;
+            outputMap[i] = state.outputs[i] ? 0 : -1;
+        }
+        indicator = 7.0f;
+        break;
+    case 7:
+    case 8:
+        indicator = routing.routeSpread(mode, odd);
         break;
     default:
-        modeZeroPositions(odd ? 3 : 4);
+        routing.modeZeroPositions(odd ? 3 : 4);
         break;
     }
     setMeter(kChannelMeter, indicator);

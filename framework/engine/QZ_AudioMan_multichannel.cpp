@@ -4,6 +4,7 @@
 // path's.
 #include "QZ_AudioMan.h"
 
+#include "QZ_BlockChunks.h"
 #include "QZ_FloatRows.h"
 #include "QZ_ParameterInterface.h"
 #include "QZ_ProcessSlot.h"
@@ -21,6 +22,46 @@ constexpr int kRow = 64;
 
 constexpr auto copyFloats = QZ_FloatRows::copy;
 constexpr auto zeroFloats = QZ_FloatRows::zero;
+
+// One channel's chunk to the host (null: not connected): the held samples from its output
+// row, then the chunk's with the gain ramp from gain; its last fifoOut samples stay in the row.
+// audio thread
+inline void emitChannel(float* out, float* row, float* channel, const QZ_BlockChunks::Output& output, int fifoOut,
+                        float gain, float step)
+{
+    QZ_STD::flushDenormalsSSE(reinterpret_cast<vfloat*>(channel), kRow / 4);
+    const int at = output.at;
+    const int n = output.n;
+    float g = gain;
+    if (out)
+    {
+        copyFloats(out + at, row, output.fromRows);
+        for (int k = 0; k < n; ++k)
+        {
+            out[at + output.fromRows + k] = channel[k] * g;
+            g += step;
+        }
+    }
+    else
+        g += step * static_cast<float>(n);
+    for (int k = 0; k < fifoOut; ++k)
+    {
+        row[k] = channel[n + k] * g;
+        g += step;
+    }
+}
+
+// The block's last outLeft samples from a channel's output row (null: not connected); the
+// rest of the row moves to its front. audio thread
+inline void emitHeldOutput(float* out, float* row, const QZ_BlockChunks& chunks)
+{
+    const int outLeft = chunks.outLeft;
+    const int rest = chunks.fifoOut - outLeft;
+    if (out)
+        copyFloats(out + (chunks.blockLength - outLeft), row, outLeft);
+    if (rest > 0)
+        copyFloats(row, row + outLeft, rest);
+}
 } // namespace
 
 void QZ_AudioMan::processMultiChannel()
@@ -63,39 +104,19 @@ void QZ_AudioMan::processMultiChannel()
     firstClear += firstClear & 1;
     float* work = state.workArea;
 
-    if (outputOverhang + inputFifoFill != 16)
-        inputFifoFill = 16 - outputOverhang;
-    int remaining = N - outputOverhang;
-    int inLeft = N;
-    int outLeft = N;
-    int fifoOut = outputOverhang;
-    int processed = 0;
+    QZ_BlockChunks chunks(N, outputOverhang, inputFifoFill);
 
-    if (remaining <= 0)
+    if (chunks.remaining <= 0)
         outputOverhang -= N; // the whole block comes from the output rows
     else
-        while (remaining > 0)
+        while (chunks.remaining > 0)
         {
             resetSeen |= resetRequests;
-            int chunk = 64;
-            if (remaining < 64)
-            {
-                chunk = (remaining + 15) & ~15;
-                outputOverhang = chunk - remaining;
-            }
-            processed += chunk;
-            remaining -= chunk;
+            const int chunk = chunks.next(outputOverhang);
             state.advanceTransport(chunk, &nextBar, true);
 
             // Inputs: the held samples first, then the block's, the rest held back again.
-            const int held = inputFifoFill;
-            const int fresh = chunk - held;
-            const int inPos = N - inLeft;
-            const int available = fresh < inLeft ? fresh : inLeft;
-            inLeft -= available;
-            if (inLeft <= 16)
-                inputFifoFill = inLeft;
-            const int refill = inputFifoFill;
+            const QZ_BlockChunks::Input input = chunks.takeInput(chunk, inputFifoFill);
             auto feed = [&](float* workChannel, float* row, const float* from) {
                 if (!from)
                 {
@@ -103,10 +124,7 @@ void QZ_AudioMan::processMultiChannel()
                     zeroFloats(row, 16);
                     return;
                 }
-                copyFloats(workChannel, row, held);
-                copyFloats(workChannel + held, from + inPos, available);
-                zeroFloats(workChannel + held + available, fresh - available);
-                copyFloats(row, from + inPos + available, refill);
+                QZ_BlockChunks::feed(workChannel, row, from, input);
             };
             for (int c = 0; c < C; ++c)
             {
@@ -114,64 +132,33 @@ void QZ_AudioMan::processMultiChannel()
                 if (anySidechain && C + c < numWorkChannels)
                     feed(work + (C + c) * kRow, scRow(c), sidechain(c));
             }
-            inLeft -= inputFifoFill;
             for (int c = firstClear; c < numInternalChannels && c < numWorkChannels; ++c)
                 zeroFloats(work + c * kRow, kRow);
 
-            dispatchMidiEvents(static_cast<unsigned>(processed - chunk), static_cast<unsigned>(processed));
-            state.unitsLeft = remaining > 0 ? remaining / 16 : 0;
+            dispatchMidiEvents(static_cast<unsigned>(chunks.processed - chunk), static_cast<unsigned>(chunks.processed));
+            state.unitsLeft = chunks.remaining > 0 ? chunks.remaining / 16 : 0;
             int start = 0;
             int units = chunk / 16;
             slot.process(&start, &units, &slot, &state);
             state.unitCounter += static_cast<std::uint64_t>(chunk / 16);
 
             // Outputs: the held samples, then the chunk with the gain ramp, the rest held.
-            const int fromRows = fifoOut;
-            const int at = N - outLeft;
-            outLeft -= fromRows;
-            int n = chunk - fromRows;
-            if (outLeft < n)
-            {
-                n = outLeft;
-                fifoOut = chunk - outLeft;
-            }
-            const float chunkGain = gain;
+            const QZ_BlockChunks::Output output = chunks.takeOutput(chunk);
             for (int c = 0; c < C; ++c)
             {
                 const int from = outputMap[c];
                 if (from < 0 || from >= numWorkChannels)
                     continue;
-                float* channel = work + from * kRow;
-                QZ_STD::flushDenormalsSSE(reinterpret_cast<vfloat*>(channel), kRow / 4);
-                float* row = outRow(c);
-                float g = chunkGain;
-                if (float* out = state.outputs[c])
-                {
-                    copyFloats(out + at, row, fromRows);
-                    for (int k = 0; k < n; ++k)
-                    {
-                        out[at + fromRows + k] = channel[k] * g;
-                        g += step;
-                    }
-                }
-                else
-                    g += step * static_cast<float>(n);
-                for (int k = 0; k < fifoOut; ++k)
-                {
-                    row[k] = channel[n + k] * g;
-                    g += step;
-                }
+                emitChannel(state.outputs[c], outRow(c), work + from * kRow, output, chunks.fifoOut, gain, step);
             }
-            gain = chunkGain + step * static_cast<float>(n + fifoOut);
-            outLeft -= n;
+            gain += step * static_cast<float>(output.n + chunks.fifoOut);
             state.commitTransport();
         }
 
-    if (inLeft > 0)
+    if (chunks.inLeft > 0)
     {
-        const int inPos = N - inLeft;
-        const int room = 16 - inputFifoFill;
-        const int count = inLeft < room ? inLeft : room;
+        int inPos = 0;
+        const int count = chunks.inputToHold(inputFifoFill, inPos);
         for (int c = 0; c < C; ++c)
         {
             if (const float* from = source(c))
@@ -181,25 +168,14 @@ void QZ_AudioMan::processMultiChannel()
         }
         inputFifoFill += count;
     }
-    if (outLeft > 0)
-    {
-        const int at = N - outLeft;
-        const int rest = fifoOut - outLeft;
+    if (chunks.outLeft > 0)
         for (int c = 0; c < C; ++c)
-        {
-            if (outputMap[c] < 0)
-                continue;
-            float* row = outRow(c);
-            if (float* out = state.outputs[c])
-                copyFloats(out + at, row, outLeft);
-            if (rest > 0)
-                copyFloats(row, row + outLeft, rest);
-        }
-    }
+            if (outputMap[c] >= 0)
+                emitHeldOutput(state.outputs[c], outRow(c), chunks);
     outputOverhang = 16 - inputFifoFill;
     outputGain = gain;
     setMeter(kMidiActivity, meters[kMidiActivity] * 0.97f);
-    carryOverMidiEvents(static_cast<unsigned>(processed));
+    carryOverMidiEvents(static_cast<unsigned>(chunks.processed));
     measureLevels(1, C, N);
     if (paraMan)
         paraMan->pollMeters(N);

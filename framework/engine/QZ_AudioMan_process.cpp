@@ -2,6 +2,7 @@
 // bypass and reset.
 #include "QZ_AudioMan.h"
 
+#include "QZ_BlockChunks.h"
 #include "QZ_CircuitObject.h"
 #include "QZ_FloatRows.h"
 #include "QZ_ParameterInterface.h"
@@ -24,6 +25,153 @@ constexpr int kRow = 64;
 
 constexpr auto copyFloats = QZ_FloatRows::copy;
 constexpr auto zeroFloats = QZ_FloatRows::zero;
+
+// The stereo path's host inputs; a missing right channel repeats the left.
+struct StereoSources
+{
+    const float* in0;
+    const float* in1;
+    const float* sc0;
+    const float* sc1;
+    bool sidechain;
+
+    explicit StereoSources(const QZ_ProcessState& state)
+        : in0(state.inputs[0]), in1(state.inputs[1] ? state.inputs[1] : in0), sc0(state.sidechains[0]),
+          sc1(state.sidechains[1] ? state.sidechains[1] : sc0), sidechain(in0 && sc0)
+    {
+    }
+};
+
+// The stereo path's rows of the latency FIFO.
+struct StereoRows
+{
+    float* outL;
+    float* outR;
+    float* inL;
+    float* inR;
+    float* scL;
+    float* scR;
+
+    explicit StereoRows(float* fifo)
+        : outL(fifo), outR(fifo + kRow), inL(fifo + 2 * kRow), inR(fifo + 3 * kRow), scL(fifo + 4 * kRow),
+          scR(fifo + 5 * kRow)
+    {
+    }
+};
+
+// The stereo path's way to the host: a pair of outputs, or one that takes the pair's sum
+// (mono), and the block's gain ramp. audio thread
+struct StereoOutput
+{
+    float* out0;
+    float* out1;
+    bool mono;
+    float gain = 1.0f;
+    float step = 0.0f;
+
+    explicit StereoOutput(const QZ_ProcessState& state)
+        : out0(state.outputs[0]), out1(state.outputs[1] ? state.outputs[1] : out0), mono(out0 == out1)
+    {
+    }
+
+    // Writes n samples of the pair from (left, right) to the host at `at`, with the gain
+    // already applied (rows) or applied now (work).
+    void emit(int at, const float* left, const float* right, int n, bool applyGain)
+    {
+        if (!out0)
+        {
+            if (applyGain)
+                gain += step * static_cast<float>(n);
+            return;
+        }
+        if (applyGain && step != 0.0f)
+        {
+            for (int k = 0; k < n; ++k)
+            {
+                const float l = left[k] * gain;
+                const float r = right[k] * gain;
+                gain += step;
+                if (mono)
+                    out0[at + k] = l + r;
+                else
+                {
+                    out0[at + k] = l;
+                    out1[at + k] = r;
+                }
+            }
+            return;
+        }
+        // A steady gain (the usual case): no chain of additions from sample to sample.
+        const float g = applyGain ? gain : 1.0f;
+        if (mono)
+            for (int k = 0; k < n; ++k)
+                out0[at + k] = left[k] * g + right[k] * g;
+        else
+            for (int k = 0; k < n; ++k)
+            {
+                out0[at + k] = left[k] * g;
+                out1[at + k] = right[k] * g;
+            }
+    }
+
+    // The chunk's last count samples into the output rows, with the gain.
+    void hold(float* rowL, float* rowR, const float* left, const float* right, int count)
+    {
+        for (int k = 0; k < count; ++k)
+        {
+            rowL[k] = left[k] * gain;
+            rowR[k] = right[k] * gain;
+            gain += step;
+        }
+    }
+};
+
+// The chunk's input into the first two work rows, the sidechain into the next two.
+inline void feedStereoInput(float* work, const StereoRows& rows, const StereoSources& from,
+                            const QZ_BlockChunks::Input& input)
+{
+    if (from.sidechain)
+    {
+        QZ_BlockChunks::feed(work + 2 * kRow, rows.scL, from.sc0, input);
+        QZ_BlockChunks::feed(work + 3 * kRow, rows.scR, from.sc1, input);
+    }
+    QZ_BlockChunks::feed(work, rows.inL, from.in0, input);
+    QZ_BlockChunks::feed(work + kRow, rows.inR, from.in1, input);
+}
+
+// Clears the work rows from `from` on that the modules read, before they render the chunk.
+inline void clearWorkRows(QZ_ProcessState& state, float* work, int from, int internalChannels, int workChannels)
+{
+    // Whole rows side by side: one run. Without input the first two are clear already.
+    const int to = internalChannels < workChannels ? internalChannels : workChannels;
+    if (to > from)
+        zeroFloats(work + from * kRow, (to - from) * kRow);
+    // Every row clear now, which the quiet paths keep account of as modules write: a module
+    // that clears rows for the chunk need not.
+    if (!state.inputs[0] && to >= internalChannels && !state.fullPaths)
+        state.workRowsZero = 1;
+}
+
+// Input the chunks did not take is held for the next block (none is read without input).
+inline void holdStereoInput(const QZ_BlockChunks& chunks, const StereoRows& rows, const StereoSources* from,
+                            int& inputFifoFill)
+{
+    if (chunks.inLeft <= 0)
+        return;
+    int inPos = 0;
+    const int count = chunks.inputToHold(inputFifoFill, inPos);
+    if (from)
+    {
+        if (from->sidechain)
+        {
+            copyFloats(rows.scL + inputFifoFill, from->sc0 + inPos, count);
+            copyFloats(rows.scR + inputFifoFill, from->sc1 + inPos, count);
+        }
+        copyFloats(rows.inL + inputFifoFill, from->in0 + inPos, count);
+        copyFloats(rows.inR + inputFifoFill, from->in1 + inPos, count);
+    }
+    inputFifoFill += count;
+}
 } // namespace
 
 float QZ_AudioMan::mainOutputLevel() const
@@ -198,169 +346,56 @@ void QZ_AudioMan::processStereo()
         stopWatch->startBlock(!in0 && (resetSeen & 1) == 0 && eventQueue.size() == 0 && !state.fullPaths);
     measureLevels(0, 2, N);
 
-    const float* in1 = state.inputs[1] ? state.inputs[1] : in0;
-    const float* sc0 = state.sidechains[0];
-    const float* sc1 = state.sidechains[1] ? state.sidechains[1] : sc0;
-    float* out0 = state.outputs[0];
-    float* out1 = state.outputs[1] ? state.outputs[1] : out0;
-    const bool mono = out0 == out1;
-    const bool sidechain = in0 && sc0;
-    const int firstClear = in0 ? (sidechain ? 4 : 2) : 0;
-
-    float* outRowL = latencyFifo;
-    float* outRowR = latencyFifo + kRow;
-    float* inRowL = latencyFifo + 2 * kRow;
-    float* inRowR = latencyFifo + 3 * kRow;
-    float* scRowL = latencyFifo + 4 * kRow;
-    float* scRowR = latencyFifo + 5 * kRow;
+    const StereoSources sources(state);
+    const StereoRows rows(latencyFifo);
     float* work = state.workArea;
+    const int firstClear = in0 ? (sources.sidechain ? 4 : 2) : 0;
 
     QZ_ProcessSlot slot;
     fillMainSlot(slot);
 
+    StereoOutput output(state);
     float target = mainOutputLevel();
-    if (mono)
+    if (output.mono)
         target *= 0.5f;
-    float gain = outputGain;
+    output.gain = outputGain;
     // A steady gain, the usual case, needs no division.
-    const float step = N > 0 && target != outputGain ? (target - outputGain) / static_cast<float>(N) : 0.0f;
+    output.step = N > 0 && target != outputGain ? (target - outputGain) / static_cast<float>(N) : 0.0f;
 
     double nextBar = state.firstBarLine();
-    if (outputOverhang + inputFifoFill != 16)
-        inputFifoFill = 16 - outputOverhang;
-    int remaining = N - outputOverhang;
+    QZ_BlockChunks chunks(N, outputOverhang, inputFifoFill);
     // Whether all the block gives the host is zeros: the rows, then silent chunks only.
     bool silentOut = outputRowsClear;
-    int inLeft = N;
-    int outLeft = N;
-    int fifoOut = outputOverhang;
-    int processed = 0;
 
-    // Writes n samples of the pair from (left, right) to the host at N - outLeft, with the
-    // gain already applied (rows) or applied now (work).
-    auto emit = [&](const float* left, const float* right, int n, bool applyGain) {
-        if (!out0)
-        {
-            if (applyGain)
-                gain += step * static_cast<float>(n);
-            return;
-        }
-        const int at = N - outLeft;
-        if (applyGain && step != 0.0f)
-        {
-            for (int k = 0; k < n; ++k)
-            {
-                const float l = left[k] * gain;
-                const float r = right[k] * gain;
-                gain += step;
-                if (mono)
-                    out0[at + k] = l + r;
-                else
-                {
-                    out0[at + k] = l;
-                    out1[at + k] = r;
-                }
-            }
-            return;
-        }
-        // A steady gain (the usual case): no chain of additions from sample to sample.
-        const float g = applyGain ? gain : 1.0f;
-        if (mono)
-            for (int k = 0; k < n; ++k)
-                out0[at + k] = left[k] * g + right[k] * g;
-        else
-            for (int k = 0; k < n; ++k)
-            {
-                out0[at + k] = left[k] * g;
-                out1[at + k] = right[k] * g;
-            }
-    };
-
-    if (remaining <= 0)
+    if (chunks.remaining <= 0)
         outputOverhang -= N; // the whole block comes from the output rows
     else
-        while (remaining > 0)
+        while (chunks.remaining > 0)
         {
             // A reset asked for during the block counts from this chunk on.
             resetSeen |= resetRequests;
-            int chunk = 64;
-            if (remaining < 64)
-            {
-                chunk = (remaining + 15) & ~15;
-                outputOverhang = chunk - remaining;
-            }
-            processed += chunk;
-            remaining -= chunk;
+            const int chunk = chunks.next(outputOverhang);
 
             // The transport moves before the modules run, so they see this chunk's position.
             state.advanceTransport(chunk, &nextBar);
 
-            float* work0 = work;
-            float* work1 = work + kRow;
+            const QZ_BlockChunks::Input input = chunks.takeInput(chunk, inputFifoFill);
             if (in0)
+                feedStereoInput(work, rows, sources, input);
+            else if (!state.workRowsZero)
             {
-                const int fresh = chunk - inputFifoFill;
-                const int inPos = N - inLeft;
-                const int available = fresh < inLeft ? fresh : inLeft;
-                const int after = inLeft - available;
-                const int refill = after <= 16 ? after : inputFifoFill;
-                if (sidechain)
-                {
-                    float* work2 = work + 2 * kRow;
-                    float* work3 = work + 3 * kRow;
-                    copyFloats(work2, scRowL, inputFifoFill);
-                    copyFloats(work3, scRowR, inputFifoFill);
-                    copyFloats(work2 + inputFifoFill, sc0 + inPos, available);
-                    copyFloats(work3 + inputFifoFill, sc1 + inPos, available);
-                    zeroFloats(work2 + inputFifoFill + available, fresh - available);
-                    zeroFloats(work3 + inputFifoFill + available, fresh - available);
-                    copyFloats(scRowL, sc0 + inPos + available, refill);
-                    copyFloats(scRowR, sc1 + inPos + available, refill);
-                }
-                copyFloats(work0, inRowL, inputFifoFill);
-                copyFloats(work1, inRowR, inputFifoFill);
-                copyFloats(work0 + inputFifoFill, in0 + inPos, available);
-                copyFloats(work1 + inputFifoFill, in1 + inPos, available);
-                zeroFloats(work0 + inputFifoFill + available, fresh - available);
-                zeroFloats(work1 + inputFifoFill + available, fresh - available);
-                inLeft -= available;
-                if (inLeft <= 16)
-                    inputFifoFill = inLeft;
-                copyFloats(inRowL, in0 + inPos + available, inputFifoFill);
-                copyFloats(inRowR, in1 + inPos + available, inputFifoFill);
-                inLeft -= inputFifoFill;
-            }
-            else
-            {
-                if (!state.workRowsZero)
-                {
-                    zeroFloats(work0, kRow);
-                    zeroFloats(work1, kRow);
-                }
-                const int t = inLeft + inputFifoFill - chunk;
-                if (t <= 16)
-                    inputFifoFill = t;
-                inLeft = t - inputFifoFill;
+                zeroFloats(work, kRow);
+                zeroFloats(work + kRow, kRow);
             }
 
             if (in0)
                 state.workRowsZero = 0;
             if (!state.workRowsZero)
-            {
-                // Whole rows side by side: one run. Without input the first two are clear already.
-                const int from = in0 ? firstClear : 2;
-                const int to = numInternalChannels < numWorkChannels ? numInternalChannels : numWorkChannels;
-                if (to > from)
-                    zeroFloats(work + from * kRow, (to - from) * kRow);
-                // Every row clear now, which the quiet paths keep account of as modules write:
-                // a module that clears rows for the chunk need not.
-                if (!in0 && to >= numInternalChannels && !state.fullPaths)
-                    state.workRowsZero = 1;
-            }
+                clearWorkRows(state, work, in0 ? firstClear : 2, numInternalChannels, numWorkChannels);
 
             // The chunk's MIDI events go out before the modules render it.
-            dispatchMidiEvents(static_cast<unsigned>(processed - chunk), static_cast<unsigned>(processed));
-            state.unitsLeft = remaining > 0 ? remaining / 16 : 0;
+            dispatchMidiEvents(static_cast<unsigned>(chunks.processed - chunk), static_cast<unsigned>(chunks.processed));
+            state.unitsLeft = chunks.remaining > 0 ? chunks.remaining / 16 : 0;
             // Modules with nothing to sound take their short paths; their silence needs no flush.
             const bool silent = runChunk(slot, chunk / 16);
             // Rows cleared in full, then only zeros written: the next chunk finds them clear.
@@ -373,58 +408,29 @@ void QZ_AudioMan::processStereo()
             if (!silent || in0)
                 QZ_STD::flushDenormals(work, kRow + chunk);
 
-            emit(outRowL, outRowR, fifoOut, false);
-            outLeft -= fifoOut;
-            int n = chunk - fifoOut;
-            if (outLeft < n)
-            {
-                n = outLeft;
-                fifoOut = chunk - outLeft;
-            }
-            emit(work0, work1, n, true);
-            for (int k = 0; k < fifoOut; ++k)
-            {
-                outRowL[k] = work0[n + k] * gain;
-                outRowR[k] = work1[n + k] * gain;
-                gain += step;
-            }
-            outLeft -= n;
+            const QZ_BlockChunks::Output out = chunks.takeOutput(chunk);
+            output.emit(out.at, rows.outL, rows.outR, out.fromRows, false);
+            output.emit(out.at + out.fromRows, work, work + kRow, out.n, true);
+            output.hold(rows.outL, rows.outR, work + out.n, work + kRow + out.n, chunks.fifoOut);
 
             state.commitTransport();
         }
 
-    // Input the chunks did not take is held for the next block.
-    if (inLeft > 0)
+    holdStereoInput(chunks, rows, in0 ? &sources : nullptr, inputFifoFill);
+    if (chunks.outLeft > 0)
     {
-        const int inPos = N - inLeft;
-        const int room = 16 - inputFifoFill;
-        const int count = inLeft < room ? inLeft : room;
-        if (in0)
-        {
-            if (sidechain)
-            {
-                copyFloats(scRowL + inputFifoFill, sc0 + inPos, count);
-                copyFloats(scRowR + inputFifoFill, sc1 + inPos, count);
-            }
-            copyFloats(inRowL + inputFifoFill, in0 + inPos, count);
-            copyFloats(inRowR + inputFifoFill, in1 + inPos, count);
-        }
-        inputFifoFill += count;
-    }
-    if (outLeft > 0)
-    {
-        emit(outRowL, outRowR, outLeft, false);
-        const int rest = fifoOut - outLeft;
+        output.emit(N - chunks.outLeft, rows.outL, rows.outR, chunks.outLeft, false);
+        const int rest = chunks.fifoOut - chunks.outLeft;
         if (rest > 0)
         {
-            std::memmove(outRowL, outRowL + outLeft, sizeof(float) * static_cast<std::size_t>(rest));
-            std::memmove(outRowR, outRowR + outLeft, sizeof(float) * static_cast<std::size_t>(rest));
+            std::memmove(rows.outL, rows.outL + chunks.outLeft, sizeof(float) * static_cast<std::size_t>(rest));
+            std::memmove(rows.outR, rows.outR + chunks.outLeft, sizeof(float) * static_cast<std::size_t>(rest));
         }
     }
     outputOverhang = 16 - inputFifoFill;
-    outputGain = gain;
+    outputGain = output.gain;
     setMeter(kMidiActivity, meters[kMidiActivity] * 0.97f);
-    carryOverMidiEvents(static_cast<unsigned>(processed));
+    carryOverMidiEvents(static_cast<unsigned>(chunks.processed));
     // Zeros times a finite gain stay zeros.
     measureLevels(1, 2, N, silentOut && std::isfinite(outputGain));
     if (paraMan)

@@ -6,6 +6,7 @@
 #include "QZ_FilePath.h"
 #include "QZ_FileService.h"
 #include "QZ_Filesystem.h"
+#include "QZ_NksState.h"
 #include "QZ_ParameterInterface.h"
 #include "QZ_PresetName.h"
 #include "QZ_ProgramFile.h"
@@ -19,7 +20,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <exception>
 #include <string>
 
 namespace
@@ -206,23 +206,7 @@ void QZ_AudioMan::loadNksPreset(const path& file)
         QZ_STD::trace("no disk file for %s", path(file).c_str('/'));
         return;
     }
-    try
-    {
-        const std::string state = nksStateReader(disk);
-        if (state.size() > 0x7FFFFFFF)
-            return;
+    std::string state;
+    if (QZ_readNksState(nksStateReader, disk, state))
         setStateInfo(state.data(), static_cast<int>(state.size()), 0);
-    }
-    catch (const std::exception& e)
-    {
-        QZ_STD::trace("loading %s failed: %s", disk.c_str(), e.what());
-    }
-    catch (const char* message)
-    {
-        QZ_STD::trace("loading %s failed: %s", disk.c_str(), message ? message : "");
-    }
-    catch (...)
-    {
-        QZ_STD::trace("loading %s failed", disk.c_str());
-    }
 }

@@ -244,6 +244,142 @@ struct RowComposer
         }
     }
 };
+
+// The edges of a list of rings (closed by separators; the list's own end closes the last),
+// scaled and moved to device coordinates, sorted by top and padded for the four-lane walk.
+// False when there are more than the scratch holds.
+bool collectRingEdges(const QZ_Point* points, int n, float s, float originX, float originY, Edge* edges,
+                      int& edgeCount)
+{
+    // The list is closed by a separator after its last point, read here, never written.
+    const QZ_Point separator{QZ_VectorMath::kRingSeparator, QZ_VectorMath::kRingSeparator};
+    const int m = QZ_VectorMath::isSeparator(points[n - 1]) ? n : n + 1;
+    auto at = [&](int k) -> const QZ_Point& { return k < n ? points[k] : separator; };
+
+    QZ_Point ringStart = at(0);
+    for (int i = 0; i < m - 1;)
+    {
+        const QZ_Point& p = at(i);
+        QZ_Point end;
+        if (QZ_VectorMath::isSeparator(at(i + 1)))
+        {
+            end = ringStart;
+            i += 2;
+            if (i < m)
+                ringStart = at(i);
+        }
+        else
+        {
+            end = at(i + 1);
+            i += 1;
+        }
+        if (!addEdge(edges, edgeCount, p.x * s + originX, p.y * s + originY, end.x * s + originX,
+                     end.y * s + originY))
+            return false;
+    }
+    std::sort(edges, edges + edgeCount, [](const Edge& a, const Edge& b) {
+        return a.y0 < b.y0 || (a.y0 == b.y0 && a.y1 < b.y1);
+    });
+    addSentinels(edges, edgeCount);
+    return true;
+}
+
+// Columns [first, end) of a row that a subsample row reached.
+struct SpanColumns
+{
+    int first;
+    int end;
+};
+
+// One subsample row's crossings: the winding left of column 0 and, per column, the partial
+// cover of the crossing in it and the winding it carries on.
+struct SubsampleRow
+{
+    int columns;
+    float* partial;
+    float* carry;
+    float c = 0.0f;
+    bool accumulated = false;
+    int lowest = columns;
+    int highest = -1;
+
+    inline void cross(float x, float direction)
+    {
+        const int k = floorInt(x);
+        if (k >= columns)
+            return;
+        if (k < 0)
+            c += direction;
+        else
+        {
+            partial[k] += (1.0f - (x - float(k))) * direction;
+            carry[k] += direction;
+            lowest = std::min(lowest, k);
+            highest = std::max(highest, k);
+        }
+        accumulated = true;
+    }
+
+    // Adds the row's cover to the pixel row's and clears the row for the next.
+    inline SpanColumns addCoverage(float* coverage)
+    {
+        // Columns where nothing crossed and the winding is 0 add nothing: the walk covers
+        // the crossed columns and goes on only while the winding is not 0.
+        const int first = c != 0.0f ? 0 : lowest;
+        int j = first;
+        for (; j < columns && (j <= highest || c != 0.0f); ++j)
+        {
+            coverage[j] += std::fmin(std::fabs(partial[j] + c), 1.0f);
+            c += carry[j];
+            partial[j] = carry[j] = 0.0f;
+        }
+        return {first, j};
+    }
+};
+
+// Crosses the active edges with the subsample line, four at a time, until the first edge that
+// starts below it; edges found ended are marked, and many of them retired from the front.
+inline void crossEdges(Edge* edges, int edgeCount, float sample, int& active, int& finishedCount,
+                       SubsampleRow& row)
+{
+    for (int g = active; g < edgeCount; g += 4)
+    {
+        if (edges[g].y0 >= sample)
+        {
+            if (finishedCount > 100)
+            {
+                // Retire finished edges: keep the unfinished ones, in order, next to g.
+                int keep = g;
+                for (int e = g - 1; e >= active; --e)
+                    if (!edges[e].finished)
+                        edges[--keep] = edges[e];
+                active = keep;
+                finishedCount = 0;
+            }
+            break;
+        }
+        float x[4];
+        const int mask = crossFour(&edges[g], sample, x);
+        if (mask == 0)
+        {
+            if (row.accumulated)
+            {
+                for (int e = g; e < g + 4; ++e)
+                {
+                    if (edges[e].y1 < sample && !edges[e].finished)
+                    {
+                        edges[e].finished = true;
+                        ++finishedCount;
+                    }
+                }
+            }
+            continue;
+        }
+        for (int lane = 0; lane < 4; ++lane)
+            if (mask & (1 << lane))
+                row.cross(x[lane], edges[g + lane].direction);
+    }
+}
 } // namespace
 
 int QZ_Context::fillPolygon(QZ_Point* points, int n, PathShader* shader)
@@ -270,42 +406,14 @@ int QZ_Context::fillPolygon(QZ_Point* points, int n, PathShader* shader)
     box.x += originX;
     box.y += originY;
 
-    // The list is closed by a separator after its last point, read here, never written.
-    const QZ_Point separator{QZ_VectorMath::kRingSeparator, QZ_VectorMath::kRingSeparator};
-    const int m = QZ_VectorMath::isSeparator(points[n - 1]) ? n : n + 1;
-    auto at = [&](int k) -> const QZ_Point& { return k < n ? points[k] : separator; };
-
     FillScratch* scratch = getFillScratch();
     Edge* edges = scratch->edges;
     int edgeCount = 0;
-    QZ_Point ringStart = at(0);
-    for (int i = 0; i < m - 1;)
+    if (!collectRingEdges(points, n, s, originX, originY, edges, edgeCount))
     {
-        const QZ_Point& p = at(i);
-        QZ_Point end;
-        if (QZ_VectorMath::isSeparator(at(i + 1)))
-        {
-            end = ringStart;
-            i += 2;
-            if (i < m)
-                ringStart = at(i);
-        }
-        else
-        {
-            end = at(i + 1);
-            i += 1;
-        }
-        if (!addEdge(edges, edgeCount, p.x * s + originX, p.y * s + originY, end.x * s + originX,
-                     end.y * s + originY))
-        {
-            QZ_STD::trace("WARNING: polygon of more than %d edges not filled", kMaxEdges);
-            return 0;
-        }
+        QZ_STD::trace("WARNING: polygon of more than %d edges not filled", kMaxEdges);
+        return 0;
     }
-    std::sort(edges, edges + edgeCount, [](const Edge& a, const Edge& b) {
-        return a.y0 < b.y0 || (a.y0 == b.y0 && a.y1 < b.y1);
-    });
-    addSentinels(edges, edgeCount);
 
     const int columns = std::min({getWidth(), cx1, kMaxColumns});
     float* partial = scratch->partial;
@@ -337,77 +445,13 @@ int QZ_Context::fillPolygon(QZ_Point* points, int n, PathShader* shader)
     for (int u = 4 * top; u < 4 * bottom; ++u)
     {
         const float sample = (float(u) + 0.5f) * 0.25f;
-        float c = 0.0f;
-        bool accumulated = false;
-        int lowest = columns;
-        int highest = -1;
-        for (int g = active; g < edgeCount; g += 4)
+        SubsampleRow crossed{columns, partial, carry};
+        crossEdges(edges, edgeCount, sample, active, finishedCount, crossed);
+        if (crossed.accumulated)
         {
-            if (edges[g].y0 >= sample)
-            {
-                if (finishedCount > 100)
-                {
-                    // Retire finished edges: keep the unfinished ones, in order, next to g.
-                    int keep = g;
-                    for (int e = g - 1; e >= active; --e)
-                        if (!edges[e].finished)
-                            edges[--keep] = edges[e];
-                    active = keep;
-                    finishedCount = 0;
-                }
-                break;
-            }
-            float x[4];
-            const int mask = crossFour(&edges[g], sample, x);
-            if (mask == 0)
-            {
-                if (accumulated)
-                {
-                    for (int e = g; e < g + 4; ++e)
-                    {
-                        if (edges[e].y1 < sample && !edges[e].finished)
-                        {
-                            edges[e].finished = true;
-                            ++finishedCount;
-                        }
-                    }
-                }
-                continue;
-            }
-            for (int lane = 0; lane < 4; ++lane)
-            {
-                if (!(mask & (1 << lane)))
-                    continue;
-                const int k = floorInt(x[lane]);
-                if (k >= columns)
-                    continue;
-                const float direction = edges[g + lane].direction;
-                if (k < 0)
-                    c += direction;
-                else
-                {
-                    partial[k] += (1.0f - (x[lane] - float(k))) * direction;
-                    carry[k] += direction;
-                    lowest = std::min(lowest, k);
-                    highest = std::max(highest, k);
-                }
-                accumulated = true;
-            }
-        }
-        if (accumulated)
-        {
-            // Columns where nothing crossed and the winding is 0 add nothing: the walk covers
-            // the crossed columns and goes on only while the winding is not 0.
-            const int first = c != 0.0f ? 0 : lowest;
-            int j = first;
-            for (; j < columns && (j <= highest || c != 0.0f); ++j)
-            {
-                coverage[j] += std::fmin(std::fabs(partial[j] + c), 1.0f);
-                c += carry[j];
-                partial[j] = carry[j] = 0.0f;
-            }
-            rowFrom = std::min(rowFrom, first);
-            rowTo = std::max(rowTo, j);
+            const SpanColumns span = crossed.addCoverage(coverage);
+            rowFrom = std::min(rowFrom, span.first);
+            rowTo = std::max(rowTo, span.end);
             rowDrawn = true;
         }
         if ((u & 3) == 3 && rowDrawn)

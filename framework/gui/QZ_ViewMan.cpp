@@ -281,6 +281,64 @@ void QZ_ViewMan::initialize(QZ_Rect* bounds)
     if (gammaIndex >= 0)
         setGraphicsGamma(gammaIndex);
 
+    applyInitialScale();
+
+    QZ_STD::trace("QZ_ViewMan::initialize before scanImages %f", getElapsedMilliseconds());
+    scanImages(paths[kPathImages], 0);
+    QZ_STD::trace("QZ_ViewMan::initialize after scanImages %f", getElapsedMilliseconds());
+
+    QZ_STD::trace("QZ_ViewMan::initialize before scanThemes %f", getElapsedMilliseconds());
+    scanThemes();
+    QZ_STD::trace("QZ_ViewMan::initialize after scanThemes %f", getElapsedMilliseconds());
+
+    editRootPane = createEditRootPane(*bounds);
+
+    prepareSetupPaths();
+
+    resetEditRoot();
+
+    loadMainSetup(*bounds);
+
+    QZ_STD::trace("QZ_ViewMan::initialize before setCurrentFolder %f", getElapsedMilliseconds());
+    if (viewInterface)
+        viewInterface->setCurrentPresetFolder(viewInterface->getCurrentPresetFolder("Presets"), "Presets");
+    QZ_STD::trace("QZ_ViewMan::initialize after setCurrentFolder %f", getElapsedMilliseconds());
+
+    if (getNumInstances() == 1)
+        loadDefaults();
+    QZ_STD::trace("QZ_ViewMan::initialize after loadDefaults %f", getElapsedMilliseconds());
+    registerViewPreferences();
+
+    QZ_STD::trace("QZ_ViewMan::initialize before collectPreferencesFromControls %f", getElapsedMilliseconds());
+    {
+        QZ_PreferenceItemList items;
+        if (rootControl)
+            rootControl->registerPreferences(true, &items);
+    }
+
+    QZ_STD::trace("QZ_ViewMan::initialize before QZ_Message_ViewInitialized %f", getElapsedMilliseconds());
+    if (editRootPane)
+        editRootPane->sendMessage(0, 63, 0, &editorOpenCount);
+    QZ_STD::trace("QZ_ViewMan::initialize after QZ_Message_ViewInitialized %f", getElapsedMilliseconds());
+
+    updateUndoButtons();
+    std::int32_t objectSizes = 0;
+    if (editRootPane)
+        editRootPane->sendMessage(QZ_GuiKind::kViewControl, 90, 0, &objectSizes);
+    scheduleModulatorActivityUpdate(true);
+    QZ_STD::trace("QZ_ViewMan::initialize after scheduleModulatorActivityUpdate %f", getElapsedMilliseconds());
+
+    // Every editor loads its own images; the passes run on the GUI thread.
+    startImageLoader();
+
+    if (viewInterface)
+        viewInterface->warnUnconnectedParameters();
+    QZ_STD::trace("QZ_ViewMan::initialize ended %f", getElapsedMilliseconds());
+}
+
+// The scale the editor opens at: the preset's "GScale", else the user's default size.
+void QZ_ViewMan::applyInitialScale()
+{
     QZ_ParameterInfo* guiScale = viewInterface ? viewInterface->findParameter("PCore", "GScale") : nullptr;
     float* guiScaleValue = guiScale ? viewInterface->getParameterValuePointer(guiScale->ParamID) : nullptr;
     if (!guiScale || !guiScaleValue)
@@ -310,17 +368,11 @@ void QZ_ViewMan::initialize(QZ_Rect* bounds)
                           static_cast<double>(scale));
         }
     }
+}
 
-    QZ_STD::trace("QZ_ViewMan::initialize before scanImages %f", getElapsedMilliseconds());
-    scanImages(paths[kPathImages], 0);
-    QZ_STD::trace("QZ_ViewMan::initialize after scanImages %f", getElapsedMilliseconds());
-
-    QZ_STD::trace("QZ_ViewMan::initialize before scanThemes %f", getElapsedMilliseconds());
-    scanThemes();
-    QZ_STD::trace("QZ_ViewMan::initialize after scanThemes %f", getElapsedMilliseconds());
-
-    editRootPane = createEditRootPane(*bounds);
-
+// With the skin editor, its own setup; the script paths not set yet, in the scripts folder.
+void QZ_ViewMan::prepareSetupPaths()
+{
     char text[1200];
     if (processDescription.editorFlag)
     {
@@ -358,9 +410,12 @@ void QZ_ViewMan::initialize(QZ_Rect* bounds)
             setPath(kPathMainSetup, text);
         }
     }
+}
 
-    resetEditRoot();
-
+// The product's skin: editable with the skin editor, else fitted, with the size it takes
+// given back in bounds.
+void QZ_ViewMan::loadMainSetup(QZ_Rect& bounds)
+{
     if (editorAvailable)
         loadScriptFile(paths[kPathMainSetup], 1, nullptr);
     else
@@ -369,50 +424,14 @@ void QZ_ViewMan::initialize(QZ_Rect* bounds)
         loadScriptFile(paths[kPathMainSetup], 0, nullptr);
         if (editRoot && editRoot->getFirstChild())
         {
-            const QZ_Rect tree = fitEditorToSkin(QZ_Point{bounds->x, bounds->y});
-            bounds->w = tree.w * scale;
-            bounds->h = tree.h * scale;
+            const QZ_Rect tree = fitEditorToSkin(QZ_Point{bounds.x, bounds.y});
+            bounds.w = tree.w * scale;
+            bounds.h = tree.h * scale;
         }
         QZ_STD::trace("QZ_ViewMan::initialize after loadSetup %f", getElapsedMilliseconds());
         if (editRootPane)
             editRootPane->setVisible(true, 0xFFFFFFFFu, true);
     }
-
-    QZ_STD::trace("QZ_ViewMan::initialize before setCurrentFolder %f", getElapsedMilliseconds());
-    if (viewInterface)
-        viewInterface->setCurrentPresetFolder(viewInterface->getCurrentPresetFolder("Presets"), "Presets");
-    QZ_STD::trace("QZ_ViewMan::initialize after setCurrentFolder %f", getElapsedMilliseconds());
-
-    if (getNumInstances() == 1)
-        loadDefaults();
-    QZ_STD::trace("QZ_ViewMan::initialize after loadDefaults %f", getElapsedMilliseconds());
-    registerViewPreferences();
-
-    QZ_STD::trace("QZ_ViewMan::initialize before collectPreferencesFromControls %f", getElapsedMilliseconds());
-    {
-        QZ_PreferenceItemList items;
-        if (rootControl)
-            rootControl->registerPreferences(true, &items);
-    }
-
-    QZ_STD::trace("QZ_ViewMan::initialize before QZ_Message_ViewInitialized %f", getElapsedMilliseconds());
-    if (editRootPane)
-        editRootPane->sendMessage(0, 63, 0, &editorOpenCount);
-    QZ_STD::trace("QZ_ViewMan::initialize after QZ_Message_ViewInitialized %f", getElapsedMilliseconds());
-
-    updateUndoButtons();
-    std::int32_t objectSizes = 0;
-    if (editRootPane)
-        editRootPane->sendMessage(QZ_GuiKind::kViewControl, 90, 0, &objectSizes);
-    scheduleModulatorActivityUpdate(true);
-    QZ_STD::trace("QZ_ViewMan::initialize after scheduleModulatorActivityUpdate %f", getElapsedMilliseconds());
-
-    // Every editor loads its own images; the passes run on the GUI thread.
-    startImageLoader();
-
-    if (viewInterface)
-        viewInterface->warnUnconnectedParameters();
-    QZ_STD::trace("QZ_ViewMan::initialize ended %f", getElapsedMilliseconds());
 }
 
 QZ_ViewControl* QZ_ViewMan::createEditRootPane(const QZ_Rect& bounds)

@@ -517,6 +517,10 @@ protected:
     // Runs a loading pass on the GUI thread when the loader asked for one.
     void runImageLoaderPass();
     void applyScaleIndex(int index);
+    // What initialize does, in order (QZ_ViewMan.cpp).
+    void applyInitialScale();
+    void prepareSetupPaths();
+    void loadMainSetup(QZ_Rect& bounds);
     // Clears focus, selection, wheel, key handler, navigation, text input, overlays, info-line
     // sources and the chains: nothing may point into a skin tree that is replaced. With a
     // tree, only what points into it (the control, its subtree and its later siblings) is
@@ -647,4 +651,6 @@ protected:
 private:
     struct ImageLoader;
     std::unique_ptr<ImageLoader> imageLoader;
+    // Runs interpretScript, one member per keyword line (QZ_ViewMan_script.cpp).
+    friend class QZ_SkinScriptRun;
 };

@@ -8,6 +8,7 @@
 #include "QZ_Exception.h"
 #include "QZ_File.h"
 #include "QZ_ModuleRecord.h"
+#include "QZ_NksState.h"
 #include "QZ_PlatformNotices.h"
 #include "QZ_ProgramFile.h"
 #include "QZ_STD.h"
@@ -182,23 +183,9 @@ void QZ_View_PresetLists::loadPreset(PresetListItem* item, const char* module, b
             item->getFile()->getPath(path);
             char diskPath[kDiskPathSize];
             path.copyToBuffer(diskPath, kDiskPathSize - 1);
-            try
-            {
-                const std::string state = NKS_File::readPluginState(diskPath);
+            std::string state;
+            if (QZ_readNksState(&NKS_File::readPluginState, diskPath, state))
                 host.setStateInfo(state.data(), static_cast<std::int32_t>(state.size()), module, item);
-            }
-            catch (const std::exception& e)
-            {
-                QZ_STD::traceString("exception while trying to load nksf: %s", e.what());
-            }
-            catch (const char* message)
-            {
-                QZ_STD::traceString("exception while trying to load nksf: %s", message ? message : "");
-            }
-            catch (...)
-            {
-                QZ_STD::traceString("exception while trying to load nksf: %s", "unknown");
-            }
         }
         else if (QZ_STD::Strcmp(extension, "vstpreset") == 0)
         {

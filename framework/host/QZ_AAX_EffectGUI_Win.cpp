@@ -4,13 +4,10 @@
 #include "QZ_AAX_ViewInterface.h"
 #include "QZ_AGG_ViewMan.h"
 #include "QZ_Assert.h"
-#include "QZ_Directory.h"
-#include "QZ_Folders.h"
+#include "QZ_EditorOpening.h"
 #include "QZ_Guarded.h"
 #include "QZ_ProcessDescription.h"
-#include "QZ_Rect.h"
 #include "QZ_STD.h"
-#include "QZ_String.h"
 #include "QZ_Types.h"
 #include "QZ_ViewControl.h"
 #include "QZ_ViewMan.h"
@@ -92,28 +89,11 @@ void QZ_AAX_EffectGUI_Win::CreateViewContainer()
 
     QZ_ProcessDescription description;
     viewInterface->getPluginInfo(&description);
-    viewMan->setProcessDescription(description);
-
-    QZ_Directory data;
-    char folder[256] = {};
-    if (getFolder(data, kFolderData, 2, "zavo", description.productName) == 0)
-    {
-        QZ_String path;
-        data.getPath(path);
-        path.copyToBuffer(folder, 255);
-    }
-    char text[300];
-    QZ_STD::snprintf(text, sizeof text, "%sScripts/", folder);
-    viewMan->setPath(3, text);
-    QZ_STD::snprintf(text, sizeof text, "%sImages/", folder);
-    viewMan->setPath(4, text);
-    QZ_STD::snprintf(text, sizeof text, "%sFonts/", folder);
-    viewMan->setPath(5, text);
-
-    QZ_Rect bounds{0.0f, 0.0f, kDefaultWidth, kDefaultHeight};
-    viewMan->initialize(&bounds);
-    window = new QZ_WindowsWindow(int(bounds.w), int(bounds.h), parent, viewMan);
-    resizeContainer(bounds.w, bounds.h);
+    float width = kDefaultWidth;
+    float height = kDefaultHeight;
+    QZ_openEditorView(*viewMan, description, width, height);
+    window = new QZ_WindowsWindow(int(width), int(height), parent, viewMan);
+    resizeContainer(width, height);
     viewInterface->presentPresetChanged();
     viewMan->presetNameChanged();
 }

@@ -6,17 +6,14 @@
 #include "QZ_AGG_ViewMan.h"
 #include "QZ_Assert.h"
 #include "QZ_AudioMan.h"
-#include "QZ_Directory.h"
-#include "QZ_Folders.h"
+#include "QZ_EditorOpening.h"
 #include "QZ_Guarded.h"
 #include "QZ_ModuleRecord.h"
 #include "QZ_PlatformTimers.h"
 #include "QZ_PlatformX11Window.h"
 #include "QZ_ProcessDescription.h"
-#include "QZ_Rect.h"
 #include "QZ_STD.h"
 #include "QZ_ThreadCheck.h"
-#include "QZ_String.h"
 #include "QZ_Types.h"
 #include "QZ_VST3_Processor.h"
 #include "QZ_VST3_utils.h"
@@ -148,32 +145,11 @@ void QZ_VST3_ViewInterface::attach(void* parent)
     const QZ_ProcessDescription description = *audioMan->getProcessDescription();
 
     aggViewMan = new QZ_AGG_ViewMan(this, nullptr, this, parent);
-    aggViewMan->setProcessDescription(description);
-
-    QZ_Directory data;
-    char folder[256] = {};
-    if (getFolder(data, kFolderData, 2, "zavo", description.productName) == 0)
-    {
-        QZ_String path;
-        data.getPath(path);
-        path.copyToBuffer(folder, 255);
-    }
-    char text[300];
-    QZ_STD::snprintf(text, sizeof text, "%sScripts/", folder);
-    aggViewMan->setPath(3, text);
-    QZ_STD::snprintf(text, sizeof text, "%sImages/", folder);
-    aggViewMan->setPath(4, text);
-    QZ_STD::snprintf(text, sizeof text, "%sFonts/", folder);
-    aggViewMan->setPath(5, text);
-
     viewRect[0] = 0.0f;
     viewRect[1] = 0.0f;
     viewRect[2] = kDefaultWidth;
     viewRect[3] = kDefaultHeight;
-    QZ_Rect bounds{viewRect[0], viewRect[1], viewRect[2], viewRect[3]};
-    aggViewMan->initialize(&bounds);
-    viewRect[2] = bounds.w;
-    viewRect[3] = bounds.h;
+    QZ_openEditorView(*aggViewMan, description, viewRect[2], viewRect[3]);
 
     window = new QZ_WindowsWindow(int(viewRect[2]), int(viewRect[3]), parent, aggViewMan);
     if (!window->getWindow())

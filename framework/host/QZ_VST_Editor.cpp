@@ -2,12 +2,10 @@
 #include "QZ_VST_Editor.h"
 
 #include "QZ_AudioMan.h"
-#include "QZ_Directory.h"
-#include "QZ_Folders.h"
+#include "QZ_EditorOpening.h"
 #include "QZ_Guarded.h"
 #include "QZ_ProcessDescription.h"
 #include "QZ_STD.h"
-#include "QZ_String.h"
 #include "QZ_Types.h"
 #include "QZ_VST_GuiSeam.h"
 #include "QZ_VST_base.h"
@@ -125,28 +123,10 @@ bool QZ_VST_Editor::openGui(void* parentWindow)
         return false;
     }
 
-    // The skin's folders under the product's data folder.
-    QZ_Directory data;
-    char folder[256] = {};
-    if (getFolder(data, kFolderData, 2, "zavo", description.productName) == 0)
-    {
-        QZ_String path;
-        data.getPath(path);
-        path.copyToBuffer(folder, 255);
-    }
-    char text[300];
-    QZ_STD::snprintf(text, sizeof text, "%sScripts/", folder);
-    viewMan->setPath(3, text);
-    QZ_STD::snprintf(text, sizeof text, "%sImages/", folder);
-    viewMan->setPath(4, text);
-    QZ_STD::snprintf(text, sizeof text, "%sFonts/", folder);
-    viewMan->setPath(5, text);
-    viewMan->setProcessDescription(description);
-
     QZ_STD::trace("Before ViewMan->initialize()");
     float width = static_cast<float>(kInitialWidth);
     float height = static_cast<float>(kInitialHeight);
-    viewMan->initialize(0.0f, 0.0f, width, height);
+    QZ_openEditorView(*viewMan, description, width, height);
     QZ_STD::trace("After ViewMan->initialize()");
     rect.right = static_cast<std::int16_t>(rect.left + static_cast<int>(width));
     rect.bottom = static_cast<std::int16_t>(rect.top + static_cast<int>(height));

@@ -249,6 +249,166 @@ char nextVisibleChar(int* position, const char* text)
     }
 }
 
+namespace
+{
+// The text's frame: the "?" that starts the header and the "=" that ends the body. False
+// (traced when the sum is wrong) without both or when the checksum after "=" does not match
+// the visible characters from "?" up to it.
+bool findCheckedBody(const unsigned char* t, int& start, int& bodyEnd)
+{
+    start = 0;
+    while (t[start] != 0 && t[start] != '?')
+        ++start;
+    if (t[start] == 0)
+        return false;
+
+    // Checksum over the visible characters from "?" to the first "=", which ends the body.
+    std::uint32_t sum = '?';
+    bodyEnd = start + 1;
+    while (t[bodyEnd] != 0 && t[bodyEnd] != '=')
+    {
+        if (t[bodyEnd] >= '!')
+            sum += t[bodyEnd];
+        ++bodyEnd;
+    }
+    if (t[bodyEnd] == 0)
+        return false;
+    char digits[24];
+    const int n = QZ_STD::snprintf(digits, sizeof digits, "%d", static_cast<std::int32_t>(sum));
+    int p = bodyEnd + 1;
+    for (int d = 0; d < n; ++d)
+    {
+        while (t[p] != 0 && t[p] < '!')
+            ++p;
+        if (t[p] == 0)
+            return false;
+        if (t[p] != static_cast<unsigned char>(digits[d]))
+        {
+            QZ_STD::trace("Checksum mismatch: %d\n", static_cast<std::int32_t>(sum));
+            return false;
+        }
+        ++p;
+    }
+    return true;
+}
+
+// The header's reference words ("q".."z" in the body) and bytes ("A".."Z").
+struct BinaryTextHeader
+{
+    unsigned char words[kNumWords][4] = {};
+    unsigned char bytes[kNumBytes] = {};
+    int numWords = 0;
+    int numBytes = 0;
+
+    // Header: word and byte entries up to "!"; i ends after it. False (traced) on a text that
+    // ends first or holds too many entries.
+    bool read(const unsigned char* t, int& i)
+    {
+        int nibbles[kMaxNibbles];
+        int numNibbles = 0;
+        for (;;)
+        {
+            const unsigned char c = t[i];
+            if (c == 0)
+            {
+                QZ_STD::trace("reached EOF too early!\n");
+                return false;
+            }
+            ++i;
+            if (c < '!')
+                continue;
+            if (c >= 'a')
+            {
+                if (numNibbles >= kMaxNibbles)
+                    return false;
+                nibbles[numNibbles++] = c - 'a';
+                continue;
+            }
+            if (numNibbles == 8)
+            {
+                if (numWords >= kNumWords)
+                {
+                    QZ_STD::trace("more than 10 reference longs!\n");
+                    return false;
+                }
+                for (int b = 0; b < 4; ++b)
+                    words[numWords][b] = static_cast<unsigned char>((nibbles[2 * b] << 4) | nibbles[2 * b + 1]);
+                ++numWords;
+            }
+            else if (numNibbles == 2)
+            {
+                if (numBytes >= kNumBytes)
+                {
+                    QZ_STD::trace("more than 26 reference bytes!\n");
+                    return false;
+                }
+                bytes[numBytes++] = static_cast<unsigned char>((nibbles[0] << 4) | nibbles[1]);
+            }
+            numNibbles = 0;
+            if (c == '!')
+                return true;
+        }
+    }
+};
+
+enum class ItemKind
+{
+    kItem,
+    kSkip,
+    kBroken,
+};
+
+// One body item from c on (a reference, or a hex byte of two letters "a".."p"): its bytes.
+ItemKind readItem(const BinaryTextHeader& header, unsigned char c, int& i, const char* text, unsigned char* item,
+                  int& itemBytes)
+{
+    itemBytes = 1;
+    if (c >= 'A' && c <= 'Z')
+        item[0] = header.bytes[c - 'A'];
+    else if (c >= 'q' && c <= 'z')
+    {
+        std::memcpy(item, header.words[c - 'q'], 4);
+        itemBytes = 4;
+    }
+    else if (c >= 'a' && c <= 'p')
+    {
+        const auto low = static_cast<unsigned char>(nextVisibleChar(&i, text));
+        if (low < 'a' || low > 'p')
+        {
+            QZ_STD::trace("HEX parse awaited a-p, got %c\n", low);
+            return ItemKind::kBroken;
+        }
+        item[0] = static_cast<unsigned char>(((c - 'a') << 4) | (low - 'a'));
+    }
+    else if ((c >= '[' && c <= '`') || c >= '{')
+        return ItemKind::kSkip;
+    else
+    {
+        QZ_STD::trace("BUG! - Number identifier omitted by previous action/n");
+        return ItemKind::kBroken;
+    }
+    return ItemKind::kItem;
+}
+
+// The repeat count after an item (digits, spaces between them allowed); 0 without one.
+std::int64_t readRepeatCount(const unsigned char* t, int& i, int bodyEnd)
+{
+    std::int64_t count = 0;
+    int digits = 0;
+    for (;;)
+    {
+        int j = i;
+        while (j < bodyEnd && t[j] < '!')
+            ++j;
+        if (j >= bodyEnd || t[j] < '0' || t[j] > '9' || digits >= kMaxCountDigits)
+            return count;
+        count = count * 10 + (t[j] - '0');
+        ++digits;
+        i = j + 1;
+    }
+}
+} // namespace
+
 bool decodeBinaryText(unsigned char* out, const char* text, int maxBytes, int* bytesOut)
 {
     if (bytesOut)
@@ -258,91 +418,13 @@ bool decodeBinaryText(unsigned char* out, const char* text, int maxBytes, int* b
     const auto* t = reinterpret_cast<const unsigned char*>(text);
 
     int start = 0;
-    while (t[start] != 0 && t[start] != '?')
-        ++start;
-    if (t[start] == 0)
+    int bodyEnd = 0;
+    if (!findCheckedBody(t, start, bodyEnd))
         return false;
-
-    // Checksum over the visible characters from "?" to the first "=", which ends the body.
-    std::uint32_t sum = '?';
-    int bodyEnd = start + 1;
-    while (t[bodyEnd] != 0 && t[bodyEnd] != '=')
-    {
-        if (t[bodyEnd] >= '!')
-            sum += t[bodyEnd];
-        ++bodyEnd;
-    }
-    if (t[bodyEnd] == 0)
-        return false;
-    {
-        char digits[24];
-        const int n = QZ_STD::snprintf(digits, sizeof digits, "%d", static_cast<std::int32_t>(sum));
-        int p = bodyEnd + 1;
-        for (int d = 0; d < n; ++d)
-        {
-            while (t[p] != 0 && t[p] < '!')
-                ++p;
-            if (t[p] == 0)
-                return false;
-            if (t[p] != static_cast<unsigned char>(digits[d]))
-            {
-                QZ_STD::trace("Checksum mismatch: %d\n", static_cast<std::int32_t>(sum));
-                return false;
-            }
-            ++p;
-        }
-    }
-
-    // Header: word and byte entries up to "!".
-    unsigned char words[kNumWords][4] = {};
-    unsigned char bytes[kNumBytes] = {};
-    int numWords = 0;
-    int numBytes = 0;
-    int nibbles[kMaxNibbles];
-    int numNibbles = 0;
+    BinaryTextHeader header;
     int i = start + 1;
-    for (;;)
-    {
-        const unsigned char c = t[i];
-        if (c == 0)
-        {
-            QZ_STD::trace("reached EOF too early!\n");
-            return false;
-        }
-        ++i;
-        if (c < '!')
-            continue;
-        if (c >= 'a')
-        {
-            if (numNibbles >= kMaxNibbles)
-                return false;
-            nibbles[numNibbles++] = c - 'a';
-            continue;
-        }
-        if (numNibbles == 8)
-        {
-            if (numWords >= kNumWords)
-            {
-                QZ_STD::trace("more than 10 reference longs!\n");
-                return false;
-            }
-            for (int b = 0; b < 4; ++b)
-                words[numWords][b] = static_cast<unsigned char>((nibbles[2 * b] << 4) | nibbles[2 * b + 1]);
-            ++numWords;
-        }
-        else if (numNibbles == 2)
-        {
-            if (numBytes >= kNumBytes)
-            {
-                QZ_STD::trace("more than 26 reference bytes!\n");
-                return false;
-            }
-            bytes[numBytes++] = static_cast<unsigned char>((nibbles[0] << 4) | nibbles[1]);
-        }
-        numNibbles = 0;
-        if (c == '!')
-            break;
-    }
+    if (!header.read(t, i))
+        return false;
 
     // Body: items with optional repeat counts up to the "=".
     std::int64_t produced = 0;
@@ -359,44 +441,13 @@ bool decodeBinaryText(unsigned char* out, const char* text, int maxBytes, int* b
             continue;
         unsigned char item[4];
         int itemBytes = 1;
-        if (c >= 'A' && c <= 'Z')
-            item[0] = bytes[c - 'A'];
-        else if (c >= 'q' && c <= 'z')
-        {
-            std::memcpy(item, words[c - 'q'], 4);
-            itemBytes = 4;
-        }
-        else if (c >= 'a' && c <= 'p')
-        {
-            const auto low = static_cast<unsigned char>(nextVisibleChar(&i, text));
-            if (low < 'a' || low > 'p')
-            {
-                QZ_STD::trace("HEX parse awaited a-p, got %c\n", low);
-                return finish(false);
-            }
-            item[0] = static_cast<unsigned char>(((c - 'a') << 4) | (low - 'a'));
-        }
-        else if ((c >= '[' && c <= '`') || c >= '{')
-            continue;
-        else
-        {
-            QZ_STD::trace("BUG! - Number identifier omitted by previous action/n");
+        const ItemKind kind = readItem(header, c, i, text, item, itemBytes);
+        if (kind == ItemKind::kBroken)
             return finish(false);
-        }
+        if (kind == ItemKind::kSkip)
+            continue;
 
-        std::int64_t count = 0;
-        int digits = 0;
-        for (;;)
-        {
-            int j = i;
-            while (j < bodyEnd && t[j] < '!')
-                ++j;
-            if (j >= bodyEnd || t[j] < '0' || t[j] > '9' || digits >= kMaxCountDigits)
-                break;
-            count = count * 10 + (t[j] - '0');
-            ++digits;
-            i = j + 1;
-        }
+        const std::int64_t count = readRepeatCount(t, i, bodyEnd);
         if (count > INT32_MAX)
             continue;
 

@@ -192,14 +192,20 @@ int QZ_ParaMan::getVoiceDataSize()
 void QZ_ParaMan::buildParameterTable(QZ_ProcessState* state)
 {
     processState = state;
-    QZ_AudioObject* root = manager->getMainCircuit();
-    const int n = numParams;
-    const int d = numModSources;
-
-    // 1. The value block and the table.
-    block = static_cast<QZ_ParameterValueBlock*>(voiceData);
     std::int32_t* sourceArrays[3] = {};
-    const BlockCounts counts{n, numSmoothed, numAssignable, numXYAxes, numXYSlots, d};
+    buildValueBlock(*state, sourceArrays);
+    collectModSources();
+    const ModSourceDefaults defaults = indexModSources(*state, sourceArrays);
+    fillParameterRecords(defaults);
+    applyDefaultValues(*state);
+}
+
+// 1. The value block and the table.
+void QZ_ParaMan::buildValueBlock(QZ_ProcessState& state, std::int32_t* sourceArrays[3])
+{
+    const int n = numParams;
+    block = static_cast<QZ_ParameterValueBlock*>(voiceData);
+    const BlockCounts counts{n, numSmoothed, numAssignable, numXYAxes, numXYSlots, numModSources};
     layoutValueBlock(static_cast<char*>(voiceData), counts, block, sourceArrays);
     params_Info = static_cast<QZ_ParameterInfo*>(QZ_ALLOC(sizeof(QZ_ParameterInfo) * static_cast<std::size_t>(n)));
     std::memset(static_cast<void*>(params_Info), 0, sizeof(QZ_ParameterInfo) * static_cast<std::size_t>(n));
@@ -212,26 +218,35 @@ void QZ_ParaMan::buildParameterTable(QZ_ProcessState* state)
     for (std::uint32_t i = 0; i <= block->ringMask; ++i)
         block->ring[i].sequence = i;
     publishedMap = block->publishedMap;
-    state->parameterValues = block->values;
-    state->modSourceFirstOutput = sourceArrays[0];
-    state->modSourceOutputCount = sourceArrays[1];
-    state->modSourceSecondList = sourceArrays[2];
-    state->modBufferUsage[0] = state->modBufferUsage[1] = 0;
+    state.parameterValues = block->values;
+    state.modSourceFirstOutput = sourceArrays[0];
+    state.modSourceOutputCount = sourceArrays[1];
+    state.modSourceSecondList = sourceArrays[2];
+    state.modBufferUsage[0] = state.modBufferUsage[1] = 0;
+}
 
-    // 2. The modulation sources, filled by the modules that own them.
+// 2. The modulation sources, filled by the modules that own them.
+void QZ_ParaMan::collectModSources()
+{
+    const int d = numModSources;
     modSources = static_cast<QZ_ModSourceInfo*>(QZ_ALLOC(sizeof(QZ_ModSourceInfo) * static_cast<std::size_t>(std::max(d, 1))));
     std::memset(static_cast<void*>(modSources), 0, sizeof(QZ_ModSourceInfo) * static_cast<std::size_t>(std::max(d, 1)));
     QZ_STD::snprintf(modSources[0].name, sizeof modSources[0].name, "%s", "none");
     sendMessage(0, 8, 1, modSources);
+}
 
-    // 3. Source arrays, masks, group and default sources, the second list.
-    int groupFirst[16] = {};
-    int firstMarked = 0;
+// 3. Source arrays, masks, group and default sources, the second list.
+QZ_ParaMan::ModSourceDefaults QZ_ParaMan::indexModSources(QZ_ProcessState& state, std::int32_t* const sourceArrays[3])
+{
+    const int d = numModSources;
+    ModSourceDefaults defaults;
+    int* groupFirst = defaults.groupFirst;
+    int& firstMarked = defaults.firstMarked;
     int runningOutputs = 0;
     numSecondSources = 0;
     secondListDefault = 0;
     bool secondDefaultFound = false;
-    state->modSourceMask[0] = state->modSourceMask[1] = 0;
+    state.modSourceMask[0] = state.modSourceMask[1] = 0;
     for (int i = 0; i < d; ++i)
     {
         const QZ_ModSourceInfo& source = modSources[i];
@@ -242,9 +257,9 @@ void QZ_ParaMan::buildParameterTable(QZ_ProcessState* state)
         if (flags & 1u)
         {
             if (i < 23)
-                state->modSourceMask[0] |= 1u << i;
+                state.modSourceMask[0] |= 1u << i;
             else if (i - 23 < 32)
-                state->modSourceMask[1] |= 1u << (i - 23);
+                state.modSourceMask[1] |= 1u << (i - 23);
         }
         const int group = static_cast<int>((flags >> 16) & 0xF);
         if (group != 0 && groupFirst[group] == 0)
@@ -261,13 +276,19 @@ void QZ_ParaMan::buildParameterTable(QZ_ProcessState* state)
             sourceArrays[2][numSecondSources++] = i;
         }
     }
-    state->numSecondListSources = numSecondSources;
+    state.numSecondListSources = numSecondSources;
     secondModSources = static_cast<QZ_ModSourceInfo*>(
         QZ_ALLOC(sizeof(QZ_ModSourceInfo) * static_cast<std::size_t>(std::max(numSecondSources, 1))));
     for (int j = 0; j < numSecondSources; ++j)
         secondModSources[j] = modSources[sourceArrays[2][j]];
+    return defaults;
+}
 
-    // 4. The records.
+// 4. The records.
+void QZ_ParaMan::fillParameterRecords(const ModSourceDefaults& defaults)
+{
+    QZ_AudioObject* root = manager->getMainCircuit();
+    const int n = numParams;
     int smoother = 0;
     int axis = 0;
     int previousModule = -2;
@@ -309,21 +330,7 @@ void QZ_ParaMan::buildParameterTable(QZ_ProcessState* state)
             info.publishOrder = module->getParamIDBase();
 
         if (info.hasFlag(kPF_modSource))
-        {
-            info.maxValue = static_cast<float>(d - 1);
-            if (module && module->getNumModOutputs() > 0 && module->getVoiceCount() > 1)
-                info.maxValue = static_cast<float>(module->getFirstModOutput() + static_cast<int>(info.minValue) - 1);
-            info.minValue = 0.0f;
-            const int group = static_cast<int>((static_cast<std::uint32_t>(info.flags) >> 16) & 0xF);
-            if (group != 0 && groupFirst[group] != 0)
-                info.defaultValue = static_cast<float>(groupFirst[group]);
-            if (info.hasFlag(kPF_secondList))
-                info.maxValue = static_cast<float>(numSecondSources - 1);
-            if (info.hasFlag(kPF_secondListDefault))
-                info.defaultValue = static_cast<float>(secondListDefault);
-            if (info.hasFlag(kPF_firstMarkedDefault))
-                info.defaultValue = static_cast<float>(firstMarked);
-        }
+            rangeModSourceParameter(info, module, defaults);
 
         if (info.hasFlag(kPF_smoothed))
         {
@@ -356,8 +363,35 @@ void QZ_ParaMan::buildParameterTable(QZ_ProcessState* state)
             info.maxValue = static_cast<float>(n - 1);
     }
     numSmoothed = smoother;
+}
 
-    // The product's own changes, then the checks and the cleared assignments.
+// A modulation-source selector ranges over the sources (of its list) and defaults to its
+// group's first source or the marked one.
+void QZ_ParaMan::rangeModSourceParameter(QZ_ParameterInfo& info, QZ_AudioObject* module,
+                                         const ModSourceDefaults& defaults)
+{
+    const int d = numModSources;
+    const int* groupFirst = defaults.groupFirst;
+    const int firstMarked = defaults.firstMarked;
+    info.maxValue = static_cast<float>(d - 1);
+    if (module && module->getNumModOutputs() > 0 && module->getVoiceCount() > 1)
+        info.maxValue = static_cast<float>(module->getFirstModOutput() + static_cast<int>(info.minValue) - 1);
+    info.minValue = 0.0f;
+    const int group = static_cast<int>((static_cast<std::uint32_t>(info.flags) >> 16) & 0xF);
+    if (group != 0 && groupFirst[group] != 0)
+        info.defaultValue = static_cast<float>(groupFirst[group]);
+    if (info.hasFlag(kPF_secondList))
+        info.maxValue = static_cast<float>(numSecondSources - 1);
+    if (info.hasFlag(kPF_secondListDefault))
+        info.defaultValue = static_cast<float>(secondListDefault);
+    if (info.hasFlag(kPF_firstMarkedDefault))
+        info.defaultValue = static_cast<float>(firstMarked);
+}
+
+// 5. The product's own changes, then the checks, the cleared assignments and the defaults.
+void QZ_ParaMan::applyDefaultValues(QZ_ProcessState& state)
+{
+    const int n = numParams;
     manager->customizeParameters();
     checkParameterTable();
     for (int r = 0; r < numXYAxes * numXYSlots; ++r)
@@ -385,7 +419,7 @@ void QZ_ParaMan::buildParameterTable(QZ_ProcessState* state)
         activityRecountWanted = false;
         updateModSourceActivity(false);
     }
-    for (int m = 0; m < state->numModules; ++m)
+    for (int m = 0; m < state.numModules; ++m)
     {
         QZ_AudioObject* module = manager->getModule(m);
         if (module && (module->getMessageMask() & kAlwaysActive) && module->getNumModOutputs() > 0)

@@ -322,6 +322,19 @@ public:
     int getRevision() const { return revision; }
 
 protected:
+    // What buildParameterTable does, in order (QZ_ParaMan.cpp).
+    struct ModSourceDefaults
+    {
+        int groupFirst[16] = {};
+        int firstMarked = 0;
+    };
+    void buildValueBlock(QZ_ProcessState& state, std::int32_t* sourceArrays[3]);
+    void collectModSources();
+    ModSourceDefaults indexModSources(QZ_ProcessState& state, std::int32_t* const sourceArrays[3]);
+    void fillParameterRecords(const ModSourceDefaults& defaults);
+    void rangeModSourceParameter(QZ_ParameterInfo& info, QZ_AudioObject* module, const ModSourceDefaults& defaults);
+    void applyDefaultValues(QZ_ProcessState& state);
+
     // Called by the constructor and the destructor.
     void startServices();
     void stopServices();

@@ -1,0 +1,112 @@
+// The walk of one host block in chunks of up to 64 samples behind the 16-sample base latency,
+// shared by the audio manager's stereo and multichannel paths: how long each chunk is, which
+// input samples it takes (the held ones first) and holds back, and which output samples go to
+// the host (the held ones first) and stay held. The held counts (the audio manager's
+// inputFifoFill and outputOverhang) stay the audio manager's and are passed in.
+// audio thread: plain integers on the stack, nothing allocated.
+#pragma once
+
+#include "QZ_FloatRows.h"
+
+struct QZ_BlockChunks
+{
+    static constexpr int kRow = 64;
+    static constexpr int kLatency = 16;
+
+    // One chunk's input: `held` samples from the row, then `available` of the block's from
+    // inPos, zeros for the rest of the `fresh` ones; `refill` samples after them are held.
+    struct Input
+    {
+        int held;
+        int fresh;
+        int inPos;
+        int available;
+        int refill;
+    };
+    // One chunk's output, written to the host at `at`: `fromRows` held samples, then `n` of
+    // the chunk's; the chunk's last `fifoOut` samples stay held.
+    struct Output
+    {
+        int fromRows;
+        int at;
+        int n;
+    };
+
+    int blockLength;
+    int remaining;
+    int inLeft;
+    int outLeft;
+    int fifoOut;
+    int processed = 0;
+
+    // A block of N samples; held counts that do not add up to the latency are mended.
+    QZ_BlockChunks(int N, int outputOverhang, int& inputFifoFill)
+        : blockLength(N), remaining(N - outputOverhang), inLeft(N), outLeft(N), fifoOut(outputOverhang)
+    {
+        if (outputOverhang + inputFifoFill != kLatency)
+            inputFifoFill = kLatency - outputOverhang;
+    }
+
+    // The next chunk's length: 64, or the rest in whole 16-sample units, the surplus then held
+    // as output overhang.
+    int next(int& outputOverhang)
+    {
+        int chunk = kRow;
+        if (remaining < kRow)
+        {
+            chunk = (remaining + 15) & ~15;
+            outputOverhang = chunk - remaining;
+        }
+        processed += chunk;
+        remaining -= chunk;
+        return chunk;
+    }
+
+    Input takeInput(int chunk, int& inputFifoFill)
+    {
+        Input in;
+        in.held = inputFifoFill;
+        in.fresh = chunk - in.held;
+        in.inPos = blockLength - inLeft;
+        in.available = in.fresh < inLeft ? in.fresh : inLeft;
+        inLeft -= in.available;
+        if (inLeft <= kLatency)
+            inputFifoFill = inLeft;
+        in.refill = inputFifoFill;
+        inLeft -= inputFifoFill;
+        return in;
+    }
+
+    Output takeOutput(int chunk)
+    {
+        Output out;
+        out.fromRows = fifoOut;
+        out.at = blockLength - outLeft;
+        outLeft -= fifoOut;
+        out.n = chunk - fifoOut;
+        if (outLeft < out.n)
+        {
+            out.n = outLeft;
+            fifoOut = chunk - outLeft;
+        }
+        outLeft -= out.n;
+        return out;
+    }
+
+    // After the chunks: how many of the block's input samples from inPos the rows take in.
+    int inputToHold(int inputFifoFill, int& inPos) const
+    {
+        inPos = blockLength - inLeft;
+        const int room = kLatency - inputFifoFill;
+        return inLeft < room ? inLeft : room;
+    }
+
+    // One channel's chunk input into its work row, from the input row and the host's samples.
+    static void feed(float* work, float* row, const float* from, const Input& in)
+    {
+        QZ_FloatRows::copy(work, row, in.held);
+        QZ_FloatRows::copy(work + in.held, from + in.inPos, in.available);
+        QZ_FloatRows::zero(work + in.held + in.available, in.fresh - in.available);
+        QZ_FloatRows::copy(row, from + in.inPos + in.available, in.refill);
+    }
+};
