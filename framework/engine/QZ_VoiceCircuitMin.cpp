@@ -349,9 +349,9 @@ void QZ_VoiceCircuitMin::applyPendingVoiceMode()
     {
         QZ_VoiceRecord& voice = voices[v];
         voice.gate = 0;
-        if (voice.state == 1)
+        if (voice.state == QZ_VoiceState::kSounding)
         {
-            voice.state = 2;
+            voice.state = QZ_VoiceState::kStopping;
             voice.fadeStep = 1.0f / 127.0f;
             voice.fadeCountdown = 31;
             if (state && state->firstVoiceEventReceiver)
@@ -418,7 +418,7 @@ void QZ_VoiceCircuitMin::prepare()
     block->alternateSign = 1.0f;
     for (int v = 0; v < voiceSlots; ++v)
     {
-        voices[v].state = 0;
+        voices[v].state = QZ_VoiceState::kFree;
         voices[v].nextVelocity = 0;
         voices[v].chunksTillNextEvent = INT_MAX;
         voices[v].gate = 0;
@@ -437,7 +437,7 @@ void QZ_VoiceCircuitMin::memoryAssigned(QZ_ProcessState* inState)
     for (int v = 0; v < voiceSlots; ++v)
     {
         QZ_VoiceRecord& voice = voices[v];
-        voice.state = 0;
+        voice.state = QZ_VoiceState::kFree;
         voice.chunksTillNextEvent = INT_MAX;
         voice.pitch = voice.pitch2 = 69.0f;
         voice.velocity = 0.0f;
@@ -504,7 +504,7 @@ void QZ_VoiceCircuitMin::handleVoiceEvent(int voice, int code, float /*velocity*
         return;
     const QZ_VoiceRecord* voices = voiceRecords();
     for (int v = 0; v < voiceSlots; ++v)
-        if (voices[v].state != 0 && voices[v].nextVelocity != 0)
+        if (voices[v].state != QZ_VoiceState::kFree && voices[v].nextVelocity != 0)
             return;
     sendMessage(0, 71, 0, nullptr);
     block->voicesActive = 0;
