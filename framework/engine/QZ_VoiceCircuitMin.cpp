@@ -2,6 +2,7 @@
 #include "QZ_VoiceCircuitMin.h"
 
 #include "QZ_AudioMan.h"
+#include "QZ_EngineMessage.h"
 #include "QZ_ModSourceInfo.h"
 #include "QZ_STD.h"
 #include "QZ_ThreadCheck.h"
@@ -492,7 +493,7 @@ void QZ_VoiceCircuitMin::handleVoiceEvent(int voice, int code, float /*velocity*
         activeVoiceMask |= 1u << voice;
         if (block->voicesActive == 0)
         {
-            sendMessage(0, 70, 0, nullptr);
+            sendMessage(0, QZ_EngineMessage::kVoicesStarted, 0, nullptr);
             block->voicesActive = 1;
         }
         return;
@@ -506,7 +507,7 @@ void QZ_VoiceCircuitMin::handleVoiceEvent(int voice, int code, float /*velocity*
     for (int v = 0; v < voiceSlots; ++v)
         if (voices[v].state != QZ_VoiceState::kFree && voices[v].nextVelocity != 0)
             return;
-    sendMessage(0, 71, 0, nullptr);
+    sendMessage(0, QZ_EngineMessage::kVoicesStopped, 0, nullptr);
     block->voicesActive = 0;
 }
 
@@ -620,9 +621,9 @@ void QZ_VoiceCircuitMin::receiveMessage(QZ_Object* sender, int msgType, int valu
 {
     QZ_CircuitObject::receiveMessage(sender, msgType, value, data);
     // A load sends 77 before and after setting the values: a stored remote pair must not play.
-    if (msgType == 77)
+    if (msgType == QZ_EngineMessage::kStateLoad)
         remoteBaselinePending.store(true, std::memory_order_release);
-    if (msgType != 77 || value < 1 || value > 2405)
+    if (msgType != QZ_EngineMessage::kStateLoad || value < 1 || value > 2405)
         return;
     QZ_VoiceCircuitGlobals* g = globals();
     if (!g)

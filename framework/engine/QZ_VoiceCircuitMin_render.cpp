@@ -5,6 +5,7 @@
 // which the voice workers also run.
 #include "QZ_VoiceCircuitMin.h"
 
+#include "QZ_EngineMessage.h"
 #include "QZ_FloatRows.h"
 #include "QZ_PScriptRandom.h"
 #include "QZ_STD.h"
@@ -1244,7 +1245,7 @@ void QZ_VoiceCircuitMin::processArp(int* start, int* count, QZ_ProcessSlot* slot
         if (restart)
         {
             arp.stepIndex = 0;
-            circuit->sendMessage(0, 70, 0, nullptr);
+            circuit->sendMessage(0, QZ_EngineMessage::kVoicesStarted, 0, nullptr);
         }
         else
             arp.stepIndex = (arp.stepIndex + 1) % loopLength;

@@ -7,6 +7,7 @@
 #include "PresetListItem.h"
 #include "QZ_Exception.h"
 #include "QZ_File.h"
+#include "QZ_GuiMessage.h"
 #include "QZ_ModuleRecord.h"
 #include "QZ_ProgramFile.h"
 #include "QZ_STD.h"
@@ -204,10 +205,10 @@ void QZ_View_PresetLists::loadPreset(PresetListItem* item, const char* module, b
         if (!quiet)
         {
             host.nativePresetChanged(announced);
-            host.sendRootMessage(kMessagePresetChanged, module);
+            host.sendRootMessage(QZ_GuiMessage::kPresetChanged, module);
         }
     }
     else if (!quiet)
-        host.sendRootMessage(kMessagePresetChanged, module);
+        host.sendRootMessage(QZ_GuiMessage::kPresetChanged, module);
     QZ_FREE(text);
 }

@@ -96,7 +96,7 @@ void QZ_AAX_EffectGUI_Win::CreateViewContainer()
 
     QZ_Directory data;
     char folder[256] = {};
-    if (getFolder(data, kFolderData, 2, "zavo", description.productName) == 0)
+    if (getFolder(data, kFolderData, kFolderOptionShared, "zavo", description.productName) == 0)
     {
         QZ_String path;
         data.getPath(path);
@@ -104,11 +104,11 @@ void QZ_AAX_EffectGUI_Win::CreateViewContainer()
     }
     char text[300];
     QZ_STD::snprintf(text, sizeof text, "%sScripts/", folder);
-    viewMan->setPath(3, text);
+    viewMan->setPath(QZ_ViewMan::kPathScripts, text);
     QZ_STD::snprintf(text, sizeof text, "%sImages/", folder);
-    viewMan->setPath(4, text);
+    viewMan->setPath(QZ_ViewMan::kPathImages, text);
     QZ_STD::snprintf(text, sizeof text, "%sFonts/", folder);
-    viewMan->setPath(5, text);
+    viewMan->setPath(QZ_ViewMan::kPathFonts, text);
 
     QZ_Rect bounds{0.0f, 0.0f, kDefaultWidth, kDefaultHeight};
     viewMan->initialize(&bounds);

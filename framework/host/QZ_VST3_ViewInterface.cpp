@@ -152,7 +152,7 @@ void QZ_VST3_ViewInterface::attach(void* parent)
 
     QZ_Directory data;
     char folder[256] = {};
-    if (getFolder(data, kFolderData, 2, "zavo", description.productName) == 0)
+    if (getFolder(data, kFolderData, kFolderOptionShared, "zavo", description.productName) == 0)
     {
         QZ_String path;
         data.getPath(path);
@@ -160,11 +160,11 @@ void QZ_VST3_ViewInterface::attach(void* parent)
     }
     char text[300];
     QZ_STD::snprintf(text, sizeof text, "%sScripts/", folder);
-    aggViewMan->setPath(3, text);
+    aggViewMan->setPath(QZ_ViewMan::kPathScripts, text);
     QZ_STD::snprintf(text, sizeof text, "%sImages/", folder);
-    aggViewMan->setPath(4, text);
+    aggViewMan->setPath(QZ_ViewMan::kPathImages, text);
     QZ_STD::snprintf(text, sizeof text, "%sFonts/", folder);
-    aggViewMan->setPath(5, text);
+    aggViewMan->setPath(QZ_ViewMan::kPathFonts, text);
 
     viewRect[0] = 0.0f;
     viewRect[1] = 0.0f;

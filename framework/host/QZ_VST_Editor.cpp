@@ -128,7 +128,7 @@ bool QZ_VST_Editor::openGui(void* parentWindow)
     // The skin's folders under the product's data folder.
     QZ_Directory data;
     char folder[256] = {};
-    if (getFolder(data, kFolderData, 2, "zavo", description.productName) == 0)
+    if (getFolder(data, kFolderData, kFolderOptionShared, "zavo", description.productName) == 0)
     {
         QZ_String path;
         data.getPath(path);
@@ -136,11 +136,11 @@ bool QZ_VST_Editor::openGui(void* parentWindow)
     }
     char text[300];
     QZ_STD::snprintf(text, sizeof text, "%sScripts/", folder);
-    viewMan->setPath(3, text);
+    viewMan->setPath(QZ_VST_ViewManSeam::kPathScripts, text);
     QZ_STD::snprintf(text, sizeof text, "%sImages/", folder);
-    viewMan->setPath(4, text);
+    viewMan->setPath(QZ_VST_ViewManSeam::kPathImages, text);
     QZ_STD::snprintf(text, sizeof text, "%sFonts/", folder);
-    viewMan->setPath(5, text);
+    viewMan->setPath(QZ_VST_ViewManSeam::kPathFonts, text);
     viewMan->setProcessDescription(description);
 
     QZ_STD::trace("Before ViewMan->initialize()");
