@@ -24,6 +24,7 @@ function(zq_add_test_suite folder)
     add_executable(${target} ${sources} ${CMAKE_CURRENT_SOURCE_DIR}/common/test_main.cpp)
     target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/common)
     target_compile_definitions(${target} PRIVATE BOOST_TEST_DYN_LINK)
-    target_link_libraries(${target} PRIVATE ${ARG_DEPS} Boost::unit_test_framework)
+    # zq_foundation for the thread checks the test main switches on.
+    target_link_libraries(${target} PRIVATE ${ARG_DEPS} zq_foundation Boost::unit_test_framework)
     zq_add_isolated_test(${target} $<TARGET_FILE:${target}>)
 endfunction()

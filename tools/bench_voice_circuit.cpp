@@ -114,7 +114,7 @@ void BM_voiceCircuitPoly16(benchmark::State& bench)
     QZ_VoiceCircuitMin::processPoly(&start, &count, &slot, state);
     int sounding = 0;
     for (int v = 0; v < 16; ++v)
-        sounding += vcc->voiceRecords()[v].state == 1 ? 1 : 0;
+        sounding += vcc->voiceRecords()[v].state == QZ_VoiceState::kSounding ? 1 : 0;
     bench.counters["voices"] = sounding;
     for (auto _ : bench)
     {

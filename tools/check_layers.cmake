@@ -1,10 +1,28 @@
 # Fails when a library's source or header includes a header of a library it does not link
-# (directly or through the layers below), naming each such line. Run by ctest as
+# (directly or through the layers below), or when a library links one of a layer above its
+# own, naming each such line or link. Run by ctest as
 #   cmake -DMAP=<build>/layer_map.cmake -P check_layers.cmake
-# MAP sets ZQ_LAYERS and, for each layer, ZQ_LAYER_<name>_DIRS (its folders) and
-# ZQ_LAYER_<name>_LINKS (the layers it reaches). Headers are included by bare name.
+# MAP sets ZQ_LAYERS and, for each layer, ZQ_LAYER_<name>_DIRS (its folders),
+# ZQ_LAYER_<name>_LINKS (the layers it reaches) and, where the order is known,
+# ZQ_LAYER_<name>_RANK (its place from the bottom). Headers are included by bare name, with
+# quotes or angle brackets.
 cmake_minimum_required(VERSION 3.20)
 include(${MAP})
+
+set(faults 0)
+
+# Links: no layer reaches one ranked above it.
+foreach(layer ${ZQ_LAYERS})
+    if(NOT DEFINED ZQ_LAYER_${layer}_RANK)
+        continue()
+    endif()
+    foreach(linked ${ZQ_LAYER_${layer}_LINKS})
+        if(DEFINED ZQ_LAYER_${linked}_RANK AND ZQ_LAYER_${linked}_RANK GREATER ZQ_LAYER_${layer}_RANK)
+            message("${layer} links ${linked}, a layer above its own")
+            math(EXPR faults "${faults} + 1")
+        endif()
+    endforeach()
+endforeach()
 
 # Which layer owns each header name.
 foreach(layer ${ZQ_LAYERS})
@@ -20,15 +38,18 @@ foreach(layer ${ZQ_LAYERS})
     endforeach()
 endforeach()
 
-set(faults 0)
+# Includes: every header a file names is its own layer's or one it links.
+set(include_line "^[ \t]*#[ \t]*include[ \t]*[\"<]")
+set(include_name "^[ \t]*#[ \t]*include[ \t]*[\"<]([^\">]*)[\">].*$")
+set(checked "")
 foreach(layer ${ZQ_LAYERS})
     set(allowed ${layer} ${ZQ_LAYER_${layer}_LINKS})
     foreach(dir ${ZQ_LAYER_${layer}_DIRS})
         file(GLOB files ${dir}/*.h ${dir}/*.cpp)
         foreach(file ${files})
-            file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+            file(STRINGS ${file} includes REGEX "${include_line}")
             foreach(line ${includes})
-                string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*$" "\\1" included "${line}")
+                string(REGEX REPLACE "${include_name}" "\\1" included "${line}")
                 get_filename_component(name "${included}" NAME)
                 string(MAKE_C_IDENTIFIER "${name}" key)
                 if(NOT DEFINED owner_${key} OR owner_${key} IN_LIST allowed)
@@ -50,7 +71,7 @@ foreach(layer ${ZQ_LAYERS})
 endforeach()
 
 if(faults GREATER 0)
-    message(FATAL_ERROR "${faults} include(s) reach a layer that is not linked")
+    message(FATAL_ERROR "${faults} include(s) or link(s) reach a layer that is not linked or lies above")
 endif()
 list(LENGTH ZQ_LAYERS count)
 message("layer check: ${count} libraries, every include within what each links")

@@ -69,14 +69,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     QZ_FoldersTesting::forgetAlternateFolder();
     QZ_Directory folder;
-    if (getFolder(folder, kFolderPresets, 2, "zavo", "Zelquorin") != 0)
+    if (getFolder(folder, kFolderPresets, kFolderOptionShared, "zavo", "Zelquorin") != 0)
         __builtin_trap();
     if (readAll(user / "Keys/Comb Piano.zqp") != "mine" || readAll(user / "Mine.zqp") != "mine too")
         __builtin_trap();
     // What the list written back names stays as it is at the next start.
     const std::string list = readAll(user / ".zq-factory-copies.txt");
     QZ_FoldersTesting::forgetAlternateFolder();
-    if (getFolder(folder, kFolderPresets, 2, "zavo", "Zelquorin") != 0 ||
+    if (getFolder(folder, kFolderPresets, kFolderOptionShared, "zavo", "Zelquorin") != 0 ||
         readAll(user / ".zq-factory-copies.txt") != list)
         __builtin_trap();
     return 0;

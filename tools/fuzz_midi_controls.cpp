@@ -14,6 +14,7 @@
 #include "FuzzSkinEditor.h"
 #include "MidiAssignFixture.h"
 #include "QZ_Context.h"
+#include "QZ_GuiMessage.h"
 #include "QZ_View_MidiAssignMenu.h"
 #include "QZ_View_MidiLearnPane.h"
 #include "QZ_View_PreferencesMenu.h"
@@ -101,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
         case 7:
             if (pane)
-                pane->receiveMessage(nullptr, QZ_View_MidiLearnPane::kMidiAssignChangedMessage, 0, nullptr);
+                pane->receiveMessage(nullptr, QZ_GuiMessage::kMidiAssignChanged, 0, nullptr);
             break;
         default:
             fuzzDrawAll(controls, &context);

@@ -54,7 +54,7 @@ const std::string& preferencesFile()
 {
     static const std::string file = [] {
         QZ_Directory folder;
-        if (getFolder(folder, kFolderSupport, 2, "zavo", kProduct) != 0)
+        if (getFolder(folder, kFolderSupport, kFolderOptionShared, "zavo", kProduct) != 0)
             std::abort();
         QZ_String path;
         folder.getPath(path);

@@ -55,7 +55,7 @@ std::string presetsFolder()
                 setenv("ZELQUORIN_BASE", made, 1);
         }
         QZ_Directory directory;
-        if (getFolder(directory, kFolderPresets, 2, "zavo", "Zelquorin") != 0)
+        if (getFolder(directory, kFolderPresets, kFolderOptionShared, "zavo", "Zelquorin") != 0)
             return std::string();
         QZ_String path;
         directory.getPath(path);

@@ -118,12 +118,12 @@ struct Rig
         tuningList = lists.addTuningLocation(&host.tuning);
         QZ_Directory directory;
         QZ_String path;
-        getFolder(directory, kFolderPresets, 2, "zavo", "Zelquorin");
+        getFolder(directory, kFolderPresets, kFolderOptionShared, "zavo", "Zelquorin");
         directory.getPath(path);
         char text[1024];
         path.copyToBuffer(text, 1023);
         presets = text;
-        getFolder(directory, kFolderTuningFiles, 2, "zavo", "Zelquorin");
+        getFolder(directory, kFolderTuningFiles, kFolderOptionShared, "zavo", "Zelquorin");
         directory.getPath(path);
         path.copyToBuffer(text, 1023);
         tunings = text;

@@ -1,6 +1,7 @@
 // Loads the plug-in library and runs its exported self-check suite:
 //   zq_selfcheck <path to libZelquorin.so> [Boost.Test arguments...]
 #include <cstdio>
+#include <cstdlib>
 #include <dlfcn.h>
 
 int main(int argc, char** argv)
@@ -10,6 +11,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s <plug-in library> [Boost.Test arguments]\n", argv[0]);
         return 2;
     }
+    // The library reads the thread checks' switch as it loads.
+    setenv("ZELQUORIN_THREAD_CHECKS", "1", 1);
     void* library = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
     if (!library)
     {

@@ -7,6 +7,7 @@
 #include "QZ_Graphic.h"
 #include "QZ_MenuItem.h"
 #include "QZ_Noise.h"
+#include "QZ_PlatformUiTypes.h"
 #include "QZ_STD.h"
 #include "QZ_STD_text.h"
 #include "QZ_ScaleAlgorithm.h"
@@ -111,7 +112,7 @@ void QZ_ViewGraphicControl::mouseWheel(float amount, int /*modifiers*/)
 
 bool QZ_ViewGraphicControl::mouseDown(const QZ_Point& point, int modifiers)
 {
-    if (!(modifiers & 2) || !viewMan)
+    if (!(modifiers & QZ_Platform::kModifierContext) || !viewMan)
     {
         invalidate();
         return false;

@@ -8,7 +8,9 @@
 #include "QZ_Directory.h"
 #include "QZ_Folders.h"
 #include "QZ_Graphic.h"
+#include "QZ_GuiMessage.h"
 #include "QZ_MenuItem.h"
+#include "QZ_PlatformUiTypes.h"
 #include "QZ_PropertyDescriptor.h"
 #include "QZ_STD.h"
 #include "QZ_STD_text.h"
@@ -166,13 +168,13 @@ void QZ_View_Button::setParameterValue(int port, float* newValue)
         value = *newValue;
     QZ_ViewControl::setParameterValue(port, newValue);
     if (master_)
-        sendMessage(0, kMasterValueMessage, static_cast<int>(value), nullptr);
+        sendMessage(0, QZ_GuiMessage::kMasterValue, static_cast<int>(value), nullptr);
     updateClientPane();
 }
 
 void QZ_View_Button::receiveMessage(QZ_Object* sender, int type, int messageValue, void* data)
 {
-    if (type == kMasterValueMessage)
+    if (type == QZ_GuiMessage::kMasterValue)
     {
         if (sender && sender == master)
         {
@@ -181,9 +183,9 @@ void QZ_View_Button::receiveMessage(QZ_Object* sender, int type, int messageValu
         }
         return;
     }
-    if (type == 63 && getParamInfo(0))
+    if (type == QZ_GuiMessage::kViewInitialized && getParamInfo(0))
         updateClientPane();
-    if (type == 31 && sender)
+    if (type == QZ_GuiMessage::kControlDeleted && sender)
     {
         // A control deleted in the editor: forget it.
         if (sender == clientPane)
@@ -225,17 +227,17 @@ void QZ_View_Button::publishInfoLine()
 
 bool QZ_View_Button::mouseDown(const QZ_Point& point, int modifiers)
 {
-    if ((modifiers & 2) && getParamInfo(0) && viewMan)
+    if ((modifiers & QZ_Platform::kModifierContext) && getParamInfo(0) && viewMan)
     {
         const int m = viewMan->beginMenu(this, point, 0);
         buildContextMenu(m);
         return viewMan->runMenu();
     }
     if (master_)
-        sendMessage(0, kMasterValueMessage, static_cast<int>(onValue), nullptr);
+        sendMessage(0, QZ_GuiMessage::kMasterValue, static_cast<int>(onValue), nullptr);
     if (master)
     {
-        master->sendMessage(0, kMasterValueMessage, static_cast<int>(onValue), nullptr);
+        master->sendMessage(0, QZ_GuiMessage::kMasterValue, static_cast<int>(onValue), nullptr);
         float chosen = onValue;
         master->setValue(0, &chosen);
         master->publishInfoLine();
@@ -346,7 +348,7 @@ void QZ_View_Button::runWebLink(int which)
     {
         QZ_Directory support;
         const QZ_ProcessDescription& description = viewMan->getProcessDescription();
-        if (getFolder(support, kFolderSupportToo, 2, description.vendor, description.productName) == 0)
+        if (getFolder(support, kFolderSupportToo, kFolderOptionShared, description.vendor, description.productName) == 0)
             if (QZ_View_Interface* core = viewMan->getViewInterface())
                 core->revealFile(&support);
         return;
@@ -370,7 +372,7 @@ int QZ_View_Button::buildEditMenu(const QZ_Point& point, bool standalone)
     viewMan->addMenuItem(0, (100 << 16) | 5, "Push Only", 0, pushOnly ? kCheckedItem : kCheckable, nullptr);
     viewMan->addMenuItem(0, 0, "-", 0, QZ_MenuFlags::kSeparator, nullptr);
     const int panes = viewMan->addSubMenu(0, "Attach Pane", 0);
-    sendMessage(QZ_GuiKind::kViewControl, 43, panes, clientPane);
+    sendMessage(QZ_GuiKind::kViewControl, QZ_GuiMessage::kListVisibleControls, panes, clientPane);
     viewMan->addMenuItem(0, 0, "-", 0, QZ_MenuFlags::kSeparator, nullptr);
     viewMan->addPresetNavigationItems(0, (1 << 16) | 5);
     viewMan->addMenuItem(0, 0, "-", 0, QZ_MenuFlags::kSeparator, nullptr);

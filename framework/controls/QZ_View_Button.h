@@ -19,7 +19,6 @@ public:
     static constexpr int kTextCapacity = 128;
     // Timer ticks a push button stays on at least.
     static constexpr int kPushTicks = 3;
-    static constexpr int kMasterValueMessage = 39;
 
     QZ_View_Button(QZ_ViewMan* viewMan, const QZ_Rect& bounds);
     ~QZ_View_Button() override;

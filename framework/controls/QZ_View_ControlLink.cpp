@@ -4,6 +4,7 @@
 #include "QZ_Context.h"
 #include "QZ_ControlPort.h"
 #include "QZ_Graphic.h"
+#include "QZ_GuiMessage.h"
 #include "QZ_MenuItem.h"
 #include "QZ_PropertyDescriptor.h"
 #include "QZ_STD.h"
@@ -292,9 +293,9 @@ int QZ_View_ControlLink::buildEditMenu(const QZ_Point& point, bool standalone)
     viewMan->addMenuItem(0, 0, "-", 0, QZ_MenuFlags::kSeparator, nullptr);
     resolveLinks();
     linkMenu1 = viewMan->addSubMenu(0, "Linked Control 1", 0);
-    sendMessage(QZ_GuiKind::kViewControl, kLinkTargetMessage, linkMenu1, linkedControl1);
+    sendMessage(QZ_GuiKind::kViewControl, QZ_GuiMessage::kOfferLinkTarget, linkMenu1, linkedControl1);
     linkMenu2 = viewMan->addSubMenu(0, "Linked Control 2", 0);
-    sendMessage(QZ_GuiKind::kViewControl, kLinkTargetMessage, linkMenu2, linkedControl2);
+    sendMessage(QZ_GuiKind::kViewControl, QZ_GuiMessage::kOfferLinkTarget, linkMenu2, linkedControl2);
     return runEditMenu(standalone);
 }
 

@@ -18,7 +18,6 @@
 class QZ_View_ControlLink : public QZ_ViewControl
 {
 public:
-    static constexpr int kLinkTargetMessage = 162;
     // Ticks the active-state graphic stays after the last activity.
     static constexpr int kActiveTicks = 3;
 

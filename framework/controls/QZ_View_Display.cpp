@@ -7,8 +7,10 @@
 #include "QZ_ControlLookup.h"
 #include "QZ_ControlPort.h"
 #include "QZ_Graphic.h"
+#include "QZ_GuiMessage.h"
 #include "QZ_MenuItem.h"
 #include "QZ_ModuleRecord.h"
+#include "QZ_PlatformUiTypes.h"
 #include "QZ_PropertyDescriptor.h"
 #include "QZ_STD.h"
 #include "QZ_STD_text.h"
@@ -56,8 +58,6 @@ constexpr std::uint32_t kCheckedItem = 0x60000;
 // Parameters whose every menu choice is sent, even the current one, and that show no mark.
 constexpr std::uint32_t kAlwaysSend = 0x80000000u;
 constexpr std::uint32_t kModuleInUse = 0x100;
-constexpr int kPaneMessage = 40;
-constexpr int kControlGoing = 31;
 constexpr unsigned kBeamColour = 0x00CCFFDDu;
 constexpr unsigned kBeamCore = 0xFFFFFFBBu;
 
@@ -127,7 +127,7 @@ QZ_ViewControl* QZ_View_Display::getBeamTarget()
 void QZ_View_Display::receiveMessage(QZ_Object* sender, int type, int messageValue, void* data)
 {
     // A target or client pane that goes away must not be drawn or switched later.
-    if (type == kControlGoing && sender)
+    if (type == QZ_GuiMessage::kControlDeleted && sender)
     {
         if (sender == beamTarget)
             beamTarget = nullptr;
@@ -222,7 +222,7 @@ void QZ_View_Display::setParameterValue(int port, float* newValue)
         return;
     const double k = std::floor(static_cast<double>(value) - static_cast<double>(minimum) + 0.5);
     if (k >= 0.0 && k < 256.0 && showPaneLayer(static_cast<int>(k)))
-        sendMessage(0, kMidiAssignChangedMessage, 0, nullptr);
+        sendMessage(0, QZ_GuiMessage::kMidiAssignChanged, 0, nullptr);
 }
 
 void QZ_View_Display::setValue(int port, float* newValue)
@@ -356,7 +356,7 @@ int QZ_View_Display::buildEditMenu(const QZ_Point& point, bool standalone)
     beginFontEditMenu(point, standalone);
     viewMan->addMenuItem(0, 0, "-", 0, QZ_MenuFlags::kSeparator, nullptr);
     const int panes = viewMan->addSubMenu(0, "Attach Pane", 0);
-    sendMessage(QZ_GuiKind::kViewControl, kPaneMessage, panes, clientPane);
+    sendMessage(QZ_GuiKind::kViewControl, QZ_GuiMessage::kListLayeredControls, panes, clientPane);
     viewMan->addMenuItem(0, 0, "-", 0, QZ_MenuFlags::kSeparator, nullptr);
     viewMan->addMenuItem(0, (1 << 16) | 5, "iterate", 0, iterate ? kCheckedItem : kCheckable, nullptr);
     viewMan->addMenuItem(0, (2 << 16) | 5, "invisible Default", 0, invisibleDefault ? kCheckedItem : kCheckable,
@@ -436,7 +436,7 @@ bool QZ_View_Display::mouseDown(const QZ_Point& point, int modifiers)
     if (!p || !viewMan || p->minValue == p->maxValue)
         return false;
     const bool integer = typeOf(p) == k_integer;
-    if (modifiers & 2)
+    if (modifiers & QZ_Platform::kModifierContext)
     {
         if (!integer)
         {

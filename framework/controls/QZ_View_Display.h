@@ -24,7 +24,6 @@ public:
     // Menu commands address a value by the high 16 bits: more names could not be chosen.
     static constexpr int kMaxValueNames = 65536;
     static constexpr int kValueCommand = 23;
-    static constexpr int kMidiAssignChangedMessage = 163;
     static constexpr int kMaxNormedMouseTravel = 100;
 
     QZ_View_Display(QZ_ViewMan* viewMan, const QZ_Rect& bounds);

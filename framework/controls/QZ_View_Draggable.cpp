@@ -5,8 +5,10 @@
 #include "QZ_Context.h"
 #include "QZ_ControlPort.h"
 #include "QZ_Graphic.h"
+#include "QZ_GuiMessage.h"
 #include "QZ_MenuItem.h"
 #include "QZ_Platform.h"
+#include "QZ_PlatformUiTypes.h"
 #include "QZ_PropertyDescriptor.h"
 #include "QZ_STD.h"
 #include "QZ_STD_text.h"
@@ -66,7 +68,7 @@ QZ_View_Draggable::~QZ_View_Draggable()
 
 void QZ_View_Draggable::receiveMessage(QZ_Object* sender, int type, int value, void* data)
 {
-    if (type == 31 && sender && sender == controlBeneath)
+    if (type == QZ_GuiMessage::kControlDeleted && sender && sender == controlBeneath)
         controlBeneath = nullptr;
     QZ_ViewControl::receiveMessage(sender, type, value, data);
 }
@@ -100,7 +102,7 @@ bool QZ_View_Draggable::mouseDown(const QZ_Point& point, int modifiers)
     QZ_View_Interface* core = viewMan ? viewMan->getViewInterface() : nullptr;
 
     const QZ_ParameterInfo* commands = getParamInfo(kCommandsPort);
-    if ((modifiers & 2) && commands && core)
+    if ((modifiers & QZ_Platform::kModifierContext) && commands && core)
     {
         const int menu = viewMan->beginMenu(this, point, 0);
         for (int v = 1; v <= kMaxCommands && static_cast<float>(v) <= commands->maxValue; ++v)

@@ -2,6 +2,7 @@
 #include "QZ_View_Hotspot.h"
 
 #include "QZ_Graphic.h"
+#include "QZ_GuiMessage.h"
 #include "QZ_STD.h"
 #include "QZ_ViewMan.h"
 
@@ -51,7 +52,7 @@ const char* QZ_View_Hotspot::getWebFolder()
 
 void QZ_View_Hotspot::receiveMessage(QZ_Object* sender, int type, int value, void* data)
 {
-    if (type == kExportMessage)
+    if (type == QZ_GuiMessage::kHotspotExport)
     {
         writeSection(value);
         return;
@@ -114,12 +115,12 @@ bool QZ_View_Hotspot::mouseDown(const QZ_Point& /*point*/, int /*modifiers*/)
                   folder);
     if (!parent)
         return true;
-    parent->sendMessage(0, kExportMessage, 0, nullptr);
+    parent->sendMessage(0, QZ_GuiMessage::kHotspotExport, 0, nullptr);
     QZ_STD::trace("</style>");
     QZ_STD::trace("<DIV class=\"image_map\">");
-    parent->sendMessage(0, kExportMessage, 1, nullptr);
+    parent->sendMessage(0, QZ_GuiMessage::kHotspotExport, 1, nullptr);
     QZ_STD::trace("</DIV>");
-    parent->sendMessage(0, kExportMessage, 2, nullptr);
+    parent->sendMessage(0, QZ_GuiMessage::kHotspotExport, 2, nullptr);
     return true;
 }
 

@@ -14,7 +14,6 @@ class QZ_View_Hotspot : public QZ_ViewControl
 public:
     static const ControlTypeInfo typeInfo;
     static QZ_ViewControl* create(QZ_Object* parent, const QZ_Rect* bounds);
-    static constexpr int kExportMessage = 91;
 
     QZ_View_Hotspot(QZ_ViewMan* viewMan, const QZ_Rect& bounds);
     ~QZ_View_Hotspot() override;

@@ -6,8 +6,10 @@
 #include "QZ_Context.h"
 #include "QZ_ControlPort.h"
 #include "QZ_Graphic.h"
+#include "QZ_GuiMessage.h"
 #include "QZ_MenuItem.h"
 #include "QZ_ModuleRecord.h"
+#include "QZ_PlatformUiTypes.h"
 #include "QZ_PropertyDescriptor.h"
 #include "QZ_STD.h"
 #include "QZ_STD_text.h"
@@ -189,7 +191,7 @@ void QZ_View_InfoDisplay::setVisible(bool on, std::uint32_t layers, bool sibling
 
 void QZ_View_InfoDisplay::receiveMessage(QZ_Object* sender, int type, int value, void* data)
 {
-    if (type == 53)
+    if (type == QZ_GuiMessage::kInfoLineChanged)
     {
         if ((holdOff == 0 || value == 1) && value >= 0 && value < 32 && (typeMask & (1 << value)))
         {
@@ -201,7 +203,7 @@ void QZ_View_InfoDisplay::receiveMessage(QZ_Object* sender, int type, int value,
             nextDisplay->receiveMessage(sender, type, value, data);
         return;
     }
-    if (type == 54)
+    if (type == QZ_GuiMessage::kPresetNameChanged)
     {
         // The sender's text may not outlive the message: the name is kept as a copy.
         QZ_STD::Strncpy(presetName, data ? static_cast<const char*>(data) : "", kPresetNameCapacity);
@@ -214,7 +216,7 @@ void QZ_View_InfoDisplay::receiveMessage(QZ_Object* sender, int type, int value,
         holdOff = kHoldOffTicks;
         return;
     }
-    if (type == 61)
+    if (type == QZ_GuiMessage::kPresetChanged)
         holdOff = kHoldOffTicks;
     QZ_FontControl::receiveMessage(sender, type, value, data);
 }
@@ -373,7 +375,7 @@ void QZ_View_InfoDisplay::addMidiLearnItems(int menu, int modifiers)
 {
     if (viewMan->hasMidiLearnPane())
         return;
-    if (!((modifiers & 2) && isPortBound(kLearnModePort) && isPortBound(kLearnTypePort)))
+    if (!((modifiers & QZ_Platform::kModifierContext) && isPortBound(kLearnModePort) && isPortBound(kLearnTypePort)))
     {
         QZ_STD::trace("( inModifiers & QZ_ctrl && ports[ 1 ].ParamInfo != NULL && ports[ 2 ].ParamInfo != NULL ) "
                       "false");
@@ -440,7 +442,7 @@ bool QZ_View_InfoDisplay::mouseDown(const QZ_Point& point, int modifiers)
     if (isInEditMode() || !viewMan)
         return false;
     QZ_View_Interface* core = viewMan->getViewInterface();
-    const bool contextClick = (modifiers & 2) != 0;
+    const bool contextClick = (modifiers & QZ_Platform::kModifierContext) != 0;
     PresetListItem* first =
         core && !(contextClick && isPortBound(kModePort)) ? core->getFirstPresetItem(nullptr) : nullptr;
     QZ_STD::trace("PRESETS: %X", static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(first)));
@@ -457,7 +459,7 @@ bool QZ_View_InfoDisplay::mouseDown(const QZ_Point& point, int modifiers)
                         sizeof current);
         QZ_STD::Strncpy(suffix, core->getCurrentSuffix(nullptr) ? core->getCurrentSuffix(nullptr) : "", sizeof suffix);
         std::uint8_t showJunk = 0;
-        sendMessage(0, 98, 0, &showJunk);
+        sendMessage(0, QZ_GuiMessage::kJunkQuery, 0, &showJunk);
         PresetListItem* item = first;
         while (item && !showJunk && item->isJunk())
             item = item->getNext(true);

@@ -5,6 +5,7 @@
 #include "QZ_Context.h"
 #include "QZ_ControlPort.h"
 #include "QZ_Graphic.h"
+#include "QZ_GuiMessage.h"
 #include "QZ_MenuItem.h"
 #include "QZ_PlatformUiTypes.h"
 #include "QZ_PropertyDescriptor.h"
@@ -280,7 +281,7 @@ void QZ_View_Knob::offerAsLinkTarget(QZ_ViewControl* control, QZ_ViewMan* viewMa
 
 void QZ_View_Knob::receiveMessage(QZ_Object* sender, int type, int value, void* data)
 {
-    if (type == 162)
+    if (type == QZ_GuiMessage::kOfferLinkTarget)
     {
         offerAsLinkTarget(this, viewMan, value, data);
         return;

@@ -6,8 +6,10 @@
 #include "QZ_ControlLookup.h"
 #include "QZ_ControlPort.h"
 #include "QZ_Graphic.h"
+#include "QZ_GuiMessage.h"
 #include "QZ_MenuItem.h"
 #include "QZ_ModuleRecord.h"
+#include "QZ_PlatformUiTypes.h"
 #include "QZ_PropertyDescriptor.h"
 #include "QZ_STD.h"
 #include "QZ_STD_text.h"
@@ -68,7 +70,7 @@ QZ_View_KnobInt::~QZ_View_KnobInt()
 
 void QZ_View_KnobInt::receiveMessage(QZ_Object* sender, int type, int messageValue, void* data)
 {
-    if (type == 162)
+    if (type == QZ_GuiMessage::kOfferLinkTarget)
     {
         QZ_View_Knob::offerAsLinkTarget(this, viewMan, messageValue, data);
         return;
@@ -216,7 +218,7 @@ float QZ_View_KnobInt::pixelsPerStep() const
 
 bool QZ_View_KnobInt::mouseDown(const QZ_Point& point, int modifiers)
 {
-    if ((modifiers & 2) && viewMan)
+    if ((modifiers & QZ_Platform::kModifierContext) && viewMan)
     {
         const int m = viewMan->beginMenu(this, point, 0);
         if (getParamInfo(0) && static_cast<std::int64_t>(maximum) - minimum < kMaxMenuRange)
@@ -230,7 +232,7 @@ bool QZ_View_KnobInt::mouseDown(const QZ_Point& point, int modifiers)
     pressX = lastX = point.x;
     pressY = lastY = point.y;
     dragStartValue = value;
-    if (modifiers & 4)
+    if (modifiers & QZ_Platform::kModifierControl)
     {
         float p = mapValue(0, 1, static_cast<float>(defaultValue));
         setValue(0, &p);

@@ -5,6 +5,7 @@
 #include "QZ_Context.h"
 #include "QZ_ControlPort.h"
 #include "QZ_Graphic.h"
+#include "QZ_GuiMessage.h"
 #include "QZ_MenuItem.h"
 #include "QZ_PropertyDescriptor.h"
 #include "QZ_STD.h"
@@ -149,7 +150,7 @@ void QZ_View_Label::setParameterValue(int port, float* value)
 
 void QZ_View_Label::receiveMessage(QZ_Object* sender, int type, int value, void* data)
 {
-    if (type == 58 && data && (data == text || data == longText))
+    if (type == QZ_GuiMessage::kTextEntered && data && (data == text || data == longText))
     {
         text[kTextCapacity - 1] = 0;
         if (isInEditMode())
@@ -164,7 +165,7 @@ void QZ_View_Label::receiveMessage(QZ_Object* sender, int type, int value, void*
         }
         return;
     }
-    if (type == 61 && metaDisplay)
+    if (type == QZ_GuiMessage::kPresetChanged && metaDisplay)
         updateMetaText();
     QZ_FontControl::receiveMessage(sender, type, value, data);
 }

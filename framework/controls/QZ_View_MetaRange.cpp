@@ -5,6 +5,7 @@
 #include "QZ_Context.h"
 #include "QZ_ControlPort.h"
 #include "QZ_Graphic.h"
+#include "QZ_GuiMessage.h"
 #include "QZ_MenuItem.h"
 #include "QZ_STD.h"
 #include "QZ_Types.h"
@@ -256,7 +257,7 @@ void QZ_View_MetaRange::mouseDoubleClick(const QZ_Point& /*point*/, int /*modifi
 
 void QZ_View_MetaRange::receiveMessage(QZ_Object* sender, int type, int value, void* data)
 {
-    if (type == 58 && isInEditMode() && data == renameText)
+    if (type == QZ_GuiMessage::kTextEntered && isInEditMode() && data == renameText)
     {
         renameText[kRenameCapacity - 1] = 0;
         int number = -1;

@@ -5,7 +5,9 @@
 #include "QZ_Context.h"
 #include "QZ_ControlPort.h"
 #include "QZ_Graphic.h"
+#include "QZ_GuiMessage.h"
 #include "QZ_MenuItem.h"
+#include "QZ_PlatformUiTypes.h"
 #include "QZ_PropertyDescriptor.h"
 #include "QZ_STD.h"
 #include "QZ_STD_text.h"
@@ -31,7 +33,6 @@ constexpr QZ_SlotName kColourNames[] = {"DisplayInfoColour"};
 constexpr QZ_SlotName kGraphicNames[] = {"MetaXYBackground",  "MetaXYActiveState", "MetaXYGrabFeedback",
                                          "MetaXYIndicator1",  "MetaXYIndicator2",  "MetaXYIndicator3",
                                          "MetaXYIndicator4"};
-constexpr int kShift = 1;
 constexpr int kAlt = 8;
 constexpr int kMenuCommand = 5;
 constexpr int kChoiceCommand = 16;
@@ -180,7 +181,7 @@ bool QZ_View_MetaXY::mouseDown(const QZ_Point& point, int modifiers)
             startValue[i] = currentValue(i);
     if (displayMode == kNoDisplay)
         alternateInvert = (modifiers & kAlt) != 0;
-    fine = (modifiers & kShift) != 0;
+    fine = (modifiers & QZ_Platform::kModifierShift) != 0;
     invalidate();
     return true;
 }
@@ -216,7 +217,7 @@ void QZ_View_MetaXY::mouseUp(const QZ_Point& point)
 
 void QZ_View_MetaXY::mouseWheel(float amount, int modifiers)
 {
-    const float step = (modifiers & kShift) ? std::max(0.01f, stepY * 0.01f) : stepY;
+    const float step = (modifiers & QZ_Platform::kModifierShift) ? std::max(0.01f, stepY * 0.01f) : stepY;
     for (int i = 0; i < kAxisPorts; ++i)
     {
         const int y = kFirstYPort + i;
@@ -320,14 +321,14 @@ void QZ_View_MetaXY::assignFromSelection(int axis)
     for (int i = first; i < first + kAxisPorts; ++i)
         connectParameterPort(i, nullptr);
     assignAxis = axis;
-    sendMessage(QZ_GuiKind::kViewControl, 27, 75, this);
+    sendMessage(QZ_GuiKind::kViewControl, QZ_GuiMessage::kEchoSelected, QZ_GuiMessage::kSelectedAnswer, this);
     assignAxis = 0;
     invalidate();
 }
 
 void QZ_View_MetaXY::receiveMessage(QZ_Object* sender, int type, int value, void* data)
 {
-    if (type == 75 && data == this && assignAxis != 0)
+    if (type == QZ_GuiMessage::kSelectedAnswer && data == this && assignAxis != 0)
     {
         auto* other = dynamic_cast<QZ_ViewControl*>(sender);
         QZ_ParameterInfo* parameter = other && other != this && other->getNumPorts() > 0 ? other->getParamInfo(0) : nullptr;

@@ -6,6 +6,7 @@
 #include "QZ_ControlFrame.h"
 #include "QZ_ControlLookup.h"
 #include "QZ_Graphic.h"
+#include "QZ_GuiMessage.h"
 #include "QZ_GuiObject.h"
 #include "QZ_IParameterProvider.h"
 #include "QZ_MidiAssignNames.h"
@@ -445,9 +446,9 @@ void QZ_View_MidiAssignMenu::drawScrollBar(QZ_Context* context)
 
 void QZ_View_MidiAssignMenu::receiveMessage(QZ_Object* sender, int type, int value, void* data)
 {
-    if (type == 31 && sender && sender == deleteAllPane)
+    if (type == QZ_GuiMessage::kControlDeleted && sender && sender == deleteAllPane)
         deleteAllPane = nullptr;
-    if (type == kRenameMessage)
+    if (type == QZ_GuiMessage::kTextEntered)
     {
         if (!isInEditMode())
             renamed();
@@ -561,7 +562,7 @@ int QZ_View_MidiAssignMenu::buildEditMenu(const QZ_Point& point, bool standalone
     beginEditMenu(point, standalone);
     viewMan->addMenuItem(0, 0, "-", 0, QZ_MenuFlags::kSeparator, nullptr);
     const int panes = viewMan->addSubMenu(0, "Attach Pane", 0);
-    sendMessage(QZ_GuiKind::kViewControl, 43, panes, deleteAllPane);
+    sendMessage(QZ_GuiKind::kViewControl, QZ_GuiMessage::kListVisibleControls, panes, deleteAllPane);
     viewMan->addMenuItem(0, 0, "-", 0, QZ_MenuFlags::kSeparator, nullptr);
     return runEditMenu(standalone);
 }

@@ -37,7 +37,6 @@ public:
     static constexpr float kChannelStepPixels = 8.5f;
     static constexpr float kControllerStepPixels = 7.0f;
     static constexpr int kPollTicks = 25;
-    static constexpr int kRenameMessage = 58;
 
     QZ_View_MidiAssignMenu(QZ_ViewMan* viewMan, const QZ_Rect& bounds);
     ~QZ_View_MidiAssignMenu() override;

@@ -5,6 +5,7 @@
 #include "QZ_Colour.h"
 #include "QZ_Context.h"
 #include "QZ_ControlLookup.h"
+#include "QZ_GuiMessage.h"
 #include "QZ_MenuItem.h"
 #include "QZ_PropertyDescriptor.h"
 #include "QZ_STD.h"
@@ -239,7 +240,7 @@ void QZ_View_MidiLearnPane::timer()
 
 void QZ_View_MidiLearnPane::receiveMessage(QZ_Object* sender, int type, int value, void* data)
 {
-    if (type == 31 && sender)
+    if (type == QZ_GuiMessage::kControlDeleted && sender)
     {
         // A control that goes away leaves the list and the drag.
         if (sender == dragTarget)
@@ -247,7 +248,7 @@ void QZ_View_MidiLearnPane::receiveMessage(QZ_Object* sender, int type, int valu
         learnableControls.erase(std::remove(learnableControls.begin(), learnableControls.end(), sender),
                                 learnableControls.end());
     }
-    if (type == kMidiAssignChangedMessage)
+    if (type == QZ_GuiMessage::kMidiAssignChanged)
     {
         QZ_STD::trace("QZ_View_MidiLearnPane::receiveMessage QZ_Message_MidiAssignChanged will redraw");
         redrawCountdown = kMessageRedrawTicks;

@@ -33,7 +33,6 @@ public:
     static QZ_ViewControl* create(QZ_Object* parent, const QZ_Rect* bounds);
 
     static constexpr int kOverlayLevel = 30;
-    static constexpr int kMidiAssignChangedMessage = 163;
     static constexpr int kPollTicks = 25;
     // Ticks that rebuild the list and images after a press, drag or wheel, and after a map
     // change message.

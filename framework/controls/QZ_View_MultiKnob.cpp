@@ -6,6 +6,7 @@
 #include "QZ_ControlPort.h"
 #include "QZ_Graphic.h"
 #include "QZ_MenuItem.h"
+#include "QZ_PlatformUiTypes.h"
 #include "QZ_STD.h"
 #include "QZ_STD_text.h"
 #include "QZ_Types.h"
@@ -41,7 +42,6 @@ enum
     kBackground = 0,
     kForeground = 1
 };
-constexpr int kShift = 1;
 constexpr int kContextClick = 2;
 constexpr int kControl = 4;
 constexpr int kLearnCommand = (200 << 16) + 5;
@@ -253,7 +253,7 @@ bool QZ_View_MultiKnob::mouseDown(const QZ_Point& point, int modifiers)
             setValue(zone, &reset);
             return false;
         }
-        fineDrag = (modifiers & kShift) != 0;
+        fineDrag = (modifiers & QZ_Platform::kModifierShift) != 0;
         dragStartPosition = valueOf(zone);
         float v = valueOf(zone);
         sendValue(zone, &v);

@@ -6,6 +6,7 @@
 #include "QZ_ControlFrame.h"
 #include "QZ_ControlLookup.h"
 #include "QZ_Graphic.h"
+#include "QZ_GuiMessage.h"
 #include "QZ_GuiObject.h"
 #include "QZ_MenuItem.h"
 #include "QZ_PreferencesView.h"
@@ -443,7 +444,7 @@ void QZ_View_PreferencesMenu::drawScrollBar(QZ_Context* context)
 
 void QZ_View_PreferencesMenu::receiveMessage(QZ_Object* sender, int type, int value, void* data)
 {
-    if (type == kRenameMessage)
+    if (type == QZ_GuiMessage::kTextEntered)
         invalidate();
     QZ_FontControl::receiveMessage(sender, type, value, data);
 }

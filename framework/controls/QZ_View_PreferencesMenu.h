@@ -26,8 +26,6 @@ public:
     static constexpr int kNameCapacity = 32;
     // The value menu's command: code 5, 1 in the high 16 bits.
     static constexpr int kValueCommand = (1 << 16) | 5;
-    static constexpr int kRenameMessage = 58;
-    static constexpr int kWireStyleMessage = 88;
     static constexpr char kInfoControlName[] = "PreferencesMenuInfo";
 
     class PreferencesMenuGroup

@@ -1,6 +1,7 @@
 // The preferences menu's presses, scrolling, value menus and skin settings.
 #include "QZ_View_PreferencesMenu.h"
 
+#include "QZ_GuiMessage.h"
 #include "QZ_GuiObject.h"
 #include "QZ_MenuItem.h"
 #include "QZ_PreferencesView.h"
@@ -212,7 +213,7 @@ void QZ_View_PreferencesMenu::applyValue(const char* value)
     }
     static_cast<QZ_IPreferencesStorage*>(viewMan)->setPreference(section, key, chosen, edited->id, edited->type, 1);
     if (is(key, "WireTransparency") || is(key, "WireWeight"))
-        sendMessage(QZ_GuiKind::kViewControl, kWireStyleMessage, 0, nullptr);
+        sendMessage(QZ_GuiKind::kViewControl, QZ_GuiMessage::kWireLookChanged, 0, nullptr);
     viewMan->redrawAll();
 }
 

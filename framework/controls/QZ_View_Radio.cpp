@@ -5,6 +5,7 @@
 #include "QZ_Context.h"
 #include "QZ_ControlPort.h"
 #include "QZ_Graphic.h"
+#include "QZ_PlatformUiTypes.h"
 #include "QZ_STD.h"
 #include "QZ_Types.h"
 #include "QZ_ViewMan.h"
@@ -115,7 +116,7 @@ bool QZ_View_Radio::mouseDown(const QZ_Point& point, int modifiers)
     const int index = cellAt(point);
     if (index < 0)
         return false;
-    if ((modifiers & 2) && viewMan)
+    if ((modifiers & QZ_Platform::kModifierContext) && viewMan)
     {
         const int m = viewMan->beginMenu(this, point, 0);
         buildContextMenu(m);

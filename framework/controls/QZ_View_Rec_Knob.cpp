@@ -5,6 +5,7 @@
 #include "QZ_ControlPort.h"
 #include "QZ_Graphic.h"
 #include "QZ_MenuItem.h"
+#include "QZ_PlatformUiTypes.h"
 #include "QZ_STD.h"
 #include "QZ_STD_text.h"
 #include "QZ_Types.h"
@@ -42,7 +43,6 @@ enum
     kBackground = 0,
     kForeground = 1
 };
-constexpr int kShift = 1;
 constexpr int kContextClick = 2;
 constexpr int kControl = 4;
 constexpr int kAlt = 8;
@@ -182,7 +182,7 @@ bool QZ_View_Rec_Knob::mouseDown(const QZ_Point& point, int modifiers)
         return false;
     }
     dragStartPosition = position;
-    fineDrag = (modifiers & kShift) != 0;
+    fineDrag = (modifiers & QZ_Platform::kModifierShift) != 0;
     float v = position;
     sendValue(kPortValue, &v);
     return true;

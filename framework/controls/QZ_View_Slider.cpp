@@ -7,7 +7,9 @@
 #include "QZ_ControlLookup.h"
 #include "QZ_ControlPort.h"
 #include "QZ_Graphic.h"
+#include "QZ_GuiMessage.h"
 #include "QZ_MenuItem.h"
+#include "QZ_PlatformUiTypes.h"
 #include "QZ_PropertyDescriptor.h"
 #include "QZ_STD.h"
 #include "QZ_STD_text.h"
@@ -47,7 +49,6 @@ enum
     kGraphicValue = 1,
     kGraphicHandle = 2,
 };
-constexpr int kShift = 1;
 constexpr int kContextClick = 2;
 constexpr int kControl = 4;
 constexpr std::uint32_t kCheckable = 0x20000;
@@ -80,7 +81,7 @@ QZ_View_Slider::~QZ_View_Slider()
 
 void QZ_View_Slider::receiveMessage(QZ_Object* sender, int type, int v, void* data)
 {
-    if (type == 162)
+    if (type == QZ_GuiMessage::kOfferLinkTarget)
     {
         QZ_View_Knob::offerAsLinkTarget(this, viewMan, v, data);
         return;
@@ -330,7 +331,7 @@ bool QZ_View_Slider::mouseDown(const QZ_Point& point, int modifiers)
     else
     {
         jump = false;
-        fine = (modifiers & kShift) != 0;
+        fine = (modifiers & QZ_Platform::kModifierShift) != 0;
         if (vertical || isInHandle(point))
             grabbed = true;
         else if (range > 3.0f)
@@ -403,7 +404,7 @@ void QZ_View_Slider::mouseWheel(float amount, int modifiers)
         viewMan->addUndo(new QZ_ViewControl_ParameterUndo(viewMan, "Change Parameter", parameter, this));
         viewMan->setWheelUndoOpen(true);
     }
-    const bool fineStep = (maximum - minimum <= 1.0f && !valueNames) || (modifiers & kShift);
+    const bool fineStep = (maximum - minimum <= 1.0f && !valueNames) || (modifiers & QZ_Platform::kModifierShift);
     const float step = fineStep ? 0.01f : 1.0f;
     const bool up = (amount >= 0.0f) != upsideDown;
     float v = std::clamp(up ? value + step : value - step, std::min(minimum, maximum), std::max(minimum, maximum));

@@ -5,8 +5,10 @@
 #include "QZ_Context.h"
 #include "QZ_ControlPort.h"
 #include "QZ_Graphic.h"
+#include "QZ_GuiMessage.h"
 #include "QZ_MenuItem.h"
 #include "QZ_ModuleRecord.h"
+#include "QZ_PlatformUiTypes.h"
 #include "QZ_STD.h"
 #include "QZ_STD_text.h"
 #include "QZ_Types.h"
@@ -44,7 +46,6 @@ enum
     kDialDownlite = 5,
     kDialMeter = 6
 };
-constexpr int kShift = 1;
 constexpr int kContextClick = 2;
 constexpr int kAutoSelectCommand = 65541;
 constexpr int kInterpolateBack = 20;
@@ -199,7 +200,7 @@ void QZ_View_SnapshotDial::select(int k)
         if (d < 0 || p0 + d > INT32_MAX || !writableParameter(static_cast<std::int32_t>(p0 + d), "re-pointed"))
             continue;
         std::int32_t offset = static_cast<std::int32_t>(d);
-        sendMessage(QZ_GuiKind::kViewControl, 59, p0, &offset);
+        sendMessage(QZ_GuiKind::kViewControl, QZ_GuiMessage::kModuleReassigned, p0, &offset);
     }
     invalidate();
 }
@@ -310,7 +311,7 @@ void QZ_View_SnapshotDial::mouseWheel(float amount, int modifiers)
         snapshotCount = 8.0f;
     }
     // One snapshot per wheel unit; with shift one pixel of the turn.
-    const float c = (modifiers & kShift) ? amount : amount * kPixelsPerTurn / snapshotCount;
+    const float c = (modifiers & QZ_Platform::kModifierShift) ? amount : amount * kPixelsPerTurn / snapshotCount;
     turnTo(position * kPixelsPerTurn / snapshotCount + c);
 }
 

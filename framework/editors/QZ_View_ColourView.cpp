@@ -5,6 +5,7 @@
 #include "QZ_Context.h"
 #include "QZ_ControlPort.h"
 #include "QZ_Graphic.h"
+#include "QZ_GuiMessage.h"
 #include "QZ_MenuItem.h"
 #include "QZ_STD.h"
 #include "QZ_STD_text.h"
@@ -109,7 +110,7 @@ void QZ_View_ColourView::listenerChanged(int i, void* data)
         (i == 0 ? r : i == 1 ? g : i == 2 ? b : a) = v;
         editedColour->setRGBAFloats(r, g, b, a);
         QZ_STD::trace("changing ColourProperty of %s", editedColour->getName());
-        sendMessage(0, kMessageColourChanged, 0, editedColour);
+        sendMessage(0, QZ_GuiMessage::kColourChanged, 0, editedColour);
         publishInfoLine();
     }
     invalidate();
@@ -129,7 +130,7 @@ void QZ_View_ColourView::validateColourChange()
             port->owner->setParameterValue(port->definition->index, &v);
         }
     publishInfoLine();
-    sendMessage(0, kMessageColourChanged, 0, editedColour);
+    sendMessage(0, QZ_GuiMessage::kColourChanged, 0, editedColour);
     if (mainEditor)
         layoutSliders();
 }
@@ -204,22 +205,22 @@ void QZ_View_ColourView::receiveMessage(QZ_Object* sender, int type, int value, 
 {
     switch (type)
     {
-    case kMessageColourChanged:
+    case QZ_GuiMessage::kColourChanged:
         if (data && data == editedColour)
             invalidate();
         break;
-    case kMessageColourListed:
+    case QZ_GuiMessage::kColourListed:
         if (auto* colour = dynamic_cast<QZ_Colour*>(sender);
             colour && data && viewMan && colour->isMutable() && !colour->isElementColour())
             viewMan->addMenuItem(*static_cast<const int*>(data), kGroupColour, colour->getName(), 0, 0, colour);
         break;
-    case QZ_Message_ColourViewSelectColour:
+    case QZ_GuiMessage::kColourViewSelectColour:
     {
         if (value >= 0)
         {
             sourceSlot = value;
             sourceControl = dynamic_cast<QZ_ViewControl*>(sender);
-            QZ_STD::trace("%s QZ_Message_ColourViewSelectColour for %s colour %d", name,
+            QZ_STD::trace("%s QZ_GuiMessage::kColourViewSelectColour for %s colour %d", name,
                           sourceControl ? sourceControl->getName() : "", value);
         }
         else if (!isBound() && !mainEditor)
@@ -234,11 +235,11 @@ void QZ_View_ColourView::receiveMessage(QZ_Object* sender, int type, int value, 
             showColour(nullptr);
         break;
     }
-    case 31: // a disposed control goes: it no longer waits for an answer
+    case QZ_GuiMessage::kControlDeleted: // a disposed control goes: it no longer waits for an answer
         if (sender && sender == sourceControl)
             sourceControl = nullptr;
         break;
-    case 58: // the rename ended: the name must stay skin-safe
+    case QZ_GuiMessage::kTextEntered: // the rename ended: the name must stay skin-safe
         if (editedColour && data == editedColour->getNameBuffer())
         {
             char text[QZ_GuiObject::kNameSize];
@@ -261,7 +262,7 @@ bool QZ_View_ColourView::mouseDown(const QZ_Point& point, int modifiers)
         return false;
     if ((!isBound() || mainEditor) && modifiers == 0 && editedColour)
     {
-        sendMessage(0, QZ_Message_ColourViewSelectColour, -1, editedColour);
+        sendMessage(0, QZ_GuiMessage::kColourViewSelectColour, -1, editedColour);
         return false;
     }
     viewMan->beginMenu(this, point, kPlayMenu);
@@ -278,7 +279,7 @@ bool QZ_View_ColourView::mouseDown(const QZ_Point& point, int modifiers)
         viewMan->addMenuItem(0, 0, nullptr, 0, QZ_MenuFlags::kSeparator, nullptr);
     }
     int menu = 0;
-    sendMessage(QZ_GuiKind::kColour, 26, kMessageColourListed, &menu);
+    sendMessage(QZ_GuiKind::kColour, QZ_GuiMessage::kEcho, QZ_GuiMessage::kColourListed, &menu);
     return viewMan->runMenu();
 }
 
@@ -301,7 +302,7 @@ void QZ_View_ColourView::mouseWheel(float amount, int /*modifiers*/)
         return;
     showColour(colour);
     if (colour && !isBound())
-        sendMessage(0, QZ_Message_ColourViewSelectColour, -1, colour);
+        sendMessage(0, QZ_GuiMessage::kColourViewSelectColour, -1, colour);
 }
 
 bool QZ_View_ColourView::handleMenuCommand(QZ_Point* point, int menuValue, int index, QZ_MenuItem* entry)
@@ -323,9 +324,9 @@ bool QZ_View_ColourView::handleMenuCommand(QZ_Point* point, int menuValue, int i
         }
         showColour(colour);
         if (!isBound() && !mainEditor)
-            sendMessage(0, QZ_Message_ColourViewSelectColour, -1, colour);
+            sendMessage(0, QZ_GuiMessage::kColourViewSelectColour, -1, colour);
         if (sourceControl)
-            sourceControl->receiveMessage(this, kMessageColourChosen, sourceSlot, colour);
+            sourceControl->receiveMessage(this, QZ_GuiMessage::kColourChosen, sourceSlot, colour);
         return true;
     }
     if (menuValue == kPlayMenu && group == kGroupOwn)

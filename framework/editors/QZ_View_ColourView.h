@@ -12,11 +12,6 @@
 class QZ_View_ColourView : public QZ_ViewControl
 {
 public:
-    // Messages between colour views and the controls whose colours they edit.
-    static constexpr int QZ_Message_ColourViewSelectColour = 94;
-    static constexpr int kMessageColourChosen = 95;
-    static constexpr int kMessageColourChanged = 49;
-    static constexpr int kMessageColourListed = 50;
     // The most gradient elements the main editor lays sliders out for.
     static constexpr int kMaxSliderRows = 16;
 

@@ -7,6 +7,7 @@
 #include "QZ_Graphic.h"
 #include "QZ_Math.h"
 #include "QZ_MenuItem.h"
+#include "QZ_PlatformUiTypes.h"
 #include "QZ_PreferenceItem.h"
 #include "QZ_Preferences.h"
 #include "QZ_PropertyDescriptor.h"
@@ -879,7 +880,7 @@ void QZ_View_DataGraph::timer()
 
 bool QZ_View_DataGraph::mouseDown(const QZ_Point& point, int modifiers)
 {
-    if (!(modifiers & 2))
+    if (!(modifiers & QZ_Platform::kModifierContext))
     {
         invalidate();
         return false;

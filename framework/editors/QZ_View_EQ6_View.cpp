@@ -6,6 +6,7 @@
 #include "QZ_ControlPort.h"
 #include "QZ_Graphic.h"
 #include "QZ_MenuItem.h"
+#include "QZ_PlatformUiTypes.h"
 #include "QZ_STD.h"
 #include "QZ_STD_text.h"
 #include "QZ_Types.h"
@@ -297,7 +298,7 @@ void QZ_View_EQ6_View::draw(QZ_Context* context)
 bool QZ_View_EQ6_View::mouseDown(const QZ_Point& point, int modifiers)
 {
     lastMouseY = point.y;
-    if (modifiers & 8)
+    if (modifiers & QZ_Platform::kModifierAlt)
     {
         // The main values take over what the core reports.
         for (int port = 0; port < getNumMainPorts(); ++port)
@@ -308,7 +309,7 @@ bool QZ_View_EQ6_View::mouseDown(const QZ_Point& point, int modifiers)
             }
         return false;
     }
-    widthDrag = (modifiers & 2) != 0;
+    widthDrag = (modifiers & QZ_Platform::kModifierContext) != 0;
     const float x = bounds.x, y = bounds.y, w = bounds.w, h = bounds.h;
     auto inside = [&point](float left, float top, float gw, float gh) {
         return left <= point.x && point.x <= left + gw && top <= point.y && point.y <= top + gh;
@@ -335,7 +336,7 @@ bool QZ_View_EQ6_View::mouseDown(const QZ_Point& point, int modifiers)
         }
     }
     selection = -1;
-    if (!(modifiers & 2))
+    if (!(modifiers & QZ_Platform::kModifierContext))
         return true;
     return runContextMenu(point);
 }

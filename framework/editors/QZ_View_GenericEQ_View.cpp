@@ -8,6 +8,7 @@
 #include "QZ_ControlPort.h"
 #include "QZ_Graphic.h"
 #include "QZ_MenuItem.h"
+#include "QZ_PlatformUiTypes.h"
 #include "QZ_PropertyDescriptor.h"
 #include "QZ_STD.h"
 #include "QZ_STD_text.h"
@@ -600,7 +601,7 @@ void QZ_View_GenericEQ_View::drawOutputGainHandle(QZ_Context* context, float mid
 bool QZ_View_GenericEQ_View::mouseDown(const QZ_Point& point, int modifiers)
 {
     lastMouseY = point.y;
-    if (modifiers & 8)
+    if (modifiers & QZ_Platform::kModifierAlt)
     {
         // The alt-click writes the view's own values back through the main ports.
         for (int port = 0; port < getNumMainPorts(); ++port)
@@ -610,7 +611,7 @@ bool QZ_View_GenericEQ_View::mouseDown(const QZ_Point& point, int modifiers)
         }
         return false;
     }
-    widthDrag = (modifiers & 2) != 0;
+    widthDrag = (modifiers & QZ_Platform::kModifierContext) != 0;
     const float x = bounds.x, y = bounds.y, w = bounds.w, h = bounds.h;
     for (int i = 0; i < bandCount; ++i)
     {
@@ -640,7 +641,7 @@ bool QZ_View_GenericEQ_View::mouseDown(const QZ_Point& point, int modifiers)
         return true;
     }
     selection = -1;
-    if (!(modifiers & 2))
+    if (!(modifiers & QZ_Platform::kModifierContext))
         return true;
     return runContextMenu(point);
 }

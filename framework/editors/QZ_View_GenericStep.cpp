@@ -7,6 +7,7 @@
 #include "QZ_Graphic.h"
 #include "QZ_MenuItem.h"
 #include "QZ_ModuleRecord.h"
+#include "QZ_PlatformUiTypes.h"
 #include "QZ_PScript.h"
 #include "QZ_STD.h"
 #include "QZ_Types.h"
@@ -562,7 +563,7 @@ bool QZ_View_GenericStep::mouseDown(const QZ_Point& point, int modifiers)
 {
     if (!inStepMode())
         return false;
-    if (modifiers & 2)
+    if (modifiers & QZ_Platform::kModifierContext)
     {
         showMenu(point);
         return false;
@@ -578,7 +579,7 @@ bool QZ_View_GenericStep::mouseDown(const QZ_Point& point, int modifiers)
     lastValue = pressValue;
     const bool onStep = pressStep >= 0 && pressStep < numSteps;
 
-    if (modifiers & 1)
+    if (modifiers & QZ_Platform::kModifierShift)
     {
         dragState = DragState::select;
         if (!selectionActive)
@@ -597,9 +598,9 @@ bool QZ_View_GenericStep::mouseDown(const QZ_Point& point, int modifiers)
     }
 
     takeBackup();
-    if (modifiers & 4)
+    if (modifiers & QZ_Platform::kModifierControl)
         dragState = DragState::line;
-    else if (modifiers & 8)
+    else if (modifiers & QZ_Platform::kModifierAlt)
         dragState = DragState::tool;
     else
     {

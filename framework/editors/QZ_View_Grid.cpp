@@ -5,6 +5,7 @@
 #include "QZ_Context.h"
 #include "QZ_ControlPort.h"
 #include "QZ_Graphic.h"
+#include "QZ_GuiMessage.h"
 #include "QZ_MenuItem.h"
 #include "QZ_ModuleRecord.h"
 #include "QZ_STD.h"
@@ -57,10 +58,6 @@ constexpr int kRemove = 10;
 constexpr int kActive = 11;
 constexpr int kSideChainBase = 50;
 constexpr int kInsertBase = 100;
-constexpr int kMessageHighlight = 66;
-constexpr int kMessageRackUnit = 28;
-constexpr int kMessageFreeContainers = 40;
-constexpr int kMessageControlsOfType = 42;
 constexpr std::uint32_t kCheckOn = 0x60000;
 constexpr std::uint32_t kCheckOff = 0x20000;
 constexpr int kMaxNameLength = 7;
@@ -106,7 +103,7 @@ bool QZ_View_Grid::isOccupied(const QZ_GridObject& entry)
 void QZ_View_Grid::receiveMessage(QZ_Object* sender, int type, int value, void* data)
 {
     // A disposed control says goodbye: the grid must not call it again.
-    if (type == 31 && sender)
+    if (type == QZ_GuiMessage::kControlDeleted && sender)
     {
         if (sender == clientRack)
             clientRack = nullptr;
@@ -122,7 +119,7 @@ void QZ_View_Grid::showInRack(const char* moduleName, int mode)
         return;
     char unit[32] = {};
     QZ_STD::Strncpy(unit, moduleName, kMaxNameLength + 1);
-    clientRack->receiveMessage(this, kMessageRackUnit, mode, unit);
+    clientRack->receiveMessage(this, QZ_GuiMessage::kModuleSwitched, mode, unit);
 }
 
 void QZ_View_Grid::sendStructure()
@@ -185,13 +182,13 @@ void QZ_View_Grid::setParameterValue(int port, float* value)
 void QZ_View_Grid::setSelectedModule(const char* moduleName)
 {
     if (selectedModule[0])
-        sendMessage(QZ_GuiKind::kViewControl, kMessageHighlight, 0, selectedModule);
+        sendMessage(QZ_GuiKind::kViewControl, QZ_GuiMessage::kHighlightName, 0, selectedModule);
     if (moduleName)
     {
         char copy[sizeof selectedModule] = {};
         QZ_STD::Strncpy(copy, moduleName, sizeof copy);
         std::memcpy(selectedModule, copy, sizeof selectedModule);
-        sendMessage(QZ_GuiKind::kViewControl, kMessageHighlight, 1, selectedModule);
+        sendMessage(QZ_GuiKind::kViewControl, QZ_GuiMessage::kHighlightName, 1, selectedModule);
     }
     else
         selectedModule[0] = 0;
@@ -514,9 +511,9 @@ int QZ_View_Grid::buildEditMenu(const QZ_Point& point, bool standalone)
     TypeRequest request{};
     QZ_STD::Strncpy(request.typeName, "Rack", sizeof request.typeName);
     request.current = clientRack;
-    sendMessage(QZ_GuiKind::kViewControl, kMessageControlsOfType, rackMenu, &request);
+    sendMessage(QZ_GuiKind::kViewControl, QZ_GuiMessage::kListControlsOfType, rackMenu, &request);
     const int paneMenu = viewMan->addSubMenu(0, "Attach Pane", 0);
-    sendMessage(QZ_GuiKind::kViewControl, kMessageFreeContainers, paneMenu, clientPane);
+    sendMessage(QZ_GuiKind::kViewControl, QZ_GuiMessage::kListLayeredControls, paneMenu, clientPane);
     return runEditMenu(standalone);
 }
 

@@ -5,6 +5,7 @@
 #include "QZ_Context.h"
 #include "QZ_ControlPort.h"
 #include "QZ_Graphic.h"
+#include "QZ_GuiMessage.h"
 #include "QZ_MenuItem.h"
 #include "QZ_STD.h"
 #include "QZ_STD_text.h"
@@ -178,7 +179,7 @@ void QZ_View_MultiOrder::setVisible(bool on, std::uint32_t layers, bool siblings
 
 void QZ_View_MultiOrder::receiveMessage(QZ_Object* sender, int type, int value, void* data)
 {
-    if (type == 38 && client && sender == static_cast<QZ_Object*>(client))
+    if (type == QZ_GuiMessage::kPaneLayerSwitched && client && sender == static_cast<QZ_Object*>(client))
         setCurrentWave(value);
     QZ_ViewControl::receiveMessage(sender, type, value, data);
 }
@@ -475,7 +476,7 @@ int QZ_View_MultiOrder::buildEditMenu(const QZ_Point& point, bool standalone)
     TypeRequest request{};
     QZ_STD::Strncpy(request.typeName, QZ_View_Multipoint::typeInfo.typeName, sizeof request.typeName);
     request.current = client;
-    sendMessage(QZ_GuiKind::kViewControl, 42, submenu, &request);
+    sendMessage(QZ_GuiKind::kViewControl, QZ_GuiMessage::kListControlsOfType, submenu, &request);
     return runEditMenu(standalone);
 }
 

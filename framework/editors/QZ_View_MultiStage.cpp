@@ -5,7 +5,9 @@
 #include "QZ_Context.h"
 #include "QZ_ControlPort.h"
 #include "QZ_Graphic.h"
+#include "QZ_GuiMessage.h"
 #include "QZ_MenuItem.h"
+#include "QZ_PlatformUiTypes.h"
 #include "QZ_PropertyDescriptor.h"
 #include "QZ_STD.h"
 #include "QZ_Types.h"
@@ -237,7 +239,7 @@ void QZ_View_MultiStage::sendEnvelope()
 
 void QZ_View_MultiStage::receiveMessage(QZ_Object* sender, int type, int value, void* data)
 {
-    if (type == 28 && data)
+    if (type == QZ_GuiMessage::kModuleSwitched && data)
     {
         const char* source = static_cast<const char*>(data);
         static const char* const kNames[kNumEnvelopes] = {"MSEG1", "MSEG2", "MSEG3", "MSEG4"};
@@ -473,12 +475,12 @@ bool QZ_View_MultiStage::mouseDown(const QZ_Point& point, int modifiers)
     const int p = hitPoint(point);
     if (p >= 0)
     {
-        if (modifiers & 2)
+        if (modifiers & QZ_Platform::kModifierContext)
         {
             showPointMenu(point, p);
             return false;
         }
-        if (modifiers & 8)
+        if (modifiers & QZ_Platform::kModifierAlt)
         {
             if (env.numSegments > 1 && removePoint(p))
             {
@@ -489,16 +491,16 @@ bool QZ_View_MultiStage::mouseDown(const QZ_Point& point, int modifiers)
             return false;
         }
         selectedPoint = p;
-        snapBypass = (modifiers & 1) != 0;
+        snapBypass = (modifiers & QZ_Platform::kModifierShift) != 0;
         bool moving = pointDragMode == 0 || pointDragMode == 1;
-        if (modifiers & 4)
+        if (modifiers & QZ_Platform::kModifierControl)
             moving = !moving;
         dragState = moving ? DragState::movePoint : DragState::drawLevels;
         invalidate();
         return true;
     }
 
-    if (modifiers & 8)
+    if (modifiers & QZ_Platform::kModifierAlt)
     {
         if (insertPoint(xToTime(point.x), yToLevel(point.y)))
             sendEnvelope();
@@ -517,12 +519,12 @@ bool QZ_View_MultiStage::mouseDown(const QZ_Point& point, int modifiers)
             a.bend = 0.0f;
         runningTwist = a.twist;
         runningBend = a.bend;
-        allSegments = (modifiers & 4) != 0;
+        allSegments = (modifiers & QZ_Platform::kModifierControl) != 0;
         invalidate();
         return true;
     }
 
-    if (modifiers & 2)
+    if (modifiers & QZ_Platform::kModifierContext)
     {
         showEnvelopeMenu(point);
         return false;

@@ -3,6 +3,7 @@
 #include "QZ_View_Multipoint.h"
 
 #include "QZ_MenuItem.h"
+#include "QZ_PlatformUiTypes.h"
 #include "QZ_STD.h"
 #include "QZ_ViewMan.h"
 #include "QZ_View_MultiOrder.h"
@@ -16,7 +17,6 @@
 
 namespace
 {
-constexpr int kShift = 1;
 constexpr int kContextClick = 2;
 constexpr int kControl = 4;
 constexpr int kAlt = 8;
@@ -229,14 +229,14 @@ bool QZ_View_Multipoint::mouseDown(const QZ_Point& point, int modifiers)
     }
     if (hit < 0)
     {
-        if (!(modifiers & kShift))
+        if (!(modifiers & QZ_Platform::kModifierShift))
             clearSelection();
         rubberBandActive = true;
         rubberBand = QZ_Rect{point.x - 1.0f, point.y - 1.0f, 2.0f, 2.0f};
         invalidate();
         return true;
     }
-    if (modifiers & kShift)
+    if (modifiers & QZ_Platform::kModifierShift)
     {
         selected[index] = !selected[index];
         numSelected += selected[index] ? 1 : -1;

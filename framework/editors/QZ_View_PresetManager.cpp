@@ -7,6 +7,7 @@
 #include "QZ_Context.h"
 #include "QZ_ControlPort.h"
 #include "QZ_DragDropType.h"
+#include "QZ_GuiMessage.h"
 #include "QZ_MenuItem.h"
 #include "QZ_Preferences.h"
 #include "QZ_STD.h"
@@ -118,7 +119,7 @@ void QZ_View_PresetManager::receiveMessage(QZ_Object* sender, int type, int valu
 {
     switch (type)
     {
-    case 58:
+    case QZ_GuiMessage::kTextEntered:
         QZ_STD::trace("New folder '%s'", gFolderName);
         if (gFolderName[0] != '\0' && std::strcmp(gFolderName, "new") != 0)
         {
@@ -129,12 +130,12 @@ void QZ_View_PresetManager::receiveMessage(QZ_Object* sender, int type, int valu
             QZ_STD::trace("zero length - preset folder creation discarted");
         invalidate();
         return;
-    case 62:
+    case QZ_GuiMessage::kPresetListChanged:
         if (!isCurrentFolderShown())
             revealCurrentFolder();
         invalidate();
         break;
-    case 63:
+    case QZ_GuiMessage::kViewInitialized:
         revealCurrentFolder();
         break;
     default:

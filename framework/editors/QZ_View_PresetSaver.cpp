@@ -8,8 +8,10 @@
 #include "QZ_ControlLookup.h"
 #include "QZ_ControlPort.h"
 #include "QZ_Graphic.h"
+#include "QZ_GuiMessage.h"
 #include "QZ_MenuItem.h"
 #include "QZ_ModuleRecord.h"
+#include "QZ_PlatformUiTypes.h"
 #include "QZ_STD.h"
 #include "QZ_STD_text.h"
 #include "QZ_Types.h"
@@ -135,7 +137,7 @@ const char* QZ_View_PresetSaver::longNameOfList()
 
 void QZ_View_PresetSaver::receiveMessage(QZ_Object* sender, int type, int value, void* data)
 {
-    if (type == 31 && sender && sender == clientPane)
+    if (type == QZ_GuiMessage::kControlDeleted && sender && sender == clientPane)
         clientPane = nullptr;
     QZ_ViewControl::receiveMessage(sender, type, value, data);
 }
@@ -407,7 +409,7 @@ int QZ_View_PresetSaver::buildEditMenu(const QZ_Point& point, bool standalone)
     QZ_ViewControl::buildEditMenu(point, false);
     viewMan->addMenuItem(0, 0, "-", 0, QZ_MenuFlags::kSeparator, nullptr);
     const int panes = viewMan->addSubMenu(0, "Attach Pane", 0);
-    sendMessage(QZ_GuiKind::kViewControl, 43, panes, clientPane);
+    sendMessage(QZ_GuiKind::kViewControl, QZ_GuiMessage::kListVisibleControls, panes, clientPane);
     if (standalone)
         return viewMan->runMenu() ? 1 : 0;
     return 1;
@@ -448,7 +450,7 @@ bool QZ_View_PresetSaver::mouseDown(const QZ_Point& point, int modifiers)
     if (!viewMan)
         return false;
     QZ_View_Interface* core = viewMan->getViewInterface();
-    const bool contextClick = (modifiers & 2) != 0;
+    const bool contextClick = (modifiers & QZ_Platform::kModifierContext) != 0;
     if (!getParamInfo(kPresetPort))
     {
         if (contextClick && !getParamInfo(kFormatPort) && core)
@@ -456,16 +458,16 @@ bool QZ_View_PresetSaver::mouseDown(const QZ_Point& point, int modifiers)
                 connectParameterPort(kFormatPort, format);
         if (contextClick && getParamInfo(kFormatPort))
             showFormatMenu(point);
-        else if ((modifiers & 8) && core)
+        else if ((modifiers & QZ_Platform::kModifierAlt) && core)
         {
             // The current preset saved again under its name, without a question.
             char presetName[128] = {};
             const char* current = core->getCurrentPresetName(listName);
             QZ_STD::Strncpy(presetName, current ? current : "", sizeof presetName);
             core->savePreset(presetName, listName, true, false);
-            if (modifiers & 4)
+            if (modifiers & QZ_Platform::kModifierControl)
                 core->goPrevPreset(listName);
-            else if (modifiers & 1)
+            else if (modifiers & QZ_Platform::kModifierShift)
                 core->goNextPreset(listName);
         }
         else

@@ -9,6 +9,7 @@
 #include "QZ_DragDropType.h"
 #include "QZ_FileObject.h"
 #include "QZ_Graphic.h"
+#include "QZ_GuiMessage.h"
 #include "QZ_MenuItem.h"
 #include "QZ_ProcessDescription.h"
 #include "QZ_STD.h"
@@ -297,14 +298,14 @@ void QZ_View_PresetSelector::receiveMessage(QZ_Object* sender, int type, int val
 {
     switch (type)
     {
-    case 58:
+    case QZ_GuiMessage::kTextEntered:
         invalidate();
         return;
-    case 62:
+    case QZ_GuiMessage::kPresetListChanged:
         QZ_STD::trace("QZ_Message_PresetListChanged");
         firstRow = 0;
         [[fallthrough]];
-    case 61:
+    case QZ_GuiMessage::kPresetChanged:
     {
         QZ_STD::trace("QZ_Message_PresetChanged");
         if (listName && (!data || std::strcmp(static_cast<const char*>(data), listName) != 0))
@@ -338,7 +339,7 @@ void QZ_View_PresetSelector::receiveMessage(QZ_Object* sender, int type, int val
         invalidate();
         return;
     }
-    case 98:
+    case QZ_GuiMessage::kJunkQuery:
         if (data)
             *static_cast<unsigned char*>(data) = showJunk ? 1 : 0;
         break;
@@ -802,8 +803,8 @@ void QZ_View_PresetSelector::convert(PresetListItem* item)
     vi->readPresetFolder(listName);
     if (QZ_ViewControl* root = viewMan->getRootControl())
     {
-        root->sendMessage(0, 62, 0, const_cast<char*>(listName));
-        root->sendMessage(0, 61, 0, const_cast<char*>(listName));
+        root->sendMessage(0, QZ_GuiMessage::kPresetListChanged, 0, const_cast<char*>(listName));
+        root->sendMessage(0, QZ_GuiMessage::kPresetChanged, 0, const_cast<char*>(listName));
     }
     char format[32];
     if (converted > 0 && formatName(format) && std::strcmp(format, "nksf") == 0)
@@ -915,7 +916,7 @@ void QZ_View_PresetSelector::drawColumns(QZ_Context* context)
     if (count <= 0)
         return;
     if (old == 0)
-        receiveMessage(this, 62, 0, const_cast<char*>(listName));
+        receiveMessage(this, QZ_GuiMessage::kPresetListChanged, 0, const_cast<char*>(listName));
     int capacity = columns * pageRows;
     int totalColumns = 0;
     const bool scrolls = capacity < count;
@@ -972,7 +973,7 @@ void QZ_View_PresetSelector::draw(QZ_Context* context)
         firstRow = std::max(0, rows - pageRows);
     const float yc = y0 - static_cast<float>(firstRow) * kRowHeight;
     if (firstDraw)
-        receiveMessage(this, 62, 0, const_cast<char*>(listName));
+        receiveMessage(this, QZ_GuiMessage::kPresetListChanged, 0, const_cast<char*>(listName));
 
     float x = bounds.x;
     float y = yc;

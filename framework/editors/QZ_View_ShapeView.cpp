@@ -4,6 +4,7 @@
 #include "QZ_Colour.h"
 #include "QZ_ControlPort.h"
 #include "QZ_Graphic.h"
+#include "QZ_GuiMessage.h"
 #include "QZ_MenuItem.h"
 #include "QZ_RadialShapes.h"
 #include "QZ_RectShapes.h"
@@ -29,9 +30,6 @@ constexpr int kGroupOwn = 5;
 constexpr int kGroupShape = 17;
 constexpr int kGroupColour = 18;
 constexpr int kNativeDrawing = 100;
-constexpr int kMessageGraphicChanged = 47;
-constexpr int kMessageColourListed = 50;
-constexpr int kMessageGraphicListed = 51;
 constexpr std::uint32_t kCheckOn = 0x60000;
 constexpr std::uint32_t kCheckOff = 0x20000;
 constexpr unsigned kFrameColour = 0xFFFFFF40u;
@@ -148,7 +146,7 @@ void QZ_View_ShapeView::updateColourViews()
             QZ_STD::trace("setting colour for shape c #%d", i);
             colour = shape->getColour(i);
         }
-        view->receiveMessage(this, QZ_View_ColourView::QZ_Message_ColourViewSelectColour, i, colour);
+        view->receiveMessage(this, QZ_GuiMessage::kColourViewSelectColour, i, colour);
     }
 }
 
@@ -156,21 +154,21 @@ void QZ_View_ShapeView::receiveMessage(QZ_Object* sender, int type, int messageV
 {
     switch (type)
     {
-    case kMessageGraphicChanged:
+    case QZ_GuiMessage::kGraphicChanged:
         if (data && data == shape)
             invalidate();
         break;
-    case kMessageColourListed:
+    case QZ_GuiMessage::kColourListed:
         if (auto* colour = dynamic_cast<QZ_Colour*>(sender); colour && shape && viewMan)
             for (int i = 0; i < shape->getNumColours() && i < kNumColourTitles; ++i)
                 viewMan->addMenuItem(firstColourMenu + i, (i << 16) | kGroupColour, colour->getName(), 0, 0, colour);
         break;
-    case kMessageGraphicListed:
+    case QZ_GuiMessage::kGraphicListed:
         if (auto* graphic = dynamic_cast<QZ_Shape*>(sender);
             graphic && graphic->getKind() == QZ_Shape::kShapeKind && data && viewMan)
             viewMan->addMenuItem(*static_cast<const int*>(data), kGroupShape, graphic->getName(), 0, 0, graphic);
         break;
-    case QZ_View_ColourView::kMessageColourChosen:
+    case QZ_GuiMessage::kColourChosen:
         if (shape && messageValue >= 0 && messageValue < shape->getNumColours())
             shape->setColour(messageValue, static_cast<QZ_Colour*>(data));
         break;
@@ -188,7 +186,7 @@ void QZ_View_ShapeView::buildMenu(const QZ_Point& point)
         viewMan->addMenuItem(create, (item.kind << 16) | kGroupOwn, item.text, 0, 0, nullptr);
 
     int select = viewMan->addSubMenu(0, "select shape", 0);
-    sendMessage(QZ_GuiKind::kGraphic, 26, kMessageGraphicListed, &select);
+    sendMessage(QZ_GuiKind::kGraphic, QZ_GuiMessage::kEcho, QZ_GuiMessage::kGraphicListed, &select);
 
     const int numColours = shape ? std::min(shape->getNumColours(), kNumColourTitles) : 0;
     if (numColours > 0)
@@ -201,7 +199,7 @@ void QZ_View_ShapeView::buildMenu(const QZ_Point& point)
                 firstColourMenu = slotMenu;
             viewMan->addMenuItem(slotMenu, (i << 16) | kGroupColour, "no colour", 0, 0, nullptr);
         }
-        sendMessage(QZ_GuiKind::kColour, 26, kMessageColourListed, &firstColourMenu);
+        sendMessage(QZ_GuiKind::kColour, QZ_GuiMessage::kEcho, QZ_GuiMessage::kColourListed, &firstColourMenu);
     }
     viewMan->addMenuItem(0, (kNativeDrawing << 16) | kGroupOwn, "prefer native drawing", 0,
                          preferNativeDrawing ? kCheckOn : kCheckOff, nullptr);

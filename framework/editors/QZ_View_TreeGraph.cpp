@@ -5,6 +5,8 @@
 #include "QZ_Context.h"
 #include "QZ_ControlPort.h"
 #include "QZ_Graphic.h"
+#include "QZ_GuiMessage.h"
+#include "QZ_PlatformUiTypes.h"
 #include "QZ_STD.h"
 #include "QZ_Types.h"
 #include "QZ_ViewMan.h"
@@ -23,7 +25,6 @@ enum TreeColour
     kCellBack,
     kCellSelected
 };
-constexpr int kShift = 1;
 // Depth indentation and the gap around the miniature.
 constexpr float kIndent = 12.0f;
 // Surfaces, filters and 3D objects draw their row text in green.
@@ -55,7 +56,7 @@ QZ_View_TreeGraph::QZ_View_TreeGraph(QZ_ViewMan* owner, const QZ_Rect& r) : QZ_V
 void QZ_View_TreeGraph::receiveMessage(QZ_Object* sender, int type, int value, void* data)
 {
     // A disposed control says goodbye: never list or move it again.
-    if (type == 31 && sender)
+    if (type == QZ_GuiMessage::kControlDeleted && sender)
     {
         if (sender == listedParent)
             setListedParent(nullptr);
@@ -149,7 +150,7 @@ bool QZ_View_TreeGraph::mouseDown(const QZ_Point& point, int modifiers)
 
     if (c->isSelected())
     {
-        if (modifiers & kShift)
+        if (modifiers & QZ_Platform::kModifierShift)
         {
             if (viewMan)
                 viewMan->selectControl(c, false);
@@ -163,7 +164,7 @@ bool QZ_View_TreeGraph::mouseDown(const QZ_Point& point, int modifiers)
         }
         return true;
     }
-    if (modifiers & kShift)
+    if (modifiers & QZ_Platform::kModifierShift)
         paintMode = k_TreeViewPaintMode_Select;
     else
     {

@@ -4,6 +4,7 @@
 #include "QZ_AudioManCoreLink.h"
 #include "QZ_AudioManPreferenceLink.h"
 #include "QZ_CircuitObject.h"
+#include "QZ_EngineMessage.h"
 #include "QZ_FFT.h"
 #include "QZ_FilesystemFactory.h"
 #include "QZ_HostNotice.h"
@@ -492,7 +493,7 @@ void QZ_AudioMan::setRenderMode(int mode)
         return;
     renderMode = mode;
     QZ_STD::trace("QZ_Message_RenderModeChanged! %d", mode);
-    sendMessage(0, 97, mode, nullptr);
+    sendMessage(0, QZ_EngineMessage::kRenderModeChanged, mode, nullptr);
 }
 
 int QZ_AudioMan::findModSource(const char* name)
@@ -591,13 +592,13 @@ void QZ_AudioMan::layoutModules()
     if (!mainCircuit)
         return;
     int counter = 1;
-    sendMessage(0, 7, 0, &counter);
+    sendMessage(0, QZ_EngineMessage::kNumberModBuffers, 0, &counter);
     numModBuffers = counter;
     counter = 1;
-    sendMessage(0, 6, 0, &counter);
+    sendMessage(0, QZ_EngineMessage::kNumberModOutputs, 0, &counter);
     numModSources = counter;
     counter = 0;
-    sendMessage(0, 20, 0, &counter);
+    sendMessage(0, QZ_EngineMessage::kNumberCircuits, 0, &counter);
     numCircuits = counter;
 
     // The stereo path needs its six FIFO rows and four work channels whatever the bus.
@@ -668,10 +669,10 @@ void QZ_AudioMan::layoutModules()
     mainCircuit->assignMemory(&voiceCursor, &globalCursor, processState);
 
     counter = 0;
-    sendMessage(0, 9, 0, &counter);
+    sendMessage(0, QZ_EngineMessage::kNumberModules, 0, &counter);
     state.numModules = counter;
     moduleTable = static_cast<QZ_AudioObject**>(QZ_ALLOC(sizeof(QZ_AudioObject*) * static_cast<std::size_t>(counter)));
-    sendMessage(0, 10, 0, moduleTable);
+    sendMessage(0, QZ_EngineMessage::kFillModuleTable, 0, moduleTable);
     state.moduleTable = moduleTable;
 
     QZ_MidiEventChain** midiCursor = &nextMidiReceiver;
@@ -683,17 +684,17 @@ void QZ_AudioMan::layoutModules()
 
     // Every record holder answers with message 19.
     numModuleRecords = 0;
-    sendMessage(2, 26, 19, nullptr);
+    sendMessage(2, QZ_ObjectMessage::kEcho, QZ_EngineMessage::kModuleRecordReply, nullptr);
     // Records are filled by module index: never fewer than modules.
     const int records = numModuleRecords > state.numModules ? numModuleRecords : state.numModules;
     moduleRecords = static_cast<QZ_ModuleRecord*>(QZ_ALLOC(sizeof(QZ_ModuleRecord) * static_cast<std::size_t>(records)));
     std::memset(moduleRecords, 0, sizeof(QZ_ModuleRecord) * static_cast<std::size_t>(records));
-    sendMessage(2, 5, 0, moduleRecords);
+    sendMessage(2, QZ_EngineMessage::kFillModuleRecords, 0, moduleRecords);
 
     state.songPosition = 0.0;
     state.lastHostQuarter = 0.0;
     state.UpBeatQuarter = 0.0;
     state.QuartersPerBar = 4.0f;
     state.tempo = 120.0;
-    sendMessage(2, 21, 0, state.circuitModules);
+    sendMessage(2, QZ_EngineMessage::kFillCircuitModules, 0, state.circuitModules);
 }

@@ -16,7 +16,7 @@ void QZ_AudioMan::handleMidiEvent(int type, int id, float field1, float field2, 
 {
     if (std::strcmp(hostName, "AULab") == 0)
         timestamp = 0;
-    if (type == 5 || type > QZ_MidiEventType::kSustain || type < 0)
+    if (type == QZ_MidiEventType::kUnused || type > QZ_MidiEventType::kSustain || type < 0)
         return;
     if (type == QZ_MidiEventType::kParameterAtOnce)
     {

@@ -3,6 +3,7 @@
 #include "QZ_AudioMan.h"
 
 #include "QZ_AudioManPreferenceLink.h"
+#include "QZ_EngineMessage.h"
 #include "QZ_HostNotice.h"
 #include "QZ_ProcessState.h"
 #include "QZ_Assert.h"
@@ -14,22 +15,22 @@ void QZ_AudioMan::receiveMessage(QZ_Object* sender, int type, int value, void* d
 {
     switch (type)
     {
-    case 3:
+    case QZ_EngineMessage::kInterComText:
         if (preferenceLink)
             preferenceLink->receiveInterCom(*this, sender);
         return;
-    case 19: numModuleRecords += 1; break;
-    case 25: optionalHook(data); break;
-    case 48: optionalHook2(value, data); break;
-    case 56: optionalHook(nullptr); break;
-    case 70:
+    case QZ_EngineMessage::kModuleRecordReply: numModuleRecords += 1; break;
+    case QZ_EngineMessage::kDumpDiagnostics: optionalHook(data); break;
+    case QZ_EngineMessage::kSecondHook: optionalHook2(value, data); break;
+    case QZ_EngineMessage::kFirstHookEmpty: optionalHook(nullptr); break;
+    case QZ_EngineMessage::kVoicesStarted:
         if (processState && processState->swingResync)
         {
             processState->swingOrigin = processState->songPosition;
             processState->swungPosition = 0.0;
         }
         break;
-    case 163:
+    case QZ_EngineMessage::kMidiAssignChanged:
         // Also before the initialisation has finished.
         if (hostCallback)
             hostCallback(kHostMidiAssignmentsChanged, 0, hostCallbackData);

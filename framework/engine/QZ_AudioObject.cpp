@@ -3,6 +3,7 @@
 
 #include "QZ_Assert.h"
 #include "QZ_AudioMan.h"
+#include "QZ_EngineMessage.h"
 #include "QZ_FloatRows.h"
 #include "QZ_HostNotice.h"
 #include "QZ_InterComSource.h"
@@ -132,11 +133,11 @@ void QZ_AudioObject::receiveMessage(QZ_Object* sender, int msgType, int value, v
 {
     switch (msgType)
     {
-    case 3:
+    case QZ_EngineMessage::kInterComText:
         if (auto* intercom = dynamic_cast<QZ_InterComSource*>(sender))
             receiveCom(intercom->getCurrentSubject(), intercom->getCurrentBody());
         break;
-    case 5:
+    case QZ_EngineMessage::kFillModuleRecords:
     {
         QZ_ModuleRecord& record = static_cast<QZ_ModuleRecord*>(data)[moduleIndex];
         std::memset(&record, 0, sizeof record);
@@ -158,7 +159,7 @@ void QZ_AudioObject::receiveMessage(QZ_Object* sender, int msgType, int value, v
         record.voiceGroup = voiceGroup;
         break;
     }
-    case 6:
+    case QZ_EngineMessage::kNumberModOutputs:
         if (numModOutputs > 0)
         {
             int* counter = static_cast<int*>(data);
@@ -166,7 +167,7 @@ void QZ_AudioObject::receiveMessage(QZ_Object* sender, int msgType, int value, v
             *counter += numModOutputs;
         }
         break;
-    case 7:
+    case QZ_EngineMessage::kNumberModBuffers:
         if (numModBuffers > 0)
         {
             int* counter = static_cast<int*>(data);
@@ -174,27 +175,27 @@ void QZ_AudioObject::receiveMessage(QZ_Object* sender, int msgType, int value, v
             *counter += numModBuffers;
         }
         break;
-    case 8:
+    case QZ_EngineMessage::kFillModSources:
     {
         auto* table = static_cast<QZ_ModSourceInfo*>(data);
         for (int i = 0; i < numModOutputs; ++i)
             getModOutputInfo(i, &table[firstModOutput + i]);
         break;
     }
-    case 9:
+    case QZ_EngineMessage::kNumberModules:
     {
         int* counter = static_cast<int*>(data);
         moduleIndex = *counter;
         *counter += 1;
         break;
     }
-    case 10:
+    case QZ_EngineMessage::kFillModuleTable:
         static_cast<QZ_AudioObject**>(data)[moduleIndex] = this;
         break;
-    case 12:
+    case QZ_EngineMessage::kStoreTextA:
         storeText(textA, data);
         break;
-    case 20:
+    case QZ_EngineMessage::kNumberCircuits:
         if (messageMask & kContainer)
         {
             int* counter = static_cast<int*>(data);
@@ -202,14 +203,14 @@ void QZ_AudioObject::receiveMessage(QZ_Object* sender, int msgType, int value, v
             *counter += 1;
         }
         break;
-    case 21:
+    case QZ_EngineMessage::kFillCircuitModules:
         if (circuitIndex >= 0)
             static_cast<int*>(data)[circuitIndex] = moduleIndex;
         break;
-    case 25:
+    case QZ_EngineMessage::kDumpDiagnostics:
         dumpDiagnostics(data);
         break;
-    case 41:
+    case QZ_EngineMessage::kStoreTextB:
         storeText(textB, data);
         break;
     default:

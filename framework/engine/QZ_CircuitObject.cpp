@@ -3,6 +3,7 @@
 
 #include "QZ_AudioMan.h"
 #include "QZ_CircuitObject_records.h"
+#include "QZ_EngineMessage.h"
 #include "QZ_ModSourceInfo.h"
 #include "QZ_Modulator.h"
 #include "QZ_ProcessState.h"
@@ -425,7 +426,7 @@ void QZ_CircuitObject::receiveMessage(QZ_Object* sender, int msgType, int value,
 {
     switch (msgType)
     {
-    case 11:
+    case QZ_EngineMessage::kGlobalDataChanged:
         if (QZ_CircuitGlobalHeader* header = globalHeader())
             for (int i = 0; i < header->numSlots; ++i)
             {
@@ -434,14 +435,14 @@ void QZ_CircuitObject::receiveMessage(QZ_Object* sender, int msgType, int value,
                     slot.process = slot.object->getProcessFunction(state);
             }
         break;
-    case 22:
+    case QZ_EngineMessage::kRegisterModulator:
         if (auto* modulator = dynamic_cast<QZ_Modulator*>(sender))
             if (!modulator->previousModulator)
                 modulatorHead = modulator;
         break;
-    case 48:
+    case QZ_EngineMessage::kSecondHook:
         if (value == 1)
-            sendMessage(1, 48, 69, data);
+            sendMessage(1, QZ_EngineMessage::kSecondHook, 69, data);
         break;
     default:
         break;

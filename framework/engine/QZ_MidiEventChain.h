@@ -12,6 +12,7 @@ inline constexpr int kController = 1; // value1 controller number, value2 0..1
 inline constexpr int kPitchBend = 2;  // value2 -1..1
 inline constexpr int kModWheel = 3;   // value2 0..1
 inline constexpr int kPressure = 4;   // value1 key, or -1 for channel pressure; value2 0..1
+inline constexpr int kUnused = 5;     // no event has it: the audio manager drops it
 inline constexpr int kAllNotesOff = 6;
 inline constexpr int kParameterAtOnce = 7; // id the parameter index, value1 its value; never queued
 inline constexpr int kSustain = 8;

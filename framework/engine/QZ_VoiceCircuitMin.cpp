@@ -2,6 +2,7 @@
 #include "QZ_VoiceCircuitMin.h"
 
 #include "QZ_AudioMan.h"
+#include "QZ_EngineMessage.h"
 #include "QZ_ModSourceInfo.h"
 #include "QZ_STD.h"
 #include "QZ_ThreadCheck.h"
@@ -349,9 +350,9 @@ void QZ_VoiceCircuitMin::applyPendingVoiceMode()
     {
         QZ_VoiceRecord& voice = voices[v];
         voice.gate = 0;
-        if (voice.state == 1)
+        if (voice.state == QZ_VoiceState::kSounding)
         {
-            voice.state = 2;
+            voice.state = QZ_VoiceState::kStopping;
             voice.fadeStep = 1.0f / 127.0f;
             voice.fadeCountdown = 31;
             if (state && state->firstVoiceEventReceiver)
@@ -418,7 +419,7 @@ void QZ_VoiceCircuitMin::prepare()
     block->alternateSign = 1.0f;
     for (int v = 0; v < voiceSlots; ++v)
     {
-        voices[v].state = 0;
+        voices[v].state = QZ_VoiceState::kFree;
         voices[v].nextVelocity = 0;
         voices[v].chunksTillNextEvent = INT_MAX;
         voices[v].gate = 0;
@@ -437,7 +438,7 @@ void QZ_VoiceCircuitMin::memoryAssigned(QZ_ProcessState* inState)
     for (int v = 0; v < voiceSlots; ++v)
     {
         QZ_VoiceRecord& voice = voices[v];
-        voice.state = 0;
+        voice.state = QZ_VoiceState::kFree;
         voice.chunksTillNextEvent = INT_MAX;
         voice.pitch = voice.pitch2 = 69.0f;
         voice.velocity = 0.0f;
@@ -492,7 +493,7 @@ void QZ_VoiceCircuitMin::handleVoiceEvent(int voice, int code, float /*velocity*
         activeVoiceMask |= 1u << voice;
         if (block->voicesActive == 0)
         {
-            sendMessage(0, 70, 0, nullptr);
+            sendMessage(0, QZ_EngineMessage::kVoicesStarted, 0, nullptr);
             block->voicesActive = 1;
         }
         return;
@@ -504,9 +505,9 @@ void QZ_VoiceCircuitMin::handleVoiceEvent(int voice, int code, float /*velocity*
         return;
     const QZ_VoiceRecord* voices = voiceRecords();
     for (int v = 0; v < voiceSlots; ++v)
-        if (voices[v].state != 0 && voices[v].nextVelocity != 0)
+        if (voices[v].state != QZ_VoiceState::kFree && voices[v].nextVelocity != 0)
             return;
-    sendMessage(0, 71, 0, nullptr);
+    sendMessage(0, QZ_EngineMessage::kVoicesStopped, 0, nullptr);
     block->voicesActive = 0;
 }
 
@@ -620,9 +621,9 @@ void QZ_VoiceCircuitMin::receiveMessage(QZ_Object* sender, int msgType, int valu
 {
     QZ_CircuitObject::receiveMessage(sender, msgType, value, data);
     // A load sends 77 before and after setting the values: a stored remote pair must not play.
-    if (msgType == 77)
+    if (msgType == QZ_EngineMessage::kStateLoad)
         remoteBaselinePending.store(true, std::memory_order_release);
-    if (msgType != 77 || value < 1 || value > 2405)
+    if (msgType != QZ_EngineMessage::kStateLoad || value < 1 || value > 2405)
         return;
     QZ_VoiceCircuitGlobals* g = globals();
     if (!g)

@@ -26,9 +26,17 @@
 class note_scheduler;
 class QZ_VoiceWorkerPool;
 
+// Where a voice is in its life; the values are the design's.
+enum class QZ_VoiceState : std::int32_t
+{
+    kFree = 0,
+    kSounding = 1,
+    kStopping = 2,
+};
+
 struct QZ_VoiceRecord
 {
-    std::int32_t state; // 0 free, 1 sounding, 2 stopping
+    QZ_VoiceState state;
     std::int32_t chunksTillNextEvent; // INT_MAX: none
     std::int32_t resetMark;
     std::int32_t gate;
@@ -330,7 +338,7 @@ public:
     void advanceChildFades(int count);
     // Whether a child's crossfade runs. audio thread
     bool anyChildFading() const;
-    // The sounding voice (state 1) that leads by note priority; -1 when none sounds.
+    // The sounding voice (kSounding) that leads by note priority; -1 when none sounds.
     static int pickReferenceVoice(const QZ_VoiceRecord* voices, int count, int notePriority);
     int countPlayingVoices(const QZ_VoiceRecord* voices, int slots);
     // Chunks since the voice's gate closed move on by count; an open gate counts 0.

@@ -27,7 +27,7 @@ bool QZ_VoiceCircuitMin::countQuietChunks(QZ_VoiceRecord* voices, int count)
     std::int32_t busy = 0;
 #pragma GCC unroll 4
     for (int v = 0; v < slots; ++v)
-        busy |= voices[v].state | (voices[v].chunksTillNextEvent ^ INT_MAX);
+        busy |= static_cast<std::int32_t>(voices[v].state) | (voices[v].chunksTillNextEvent ^ INT_MAX);
     if (busy != 0)
         return false; // the full call counts them itself
     for (int v = 0; v < slots; ++v)

@@ -5,6 +5,7 @@
 // which the voice workers also run.
 #include "QZ_VoiceCircuitMin.h"
 
+#include "QZ_EngineMessage.h"
 #include "QZ_FloatRows.h"
 #include "QZ_PScriptRandom.h"
 #include "QZ_STD.h"
@@ -106,7 +107,7 @@ bool stackHeadStartsLater(const QZ_VoiceRecord* voices, int L, int visitLast, in
     if (head != visitLast || head < 0 || head == L)
         return false;
     const QZ_VoiceRecord& h = voices[head];
-    const bool stolen = h.state == 1 && !continuousEnv;
+    const bool stolen = h.state == QZ_VoiceState::kSounding && !continuousEnv;
     return h.stackIndex == 0 && h.nextVelocity > 0 && h.chunksTillNextEvent < count && h.nextKey == voices[L].nextKey &&
            !stolen;
 }
@@ -227,7 +228,7 @@ void PolyCall::visit(int L)
     if (t >= n)
     {
         // No event in this call.
-        if (voice.state != 0)
+        if (voice.state != QZ_VoiceState::kFree)
         {
             // The check inline, as it runs for every sounding voice each call; the release
             // (releaseHangingNote checks again) almost never.
@@ -238,7 +239,7 @@ void PolyCall::visit(int L)
         storeChanged(voice.chunksTillNextEvent, chunksLeft(t, n));
         return;
     }
-    if (t > 0 && voice.state == 1)
+    if (t > 0 && voice.state == QZ_VoiceState::kSounding)
         renderBeforeEvent(s, t, L);
     const int eventChunk = t;
 
@@ -250,7 +251,7 @@ void PolyCall::visit(int L)
             p += kDrift[L % 36];
         p += 12.0f;
         const float v = static_cast<float>(voice.nextVelocity) / 127.0f;
-        if (voice.state == 1 && g->continuousEnv == 0 && poly)
+        if (voice.state == QZ_VoiceState::kSounding && g->continuousEnv == 0 && poly)
             steal(voice, L, v, p, t);
         else
         {
@@ -268,7 +269,7 @@ void PolyCall::visit(int L)
         release(voice, L);
         t = INT_MAX;
     }
-    if (voice.state != 0)
+    if (voice.state != QZ_VoiceState::kFree)
         renderRest(s + eventChunk, n - eventChunk, L);
     voice.chunksTillNextEvent = chunksLeft(t, n);
 }
@@ -278,11 +279,11 @@ bool PolyCall::queueQuietJobs()
     for (int L = 0; L < slots; ++L)
     {
         const QZ_VoiceRecord& voice = voices[L];
-        if (voice.chunksTillNextEvent < n || (voice.state != 0 && hangs(voice)))
+        if (voice.chunksTillNextEvent < n || (voice.state != QZ_VoiceState::kFree && hangs(voice)))
             return false;
     }
     for (int L = 0; L < slots; ++L)
-        if (voices[L].state != 0)
+        if (voices[L].state != QZ_VoiceState::kFree)
             renderRest(s, n, L);
     return true;
 }
@@ -295,7 +296,7 @@ void PolyCall::countDownQuietVoices()
 
 void PolyCall::steal(QZ_VoiceRecord& voice, int L, float v, float p, int& t)
 {
-    voice.state = 2;
+    voice.state = QZ_VoiceState::kStopping;
     if (voice.fadeCountdown >= kNoFade)
     {
         voice.fadeStep = 1.0f / kStealFadePositions;
@@ -310,8 +311,8 @@ void PolyCall::steal(QZ_VoiceRecord& voice, int L, float v, float p, int& t)
 void PolyCall::start(QZ_VoiceRecord& voice, int L, int key, float v, float p)
 {
     const int code =
-        (g->continuousEnv != 0 && voice.state == 1 && voice.resetMark == 0) ? kVoiceRestart : kVoiceStart;
-    if (voice.state == 2)
+        (g->continuousEnv != 0 && voice.state == QZ_VoiceState::kSounding && voice.resetMark == 0) ? kVoiceRestart : kVoiceStart;
+    if (voice.state == QZ_VoiceState::kStopping)
         QZ_STD::trace("oopsidoopsie - stealing a stolen note!");
     voice.resetMark = 0;
     voice.key = key;
@@ -321,7 +322,7 @@ void PolyCall::start(QZ_VoiceRecord& voice, int L, int key, float v, float p)
     voice.fadeStep = 0.0f;
     voice.gateLevel = 1.0f;
     voice.fadeCountdown = kNoFade;
-    voice.state = 1;
+    voice.state = QZ_VoiceState::kSounding;
     float sign = block->alternateSign;
     if (!poly || voice.stackIndex == 0)
     {
@@ -360,9 +361,9 @@ void PolyCall::cutOtherVoices(int L, float v, float p)
     {
         const int x = (L + stack + i) % slots;
         QZ_VoiceRecord& other = voices[x];
-        if (other.state != 1)
+        if (other.state != QZ_VoiceState::kSounding)
             continue;
-        other.state = 2;
+        other.state = QZ_VoiceState::kStopping;
         other.fadeStep = 1.0f / kStealFadePositions;
         other.fadeCountdown = kStealFadeChunks;
         dispatch(state, x, kVoiceStop, v, p);
@@ -371,7 +372,7 @@ void PolyCall::cutOtherVoices(int L, float v, float p)
 
 void PolyCall::release(QZ_VoiceRecord& voice, int L)
 {
-    if (voice.state == 1)
+    if (voice.state == QZ_VoiceState::kSounding)
     {
         voice.fadeStep = 1.0f / kReleaseFadePositions;
         voice.fadeCountdown = kReleaseFadeChunks;
@@ -389,14 +390,14 @@ bool PolyCall::finishVoices()
     {
         QZ_VoiceRecord& voice = voices[v];
         QZ_VoiceCircuitMin::countChunksSinceGateOff(voice, n);
-        busy |= voice.state | (voice.chunksTillNextEvent ^ INT_MAX);
+        busy |= static_cast<std::int32_t>(voice.state) | (voice.chunksTillNextEvent ^ INT_MAX);
     }
     return busy != 0;
 }
 
 void PolyCall::pickNextReference()
 {
-    if (voices[reference].state == 0)
+    if (voices[reference].state == QZ_VoiceState::kFree)
     {
         const int picked = QZ_VoiceCircuitMin::pickReferenceVoice(voices, slots, g->notePriority);
         if (picked >= 0)
@@ -506,7 +507,7 @@ void QZ_VoiceCircuitMin::processMono(int* start, int* count, QZ_ProcessSlot* slo
     scheduler.timeOffset = 8;
     const int stack = std::clamp(g->voiceStack, 1, std::min(8, circuit->voiceSlots));
 
-    if (voices[0].state == 0)
+    if (voices[0].state == QZ_VoiceState::kFree)
     {
         for (int j = 0; j < stack; ++j)
         {
@@ -575,7 +576,7 @@ void QZ_VoiceCircuitMin::processMono(int* start, int* count, QZ_ProcessSlot* slo
         int t = pendingChunks(voice);
         if (t < n)
         {
-            if (voice.state == 1)
+            if (voice.state == QZ_VoiceState::kSounding)
                 render(s, t, j);
             const int kl = low + g->transpose;
             const int kh = high + g->transpose;
@@ -584,7 +585,7 @@ void QZ_VoiceCircuitMin::processMono(int* start, int* count, QZ_ProcessSlot* slo
             const float v = static_cast<float>(voice.nextVelocity) / 127.0f;
             if (anyHeld)
             {
-                const int code = (g->continuousEnv != 0 && voice.state == 1 && voice.resetMark == 0) ? kVoiceRestart
+                const int code = (g->continuousEnv != 0 && voice.state == QZ_VoiceState::kSounding && voice.resetMark == 0) ? kVoiceRestart
                                                                                                     : kVoiceStart;
                 if (voice.gate == 0)
                 {
@@ -610,7 +611,7 @@ void QZ_VoiceCircuitMin::processMono(int* start, int* count, QZ_ProcessSlot* slo
                 voice.fadeStep = 0.0f;
                 voice.gateLevel = 1.0f;
                 voice.fadeCountdown = kNoFade;
-                voice.state = 1;
+                voice.state = QZ_VoiceState::kSounding;
                 block->alternateSign = -block->alternateSign;
                 voice.alternate = block->alternateSign;
                 voice.random = drawRandom();
@@ -627,7 +628,7 @@ void QZ_VoiceCircuitMin::processMono(int* start, int* count, QZ_ProcessSlot* slo
             else
             {
                 block->lastMonoKey = 0;
-                if (voice.state == 1)
+                if (voice.state == QZ_VoiceState::kSounding)
                 {
                     voice.fadeStep = 1.0f / kMonoReleaseFadePositions;
                     voice.fadeCountdown = kMonoReleaseFadeChunks;
@@ -637,11 +638,11 @@ void QZ_VoiceCircuitMin::processMono(int* start, int* count, QZ_ProcessSlot* slo
                     dispatch(state, j, kVoiceRelease, v, p1);
                 }
             }
-            if (voice.state != 0)
+            if (voice.state != QZ_VoiceState::kFree)
                 render(s + t, n - t, j);
             t = INT_MAX;
         }
-        else if (voice.state != 0)
+        else if (voice.state != QZ_VoiceState::kFree)
             render(s, n, j);
         voice.chunksTillNextEvent = chunksLeft(t, n);
     }
@@ -756,8 +757,8 @@ void advanceVoiceFade(QZ_ProcessState* state, int fb, QZ_VoiceRecord& voice, int
                 table[fb] = 0;
             voice.gateLevel = 0.0f;
             voice.fadeCountdown = 0;
-            if (voice.state == 2)
-                voice.state = 0;
+            if (voice.state == QZ_VoiceState::kStopping)
+                voice.state = QZ_VoiceState::kFree;
         }
     }
 
@@ -813,7 +814,7 @@ void QZ_VoiceCircuitMin::renderVoice(VoiceCall& call, int s, int n, int L)
     writeVoiceRows(call, voice, L, span);
     advanceVoiceFade(state, g->firstModBuffer, voice, n);
     if (runVoiceChildren(call, s, n, L))
-        voice.state = 0;
+        voice.state = QZ_VoiceState::kFree;
     if (state->numMatrixSlots != 0)
         undoRoutings(state, call.header->circuitIndex);
     keepVoiceModValues(state, g->firstModBuffer, call.voiceBuffers, span.last, voice);
@@ -1277,7 +1278,7 @@ void QZ_VoiceCircuitMin::processArp(int* start, int* count, QZ_ProcessSlot* slot
                 const int L = (callReference + i) % slots;
                 QZ_VoiceRecord& voice = voices[L];
                 const bool pendingOn = voice.nextVelocity > 0 && voice.chunksTillNextEvent < n;
-                if (voice.state != 0 || pendingOn)
+                if (voice.state != QZ_VoiceState::kFree || pendingOn)
                     continue;
                 voice.nextKey = voice.nextKey2 =
                     arpOctave(arp.octaveCounter, g->arpGlobals[kArOct]) + current.transpose + note.key;
@@ -1293,7 +1294,7 @@ void QZ_VoiceCircuitMin::processArp(int* start, int* count, QZ_ProcessSlot* slot
         for (int L = 0; L < slots; ++L)
         {
             QZ_VoiceRecord& voice = voices[L];
-            if (voice.state != 0 && voice.nextVelocity > 0)
+            if (voice.state != QZ_VoiceState::kFree && voice.nextVelocity > 0)
             {
                 voice.nextVelocity = 0;
                 voice.chunksTillNextEvent = 0;
@@ -1307,7 +1308,7 @@ void QZ_VoiceCircuitMin::processArp(int* start, int* count, QZ_ProcessSlot* slot
         if (restart)
         {
             arp.stepIndex = 0;
-            circuit->sendMessage(0, 70, 0, nullptr);
+            circuit->sendMessage(0, QZ_EngineMessage::kVoicesStarted, 0, nullptr);
         }
         else
             arp.stepIndex = (arp.stepIndex + 1) % loopLength;
@@ -1356,7 +1357,7 @@ void QZ_VoiceCircuitMin::processArp(int* start, int* count, QZ_ProcessSlot* slot
             for (int i = 1; i <= limit; ++i)
             {
                 const int L = (M + i) % slots;
-                if (voices[L].state == 1)
+                if (voices[L].state == QZ_VoiceState::kSounding)
                     dispatch(state, L, kVoiceStop, 0.0f, 0.0f);
             }
         }
@@ -1379,12 +1380,12 @@ void QZ_VoiceCircuitMin::processArp(int* start, int* count, QZ_ProcessSlot* slot
         int t = pendingChunks(voice);
         if (t >= n)
         {
-            if (voice.state != 0)
+            if (voice.state != QZ_VoiceState::kFree)
                 render(s, n, L);
             voice.chunksTillNextEvent = chunksLeft(t, n);
             continue;
         }
-        if (t > 0 && voice.state == 1)
+        if (t > 0 && voice.state == QZ_VoiceState::kSounding)
             render(s, t, L);
         float p = static_cast<float>(voice.nextKey);
         if (g->drift != 0)
@@ -1392,10 +1393,10 @@ void QZ_VoiceCircuitMin::processArp(int* start, int* count, QZ_ProcessSlot* slot
         const float v = static_cast<float>(voice.nextVelocity) / 127.0f;
         if (voice.nextVelocity > 0)
         {
-            if (voice.state == 1 && entryGate < kArpTie)
+            if (voice.state == QZ_VoiceState::kSounding && entryGate < kArpTie)
             {
                 // The step's note follows once the sounding one has faded.
-                voice.state = 2;
+                voice.state = QZ_VoiceState::kStopping;
                 if (voice.fadeCountdown >= kNoFade)
                 {
                     voice.fadeStep = 1.0f / kStealFadePositions;
@@ -1408,7 +1409,7 @@ void QZ_VoiceCircuitMin::processArp(int* start, int* count, QZ_ProcessSlot* slot
                 voice.chunksTillNextEvent = chunksLeft(t, n);
                 continue;
             }
-            const bool wasFree = voice.state == 0;
+            const bool wasFree = voice.state == QZ_VoiceState::kFree;
             voice.key = voice.nextKey;
             voice.pitch = voice.pitch2 = p;
             voice.velocity = v;
@@ -1437,17 +1438,17 @@ void QZ_VoiceCircuitMin::processArp(int* start, int* count, QZ_ProcessSlot* slot
                     QZ_STD::trace("WTF?");
                 dispatch(state, L, kVoiceStart, v, p);
             }
-            voice.state = 1;
+            voice.state = QZ_VoiceState::kSounding;
             voice.gate = 1;
         }
-        else if (voice.state != 0)
+        else if (voice.state != QZ_VoiceState::kFree)
         {
             voice.fadeStep = 1.0f / kReleaseFadePositions;
             voice.fadeCountdown = kReleaseFadeChunks;
             dispatch(state, L, kVoiceRelease, v, p);
             voice.gate = 0;
         }
-        if (voice.state != 0)
+        if (voice.state != QZ_VoiceState::kFree)
             render(s + t, n - t, L);
         voice.chunksTillNextEvent = INT_MAX;
     }

@@ -62,13 +62,13 @@ void QZ_VoiceCircuitMin::schedulePolyNotes(QZ_ScheduleFlags* flags, int count)
                 if (voice.chunksTillNextEvent < count)
                     continue;
                 const int distance = std::abs(voice.nextKey - key);
-                if (voice.state != 0 && voice.nextKey == key)
+                if (voice.state != QZ_VoiceState::kFree && voice.nextKey == key)
                 {
                     QZ_STD::trace("found same note!");
                     best = g;
                     break;
                 }
-                if (voice.state != 0 && voice.chunksSinceGateOff != 0)
+                if (voice.state != QZ_VoiceState::kFree && voice.chunksSinceGateOff != 0)
                 {
                     if (!released || distance < bestDistance)
                     {
@@ -77,7 +77,7 @@ void QZ_VoiceCircuitMin::schedulePolyNotes(QZ_ScheduleFlags* flags, int count)
                         released = true;
                     }
                 }
-                else if (voice.state == 0 && !released && distance < 128 && (best < 0 || distance < bestDistance))
+                else if (voice.state == QZ_VoiceState::kFree && !released && distance < 128 && (best < 0 || distance < bestDistance))
                 {
                     best = g;
                     bestDistance = distance;
@@ -91,7 +91,7 @@ void QZ_VoiceCircuitMin::schedulePolyNotes(QZ_ScheduleFlags* flags, int count)
                 {
                     const QZ_VoiceRecord& voice = voices[g * stack];
                     QZ_STD::trace(" %d: note note %d, playing %d chunksTillNextEvent %d, nextNoteKey1 %d, chunksSinceGateOff %d",
-                                  g, key, voice.state, voice.chunksTillNextEvent, voice.nextKey, voice.chunksSinceGateOff);
+                                  g, key, static_cast<int>(voice.state), voice.chunksTillNextEvent, voice.nextKey, voice.chunksSinceGateOff);
                 }
                 QZ_STD::trace("couldn't map voice...?!?");
             }
@@ -146,8 +146,8 @@ void QZ_VoiceCircuitMin::scheduleMonoNotes(QZ_ScheduleFlags* flags, int count)
                 {
                     voice.nextVelocity = 0;
                     voice.chunksTillNextEvent = INT_MAX;
-                    if (voice.state != 0)
-                        voice.state = 0;
+                    if (voice.state != QZ_VoiceState::kFree)
+                        voice.state = QZ_VoiceState::kFree;
                 }
             }
         else
@@ -228,7 +228,7 @@ void QZ_VoiceCircuitMin::releaseHangingNotes(QZ_ProcessSlot* /*slot*/)
     for (int v = 0; v < voiceSlots; ++v)
     {
         QZ_VoiceRecord& voice = voices[v];
-        if (voice.state != 1 || voice.nextVelocity == 0 || voice.nextKey < 0 || voice.nextKey > 127)
+        if (voice.state != QZ_VoiceState::kSounding || voice.nextVelocity == 0 || voice.nextKey < 0 || voice.nextKey > 127)
             continue;
         if (block->heldKeys[voice.nextKey] != 0)
             continue;
@@ -245,7 +245,7 @@ int QZ_VoiceCircuitMin::pickReferenceVoice(const QZ_VoiceRecord* voices, int cou
     int bestValue = -1000000;
     for (int v = 0; v < count; ++v)
     {
-        if (voices[v].state != 1)
+        if (voices[v].state != QZ_VoiceState::kSounding)
             continue;
         int value = -1000000;
         if (notePriority == 0)

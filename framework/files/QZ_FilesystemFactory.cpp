@@ -15,7 +15,7 @@ const char* const kMaker = "zavo";
 QZ_String folderOf(QZ_FolderKind kind, const char* product, int& code)
 {
     QZ_Directory folder;
-    code = getFolder(folder, kind, 2, kMaker, product);
+    code = getFolder(folder, kind, kFolderOptionShared, kMaker, product);
     QZ_String text;
     folder.getPath(text);
     return text;

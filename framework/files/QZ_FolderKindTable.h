@@ -42,5 +42,5 @@ inline constexpr Row kRows[] = {
 };
 
 // Option 1 of kFolderDocuments selects the user's own documents.
-inline constexpr int kDocumentsOptionPersonal = 1;
+inline constexpr int kDocumentsOptionPersonal = kFolderOptionPersonal;
 } // namespace QZ_FolderKinds

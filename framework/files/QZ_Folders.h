@@ -38,6 +38,15 @@ enum : QZ_FolderKind
     kFolderSupportToo = 13,      // as kFolderSupport
 };
 
+// The option getFolder takes; only kFolderDocuments reads it. The values are the design's:
+// the product's own callers pass kFolderOptionShared, the trace log kFolderOptionPersonal.
+enum : std::int16_t
+{
+    kFolderOptionNone = 0,
+    kFolderOptionPersonal = 1, // kFolderDocuments: the user's own documents
+    kFolderOptionShared = 2,   // kFolderDocuments: the shared documents
+};
+
 // Whether the last probe found an alternate data folder.
 extern bool QZ_UseAlternateDir;
 

@@ -24,7 +24,7 @@ void report(const char* text)
 std::FILE* QZ_chooseTraceLogFile()
 {
     QZ_Directory desktop;
-    if (getFolder(desktop, kFolderDesktop, 1, nullptr, nullptr) != 0)
+    if (getFolder(desktop, kFolderDesktop, kFolderOptionPersonal, nullptr, nullptr) != 0)
         return nullptr;
     // Exactly <desktop>/Zelquorin.log: no dot in the desktop's own path may shorten the name.
     QZ_String logPath;

@@ -115,12 +115,12 @@ void QZ_Object::receiveMessage(QZ_Object* sender, int type, int value, void* dat
 {
     switch (type)
     {
-    case 0: // the host is going away
+    case QZ_ObjectMessage::kHostGoing: // the host is going away
         host = nullptr;
         break;
-    case 26: // echo: the reply's type is the value received
+    case QZ_ObjectMessage::kEcho: // echo: the reply's type is the value received
         if (sender)
-            sender->receiveMessage(this, value, 26, data);
+            sender->receiveMessage(this, value, QZ_ObjectMessage::kEcho, data);
         break;
     default:
         break;
@@ -326,7 +326,7 @@ QZ_ObjectHost::~QZ_ObjectHost()
     for (int i = 0; i < count; ++i)
     {
         QZ_Object* object = entries[i].object;
-        object->receiveMessage(nullptr, 0, 0, this);
+        object->receiveMessage(nullptr, QZ_ObjectMessage::kHostGoing, 0, this);
         QZ_STD::trace("Object still alive while shutting down: %s", object->typeName());
     }
     QZ_STD::free(entries, __FILE__, __LINE__);

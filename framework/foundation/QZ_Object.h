@@ -10,6 +10,18 @@
 
 class QZ_ObjectHost;
 
+// The message numbers the object model itself handles; the values are the design's, and the
+// audio side (engine/QZ_EngineMessage.h) and the GUI (gui/QZ_GuiMessage.h) number theirs
+// around them.
+namespace QZ_ObjectMessage
+{
+enum Type : int
+{
+    kHostGoing = 0, // the object host is going away: forget it
+    kEcho = 26,     // answer the sender with the message whose number is the value
+};
+} // namespace QZ_ObjectMessage
+
 class QZ_Object
 {
 public:

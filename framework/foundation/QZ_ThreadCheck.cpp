@@ -1,17 +1,24 @@
-// The per-thread roles behind the debug-build thread checks.
+// The per-thread roles behind the thread checks, and the switch that turns them on.
 #include "QZ_ThreadCheck.h"
-
-#if QZ_THREAD_CHECKS
 
 #include "QZ_Platform.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace
 {
 thread_local int audioDepth = 0;
 thread_local bool uiThread = false;
+
+const char* const kSwitchName = "ZELQUORIN_THREAD_CHECKS";
+
+bool switchedOnByEnvironment()
+{
+    const char* value = std::getenv(kSwitchName);
+    return value && std::strcmp(value, "1") == 0;
+}
 
 [[noreturn]] void wrongThread(const char* expected, const QZ_ThreadCheck::SourceLocation& where)
 {
@@ -28,24 +35,40 @@ thread_local bool uiThread = false;
 namespace QZ_ThreadCheck
 {
 
-AudioScope::AudioScope()
+bool enabled = switchedOnByEnvironment();
+
+void setEnabled(bool on)
+{
+    if (on)
+        setenv(kSwitchName, "1", 1);
+    else
+        unsetenv(kSwitchName);
+    enabled = on;
+}
+
+namespace Detail
+{
+
+void enterAudio()
 {
     ++audioDepth;
 }
 
-AudioScope::~AudioScope()
+void leaveAudio()
 {
     --audioDepth;
 }
 
-HostCallScope::HostCallScope() : suspendedDepth(audioDepth)
+int suspendAudio()
 {
+    const int depth = audioDepth;
     audioDepth = 0;
+    return depth;
 }
 
-HostCallScope::~HostCallScope()
+void resumeAudio(int depth)
 {
-    audioDepth = suspendedDepth;
+    audioDepth = depth;
 }
 
 void markUiThread()
@@ -53,18 +76,18 @@ void markUiThread()
     uiThread = true;
 }
 
-void assertAudioThread(SourceLocation where)
+void checkAudioThread(const SourceLocation& where)
 {
     if (uiThread && audioDepth == 0)
         wrongThread("audio thread", where);
 }
 
-void assertUiThread(SourceLocation where)
+void checkUiThread(const SourceLocation& where)
 {
     if (audioDepth > 0)
         wrongThread("host's UI thread", where);
 }
 
-} // namespace QZ_ThreadCheck
+} // namespace Detail
 
-#endif
+} // namespace QZ_ThreadCheck

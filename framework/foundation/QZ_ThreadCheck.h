@@ -1,4 +1,7 @@
-// Debug-build checks of the thread tags (`// audio thread`, the host's UI thread).
+// Checks of the thread tags (`// audio thread`, the host's UI thread), compiled into every
+// build and switched on at run time: by ZELQUORIN_THREAD_CHECKS=1 in the environment when the
+// library loads (tools/run_isolated.sh and the test programs set it), or by setEnabled. Off,
+// each tagged call costs one well-predicted branch on a flag that never changes.
 // - The host's UI thread is any thread that created a controller or an editor's host side
 //   (markUiThread).
 // - The audio thread is any thread inside an AudioScope: the process entries of every host
@@ -9,17 +12,10 @@
 // delivered during a state load) opens a HostCallScope: the host may call back any UI entry.
 // assertAudioThread fires on the host's UI thread outside an audio scope; assertUiThread
 // fires inside an audio scope. A firing check traces where it was called from and aborts:
-// the caller is on the wrong thread, which no later code can mend. Release builds compile
-// all of it away.
+// the caller is on the wrong thread, which no later code can mend.
 #pragma once
 
 #include <source_location>
-
-#ifdef NDEBUG
-#define QZ_THREAD_CHECKS 0
-#else
-#define QZ_THREAD_CHECKS 1
-#endif
 
 namespace QZ_ThreadCheck
 {
@@ -38,33 +34,38 @@ struct SourceLocation
 };
 #endif
 
-#if !QZ_THREAD_CHECKS
+// Read from the environment while the library loads; written only by setEnabled.
+extern bool enabled;
+
+// Switches the checks on or off for this library's copy of them; for test mains, before any
+// thread has a role. Sets the environment too, so plug-in libraries loaded later and child
+// processes check as well.
+void setEnabled(bool on);
+
+namespace Detail
+{
+void enterAudio();
+void leaveAudio();
+int suspendAudio();
+void resumeAudio(int depth);
+void markUiThread();
+void checkAudioThread(const SourceLocation& where);
+void checkUiThread(const SourceLocation& where);
+} // namespace Detail
 
 class AudioScope
 {
 public:
-    AudioScope() {}
-    ~AudioScope() {}
-};
-
-class HostCallScope
-{
-public:
-    HostCallScope() {}
-    ~HostCallScope() {}
-};
-
-inline void markUiThread() {}
-inline void assertAudioThread(SourceLocation = SourceLocation::current()) {}
-inline void assertUiThread(SourceLocation = SourceLocation::current()) {}
-
-#else
-
-class AudioScope
-{
-public:
-    AudioScope();
-    ~AudioScope();
+    AudioScope()
+    {
+        if (enabled) [[unlikely]]
+            Detail::enterAudio();
+    }
+    ~AudioScope()
+    {
+        if (enabled) [[unlikely]]
+            Detail::leaveAudio();
+    }
     AudioScope(const AudioScope&) = delete;
     AudioScope& operator=(const AudioScope&) = delete;
 };
@@ -72,19 +73,39 @@ public:
 class HostCallScope
 {
 public:
-    HostCallScope();
-    ~HostCallScope();
+    HostCallScope()
+    {
+        if (enabled) [[unlikely]]
+            suspendedDepth = Detail::suspendAudio();
+    }
+    ~HostCallScope()
+    {
+        if (enabled) [[unlikely]]
+            Detail::resumeAudio(suspendedDepth);
+    }
     HostCallScope(const HostCallScope&) = delete;
     HostCallScope& operator=(const HostCallScope&) = delete;
 
 private:
-    int suspendedDepth;
+    int suspendedDepth = 0;
 };
 
-void markUiThread();
-void assertAudioThread(SourceLocation where = SourceLocation::current());
-void assertUiThread(SourceLocation where = SourceLocation::current());
+inline void markUiThread()
+{
+    if (enabled) [[unlikely]]
+        Detail::markUiThread();
+}
 
-#endif
+inline void assertAudioThread(SourceLocation where = SourceLocation::current())
+{
+    if (enabled) [[unlikely]]
+        Detail::checkAudioThread(where);
+}
+
+inline void assertUiThread(SourceLocation where = SourceLocation::current())
+{
+    if (enabled) [[unlikely]]
+        Detail::checkUiThread(where);
+}
 
 } // namespace QZ_ThreadCheck

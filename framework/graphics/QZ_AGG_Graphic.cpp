@@ -2,6 +2,7 @@
 #include "QZ_AGG_Graphic.h"
 
 #include "QZ_AGG_Context.h"
+#include "QZ_GraphicsMessage.h"
 #include "QZ_PlatformPixelMap.h"
 #include "QZ_PngDecoder.h"
 #include "QZ_STD.h"
@@ -108,7 +109,7 @@ QZ_AGG_Graphic::~QZ_AGG_Graphic()
 
 void QZ_AGG_Graphic::receiveMessage(QZ_Object* sender, int type, int value, void* data)
 {
-    if (type == 63)
+    if (type == QZ_GraphicsMessage::kViewInitialized)
         dropScaledCopies();
     QZ_PngGraphic::receiveMessage(sender, type, value, data);
 }
@@ -232,7 +233,7 @@ bool QZ_AGG_Graphic::reload()
             boost::lock_guard<boost::mutex> lock(loadMutex);
             result = loadLocked(getGamma());
         }
-        sendMessage(QZ_GuiKind::kViewControl, 47, 0, this);
+        sendMessage(QZ_GuiKind::kViewControl, QZ_GraphicsMessage::kGraphicChanged, 0, this);
     }
     const bool chain = QZ_PngGraphic::reload();
     return result || chain;

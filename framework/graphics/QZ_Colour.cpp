@@ -1,6 +1,7 @@
 // Colours and gradients: evaluation, pixel conversion, HSV, tint and skin output.
 #include "QZ_Colour.h"
 
+#include "QZ_GraphicsMessage.h"
 #include "QZ_Pixel.h"
 #include "QZ_STD.h"
 #include "QZ_SkinText.h"
@@ -53,7 +54,7 @@ void QZ_Colour::setName(const char* text)
 
 void QZ_Colour::receiveMessage(QZ_Object* sender, int type, int value, void* data)
 {
-    if (type == 32 && isMutable())
+    if (type == QZ_GraphicsMessage::kWriteSkinLines && isMutable())
         writeColour(static_cast<std::FILE*>(data));
     QZ_GuiObject::receiveMessage(sender, type, value, data);
 }

@@ -1,6 +1,7 @@
 // The graphic base: child graphics, frames, loading and the skin text of a graphic.
 #include "QZ_Graphic.h"
 
+#include "QZ_GraphicsMessage.h"
 #include "QZ_Pixel.h"
 #include "QZ_PropertyDescriptor.h"
 #include "QZ_STD.h"
@@ -85,7 +86,7 @@ QZ_Graphic::QZ_Graphic(QZ_GuiObjectOwner* owner, int theme) : QZ_GuiObject(owner
 
 void QZ_Graphic::receiveMessage(QZ_Object* sender, int type, int value, void* data)
 {
-    if (type == 32 && isMutable())
+    if (type == QZ_GraphicsMessage::kWriteSkinLines && isMutable())
         writeGraphic(static_cast<std::FILE*>(data));
     QZ_GuiObject::receiveMessage(sender, type, value, data);
 }

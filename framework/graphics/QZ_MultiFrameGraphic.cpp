@@ -1,6 +1,7 @@
 // The film-strip graphic: its frames by index and name, drawing one frame.
 #include "QZ_MultiFrameGraphic.h"
 
+#include "QZ_GraphicsMessage.h"
 #include "QZ_STD_text.h"
 
 #include <cmath>
@@ -13,7 +14,7 @@ QZ_MultiFrameGraphic::QZ_MultiFrameGraphic(QZ_GuiObjectOwner* owner, int theme) 
 
 void QZ_MultiFrameGraphic::receiveMessage(QZ_Object* sender, int type, int value, void* data)
 {
-    if (type == 32 && loadCount == 0)
+    if (type == QZ_GraphicsMessage::kWriteSkinLines && loadCount == 0)
         return;
     QZ_Graphic::receiveMessage(sender, type, value, data);
 }
@@ -109,7 +110,7 @@ void QZ_MultiFrameGraphic::setFrame(float position)
 {
     if (ledFlag)
     {
-        sendMessage(QZ_GuiKind::kViewControl, 47, 0, this);
+        sendMessage(QZ_GuiKind::kViewControl, QZ_GraphicsMessage::kGraphicChanged, 0, this);
         ledPosition = position;
     }
     QZ_Graphic::setFrame(position);

@@ -2,6 +2,7 @@
 #include "QZ_PngGraphic.h"
 
 #include "QZ_Assert.h"
+#include "QZ_GraphicsMessage.h"
 #include "QZ_STD.h"
 
 #include <cstdint>
@@ -27,9 +28,9 @@ QZ_PngGraphic::QZ_PngGraphic(QZ_GuiObjectOwner* owner, const char* pngFileName, 
 
 void QZ_PngGraphic::receiveMessage(QZ_Object* sender, int type, int value, void* data)
 {
-    if (type == 32 && loadCount == 0)
+    if (type == QZ_GraphicsMessage::kWriteSkinLines && loadCount == 0)
         return;
-    if (type == 99 && data)
+    if (type == QZ_GraphicsMessage::kLoadImages && data)
     {
         auto* counter = static_cast<std::int32_t*>(data);
         if (loadCount > 0 && !isLoaded() && *counter < kLoadsPerPass)

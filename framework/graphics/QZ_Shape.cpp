@@ -2,6 +2,7 @@
 #include "QZ_Shape.h"
 
 #include "QZ_Colour.h"
+#include "QZ_GraphicsMessage.h"
 #include "QZ_PropertyDescriptor.h"
 #include "QZ_STD.h"
 #include "QZ_ViewInfoLine.h"
@@ -42,8 +43,6 @@ DescriptorCache& descriptorsOf(QZ_Shape* shape)
     return cache;
 }
 
-constexpr int kColourEditedMessage = 49;
-constexpr int kGraphicChangedMessage = 47;
 constexpr int kControlsMask = 0x800;
 } // namespace
 
@@ -65,7 +64,7 @@ QZ_Shape::~QZ_Shape()
 
 void QZ_Shape::receiveMessage(QZ_Object* sender, int type, int value, void* data)
 {
-    if (type == kColourEditedMessage && data)
+    if (type == QZ_GraphicsMessage::kColourChanged && data)
     {
         const int used = getNumColours();
         for (int i = 0; i < used && i < kNumColourSlots; ++i)
@@ -176,7 +175,7 @@ void QZ_Shape::endParameterInfo()
 
 void QZ_Shape::announceChange()
 {
-    sendMessage(kControlsMask, kGraphicChangedMessage, 0, this);
+    sendMessage(kControlsMask, QZ_GraphicsMessage::kGraphicChanged, 0, this);
 }
 
 float QZ_Shape::readFloat(const char* text)

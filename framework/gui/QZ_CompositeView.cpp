@@ -7,6 +7,7 @@
 #include "QZ_CompositeGraphic.h"
 #include "QZ_Context.h"
 #include "QZ_ControlPort.h"
+#include "QZ_GuiMessage.h"
 #include "QZ_MenuItem.h"
 #include "QZ_STD.h"
 #include "QZ_STD_text.h"
@@ -141,7 +142,7 @@ void QZ_CompositeView::setLayer(int i)
     if (i < 0 || i >= kMaxLayers)
         return;
     currentLayer = static_cast<std::uint8_t>(i);
-    sendMessage(QZ_GuiKind::kViewControl, 38, i, nullptr);
+    sendMessage(QZ_GuiKind::kViewControl, QZ_GuiMessage::kPaneLayerSwitched, i, nullptr);
     showInspector();
     invalidate();
 }
@@ -223,12 +224,12 @@ void QZ_CompositeView::createCompositeGraphic()
 
 void QZ_CompositeView::receiveMessage(QZ_Object* sender, int type, int value, void* data)
 {
-    if (type == 58 && !compositeGraphic && data && data == compositeGraphicName)
+    if (type == QZ_GuiMessage::kTextEntered && !compositeGraphic && data && data == compositeGraphicName)
     {
         QZ_STD::trace("we gotta create a CompositeGrphic!");
         createCompositeGraphic();
     }
-    else if (type == 96)
+    else if (type == QZ_GuiMessage::kValueEdited)
         setLayer(currentLayer);
     QZ_ViewControl::receiveMessage(sender, type, value, data);
 }
@@ -266,7 +267,7 @@ void QZ_CompositeView::timer()
     if (!dirty)
         return;
     if (compositeGraphic)
-        sendMessage(QZ_GuiKind::kViewControl, 47, 0, compositeGraphic);
+        sendMessage(QZ_GuiKind::kViewControl, QZ_GuiMessage::kGraphicChanged, 0, compositeGraphic);
     dirty = false;
 }
 

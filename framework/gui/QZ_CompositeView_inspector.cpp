@@ -4,6 +4,7 @@
 #include "QZ_CompositeView.h"
 
 #include "QZ_BlendModeNames.h"
+#include "QZ_GuiMessage.h"
 #include "QZ_STD.h"
 #include "QZ_TextLabel.h"
 #include "QZ_ViewMan.h"
@@ -66,7 +67,7 @@ void QZ_CompositeView::showInspector()
     {
         if (rack)
             if (const char* unit = rack->getLayerName(i - 1))
-                rack->receiveMessage(this, 28, 1, const_cast<char*>(unit));
+                rack->receiveMessage(this, QZ_GuiMessage::kModuleSwitched, 1, const_cast<char*>(unit));
         QZ_STD::snprintf(text, sizeof text, "*i*CompLayer_Pane%d", i);
         if (!find(root, text) && rowTemplate)
             if (QZ_ViewControl* row = rowTemplate->clone(false, nullptr, 0.0f, 0.0f))
@@ -105,7 +106,7 @@ void QZ_CompositeView::showInspector()
     for (int i = numLayers; i < kMaxLayers; ++i)
         if (rack)
             if (const char* unit = rack->getLayerName(i))
-                rack->receiveMessage(this, 28, 0, const_cast<char*>(unit));
+                rack->receiveMessage(this, QZ_GuiMessage::kModuleSwitched, 0, const_cast<char*>(unit));
 
     // The current layer's fields. The name field takes 31 characters and the terminator.
     Layer& current = layers[currentLayer % kMaxLayers];

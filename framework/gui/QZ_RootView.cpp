@@ -3,6 +3,7 @@
 
 #include "QZ_Context.h"
 #include "QZ_ControlPort.h"
+#include "QZ_GuiMessage.h"
 #include "QZ_STD.h"
 #include "QZ_Types.h"
 #include "QZ_View_EditMenus.h"
@@ -47,7 +48,7 @@ void QZ_RootView::receiveMessage(QZ_Object* sender, int type, int value, void* d
 {
     switch (type)
     {
-    case 33:
+    case QZ_GuiMessage::kWriteControlLines:
         // The base writes them in edit mode; the listener connections are kept either way.
         if (!isInEditMode())
         {
@@ -55,10 +56,10 @@ void QZ_RootView::receiveMessage(QZ_Object* sender, int type, int value, void* d
             QZ_STD::trace("RootControl outputs properties anyway :-p");
         }
         break;
-    case 55:
+    case QZ_GuiMessage::kToggleGrid:
         toggleGridFromKey();
         break;
-    case 63:
+    case QZ_GuiMessage::kViewInitialized:
         bindEditorControls();
         break;
     default:

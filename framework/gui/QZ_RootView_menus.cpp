@@ -2,6 +2,7 @@
 // edit/run switch, the editor's tools, undo and redo.
 #include "QZ_RootView.h"
 
+#include "QZ_GuiMessage.h"
 #include "QZ_MenuItem.h"
 #include "QZ_STD.h"
 #include "QZ_ViewMan.h"
@@ -152,7 +153,7 @@ bool QZ_RootView::handleMenuCommand(QZ_Point* point, int menuValue, int index, Q
         {
             if (std::strcmp(key, "i") == 0)
                 QZ_STD::trace("fake inspector i pressed");
-            sendMessage(0, 65, 0, const_cast<char*>(key));
+            sendMessage(0, QZ_GuiMessage::kTypedKey, 0, const_cast<char*>(key));
         }
         break;
     default:

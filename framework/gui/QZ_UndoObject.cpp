@@ -1,6 +1,7 @@
 // The undo records of control edits and deletions, and undo and redo over them.
 #include "QZ_UndoObject.h"
 
+#include "QZ_GuiMessage.h"
 #include "QZ_STD.h"
 #include "QZ_Types.h"
 #include "QZ_ViewControl.h"
@@ -12,9 +13,6 @@
 
 namespace
 {
-// Message a hidden control sends its parent after its value was put back.
-constexpr int kMessageHiddenChild = 87;
-
 char* copyText(const char* text)
 {
     if (!text)
@@ -174,7 +172,7 @@ void QZ_ViewControl_ParameterUndo::apply(bool useNew)
         core->touchParameter(parameter->ParamID, false);
     if (control && !control->isVisible(true))
         if (QZ_ViewControl* parent = parentOf(control))
-            parent->receiveMessage(control, kMessageHiddenChild, 0, nullptr);
+            parent->receiveMessage(control, QZ_GuiMessage::kRevealChild, 0, nullptr);
 }
 
 void QZ_ViewControl_ParameterUndo::undo()

@@ -4,6 +4,7 @@
 #include "QZ_Colour.h"
 #include "QZ_ControlPort.h"
 #include "QZ_Graphic.h"
+#include "QZ_GuiMessage.h"
 #include "QZ_PreferenceItem.h"
 #include "QZ_PreferencesView.h"
 #include "QZ_STD.h"
@@ -136,7 +137,7 @@ QZ_ViewControl::~QZ_ViewControl()
             if (viewMan)
                 viewMan->updateDisplayChain();
         }
-        sendMessage(0, 31, 0, nullptr);
+        sendMessage(0, QZ_GuiMessage::kControlDeleted, 0, nullptr);
     }
 
     if (graphics)
@@ -182,7 +183,7 @@ void QZ_ViewControl::setColour(QZ_Colour* colour, int i)
     colours[i] = colour;
     invalidate();
     if (viewMan && viewMan->isConstructionHistoryOn())
-        sendMessage(QZ_GuiKind::kViewControl, 37, i, colour);
+        sendMessage(QZ_GuiKind::kViewControl, QZ_GuiMessage::kPrototypeColour, i, colour);
 }
 
 void QZ_ViewControl::setGraphic(QZ_Graphic* graphic, int i)
@@ -206,7 +207,7 @@ void QZ_ViewControl::setGraphic(QZ_Graphic* graphic, int i)
         graphic->load(0.0f);
     invalidate();
     if (viewMan && viewMan->isConstructionHistoryOn())
-        sendMessage(QZ_GuiKind::kViewControl, 36, i, graphic);
+        sendMessage(QZ_GuiKind::kViewControl, QZ_GuiMessage::kPrototypeGraphic, i, graphic);
 }
 
 void QZ_ViewControl::setGraphicByName(QZ_Graphic* graphic, const char* slotName)
@@ -222,7 +223,7 @@ void QZ_ViewControl::setGraphicByName(QZ_Graphic* graphic, const char* slotName)
                 graphic->load(0.0f);
             control->invalidate();
             if (viewMan && viewMan->isConstructionHistoryOn())
-                control->sendMessage(QZ_GuiKind::kViewControl, 36, i, graphic);
+                control->sendMessage(QZ_GuiKind::kViewControl, QZ_GuiMessage::kPrototypeGraphic, i, graphic);
         }
         if (control->nextSelected == this)
             break;
@@ -390,23 +391,23 @@ void QZ_ViewControl::receiveMessage(QZ_Object* sender, int type, int value, void
 {
     switch (type)
     {
-    case 27:
+    case QZ_GuiMessage::kEchoSelected:
         if (isSelected() && sender)
-            sender->receiveMessage(this, value, 27, data);
+            sender->receiveMessage(this, value, QZ_GuiMessage::kEchoSelected, data);
         break;
-    case 30:
+    case QZ_GuiMessage::kBeforeSkinWrite:
         if (isDisposed())
-            sendMessage(0, 31, 0, nullptr);
+            sendMessage(0, QZ_GuiMessage::kControlDeleted, 0, nullptr);
         break;
-    case 32:
+    case QZ_GuiMessage::kWriteSkinLines:
         if (!isDisposed() && isInEditMode())
             writeControl(static_cast<std::FILE*>(data));
         break;
-    case 33:
+    case QZ_GuiMessage::kWriteControlLines:
         if (!isDisposed() && isInEditMode())
             writeProperties(static_cast<std::FILE*>(data));
         break;
-    case 47:
+    case QZ_GuiMessage::kGraphicChanged:
         for (int i = 0; i < numGraphics; ++i)
             if (data && graphics[i] == data)
             {
@@ -414,7 +415,7 @@ void QZ_ViewControl::receiveMessage(QZ_Object* sender, int type, int value, void
                 break;
             }
         break;
-    case 49:
+    case QZ_GuiMessage::kColourChanged:
         for (int i = 0; i < numColours; ++i)
             if (data && colours[i] == data)
             {
@@ -422,22 +423,22 @@ void QZ_ViewControl::receiveMessage(QZ_Object* sender, int type, int value, void
                 break;
             }
         break;
-    case 58:
+    case QZ_GuiMessage::kTextEntered:
         finishRename(data);
         break;
-    case 64:
+    case QZ_GuiMessage::kScaleChanged:
         boundsChanged();
         break;
-    case 87:
+    case QZ_GuiMessage::kRevealChild:
         if (!isVisible(true))
             if (QZ_ViewControl* parent = parentControl())
-                parent->receiveMessage(this, 87, 0, nullptr);
+                parent->receiveMessage(this, QZ_GuiMessage::kRevealChild, 0, nullptr);
         break;
-    case 90:
+    case QZ_GuiMessage::kSumObjectSizes:
         if (data && viewMan)
             *static_cast<std::int32_t*>(data) += viewMan->getControlObjectSize(factory);
         break;
-    case 95: // a colour chosen for one of the slots: the inspector shows the change
+    case QZ_GuiMessage::kColourChosen: // a colour chosen for one of the slots: the inspector shows the change
         setColour(static_cast<QZ_Colour*>(data), value);
         showInspector();
         break;

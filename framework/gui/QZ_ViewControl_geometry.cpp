@@ -7,6 +7,7 @@
 #include "QZ_Context.h"
 #include "QZ_ControlPort.h"
 #include "QZ_Graphic.h"
+#include "QZ_GuiMessage.h"
 #include "QZ_STD.h"
 #include "QZ_Types.h"
 #include "QZ_ViewMan.h"
@@ -141,7 +142,7 @@ void QZ_ViewControl::growBy(float left, float top, float right, float bottom, bo
     if (viewMan && viewMan->isConstructionHistoryOn())
     {
         GrowthRecord record{0, left, top, right, bottom};
-        sendMessage(QZ_GuiKind::kViewControl, 35, 0, &record);
+        sendMessage(QZ_GuiKind::kViewControl, QZ_GuiMessage::kPrototypeGrew, 0, &record);
     }
     boundsChanged();
 }

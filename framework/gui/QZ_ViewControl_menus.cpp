@@ -8,6 +8,7 @@
 #include "QZ_Context.h"
 #include "QZ_ControlPort.h"
 #include "QZ_Graphic.h"
+#include "QZ_GuiMessage.h"
 #include "QZ_MenuItem.h"
 #include "QZ_ModuleRecord.h"
 #include "QZ_PreferencesView.h"
@@ -189,7 +190,7 @@ int QZ_ViewControl::buildEditMenu(const QZ_Point& point, bool standalone)
             for (int slot = 0; slot < numListeners; ++slot)
             {
                 std::int32_t submenu = viewMan->addSubMenu(listeners, listenerDefinitions[slot].name, 0);
-                sendMessage(QZ_GuiKind::kViewControl, 45, slot, &submenu);
+                sendMessage(QZ_GuiKind::kViewControl, QZ_GuiMessage::kListPortControls, slot, &submenu);
             }
         }
 
@@ -214,7 +215,7 @@ int QZ_ViewControl::buildEditMenu(const QZ_Point& point, bool standalone)
                 viewMan->addSubMenu(slotMenu, "default", 0);
                 viewMan->addMenuItem(slotMenu, (i << 16) | 18, "none", 0, 0, nullptr);
                 std::int32_t request[3] = {slotMenu, 44, i};
-                sendMessage(QZ_GuiKind::kColour, 26, 44, request);
+                sendMessage(QZ_GuiKind::kColour, QZ_GuiMessage::kEcho, QZ_GuiMessage::kListedObject, request);
             }
         }
 
@@ -632,12 +633,12 @@ bool QZ_ViewControl::receiveMenuMessage(QZ_Object* sender, int type, int value, 
 {
     switch (type)
     {
-    case 40:
-    case 43:
-        if (!isDisposed() && viewMan && isContainer() && (type == 43 || numLayers > 1))
+    case QZ_GuiMessage::kListLayeredControls:
+    case QZ_GuiMessage::kListVisibleControls:
+        if (!isDisposed() && viewMan && isContainer() && (type == QZ_GuiMessage::kListVisibleControls || numLayers > 1))
             viewMan->addMenuItem(value, 16, name, 0, data == this ? kMarkedChoice : 0, this);
         return true;
-    case 42:
+    case QZ_GuiMessage::kListControlsOfType:
         if (!isDisposed() && viewMan && data)
         {
             const auto* request = static_cast<const TypeRequest*>(data);
@@ -646,7 +647,7 @@ bool QZ_ViewControl::receiveMenuMessage(QZ_Object* sender, int type, int value, 
                 viewMan->addMenuItem(value, 16, name, 0, request->current == this ? kMarkedChoice : 0, this);
         }
         return true;
-    case 44:
+    case QZ_GuiMessage::kListedObject:
         if (!isDisposed() && viewMan && data)
             if (auto* colour = dynamic_cast<QZ_Colour*>(sender))
             {
@@ -662,7 +663,7 @@ bool QZ_ViewControl::receiveMenuMessage(QZ_Object* sender, int type, int value, 
                 viewMan->addMenuItem(menu, (slot << 16) | 18, colour->getName(), 0, choiceFlags(held), colour);
             }
         return true;
-    case 45:
+    case QZ_GuiMessage::kListPortControls:
         if (!isDisposed() && viewMan && data && name[0] == '_')
             offerPorts(dynamic_cast<QZ_ViewControl*>(sender), value, *static_cast<const std::int32_t*>(data));
         return true;
@@ -777,7 +778,7 @@ void QZ_ViewControl::showInspector()
         }
         if (view)
         {
-            view->receiveMessage(this, 94, i, isSlot ? colours[i] : nullptr);
+            view->receiveMessage(this, QZ_GuiMessage::kColourViewSelectColour, i, isSlot ? colours[i] : nullptr);
             view->setLayerMask(isSlot ? kRowShown : kRowHidden);
         }
         previousView = view;

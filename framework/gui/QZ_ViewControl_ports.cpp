@@ -4,7 +4,9 @@
 #include "QZ_ViewControl.h"
 
 #include "QZ_ControlPort.h"
+#include "QZ_GuiMessage.h"
 #include "QZ_ModuleRecord.h"
+#include "QZ_PlatformUiTypes.h"
 #include "QZ_STD.h"
 #include "QZ_STD_text.h"
 #include "QZ_SkinText.h"
@@ -250,7 +252,7 @@ void QZ_ViewControl::setParameterValue(int index, float* value)
     if (p && value && (typeByte(p) == k_integer || typeByte(p) == k_float || typeByte(p) == k_meta))
         port->value = mapValue(index, 0, *value);
     if (port->listenerCount != 0)
-        sendMessage(QZ_GuiKind::kViewControl, 46, index, value);
+        sendMessage(QZ_GuiKind::kViewControl, QZ_GuiMessage::kPortValueChanged, index, value);
     invalidate();
 }
 
@@ -376,7 +378,7 @@ bool QZ_ViewControl::receivePortMessage(QZ_Object* sender, int type, int value, 
     auto* other = dynamic_cast<QZ_ViewControl*>(sender);
     switch (type)
     {
-    case 31: // the sender is being deleted
+    case QZ_GuiMessage::kControlDeleted: // the sender is being deleted
         if (!other)
             return true;
         if (other == prototype)
@@ -385,27 +387,27 @@ bool QZ_ViewControl::receivePortMessage(QZ_Object* sender, int type, int value, 
             if (listenerSlots[i] && listenerSlots[i]->owner == other)
                 setListener(i, nullptr);
         return true;
-    case 35: // the prototype grew
+    case QZ_GuiMessage::kPrototypeGrew: // the prototype grew
         if (other && other == prototype && !isSelected() && data)
         {
             const auto* r = static_cast<const QZ_GrowthRecord*>(data);
             growBy(r->left, r->top, r->right, r->bottom, false);
         }
         return true;
-    case 36:
+    case QZ_GuiMessage::kPrototypeGraphic:
         if (other && other == prototype)
             setGraphic(static_cast<QZ_Graphic*>(data), value);
         return true;
-    case 37:
+    case QZ_GuiMessage::kPrototypeColour:
         if (other && other == prototype)
             setColour(static_cast<QZ_Colour*>(data), value);
         return true;
-    case 46: // a listened port changed
+    case QZ_GuiMessage::kPortValueChanged: // a listened port changed
         for (int i = 0; other && i < numListeners; ++i)
             if (listenerSlots[i] && listenerSlots[i]->owner == other && listenerSlots[i]->definition->index == value)
                 listenerChanged(i, data);
         return true;
-    case 59: // module reassigned
+    case QZ_GuiMessage::kModuleReassigned: // module reassigned
     {
         QZ_View_Interface* viewInterface = viewMan ? viewMan->getViewInterface() : nullptr;
         if (!data || !viewInterface)
@@ -541,12 +543,12 @@ bool QZ_ViewControl::keyDown(int key, int modifiers)
     {
     case '+':
     case 's': direction = 1; break;
-    case 'w': direction = 1, stepModifiers |= 4; break;
-    case 'x': direction = 1, stepModifiers |= 5; break;
+    case 'w': direction = 1, stepModifiers |= QZ_Platform::kModifierControl; break;
+    case 'x': direction = 1, stepModifiers |= (QZ_Platform::kModifierShift | QZ_Platform::kModifierControl); break;
     case '-':
     case 'a': direction = -1; break;
-    case 'q': direction = -1, stepModifiers |= 4; break;
-    case 'y': direction = -1, stepModifiers |= 5; break;
+    case 'q': direction = -1, stepModifiers |= QZ_Platform::kModifierControl; break;
+    case 'y': direction = -1, stepModifiers |= (QZ_Platform::kModifierShift | QZ_Platform::kModifierControl); break;
     default: return false;
     }
     const float* current = getValuePointer(0);
@@ -557,9 +559,9 @@ bool QZ_ViewControl::keyDown(int key, int modifiers)
         return false;
     }
     float step = 1.0f;
-    if ((stepModifiers & 1) && typeByte(p) == k_float)
+    if ((stepModifiers & QZ_Platform::kModifierShift) && typeByte(p) == k_float)
         step = 0.01f;
-    else if (stepModifiers & 4)
+    else if (stepModifiers & QZ_Platform::kModifierControl)
         step = 10.0f;
     float v = *current + static_cast<float>(direction) * step;
     if (direction > 0 && v > p->maxValue)

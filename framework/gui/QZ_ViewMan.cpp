@@ -5,6 +5,7 @@
 #include "QZ_Context.h"
 #include "QZ_FilesystemFactory.h"
 #include "QZ_Graphic.h"
+#include "QZ_GuiMessage.h"
 #include "QZ_PreferencesView.h"
 #include "QZ_STD.h"
 #include "QZ_STD_text.h"
@@ -318,13 +319,13 @@ void QZ_ViewMan::initialize(QZ_Rect* bounds)
 
     QZ_STD::trace("QZ_ViewMan::initialize before QZ_Message_ViewInitialized %f", getElapsedMilliseconds());
     if (editRootPane)
-        editRootPane->sendMessage(0, 63, 0, &editorOpenCount);
+        editRootPane->sendMessage(0, QZ_GuiMessage::kViewInitialized, 0, &editorOpenCount);
     QZ_STD::trace("QZ_ViewMan::initialize after QZ_Message_ViewInitialized %f", getElapsedMilliseconds());
 
     updateUndoButtons();
     std::int32_t objectSizes = 0;
     if (editRootPane)
-        editRootPane->sendMessage(QZ_GuiKind::kViewControl, 90, 0, &objectSizes);
+        editRootPane->sendMessage(QZ_GuiKind::kViewControl, QZ_GuiMessage::kSumObjectSizes, 0, &objectSizes);
     scheduleModulatorActivityUpdate(true);
     QZ_STD::trace("QZ_ViewMan::initialize after scheduleModulatorActivityUpdate %f", getElapsedMilliseconds());
 
@@ -612,7 +613,7 @@ void QZ_ViewMan::runImageLoaderPass()
         imageLoader->passRequested = false;
     }
     std::int32_t more = 0;
-    sendMessage(0, 99, 0, &more);
+    sendMessage(0, QZ_GuiMessage::kLoadImages, 0, &more);
     boost::lock_guard<boost::mutex> lock(imageLoader->mutex);
     imageLoader->more = more;
     imageLoader->passDone = true;

@@ -7,6 +7,7 @@
 #include "QZ_Colour.h"
 #include "QZ_Context.h"
 #include "QZ_Graphic.h"
+#include "QZ_GuiMessage.h"
 #include "QZ_STD.h"
 #include "QZ_STD_text.h"
 #include "QZ_ViewControl.h"
@@ -316,7 +317,7 @@ void QZ_ViewMan::setScale(float newScale)
         context->setScale(newScale, static_cast<float>(w), static_cast<float>(h));
     if (viewInterface)
         viewInterface->resizeEditor(static_cast<float>(w), static_cast<float>(h));
-    sendMessage(0, 64, 0, nullptr);
+    sendMessage(0, QZ_GuiMessage::kScaleChanged, 0, nullptr);
     redrawAll();
 }
 
@@ -473,7 +474,7 @@ void QZ_ViewMan::setInfoLineVisible(int index, bool visible)
         return;
     line->visible = visible;
     if (displayChainHead)
-        displayChainHead->receiveMessage(this, 53, index, line);
+        displayChainHead->receiveMessage(this, QZ_GuiMessage::kInfoLineChanged, index, line);
 }
 
 void QZ_ViewMan::updateTimerChain()

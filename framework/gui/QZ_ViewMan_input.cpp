@@ -5,7 +5,9 @@
 
 #include "QZ_Context.h"
 #include "QZ_ControlPort.h"
+#include "QZ_GuiMessage.h"
 #include "QZ_PlatformKeys.h"
+#include "QZ_PlatformUiTypes.h"
 #include "QZ_PreferenceItemTables.h"
 #include "QZ_RootView.h"
 #include "QZ_STD.h"
@@ -233,11 +235,11 @@ bool QZ_ViewMan::handleMouseDown(float point[2], std::uint32_t modifiers)
                 viewInterface->hostParameterClick(parameter->ParamID, mods))
                 return finish(false);
 
-    if (focusControl->isInEditMode() && !(modifiers & 2))
+    if (focusControl->isInEditMode() && !(modifiers & QZ_Platform::kModifierContext))
     {
         QZ_ViewControl* control = focusControl;
         bool newlySelected = false;
-        if (modifiers & 1)
+        if (modifiers & QZ_Platform::kModifierShift)
         {
             if (control == editRoot)
                 return finish(tracking);
@@ -266,9 +268,9 @@ bool QZ_ViewMan::handleMouseDown(float point[2], std::uint32_t modifiers)
             newlySelected = control != editRoot;
         }
 
-        if ((modifiers & 4) && selectionHead)
+        if ((modifiers & QZ_Platform::kModifierControl) && selectionHead)
         {
-            cloneDragging = (modifiers & 8) != 0;
+            cloneDragging = (modifiers & QZ_Platform::kModifierAlt) != 0;
             QZ_ViewControl* copy = selectionHead->clone(false, nullptr, 0.0f, 0.0f);
             rebuildSelection(nullptr, false);
             focusControl = copy;
@@ -545,7 +547,7 @@ bool QZ_ViewMan::handleKeyEvent(int key, std::uint32_t modifiers)
         result = false;
     else if (tracking)
         console("no key events while mousing please!");
-    else if ((modifiers & 8) && (key == 'r' || key == 'u'))
+    else if ((modifiers & QZ_Platform::kModifierAlt) && (key == 'r' || key == 'u'))
     {
         if (key == 'r')
             redo();
@@ -607,7 +609,7 @@ bool QZ_ViewMan::showToolWithBindings(const char* paneName)
     pane->moveToBack();
     pane->setVisible(true, QZ_ViewControl::kAllLayers, false);
     if (editRoot)
-        editRoot->receiveMessage(this, 63, 0, &editorOpenCount);
+        editRoot->receiveMessage(this, QZ_GuiMessage::kViewInitialized, 0, &editorOpenCount);
     pane->invalidate();
     return true;
 }
@@ -692,7 +694,7 @@ bool QZ_ViewMan::editorKey(int key, std::uint32_t modifiers, bool* closing)
     case 'g':
         if (!editRoot)
             return false;
-        editRoot->receiveMessage(this, 55, 0, nullptr);
+        editRoot->receiveMessage(this, QZ_GuiMessage::kToggleGrid, 0, nullptr);
         return true;
     case 'h':
         constructionHistory = !constructionHistory;
@@ -824,7 +826,7 @@ void QZ_ViewMan::abortTextInput()
 {
     QZ_STD::trace("QZ_ViewMan::abortTextInput()");
     if (QZ_ViewControl* control = textInputControl)
-        control->receiveMessage(this, 58, 0, textInputValue);
+        control->receiveMessage(this, QZ_GuiMessage::kTextEntered, 0, textInputValue);
     textInputControl = nullptr;
     textInputMaxLength = 0;
     textInputText = nullptr;

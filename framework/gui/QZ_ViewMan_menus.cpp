@@ -7,6 +7,7 @@
 
 #include "QZ_Graphic.h"
 #include "QZ_PlatformShell.h"
+#include "QZ_PlatformUiTypes.h"
 #include "QZ_RootView.h"
 #include "QZ_STD.h"
 #include "QZ_STD_text.h"
@@ -188,13 +189,13 @@ void QZ_ViewMan::executeCommand(std::uint32_t code, const char* text)
     {
     case QZ_FourCC("nepr"):
         // With alt, the timer steps 100 presets more, one a tick.
-        if (lastModifiers & 8)
+        if (lastModifiers & QZ_Platform::kModifierAlt)
             presetStepCount = 100;
         if (viewInterface)
             viewInterface->goNextPreset(text);
         break;
     case QZ_FourCC("pvpr"):
-        if (lastModifiers & 8)
+        if (lastModifiers & QZ_Platform::kModifierAlt)
             presetStepCount = -100;
         if (viewInterface)
             viewInterface->goPrevPreset(text);

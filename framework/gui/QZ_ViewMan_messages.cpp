@@ -1,6 +1,8 @@
 // The view manager's messages: key messages, InterCom texts and the message-box queue.
 #include "QZ_ViewMan.h"
 
+#include "QZ_GuiMessage.h"
+#include "QZ_PlatformUiTypes.h"
 #include "QZ_PreferencesAudio.h"
 #include "QZ_STD.h"
 #include "QZ_View_ControlsRegistrar.h"
@@ -10,7 +12,7 @@
 
 void QZ_ViewMan::receiveMessage(QZ_Object* sender, int type, int value, void* data)
 {
-    if (type == 65 && data)
+    if (type == QZ_GuiMessage::kTypedKey && data)
     {
         // Leading '@' adds the alt bit, '^' the shift bit, in any order and number.
         const char* text = static_cast<const char*>(data);
@@ -18,9 +20,9 @@ void QZ_ViewMan::receiveMessage(QZ_Object* sender, int type, int value, void* da
         for (;; ++text)
         {
             if (*text == '@')
-                modifiers |= 8;
+                modifiers |= QZ_Platform::kModifierAlt;
             else if (*text == '^')
-                modifiers |= 1;
+                modifiers |= QZ_Platform::kModifierShift;
             else
                 break;
         }
@@ -55,7 +57,7 @@ void QZ_ViewMan::receiveCom(const char* subject, const char* text)
 
 void QZ_ViewMan::broadcastText(const char* text, int number)
 {
-    sendMessage(0, 161, number, const_cast<char*>(text));
+    sendMessage(0, QZ_GuiMessage::kScriptText, number, const_cast<char*>(text));
 }
 
 void QZ_ViewMan::showMessageBox(QZ_View_IModalMessageBox* box)

@@ -3,6 +3,7 @@
 
 #include "QZ_Colour.h"
 #include "QZ_Graphic.h"
+#include "QZ_GuiMessage.h"
 #include "QZ_GuiObject.h"
 #include "QZ_PreferencesView.h"
 #include "QZ_STD.h"
@@ -277,12 +278,12 @@ void QZ_ViewMan::setHighlightName(const char* name)
     if (std::strncmp(name, highlightName, sizeof highlightName - 1) == 0)
     {
         if (rootControl)
-            rootControl->sendMessage(QZ_GuiKind::kViewControl, 66, 1, highlightName);
+            rootControl->sendMessage(QZ_GuiKind::kViewControl, QZ_GuiMessage::kHighlightName, 1, highlightName);
         return;
     }
     if (highlightName[0] && rootControl)
-        rootControl->sendMessage(QZ_GuiKind::kViewControl, 66, 0, highlightName);
+        rootControl->sendMessage(QZ_GuiKind::kViewControl, QZ_GuiMessage::kHighlightName, 0, highlightName);
     copyCut(highlightName, name, sizeof highlightName);
     if (rootControl)
-        rootControl->sendMessage(QZ_GuiKind::kViewControl, 66, 1, highlightName);
+        rootControl->sendMessage(QZ_GuiKind::kViewControl, QZ_GuiMessage::kHighlightName, 1, highlightName);
 }

@@ -12,6 +12,7 @@
 #include "QZ_FileSaver.h"
 #include "QZ_Folders.h"
 #include "QZ_Graphic.h"
+#include "QZ_GuiMessage.h"
 #include "QZ_PreferencesView.h"
 #include "QZ_RootView.h"
 #include "QZ_STD.h"
@@ -206,7 +207,7 @@ std::string QZ_ViewMan::getDefaultSetupPath() const
 void QZ_ViewMan::scanThemes()
 {
     QZ_Directory folder;
-    if (getFolder(folder, kFolderSupport, 0, "zavo", processDescription.productName) != 0)
+    if (getFolder(folder, kFolderSupport, kFolderOptionNone, "zavo", processDescription.productName) != 0)
         return;
     if (folder.enter(QZ_String("Themes"), false) != 0)
         return;
@@ -581,7 +582,7 @@ void QZ_ViewMan::loadSetupFile(int index)
             editRootPane->setVisible(true, 0xFFFFFFFFu, true);
     }
     if (editRootPane)
-        editRootPane->sendMessage(QZ_GuiKind::kViewControl, 63, 0, &editorOpenCount);
+        editRootPane->sendMessage(QZ_GuiKind::kViewControl, QZ_GuiMessage::kViewInitialized, 0, &editorOpenCount);
 
     QZ_STD::trace("done loading '%s'", paths[kPathMainSetup] ? paths[kPathMainSetup] : "");
     updateDisplayChain();
@@ -667,7 +668,7 @@ void announceTreeGoing(QZ_ViewControl* tree)
         if (node->getFirstChild())
             pending.push_back(node->getFirstChild());
         if (auto* control = dynamic_cast<QZ_ViewControl*>(node))
-            control->sendMessage(0, 31, 0, nullptr);
+            control->sendMessage(0, QZ_GuiMessage::kControlDeleted, 0, nullptr);
     }
 }
 } // namespace
@@ -715,7 +716,7 @@ void QZ_ViewMan::resetEditRoot()
 void QZ_ViewMan::writeSkin()
 {
     if (editRoot)
-        editRoot->sendMessage(QZ_GuiKind::kViewControl, 30, 0, nullptr);
+        editRoot->sendMessage(QZ_GuiKind::kViewControl, QZ_GuiMessage::kBeforeSkinWrite, 0, nullptr);
     QZ_STD::trace("saving to %s", currentScriptPath);
     if (!currentScriptPath[0])
     {
@@ -735,19 +736,19 @@ void QZ_ViewMan::writeSkin()
     if (coloursHead)
     {
         writeBanner(file, kColoursTitle);
-        sendMessage(QZ_GuiKind::kColour, 32, 0, file);
+        sendMessage(QZ_GuiKind::kColour, QZ_GuiMessage::kWriteSkinLines, 0, file);
     }
     if (graphicsHead)
     {
         writeBanner(file, kGraphicsTitle);
-        sendMessage(QZ_GuiKind::kGraphic, 32, 0, file);
+        sendMessage(QZ_GuiKind::kGraphic, QZ_GuiMessage::kWriteSkinLines, 0, file);
     }
     if (auto* top = editRoot ? dynamic_cast<QZ_ViewControl*>(editRoot->getFirstChild()) : nullptr)
     {
         writeBanner(file, kControlsTitle);
         top->writeControls(file);
         writeBanner(file, kPropertiesTitle);
-        editRoot->sendMessage(QZ_GuiKind::kViewControl, 33, 0, file);
+        editRoot->sendMessage(QZ_GuiKind::kViewControl, QZ_GuiMessage::kWriteControlLines, 0, file);
     }
     std::fprintf(file, "\n\nV_PROPERTY name='ObjectInstance' id='0' value='%d'", nextObjectId);
     writer.commit();

@@ -5,6 +5,7 @@
 #include "QZ_Context.h"
 #include "QZ_ControlPort.h"
 #include "QZ_Graphic.h"
+#include "QZ_GuiMessage.h"
 #include "QZ_MenuItem.h"
 #include "QZ_ModuleRecord.h"
 #include "QZ_STD.h"
@@ -24,10 +25,6 @@ constexpr QZ_SlotName kColourSlots[] = {"Background", "Border", "Text", "HiLite"
 constexpr int kBackground = 0;
 constexpr int kBorder = 1;
 constexpr int kText = 2;
-// The message an edited target hears after each change.
-constexpr int kMessageValueEdited = 96;
-constexpr int kMessageTextEntered = 58;
-
 std::int32_t toInt(float v)
 {
     if (!(v == v))
@@ -294,7 +291,7 @@ void QZ_View_EditMenus::applyValue()
         break;
     }
     if (target)
-        target->receiveMessage(this, kMessageValueEdited, 0, nullptr);
+        target->receiveMessage(this, QZ_GuiMessage::kValueEdited, 0, nullptr);
     invalidate();
 }
 
@@ -399,7 +396,7 @@ void QZ_View_EditMenus::mouseDoubleClick(const QZ_Point& /*point*/, int /*modifi
 
 void QZ_View_EditMenus::receiveMessage(QZ_Object* sender, int type, int messageValue, void* data)
 {
-    if (type != kMessageTextEntered)
+    if (type != QZ_GuiMessage::kTextEntered)
     {
         QZ_ViewControl::receiveMessage(sender, type, messageValue, data);
         return;
@@ -480,7 +477,7 @@ void QZ_View_EditMenus::openSlotMenu(const QZ_Point& point)
         viewMan->addSubMenu(0, "standard", 0);
         viewMan->addSubMenu(0, "default", 0);
         std::int32_t request[3] = {0, 44, slot};
-        control->sendMessage(QZ_GuiKind::kColour, 26, 44, request);
+        control->sendMessage(QZ_GuiKind::kColour, QZ_GuiMessage::kEcho, QZ_GuiMessage::kListedObject, request);
         break;
     }
     case kModeGraphic:

@@ -4,6 +4,7 @@
 #include "ModulePresetList.h"
 #include "QZ_AudioMan.h"
 #include "QZ_ControlPort.h"
+#include "QZ_GuiMessage.h"
 #include "QZ_ModuleRecord.h"
 #include "QZ_STD.h"
 #include "QZ_Types.h"
@@ -733,7 +734,7 @@ void QZ_View_Interface::updateModSourceUsage(bool force)
             setModuleActiveL(modSourceNames[name], bit != 0);
             if (viewMan)
                 if (QZ_ViewControl* root = viewMan->getRootControl())
-                    root->sendMessage(QZ_GuiKind::kViewControl, 28, static_cast<int>(bit), modSourceNames[name]);
+                    root->sendMessage(QZ_GuiKind::kViewControl, QZ_GuiMessage::kModuleSwitched, static_cast<int>(bit), modSourceNames[name]);
         }
     lastModSourceMask[0] = masks[0];
     lastModSourceMask[1] = masks[1];

@@ -3,6 +3,7 @@
 // view manager, to a broadcast of its addressee groups, or to the controls it names.
 #include "QZ_View_Interface.h"
 
+#include "QZ_GuiMessage.h"
 #include "QZ_InterCom.h"
 #include "QZ_InterComGroups.h"
 #include "QZ_InterComObject.h"
@@ -133,7 +134,7 @@ void QZ_View_Interface::processInterComMessages()
             if (toViewMan)
                 viewMan->receiveCom(subject, body);
             else
-                viewMan->sendMessage(kindMask, 3, 0, nullptr);
+                viewMan->sendMessage(kindMask, QZ_GuiMessage::kInterComText, 0, nullptr);
         }
         QZ_ViewControl* root = viewMan ? viewMan->getRootControl() : nullptr;
         for (int a = 0; a < count && root; ++a)

@@ -3,6 +3,7 @@
 // lock stay the interface's own members.
 #include "QZ_View_Interface.h"
 
+#include "QZ_GuiMessage.h"
 #include "QZ_ProcessDescription.h"
 #include "QZ_STD.h"
 #include "QZ_STD_text.h"
@@ -14,7 +15,6 @@
 
 namespace
 {
-constexpr int kJunkQuery = 98;
 
 // The host-side view manager asks the user with a dialog; a view manager that cannot ask
 // answers cancel, so nothing is written over.
@@ -68,7 +68,7 @@ public:
     {
         unsigned char shown = 0;
         if (QZ_ViewMan* viewMan = owner.getViewMan())
-            viewMan->sendMessage(0, kJunkQuery, 0, &shown);
+            viewMan->sendMessage(0, QZ_GuiMessage::kJunkQuery, 0, &shown);
         return shown != 0;
     }
     void addPresetUndo() override

@@ -6,7 +6,9 @@
 #include "QZ_Context.h"
 #include "QZ_ControlPort.h"
 #include "QZ_Graphic.h"
+#include "QZ_GuiMessage.h"
 #include "QZ_MenuItem.h"
+#include "QZ_PlatformUiTypes.h"
 #include "QZ_PreferenceItemTables.h"
 #include "QZ_Preferences.h"
 #include "QZ_PropertyDescriptor.h"
@@ -164,17 +166,17 @@ void QZ_View_LayerSelector::receiveMessage(QZ_Object* sender, int type, int valu
 {
     switch (type)
     {
-    case 31:
+    case QZ_GuiMessage::kControlDeleted:
         // A disposed pane is going away: it is no client any more.
         for (QZ_ViewControl*& entry : clientPanes)
             if (entry && entry == sender)
                 entry = nullptr;
         break;
-    case 38:
+    case QZ_GuiMessage::kPaneLayerSwitched:
         if (sender && sender == referencePane())
             invalidate();
         break;
-    case 63:
+    case QZ_GuiMessage::kViewInitialized:
         if (!data && referencePane())
             if (const char* text = storedDefault())
                 selectLayerByName(text);
@@ -261,7 +263,7 @@ bool QZ_View_LayerSelector::mouseDown(const QZ_Point& point, int modifiers)
         return false;
     if (QZ_ViewControl* reference = referencePane())
     {
-        if (modifiers & 0x2)
+        if (modifiers & QZ_Platform::kModifierContext)
         {
             if (!viewMan)
                 return false;
@@ -296,7 +298,7 @@ int QZ_View_LayerSelector::buildEditMenu(const QZ_Point& point, bool standalone)
     beginEditMenu(point, standalone);
     v->addMenuItem(0, 0, "-", 0, QZ_MenuFlags::kSeparator, nullptr);
     const int attach = v->addSubMenu(0, "Attach Pane", 0);
-    sendMessage(QZ_GuiKind::kViewControl, 40, attach, clientPanes);
+    sendMessage(QZ_GuiKind::kViewControl, QZ_GuiMessage::kListLayeredControls, attach, clientPanes);
     v->addMenuItem(0, 0, "-", 0, QZ_MenuFlags::kSeparator, nullptr);
     v->addMenuItem(0, (2 << 16) | kOwnCommand, "vertical", 0, checked(vertical), nullptr);
     v->addMenuItem(0, (1 << 16) | kOwnCommand, "skip selected", 0, checked(skipSelected), nullptr);

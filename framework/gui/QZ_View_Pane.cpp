@@ -8,6 +8,7 @@
 #include "QZ_Context.h"
 #include "QZ_ControlPort.h"
 #include "QZ_Graphic.h"
+#include "QZ_GuiMessage.h"
 #include "QZ_LayeredViews.h"
 #include "QZ_PropertyDescriptor.h"
 #include "QZ_RectShapes.h"
@@ -152,7 +153,7 @@ void QZ_View_Pane::setParameterValue(int port, float* value)
     currentLayer = static_cast<std::uint8_t>(newLayer);
     if (first)
         first->setVisible(visible, layerBit(newLayer), true);
-    sendMessage(QZ_GuiKind::kViewControl, 38, newLayer, nullptr);
+    sendMessage(QZ_GuiKind::kViewControl, QZ_GuiMessage::kPaneLayerSwitched, newLayer, nullptr);
     invalidate();
 }
 
@@ -269,18 +270,18 @@ void QZ_View_Pane::receiveMessage(QZ_Object* sender, int type, int value, void* 
 {
     switch (type)
     {
-    case 52:
+    case QZ_GuiMessage::kPaneEmbedToLayerReply:
         QZ_LayeredViews::embed(*this, sender, static_cast<std::uint32_t>(value), "");
         break;
-    case 58:
+    case QZ_GuiMessage::kTextEntered:
         if (data && data == layerNames[currentLayer])
             invalidate();
         break;
-    case 63:
+    case QZ_GuiMessage::kViewInitialized:
         if (hideOnInit)
             setVisible(false, kAllLayers, false);
         break;
-    case 66:
+    case QZ_GuiMessage::kHighlightName:
     {
         const char* text = static_cast<const char*>(data);
         bool matched = false;
@@ -317,10 +318,10 @@ void QZ_View_Pane::receiveMessage(QZ_Object* sender, int type, int value, void* 
         }
         if (!visible && matched)
             if (QZ_ViewControl* parent = parentControl())
-                parent->receiveMessage(this, 87, 0, nullptr);
+                parent->receiveMessage(this, QZ_GuiMessage::kRevealChild, 0, nullptr);
         break;
     }
-    case 87:
+    case QZ_GuiMessage::kRevealChild:
     {
         auto* child = dynamic_cast<QZ_ViewControl*>(sender);
         if (!child)

@@ -3,6 +3,7 @@
 // and clicks that pass through the pane's own area.
 #include "QZ_View_Pane.h"
 
+#include "QZ_PlatformUiTypes.h"
 #include "QZ_STD.h"
 #include "QZ_ViewMan.h"
 #include "QZ_View_Interface.h"
@@ -33,7 +34,7 @@ void QZ_View_Pane::mouseDoubleClick(const QZ_Point& /*point*/, int /*modifiers*/
 
 bool QZ_View_Pane::mouseDown(const QZ_Point& point, int modifiers)
 {
-    if (modifiers & 0x2)
+    if (modifiers & QZ_Platform::kModifierContext)
     {
         if (disableStandardMenu)
             return false;

@@ -5,6 +5,7 @@
 
 #include "QZ_BlendModeNames.h"
 #include "QZ_ControlPort.h"
+#include "QZ_GuiMessage.h"
 #include "QZ_MenuItem.h"
 #include "QZ_ModuleRecord.h"
 #include "QZ_STD.h"
@@ -147,7 +148,7 @@ bool QZ_View_Pane::handleMenuCommand(QZ_Point* point, int menuValue, int index, 
         case 1: movable = !movable; break;
         case 2:
             if (QZ_ViewControl* first = v->getFirstSelected())
-                first->sendMessageTo(this, 52, static_cast<int>(layerBit(currentLayer)), nullptr);
+                first->sendMessageTo(this, QZ_GuiMessage::kPaneEmbedToLayerReply, static_cast<int>(layerBit(currentLayer)), nullptr);
             break;
         case 3: hideOnInit = !hideOnInit; break;
         case 4:
@@ -193,7 +194,7 @@ bool QZ_View_Pane::handleMenuCommand(QZ_Point* point, int menuValue, int index, 
             setLayerName(0, moduleName);
             QZ_STD::trace("asking parent to set us straight from %X", layerMask);
             if (QZ_ViewControl* parent = parentControl())
-                parent->receiveMessage(this, 86, 0, moduleName);
+                parent->receiveMessage(this, QZ_GuiMessage::kLayerChangeRequest, 0, moduleName);
             QZ_STD::trace("to %X", layerMask);
         }
     }

@@ -6,6 +6,7 @@
 #include "PresetListItem.h"
 #include "QZ_Directory.h"
 #include "QZ_Folders.h"
+#include "QZ_GuiMessage.h"
 #include "QZ_ModuleRecord.h"
 #include "QZ_PlatformShell.h"
 #include "QZ_PresetName.h"
@@ -181,7 +182,7 @@ void QZ_View_PresetLists::setCurrentPresetFolder(PresetFolder* folder, const cha
         return;
     list->setCurrentFolder(folder ? folder : list->getPresetFolders());
     readPresetFolder(module);
-    host.sendRootMessage(kMessagePresetListChanged, module);
+    host.sendRootMessage(QZ_GuiMessage::kPresetListChanged, module);
 }
 
 void QZ_View_PresetLists::refreshCurrentPresetFolder(const char* module)
@@ -265,7 +266,7 @@ void QZ_View_PresetLists::scanPresetFolders(const char* module)
 
     auto* directory = new QZ_Directory();
     bool readOnly = false;
-    if (const int error = getFolder(*directory, kind, 2, description.vendor, product.c_str()); error != 0)
+    if (const int error = getFolder(*directory, kind, kFolderOptionShared, description.vendor, product.c_str()); error != 0)
     {
         QZ_STD::trace("QZ_FileErr %d QZ_View_Interface::scanPresetFolders local", kind);
         // A read-only or full disk still shows what the bundle ships.
@@ -315,7 +316,7 @@ void QZ_View_PresetLists::allowOwnFolders()
     for (const QZ_FolderKind kind : {kFolderData, kFolderSupport})
     {
         QZ_Directory folder;
-        if (getFolder(folder, kind, 2, description.vendor, description.productName) == 0)
+        if (getFolder(folder, kind, kFolderOptionShared, description.vendor, description.productName) == 0)
             add(folder);
     }
     for (ModulePresetList* list = *head; list; list = list->getNext())

@@ -71,8 +71,6 @@ protected:
 class QZ_View_PresetLists
 {
 public:
-    static constexpr int kMessagePresetChanged = 61;
-    static constexpr int kMessagePresetListChanged = 62;
     // Preset files larger than this are refused when loading.
     static constexpr std::int64_t kMaxPresetFileSize = 64 * 1024 * 1024;
     static constexpr int kModulePathSize = 256;

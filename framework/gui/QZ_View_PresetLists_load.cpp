@@ -7,6 +7,7 @@
 #include "PresetListItem.h"
 #include "QZ_Exception.h"
 #include "QZ_File.h"
+#include "QZ_GuiMessage.h"
 #include "QZ_ModuleRecord.h"
 #include "QZ_NksState.h"
 #include "QZ_PlatformNotices.h"
@@ -228,10 +229,10 @@ void QZ_View_PresetLists::loadPreset(PresetListItem* item, const char* module, b
         if (!quiet)
         {
             host.nativePresetChanged(announced);
-            host.sendRootMessage(kMessagePresetChanged, module);
+            host.sendRootMessage(QZ_GuiMessage::kPresetChanged, module);
         }
     }
     else if (!quiet)
-        host.sendRootMessage(kMessagePresetChanged, module);
+        host.sendRootMessage(QZ_GuiMessage::kPresetChanged, module);
     QZ_FREE(text);
 }

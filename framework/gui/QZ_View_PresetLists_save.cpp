@@ -10,6 +10,7 @@
 #include "QZ_Directory.h"
 #include "QZ_FileSaver.h"
 #include "QZ_Folders.h"
+#include "QZ_GuiMessage.h"
 #include "QZ_PlatformFiles.h"
 #include "QZ_PresetName.h"
 #include "QZ_ProcessDescription.h"
@@ -93,7 +94,7 @@ public:
     std::string getNksPresetFolder() override
     {
         QZ_Directory folder;
-        if (getFolder(folder, kFolderNKSPresets, 2, description.vendor, description.componentName) != 0)
+        if (getFolder(folder, kFolderNKSPresets, kFolderOptionShared, description.vendor, description.componentName) != 0)
         {
             QZ_STD::trace("Eeek, QZ_FileErr occurred while trying to get the NKS preset folder\n");
             folderFailed = true;
@@ -262,8 +263,8 @@ bool QZ_View_PresetLists::savePreset(char* name, const char* module, bool noQues
     if (takeName && !noRefresh)
     {
         readPresetFolder(module);
-        host.sendRootMessage(kMessagePresetListChanged, module);
-        host.sendRootMessage(kMessagePresetChanged, module);
+        host.sendRootMessage(QZ_GuiMessage::kPresetListChanged, module);
+        host.sendRootMessage(QZ_GuiMessage::kPresetChanged, module);
     }
     setPCoreValue("0Instnc", 0.0f);
     return saved;

@@ -5,6 +5,7 @@
 #include "QZ_Colour.h"
 #include "QZ_Context.h"
 #include "QZ_Graphic.h"
+#include "QZ_GuiMessage.h"
 #include "QZ_LayeredViews.h"
 #include "QZ_STD.h"
 #include "QZ_STD_text.h"
@@ -67,7 +68,7 @@ void QZ_View_Rack::setLayer(int i)
     if (i < 0 || i >= kMaxUnits)
         return;
     currentLayer = static_cast<std::uint8_t>(i);
-    sendMessage(QZ_GuiKind::kViewControl, 38, i, nullptr);
+    sendMessage(QZ_GuiKind::kViewControl, QZ_GuiMessage::kPaneLayerSwitched, i, nullptr);
     invalidate();
 }
 
@@ -147,9 +148,9 @@ void QZ_View_Rack::setUnitState(const char* unitName, int mode)
         if (!sameName(unitNames[i], selectedUnitName))
         {
             if (selectedUnitName[0])
-                sendMessage(QZ_GuiKind::kViewControl, 66, 0, selectedUnitName);
+                sendMessage(QZ_GuiKind::kViewControl, QZ_GuiMessage::kHighlightName, 0, selectedUnitName);
             QZ_STD::Strncpy(selectedUnitName, unitNames[i], sizeof selectedUnitName);
-            sendMessage(QZ_GuiKind::kViewControl, 66, 1, selectedUnitName);
+            sendMessage(QZ_GuiKind::kViewControl, QZ_GuiMessage::kHighlightName, 1, selectedUnitName);
         }
         bringUnitIntoView(i);
         break;
@@ -280,19 +281,19 @@ void QZ_View_Rack::receiveMessage(QZ_Object* sender, int type, int value, void* 
 {
     switch (type)
     {
-    case 28:
+    case QZ_GuiMessage::kModuleSwitched:
         if (data && findUnit(static_cast<const char*>(data)) >= 0)
             setUnitState(static_cast<const char*>(data), value);
         break;
-    case 52:
+    case QZ_GuiMessage::kPaneEmbedToLayerReply:
         QZ_LayeredViews::embed(*this, sender, static_cast<std::uint32_t>(value), "QZ_Message_PaneEmbedToLayerReply ");
         break;
-    case 58: invalidate(); break;
-    case 63:
+    case QZ_GuiMessage::kTextEntered: invalidate(); break;
+    case QZ_GuiMessage::kViewInitialized:
         if (hideOnInit)
             setVisible(false, kAllLayers, false);
         break;
-    case 66:
+    case QZ_GuiMessage::kHighlightName:
         // The rack's own selection brings its unit into view itself, once.
         if (sender != this && value >= 1 && scrollMode >= kScrollAuto)
         {
@@ -301,7 +302,7 @@ void QZ_View_Rack::receiveMessage(QZ_Object* sender, int type, int value, void* 
                 bringUnitIntoView(i);
         }
         break;
-    case 86:
+    case QZ_GuiMessage::kLayerChangeRequest:
     {
         const int i = findUnit(static_cast<const char*>(data));
         if (i >= 0)

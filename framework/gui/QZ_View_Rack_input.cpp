@@ -2,7 +2,9 @@
 // context menu and the rack's edit-menu commands.
 #include "QZ_View_Rack.h"
 
+#include "QZ_GuiMessage.h"
 #include "QZ_MenuItem.h"
+#include "QZ_PlatformUiTypes.h"
 #include "QZ_STD.h"
 #include "QZ_ViewMan.h"
 
@@ -21,7 +23,7 @@ std::uint32_t checked(bool on)
 
 bool QZ_View_Rack::mouseDown(const QZ_Point& point, int modifiers)
 {
-    if (modifiers & 0x2)
+    if (modifiers & QZ_Platform::kModifierContext)
     {
         if (!viewMan)
             return false;
@@ -112,7 +114,7 @@ bool QZ_View_Rack::handleMenuCommand(QZ_Point* point, int menuValue, int index, 
         case 1: movable = !movable; break;
         case 2:
             if (QZ_ViewControl* first = viewMan->getFirstSelected())
-                first->sendMessageTo(this, 52, static_cast<int>(unitBit(currentLayer)), nullptr);
+                first->sendMessageTo(this, QZ_GuiMessage::kPaneEmbedToLayerReply, static_cast<int>(unitBit(currentLayer)), nullptr);
             break;
         case 3: hideOnInit = !hideOnInit; break;
         case 4:

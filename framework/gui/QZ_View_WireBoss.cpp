@@ -5,6 +5,7 @@
 #include "QZ_View_Wires.h"
 
 #include "QZ_ControlPort.h"
+#include "QZ_GuiMessage.h"
 #include "QZ_ModuleRecord.h"
 #include "QZ_STD.h"
 #include "QZ_STD_text.h"
@@ -218,7 +219,7 @@ void QZ_View_WireIn::notifyBossAboutWireChange(QZ_View_WireIn* input)
     {
         QZ_View_WireIn* p = wireTable[i].input;
         if (p && p != input && p->proxy == input)
-            p->receiveMessage(input, 83, 0, input);
+            p->receiveMessage(input, QZ_GuiMessage::kWireUnplugged, 0, input);
     }
     if (!wireTable || wireCount == 0 || sequenceText.empty())
         return;
@@ -308,7 +309,7 @@ void QZ_View_WireIn::removeOrphanWires()
 void QZ_View_WireIn::searchBoss()
 {
     QZ_STD::trace("no wire boss found!!!");
-    sendMessage(0, 80, 0, &boss);
+    sendMessage(0, QZ_GuiMessage::kFindWireBoss, 0, &boss);
     if (boss)
     {
         QZ_STD::trace("ALERT! Wireboss was not propagated!");
@@ -335,8 +336,8 @@ void QZ_View_WireIn::searchBoss()
     }
     connectParameterPort(1, sequenceParameter);
     connectParameterPort(2, colourParameter);
-    receiveMessage(this, 63, 0, nullptr);
-    sendMessage(0, 80, 0, &boss);
+    receiveMessage(this, QZ_GuiMessage::kViewInitialized, 0, nullptr);
+    sendMessage(0, QZ_GuiMessage::kFindWireBoss, 0, &boss);
     if (boss)
         QZ_STD::trace("You, %s Wireboss is %s", name, boss->getName());
     else

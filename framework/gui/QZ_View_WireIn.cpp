@@ -5,7 +5,9 @@
 
 #include "QZ_Colour.h"
 #include "QZ_ControlPort.h"
+#include "QZ_GuiMessage.h"
 #include "QZ_MenuItem.h"
+#include "QZ_PlatformUiTypes.h"
 #include "QZ_PreferenceItem.h"
 #include "QZ_PreferenceItemTables.h"
 #include "QZ_PropertyDescriptor.h"
@@ -40,8 +42,6 @@ const QZ_PortDefinition kInputPorts[] = {
 constexpr char kInputColours[][32] = {"Ring", "Inner", "Outer", "Wire"};
 constexpr char kInputGraphics[][32] = {"WirePlug"};
 constexpr int kWireSlot = 3;
-constexpr int kShift = 1;
-constexpr int kCtrl = 2;
 constexpr int kMaxScratch = 128;
 // Selector ranges beyond this are not parameters anyone could choose from.
 constexpr int kMaxSourceNames = 65536;
@@ -505,7 +505,7 @@ bool QZ_View_WireIn::mouseDown(const QZ_Point& point, int modifiers)
     const QZ_ParameterInfo* p = getPort(0)->ParamInfo;
     if (!p || p->type != k_integer)
         return false;
-    if (modifiers & kCtrl)
+    if (modifiers & QZ_Platform::kModifierContext)
     {
         std::vector<MenuEntry> entries;
         buildContextMenuEntries(&entries);
@@ -516,7 +516,7 @@ bool QZ_View_WireIn::mouseDown(const QZ_Point& point, int modifiers)
     cloneDrag = false;
     if (source)
     {
-        if (modifiers & kShift)
+        if (modifiers & QZ_Platform::kModifierShift)
         {
             QZ_STD::trace("cloning Wire form source");
             cloneDrag = true;
@@ -606,13 +606,13 @@ void QZ_View_WireIn::mouseUp(const QZ_Point& point)
         if (isInput(target))
         {
             auto* input = static_cast<QZ_View_WireIn*>(target);
-            sendMessage(0, 83, 0, input);
+            sendMessage(0, QZ_GuiMessage::kWireUnplugged, 0, input);
             char index[16];
             QZ_STD::snprintf(index, sizeof index, "%d", colourIndex);
             input->setProperty("WireColor", 0, index);
         }
         else
-            sendMessage(0, 83, 0, nullptr);
+            sendMessage(0, QZ_GuiMessage::kWireUnplugged, 0, nullptr);
         source = nullptr;
         proxy = nullptr;
         setPortValue(0, 0.0f);
@@ -782,17 +782,17 @@ void QZ_View_WireIn::receiveMessage(QZ_Object* sender, int type, int value, void
     QZ_ViewControl::receiveMessage(sender, type, value, data);
     switch (type)
     {
-    case 63:
+    case QZ_GuiMessage::kViewInitialized:
         if (getPort(1)->ParamInfo)
         {
             delete[] wireTable;
             wireTable = nullptr;
             wireCount = 1;
-            sendMessage(0, 79, 99, &wireCount);
+            sendMessage(0, QZ_GuiMessage::kWireCount, 99, &wireCount);
             wireTable = new QZ_WireTableEntry[std::size_t(wireCount)]();
             const int count = wireCount;
-            receiveMessage(this, 81, count, wireTable);
-            sendMessage(0, 81, count, wireTable);
+            receiveMessage(this, QZ_GuiMessage::kWireTable, count, wireTable);
+            sendMessage(0, QZ_GuiMessage::kWireTable, count, wireTable);
         }
         if (colourMap && wireId[0] && colourMap->hasKey(wireId))
             setProperty("WireColor", 0, colourMap->get(wireId).c_str());
@@ -805,11 +805,11 @@ void QZ_View_WireIn::receiveMessage(QZ_Object* sender, int type, int value, void
         lookUpPendingSource();
         reSequenceWires();
         break;
-    case 79:
+    case QZ_GuiMessage::kWireCount:
         if (data && (value == 99 || (sender && sender == source)))
             ++*static_cast<std::int32_t*>(data);
         break;
-    case 80:
+    case QZ_GuiMessage::kFindWireBoss:
         if (data && (getPort(1)->ParamInfo || getPort(2)->ParamInfo))
         {
             auto** slot = static_cast<QZ_View_WireIn**>(data);
@@ -819,10 +819,10 @@ void QZ_View_WireIn::receiveMessage(QZ_Object* sender, int type, int value, void
                 QZ_STD::trace("ALERT: Multiple Wirebosses!");
         }
         break;
-    case 81:
+    case QZ_GuiMessage::kWireTable:
         registerWithBoss(dynamic_cast<QZ_View_WireIn*>(sender), static_cast<QZ_WireTableEntry*>(data), value);
         break;
-    case 82:
+    case QZ_GuiMessage::kWireTarget:
         if (sender && sender == source)
         {
             if (!data)
@@ -837,10 +837,10 @@ void QZ_View_WireIn::receiveMessage(QZ_Object* sender, int type, int value, void
             }
         }
         break;
-    case 83:
+    case QZ_GuiMessage::kWireUnplugged:
         handleUnplugMessage(dynamic_cast<QZ_View_WireIn*>(sender), static_cast<QZ_View_WireIn*>(data));
         break;
-    case 88:
+    case QZ_GuiMessage::kWireLookChanged:
         readPreferences();
         break;
     default: break;
@@ -1094,7 +1094,7 @@ bool QZ_View_WireIn::handleContextCommand(int itemId)
         if (viewMan)
             viewMan->setPreference(kSection, "WireWeight", kWeightNames[wireWeight], 0,
                                    QZ_PreferenceItems::kViewPreference, true);
-        sendMessage(0, 88, k, nullptr);
+        sendMessage(0, QZ_GuiMessage::kWireLookChanged, k, nullptr);
         invalidateCable();
         return true;
     }
@@ -1104,7 +1104,7 @@ bool QZ_View_WireIn::handleContextCommand(int itemId)
         if (viewMan)
             viewMan->setPreference(kSection, "WireTransparency", kTransparencyNames[wireTransparency], 0,
                                    QZ_PreferenceItems::kViewPreference, true);
-        sendMessage(0, 88, k, nullptr);
+        sendMessage(0, QZ_GuiMessage::kWireLookChanged, k, nullptr);
         if (wireWeight == kNaturalWeight && sequenced)
             startWireCacheUpdater();
         invalidateCable();

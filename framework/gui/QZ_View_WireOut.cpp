@@ -6,7 +6,9 @@
 #include "QZ_ControlPort.h"
 #include "QZ_Context.h"
 #include "QZ_Graphic.h"
+#include "QZ_GuiMessage.h"
 #include "QZ_MenuItem.h"
+#include "QZ_PlatformUiTypes.h"
 #include "QZ_STD.h"
 #include "QZ_STD_text.h"
 #include "QZ_View_ControlsRegistrar.h"
@@ -21,7 +23,6 @@ namespace
 constexpr char kSocketColours[][32] = {"Ring", "Inner", "Wire"};
 constexpr char kSocketGraphics[][32] = {"WirePlug"};
 constexpr int kWireSlot = 2;
-constexpr int kCtrl = 2;
 
 QZ_Rect grownSegmentBounds(const QZ_Point& a, const QZ_Point& b)
 {
@@ -97,10 +98,10 @@ bool QZ_View_WireOut::mouseDown(const QZ_Point& point, int modifiers)
     QZ_View_WireIn::wireDragActive = true;
     dragStart = QZ_Point{bounds.x + bounds.w * 0.5f, bounds.y + bounds.h * 0.5f};
     dragEnd = point;
-    if (modifiers & kCtrl)
+    if (modifiers & QZ_Platform::kModifierContext)
     {
         std::int32_t counter = 0;
-        sendMessage(0, 79, 0, &counter);
+        sendMessage(0, QZ_GuiMessage::kWireCount, 0, &counter);
         QZ_STD::trace("numWires: %d", counter);
         straightDrag = true;
     }
@@ -146,7 +147,7 @@ void QZ_View_WireOut::mouseUp(const QZ_Point& point)
         char targetName[QZ_GuiObject::kNameSize] = {};
         if (toSocket)
             QZ_STD::Strncpy(targetName, target->getName(), sizeof targetName);
-        sendMessage(0, 82, 0, toSocket ? targetName : nullptr);
+        sendMessage(0, QZ_GuiMessage::kWireTarget, 0, toSocket ? targetName : nullptr);
     }
     else
     {

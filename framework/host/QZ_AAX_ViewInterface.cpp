@@ -7,6 +7,7 @@
 #include "QZ_AAX_Parameters.h"
 #include "QZ_Guarded.h"
 #include "QZ_ModuleRecord.h"
+#include "QZ_PlatformUiTypes.h"
 #include "QZ_ProcessDescription.h"
 #include "QZ_STD.h"
 #include "QZ_Types.h"
@@ -21,7 +22,7 @@ namespace CD = QZ_AAX_CustomData;
 namespace
 {
 constexpr std::int32_t kNoRefreshFlags = 0x10000400;
-constexpr int kHostMenuModifiers = 14;
+constexpr int kHostMenuModifiers = QZ_Platform::kModifierContext | QZ_Platform::kModifierControl | QZ_Platform::kModifierAlt;
 } // namespace
 
 QZ_AAX_ViewInterface::QZ_AAX_ViewInterface(AAX_IEffectParameters* effect, QZ_AAX_EffectGUI_Win* editor, void* window)

@@ -3,6 +3,7 @@
 
 #include "QZ_AGG_Context.h"
 #include "QZ_AGG_Graphic.h"
+#include "QZ_GuiMessage.h"
 #include "QZ_ImageFolderScan.h"
 #include "QZ_MenuItem.h"
 #include "QZ_Platform.h"
@@ -233,7 +234,7 @@ void QZ_AGG_ViewMan::presetNameChanged()
     if (!listener || !viewInterface)
         return;
     const char* name = viewInterface->getCurrentPresetName(nullptr);
-    listener->receiveMessage(this, 54, 0, const_cast<char*>(name ? name : ""));
+    listener->receiveMessage(this, QZ_GuiMessage::kPresetNameChanged, 0, const_cast<char*>(name ? name : ""));
 }
 
 void QZ_AGG_ViewMan::forgetControl(QZ_ViewControl* control)

@@ -33,7 +33,7 @@ void openView(ViewManager& viewMan, const QZ_ProcessDescription& description, fl
     // The skin's folders under the product's data folder.
     QZ_Directory data;
     char folder[256] = {};
-    if (getFolder(data, kFolderData, 2, "zavo", description.productName) == 0)
+    if (getFolder(data, kFolderData, kFolderOptionShared, "zavo", description.productName) == 0)
     {
         QZ_String path;
         data.getPath(path);

@@ -14,6 +14,10 @@
 
 #include <new>
 
+static_assert(QZ_VST_ViewManSeam::kPathScripts == QZ_ViewMan::kPathScripts &&
+              QZ_VST_ViewManSeam::kPathImages == QZ_ViewMan::kPathImages &&
+              QZ_VST_ViewManSeam::kPathFonts == QZ_ViewMan::kPathFonts);
+
 QZ_VST_AGG_ViewMan::QZ_VST_AGG_ViewMan(std::unique_ptr<QZ_AGG_ViewMan> newViewMan, QZ_VST_Editor* owner)
     : viewMan(std::move(newViewMan)), editor(owner)
 {

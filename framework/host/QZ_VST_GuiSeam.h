@@ -27,7 +27,11 @@ class QZ_VST_ViewManSeam
 {
 public:
     virtual ~QZ_VST_ViewManSeam() = default;
-    // kind 3 scripts, 4 images, 5 fonts; the folder ends with a separator.
+    // The path kinds the editor sets: QZ_ViewMan's numbers (QZ_VST_AGG_Gui.cpp checks them).
+    static constexpr int kPathScripts = 3;
+    static constexpr int kPathImages = 4;
+    static constexpr int kPathFonts = 5;
+    // kind: one of the above; the folder ends with a separator.
     virtual void setPath(int kind, const char* folder) = 0;
     virtual void setProcessDescription(const QZ_ProcessDescription& description) = 0;
     // Loads the skin; width and height come back as the skin's size.

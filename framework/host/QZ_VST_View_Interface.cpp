@@ -2,6 +2,7 @@
 #include "QZ_VST_View_Interface.h"
 
 #include "QZ_AudioMan.h"
+#include "QZ_GuiMessage.h"
 #include "QZ_STD.h"
 #include "QZ_Types.h"
 #include "QZ_VST_Editor.h"
@@ -13,7 +14,6 @@
 
 namespace
 {
-constexpr int kMessagePresetChanged = 61;
 } // namespace
 
 QZ_VST_View_Interface::QZ_VST_View_Interface(QZ_VST_Editor& owner) : editor(owner) {}
@@ -118,7 +118,7 @@ void QZ_VST_View_Interface::presentPresetChanged()
     viewMan->requestFullRedraw();
     viewMan->presetNameChanged();
     if (QZ_ViewControl* root = viewMan->getRootControl())
-        root->receiveMessage(nullptr, kMessagePresetChanged, 0, nullptr);
+        root->receiveMessage(nullptr, QZ_GuiMessage::kPresetChanged, 0, nullptr);
 }
 
 void QZ_VST_View_Interface::setStateInfo(const void* data, int size, const char* module, PresetListItem* /*item*/)

@@ -3,6 +3,7 @@
 #include "QZ_VST_base.h"
 
 #include "QZ_AudioMan.h"
+#include "QZ_EngineMessage.h"
 #include "QZ_PresetName.h"
 #include "QZ_ProcessDescription.h"
 #include "QZ_STD.h"
@@ -109,6 +110,6 @@ std::int32_t QZ_VST_base::setChunk(void* data, std::int32_t byteSize, bool)
         else
             guiChanges.markPresetName();
     }
-    audioMan->sendMessage(0, 67, static_cast<int>(seconds), nullptr);
+    audioMan->sendMessage(0, QZ_EngineMessage::kChunkImported, static_cast<int>(seconds), nullptr);
     return 1;
 }

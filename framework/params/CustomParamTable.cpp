@@ -61,7 +61,7 @@ void CustomParamTable::load(QZ_AudioMan* manager)
     QZ_Directory folder;
     QZ_File file;
     char* content = nullptr;
-    if (getFolder(folder, kFolderSupport, 0, description.vendor, description.componentName) == 0 &&
+    if (getFolder(folder, kFolderSupport, kFolderOptionNone, description.vendor, description.componentName) == 0 &&
         folder.exists(QZ_String(fileName), nullptr))
     {
         if (const int e = folder.getFile(QZ_String(fileName), file, false); e != 0)

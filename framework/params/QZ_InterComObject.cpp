@@ -3,6 +3,7 @@
 
 #include "QZ_AudioMan.h"
 #include "QZ_Assert.h"
+#include "QZ_EngineMessage.h"
 #include "QZ_InstanceRecs.h"
 #include "QZ_InterComGroups.h"
 #include "QZ_PreferencesAudio.h"
@@ -182,7 +183,7 @@ void QZ_InterComObject::dispatch(const char* text, int length)
                 break;
             }
     if (mask != 0)
-        sendMessage(mask, 3, 0, nullptr);
+        sendMessage(mask, QZ_EngineMessage::kInterComText, 0, nullptr);
 
     for (int a = 0; a < count; ++a)
     {

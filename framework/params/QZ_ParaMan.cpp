@@ -5,6 +5,7 @@
 #include "QZ_Assert.h"
 #include "QZ_AudioMan.h"
 #include "QZ_CircuitObject.h"
+#include "QZ_EngineMessage.h"
 #include "QZ_MidiAssignNames.h"
 #include "QZ_ModuleRecord.h"
 #include "QZ_ParaMan_records.h"
@@ -232,7 +233,7 @@ void QZ_ParaMan::collectModSources()
     modSources = static_cast<QZ_ModSourceInfo*>(QZ_ALLOC(sizeof(QZ_ModSourceInfo) * static_cast<std::size_t>(std::max(d, 1))));
     std::memset(static_cast<void*>(modSources), 0, sizeof(QZ_ModSourceInfo) * static_cast<std::size_t>(std::max(d, 1)));
     QZ_STD::snprintf(modSources[0].name, sizeof modSources[0].name, "%s", "none");
-    sendMessage(0, 8, 1, modSources);
+    sendMessage(0, QZ_EngineMessage::kFillModSources, 1, modSources);
 }
 
 // 3. Source arrays, masks, group and default sources, the second list.

@@ -6,6 +6,7 @@
 #include "QZ_ParaMan.h"
 
 #include "QZ_AudioMan.h"
+#include "QZ_EngineMessage.h"
 #include "QZ_ParaMan_records.h"
 #include "QZ_STD.h"
 #include "QZ_ThreadCheck.h"
@@ -21,7 +22,7 @@ constexpr std::uint16_t kFirstReserved = 0xFFF1;
 constexpr std::uint16_t kLastReserved = 0xFFFE;
 constexpr std::uint32_t kNotInChunk = kPF_hidden | kPF_notSaved | 0x8000u; // 0x8000: instance setting
 constexpr int kEndRecordBytes = 4;
-constexpr int kChunkMessage = 77;
+constexpr int kChunkMessage = QZ_EngineMessage::kStateLoad;
 
 int padded(int length)
 {

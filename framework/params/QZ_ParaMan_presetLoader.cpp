@@ -9,6 +9,7 @@
 #include "ParamKeyWords.h"
 #include "QZ_AudioMan.h"
 #include "QZ_BinaryText.h"
+#include "QZ_EngineMessage.h"
 #include "QZ_HostNotice.h"
 #include "QZ_InstanceRecs.h"
 #include "QZ_ModuleRecord.h"
@@ -30,7 +31,7 @@ namespace
 {
 constexpr std::uint32_t kInstanceSetting = 0x8000;
 constexpr std::uint32_t kByteData = 0x8000000;
-constexpr int kStateLoadMessage = 77;
+constexpr int kStateLoadMessage = QZ_EngineMessage::kStateLoad;
 constexpr int kMaxLevel = 7;
 constexpr int kLineBuffer = 256;
 constexpr int kLineLimit = 251;

@@ -5,6 +5,7 @@
 #include "QZ_ParaMan.h"
 
 #include "QZ_AudioMan.h"
+#include "QZ_EngineMessage.h"
 #include "QZ_HostNotice.h"
 #include "QZ_ModuleRecord.h"
 #include "QZ_ParaMan_records.h"
@@ -241,7 +242,7 @@ void QZ_ParaMan::applyChange(int i, float v, float rate, bool immediate)
             value = v;
     }
     if (info.hasFlag(kPF_notifyCircuit) && module)
-        sendMessage(0, 11, module->getModuleIndex(), module->getGlobalData());
+        sendMessage(0, QZ_EngineMessage::kGlobalDataChanged, module->getModuleIndex(), module->getGlobalData());
 }
 
 // --- hand-over from other threads ---------------------------------------------------------

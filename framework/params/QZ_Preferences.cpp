@@ -24,7 +24,7 @@
 namespace
 {
 constexpr const char* kMaker = "zavo";
-constexpr int kSupportFolderOption = 2;
+constexpr int kSupportFolderOption = kFolderOptionShared;
 // The reader keeps at most this many characters of a line.
 constexpr int kMaxLineLength = QZ_Preferences::kLineCapacity - 1;
 

@@ -2,6 +2,7 @@
 #include "QZ_PreferencesAudio.h"
 
 #include "MidiAssignMap.h"
+#include "QZ_EngineMessage.h"
 #include "QZ_FilePath.h"
 #include "QZ_InterComObject.h"
 #include "QZ_ProcessDescription.h"
@@ -86,7 +87,7 @@ void QZ_PreferencesAudio::destroy()
 
 void QZ_PreferencesAudio::receiveMessage(QZ_Object* /*sender*/, int type, int /*value*/, void* /*data*/)
 {
-    if (type == 163)
+    if (type == QZ_EngineMessage::kMidiAssignChanged)
         QZ_STD::trace("got the message! Host= %s", getHost() ? getHost()->getName() : "");
 }
 
@@ -148,7 +149,7 @@ void QZ_PreferencesAudio::sendUpdateMessage(QZ_InterComObject* intercom, const c
     intercom->postMessage("Preferences", subject, body);
     intercom->postMessage("MidiLearnPane", subject, body);
     intercom->postMessage("MidiAssignMenu", subject, body);
-    intercom->sendMessage(1, 163, 0, nullptr);
+    intercom->sendMessage(1, QZ_EngineMessage::kMidiAssignChanged, 0, nullptr);
 }
 
 void QZ_PreferencesAudio::sendMidiAssignMapChanged(QZ_InterComObject* intercom)

@@ -2,9 +2,11 @@
 #include "QZ_Lfo.h"
 
 #include "QZ_AudioMan.h"
+#include "QZ_EngineMessage.h"
 #include "QZ_LfoParams.h"
 #include "QZ_Math.h"
 #include "QZ_ModSourceInfo.h"
+#include "QZ_ModuleMessage.h"
 #include "QZ_ModuleRate.h"
 #include "QZ_ProcessState.h"
 #include "QZ_STD.h"
@@ -266,12 +268,12 @@ QZ_Lfo::QZ_Lfo(QZ_AudioMan* inManager, const char* inName, bool inPerVoice, bool
 
 void QZ_Lfo::receiveMessage(QZ_Object* sender, int type, int value, void* data)
 {
-    if (type == 70)
+    if (type == QZ_EngineMessage::kVoicesStarted)
     {
         if (auto* g = static_cast<QZ_LfoGlobals*>(globalData))
             g->restartRequest = 1;
     }
-    else if (type != 71)
+    else if (type != QZ_EngineMessage::kVoicesStopped)
         QZ_AudioObject::receiveMessage(sender, type, value, data);
 }
 
@@ -597,7 +599,7 @@ void QZ_Lfo::processOneOutput(int* start, int* count, QZ_ProcessSlot* slot, QZ_P
     // 12-13. Meter, and the news of a new cycle.
     showOnMeter(g, shared, slot, state, v.smoothed);
     if (phi < oldPhi)
-        slot->object->sendMessage(0, 68, g.perVoice && !shared ? slot->voice : -1, nullptr);
+        slot->object->sendMessage(0, QZ_ModuleMessage::kLfoCycleStarted, g.perVoice && !shared ? slot->voice : -1, nullptr);
 }
 
 namespace
@@ -692,12 +694,12 @@ bool advanceTick(QZ_ProcessSlot* slot, QZ_ProcessState* state, QZ_LfoVoice& v, d
     if (cycle)
     {
         v.lastCycleSample = at;
-        slot->object->sendMessage(0, 68, voice, nullptr);
+        slot->object->sendMessage(0, QZ_ModuleMessage::kLfoCycleStarted, voice, nullptr);
     }
     else if (old < half && v.tickPhase >= half)
     {
         v.lastHalfSample = at;
-        slot->object->sendMessage(0, 69, voice, nullptr);
+        slot->object->sendMessage(0, QZ_ModuleMessage::kLfoHalfCycle, voice, nullptr);
     }
     return cycle;
 }

@@ -1,5 +1,6 @@
 // The MIDI learn pane: starting and cancelling learn on the controls below it, links, menus and redraws.
 #include "MidiAssignFixture.h"
+#include "QZ_GuiMessage.h"
 #include "RecordingContext.h"
 #include "TraceCapture.h"
 #include "QZ_Context.h"
@@ -235,7 +236,7 @@ BOOST_AUTO_TEST_CASE(mapChanges_rereadOnNewCountsAndTicksRedraw)
     }
     l.pane->receiveCom("MIDI_ASSIGN_MAP_CHANGED", "12");
     BOOST_TEST(l.pane->getLastWriteCount() == 12);
-    l.pane->receiveMessage(nullptr, QZ_View_MidiLearnPane::kMidiAssignChangedMessage, 0, nullptr);
+    l.pane->receiveMessage(nullptr, QZ_GuiMessage::kMidiAssignChanged, 0, nullptr);
     BOOST_TEST(l.pane->getRedrawCountdown() == QZ_View_MidiLearnPane::kMessageRedrawTicks);
     // Within 50 ticks the write count is polled, whatever the start phase.
     for (int i = 0; i < 50; ++i)

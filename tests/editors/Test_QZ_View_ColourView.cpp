@@ -4,6 +4,7 @@
 #include "EditorHarness.h"
 #include "EditorToolsRecording.h"
 #include "QZ_Colour.h"
+#include "QZ_GuiMessage.h"
 #include "QZ_View_ColourView.h"
 #include "QZ_View_EditMenus.h"
 #include "QZ_View_TreeGraph.h"
@@ -136,7 +137,7 @@ BOOST_AUTO_TEST_CASE(create_new_colour_registers_it_and_answers_the_asking_contr
     auto* asker = editor.find<QZ_View_TreeGraph>("Asker");
     BOOST_TEST_REQUIRE(asker);
     // The tree graph asks for its third colour slot.
-    editor.swatch->receiveMessage(asker, QZ_View_ColourView::QZ_Message_ColourViewSelectColour, 2, nullptr);
+    editor.swatch->receiveMessage(asker, QZ_GuiMessage::kColourViewSelectColour, 2, nullptr);
     BOOST_TEST(editor.swatch->getSourceControl() == asker);
     BOOST_TEST(editor.swatch->getSourceSlot() == 2);
     editor.menu(20, 20, "Red");
@@ -161,7 +162,7 @@ BOOST_AUTO_TEST_CASE(a_colour_chosen_for_a_control_shows_that_control_in_the_ins
     BOOST_TEST_REQUIRE(asker);
     BOOST_TEST_REQUIRE(row);
     BOOST_TEST(row->getTarget() != asker);
-    editor.swatch->receiveMessage(asker, QZ_View_ColourView::QZ_Message_ColourViewSelectColour, 2, nullptr);
+    editor.swatch->receiveMessage(asker, QZ_GuiMessage::kColourViewSelectColour, 2, nullptr);
     editor.menu(20, 20, "Red");
     BOOST_TEST(asker->getColour(2) == editor.colour("Red"));
     BOOST_TEST(row->getTarget() == asker);
@@ -268,9 +269,9 @@ BOOST_AUTO_TEST_CASE(an_immutable_colour_is_not_shown_by_a_bound_main_editor)
     auto* black = new QZ_Colour(editor.viewMan.get(), "Fixed", 0x000000ffu);
     editor.viewMan->addColour(black);
     black->setFlags(true, true, false);
-    editor.main->receiveMessage(nullptr, QZ_View_ColourView::QZ_Message_ColourViewSelectColour, -1, black);
+    editor.main->receiveMessage(nullptr, QZ_GuiMessage::kColourViewSelectColour, -1, black);
     BOOST_TEST(editor.main->getEditedColour() == nullptr);
-    editor.main->receiveMessage(nullptr, QZ_View_ColourView::QZ_Message_ColourViewSelectColour, -1,
+    editor.main->receiveMessage(nullptr, QZ_GuiMessage::kColourViewSelectColour, -1,
                                 editor.colour("Red"));
     BOOST_TEST(editor.main->getEditedColour() == editor.colour("Red"));
 }

@@ -8,11 +8,19 @@
 #include "QZ_CircuitObject.h"
 #include "QZ_ProcessState.h"
 #include "QZ_Types.h"
+#include "QZ_VoiceCircuitMin.h"
 
 #include <atomic>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
+
+// Voice states in test messages, by their numbers.
+inline std::ostream& boost_test_print_type(std::ostream& out, QZ_VoiceState state)
+{
+    return out << static_cast<int>(state);
+}
 
 namespace EngineTest
 {

@@ -255,18 +255,18 @@ BOOST_DATA_TEST_CASE(voiceMode_setsTheSchedulerVoices, boost::unit_test::data::m
 BOOST_AUTO_TEST_CASE(voiceMode_unchangedParametersResetNothing)
 {
     VoiceRig rig;
-    rig.voices[3].state = 1;
+    rig.voices[3].state = QZ_VoiceState::kSounding;
     rig.set(2, 0); // same value
     rig.set(4, 50); // glide is not mode-defining
     BOOST_TEST(!rig.vcc->isVoiceModePending());
     rig.vcc->applyPendingVoiceMode();
-    BOOST_TEST(rig.voices[3].state == 1);
+    BOOST_TEST(rig.voices[3].state == QZ_VoiceState::kSounding);
 }
 
 BOOST_AUTO_TEST_CASE(voiceMode_changeStopsRunningVoicesOnTheAudioThread)
 {
     VoiceRig rig;
-    rig.voices[3].state = 1;
+    rig.voices[3].state = QZ_VoiceState::kSounding;
     rig.voices[3].gate = 1;
     rig.set(0, 1);
     BOOST_TEST(rig.vcc->isVoiceModePending());
@@ -491,7 +491,7 @@ BOOST_AUTO_TEST_CASE(poly2Mapping_reusesTheReleasedSlotNearestTheKey)
     rig.vcc->schedulePolyNotes(&flags, 4);
     BOOST_TEST(rig.voices[0].nextKey == 60);
     // Slot 0 sounded and was released; its start was taken up.
-    rig.voices[0].state = 1;
+    rig.voices[0].state = QZ_VoiceState::kSounding;
     rig.voices[0].chunksSinceGateOff = 5;
     rig.voices[0].chunksTillNextEvent = INT_MAX;
     rig.note(62, 90);
@@ -572,7 +572,7 @@ BOOST_AUTO_TEST_CASE(hangingNotes_pendingStartsOfReleasedKeysAreReleased)
     VoiceRig rig;
     for (int v : {1, 5})
     {
-        rig.voices[v].state = 1;
+        rig.voices[v].state = QZ_VoiceState::kSounding;
         rig.voices[v].nextVelocity = 100;
         rig.voices[v].chunksTillNextEvent = INT_MAX;
     }
@@ -601,7 +601,8 @@ const ReferenceRow kReferences[] = {{0, 3}, {1, 1}, {2, 3}, {7, 1}};
 BOOST_DATA_TEST_CASE(referenceVoice_leadsByNotePriority, boost::unit_test::data::make(kReferences), r)
 {
     QZ_VoiceRecord voices[5] = {};
-    const int states[5] = {0, 1, 2, 1, 1};
+    const QZ_VoiceState states[5] = {QZ_VoiceState::kFree, QZ_VoiceState::kSounding, QZ_VoiceState::kStopping,
+                                     QZ_VoiceState::kSounding, QZ_VoiceState::kSounding};
     const int keys[5] = {10, 50, 90, 70, 60};
     const int stack[5] = {0, 0, 0, 2, 1};
     for (int v = 0; v < 5; ++v)
@@ -633,7 +634,7 @@ BOOST_AUTO_TEST_CASE(quietWalk_countsAsTheFullCallOrLeavesTheRecords)
             VoiceRig rig;
             for (int v = 0; v < 16; ++v)
             {
-                rig.voices[v].state = 0;
+                rig.voices[v].state = QZ_VoiceState::kFree;
                 rig.voices[v].chunksTillNextEvent = INT_MAX;
                 rig.voices[v].gate = v == 2 ? 1 : 0;
                 rig.voices[v].chunksSinceGateOff = 10 + v;
@@ -642,7 +643,7 @@ BOOST_AUTO_TEST_CASE(quietWalk_countsAsTheFullCallOrLeavesTheRecords)
             if (row.busy >= 0)
             {
                 if (row.sounding)
-                    rig.voices[row.busy].state = 1;
+                    rig.voices[row.busy].state = QZ_VoiceState::kSounding;
                 else
                     rig.voices[row.busy].chunksTillNextEvent = 3;
             }

@@ -1,5 +1,6 @@
 // The arpeggiator of the voice circuit's default section: step timing, note order, loop modes,
 // octave passes, ties, step control and release.
+#include "EngineTestSupport.h"
 #include "TraceCapture.h"
 
 #include "QZ_AudioMan.h"
@@ -238,7 +239,7 @@ BOOST_AUTO_TEST_CASE(tie_reusesTheSlotWithoutNewStart)
     rig.runCalls(100);
     BOOST_TEST(rig.started().size() == 1u);
     BOOST_TEST(rig.voices[slot].key == C + 7);
-    BOOST_TEST(rig.voices[slot].state == 1);
+    BOOST_TEST(rig.voices[slot].state == QZ_VoiceState::kSounding);
     for (const EventLog::Event& e : rig.log->events)
         BOOST_TEST(e.code == kVoiceStart);
 }

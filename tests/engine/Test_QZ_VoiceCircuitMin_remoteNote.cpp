@@ -63,7 +63,7 @@ struct RemoteRig : RenderRig
     {
         int n = 0;
         for (int v = 0; v < 16; ++v)
-            n += voices[v].state == 1 && voices[v].gate != 0 ? 1 : 0;
+            n += voices[v].state == QZ_VoiceState::kSounding && voices[v].gate != 0 ? 1 : 0;
         return n;
     }
     int starts() const

@@ -61,10 +61,10 @@ BOOST_AUTO_TEST_CASE(pendingNoteOn_waitsForItsChunkAcrossCalls)
     v.chunksTillNextEvent = 10;
     rig.run();
     BOOST_TEST(v.chunksTillNextEvent == 6);
-    BOOST_TEST(v.state == 0);
+    BOOST_TEST(v.state == QZ_VoiceState::kFree);
     rig.run();
     rig.run();
-    BOOST_TEST(v.state == 1);
+    BOOST_TEST(v.state == QZ_VoiceState::kSounding);
     BOOST_TEST(v.chunksTillNextEvent == INT_MAX);
     // The note starts at chunk 2 of the third call: the first two chunks stay silent.
     rig.run();
@@ -99,7 +99,7 @@ BOOST_AUTO_TEST_CASE(negativeEventCount_isReportedAndTakenAsNow)
     v.chunksTillNextEvent = -3;
     rig.run();
     BOOST_TEST(trace.contains("chunksTillNextEvent < 0 - -3"));
-    BOOST_TEST(v.state == 1);
+    BOOST_TEST(v.state == QZ_VoiceState::kSounding);
 }
 
 BOOST_AUTO_TEST_CASE(allVoicesBusy_stolenVoiceFadesThenTheNewNoteStarts)
@@ -120,7 +120,7 @@ BOOST_AUTO_TEST_CASE(allVoicesBusy_stolenVoiceFadesThenTheNewNoteStarts)
     BOOST_TEST(rig.log->events[0].code == 2);
     BOOST_TEST(rig.log->events[0].pitch == 79.0f);
     QZ_VoiceRecord& v = rig.voices[stolen];
-    BOOST_TEST(v.state == 2);
+    BOOST_TEST(v.state == QZ_VoiceState::kStopping);
     BOOST_TEST(v.fadeCountdown == 31);
     BOOST_TEST(v.chunksTillNextEvent == 30);
     // The fade runs 1/127 per position.
@@ -128,10 +128,10 @@ BOOST_AUTO_TEST_CASE(allVoicesBusy_stolenVoiceFadesThenTheNewNoteStarts)
                boost::test_tools::tolerance(1e-5f));
     for (int c = 0; c < 30; ++c)
         rig.run(0, 1);
-    BOOST_TEST(v.state == 2);
+    BOOST_TEST(v.state == QZ_VoiceState::kStopping);
     BOOST_TEST(!trace.contains("oopsidoopsie"));
     rig.run(0, 1);
-    BOOST_TEST(v.state == 1);
+    BOOST_TEST(v.state == QZ_VoiceState::kSounding);
     BOOST_TEST(v.key == 67);
     BOOST_TEST(trace.contains("oopsidoopsie - stealing a stolen note!"));
     BOOST_TEST(rig.log->events.back().code == 1);
@@ -148,7 +148,7 @@ BOOST_AUTO_TEST_CASE(voiceStack3_startsThreeSlotsWithOneAlternateValue)
     rig.run();
     int started[3] = {-1, -1, -1};
     for (int v = 0; v < 16; ++v)
-        if (rig.voices[v].state == 1)
+        if (rig.voices[v].state == QZ_VoiceState::kSounding)
             started[rig.voices[v].stackIndex] = v;
     BOOST_REQUIRE(rig.sounding() == 3);
     const float expectedStack[3] = {1.0f, 0.0f, -1.0f};
@@ -165,7 +165,7 @@ BOOST_AUTO_TEST_CASE(voiceStack3_startsThreeSlotsWithOneAlternateValue)
     rig.note(64, 100);
     rig.run();
     for (int v = 0; v < 16; ++v)
-        if (rig.voices[v].state == 1 && rig.voices[v].key == 64)
+        if (rig.voices[v].state == QZ_VoiceState::kSounding && rig.voices[v].key == 64)
             BOOST_TEST(rig.voices[v].alternate == -alternate);
 }
 
@@ -199,7 +199,7 @@ BOOST_DATA_TEST_CASE(glide100_advancesBySampleTimeOverItsCube, boost::unit_test:
     rig.note(row.toKey, 100);
     rig.run(0, 1);
     int v = 0;
-    while (!(rig.voices[v].state == 1 && rig.voices[v].key == row.toKey))
+    while (!(rig.voices[v].state == QZ_VoiceState::kSounding && rig.voices[v].key == row.toKey))
         ++v;
     QZ_VoiceRecord& voice = rig.voices[v];
     const float before = voice.glideProgress;
@@ -229,7 +229,7 @@ BOOST_AUTO_TEST_CASE(noteOff_gateFallsAsSquareAndTheVoiceFreesItself)
     rig.note(60, 100);
     rig.run();
     int v = 0;
-    while (rig.voices[v].state != 1)
+    while (rig.voices[v].state != QZ_VoiceState::kSounding)
         ++v;
     rig.note(60, 0);
     rig.run(0, 1);
@@ -240,16 +240,16 @@ BOOST_AUTO_TEST_CASE(noteOff_gateFallsAsSquareAndTheVoiceFreesItself)
                    boost::test_tools::tolerance(1e-5f));
     for (int c = 1; c < 111; ++c)
     {
-        BOOST_TEST_REQUIRE(rig.voices[v].state == 1);
+        BOOST_TEST_REQUIRE(rig.voices[v].state == QZ_VoiceState::kSounding);
         rig.run(0, 1);
     }
     BOOST_TEST(rig.voices[v].gateLevel == 0.0f);
     BOOST_TEST(rig.state->modBufferTable[rig.vcc->getFirstModBuffer()] == 0);
     // Still sounding with its gate off until the mixer reports it silent.
-    BOOST_TEST(rig.voices[v].state == 1);
+    BOOST_TEST(rig.voices[v].state == QZ_VoiceState::kSounding);
     rig.run(0, 1);
     BOOST_TEST(rig.buffer(0)[3] == 0.0f);
-    BOOST_TEST(rig.voices[v].state == 0);
+    BOOST_TEST(rig.voices[v].state == QZ_VoiceState::kFree);
 }
 
 BOOST_AUTO_TEST_CASE(freedReferenceVoice_isPickedAgainByPriority)
@@ -264,10 +264,10 @@ BOOST_AUTO_TEST_CASE(freedReferenceVoice_isPickedAgainByPriority)
     const int newest = rig.state->currentVoice;
     BOOST_TEST(rig.voices[newest].key == 55);
     // Kill the reference voice: the other sounding voice takes over.
-    rig.voices[newest].state = 2;
+    rig.voices[newest].state = QZ_VoiceState::kStopping;
     rig.voices[newest].fadeCountdown = 1;
     rig.run();
-    BOOST_TEST(rig.voices[newest].state == 0);
+    BOOST_TEST(rig.voices[newest].state == QZ_VoiceState::kFree);
     BOOST_TEST(rig.voices[rig.state->currentVoice].key == 60);
 }
 
@@ -350,7 +350,7 @@ BOOST_AUTO_TEST_CASE(lowKeysWithTranspose_readPressureOfTheLowestKey)
     rig.note(5, 100);
     rig.run();
     for (int v = 0; v < 16; ++v)
-        if (rig.voices[v].state == 1)
+        if (rig.voices[v].state == QZ_VoiceState::kSounding)
         {
             BOOST_TEST(rig.voices[v].key == -7);
             BOOST_TEST(rig.voices[v].pressure == 0.25f);
@@ -384,7 +384,7 @@ BOOST_AUTO_TEST_CASE(mono_nothingHeld_neverStartsAVoice)
     rig.voices[0].nextVelocity = 100;
     rig.voices[0].chunksTillNextEvent = 0;
     rig.run();
-    BOOST_TEST(rig.voices[0].state == 0);
+    BOOST_TEST(rig.voices[0].state == QZ_VoiceState::kFree);
     BOOST_TEST(rig.voices[0].nextKey == 150);
 }
 
@@ -1058,7 +1058,7 @@ struct RowRig : RenderRig
         note(67, 50);
         run();
         for (int v = 0; v < 16; ++v)
-            if (voices[v].state == 1)
+            if (voices[v].state == QZ_VoiceState::kSounding)
                 sounding.push_back(v);
     }
     float* modWheel() { return state->modBuffers + 16 * 1; }
@@ -1227,7 +1227,7 @@ BOOST_AUTO_TEST_CASE(voiceRows_rampsThatBeginWithinACallReplaceTheHeldValue)
         rig.call(1);
         int gliding = -1;
         for (int v = 0; v < 16; ++v)
-            if (rig.voices[v].state == 1 && rig.voices[v].key == 64)
+            if (rig.voices[v].state == QZ_VoiceState::kSounding && rig.voices[v].key == 64)
                 gliding = v;
         BOOST_REQUIRE(gliding >= 0);
         const QZ_VoiceRecord& voice = rig.voices[gliding];
@@ -1318,7 +1318,7 @@ BOOST_DATA_TEST_CASE(routing_fromAVoiceRow_raisesTheTargetByEachVoicesOwnStartin
     for (int v = 0; v < 16; ++v)
     {
         const QZ_VoiceRecord& voice = rig.voices[v];
-        if (voice.state != 1)
+        if (voice.state != QZ_VoiceState::kSounding)
             continue;
         sounding.push_back(v);
         float value = voice.velocity;

@@ -277,7 +277,7 @@ struct RenderRig
     {
         int n = 0;
         for (int v = 0; v < 16; ++v)
-            n += voices[v].state != 0 ? 1 : 0;
+            n += voices[v].state != QZ_VoiceState::kFree ? 1 : 0;
         return n;
     }
     int switchPort() { return vcc->getSectionParameterCount() + 0; }

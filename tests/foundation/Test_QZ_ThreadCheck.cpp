@@ -1,4 +1,4 @@
-// The debug-build thread checks: which calls abort, and that release builds check nothing.
+// The thread checks: which calls abort with the checks on, and that nothing aborts with them off.
 #include "QZ_ThreadCheck.h"
 
 #include <boost/test/data/test_case.hpp>
@@ -76,14 +76,16 @@ const CheckRow kRows[] = {
      }, false},
 };
 
-// Runs the row in a child process, whose thread roles start empty; true when it aborted.
-bool aborts(const CheckRow& row)
+// Runs the row in a child process, whose thread roles start empty, with the checks switched
+// on or off; true when it aborted.
+bool aborts(const CheckRow& row, bool checksOn)
 {
     const pid_t child = fork();
     if (child == 0)
     {
         // The test runner's handler would carry on in the child.
         std::signal(SIGABRT, SIG_DFL);
+        QZ_ThreadCheck::setEnabled(checksOn);
         row.run();
         _exit(0);
     }
@@ -95,9 +97,14 @@ bool aborts(const CheckRow& row)
 
 BOOST_AUTO_TEST_SUITE(thread_check)
 
-BOOST_DATA_TEST_CASE(wrongThread_abortsInDebugBuildsOnly, boost::unit_test::data::make(kRows), row)
+BOOST_DATA_TEST_CASE(wrongThread_abortsWithTheChecksOn, boost::unit_test::data::make(kRows), row)
 {
-    BOOST_TEST(aborts(row) == (QZ_THREAD_CHECKS && row.wrongThread));
+    BOOST_TEST(aborts(row, true) == row.wrongThread);
+}
+
+BOOST_DATA_TEST_CASE(wrongThread_passesWithTheChecksOff, boost::unit_test::data::make(kRows), row)
+{
+    BOOST_TEST(!aborts(row, false));
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -262,7 +262,7 @@ struct PresetRig
     static std::string folderOf(QZ_FolderKind kind, const char* product = "Zelquorin")
     {
         QZ_Directory directory;
-        if (getFolder(directory, kind, 2, "zavo", product) != 0)
+        if (getFolder(directory, kind, kFolderOptionShared, "zavo", product) != 0)
             return std::string();
         QZ_String path;
         directory.getPath(path);

@@ -36,7 +36,7 @@ inline void writeFile(const std::filesystem::path& file, const std::string& text
 inline std::filesystem::path themesFolder(const char* productName)
 {
     QZ_Directory folder;
-    getFolder(folder, kFolderSupport, 0, "zavo", productName);
+    getFolder(folder, kFolderSupport, kFolderOptionNone, "zavo", productName);
     QZ_String path;
     folder.getPath(path);
     char text[1024] = {};

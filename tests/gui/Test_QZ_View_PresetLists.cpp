@@ -4,6 +4,7 @@
 #include "PresetFolder.h"
 #include "PresetHostDouble.h"
 #include "PresetListItem.h"
+#include "QZ_GuiMessage.h"
 #include "QZ_PlatformShell.h"
 #include "TraceCapture.h"
 
@@ -102,7 +103,7 @@ BOOST_AUTO_TEST_CASE(addPresetLocation_scansTheLibraryUnderLocal)
     // Making the list again keeps the one there is.
     rig.lists->addPresetLocation("Presets", 0);
     BOOST_TEST(rig.lists->getModulePresetList(nullptr)->getNext() == nullptr);
-    BOOST_TEST(rig.host.countSent(QZ_View_PresetLists::kMessagePresetListChanged) >= 1);
+    BOOST_TEST(rig.host.countSent(QZ_GuiMessage::kPresetListChanged) >= 1);
 }
 
 BOOST_AUTO_TEST_CASE(aChainHeldByTheInterfaceOutlivesThePresetLists)

@@ -7,6 +7,7 @@
 #include "PresetFolder.h"
 #include "PresetHostDouble.h"
 #include "PresetListItem.h"
+#include "QZ_GuiMessage.h"
 #include "QZ_ProgramFile.h"
 #include "QZ_View_Interface.h"
 #include "StdoutCapture.h"
@@ -87,7 +88,7 @@ BOOST_DATA_TEST_CASE(loadPreset_handsTheStateOfEachKindToTheCore, bdata::make(kL
     BOOST_TEST(trace.contains(c.trace));
     // The name is announced whether or not the core took the state.
     BOOST_TEST(rig.lists->getCurrentPresetName(nullptr) == "P");
-    BOOST_TEST(rig.host.countSent(QZ_View_PresetLists::kMessagePresetChanged) == 1);
+    BOOST_TEST(rig.host.countSent(QZ_GuiMessage::kPresetChanged) == 1);
     BOOST_REQUIRE(!rig.host.nativeNames.empty());
     BOOST_TEST(rig.host.nativeNames.back() == "P");
     BOOST_TEST(rig.host.text("PFile") == std::string("P.") + item->getExtension());
@@ -120,7 +121,7 @@ BOOST_AUTO_TEST_CASE(loadPreset_logsABrokenNksPresetAndGoesOn)
     BOOST_TEST(trace.contains("exception while trying to load nksf: "));
     BOOST_TEST(rig.host.importCount() == 0u);
     BOOST_TEST(rig.lists->getCurrentPresetName(nullptr) == "N");
-    BOOST_TEST(rig.host.countSent(QZ_View_PresetLists::kMessagePresetChanged) == 1);
+    BOOST_TEST(rig.host.countSent(QZ_GuiMessage::kPresetChanged) == 1);
 }
 
 BOOST_AUTO_TEST_CASE(loadPreset_refusesFilesAboveTheSizeCap)
@@ -134,7 +135,7 @@ BOOST_AUTO_TEST_CASE(loadPreset_refusesFilesAboveTheSizeCap)
     rig.lists->loadPreset(rig.lists->getFirstPresetItem(nullptr), nullptr, false);
     BOOST_TEST(trace.contains("larger than 64 MiB"));
     BOOST_TEST(rig.host.importCount() == 0u);
-    BOOST_TEST(rig.host.countSent(QZ_View_PresetLists::kMessagePresetChanged) == 0);
+    BOOST_TEST(rig.host.countSent(QZ_GuiMessage::kPresetChanged) == 0);
 }
 
 BOOST_AUTO_TEST_CASE(loadPreset_quietSetsTheStateOnly)
@@ -146,7 +147,7 @@ BOOST_AUTO_TEST_CASE(loadPreset_quietSetsTheStateOnly)
     rig.lists->loadPreset(rig.lists->getFirstPresetItem(nullptr), nullptr, true);
     BOOST_TEST(rig.host.lastImport() == kState);
     BOOST_TEST(rig.lists->getCurrentPresetName(nullptr) == before);
-    BOOST_TEST(rig.host.countSent(QZ_View_PresetLists::kMessagePresetChanged) == 0);
+    BOOST_TEST(rig.host.countSent(QZ_GuiMessage::kPresetChanged) == 0);
     BOOST_TEST(rig.host.nativeNames.empty());
 }
 
@@ -175,7 +176,7 @@ BOOST_AUTO_TEST_CASE(loadPreset_ofAModuleRefreshesThatModuleAndKeepsTheFileName)
     BOOST_TEST(rig.host.refreshed == std::vector<int>{1}, boost::test_tools::per_element());
     BOOST_TEST(rig.lists->getCurrentPresetName("Osc 1") == "Bright");
     BOOST_TEST(rig.host.nativeNames.empty());
-    BOOST_TEST(rig.host.countSent(QZ_View_PresetLists::kMessagePresetChanged) == 1);
+    BOOST_TEST(rig.host.countSent(QZ_GuiMessage::kPresetChanged) == 1);
 }
 
 BOOST_AUTO_TEST_CASE(loadPreset_ofATuningFileSetsTheTable)
@@ -221,8 +222,8 @@ BOOST_AUTO_TEST_CASE(savePreset_marksTheSaveAndAnnouncesIt)
     BOOST_TEST(rig.host.nativeNames.back() == "Fresh");
     BOOST_TEST(rig.host.text("PFile") == "Fresh.zqp");
     BOOST_REQUIRE(rig.host.sent.size() >= 2u);
-    BOOST_TEST(rig.host.sent[rig.host.sent.size() - 2].type == QZ_View_PresetLists::kMessagePresetListChanged);
-    BOOST_TEST(rig.host.sent.back().type == QZ_View_PresetLists::kMessagePresetChanged);
+    BOOST_TEST(rig.host.sent[rig.host.sent.size() - 2].type == QZ_GuiMessage::kPresetListChanged);
+    BOOST_TEST(rig.host.sent.back().type == QZ_GuiMessage::kPresetChanged);
     BOOST_TEST(rig.lists->doesPresetExist("Fresh", "zqp", nullptr) != nullptr);
 }
 
@@ -332,14 +333,14 @@ BOOST_AUTO_TEST_CASE(savePreset_asNksWritesIntoTheNksFolderAndNeverOverAFile)
     BOOST_REQUIRE(std::filesystem::exists(nks + "Deep.nksf"));
     BOOST_TEST(NKS_File::readPluginState(nks + "Deep.nksf") == "#pgm=Deep\n" + rig.host.state);
     BOOST_TEST(rig.host.number("0Instnc") == 0.0f);
-    BOOST_TEST(rig.host.countSent(QZ_View_PresetLists::kMessagePresetChanged) == 1);
+    BOOST_TEST(rig.host.countSent(QZ_GuiMessage::kPresetChanged) == 1);
 
     std::ofstream(nks + "Deep.nksf", std::ios::trunc) << "mine";
     TraceCapture out;
     rig.lists->savePreset(name, nullptr, true, false);
     BOOST_TEST(out.text().find("Eeek, QZ_FileErr occurred on QZ_Directory->createFile") != std::string::npos);
     BOOST_TEST(PresetRig::read(nks + "Deep.nksf") == "mine");
-    BOOST_TEST(rig.host.countSent(QZ_View_PresetLists::kMessagePresetChanged) == 1);
+    BOOST_TEST(rig.host.countSent(QZ_GuiMessage::kPresetChanged) == 1);
     BOOST_TEST(rig.host.number("0Instnc") == 0.0f);
 }
 

@@ -137,7 +137,7 @@ BOOST_AUTO_TEST_CASE(anOpenEditor_revealsItsOwnFoldersOnly)
     e.view->revealFile(root->getDirectory());
     QZ_Directory support;
     const QZ_ProcessDescription& description = *e.rig.man().getProcessDescription();
-    BOOST_TEST_REQUIRE(getFolder(support, kFolderSupportToo, 2, description.vendor, description.productName) == 0);
+    BOOST_TEST_REQUIRE(getFolder(support, kFolderSupportToo, kFolderOptionShared, description.vendor, description.productName) == 0);
     e.view->revealFile(&support);
     QZ_Directory base;
     BOOST_TEST_REQUIRE(SApplicationDir(base) == 0);

@@ -21,7 +21,7 @@ namespace
 std::string supportFolder()
 {
     QZ_Directory support;
-    BOOST_REQUIRE(getFolder(support, kFolderSupport, 2, "zavo", "Zelquorin") == 0);
+    BOOST_REQUIRE(getFolder(support, kFolderSupport, kFolderOptionShared, "zavo", "Zelquorin") == 0);
     QZ_String path;
     support.getPath(path);
     char text[1024];

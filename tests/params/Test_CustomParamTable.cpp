@@ -32,7 +32,7 @@ struct TableFixture
     void writeFile(const std::string& content)
     {
         QZ_Directory folder;
-        getFolder(folder, kFolderSupport, 0, "zavo", nullptr);
+        getFolder(folder, kFolderSupport, kFolderOptionNone, "zavo", nullptr);
         QZ_File file;
         const std::string name = std::string("com.zavo.") + engine.man.getProcessDescription()->productName +
                                  ".publicparams.txt";

@@ -51,7 +51,7 @@ struct PreferenceFiles
     {
         QZ_STD::Strncpy(description.productName, product, 32);
         QZ_Directory folder;
-        getFolder(folder, kFolderSupport, 2, "zavo", product);
+        getFolder(folder, kFolderSupport, kFolderOptionShared, "zavo", product);
         QZ_String path;
         folder.getPath(path);
         char narrow[1024];

@@ -196,7 +196,7 @@ BOOST_AUTO_TEST_CASE(loadPreferences_appliesThePreferenceFileAndTheAssignments)
     PreferenceEngine setup("APLoad", 0x41500007);
     setup.support.write(setup.assignFileName(), "// Global MidiCC Map\n\n\n" + kLine + "\n");
     QZ_Directory folder;
-    getFolder(folder, kFolderSupport, 2, "zavo", "APLoad");
+    getFolder(folder, kFolderSupport, kFolderOptionShared, "zavo", "APLoad");
     QZ_File file;
     folder.createFile(QZ_String("com.zavo.APLoad.Preferences.txt"), file, true);
     QZ_String diskPath;

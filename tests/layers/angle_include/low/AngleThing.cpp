@@ -1,0 +1,9 @@
+// The lower layer, reaching up with an include in angle brackets.
+#include "AngleThing.h"
+
+#include <HighThing.h>
+
+int angleThing()
+{
+    return 1;
+}

@@ -1,0 +1,4 @@
+// A header of the lower layer.
+#pragma once
+
+int angleThing();

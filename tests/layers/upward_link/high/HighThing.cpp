@@ -1,0 +1,7 @@
+// The upper layer.
+#include "HighThing.h"
+
+int highThing()
+{
+    return 1;
+}
