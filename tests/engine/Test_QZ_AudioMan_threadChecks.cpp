@@ -3,12 +3,14 @@
 // scope, or with the checks off as the shipped plug-in runs, it goes through.
 #include "AudioManTestSupport.h"
 
+#include "QZ_Platform.h"
 #include "QZ_ThreadCheck.h"
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -67,6 +69,12 @@ Outcome runInChild(const EntryRow& row, Where where)
         std::signal(SIGABRT, SIG_DFL);
         dup2(errors[1], STDERR_FILENO);
         close(errors[0]);
+        // The alert goes to the debugger's output, which the host's stderr only hears when
+        // the trace is on: a child that should abort hears it on its own.
+        if (where == Where::kUiThread)
+            QZ_Platform::setDebugSink([](const char* text) {
+                [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, text, std::strlen(text));
+            });
         if (where == Where::kUiThreadChecksOff)
             QZ_ThreadCheck::setEnabled(false);
         TestAudioMan man;
