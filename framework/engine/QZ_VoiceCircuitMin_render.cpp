@@ -152,27 +152,99 @@ float currentKeyFollow(float target, float glideStart, float offset, float progr
     return from + (target - from) * progress;
 }
 
-// One call of the poly process function: what its steps share.
-struct PolyCall
+// Where a voice sounds now, by the glide progress given: where new glides start.
+float soundingPitch(const QZ_VoiceRecord& source, float progress)
+{
+    return source.glideStart + (source.pitch - source.glideStart) * progress;
+}
+
+// The code a starting note sends: a voice sounding on under a continuous envelope restarts.
+int startCode(const QZ_VoiceCircuitGlobals* g, const QZ_VoiceRecord& voice)
+{
+    return (g->continuousEnv != 0 && voice.state == QZ_VoiceState::kSounding && voice.resetMark == 0) ? kVoiceRestart
+                                                                                                    : kVoiceStart;
+}
+
+// A starting note's levels: its key's pressure, the gate open with no fade.
+void openGate(QZ_VoiceRecord& voice, const QZ_VoiceCircuitVoiceBlock* block, int key)
+{
+    voice.pressure = block->keyPressure[clampKey(key)];
+    voice.fadeStep = 0.0f;
+    voice.gateLevel = 1.0f;
+    voice.fadeCountdown = kNoFade;
+}
+
+// A new note flips the alternate sign its voices take.
+float flipAlternateSign(QZ_VoiceCircuitVoiceBlock* block)
+{
+    block->alternateSign = -block->alternateSign;
+    return block->alternateSign;
+}
+
+// What sets a starting voice apart: its alternate sign, a random value, its place in the stack.
+void markVoice(QZ_VoiceRecord& voice, float sign, const QZ_VoiceCircuitGlobals* g)
+{
+    voice.alternate = sign;
+    voice.random = drawRandom();
+    voice.stackVoice = stackVoiceOf(voice.stackIndex, g->voiceStack);
+}
+
+bool glideWanted(const QZ_VoiceCircuitGlobals* g)
+{
+    return g->glide * 0.01f > 0.0f || g->glide2 * 0.01f > 0.0f;
+}
+
+// A new note glides towards p from where the reference voice sounded, or sounds at p at once.
+void beginGlide(QZ_VoiceRecord& voice, const QZ_VoiceCircuitGlobals* g, bool glides, float from, float p)
+{
+    if (glides)
+    {
+        voice.glideStart = voice.glide2Start = from + (p - from) * (1.0f - g->portaRange * 0.01f);
+        voice.glideProgress = voice.glide2Progress = 0.0f;
+    }
+    else
+    {
+        voice.glideStart = voice.glide2Start = p;
+        voice.glideProgress = voice.glide2Progress = 1.0f;
+    }
+}
+
+// A stolen voice stops; a fade already running keeps its pace.
+void fadeOutStolen(QZ_VoiceRecord& voice)
+{
+    voice.state = QZ_VoiceState::kStopping;
+    if (voice.fadeCountdown >= kNoFade)
+    {
+        voice.fadeStep = 1.0f / kStealFadePositions;
+        voice.fadeCountdown = kStealFadeChunks + 1;
+    }
+}
+
+// A released voice's gate closes and fades out.
+void closeGate(QZ_ProcessState* state, QZ_VoiceRecord& voice, int L, float v, float p)
+{
+    voice.fadeStep = 1.0f / kReleaseFadePositions;
+    voice.fadeCountdown = kReleaseFadeChunks;
+    dispatch(state, L, kVoiceRelease, v, p);
+    voice.gate = 0;
+}
+
+// The visits take the reference voice last: its events decide the reference voice the call
+// hands on.
+int visitedVoice(int visit, int slots, int reference)
+{
+    return visit < slots - 1 ? (visit < reference ? visit : visit + 1) : reference;
+}
+
+// Renders a voice's chunks around its event within one call; the poly call may hand the
+// rest of a voice's call to the workers.
+struct CallRenders
 {
     QZ_VoiceCircuitMin& circuit;
     QZ_ProcessState* state;
-    QZ_VoiceCircuitGlobals* g;
-    QZ_VoiceCircuitVoiceBlock* block;
-    QZ_VoiceRecord* voices;
-    int s;
-    int n;
-    int slots;
-    int stack;
-    int visitLast; // the reference voice the call began with, visited after the others
-    int reference; // the reference voice the call hands on
-    bool poly;
-    bool mono;
-    bool useWorkers;
-    float glideFrom; // where the reference voice sounds as the call begins
-    QZ_ScheduleFlags flags;
-    QZ_ProcessSlot voiceSlot;
     QZ_VoiceCircuitMin::VoiceCall& voiceCall;
+    bool useWorkers;
+    QZ_ProcessSlot voiceSlot;
 
     // Chunks before a voice's event: always on this thread, as the event follows them.
     void renderBeforeEvent(int from, int chunks, int L)
@@ -194,6 +266,24 @@ struct PolyCall
         else
             circuit.renderVoice(voiceCall, from, chunks, L);
     }
+};
+
+// One call of the poly process function: what its steps share.
+struct PolyCall : CallRenders
+{
+    QZ_VoiceCircuitGlobals* g;
+    QZ_VoiceCircuitVoiceBlock* block;
+    QZ_VoiceRecord* voices;
+    int s;
+    int n;
+    int slots;
+    int stack;
+    int visitLast; // the reference voice the call began with, visited after the others
+    int reference; // the reference voice the call hands on
+    bool poly;
+    bool mono;
+    float glideFrom; // where the reference voice sounds as the call begins
+    QZ_ScheduleFlags flags;
 
     // Whether a voice's note hangs: its gate open on a key no longer held. The visit releases
     // such a note; a call with one is not quiet.
@@ -296,12 +386,7 @@ void PolyCall::countDownQuietVoices()
 
 void PolyCall::steal(QZ_VoiceRecord& voice, int L, float v, float p, int& t)
 {
-    voice.state = QZ_VoiceState::kStopping;
-    if (voice.fadeCountdown >= kNoFade)
-    {
-        voice.fadeStep = 1.0f / kStealFadePositions;
-        voice.fadeCountdown = kStealFadeChunks + 1;
-    }
+    fadeOutStolen(voice);
     dispatch(state, L, kVoiceStop, v, p);
     voice.gate = 0;
     t += kStealFadeChunks;
@@ -310,40 +395,22 @@ void PolyCall::steal(QZ_VoiceRecord& voice, int L, float v, float p, int& t)
 
 void PolyCall::start(QZ_VoiceRecord& voice, int L, int key, float v, float p)
 {
-    const int code =
-        (g->continuousEnv != 0 && voice.state == QZ_VoiceState::kSounding && voice.resetMark == 0) ? kVoiceRestart : kVoiceStart;
+    const int code = startCode(g, voice);
     if (voice.state == QZ_VoiceState::kStopping)
         QZ_STD::trace("oopsidoopsie - stealing a stolen note!");
     voice.resetMark = 0;
     voice.key = key;
     voice.pitch = voice.pitch2 = p;
     voice.velocity = v;
-    voice.pressure = block->keyPressure[clampKey(key)];
-    voice.fadeStep = 0.0f;
-    voice.gateLevel = 1.0f;
-    voice.fadeCountdown = kNoFade;
+    openGate(voice, block, key);
     voice.state = QZ_VoiceState::kSounding;
     float sign = block->alternateSign;
     if (!poly || voice.stackIndex == 0)
-    {
-        block->alternateSign = -block->alternateSign;
-        sign = block->alternateSign;
-    }
+        sign = flipAlternateSign(block);
     else if (stackHeadStartsLater(voices, L, visitLast, n, g->continuousEnv != 0))
         sign = -sign; // the sign the head's start is about to set
-    voice.alternate = sign;
-    voice.random = drawRandom();
-    voice.stackVoice = stackVoiceOf(voice.stackIndex, g->voiceStack);
-    if ((g->glide * 0.01f > 0.0f || g->glide2 * 0.01f > 0.0f) && flags.glide)
-    {
-        voice.glideStart = voice.glide2Start = glideFrom + (p - glideFrom) * (1.0f - g->portaRange * 0.01f);
-        voice.glideProgress = voice.glide2Progress = 0.0f;
-    }
-    else
-    {
-        voice.glideStart = voice.glide2Start = p;
-        voice.glideProgress = voice.glide2Progress = 1.0f;
-    }
+    markVoice(voice, sign, g);
+    beginGlide(voice, g, glideWanted(g) && flags.glide, glideFrom, p);
     if (!flags.tie)
         dispatch(state, L, code, v, p);
     if (mono && voice.stackIndex == 0 && g->continuousEnv == 0)
@@ -374,10 +441,7 @@ void PolyCall::release(QZ_VoiceRecord& voice, int L)
 {
     if (voice.state == QZ_VoiceState::kSounding)
     {
-        voice.fadeStep = 1.0f / kReleaseFadePositions;
-        voice.fadeCountdown = kReleaseFadeChunks;
-        dispatch(state, L, kVoiceRelease, 0.0f, 0.0f);
-        voice.gate = 0;
+        closeGate(state, voice, L, 0.0f, 0.0f);
         voice.chunksSinceGateOff = 1;
     }
     voice.chunksTillNextEvent = INT_MAX;
@@ -405,6 +469,178 @@ void PolyCall::pickNextReference()
     }
     state->currentVoice = reference;
 }
+
+// One call of the mono process function: the key range it plays and what its visits share.
+// The stack's voices play the same keys.
+struct MonoCall : CallRenders
+{
+    QZ_VoiceCircuitGlobals* g;
+    QZ_VoiceCircuitVoiceBlock* block;
+    QZ_VoiceRecord* voices;
+    note_scheduler& scheduler;
+    int s;
+    int n;
+    int stack;
+    int low = kNotHeld;
+    int high = 0;
+    bool anyHeld = false;
+    // Once a voice's gate opens, the start goes out for every voice after it too.
+    bool send = false;
+
+    // A silent stack forgets the keys it played.
+    void forgetKeys();
+    // The scheduler's events reach every voice of the stack: a note on arms them, and each
+    // event sets when they act.
+    void takeEvents();
+    // The lowest and highest held keys; those kept from the last call count while still held.
+    void findHeldKeys();
+    // Mono and legato play one key, by the note priority; mono sends each new one.
+    void pickKey();
+    void visit(int j);
+    void start(QZ_VoiceRecord& voice, int j, int key, float p1, float p2);
+    void release(QZ_VoiceRecord& voice, int j, float p1);
+
+    // Keys outside the table are never held.
+    bool held(int key) const { return key >= 0 && key <= 127 && scheduler.heldCount[key] != 0; }
+};
+
+void MonoCall::forgetKeys()
+{
+    for (int j = 0; j < stack; ++j)
+    {
+        voices[j].nextKey = kNotHeld;
+        voices[j].nextKey2 = 0;
+    }
+    block->lastMonoKey = 0;
+}
+
+void MonoCall::takeEvents()
+{
+    for (;;)
+    {
+        const note_node* event = scheduler.nextEvent(n * 16);
+        if (event->key == -1)
+            break;
+        for (int j = 0; j < stack; ++j)
+        {
+            if (event->velocity != 0)
+            {
+                voices[j].stackIndex = j;
+                voices[j].nextVelocity = event->velocity;
+            }
+            voices[j].chunksTillNextEvent = event->time / 16;
+        }
+    }
+}
+
+void MonoCall::findHeldKeys()
+{
+    low = voices[0].nextKey;
+    high = voices[0].nextKey2;
+    if (!held(low))
+        low = kNotHeld;
+    if (!held(high))
+        high = 0;
+    for (int k = 0; k < 128; ++k)
+        if (scheduler.heldCount[k] != 0)
+        {
+            low = std::min(low, k);
+            high = std::max(high, k);
+            anyHeld = true;
+        }
+}
+
+void MonoCall::pickKey()
+{
+    const int mode = g->effectiveMode;
+    if ((mode == QZ_VoiceCircuitMin::kMono || mode == QZ_VoiceCircuitMin::kLegato) && anyHeld)
+    {
+        if (g->notePriority == 1)
+            high = low;
+        else
+            low = high;
+        if (block->lastMonoKey != low && mode == QZ_VoiceCircuitMin::kMono)
+            send = true;
+        block->lastMonoKey = static_cast<std::uint8_t>(low);
+    }
+}
+
+void MonoCall::visit(int j)
+{
+    QZ_VoiceRecord& voice = voices[j];
+    int t = pendingChunks(voice);
+    if (t < n)
+    {
+        if (voice.state == QZ_VoiceState::kSounding)
+            renderBeforeEvent(s, t, j);
+        const int kl = low + g->transpose;
+        const int kh = high + g->transpose;
+        const float p1 = keyPitch(g, kl) + 12.0f;
+        const float p2 = keyPitch(g, kh) + 12.0f;
+        if (anyHeld)
+            start(voice, j, kl, p1, p2);
+        else
+            release(voice, j, p1);
+        if (voice.state != QZ_VoiceState::kFree)
+            renderRest(s + t, n - t, j);
+        t = INT_MAX;
+    }
+    else if (voice.state != QZ_VoiceState::kFree)
+        renderRest(s, n, j);
+    voice.chunksTillNextEvent = chunksLeft(t, n);
+}
+
+// A voice already at a key glides on to the new one from where it was.
+void MonoCall::start(QZ_VoiceRecord& voice, int j, int key, float p1, float p2)
+{
+    const float v = static_cast<float>(voice.nextVelocity) / 127.0f;
+    const int code = startCode(g, voice);
+    if (voice.gate == 0)
+    {
+        send = true;
+        voice.velocity = v;
+    }
+    voice.resetMark = 0;
+    if (voice.pitch != p1)
+    {
+        voice.glideStart = voice.pitch;
+        voice.pitch = p1;
+        voice.glideProgress = 1.0f - g->portaRange * 0.01f;
+    }
+    voice.gate = 1;
+    voice.key = key;
+    if (voice.pitch2 != p2)
+    {
+        voice.glide2Start = voice.pitch2;
+        voice.pitch2 = p2;
+        voice.glide2Progress = 1.0f - g->portaRange * 0.01f;
+    }
+    openGate(voice, block, key);
+    voice.state = QZ_VoiceState::kSounding;
+    markVoice(voice, flipAlternateSign(block), g);
+    if (g->glide * 0.01f <= 0.0f && g->glide2 * 0.01f <= 0.0f)
+    {
+        voice.glideStart = p1;
+        voice.glide2Start = p2;
+        voice.glideProgress = voice.glide2Progress = 1.0f;
+    }
+    if (send)
+        dispatch(state, j, code, v, p1);
+}
+
+void MonoCall::release(QZ_VoiceRecord& voice, int j, float p1)
+{
+    block->lastMonoKey = 0;
+    if (voice.state != QZ_VoiceState::kSounding)
+        return;
+    const float v = static_cast<float>(voice.nextVelocity) / 127.0f;
+    voice.fadeStep = 1.0f / kMonoReleaseFadePositions;
+    voice.fadeCountdown = kMonoReleaseFadeChunks;
+    voice.gate = 0;
+    voice.pressure = block->keyPressure[clampKey(voice.key)];
+    voice.nextVelocity = 0;
+    dispatch(state, j, kVoiceRelease, v, p1);
+}
 } // namespace
 
 void QZ_VoiceCircuitMin::processPoly(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state)
@@ -427,13 +663,23 @@ void QZ_VoiceCircuitMin::processPoly(int* start, int* count, QZ_ProcessSlot* slo
 
     // New glides start from where the reference voice sounds now.
     const QZ_VoiceRecord& pitchSource = (mono && g->continuousEnv != 0) ? voices[0] : voices[r];
-    const float glideFrom =
-        pitchSource.glideStart + (pitchSource.pitch - pitchSource.glideStart) * voices[r].glideProgress;
+    const float glideFrom = soundingPitch(pitchSource, voices[r].glideProgress);
     VoiceCall voiceCall;
     const bool callReady = circuit->beginVoiceCall(state, voiceCall);
-    PolyCall call{*circuit, state, g,          block,     voices,     *start,    *count,
-                  slots,    stack, r,          r,         poly,       mono,      useWorkers,
-                  glideFrom, startFlags(*circuit, state), *slot, voiceCall};
+    PolyCall call{{*circuit, state, voiceCall, useWorkers, *slot},
+                  g,
+                  block,
+                  voices,
+                  *start,
+                  *count,
+                  slots,
+                  stack,
+                  r,
+                  r,
+                  poly,
+                  mono,
+                  glideFrom,
+                  startFlags(*circuit, state)};
 
     // Rows the block path keeps clear need no clearing.
     if (!state->workRowsZero)
@@ -477,9 +723,8 @@ void QZ_VoiceCircuitMin::processPoly(int* start, int* count, QZ_ProcessSlot* slo
     }
     else
     {
-        // The reference voice last: its events decide the reference voice the call hands on.
         for (int visit = 0; visit < slots; ++visit)
-            call.visit(visit < slots - 1 ? (visit < r ? visit : visit + 1) : r);
+            call.visit(visitedVoice(visit, slots, r));
         if (useWorkers)
             circuit->collectVoiceJobs(state, call.reference, callReady ? &voiceCall : nullptr);
     }
@@ -506,146 +751,17 @@ void QZ_VoiceCircuitMin::processMono(int* start, int* count, QZ_ProcessSlot* slo
     note_scheduler& scheduler = *circuit->scheduler;
     scheduler.timeOffset = 8;
     const int stack = std::clamp(g->voiceStack, 1, std::min(8, circuit->voiceSlots));
+    VoiceCall voiceCall;
+    MonoCall call{{*circuit, state, voiceCall, false, *slot}, g, block, voices, scheduler, s, n, stack};
 
     if (voices[0].state == QZ_VoiceState::kFree)
-    {
-        for (int j = 0; j < stack; ++j)
-        {
-            voices[j].nextKey = kNotHeld;
-            voices[j].nextKey2 = 0;
-        }
-        block->lastMonoKey = 0;
-    }
-
-    for (;;)
-    {
-        const note_node* event = scheduler.nextEvent(n * 16);
-        if (event->key == -1)
-            break;
-        for (int j = 0; j < stack; ++j)
-        {
-            if (event->velocity != 0)
-            {
-                voices[j].stackIndex = j;
-                voices[j].nextVelocity = event->velocity;
-            }
-            voices[j].chunksTillNextEvent = event->time / 16;
-        }
-    }
-
-    // Keys outside the table are never held.
-    auto held = [&](int key) { return key >= 0 && key <= 127 && scheduler.heldCount[key] != 0; };
-    int low = voices[0].nextKey;
-    int high = voices[0].nextKey2;
-    if (!held(low))
-        low = kNotHeld;
-    if (!held(high))
-        high = 0;
-    bool anyHeld = false;
-    for (int k = 0; k < 128; ++k)
-        if (scheduler.heldCount[k] != 0)
-        {
-            low = std::min(low, k);
-            high = std::max(high, k);
-            anyHeld = true;
-        }
-
-    const int mode = g->effectiveMode;
-    bool send = false;
-    if ((mode == kMono || mode == kLegato) && anyHeld)
-    {
-        if (g->notePriority == 1)
-            high = low;
-        else
-            low = high;
-        if (block->lastMonoKey != low && mode == kMono)
-            send = true;
-        block->lastMonoKey = static_cast<std::uint8_t>(low);
-    }
-
-    VoiceCall voiceCall;
+        call.forgetKeys();
+    call.takeEvents();
+    call.findHeldKeys();
+    call.pickKey();
     circuit->beginVoiceCall(state, voiceCall);
-    auto render = [&](int from, int chunks, int j) {
-        if (chunks > 0)
-            circuit->renderVoice(voiceCall, from, chunks, j);
-    };
-
     for (int j = 0; j < stack; ++j)
-    {
-        QZ_VoiceRecord& voice = voices[j];
-        int t = pendingChunks(voice);
-        if (t < n)
-        {
-            if (voice.state == QZ_VoiceState::kSounding)
-                render(s, t, j);
-            const int kl = low + g->transpose;
-            const int kh = high + g->transpose;
-            const float p1 = keyPitch(g, kl) + 12.0f;
-            const float p2 = keyPitch(g, kh) + 12.0f;
-            const float v = static_cast<float>(voice.nextVelocity) / 127.0f;
-            if (anyHeld)
-            {
-                const int code = (g->continuousEnv != 0 && voice.state == QZ_VoiceState::kSounding && voice.resetMark == 0) ? kVoiceRestart
-                                                                                                    : kVoiceStart;
-                if (voice.gate == 0)
-                {
-                    send = true;
-                    voice.velocity = v;
-                }
-                voice.resetMark = 0;
-                if (voice.pitch != p1)
-                {
-                    voice.glideStart = voice.pitch;
-                    voice.pitch = p1;
-                    voice.glideProgress = 1.0f - g->portaRange * 0.01f;
-                }
-                voice.gate = 1;
-                voice.key = kl;
-                if (voice.pitch2 != p2)
-                {
-                    voice.glide2Start = voice.pitch2;
-                    voice.pitch2 = p2;
-                    voice.glide2Progress = 1.0f - g->portaRange * 0.01f;
-                }
-                voice.pressure = block->keyPressure[clampKey(kl)];
-                voice.fadeStep = 0.0f;
-                voice.gateLevel = 1.0f;
-                voice.fadeCountdown = kNoFade;
-                voice.state = QZ_VoiceState::kSounding;
-                block->alternateSign = -block->alternateSign;
-                voice.alternate = block->alternateSign;
-                voice.random = drawRandom();
-                voice.stackVoice = stackVoiceOf(voice.stackIndex, g->voiceStack);
-                if (g->glide * 0.01f <= 0.0f && g->glide2 * 0.01f <= 0.0f)
-                {
-                    voice.glideStart = p1;
-                    voice.glide2Start = p2;
-                    voice.glideProgress = voice.glide2Progress = 1.0f;
-                }
-                if (send)
-                    dispatch(state, j, code, v, p1);
-            }
-            else
-            {
-                block->lastMonoKey = 0;
-                if (voice.state == QZ_VoiceState::kSounding)
-                {
-                    voice.fadeStep = 1.0f / kMonoReleaseFadePositions;
-                    voice.fadeCountdown = kMonoReleaseFadeChunks;
-                    voice.gate = 0;
-                    voice.pressure = block->keyPressure[clampKey(voice.key)];
-                    voice.nextVelocity = 0;
-                    dispatch(state, j, kVoiceRelease, v, p1);
-                }
-            }
-            if (voice.state != QZ_VoiceState::kFree)
-                render(s + t, n - t, j);
-            t = INT_MAX;
-        }
-        else if (voice.state != QZ_VoiceState::kFree)
-            render(s, n, j);
-        voice.chunksTillNextEvent = chunksLeft(t, n);
-    }
+        call.visit(j);
     circuit->advanceChildFades(n);
     state->currentVoice = 0;
 }
@@ -1205,6 +1321,235 @@ int arpNoteIndex(QZ_ArpState& arp, int loop, int D)
         arp.octaveCounter = 0;
     return std::clamp(h, 0, D - 1);
 }
+
+// One call of the arpeggiator's process function: where the pattern stands and what its
+// visits share.
+struct ArpCall : CallRenders
+{
+    QZ_VoiceCircuitGlobals* g;
+    QZ_VoiceCircuitVoiceBlock* block;
+    QZ_VoiceRecord* voices;
+    QZ_ArpState& arp;
+    int s;
+    int n;
+    int slots;
+    int callReference;
+    int reference; // the voice the call hands on
+    int entryGate; // the gate of the entry the call began in
+    float gateLength;
+    float newPhase;
+    float glideFrom; // where the reference voice sounds as the call begins
+    bool restart = false;
+
+    // Note offs leave the held list; a note on joins it, restarts the pattern when nothing
+    // was held, and sounds at once while the gate is open and the entry wants more voices.
+    void takeNotes(note_scheduler& scheduler);
+    void noteOn(const note_node& event);
+    // The gate has ended: the voices that sound take a release.
+    void closeGates();
+    // The phase wrapped: the pattern moves to its next entry.
+    void advancePattern();
+    // The entry's notes go to the voices after the reference voice.
+    void playEntry(const QZ_ArpStep& entry, int endingGate, int D);
+    void visit(int L);
+    void steal(QZ_VoiceRecord& voice, int L, float v, float p, int t);
+    void start(QZ_VoiceRecord& voice, int L, float v, float p);
+};
+
+void ArpCall::takeNotes(note_scheduler& scheduler)
+{
+    for (;;)
+    {
+        const note_node* event = scheduler.nextEvent(n * 16);
+        if (event->key == -1)
+            break;
+        if (event->velocity == 0)
+        {
+            arpNoteOff(arp, event->voice);
+            if (arp.heldCount == 0)
+                gateLength = 0.25f;
+            continue;
+        }
+        noteOn(*event);
+    }
+}
+
+void ArpCall::noteOn(const note_node& event)
+{
+    if (arp.heldCount <= 0)
+    {
+        newPhase = 1.0f;
+        arp.octaveCounter = -1;
+        arp.stepIndex = 0;
+        // The first step then plays the first note of the order.
+        arp.notePosition = -1;
+        // The ending step counts as gate 0: the restart's own step plays the first note.
+        entryGate = 0;
+        gateLength = kArpGateLengths[0];
+        restart = true;
+    }
+    const QZ_ArpNote note{event.key, event.velocity, event.voice};
+    arpNoteOn(arp, g->arpGlobals[kArOrd], note);
+    const QZ_ArpStep& current = g->arpSteps[arp.stepIndex];
+    if (gateLength > newPhase && arp.stepVoices < current.voices)
+        for (int i = 0; i < slots; ++i)
+        {
+            const int L = (callReference + i) % slots;
+            QZ_VoiceRecord& voice = voices[L];
+            const bool pendingOn = voice.nextVelocity > 0 && voice.chunksTillNextEvent < n;
+            if (voice.state != QZ_VoiceState::kFree || pendingOn)
+                continue;
+            voice.nextKey = voice.nextKey2 =
+                arpOctave(arp.octaveCounter, g->arpGlobals[kArOct]) + current.transpose + note.key;
+            voice.nextVelocity = note.velocity;
+            voice.chunksTillNextEvent = 0;
+            reference = L;
+            ++arp.stepVoices;
+            break;
+        }
+}
+
+void ArpCall::closeGates()
+{
+    for (int L = 0; L < slots; ++L)
+    {
+        QZ_VoiceRecord& voice = voices[L];
+        if (voice.state != QZ_VoiceState::kFree && voice.nextVelocity > 0)
+        {
+            voice.nextVelocity = 0;
+            voice.chunksTillNextEvent = 0;
+        }
+    }
+}
+
+void ArpCall::advancePattern()
+{
+    const int endingGate = restart ? 0 : entryGate;
+    newPhase -= 1.0f;
+    if (restart)
+    {
+        arp.stepIndex = 0;
+        circuit.sendMessage(0, QZ_EngineMessage::kVoicesStarted, 0, nullptr);
+    }
+    else
+        arp.stepIndex = (arp.stepIndex + 1) % std::clamp(g->arpGlobals[kArLL], 1, 16);
+    const int D = std::clamp(arp.heldCount, 0, 16);
+    if (D > 0)
+        playEntry(g->arpSteps[arp.stepIndex], endingGate, D);
+    else
+        g->arpRunning = static_cast<float>(arp.stepIndex);
+}
+
+void ArpCall::playEntry(const QZ_ArpStep& entry, int endingGate, int D)
+{
+    switch (entry.stepControl)
+    {
+    case 0: ++arp.notePosition; break;
+    case 2: arp.notePosition = 0; break;
+    case 3: arp.notePosition = D - 1; break;
+    default: break;
+    }
+    if (arp.notePosition < 0)
+        arp.notePosition = 0;
+    const int h = arpNoteIndex(arp, g->arpGlobals[kArLp], D);
+
+    if (circuit.getNumModOutputs() > 8 && state->modBuffers)
+        std::fill(state->modBuffers + 16 * (g->firstModBuffer + 8) + 4 * s,
+                  state->modBuffers + 16 * (g->firstModBuffer + 9), entry.stepMod * 0.01f);
+    g->arpRunning = static_cast<float>(arp.stepIndex);
+
+    const int m = std::clamp(std::min(entry.voices, D), 0, slots);
+    int M = callReference + 1;
+    if (endingGate == kArpTie && !restart)
+    {
+        M -= std::min(arp.stepVoices, m);
+        if (M < 0)
+            M += slots;
+    }
+    M %= slots;
+    arp.stepVoices = m;
+    const int octave = arpOctave(arp.octaveCounter, g->arpGlobals[kArOct]);
+    for (int o = 0; o < m; ++o)
+    {
+        const QZ_ArpNote& note = arp.notes[(o + h) % D];
+        QZ_VoiceRecord& voice = voices[M];
+        voice.nextKey = voice.nextKey2 = octave + entry.transpose + note.key;
+        voice.nextVelocity = note.velocity;
+        voice.chunksTillNextEvent = 0;
+        reference = M;
+        M = (M + 1) % slots;
+    }
+    const int limit = g->voices == 0 ? slots - 6 : (g->voices == 1 ? (slots - 6) / 2 : 0);
+    for (int i = 1; i <= limit; ++i)
+    {
+        const int L = (M + i) % slots;
+        if (voices[L].state == QZ_VoiceState::kSounding)
+            dispatch(state, L, kVoiceStop, 0.0f, 0.0f);
+    }
+}
+
+void ArpCall::visit(int L)
+{
+    QZ_VoiceRecord& voice = voices[L];
+    const int t = pendingChunks(voice);
+    if (t >= n)
+    {
+        if (voice.state != QZ_VoiceState::kFree)
+            renderRest(s, n, L);
+        voice.chunksTillNextEvent = chunksLeft(t, n);
+        return;
+    }
+    if (t > 0 && voice.state == QZ_VoiceState::kSounding)
+        renderBeforeEvent(s, t, L);
+    float p = static_cast<float>(voice.nextKey);
+    if (g->drift != 0)
+        p += kDrift[L % 36];
+    const float v = static_cast<float>(voice.nextVelocity) / 127.0f;
+    if (voice.nextVelocity > 0)
+    {
+        if (voice.state == QZ_VoiceState::kSounding && entryGate < kArpTie)
+        {
+            steal(voice, L, v, p, t);
+            return;
+        }
+        start(voice, L, v, p);
+    }
+    else if (voice.state != QZ_VoiceState::kFree)
+        closeGate(state, voice, L, v, p);
+    if (voice.state != QZ_VoiceState::kFree)
+        renderRest(s + t, n - t, L);
+    voice.chunksTillNextEvent = INT_MAX;
+}
+
+// The new note follows once the sounding one has faded.
+void ArpCall::steal(QZ_VoiceRecord& voice, int L, float v, float p, int t)
+{
+    fadeOutStolen(voice);
+    dispatch(state, L, kVoiceStop, v, p);
+    voice.chunksTillNextEvent = t + kStealFadeChunks;
+    renderRest(s + t, n - t, L);
+    voice.chunksTillNextEvent = chunksLeft(t + kStealFadeChunks, n);
+}
+
+void ArpCall::start(QZ_VoiceRecord& voice, int L, float v, float p)
+{
+    const bool wasFree = voice.state == QZ_VoiceState::kFree;
+    voice.key = voice.nextKey;
+    voice.pitch = voice.pitch2 = p;
+    voice.velocity = v;
+    openGate(voice, block, voice.nextKey);
+    markVoice(voice, flipAlternateSign(block), g);
+    const bool glideAllowed = g->arpGlobals[kArTr] == 0 || entryGate == kArpTie;
+    beginGlide(voice, g, glideAllowed && glideWanted(g), glideFrom, p);
+    if (entryGate < kArpTie || wasFree)
+    {
+        if (wasFree && !state->firstVoiceEventReceiver)
+            QZ_STD::trace("WTF?");
+        dispatch(state, L, kVoiceStart, v, p);
+    }
+    voice.state = QZ_VoiceState::kSounding;
+    voice.gate = 1;
+}
 } // namespace
 
 void QZ_VoiceCircuitMin::processArp(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state)
@@ -1225,234 +1570,46 @@ void QZ_VoiceCircuitMin::processArp(int* start, int* count, QZ_ProcessSlot* slot
     note_scheduler& scheduler = *circuit->scheduler;
     const int slots = circuit->voiceSlots;
     const int callReference = std::clamp(state->currentVoice, 0, slots - 1);
-    int reference = callReference;
-    const int loopLength = std::clamp(g->arpGlobals[kArLL], 1, 16);
     arp.stepIndex = std::clamp(arp.stepIndex, 0, 15);
 
     const QZ_ArpStep& entry = g->arpSteps[arp.stepIndex];
-    int entryGate = std::clamp(entry.gate, 0, 5);
-    float gateLength = kArpGateLengths[entryGate];
+    const int entryGate = std::clamp(entry.gate, 0, 5);
     const float phaseFactor = kArpDurationFactors[std::clamp(entry.duration, 1, 4) - 1];
     const QZ_VoiceRecord& pitchSource = voices[callReference];
-    const float W = pitchSource.glideStart + (pitchSource.pitch - pitchSource.glideStart) * pitchSource.glideProgress;
+    const float glideFrom = soundingPitch(pitchSource, pitchSource.glideProgress);
 
     for (int c = 0; c < state->numInternalChannels; ++c)
         QZ_FloatRows::zero(state->workArea + 64 * c + 16 * s, 16 * n);
 
     const double advance = kArpStepsPerBeat[std::clamp(g->arpGlobals[kArSc], 0, 16)] * static_cast<double>(n * 16) *
                            state->secondsPerSample * state->tempo / 60.0 * static_cast<double>(phaseFactor);
-    float newPhase = arp.phase + static_cast<float>(advance);
     scheduler.timeOffset = 8;
-
-    bool restart = false;
-    for (;;)
-    {
-        const note_node* event = scheduler.nextEvent(n * 16);
-        if (event->key == -1)
-            break;
-        if (event->velocity == 0)
-        {
-            arpNoteOff(arp, event->voice);
-            if (arp.heldCount == 0)
-                gateLength = 0.25f;
-            continue;
-        }
-        if (arp.heldCount <= 0)
-        {
-            newPhase = 1.0f;
-            arp.octaveCounter = -1;
-            arp.stepIndex = 0;
-            // The first step then plays the first note of the order.
-            arp.notePosition = -1;
-            // The ending step counts as gate 0: the restart's own step plays the first note.
-            entryGate = 0;
-            gateLength = kArpGateLengths[0];
-            restart = true;
-        }
-        const QZ_ArpNote note{event->key, event->velocity, event->voice};
-        arpNoteOn(arp, g->arpGlobals[kArOrd], note);
-        const QZ_ArpStep& current = g->arpSteps[arp.stepIndex];
-        if (gateLength > newPhase && arp.stepVoices < current.voices)
-            for (int i = 0; i < slots; ++i)
-            {
-                const int L = (callReference + i) % slots;
-                QZ_VoiceRecord& voice = voices[L];
-                const bool pendingOn = voice.nextVelocity > 0 && voice.chunksTillNextEvent < n;
-                if (voice.state != QZ_VoiceState::kFree || pendingOn)
-                    continue;
-                voice.nextKey = voice.nextKey2 =
-                    arpOctave(arp.octaveCounter, g->arpGlobals[kArOct]) + current.transpose + note.key;
-                voice.nextVelocity = note.velocity;
-                voice.chunksTillNextEvent = 0;
-                reference = L;
-                ++arp.stepVoices;
-                break;
-            }
-    }
-
-    if (newPhase > gateLength || arp.heldCount == 0)
-        for (int L = 0; L < slots; ++L)
-        {
-            QZ_VoiceRecord& voice = voices[L];
-            if (voice.state != QZ_VoiceState::kFree && voice.nextVelocity > 0)
-            {
-                voice.nextVelocity = 0;
-                voice.chunksTillNextEvent = 0;
-            }
-        }
-
-    if (newPhase >= 1.0f)
-    {
-        const int endingGate = restart ? 0 : entryGate;
-        newPhase -= 1.0f;
-        if (restart)
-        {
-            arp.stepIndex = 0;
-            circuit->sendMessage(0, QZ_EngineMessage::kVoicesStarted, 0, nullptr);
-        }
-        else
-            arp.stepIndex = (arp.stepIndex + 1) % loopLength;
-        const QZ_ArpStep& step = g->arpSteps[arp.stepIndex];
-        const int D = std::clamp(arp.heldCount, 0, 16);
-        if (D > 0)
-        {
-            switch (step.stepControl)
-            {
-            case 0: ++arp.notePosition; break;
-            case 2: arp.notePosition = 0; break;
-            case 3: arp.notePosition = D - 1; break;
-            default: break;
-            }
-            if (arp.notePosition < 0)
-                arp.notePosition = 0;
-            const int h = arpNoteIndex(arp, g->arpGlobals[kArLp], D);
-
-            if (circuit->getNumModOutputs() > 8 && state->modBuffers)
-                std::fill(state->modBuffers + 16 * (g->firstModBuffer + 8) + 4 * s,
-                          state->modBuffers + 16 * (g->firstModBuffer + 9), step.stepMod * 0.01f);
-            g->arpRunning = static_cast<float>(arp.stepIndex);
-
-            const int m = std::clamp(std::min(step.voices, D), 0, slots);
-            int M = callReference + 1;
-            if (endingGate == kArpTie && !restart)
-            {
-                M -= std::min(arp.stepVoices, m);
-                if (M < 0)
-                    M += slots;
-            }
-            M %= slots;
-            arp.stepVoices = m;
-            const int octave = arpOctave(arp.octaveCounter, g->arpGlobals[kArOct]);
-            for (int o = 0; o < m; ++o)
-            {
-                const QZ_ArpNote& note = arp.notes[(o + h) % D];
-                QZ_VoiceRecord& voice = voices[M];
-                voice.nextKey = voice.nextKey2 = octave + step.transpose + note.key;
-                voice.nextVelocity = note.velocity;
-                voice.chunksTillNextEvent = 0;
-                reference = M;
-                M = (M + 1) % slots;
-            }
-            const int limit = g->voices == 0 ? slots - 6 : (g->voices == 1 ? (slots - 6) / 2 : 0);
-            for (int i = 1; i <= limit; ++i)
-            {
-                const int L = (M + i) % slots;
-                if (voices[L].state == QZ_VoiceState::kSounding)
-                    dispatch(state, L, kVoiceStop, 0.0f, 0.0f);
-            }
-        }
-        else
-            g->arpRunning = static_cast<float>(arp.stepIndex);
-    }
-
-    arp.phase = newPhase;
-
     VoiceCall voiceCall;
-    circuit->beginVoiceCall(state, voiceCall);
-    auto render = [&](int from, int chunks, int L) {
-        if (chunks > 0)
-            circuit->renderVoice(voiceCall, from, chunks, L);
-    };
-    for (int visit = 0; visit < slots; ++visit)
-    {
-        const int L = visit < slots - 1 ? (visit < callReference ? visit : visit + 1) : callReference;
-        QZ_VoiceRecord& voice = voices[L];
-        int t = pendingChunks(voice);
-        if (t >= n)
-        {
-            if (voice.state != QZ_VoiceState::kFree)
-                render(s, n, L);
-            voice.chunksTillNextEvent = chunksLeft(t, n);
-            continue;
-        }
-        if (t > 0 && voice.state == QZ_VoiceState::kSounding)
-            render(s, t, L);
-        float p = static_cast<float>(voice.nextKey);
-        if (g->drift != 0)
-            p += kDrift[L % 36];
-        const float v = static_cast<float>(voice.nextVelocity) / 127.0f;
-        if (voice.nextVelocity > 0)
-        {
-            if (voice.state == QZ_VoiceState::kSounding && entryGate < kArpTie)
-            {
-                // The step's note follows once the sounding one has faded.
-                voice.state = QZ_VoiceState::kStopping;
-                if (voice.fadeCountdown >= kNoFade)
-                {
-                    voice.fadeStep = 1.0f / kStealFadePositions;
-                    voice.fadeCountdown = kStealFadeChunks + 1;
-                }
-                dispatch(state, L, kVoiceStop, v, p);
-                t += kStealFadeChunks;
-                voice.chunksTillNextEvent = t;
-                render(s + (t - kStealFadeChunks), n - (t - kStealFadeChunks), L);
-                voice.chunksTillNextEvent = chunksLeft(t, n);
-                continue;
-            }
-            const bool wasFree = voice.state == QZ_VoiceState::kFree;
-            voice.key = voice.nextKey;
-            voice.pitch = voice.pitch2 = p;
-            voice.velocity = v;
-            voice.pressure = block->keyPressure[clampKey(voice.nextKey)];
-            voice.fadeStep = 0.0f;
-            voice.gateLevel = 1.0f;
-            voice.fadeCountdown = kNoFade;
-            block->alternateSign = -block->alternateSign;
-            voice.alternate = block->alternateSign;
-            voice.random = drawRandom();
-            voice.stackVoice = stackVoiceOf(voice.stackIndex, g->voiceStack);
-            const bool glideAllowed = g->arpGlobals[kArTr] == 0 || entryGate == kArpTie;
-            if (glideAllowed && (g->glide * 0.01f > 0.0f || g->glide2 * 0.01f > 0.0f))
-            {
-                voice.glideStart = voice.glide2Start = W + (p - W) * (1.0f - g->portaRange * 0.01f);
-                voice.glideProgress = voice.glide2Progress = 0.0f;
-            }
-            else
-            {
-                voice.glideStart = voice.glide2Start = p;
-                voice.glideProgress = voice.glide2Progress = 1.0f;
-            }
-            if (entryGate < kArpTie || wasFree)
-            {
-                if (wasFree && !state->firstVoiceEventReceiver)
-                    QZ_STD::trace("WTF?");
-                dispatch(state, L, kVoiceStart, v, p);
-            }
-            voice.state = QZ_VoiceState::kSounding;
-            voice.gate = 1;
-        }
-        else if (voice.state != QZ_VoiceState::kFree)
-        {
-            voice.fadeStep = 1.0f / kReleaseFadePositions;
-            voice.fadeCountdown = kReleaseFadeChunks;
-            dispatch(state, L, kVoiceRelease, v, p);
-            voice.gate = 0;
-        }
-        if (voice.state != QZ_VoiceState::kFree)
-            render(s + t, n - t, L);
-        voice.chunksTillNextEvent = INT_MAX;
-    }
+    ArpCall call{{*circuit, state, voiceCall, false, *slot},
+                 g,
+                 block,
+                 voices,
+                 arp,
+                 s,
+                 n,
+                 slots,
+                 callReference,
+                 callReference,
+                 entryGate,
+                 kArpGateLengths[entryGate],
+                 arp.phase + static_cast<float>(advance),
+                 glideFrom};
 
+    call.takeNotes(scheduler);
+    if (call.newPhase > call.gateLength || arp.heldCount == 0)
+        call.closeGates();
+    if (call.newPhase >= 1.0f)
+        call.advancePattern();
+    arp.phase = call.newPhase;
+
+    circuit->beginVoiceCall(state, voiceCall);
+    for (int visit = 0; visit < slots; ++visit)
+        call.visit(visitedVoice(visit, slots, callReference));
     circuit->advanceChildFades(n);
-    state->currentVoice = reference;
+    state->currentVoice = call.reference;
 }
