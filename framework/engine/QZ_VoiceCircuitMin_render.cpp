@@ -667,18 +667,7 @@ void QZ_VoiceCircuitMin::processPoly(int* start, int* count, QZ_ProcessSlot* slo
     VoiceCall voiceCall;
     const bool callReady = circuit->beginVoiceCall(state, voiceCall);
     PolyCall call{{*circuit, state, voiceCall, useWorkers, *slot},
-                  g,
-                  block,
-                  voices,
-                  *start,
-                  *count,
-                  slots,
-                  stack,
-                  r,
-                  r,
-                  poly,
-                  mono,
-                  glideFrom,
+                  g, block, voices, *start, *count, slots, stack, r, r, poly, mono, glideFrom,
                   startFlags(*circuit, state)};
 
     // Rows the block path keeps clear need no clearing.
@@ -1586,19 +1575,8 @@ void QZ_VoiceCircuitMin::processArp(int* start, int* count, QZ_ProcessSlot* slot
     scheduler.timeOffset = 8;
     VoiceCall voiceCall;
     ArpCall call{{*circuit, state, voiceCall, false, *slot},
-                 g,
-                 block,
-                 voices,
-                 arp,
-                 s,
-                 n,
-                 slots,
-                 callReference,
-                 callReference,
-                 entryGate,
-                 kArpGateLengths[entryGate],
-                 arp.phase + static_cast<float>(advance),
-                 glideFrom};
+                 g, block, voices, arp, s, n, slots, callReference, callReference, entryGate,
+                 kArpGateLengths[entryGate], arp.phase + static_cast<float>(advance), glideFrom};
 
     call.takeNotes(scheduler);
     if (call.newPhase > call.gateLength || arp.heldCount == 0)
