@@ -103,7 +103,7 @@ public:
     // Survivors get a type-0 message (they forget the host) and are named in the trace.
     virtual ~QZ_ObjectHost();
 
-    // Stores {object, object's current mask}; prints a notice on stdout when it must grow
+    // Stores {object, object's current mask}; traces a notice when it must grow
     // (by 10, 100, 1000, 10000 below 100, 1000, 10000, 100000; by 100000 beyond).
     virtual void add(QZ_Object* object);
     // Moves the last entry into the gap; always clears the object's host pointer.
