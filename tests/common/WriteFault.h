@@ -45,26 +45,15 @@ inline std::set<std::string> folderNames(const std::string& folder, const std::s
     return names;
 }
 
-#include <sys/mount.h>
+#include "ScopedMount.h"
 
 // A real small file system (tmpfs) mounted over a folder, for the one case per file kind that
-// meets a truly full disk. Mounting needs root with CAP_SYS_ADMIN; without it ok() is false and
-// the case says so and skips. The folder's former entries are hidden while it is mounted.
+// meets a truly full disk. Without the right to mount ok() is false and the case says so and
+// skips. The folder's former entries are hidden while it is mounted.
 struct SmallDisk
 {
-    SmallDisk(std::string folderPath, const char* size) : folder(std::move(folderPath))
-    {
-        const std::string options = std::string("size=") + size;
-        mounted = ::mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) == 0;
-    }
-    ~SmallDisk()
-    {
-        if (mounted)
-            ::umount2(folder.c_str(), MNT_DETACH);
-    }
-    SmallDisk(const SmallDisk&) = delete;
-    SmallDisk& operator=(const SmallDisk&) = delete;
-    bool ok() const { return mounted; }
+    SmallDisk(std::string folderPath, std::size_t bytes) : folder(std::move(folderPath)), mount(folder, bytes) {}
+    bool ok() const { return mount.ok(); }
     // Fills what is left with a file of its own; true when the disk then refuses a byte more.
     bool fill()
     {
@@ -88,5 +77,5 @@ struct SmallDisk
     }
 
     std::string folder;
-    bool mounted = false;
+    ScopedMount mount;
 };

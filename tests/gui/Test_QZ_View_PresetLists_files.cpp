@@ -508,7 +508,7 @@ BOOST_DATA_TEST_CASE(savePreset_ofEachFormat_onAFullDisk_leavesNoFile, boost::un
 BOOST_AUTO_TEST_CASE(savePreset_onARealFullDisk_leavesNoEmptyPreset)
 {
     PresetRig rig;
-    SmallDisk disk(rig.presets(), "64k");
+    SmallDisk disk(rig.presets(), 64 * 1024);
     if (!disk.ok())
     {
         BOOST_TEST_MESSAGE("skipped: no tmpfs can be mounted here (needs root with CAP_SYS_ADMIN)");

@@ -188,7 +188,7 @@ BOOST_AUTO_TEST_CASE(aSaveOnAFullDisk_leavesTheOldFileWhole)
 {
     TraceCapture trace;
     AssignFile f("MAFDisk", 0x4D460006);
-    SmallDisk disk(f.setup.support.folder, "64k");
+    SmallDisk disk(f.setup.support.folder, 64 * 1024);
     if (!disk.ok())
     {
         BOOST_TEST_MESSAGE("skipped: no tmpfs can be mounted here (needs root with CAP_SYS_ADMIN)");

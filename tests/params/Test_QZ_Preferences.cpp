@@ -262,7 +262,7 @@ BOOST_AUTO_TEST_CASE(storePreferences_onAFullDisk_leavesTheOldFileWhole)
 {
     TraceCapture trace;
     PreferenceFiles files("PrefDisk");
-    SmallDisk disk(files.support, "64k");
+    SmallDisk disk(files.support, 64 * 1024);
     if (!disk.ok())
     {
         BOOST_TEST_MESSAGE("skipped: no tmpfs can be mounted here (needs root with CAP_SYS_ADMIN)");
