@@ -223,6 +223,10 @@ protected:
 
 private:
     void releaseScratch();
+    // The fills' common start: null without an image or with fewer than 3 points; else the
+    // paint falls back to the solid colour, box gets the points' bounds moved by the origin
+    // and the fill scratch is returned.
+    FillScratch* beginFill(QZ_Point* points, int n, QZ_Rect& box);
     void fillWithCrossingLists(QZ_Point* points, int n, PathShader* shader, bool sortedByTop);
 
     FillScratch* fillScratch = nullptr;

@@ -382,6 +382,21 @@ inline void crossEdges(Edge* edges, int edgeCount, float sample, int& active, in
 }
 } // namespace
 
+QZ_Context::FillScratch* QZ_Context::beginFill(QZ_Point* points, int n, QZ_Rect& box)
+{
+    if (!getPixels() || !points || n < 3)
+        return nullptr;
+    if (!paint)
+    {
+        QZ_STD::trace("PaintColour is NULL");
+        setPaint(&solidColour);
+    }
+    box.setToPoints(points, n);
+    box.x += originX;
+    box.y += originY;
+    return getFillScratch();
+}
+
 int QZ_Context::fillPolygon(QZ_Point* points, int n, PathShader* shader)
 {
     const float s = getScale();
@@ -391,22 +406,11 @@ int QZ_Context::fillPolygon(QZ_Point* points, int n, PathShader* shader)
     const int cy0 = QZ_truncInt(corners.y * s + originY);
     const int cx1 = ceilInt(corners.w * s + originX);
     const int cy1 = ceilInt(corners.h * s + originY);
-    QZ_Pixel* image = getPixels();
-    if (!image)
-        return 0;
-    if (!points || n < 3)
-        return 0;
-    if (!paint)
-    {
-        QZ_STD::trace("PaintColour is NULL");
-        setPaint(&solidColour);
-    }
     QZ_Rect box;
-    box.setToPoints(points, n);
-    box.x += originX;
-    box.y += originY;
-
-    FillScratch* scratch = getFillScratch();
+    FillScratch* scratch = beginFill(points, n, box);
+    if (!scratch)
+        return 0;
+    QZ_Pixel* image = getPixels();
     Edge* edges = scratch->edges;
     int edgeCount = 0;
     if (!collectRingEdges(points, n, s, originX, originY, edges, edgeCount))
@@ -482,21 +486,12 @@ void QZ_Context::fillPolygonC(QZ_Point* points, int n, PathShader* shader)
 // midpoint, all of them in groups of four.
 void QZ_Context::fillWithCrossingLists(QZ_Point* points, int n, PathShader* shader, bool sortedByTop)
 {
-    QZ_Pixel* image = getPixels();
-    if (!image || !points || n < 3)
-        return;
-    if (!paint)
-    {
-        QZ_STD::trace("PaintColour is NULL");
-        setPaint(&solidColour);
-    }
-    const float s = getScale();
     QZ_Rect box;
-    box.setToPoints(points, n);
-    box.x += originX;
-    box.y += originY;
-
-    FillScratch* scratch = getFillScratch();
+    FillScratch* scratch = beginFill(points, n, box);
+    if (!scratch)
+        return;
+    QZ_Pixel* image = getPixels();
+    const float s = getScale();
     Edge* edges = scratch->edges;
     int edgeCount = 0;
     for (int i = 0; i < n; ++i)
