@@ -10,6 +10,7 @@
 #include "QZ_ViewControl.h"
 #include "ScopedEnv.h"
 #include "Vst3HostObjects.h"
+#include "X11HostFrame.h"
 #include "X11TestInput.h"
 
 #include <boost/test/unit_test.hpp>
@@ -32,64 +33,17 @@ inline std::string workFolder()
     return base && *base ? base : std::filesystem::temp_directory_path().string();
 }
 
-// The host: a top-level frame window on its own connection.
-struct HostFrame
-{
-    Display* display = nullptr;
-    ::Window frame = 0;
-    HostFrame()
-    {
-        display = XOpenDisplay(TestX::PrivateXServer::instance().displayName().c_str());
-        BOOST_REQUIRE(display);
-        XSetWindowAttributes attributes{};
-        attributes.event_mask = FocusChangeMask | SubstructureNotifyMask;
-        frame = XCreateWindow(display, DefaultRootWindow(display), 0, 0, 800, 600, 0, CopyFromParent, InputOutput,
-                              CopyFromParent, CWEventMask, &attributes);
-        XStoreName(display, frame, "Host");
-        XMapWindow(display, frame);
-        XSync(display, False);
-        XSetInputFocus(display, frame, RevertToParent, CurrentTime);
-        XSync(display, False);
-    }
-    ~HostFrame()
-    {
-        XDestroyWindow(display, frame);
-        XCloseDisplay(display);
-    }
-    // The editor's window: the frame's first child (0 when there is none).
-    ::Window editor() const
-    {
-        ::Window root = 0;
-        ::Window parent = 0;
-        ::Window* children = nullptr;
-        unsigned count = 0;
-        ::Window found = 0;
-        if (XQueryTree(display, frame, &root, &parent, &children, &count) && count > 0)
-            found = children[0];
-        if (children)
-            XFree(children);
-        return found;
-    }
-    ::Window focus() const
-    {
-        ::Window focused = 0;
-        int revert = 0;
-        XGetInputFocus(display, &focused, &revert);
-        return focused;
-    }
-};
-
 struct Desktop
 {
     ScopedEnv displayVariable{"DISPLAY", TestX::PrivateXServer::instance().displayName().c_str()};
-    HostFrame host;
+    TestX::HostFrame host{TestX::HostFrame::Focus::Taken};
     ZelquorinEditor::Session session{ZQ_DATA_FOLDER, workFolder(), host.frame};
     TestX::Input user{host.display};
 
     Desktop()
     {
         BOOST_REQUIRE_MESSAGE(session.ok(), session.error());
-        BOOST_REQUIRE(host.editor() != 0u);
+        BOOST_REQUIRE(host.editorWindow() != 0u);
         // The editor settles (status line, first paint) before the user acts.
         loop(300);
     }
@@ -109,7 +63,7 @@ struct Desktop
         session.windowRect(control, x, y, w, h);
         return {x + w / 2, y + h / 2};
     }
-    void pointAt(int x, int y) { user.moveTo(host.editor(), x, y); }
+    void pointAt(int x, int y) { user.moveTo(host.editorWindow(), x, y); }
     void clickAt(int x, int y, unsigned button = Button1)
     {
         pointAt(x, y);
@@ -151,7 +105,7 @@ struct Desktop
         const ::Window dialog = TestX::findTopLevel(host.display, title);
         return dialog != 0 && host.focus() == dialog;
     }
-    int editorWindowCount() const { return TestX::clientWindowCount(host.display, host.editor()); }
+    int editorWindowCount() const { return TestX::clientWindowCount(host.display, host.editorWindow()); }
     std::string userPresets() const { return workFolder() + "/zavo/Presets/Zelquorin"; }
 };
 } // namespace DesktopTest

@@ -284,7 +284,7 @@ BOOST_AUTO_TEST_CASE(theFolderTreesMenu_opensEnterText_whoseReturnMakesTheFolder
         // Keys go to the host again: its window, or the editor inside it.
         BOOST_TEST(desktop.waitFor([&] {
             const ::Window focused = desktop.host.focus();
-            return focused == desktop.host.frame || focused == desktop.host.editor();
+            return focused == desktop.host.frame || focused == desktop.host.editorWindow();
         }));
     }
 }
@@ -503,7 +503,7 @@ BOOST_DATA_TEST_CASE(aPresetDraggedOntoAFolder_isCopiedThereWithControl_andMoved
 
     // The press starts the drag, whose loop runs inside the press's handling on this thread:
     // the user moves and lets go from a connection and a thread of their own.
-    const ::Window editor = desktop.host.editor();
+    const ::Window editor = desktop.host.editorWindow();
     std::atomic<bool> started{false};
     std::atomic<bool> done{false};
     std::thread user([&] {

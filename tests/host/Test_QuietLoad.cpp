@@ -8,12 +8,11 @@
 #include "PrivateXServer.h"
 #include "ScopedEnv.h"
 #include "Vst3Host.h"
+#include "X11HostFrame.h"
 #include "X11TestInput.h"
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
-
-#include <X11/Xlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -69,39 +68,6 @@ int occurrences(const std::string& text, const std::string& part)
         ++count;
     return count;
 }
-
-// The host's side of the editor's visit: a top-level window on the private server.
-struct X11Host
-{
-    Display* display = nullptr;
-    ::Window frame = 0;
-    X11Host()
-    {
-        display = XOpenDisplay(TestX::PrivateXServer::instance().displayName().c_str());
-        BOOST_REQUIRE(display);
-        frame = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 800, 600, 0, 0, 0);
-        XMapWindow(display, frame);
-        XSync(display, False);
-    }
-    ~X11Host()
-    {
-        XDestroyWindow(display, frame);
-        XCloseDisplay(display);
-    }
-    ::Window editorWindow()
-    {
-        ::Window root = 0;
-        ::Window parent = 0;
-        ::Window* children = nullptr;
-        unsigned count = 0;
-        ::Window found = 0;
-        if (XQueryTree(display, frame, &root, &parent, &children, &count) && count > 0)
-            found = children[0];
-        if (children)
-            XFree(children);
-        return found;
-    }
-};
 
 // The name of the "#pgm=" line of the state the plug-in saves now: the preset it says it holds.
 std::string savedPresetName(vst3host::Plugin& plugin)
@@ -226,7 +192,7 @@ BOOST_DATA_TEST_CASE(aDamagedPresetLoadedInTheEditor_printsNothing_andKeepsTheNa
     {
         DescriptorCapture out(1);
         DescriptorCapture err(2);
-        X11Host host;
+        TestX::HostFrame host;
         vst3host::Module module(bundle);
         BOOST_REQUIRE_MESSAGE(module.ok(), module.error());
         const vst3host::ClassEntry* entry = module.firstAudioModule();

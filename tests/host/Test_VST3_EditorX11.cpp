@@ -12,12 +12,12 @@
 #include "ScopedEnv.h"
 #include "Vst3Host.h"
 #include "Vst3TestProcessor.h"
+#include "X11HostFrame.h"
 #include "X11TestInput.h"
 
 #include <boost/test/unit_test.hpp>
 
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -25,61 +25,12 @@
 #include <thread>
 
 using namespace Steinberg;
+using TestX::HostFrame;
 using TestX::PrivateXServer;
 using TestX::xvfbAvailable;
 
 namespace
 {
-// The host's side: its own display connection and a top-level window for the editor.
-struct X11Host
-{
-    Display* display = nullptr;
-    ::Window frame = 0;
-    X11Host()
-    {
-        display = XOpenDisplay(PrivateXServer::instance().displayName().c_str());
-        BOOST_REQUIRE(display);
-        frame = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 800, 600, 0, 0, 0);
-        XMapWindow(display, frame);
-        XSync(display, False);
-    }
-    ~X11Host()
-    {
-        XDestroyWindow(display, frame);
-        XCloseDisplay(display);
-    }
-    // The first child of the frame (the editor window), 0 when there is none.
-    ::Window editorWindow()
-    {
-        ::Window root = 0;
-        ::Window parent = 0;
-        ::Window* children = nullptr;
-        unsigned count = 0;
-        ::Window found = 0;
-        if (XQueryTree(display, frame, &root, &parent, &children, &count) && count > 0)
-            found = children[0];
-        if (children)
-            XFree(children);
-        return found;
-    }
-    // What the server shows in the window, as RGBA.
-    QZ_Platform::PixelMap capture(::Window window, int width, int height)
-    {
-        QZ_Platform::PixelMap picture(width, height);
-        XImage* image = XGetImage(display, window, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
-        BOOST_REQUIRE(image);
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x)
-            {
-                const unsigned long p = XGetPixel(image, x, y);
-                picture.setRgba(x, y, {std::uint8_t((p >> 16) & 0xFF), std::uint8_t((p >> 8) & 0xFF),
-                                            std::uint8_t(p & 0xFF), 255});
-            }
-        XDestroyImage(image);
-        return picture;
-    }
-};
-
 // The bundle the host loads: a copy with a copy of the product's data folder, so the editor
 // shows the product's skin and the build tree's data folder stays untouched.
 std::string loadedBundle()
@@ -125,18 +76,6 @@ std::string savedPresetName(vst3host::Plugin& plugin)
     return text.rfind("#pgm=", 0) == 0 ? text.substr(5, text.find('\n') - 5) : "";
 }
 
-int differingPixels(const QZ_Platform::PixelMap& a, const QZ_Platform::PixelMap& b)
-{
-    int differing = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-        {
-            const QZ_Platform::Rgba p = a.rgbaAt(x, y);
-            const QZ_Platform::Rgba q = b.rgbaAt(x, y);
-            differing += p.r != q.r || p.g != q.g || p.b != q.b;
-        }
-    return differing;
-}
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(vst3_editor_x11, *boost::unit_test::precondition(&xvfbAvailable))
@@ -144,7 +83,7 @@ BOOST_AUTO_TEST_SUITE(vst3_editor_x11, *boost::unit_test::precondition(&xvfbAvai
 BOOST_AUTO_TEST_CASE(theBundlesEditor_opensInAnX11HostWindow_onTheHostsRunLoop_andLooksAsDrawnHeadless)
 {
     ScopedEnv display("DISPLAY", PrivateXServer::instance().displayName().c_str());
-    X11Host host;
+    HostFrame host;
     LoadedPlugin loaded;
     IPlugView* view = loaded.plugin->getController()->createView("editor");
     BOOST_TEST_REQUIRE(view);
@@ -175,7 +114,8 @@ BOOST_AUTO_TEST_CASE(theBundlesEditor_opensInAnX11HostWindow_onTheHostsRunLoop_a
     for (int i = 0; i < 40 && frame.eventCalls < 1; ++i)
         frame.runFor(100);
     BOOST_TEST(frame.eventCalls >= 1);
-    const QZ_Platform::PixelMap shown = host.capture(editor, width, height);
+    const QZ_Platform::PixelMap shown = host.capture(editor, 0, 0, width, height);
+    BOOST_TEST_REQUIRE(!shown.empty());
     QZ_Platform::savePng(shown, "vst3_editor_x11.png", false);
 
     // The same editor drawn headless, in this process, over the same data folder.
@@ -192,7 +132,7 @@ BOOST_AUTO_TEST_CASE(theBundlesEditor_opensInAnX11HostWindow_onTheHostsRunLoop_a
     BOOST_TEST_REQUIRE(child.width() == width);
     BOOST_TEST_REQUIRE(child.height() == height);
     child.saveScreenshot("vst3_editor_headless.png");
-    BOOST_TEST(differingPixels(shown, child.surface()) == 0);
+    BOOST_TEST(TestX::differingPixels(shown, child.surface()) == 0);
     headlessView->removed();
     headlessView->release();
 
@@ -207,7 +147,7 @@ BOOST_AUTO_TEST_CASE(theBundlesEditor_opensInAnX11HostWindow_onTheHostsRunLoop_a
 BOOST_AUTO_TEST_CASE(anOpenEditor_deliversTheAudioThreadsRestartsOnTheHostsRunLoop_andNoLatencyNews)
 {
     ScopedEnv display("DISPLAY", PrivateXServer::instance().displayName().c_str());
-    X11Host host;
+    HostFrame host;
     LoadedPlugin loaded;
     vst3host::Plugin& plugin = *loaded.plugin;
     vst3host::PluginSetup setup;
@@ -255,7 +195,7 @@ BOOST_AUTO_TEST_CASE(anOpenEditor_deliversTheAudioThreadsRestartsOnTheHostsRunLo
 BOOST_AUTO_TEST_CASE(aHostFrameWithoutARunLoop_stillGetsTheEditor_unticked)
 {
     ScopedEnv display("DISPLAY", PrivateXServer::instance().displayName().c_str());
-    X11Host host;
+    HostFrame host;
     LoadedPlugin loaded;
     IPlugView* view = loaded.plugin->getController()->createView("editor");
     BOOST_TEST_REQUIRE(view);
@@ -296,7 +236,7 @@ BOOST_AUTO_TEST_CASE(aPresetPickedInTheEditor_staysTheSavedOne_acrossClosingAndR
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     ScopedEnv base("ZELQUORIN_BASE", folder.c_str());
-    X11Host host;
+    HostFrame host;
     LoadedPlugin loaded;
     vst3host::Plugin& plugin = *loaded.plugin;
     vst3host::PlugFrame frame;

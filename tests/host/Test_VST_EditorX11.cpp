@@ -10,71 +10,24 @@
 #include "QZ_ViewControl.h"
 #include "ScopedEnv.h"
 #include "Vst2Rig.h"
+#include "X11HostFrame.h"
 #include "X11TestInput.h"
 
 #include <boost/test/unit_test.hpp>
 
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 
 #include <chrono>
 #include <cmath>
 #include <string>
 #include <thread>
-#include <vector>
 
+using TestX::HostFrame;
 using TestX::PrivateXServer;
 using TestX::xvfbAvailable;
 
 namespace
 {
-// The host's side: its own display connection and a top-level window for the editor.
-struct X11Host
-{
-    Display* display = nullptr;
-    ::Window frame = 0;
-    X11Host()
-    {
-        display = XOpenDisplay(PrivateXServer::instance().displayName().c_str());
-        BOOST_REQUIRE(display);
-        frame = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 800, 600, 0, 0, 0);
-        XMapWindow(display, frame);
-        XSync(display, False);
-    }
-    ~X11Host()
-    {
-        XDestroyWindow(display, frame);
-        XCloseDisplay(display);
-    }
-    // The first child of the frame (the editor window), 0 when there is none.
-    ::Window editorWindow()
-    {
-        ::Window root = 0;
-        ::Window parent = 0;
-        ::Window* children = nullptr;
-        unsigned count = 0;
-        ::Window found = 0;
-        if (XQueryTree(display, frame, &root, &parent, &children, &count) && count > 0)
-            found = children[0];
-        if (children)
-            XFree(children);
-        return found;
-    }
-    // The pixels the server shows in a rectangle of the window (0xRRGGBB each).
-    std::vector<unsigned long> pixels(::Window window, int x, int y, int w, int h)
-    {
-        std::vector<unsigned long> out;
-        XImage* image = XGetImage(display, window, x, y, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
-        if (!image)
-            return out;
-        for (int py = 0; py < h; ++py)
-            for (int px = 0; px < w; ++px)
-                out.push_back(XGetPixel(image, px, py) & 0xFFFFFF);
-        XDestroyImage(image);
-        return out;
-    }
-};
-
 // The plug-in code linked into this test finds the product's data folder beside a copy of the
 // bundle's library, as the bundle itself does.
 struct ProductDataFolder
@@ -112,7 +65,7 @@ BOOST_AUTO_TEST_CASE(theEditor_runByTheHostsIdleCallsAlone_takesAKnobDrag_andRed
     ScopedEnv display("DISPLAY", PrivateXServer::instance().displayName().c_str());
     ProductDataFolder data;
     ProductGui gui;
-    X11Host host;
+    HostFrame host;
     Vst2Rig rig;
     BOOST_TEST_REQUIRE(rig.dispatch(Vst2::effEditOpen, 0, 0, reinterpret_cast<void*>(host.frame)) == 1);
     const ::Window editor = host.editorWindow();
@@ -162,14 +115,14 @@ BOOST_AUTO_TEST_CASE(theEditor_runByTheHostsIdleCallsAlone_takesAKnobDrag_andRed
     // once an idle call drained the change and its tick drew it.
     for (int i = 0; i < 8; ++i)
         idle();
-    const std::vector<unsigned long> shown = host.pixels(editor, x, y, w, h);
+    const QZ_Platform::PixelMap shown = host.capture(editor, x, y, w, h);
     BOOST_TEST_REQUIRE(!shown.empty());
     const float far = (turned - info->minValue) / (info->maxValue - info->minValue) > 0.5f ? 0.0f : 1.0f;
     std::thread automation([&] { rig.effect->setParameter(rig.effect, info->publishedIndex, far); });
     automation.join();
     const float target = info->minValue + far * (info->maxValue - info->minValue);
     BOOST_TEST(TestX::waitUntil([&] { return knob->getValue(0) == target; }, idle));
-    BOOST_TEST(TestX::waitUntil([&] { return host.pixels(editor, x, y, w, h) != shown; }, idle));
+    BOOST_TEST(TestX::waitUntil([&] { return TestX::differingPixels(host.capture(editor, x, y, w, h), shown) > 0; }, idle));
 
     rig.dispatch(Vst2::effEditClose);
     XSync(host.display, False);
