@@ -1,10 +1,8 @@
 // Copying and moving files without replacing an existing target.
-#include "QZ_PlatformFileCopyTesting.h"
 #include "QZ_PlatformFiles.h"
 #include "QZ_PlatformUtf8.h"
 #include "QZ_PlatformWriteFault.h"
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -17,8 +15,6 @@ namespace QZ_Platform
 
 namespace
 {
-std::atomic<QZ_PlatformFileCopyTesting::Failure> injectedFailure{nullptr};
-
 int failure()
 {
     return errno != 0 ? errno : EIO;
@@ -111,9 +107,6 @@ int copyOpenFile(int source, const std::string& target)
     if (::close(out) != 0 && code == 0)
         code = failure();
     if (code == 0)
-        if (const QZ_PlatformFileCopyTesting::Failure inject = injectedFailure.load())
-            code = inject(target.c_str());
-    if (code == 0)
         code = takeName(temporary, target);
     if (code != 0)
         ::unlink(temporary.c_str());
@@ -169,8 +162,3 @@ int moveFileNoReplace(const char16_t* from, const char16_t* to)
 }
 
 } // namespace QZ_Platform
-
-void QZ_PlatformFileCopyTesting::setFailure(Failure failure)
-{
-    QZ_Platform::injectedFailure.store(failure);
-}

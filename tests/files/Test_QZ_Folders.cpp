@@ -4,17 +4,16 @@
 #include "QZ_Directory.h"
 #include "QZ_Folders.h"
 #include "QZ_FoldersTesting.h"
-#include "QZ_PlatformFileCopyTesting.h"
 #include "QZ_PlatformFiles.h"
 #include "ScopedEnv.h"
 #include "ScopedMount.h"
+#include "WriteFault.h"
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -317,20 +316,19 @@ struct FactoryBase : Base
     const FactoryRow& row;
 };
 
-// Fails every copy after the first few, as a disk that fills up does.
-std::atomic<int> copiesBeforeTheDiskIsFull{0};
-int failOnceFull(const char*)
+// The disk fills up a few bytes into the copy after the first few: the write fault lets the
+// bytes of those copies through, and no more. The list of what arrived is written through
+// replaceFileContents, which the fault does not reach.
+struct DiskFullAfter : WriteFault
 {
-    return copiesBeforeTheDiskIsFull.fetch_sub(1) > 0 ? 0 : ENOSPC;
-}
-struct DiskFullAfter
-{
-    explicit DiskFullAfter(int copies)
+    DiskFullAfter(FactoryBase& base, std::size_t copies) : WriteFault(bytesOfTheFirst(base, copies) + 4) {}
+    static std::int64_t bytesOfTheFirst(FactoryBase& base, std::size_t copies)
     {
-        copiesBeforeTheDiskIsFull = copies;
-        QZ_PlatformFileCopyTesting::setFailure(&failOnceFull);
+        std::int64_t bytes = 0;
+        for (const std::string& file : base.firstOf(copies))
+            bytes += std::int64_t(fs::file_size(base.factory(file)));
+        return bytes;
     }
-    ~DiskFullAfter() { QZ_PlatformFileCopyTesting::setFailure(nullptr); }
 };
 } // namespace
 
@@ -339,7 +337,7 @@ BOOST_DATA_TEST_CASE(aStartThatCopiedOnlyPart_getsTheRestOnTheNextStart, boost::
 {
     FactoryBase base(row);
     {
-        DiskFullAfter full(3);
+        DiskFullAfter full(base, 3);
         TestSupport::TraceCapture trace;
         BOOST_TEST(base.start() == 0);
         BOOST_TEST(trace.contains("factory file not copied to the user's folder, says 28"));
@@ -361,7 +359,7 @@ BOOST_AUTO_TEST_CASE(aFolderWhoseCopiesFailed_isTriedAgainAtItsNextUse)
 {
     FactoryBase base(kPresetsRow);
     {
-        DiskFullAfter full(0);
+        DiskFullAfter full(base, 0);
         BOOST_TEST(base.start() == 0);
     }
     BOOST_TEST(base.userFiles().empty());

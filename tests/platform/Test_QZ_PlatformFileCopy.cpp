@@ -1,7 +1,7 @@
 // Copying and moving files: bytes carried, targets never replaced, errors, folders and other volumes.
-#include "QZ_PlatformFileCopyTesting.h"
 #include "QZ_PlatformFiles.h"
 #include "ScopedMount.h"
+#include "WriteFault.h"
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
@@ -112,14 +112,9 @@ BOOST_AUTO_TEST_CASE(copyOfAFolder_isRefused)
 }
 
 // A copy that fails part-way (a full disk) leaves nothing under the target's name, nor a
-// temporary file of its own: on a tmpfs too small for it, and failing just before it takes the
-// target's name.
+// temporary file of its own: on a tmpfs too small for it, and under the write fault.
 namespace
 {
-int diskFull(const char*)
-{
-    return ENOSPC;
-}
 struct FailedCopyRow
 {
     const char* what;
@@ -131,7 +126,7 @@ std::ostream& operator<<(std::ostream& out, const FailedCopyRow& row)
 }
 const FailedCopyRow kFailedCopies[] = {
     {"disk fills up while writing", true},
-    {"failure before taking the name", false},
+    {"write fault half way", false},
 };
 } // namespace
 
@@ -140,6 +135,7 @@ BOOST_DATA_TEST_CASE(aCopyThatFails_leavesNoFileBehind, boost::unit_test::data::
     Folder source;
     Folder target;
     std::optional<ScopedMount> disk;
+    std::optional<WriteFault> fault;
     if (row.smallDisk)
     {
         disk.emplace(target.root.string(), 64 * 1024);
@@ -150,10 +146,10 @@ BOOST_DATA_TEST_CASE(aCopyThatFails_leavesNoFileBehind, boost::unit_test::data::
         }
     }
     else
-        QZ_PlatformFileCopyTesting::setFailure(&diskFull);
+        fault.emplace(100000);
     source.write("a.zqp", std::string(200000, 'a'));
     const int code = QZ_Platform::copyFileNoReplace(source.at("a.zqp").c_str(), target.at("a.zqp").c_str());
-    QZ_PlatformFileCopyTesting::setFailure(nullptr);
+    fault.reset();
     BOOST_TEST(code == ENOSPC);
     BOOST_TEST(fs::is_empty(target.root));
     BOOST_TEST(source.read("a.zqp") == std::string(200000, 'a'));

@@ -6,19 +6,17 @@
 #include "QZ_AGG_ViewMan.h"
 #include "QZ_FoldersTesting.h"
 #include "QZ_PlatformDialogs.h"
-#include "QZ_PlatformFileCopyTesting.h"
 #include "QZ_View_Interface.h"
 #include "ScopedEnv.h"
 #include "ScopedMount.h"
 #include "TraceCapture.h"
+#include "WriteFault.h"
 
 #include <boost/test/unit_test.hpp>
 
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -95,13 +93,15 @@ std::vector<std::string> allFactoryPresets()
     return files;
 }
 
-// The disk fills up after a few presets; other files (tunings) are not counted.
-std::atomic<int> copiesBeforeTheDiskIsFull{0};
-int failOnceFull(const char* target)
+// The disk fills up part way through the fourth preset the start copies: the presets are the
+// first files it writes, in name order.
+std::int64_t bytesBeforeTheDiskIsFull()
 {
-    if (!std::strstr(target, "/Presets/"))
-        return 0;
-    return copiesBeforeTheDiskIsFull.fetch_sub(1) > 0 ? 0 : ENOSPC;
+    std::int64_t bytes = 0;
+    const std::vector<std::string> all = allFactoryPresets();
+    for (int i = 0; i < 3; ++i)
+        bytes += std::int64_t(fs::file_size(fs::path(ZQ_DATA_FOLDER) / "Presets/Zelquorin" / all[std::size_t(i)]));
+    return bytes + 100;
 }
 
 void openBrowser(Session& session)
@@ -119,10 +119,8 @@ BOOST_AUTO_TEST_CASE(aStartThatCopiedHalfTheFactoryPresets_getsTheRestAtTheNextS
     const std::string base = freshBase("partial-copy");
     ScopedEnv useBase("ZELQUORIN_BASE", base.c_str());
     {
-        copiesBeforeTheDiskIsFull = 3;
-        QZ_PlatformFileCopyTesting::setFailure(&failOnceFull);
+        WriteFault full(bytesBeforeTheDiskIsFull());
         Start first;
-        QZ_PlatformFileCopyTesting::setFailure(nullptr);
     }
     const std::vector<std::string> all = allFactoryPresets();
     BOOST_TEST(userPresets(base) == std::vector<std::string>(all.begin(), all.begin() + 3),
