@@ -93,7 +93,7 @@ std::vector<std::string> allFactoryPresets()
     return files;
 }
 
-// The disk fills up part way through the fourth preset the start copies: the presets are the
+// The disk fills up within the fourth preset the start copies: the presets are the
 // first files it writes, in name order.
 std::int64_t bytesBeforeTheDiskIsFull()
 {
