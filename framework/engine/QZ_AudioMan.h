@@ -593,6 +593,8 @@ protected:
     int inputFifoFill = 0;
     // The stereo path's output rows hold only zeros: a block of them and silent chunks is silent.
     bool outputRowsClear = false;
+    // The stereo path's count of blocks without events or input (QZ_ProcessState::eventlessBlock).
+    std::uint32_t eventlessBlocks = 0;
     bool routingUpdatePending = false;
     int renderMode = -1;
     int numWorkChannels = 0;
