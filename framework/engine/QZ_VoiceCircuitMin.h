@@ -394,7 +394,8 @@ public:
     bool isVoiceModePending() const { return voiceModePending.load(std::memory_order_acquire); }
     // The worker threads running, 0 before MultiCore was first wanted.
     int getWorkerCount() const;
-    float* getRenderArea(int voice) const { return renderBuffer + voice * renderStride; }
+    // A slot's render area; null until the workers first start.
+    float* getRenderArea(int voice) const { return renderBuffer ? renderBuffer + voice * renderStride : nullptr; }
     int getRenderStride() const { return renderStride; }
 
 protected:
@@ -436,6 +437,9 @@ protected:
     bool explicitVoiceCounts = false;
     float* glideSpreadTable = nullptr;
     int glideSpreadCount = 0;
+    // The workers' and their shares' areas, made when the workers start (before the pool is
+    // published to the audio thread). Not on the audio thread.
+    void allocateRenderAreas();
     float* renderBuffer = nullptr;
     void* renderAllocation = nullptr;
     int renderStride = 0;
