@@ -422,6 +422,8 @@ void QZ_AudioMan::processStereo()
             state.commitTransport();
         }
 
+    // What a module found within the block holds no longer: calls between blocks look again.
+    state.eventlessBlock = 0;
     holdStereoInput(chunks, rows, in0 ? &sources : nullptr, inputFifoFill);
     if (chunks.outLeft > 0)
     {
