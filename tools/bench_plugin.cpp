@@ -147,7 +147,8 @@ void idleBlocks(benchmark::State& state)
     plugin.events.noteOn(0, 60, 0.8f);
     loaded.play(block, 0.1);
     plugin.events.noteOff(0, 60);
-    loaded.play(block, 20.0);
+    // The effect unit skips its work after 30000 silent chunks: 40 s in chunks of 64.
+    loaded.play(block, 45.0);
     const auto began = std::chrono::steady_clock::now();
     for (auto _ : state)
     {

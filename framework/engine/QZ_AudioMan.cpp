@@ -84,15 +84,31 @@ QZ_AudioMan::QZ_AudioMan(QZ_ObjectHost* host, int inNumInternalChannels, int inN
         ownObjectHost = new QZ_ObjectHost(100, "AudioHost");
         setHost(ownObjectHost);
     }
-    // The longest table first: the others copy their cosines from it.
-    int longest = 0;
-    for (int i = 1; i < kNumFFTTables; ++i)
-        if (kFFTLengths[i] > kFFTLengths[longest])
-            longest = i;
-    fftTables[longest] = new QZ_FFT(kFFTLengths[longest]);
-    for (int i = 0; i < kNumFFTTables; ++i)
-        if (i != longest)
-            fftTables[i] = new QZ_FFT(kFFTLengths[i], fftTables[longest]);
+}
+
+const QZ_FFT* QZ_AudioMan::getFFT(int i) const
+{
+    if (i < 0 || i >= kNumFFTTables)
+        return nullptr;
+    if (!fftBuilt.load(std::memory_order_acquire))
+    {
+        static std::mutex building;
+        std::lock_guard<std::mutex> lock(building);
+        if (!fftBuilt.load(std::memory_order_relaxed))
+        {
+            // The longest table first: the others copy their cosines from it.
+            int longest = 0;
+            for (int k = 1; k < kNumFFTTables; ++k)
+                if (kFFTLengths[k] > kFFTLengths[longest])
+                    longest = k;
+            fftTables[longest] = new QZ_FFT(kFFTLengths[longest]);
+            for (int k = 0; k < kNumFFTTables; ++k)
+                if (k != longest)
+                    fftTables[k] = new QZ_FFT(kFFTLengths[k], fftTables[longest]);
+            fftBuilt.store(fftTables, std::memory_order_release);
+        }
+    }
+    return fftTables[i];
 }
 
 QZ_AudioMan::~QZ_AudioMan()

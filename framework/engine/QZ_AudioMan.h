@@ -442,7 +442,9 @@ public:
     QZ_CircuitObject* getMainCircuit() const { return mainCircuit; }
     QZ_StopWatch* getStopWatch() const { return stopWatch; }
     QZ_AudioObject* getInterCom() const { return interCom; }
-    const QZ_FFT* getFFT(int i) const { return (i >= 0 && i < kNumFFTTables) ? fftTables[i] : nullptr; }
+    // The tables are built at the first call (no module of this product transforms, so a load
+    // builds none); any thread but the audio thread.
+    const QZ_FFT* getFFT(int i) const;
     int getNumXYPads() const { return numXYPads; }
     int getNumXYSlots() const { return numXYSlots; }
     int getNumMatrixSlots() const { return numMatrixSlots; }
@@ -591,11 +593,14 @@ protected:
     int inputFifoFill = 0;
     // The stereo path's output rows hold only zeros: a block of them and silent chunks is silent.
     bool outputRowsClear = false;
+    // The stereo path's count of blocks without events or input (QZ_ProcessState::eventlessBlock).
+    std::uint32_t eventlessBlocks = 0;
     bool routingUpdatePending = false;
     int renderMode = -1;
     int numWorkChannels = 0;
     QZ_ObjectHost* ownObjectHost = nullptr;
-    QZ_FFT* fftTables[kNumFFTTables] = {};
+    mutable std::atomic<QZ_FFT**> fftBuilt{nullptr};
+    mutable QZ_FFT* fftTables[kNumFFTTables] = {};
     int resetNesting = 0;
     // The sample rate the module tree was last prepared with.
     float preparedSampleRate = 0.0f;

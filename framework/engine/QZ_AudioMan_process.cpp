@@ -316,6 +316,7 @@ bool QZ_AudioMan::beginBlock()
     resetNesting = 0;
     if (routingUpdatePending)
         updateVoiceRouting();
+    processState->eventlessBlock = 0; // the stereo path numbers its own
     return true;
 }
 
@@ -340,6 +341,11 @@ void QZ_AudioMan::processStereo()
 
     int resetSeen = resetRequests;
     const float* in0 = state.inputs[0];
+    if (!in0 && eventQueue.size() == 0)
+    {
+        eventlessBlocks = eventlessBlocks + 1 != 0 ? eventlessBlocks + 1 : 1;
+        state.eventlessBlock = eventlessBlocks;
+    }
     // A block with nothing new after a silent one is most likely silent too: the watch samples
     // such runs.
     if (stopWatch)
@@ -416,6 +422,8 @@ void QZ_AudioMan::processStereo()
             state.commitTransport();
         }
 
+    // What a module found within the block holds no longer: calls between blocks look again.
+    state.eventlessBlock = 0;
     holdStereoInput(chunks, rows, in0 ? &sources : nullptr, inputFifoFill);
     if (chunks.outLeft > 0)
     {

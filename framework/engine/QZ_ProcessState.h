@@ -106,6 +106,10 @@ struct QZ_ProcessState
     // with no input, cleared as soon as a module writes sound. A quiet module need not clear
     // rows then.
     std::int32_t workRowsZero;
+    // Non-zero, and new each time, for a block of the stereo path that holds no MIDI event and
+    // no input: what a quiet module found of its own state at one chunk of it holds at the
+    // next, unless the module ran its full path between. Zero for other blocks.
+    std::uint32_t eventlessBlock;
 
     // --- transport clock (QZ_ProcessState_transport.cpp) --------------------------------------
     // The host's song position and the start of its current bar, in quarters; the adapters

@@ -80,7 +80,15 @@ QZ_VoiceCircuitMin::QZ_VoiceCircuitMin(QZ_AudioMan* inManager, const char* inNam
     // Work channels, buffers and table, then the job's own crossfade rows (one per channel a
     // child may have); 1024 floats for the product.
     renderStride = ((channels + extraChannels) * 64 + kRenderExtraFloats + channels * 64 + 255) & ~255;
+    // The areas come with the workers (startWantedWorkers): only they and their shares use them.
+}
+
+void QZ_VoiceCircuitMin::allocateRenderAreas()
+{
+    if (renderAllocation)
+        return;
     // Three areas a slot: a worker's two and the one the audio thread renders its share into.
+    // Written whole here, off the audio thread, so no page of them first faults on it.
     const std::size_t bytes = 3 * static_cast<std::size_t>(voiceSlots) * static_cast<std::size_t>(renderStride) * 4 + 256;
     renderAllocation = QZ_ALLOC(bytes);
     std::memset(renderAllocation, 0, bytes);

@@ -353,6 +353,8 @@ public:
     // True when no voice sounds or waits for an event; their chunks since the gate closed have
     // then moved on by count. False leaves the records as they were. audio thread
     bool countQuietChunks(QZ_VoiceRecord* voices, int count);
+    // The full calls may change the records: the next quiet call looks at them again. audio thread
+    void forgetQuietCheck() { quietCheckedIn = 0; }
     // Applies a voice-mode change made since the last call: scheduler voices, reset, stopped
     // voices. The process functions call it first. audio thread
     void applyPendingVoiceMode();
@@ -392,7 +394,8 @@ public:
     bool isVoiceModePending() const { return voiceModePending.load(std::memory_order_acquire); }
     // The worker threads running, 0 before MultiCore was first wanted.
     int getWorkerCount() const;
-    float* getRenderArea(int voice) const { return renderBuffer + voice * renderStride; }
+    // A slot's render area; null until the workers first start.
+    float* getRenderArea(int voice) const { return renderBuffer ? renderBuffer + voice * renderStride : nullptr; }
     int getRenderStride() const { return renderStride; }
 
 protected:
@@ -434,6 +437,9 @@ protected:
     bool explicitVoiceCounts = false;
     float* glideSpreadTable = nullptr;
     int glideSpreadCount = 0;
+    // The workers' and their shares' areas, made when the workers start (before the pool is
+    // published to the audio thread). Not on the audio thread.
+    void allocateRenderAreas();
     float* renderBuffer = nullptr;
     void* renderAllocation = nullptr;
     int renderStride = 0;
@@ -526,6 +532,9 @@ protected:
     // quiet check would most likely fail: that call goes the full way at once. Records a reset
     // left free cost one full call, which renders them as the quiet call would.
     bool voicesBusy = false;
+    // The eventless block (QZ_ProcessState::eventlessBlock) in which the quiet call last found
+    // every voice free; 0 once a full call or a voice mode change may have touched them.
+    std::uint32_t quietCheckedIn = 0;
 
     QZ_ParameterInfo fullRecords[QZ_VoiceCircuitRecords::kFullRows];
     QZ_ParameterInfo defaultRecords[QZ_VoiceCircuitRecords::kDefaultRows];

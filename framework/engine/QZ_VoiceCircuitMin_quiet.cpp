@@ -16,6 +16,22 @@ namespace
 constexpr std::int32_t kFadeMask = 0xfff0000; // a slot's crossfade units left
 } // namespace
 
+namespace
+{
+// The gates' count as countChunksSinceGateOff moves it, for records known to be free.
+void countClosedGates(QZ_VoiceRecord* voices, int slots, int count)
+{
+    for (int v = 0; v < slots; ++v)
+    {
+        QZ_VoiceRecord& voice = voices[v];
+        const std::int32_t chunks = voice.chunksSinceGateOff;
+        const std::int32_t counted = chunks < INT_MAX - count ? chunks + count : INT_MAX;
+        const std::int32_t closed = voice.gate == 0 ? -1 : 0;
+        voice.chunksSinceGateOff = counted & closed;
+    }
+}
+} // namespace
+
 bool QZ_VoiceCircuitMin::countQuietChunks(QZ_VoiceRecord* voices, int count)
 {
     // The quiet call's largest part, a walk over every record, so it is kept short: first the
@@ -30,14 +46,7 @@ bool QZ_VoiceCircuitMin::countQuietChunks(QZ_VoiceRecord* voices, int count)
         busy |= static_cast<std::int32_t>(voices[v].state) | (voices[v].chunksTillNextEvent ^ INT_MAX);
     if (busy != 0)
         return false; // the full call counts them itself
-    for (int v = 0; v < slots; ++v)
-    {
-        QZ_VoiceRecord& voice = voices[v];
-        const std::int32_t chunks = voice.chunksSinceGateOff;
-        const std::int32_t counted = chunks < INT_MAX - count ? chunks + count : INT_MAX;
-        const std::int32_t closed = voice.gate == 0 ? -1 : 0; // a mask: a select would branch
-        voice.chunksSinceGateOff = counted & closed;
-    }
+    countClosedGates(voices, slots, count); // a mask: a select would branch
     return true;
 }
 
@@ -61,10 +70,20 @@ bool QZ_VoiceCircuitMin::processQuietly(int start, int count, QZ_ProcessSlot* sl
         voicesBusy)
         return QZ_CircuitObject::processQuietly(start, count, slot, state);
     // As the full call begins: a pending voice mode or a remote note may queue work.
+    if (voiceModePending.load(std::memory_order_relaxed))
+        quietCheckedIn = 0;
     applyPendingVoiceMode();
     pollRemoteNote();
-    if (!scheduler->nothingDue() || !countQuietChunks(voices, count))
+    // Within a block without events the records found free at one chunk stay free: only
+    // the gates' count moves.
+    const std::uint32_t block = state->eventlessBlock;
+    if (!scheduler->nothingDue())
         return QZ_CircuitObject::processQuietly(start, count, slot, state);
+    if (block != 0 && block == quietCheckedIn)
+        countClosedGates(voices, voiceSlots, count);
+    else if (!countQuietChunks(voices, count))
+        return QZ_CircuitObject::processQuietly(start, count, slot, state);
+    quietCheckedIn = block;
 
     auto* header = static_cast<QZ_CircuitVoiceHeader*>(slot->voiceData);
     storeChanged(header->chunkStart, start);

@@ -59,6 +59,7 @@ QZ_ScheduleFlags startFlags(QZ_VoiceCircuitMin& circuit, QZ_ProcessState* state)
 
 void beginCall(QZ_VoiceCircuitMin& circuit, QZ_ProcessSlot* slot, int start, int count)
 {
+    circuit.forgetQuietCheck();
     circuit.applyPendingVoiceMode();
     circuit.pollRemoteNote();
     auto* header = static_cast<QZ_CircuitVoiceHeader*>(slot->voiceData);

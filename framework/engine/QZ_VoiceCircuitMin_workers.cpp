@@ -45,6 +45,7 @@ void QZ_VoiceCircuitMin::startWantedWorkers()
     if (!workersWanted.load(std::memory_order_acquire) || workerPool.load(std::memory_order_acquire))
         return;
     const int workers = std::min(QZ_VoiceWorkerPool::usableCores() - 1, voiceSlots - 1);
+    allocateRenderAreas();
     executors = std::make_unique<Executor[]>(static_cast<std::size_t>(std::max(0, workers)) + 1);
     takeover = std::make_unique<Takeover>();
     // Set here, not on the workers: the audio thread runs a share whose worker has not begun,

@@ -162,6 +162,7 @@ void QZ_ParaMan::reserveTextBuffers(const int* sizes)
             if (f == kMetaParams[t])
                 block->modulePointers[i] = textBuffers[t];
     }
+    notePointersSet();
 }
 
 void QZ_ParaMan::resetPresetName()

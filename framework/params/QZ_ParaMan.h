@@ -255,9 +255,19 @@ protected:
     };
     ChangeMarks changeMarks[kChangeReaders];
     int changeWordCount = 0;
-    std::unique_ptr<std::int32_t[]> moduleKept;
-    std::unique_ptr<std::uint32_t[]> moduleKeptSeen; // their bits at the last look
+    // One entry a meter or integer: where its module keeps it (a copy of the table's pointer,
+    // taken again when a pointer was set) and its bits at the last look.
+    struct ModuleKept
+    {
+        const std::uint32_t* bits;
+        std::uint32_t seen;
+        std::int32_t index;
+    };
+    std::unique_ptr<ModuleKept[]> moduleKept;
     int numModuleKept = 0;
+    std::atomic<std::uint32_t> modulePointersSet{1};
+    std::uint32_t moduleKeptTaken = 0;
+    void notePointersSet() { modulePointersSet.fetch_add(1, std::memory_order_release); }
     void sizeChangeMarks();
     void markModuleKeptChanges(); // audio thread
     int meterPollInterval = 0;

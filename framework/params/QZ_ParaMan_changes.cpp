@@ -71,34 +71,40 @@ void QZ_ParaMan::sizeChangeMarks()
     // Meters and integers may sit behind a module pointer that their module writes itself (a
     // pointer may come later, too): each visit compares their bits.
     numModuleKept = 0;
-    moduleKept.reset(numParams > 0 ? new std::int32_t[static_cast<std::size_t>(numParams)] : nullptr);
+    moduleKept.reset(numParams > 0 ? new ModuleKept[static_cast<std::size_t>(numParams)] : nullptr);
     for (int i = 0; i < numParams; ++i)
     {
         const int kind = params_Info[i].baseType();
         if (kind == k_meter || kind == k_integer)
-            moduleKept[numModuleKept++] = i;
+            moduleKept[numModuleKept++] = {nullptr, 0, i};
     }
-    moduleKeptSeen.reset(numModuleKept > 0 ? new std::uint32_t[static_cast<std::size_t>(numModuleKept)] : nullptr);
-    for (int k = 0; k < numModuleKept; ++k)
-        moduleKeptSeen[k] = 0;
+    moduleKeptTaken = 0;
+    notePointersSet();
     markAllChanged();
 }
 
 void QZ_ParaMan::markModuleKeptChanges()
 {
+    // The pointers are copied beside their last bits, so the look is one pass over one array.
+    const std::uint32_t set = modulePointersSet.load(std::memory_order_acquire);
+    if (set != moduleKeptTaken)
+    {
+        moduleKeptTaken = set;
+        for (int k = 0; k < numModuleKept; ++k)
+            moduleKept[k].bits = static_cast<const std::uint32_t*>(block->modulePointers[moduleKept[k].index]);
+    }
     for (int k = 0; k < numModuleKept; ++k)
     {
-        const int index = static_cast<int>(moduleKept[k]);
-        void* pointer = block->modulePointers[index];
-        if (!pointer)
+        ModuleKept& kept = moduleKept[k];
+        if (!kept.bits)
             continue;
         // Its module writes it on this thread; a meter may be written on another one.
         const std::uint32_t bits =
-            std::atomic_ref<std::uint32_t>(*static_cast<std::uint32_t*>(pointer)).load(std::memory_order_relaxed);
-        if (bits == moduleKeptSeen[k])
+            std::atomic_ref<std::uint32_t>(*const_cast<std::uint32_t*>(kept.bits)).load(std::memory_order_relaxed);
+        if (bits == kept.seen)
             continue;
-        moduleKeptSeen[k] = bits;
-        markChanged(index);
+        kept.seen = bits;
+        markChanged(kept.index);
     }
 }
 

@@ -369,7 +369,10 @@ void* QZ_ParaMan::getModuleValuePointer(int index)
 void QZ_ParaMan::setModuleValuePointer(int index, float* pointer)
 {
     if (block && index >= 0 && index < numParams)
+    {
         block->modulePointers[index] = pointer;
+        notePointersSet();
+    }
     markChanged(index);
 }
 

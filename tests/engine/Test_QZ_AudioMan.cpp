@@ -14,7 +14,9 @@
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 using namespace AudioManTest;
 
@@ -40,6 +42,31 @@ BOOST_AUTO_TEST_CASE(construction_tracesWin32_ownsHostAndFFTTables)
     BOOST_TEST(std::string(man.getHostAPI()) == "unknown");
     BOOST_TEST(man.getRenderMode() == -1);
     BOOST_TEST(man.getInitState() == 0);
+}
+
+// The tables are built at the first request; two threads asking at once get one set.
+BOOST_AUTO_TEST_CASE(fftTables_firstRequestedOnTwoThreads_areBuiltOnce)
+{
+    TestAudioMan man;
+    std::atomic<int> ready{0};
+    const QZ_FFT* seen[2][QZ_AudioMan::kNumFFTTables] = {};
+    auto ask = [&](int t) {
+        ready.fetch_add(1);
+        while (ready.load() < 2)
+        {
+        }
+        for (int i = QZ_AudioMan::kNumFFTTables - 1; i >= 0; --i)
+            seen[t][i] = man.getFFT(i);
+    };
+    std::thread other(ask, 1);
+    ask(0);
+    other.join();
+    for (int i = 0; i < QZ_AudioMan::kNumFFTTables; ++i)
+    {
+        BOOST_REQUIRE(seen[0][i]);
+        BOOST_TEST(seen[0][i] == seen[1][i]);
+        BOOST_TEST(seen[0][i]->getLength() > 0);
+    }
 }
 
 BOOST_AUTO_TEST_CASE(initialize_buildsCoreInterComStopwatchAndDefaults)

@@ -1027,11 +1027,14 @@ BOOST_AUTO_TEST_CASE(workers_startWhenTheMultiCoreParameterIsSwitchedOn)
     RenderRig rig;
     const int port = 24; // "MuCore" in the full voice section
     BOOST_REQUIRE(std::string(rig.vcc->getParameterInfo(port)->shortName) == "MuCore");
+    // The workers' render areas come with them: a circuit that never had them holds none.
+    BOOST_TEST(rig.vcc->getRenderArea(0) == nullptr);
     *static_cast<std::int32_t*>(rig.vcc->getParameterValuePointer(port)) = 1;
     float on = 1.0f;
     rig.vcc->parameterChanged(&port, &on, nullptr);
     rig.man.onIdleTimer();
     BOOST_TEST(rig.vcc->getWorkerCount() == std::min(QZ_VoiceWorkerPool::usableCores() - 1, 15));
+    BOOST_TEST(rig.vcc->getRenderArea(0) != nullptr);
 }
 
 namespace
