@@ -80,8 +80,10 @@ QZ_VoiceCircuitMin::QZ_VoiceCircuitMin(QZ_AudioMan* inManager, const char* inNam
     // Work channels, buffers and table, then the job's own crossfade rows (one per channel a
     // child may have); 1024 floats for the product.
     renderStride = ((channels + extraChannels) * 64 + kRenderExtraFloats + channels * 64 + 255) & ~255;
-    // Three areas a slot: a worker's two and the one the audio thread renders its share into.
-    const std::size_t bytes = 3 * static_cast<std::size_t>(voiceSlots) * static_cast<std::size_t>(renderStride) * 4 + 256;
+    // Three areas a slot: a worker's two and the one the audio thread renders its share into;
+    // then one for the second voice of a pair the audio thread renders side by side.
+    const std::size_t areas = 3 * static_cast<std::size_t>(voiceSlots) + 1;
+    const std::size_t bytes = areas * static_cast<std::size_t>(renderStride) * 4 + 256;
     renderAllocation = QZ_ALLOC(bytes);
     std::memset(renderAllocation, 0, bytes);
     renderBuffer = reinterpret_cast<float*>((reinterpret_cast<std::uintptr_t>(renderAllocation) + 255) & ~std::uintptr_t{255});

@@ -256,6 +256,9 @@ public:
             // function and the child's object offers one.
             QZ_PairProcessFunction pair;
             QZ_ProcessFunction pairedProcess; // the process function pair was given for
+            // Runs this child for two voices in one pass; null unless its object offers one.
+            QZ_VoicePairProcessFunction voicePair;
+            QZ_ProcessFunction voicePairedProcess; // the process function voicePair was given for
             QZ_CallValues values;             // lent to the child's routine through slot
         };
         QZ_ProcessState* state = nullptr;
@@ -291,12 +294,37 @@ public:
     static void lendCallValues(bool lend);
     // Renders chunks s .. s + n - 1 of voice L on the call's state.
     void renderVoice(VoiceCall& call, int s, int n, int L);
+    // With false, the audio thread renders the voices of a call strictly one after the other
+    // instead of two side by side: the reference the pairs are held to, bit for bit. Any thread.
+    static void useLockstep(bool on);
+    static bool lockstepInUse();
+    // Renders chunks s .. s + n - 1 of voices `first` and `second` side by side, child by
+    // child: first on its call's state, second on its own (the lockstep area's), whose channels
+    // are added into the first's state after it, as if the two were rendered one after the
+    // other. Only for voices voiceMayPair allows, in a call canPairVoices allows. audio thread
+    void renderVoicePair(VoiceCall& call, VoiceCall& secondCall, int s, int n, int first, int second);
+    // Whether the call's voices may render in pairs: no modulators or routings, no child
+    // fading, run for the reference voice alone or past the call's list. audio thread
+    bool canPairVoices(const VoiceCall& call) const;
+    // Whether voice L may render in a pair: no gate fade and no child that draws random numbers.
+    bool voiceMayPair(VoiceCall& call, int L);
+    // The process state a pair's second voice renders on: the call's, pointed at the lockstep
+    // area, its channels clear over the call's chunks s .. s + n - 1. audio thread
+    void prepareLockstepState(const QZ_ProcessState& from, QZ_ProcessState& to, int s, int n) const;
+    // Voice pairs rendered side by side so far. Read on the audio thread between calls.
+    std::uint32_t getLockstepPairs() const { return lockstepPairs; }
     // One render's chunk and control range and the voice's pitch, shared by its steps.
     struct VoiceSpan
     {
         int s, n, first, last, positions;
         float offset, bend, k1, k2;
     };
+    // renderVoice's steps before the children and after them. audio thread (or a voice worker)
+    VoiceSpan openVoice(VoiceCall& call, int s, int n, int L);
+    void closeVoice(VoiceCall& call, const VoiceSpan& span, int L, bool finished);
+    // A pair's second voice was the call's last: the call's state takes over what it left in
+    // its own (its modulation rows up to the call's end, their table, key and published values).
+    void takeLastVoiceRows(VoiceCall& call, const VoiceCall& secondCall, int s, int n);
     // The steps of renderVoice, in its order. audio thread (or a voice worker)
     void enterVoice(VoiceCall& call, const QZ_VoiceRecord& voice, const VoiceSpan& span);
     void writeVoiceRows(VoiceCall& call, QZ_VoiceRecord& voice, int L, VoiceSpan& span);
@@ -414,6 +442,8 @@ protected:
     // Executor's areas: two a worker alternates between by batch parity, and one for a share
     // the audio thread runs in its place (which the worker may be tidying the other two).
     float* workerArea(int executor, int parity) const { return getRenderArea(executor + parity * voiceSlots); }
+    // The area of a lockstep pair's second voice, after the workers' three sets.
+    float* lockstepArea() const { return getRenderArea(3 * voiceSlots); }
     float* takeoverArea(int executor) const { return getRenderArea(executor + 2 * voiceSlots); }
     // MultiCore is wanted: the first time, the manager is asked for its idle work. Any thread.
     void wantWorkers();
@@ -506,6 +536,7 @@ protected:
         QZ_ThreadRandom::VoiceState state;
     };
     VoiceRandom voiceRandom[kMaxVoiceSlots] = {};
+    std::uint32_t lockstepPairs = 0;
     int lastVoices = -1000;
     int lastStack = -1000;
     int lastMode = -1000;

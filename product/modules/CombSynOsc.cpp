@@ -31,6 +31,25 @@ QZ_PairProcessFunction CombSynOsc::getPairProcessFunction(QZ_ProcessFunction pro
     return nullptr;
 }
 
+QZ_VoicePairProcessFunction CombSynOsc::getVoicePairProcessFunction(QZ_ProcessFunction process)
+{
+    return process == &processDamp ? &processDampVoices : nullptr;
+}
+
+bool CombSynOsc::drawsWhileRendering(const QZ_ProcessSlot& voiceSlot)
+{
+    const QZ_ProcessFunction process = voiceSlot.process;
+    if (process == &processDamp || process == &processDC || process == &processResonator ||
+        process == &processStressor)
+        return false;
+    if (process == &processPluck)
+    {
+        const auto* v = static_cast<const CombSynOscVoice*>(voiceSlot.voiceData);
+        return !v || v->excite != 0;
+    }
+    return true;
+}
+
 CombSynOsc::CombSynOsc(QZ_AudioMan* inManager, const char* inName, int inOscillatorIndex)
     : QZ_AudioObject(inManager, inName), oscillatorIndex(inOscillatorIndex)
 {

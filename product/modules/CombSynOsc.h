@@ -121,6 +121,10 @@ public:
     QZ_ProcessFunction getProcessFunction(QZ_ProcessState* state) override;
     // processPluckPair for processPluck while pairs are in use; null otherwise.
     QZ_PairProcessFunction getPairProcessFunction(QZ_ProcessFunction process) override;
+    // processDampVoices for processDamp; null otherwise.
+    QZ_VoicePairProcessFunction getVoicePairProcessFunction(QZ_ProcessFunction process) override;
+    // The noise kinds, and a plucked voice about to be excited, draw from the noise generator.
+    bool drawsWhileRendering(const QZ_ProcessSlot& voiceSlot) override;
     // Marks every voice for a new excitation; sizes the lines for the current rate, allocating
     // only when the memory is missing or too small for it.
     void prepare() override;
@@ -147,6 +151,10 @@ public:
     static void processDC(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state);
     static void processCrackle(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state);
     static void processDamp(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state);
+    // Two voices of the Damp kind, each on its own state: their filter pairs run in one loop,
+    // each voice's samples as processDamp gives them.
+    static void processDampVoices(int* start, int* count, QZ_ProcessSlot* first, QZ_ProcessState* firstState,
+                                  QZ_ProcessSlot* second, QZ_ProcessState* secondState);
     static void processResonator(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state);
     static void processStressor(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state);
 

@@ -627,12 +627,18 @@ void CombSynOsc::processCrackle(int* start, int* count, QZ_ProcessSlot* slot, QZ
     finishCombSynOscBlock(b);
 }
 
-void CombSynOsc::processDamp(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state)
+namespace
 {
-    if (!combSynOscHasDelayBlock(static_cast<CombSynOscVoice*>(slot->voiceData)))
-        return;
-    const CombSynOscShared* shared = CombSynOscDecode::sharedValues(*start, *count, slot, state);
-    CombSynOscBlock b = decodeCombSynOscBlock(*start, *count, slot, state, shared);
+// A tiny offset of alternating sign keeps the Damp filters' states out of the subnormal range.
+const float kDampEpsilon = std::bit_cast<float>(0x2B8CBCCCu);
+
+// A Damp voice's block: decoded, both filters designed for it, its gain ramp found.
+// Inline: as calls, the designs would spill the routine's values around them.
+[[gnu::always_inline]] inline CombSynOscBlock beginDampBlock(int start, int count, QZ_ProcessSlot* slot,
+                                                             QZ_ProcessState* state, BiquadSeriesGains& gains)
+{
+    const CombSynOscShared* shared = CombSynOscDecode::sharedValues(start, count, slot, state);
+    CombSynOscBlock b = decodeCombSynOscBlock(start, count, slot, state, shared);
     CombSynOscVoice& v = *b.voice;
     // The vibrato is read at the chunk's first control position here.
     const float base =
@@ -640,19 +646,53 @@ void CombSynOsc::processDamp(int* start, int* count, QZ_ProcessSlot* slot, QZ_Pr
              ? shared->dampBase
              : b.value(kOscVtoD) * 0.36f * modValue(state, b.index(kOscVtoS), 0) + b.value(kOscTune) + 76.0f) +
         b.key;
-    // The designs inline: as calls, the routine's values would be spilled around each.
     BiquadRampDesign::design(v.biquad1, clamp(base + 100.0f * b.tone, 24.0f, 150.0f), 0.0f, state, b.excite, b.invN,
                              false);
     BiquadRampDesign::design(v.biquad2, clamp(base + 100.0f * b.damp, 24.0f, 150.0f), 0.0f, state, b.excite, b.invN,
                              true);
-    // A tiny offset of alternating sign keeps the filter states out of the subnormal range.
-    const float epsilon = std::bit_cast<float>(0x2B8CBCCCu);
     const CombSynOscGains g = startCombSynOscGains(b);
-    const BiquadSeriesGains gains{g.left, g.right, g.stepL, g.stepR};
+    gains = {g.left, g.right, g.stepL, g.stepR};
+    return b;
+}
+} // namespace
+
+void CombSynOsc::processDamp(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state)
+{
+    if (!combSynOscHasDelayBlock(static_cast<CombSynOscVoice*>(slot->voiceData)))
+        return;
+    BiquadSeriesGains gains;
+    CombSynOscBlock b = beginDampBlock(*start, *count, slot, state, gains);
+    CombSynOscVoice& v = *b.voice;
     if (plainLoops())
-        runBiquadSeriesScalar(v.biquad1, v.biquad2, b.inL, b.inR, b.outL, b.outR, b.n, epsilon, gains);
+        runBiquadSeriesScalar(v.biquad1, v.biquad2, b.inL, b.inR, b.outL, b.outR, b.n, kDampEpsilon, gains);
     else
-        runBiquadSeries(v.biquad1, v.biquad2, b.inL, b.inR, b.outL, b.outR, b.n, epsilon, gains);
+        runBiquadSeries(v.biquad1, v.biquad2, b.inL, b.inR, b.outL, b.outR, b.n, kDampEpsilon, gains);
+    finishCombSynOscBlock(b);
+}
+
+void CombSynOsc::processDampVoices(int* start, int* count, QZ_ProcessSlot* first, QZ_ProcessState* firstState,
+                                   QZ_ProcessSlot* second, QZ_ProcessState* secondState)
+{
+    if (plainLoops() || !combSynOscHasDelayBlock(static_cast<CombSynOscVoice*>(first->voiceData)) ||
+        !combSynOscHasDelayBlock(static_cast<CombSynOscVoice*>(second->voiceData)))
+    {
+        int s = *start;
+        int n = *count;
+        processDamp(&s, &n, first, firstState);
+        s = *start;
+        n = *count;
+        processDamp(&s, &n, second, secondState);
+        return;
+    }
+    BiquadSeriesGains gainsA;
+    BiquadSeriesGains gainsB;
+    CombSynOscBlock a = beginDampBlock(*start, *count, first, firstState, gainsA);
+    CombSynOscBlock b = beginDampBlock(*start, *count, second, secondState, gainsB);
+    CombSynOscVoice& va = *a.voice;
+    CombSynOscVoice& vb = *b.voice;
+    runBiquadSeriesVoices({va.biquad1, va.biquad2, a.inL, a.inR, a.outL, a.outR, gainsA},
+                          {vb.biquad1, vb.biquad2, b.inL, b.inR, b.outL, b.outR, gainsB}, a.n, kDampEpsilon);
+    finishCombSynOscBlock(a);
     finishCombSynOscBlock(b);
 }
 
