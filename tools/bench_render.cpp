@@ -4,6 +4,8 @@
 //   voice circuit sits out (as when the workers' cores are taken), in host blocks of 256, 64
 //   and 32 samples (the voices rendered on the audio thread, on it and the voice workers, or
 //   on it alone for the workers);
+// - renderVoiceCount: 0, 1, 8 and 16 held voices of the default sound, MultiCore off, blocks of
+//   256, with the audio thread's voices two side by side and (lockstep:0) one after the other;
 // - renderIdle: no note, after the effect unit's tail has died out, in blocks of 256 and 32.
 // The held voices also report the median and first decile of the blocks' times
 // (median_ns_per_sample, p10_ns_per_sample): on a shared machine the mean carries the other
@@ -93,6 +95,30 @@ void renderHeldVoices(benchmark::State& state)
     measure(state, host, block, true);
 }
 
+// range(0): held voices of the default sound (0: no note), range(1): voices side by side (1) or
+// one after the other (0); MultiCore off, blocks of 256. The cost per voice is the difference
+// to the run without a note.
+void renderVoiceCount(benchmark::State& state)
+{
+    constexpr int block = 256;
+    const int voices = static_cast<int>(state.range(0));
+    QZ_VoiceCircuitMin::useLockstep(state.range(1) != 0);
+    ZqHost host(kRate, block);
+    Zelquorin_AudioMan& man = host.manager();
+    man.setParameterValue(man.findParameterIndex("VCC", "Voices"), 2.0f, false);
+    std::vector<float> left(static_cast<std::size_t>(block));
+    std::vector<float> right(static_cast<std::size_t>(block));
+    host.render(left.data(), right.data(), block);
+    for (int v = 0; v < voices; ++v)
+        host.noteOn(36 + 3 * v, 100, 0);
+    for (int i = 0; i < kRate / 2 / block; ++i)
+        host.render(left.data(), right.data(), block);
+    auto* circuit = dynamic_cast<QZ_VoiceCircuitMin*>(man.findModule("VCC"));
+    state.counters["voices"] = circuit ? std::popcount(*circuit->getActiveVoiceMask()) : 0;
+    measure(state, host, block, true);
+    QZ_VoiceCircuitMin::useLockstep(true);
+}
+
 // range(0): host block.
 void renderIdle(benchmark::State& state)
 {
@@ -115,6 +141,7 @@ BENCHMARK(renderHeldVoices)
     ->ArgNames({"MultiCore", "block"})
     ->ArgsProduct({{0, 1, 2}, {256, 64, 32}})
     ->UseRealTime();
+BENCHMARK(renderVoiceCount)->ArgNames({"voices", "lockstep"})->ArgsProduct({{0, 1, 8, 16}, {1, 0}})->UseRealTime();
 BENCHMARK(renderIdle)->ArgName("block")->Arg(256)->Arg(32)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -1350,11 +1350,13 @@ void QZ_VoiceCircuitMin::renderVoicePair(VoiceCall& call, VoiceCall& secondCall,
     QZ_ProcessState* const stateB = secondCall.state;
     ++lockstepPairs;
     const int fb = std::max(0, call.g->firstModBuffer);
-    // What the second voice would find in the call's state after the first: the rows before
-    // the call's chunks (a routine may read a block's first position) and the table.
+    // What the second voice would find in the call's state after the first: the circuit's rows
+    // before the call's chunks (a routine may read a block's first position; the children's
+    // rows a voice fills from there) and the table.
     const int tableEntries = std::min(stateA->numModBuffers, 32);
-    for (int b = fb; b < call.voiceBuffers && s > 0; ++b)
-        std::memcpy(stateB->modBuffers + 16 * b, stateA->modBuffers + 16 * b, sizeof(float) * 4 * s);
+    if (s > 0)
+        for (int b = fb; b < std::min(fb + call.outputs, call.voiceBuffers); ++b)
+            QZ_FloatRows::copy(stateB->modBuffers + 16 * b, stateA->modBuffers + 16 * b, 4 * s);
     if (stateA->modBufferTable && stateB->modBufferTable)
         std::memcpy(stateB->modBufferTable, stateA->modBufferTable, sizeof(std::int32_t) * tableEntries);
 

@@ -161,9 +161,9 @@ public:
         _mm_storeu_ps(&b.s1L, _mm_unpackhi_ps(n1, n2));
     }
 
-private:
     static __m128 leak() { return _mm_set1_ps(0.99999f); }
 
+    // Public to the two-voice loop, which carries the coefficients of both runs packed.
     BiquadRamp& a;
     BiquadRamp& b;
     const float* inL;
@@ -188,22 +188,93 @@ inline void runBiquadSeries(BiquadRamp& first, BiquadRamp& second, const float* 
     run.finish(n);
 }
 
-// Two voices' filter pairs over the same n samples in one loop. // audio thread
+// Two voices' filter pairs over the same n samples in one loop. Each coefficient register
+// of a run holds two values (the first filter's twice, the second's twice), so both runs' are
+// carried packed in one (first and second of one, then of two) and spread out for each sample:
+// the same subtraction per value, and the loop's values fit the registers. The gains are
+// packed the same way. // audio thread
 inline void runBiquadSeriesVoices(const BiquadSeriesVoice& v, const BiquadSeriesVoice& w, int n, float epsilon)
 {
+    using namespace BiquadSeriesLanes;
     if (n < 2)
     {
         runBiquadSeriesScalar(v.first, v.second, v.inL, v.inR, v.outL, v.outR, n, epsilon, v.gains);
         runBiquadSeriesScalar(w.first, w.second, w.inL, w.inR, w.outL, w.outR, n, epsilon, w.gains);
         return;
     }
-    BiquadSeriesLanes::Run one(v.first, v.second, v.inL, v.inR, v.outL, v.outR, epsilon, v.gains);
-    BiquadSeriesLanes::Run two(w.first, w.second, w.inL, w.inR, w.outL, w.outR, epsilon, w.gains);
+    Run one(v.first, v.second, v.inL, v.inR, v.outL, v.outR, epsilon, v.gains);
+    Run two(w.first, w.second, w.inL, w.inR, w.outL, w.outR, epsilon, w.gains);
+    auto pack = [](__m128 x, __m128 y) { return _mm_shuffle_ps(x, y, _MM_SHUFFLE(2, 0, 2, 0)); };
+    auto ofOne = [](__m128 c) { return _mm_shuffle_ps(c, c, _MM_SHUFFLE(1, 1, 0, 0)); };
+    auto ofTwo = [](__m128 c) { return _mm_shuffle_ps(c, c, _MM_SHUFFLE(3, 3, 2, 2)); };
+    __m128 c0 = pack(one.b0, two.b0);
+    __m128 c1 = pack(one.b1, two.b1);
+    __m128 c2 = pack(one.b2, two.b2);
+    __m128 c3 = pack(one.a1, two.a1);
+    __m128 c4 = pack(one.a2, two.a2);
+    const __m128 d0 = pack(one.d0, two.d0);
+    const __m128 d1 = pack(one.d1, two.d1);
+    const __m128 d2 = pack(one.d2, two.d2);
+    const __m128 d3 = pack(one.d3, two.d3);
+    const __m128 d4 = pack(one.d4, two.d4);
+    // Two's gains in the lanes one leaves unused.
+    __m128 gains = _mm_shuffle_ps(two.gain, one.gain, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m128 gainSteps = _mm_shuffle_ps(two.gainStep, one.gainStep, _MM_SHUFFLE(3, 2, 3, 2));
+    // Both inputs' offsets flip together: one register for both.
+    __m128 offset = one.offset;
+    const __m128 leak = Run::leak();
+    __m128 y1 = one.y, s11 = one.s1, s21 = one.s2;
+    __m128 y2 = two.y, s12 = two.s1, s22 = two.s2;
     for (int i = 1; i < n; ++i)
     {
-        one.step(i);
-        two.step(i);
+        c0 = _mm_sub_ps(c0, d0);
+        c1 = _mm_sub_ps(c1, d1);
+        c2 = _mm_sub_ps(c2, d2);
+        c3 = _mm_sub_ps(c3, d3);
+        c4 = _mm_sub_ps(c4, d4);
+        gains = _mm_add_ps(gains, gainSteps);
+        // Kept packed: spread back into ten registers, the values would not fit.
+        __asm__("" : "+x"(c0), "+x"(c1), "+x"(c2), "+x"(c3), "+x"(c4));
+        {
+            const __m128 in = _mm_add_ps(_mm_unpacklo_ps(_mm_load_ss(v.inL + i), _mm_load_ss(v.inR + i)), offset);
+            const __m128 x = _mm_movelh_ps(in, y1);
+            y1 = _mm_add_ps(_mm_mul_ps(ofOne(c0), x), _mm_mul_ps(leak, s11));
+            s11 = _mm_add_ps(_mm_sub_ps(_mm_mul_ps(ofOne(c1), x), _mm_mul_ps(ofOne(c3), y1)), s21);
+            s21 = _mm_sub_ps(_mm_mul_ps(ofOne(c2), x), _mm_mul_ps(ofOne(c4), y1));
+            const __m128 out = _mm_mul_ps(y1, gains);
+            _mm_store_ss(v.outL + i - 1, _mm_movehl_ps(out, out));
+            _mm_store_ss(v.outR + i - 1, _mm_shuffle_ps(out, out, _MM_SHUFFLE(3, 3, 3, 3)));
+        }
+        {
+            const __m128 in = _mm_add_ps(_mm_unpacklo_ps(_mm_load_ss(w.inL + i), _mm_load_ss(w.inR + i)), offset);
+            const __m128 x = _mm_movelh_ps(in, y2);
+            y2 = _mm_add_ps(_mm_mul_ps(ofTwo(c0), x), _mm_mul_ps(leak, s12));
+            s12 = _mm_add_ps(_mm_sub_ps(_mm_mul_ps(ofTwo(c1), x), _mm_mul_ps(ofTwo(c3), y2)), s22);
+            s22 = _mm_sub_ps(_mm_mul_ps(ofTwo(c2), x), _mm_mul_ps(ofTwo(c4), y2));
+            const __m128 out = _mm_mul_ps(y2, _mm_movelh_ps(gains, gains));
+            _mm_store_ss(w.outL + i - 1, _mm_movehl_ps(out, out));
+            _mm_store_ss(w.outR + i - 1, _mm_shuffle_ps(out, out, _MM_SHUFFLE(3, 3, 3, 3)));
+        }
+        offset = _mm_xor_ps(offset, _mm_set1_ps(-0.0f));
     }
+    one.b0 = ofOne(c0);
+    one.b1 = ofOne(c1);
+    one.b2 = ofOne(c2);
+    one.a1 = ofOne(c3);
+    one.a2 = ofOne(c4);
+    one.y = y1;
+    one.s1 = s11;
+    one.s2 = s21;
+    one.gain = gains;
+    two.b0 = ofTwo(c0);
+    two.b1 = ofTwo(c1);
+    two.b2 = ofTwo(c2);
+    two.a1 = ofTwo(c3);
+    two.a2 = ofTwo(c4);
+    two.y = y2;
+    two.s1 = s12;
+    two.s2 = s22;
+    two.gain = _mm_movelh_ps(gains, gains);
     one.finish(n);
     two.finish(n);
 }
