@@ -121,10 +121,20 @@ public:
     {
         return nullptr;
     }
-    // Whether running voiceSlot (the record moved to a voice) may draw random numbers: a voice
-    // circuit then renders its voices strictly one after the other, so the draws keep their
-    // order. True unless the module knows better. audio thread
-    virtual bool drawsWhileRendering(const QZ_ProcessSlot& /*voiceSlot*/) { return true; }
+    // The routine running the pair getPairProcessFunction(process) offers for two voices in
+    // one pass; null when there is none. audio thread
+    virtual QZ_VoicesPairProcessFunction getVoicesPairProcessFunction(QZ_ProcessFunction /*process*/)
+    {
+        return nullptr;
+    }
+    // Whether running record for the voices in voiceMask (bit v: voice v, voiceStride bytes
+    // apart from the record's voice 0) may draw random numbers: a voice circuit then renders
+    // those voices strictly one after the other, so the draws keep their order. True unless
+    // the module knows better. audio thread
+    virtual bool drawsWhileRendering(const QZ_ProcessSlot& /*record*/, int /*voiceStride*/, std::uint32_t /*voiceMask*/)
+    {
+        return true;
+    }
     virtual void processBlock(int* /*start*/, int* /*count*/, QZ_ProcessSlot*, QZ_ProcessState*) {} // audio thread
     virtual bool needsReferenceVoiceRun() { return false; }
     // Runs the chunk as the slot's process function does, with less work while the module has

@@ -20,6 +20,11 @@ using QZ_PairProcessFunction = void (*)(int* start, int* count, QZ_ProcessSlot* 
 using QZ_VoicePairProcessFunction = void (*)(int* start, int* count, QZ_ProcessSlot* first,
                                              QZ_ProcessState* firstState, QZ_ProcessSlot* second,
                                              QZ_ProcessState* secondState);
+// Two neighbouring slots of one process function (a QZ_PairProcessFunction's pair) for two
+// voices in one pass, each voice's pair on its own process state.
+using QZ_VoicesPairProcessFunction = void (*)(int* start, int* count, QZ_ProcessSlot* firstA, QZ_ProcessSlot* secondA,
+                                              QZ_ProcessState* stateA, QZ_ProcessSlot* firstB,
+                                              QZ_ProcessSlot* secondB, QZ_ProcessState* stateB);
 
 // The flag a slot's routine sets when its voice has finished sounding.
 constexpr std::int32_t kSlotVoiceFinished = 0x20;

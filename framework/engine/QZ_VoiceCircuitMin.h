@@ -259,6 +259,8 @@ public:
             // Runs this child for two voices in one pass; null unless its object offers one.
             QZ_VoicePairProcessFunction voicePair;
             QZ_ProcessFunction voicePairedProcess; // the process function voicePair was given for
+            // Runs pair for two voices in one pass; null unless pair is set and its object offers one.
+            QZ_VoicesPairProcessFunction voicesPair;
             QZ_CallValues values;             // lent to the child's routine through slot
         };
         QZ_ProcessState* state = nullptr;
@@ -301,13 +303,14 @@ public:
     // Renders chunks s .. s + n - 1 of voices `first` and `second` side by side, child by
     // child: first on its call's state, second on its own (the lockstep area's), whose channels
     // are added into the first's state after it, as if the two were rendered one after the
-    // other. Only for voices voiceMayPair allows, in a call canPairVoices allows. audio thread
+    // other. Only for voices without a gate fade in a call canPairVoices allows, whose children
+    // draw no random numbers for them. audio thread
     void renderVoicePair(VoiceCall& call, VoiceCall& secondCall, int s, int n, int first, int second);
     // Whether the call's voices may render in pairs: no modulators or routings, no child
     // fading, run for the reference voice alone or past the call's list. audio thread
     bool canPairVoices(const VoiceCall& call) const;
-    // Whether voice L may render in a pair: no gate fade and no child that draws random numbers.
-    bool voiceMayPair(VoiceCall& call, int L);
+    // Whether a child may draw random numbers while it renders the voices of voiceMask.
+    bool childrenDraw(const VoiceCall& call, std::uint32_t voiceMask) const;
     // The process state a pair's second voice renders on: the call's, pointed at the lockstep
     // area, its channels clear over the call's chunks s .. s + n - 1. audio thread
     void prepareLockstepState(const QZ_ProcessState& from, QZ_ProcessState& to, int s, int n) const;

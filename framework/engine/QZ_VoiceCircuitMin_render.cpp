@@ -387,15 +387,17 @@ bool PolyCall::renderInPairs()
 {
     if (useWorkers || !QZ_VoiceCircuitMin::lockstepInUse() || !circuit.canPairVoices(voiceCall))
         return false;
-    int sounding = 0;
+    std::uint32_t sounding = 0;
     for (int L = 0; L < slots; ++L)
     {
         const QZ_VoiceRecord& voice = voices[L];
         if (voice.chunksTillNextEvent < n || (voice.state != QZ_VoiceState::kFree && hangs(voice)))
             return false;
-        sounding += voice.state != QZ_VoiceState::kFree ? 1 : 0;
+        if (voice.state != QZ_VoiceState::kFree)
+            sounding |= 1u << L;
     }
-    if (sounding < 2)
+    // Draws of random numbers keep their order only one voice after the other.
+    if ((sounding & (sounding - 1u)) == 0 || circuit.childrenDraw(voiceCall, sounding))
         return false;
     // The second voice's state and its children's records, found at the first pair.
     QZ_ProcessState secondState;
@@ -412,7 +414,7 @@ bool PolyCall::renderInPairs()
         const int L = visitedVoice(visit, slots, visitLast);
         if (voices[L].state == QZ_VoiceState::kFree)
             continue;
-        if (!circuit.voiceMayPair(voiceCall, L))
+        if (voices[L].fadeCountdown < kNoFade)
         {
             if (waiting >= 0)
                 renderAlone(waiting);
@@ -904,6 +906,7 @@ bool QZ_VoiceCircuitMin::beginVoiceCall(QZ_ProcessState* state, VoiceCall& call)
         child.endOutput = std::clamp(first + object->getNumModOutputs(), child.firstOutput, kMaxModValues);
         child.pair = nullptr;
         child.pairedProcess = nullptr;
+        child.voicesPair = nullptr;
         child.voicePair = record.process ? object->getVoicePairProcessFunction(record.process) : nullptr;
         child.voicePairedProcess = record.process;
         // Asked only of neighbours that share a process function.
@@ -912,6 +915,7 @@ bool QZ_VoiceCircuitMin::beginVoiceCall(QZ_ProcessState* state, VoiceCall& call)
         {
             call.children[i - 1].pair = previous->object->getPairProcessFunction(record.process);
             call.children[i - 1].pairedProcess = record.process;
+            call.children[i - 1].voicesPair = previous->object->getVoicesPairProcessFunction(record.process);
         }
     }
     return true;
@@ -1286,25 +1290,15 @@ bool QZ_VoiceCircuitMin::canPairVoices(const VoiceCall& call) const
     return true;
 }
 
-bool QZ_VoiceCircuitMin::voiceMayPair(VoiceCall& call, int L)
+bool QZ_VoiceCircuitMin::childrenDraw(const VoiceCall& call, std::uint32_t voiceMask) const
 {
-    if (call.voices[L].fadeCountdown < kNoFade)
-        return false;
-    const std::ptrdiff_t voiceBytes = static_cast<std::ptrdiff_t>(L) * call.stride;
     for (int i = 0; i < call.childCount; ++i)
     {
-        VoiceCall::Child& child = call.children[i];
-        const QZ_ProcessSlot& record = *child.record;
-        if (!(record.flags & 1) || !record.process)
-            continue;
-        // The child's own copy, moved here as its run would move it.
-        child.slot.voiceData = static_cast<char*>(record.voiceData) + voiceBytes;
-        child.slot.voice = static_cast<std::uint8_t>(L);
-        child.slot.process = record.process;
-        if (record.object->drawsWhileRendering(child.slot))
-            return false;
+        const QZ_ProcessSlot& record = *call.children[i].record;
+        if ((record.flags & 1) && record.process && record.object->drawsWhileRendering(record, call.stride, voiceMask))
+            return true;
     }
-    return true;
+    return false;
 }
 
 namespace
@@ -1407,17 +1401,22 @@ void QZ_VoiceCircuitMin::renderVoicePair(VoiceCall& call, VoiceCall& secondCall,
                 int cn = n;
                 QZ_ProcessSlot& copyA = moveToVoice(childA, flags, bytesA, offsetA, first, finishedA);
                 QZ_ProcessSlot& pairA = moveToVoice(nextA, next.flags, bytesA, offsetA, first, finishedA);
-                childA.pair(&cs, &cn, &copyA, &pairA, stateA);
-                publish(stateA, childA, cs, cn);
-                publish(stateA, nextA, cs, cn);
-                finishedA = pairA.flags & kVoiceFinished;
-                cs = s;
-                cn = n;
                 QZ_ProcessSlot& copyB = moveToVoice(childB, flags, bytesB, offsetB, second, finishedB);
                 QZ_ProcessSlot& pairB = moveToVoice(nextB, next.flags, bytesB, offsetB, second, finishedB);
-                childB.pair(&cs, &cn, &copyB, &pairB, stateB);
+                if (childA.voicesPair)
+                    childA.voicesPair(&cs, &cn, &copyA, &pairA, stateA, &copyB, &pairB, stateB);
+                else
+                {
+                    childA.pair(&cs, &cn, &copyA, &pairA, stateA);
+                    cs = s;
+                    cn = n;
+                    childB.pair(&cs, &cn, &copyB, &pairB, stateB);
+                }
+                publish(stateA, childA, cs, cn);
+                publish(stateA, nextA, cs, cn);
                 publish(stateB, childB, cs, cn);
                 publish(stateB, nextB, cs, cn);
+                finishedA = pairA.flags & kVoiceFinished;
                 finishedB = pairB.flags & kVoiceFinished;
                 ++i;
                 continue;
@@ -1456,11 +1455,16 @@ void QZ_VoiceCircuitMin::renderVoicePair(VoiceCall& call, VoiceCall& secondCall,
     // The second voice's sound joins the first's, in the order the two would have summed;
     // its channels are left clear for the next pair.
     const int channels = std::min(stateA->numInternalChannels, numChannels + channelOffset);
+    const __m128 zero = _mm_setzero_ps();
     for (int c = 0; c < channels; ++c)
     {
         float* from = stateB->workArea + 64 * c + 16 * s;
-        QZ_FloatRows::add(stateA->workArea + 64 * c + 16 * s, from, 16 * n);
-        QZ_FloatRows::zero(from, 16 * n);
+        float* to = stateA->workArea + 64 * c + 16 * s;
+        for (int i = 0; i < 16 * n; i += 4)
+        {
+            _mm_storeu_ps(to + i, _mm_add_ps(_mm_loadu_ps(to + i), _mm_loadu_ps(from + i)));
+            _mm_storeu_ps(from + i, zero);
+        }
     }
 }
 

@@ -205,8 +205,13 @@ inline void runBiquadSeriesVoices(const BiquadSeriesVoice& v, const BiquadSeries
     Run one(v.first, v.second, v.inL, v.inR, v.outL, v.outR, epsilon, v.gains);
     Run two(w.first, w.second, w.inL, w.inR, w.outL, w.outR, epsilon, w.gains);
     auto pack = [](__m128 x, __m128 y) { return _mm_shuffle_ps(x, y, _MM_SHUFFLE(2, 0, 2, 0)); };
-    auto ofOne = [](__m128 c) { return _mm_shuffle_ps(c, c, _MM_SHUFFLE(1, 1, 0, 0)); };
-    auto ofTwo = [](__m128 c) { return _mm_shuffle_ps(c, c, _MM_SHUFFLE(3, 3, 2, 2)); };
+    // Spread by pshufd, which leaves c in its register: no copy before each spread.
+    auto ofOne = [](__m128 c) {
+        return _mm_castsi128_ps(_mm_shuffle_epi32(_mm_castps_si128(c), _MM_SHUFFLE(1, 1, 0, 0)));
+    };
+    auto ofTwo = [](__m128 c) {
+        return _mm_castsi128_ps(_mm_shuffle_epi32(_mm_castps_si128(c), _MM_SHUFFLE(3, 3, 2, 2)));
+    };
     __m128 c0 = pack(one.b0, two.b0);
     __m128 c1 = pack(one.b1, two.b1);
     __m128 c2 = pack(one.b2, two.b2);

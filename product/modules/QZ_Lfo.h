@@ -112,7 +112,7 @@ public:
     QZ_ProcessFunction getProcessFunction(QZ_ProcessState* state) override;
     bool needsReferenceVoiceRun() override;
     // The random waves and the three-output form draw as they run.
-    bool drawsWhileRendering(const QZ_ProcessSlot& voiceSlot) override;
+    bool drawsWhileRendering(const QZ_ProcessSlot& record, int voiceStride, std::uint32_t voiceMask) override;
     void prepare() override;
     void getModOutputInfo(int output, QZ_ModSourceInfo* out) override;
     void memoryAssigned(QZ_ProcessState* state) override;
