@@ -87,6 +87,7 @@ QZ_VoiceCircuitMin::QZ_VoiceCircuitMin(QZ_AudioMan* inManager, const char* inNam
     renderAllocation = QZ_ALLOC(bytes);
     std::memset(renderAllocation, 0, bytes);
     renderBuffer = reinterpret_cast<float*>((reinterpret_cast<std::uintptr_t>(renderAllocation) + 255) & ~std::uintptr_t{255});
+    lockstep = std::make_unique<Lockstep>();
 }
 
 QZ_VoiceCircuitMin::~QZ_VoiceCircuitMin()

@@ -316,6 +316,10 @@ public:
     void prepareLockstepState(const QZ_ProcessState& from, QZ_ProcessState& to, int s, int n) const;
     // Voice pairs rendered side by side so far. Read on the audio thread between calls.
     std::uint32_t getLockstepPairs() const { return lockstepPairs; }
+    // The process state and voice call of a pair's second voice, made with the circuit and
+    // filled by a call's first pair. audio thread
+    QZ_ProcessState& lockstepState() { return lockstep->state; }
+    VoiceCall& lockstepCall() { return lockstep->call; }
     // One render's chunk and control range and the voice's pitch, shared by its steps.
     struct VoiceSpan
     {
@@ -540,6 +544,12 @@ protected:
     };
     VoiceRandom voiceRandom[kMaxVoiceSlots] = {};
     std::uint32_t lockstepPairs = 0;
+    struct Lockstep
+    {
+        QZ_ProcessState state{};
+        VoiceCall call;
+    };
+    std::unique_ptr<Lockstep> lockstep;
     int lastVoices = -1000;
     int lastStack = -1000;
     int lastMode = -1000;

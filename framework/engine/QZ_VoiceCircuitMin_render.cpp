@@ -400,8 +400,8 @@ bool PolyCall::renderInPairs()
     if ((sounding & (sounding - 1u)) == 0 || circuit.childrenDraw(voiceCall, sounding))
         return false;
     // The second voice's state and its children's records, found at the first pair.
-    QZ_ProcessState secondState;
-    QZ_VoiceCircuitMin::VoiceCall secondCall;
+    QZ_ProcessState& secondState = circuit.lockstepState();
+    QZ_VoiceCircuitMin::VoiceCall& secondCall = circuit.lockstepCall();
     bool secondReady = false;
     bool lastOnSecond = false;
     int waiting = -1; // a voice that may pair, waiting for its partner
