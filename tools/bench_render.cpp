@@ -5,7 +5,7 @@
 //   and 32 samples (the voices rendered on the audio thread, on it and the voice workers, or
 //   on it alone for the workers);
 // - renderVoiceCount: 0, 1, 8 and 16 held voices of the default sound, MultiCore off, blocks of
-//   256, with the audio thread's voices two side by side and (lockstep:0) one after the other;
+//   256, with the audio thread's voices two side by side (lockstep:1) and one after the other;
 // - renderVoicesSideBySideAndApart: the same held voices on two hosts rendering block for block
 //   in turn, one with its voices side by side, one with them apart: the median block times of
 //   both and their ratio, which other programs' bursts disturb little;
@@ -105,6 +105,7 @@ void renderVoiceCount(benchmark::State& state)
 {
     constexpr int block = 256;
     const int voices = static_cast<int>(state.range(0));
+    const bool before = QZ_VoiceCircuitMin::lockstepInUse();
     QZ_VoiceCircuitMin::useLockstep(state.range(1) != 0);
     ZqHost host(kRate, block);
     Zelquorin_AudioMan& man = host.manager();
@@ -119,7 +120,7 @@ void renderVoiceCount(benchmark::State& state)
     auto* circuit = dynamic_cast<QZ_VoiceCircuitMin*>(man.findModule("VCC"));
     state.counters["voices"] = circuit ? std::popcount(*circuit->getActiveVoiceMask()) : 0;
     measure(state, host, block, true);
-    QZ_VoiceCircuitMin::useLockstep(true);
+    QZ_VoiceCircuitMin::useLockstep(before);
 }
 
 // range(0): held voices of the default sound. Two hosts, MultiCore off, blocks of 256: one
@@ -144,6 +145,7 @@ void renderVoicesSideBySideAndApart(benchmark::State& state)
         for (int i = 0; i < kRate / 2 / block; ++i)
             host->render(left.data(), right.data(), block);
     }
+    const bool before = QZ_VoiceCircuitMin::lockstepInUse();
     std::vector<std::int64_t> sideTimes;
     std::vector<std::int64_t> apartTimes;
     sideTimes.reserve(1u << 20);
@@ -163,7 +165,7 @@ void renderVoicesSideBySideAndApart(benchmark::State& state)
         timed(sideBySide, true, sideTimes);
         timed(apart, false, apartTimes);
     }
-    QZ_VoiceCircuitMin::useLockstep(true);
+    QZ_VoiceCircuitMin::useLockstep(before);
     auto median = [](std::vector<std::int64_t>& t) {
         if (t.empty())
             return 0.0;

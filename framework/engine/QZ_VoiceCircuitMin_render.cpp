@@ -1261,7 +1261,8 @@ bool QZ_VoiceCircuitMin::runVoiceChildren(VoiceCall& call, int s, int n, int L)
 
 namespace
 {
-std::atomic<bool> lockstepFlag{true};
+// Off: on the machines measured so far the pairs' bookkeeping cost what their loops saved.
+std::atomic<bool> lockstepFlag{false};
 } // namespace
 
 void QZ_VoiceCircuitMin::useLockstep(bool on)

@@ -20,11 +20,12 @@ namespace
 {
 using namespace SceneRender;
 
-// Every voice on its own for one render, whatever the render throws.
-struct VoicesApart
+// Voices two side by side for one render, whatever the render throws.
+struct VoicesSideBySide
 {
-    VoicesApart() { QZ_VoiceCircuitMin::useLockstep(false); }
-    ~VoicesApart() { QZ_VoiceCircuitMin::useLockstep(true); }
+    VoicesSideBySide() : before(QZ_VoiceCircuitMin::lockstepInUse()) { QZ_VoiceCircuitMin::useLockstep(true); }
+    ~VoicesSideBySide() { QZ_VoiceCircuitMin::useLockstep(before); }
+    bool before;
 };
 
 // Held notes a minor third apart from C2, all starting at `start`.
@@ -118,18 +119,19 @@ std::uint32_t pairsOf(ZqHost& host)
 
 BOOST_DATA_TEST_CASE(lockstep_rendersTheBitsOfVoicesOneAfterTheOther, boost::unit_test::data::make(rows()), row)
 {
-    Take apart;
+    QZ_VoiceCircuitMin::useLockstep(false);
     std::uint32_t pairsApart = 0;
-    {
-        VoicesApart serial;
-        PlayOptions options;
-        options.atEnd = [&](ZqHost& h) { pairsApart = pairsOf(h); };
-        apart = play(row.scene, options);
-    }
+    PlayOptions apartOptions;
+    apartOptions.atEnd = [&](ZqHost& h) { pairsApart = pairsOf(h); };
+    const Take apart = play(row.scene, apartOptions);
+    Take together;
     std::uint32_t pairs = 0;
-    PlayOptions options;
-    options.atEnd = [&](ZqHost& h) { pairs = pairsOf(h); };
-    const Take together = play(row.scene, options);
+    {
+        VoicesSideBySide sideBySide;
+        PlayOptions options;
+        options.atEnd = [&](ZqHost& h) { pairs = pairsOf(h); };
+        together = play(row.scene, options);
+    }
     BOOST_TEST(pairsApart == 0u);
     if (row.pairs == Pairs::kYes)
         BOOST_TEST(pairs > 0u, "voices rendered side by side");
