@@ -326,7 +326,7 @@ public:
         int s, n, first, last, positions;
         float offset, bend, k1, k2;
     };
-    // renderVoice's steps before the children and after them. audio thread (or a voice worker)
+    // renderVoice's work before the children and after them. audio thread (or a voice worker)
     VoiceSpan openVoice(VoiceCall& call, int s, int n, int L);
     void closeVoice(VoiceCall& call, const VoiceSpan& span, int L, bool finished);
     // A pair's second voice was the call's last: the call's state takes over what it left in

@@ -1,6 +1,6 @@
 // Two voices of the Damp kind in one pass, each on its own process state, against the routine
 // run for each voice in turn: the same channels, filter states and gains, bit for bit, while
-// the designs ramp, a voice is excited and the gains step.
+// the designs ramp, a voice is excited and the gains move.
 #include "CombSynOsc.h"
 #include "ModuleRig.h"
 #include "QZ_VoiceEvent.h"
@@ -25,7 +25,7 @@ struct Case
     std::vector<int> units;  // the calls of each 64-sample block, in chunks
     int exciteAt;            // block at which the second voice starts again; -1: never
     int toneFrom;            // block from which the tone knob moves each block; -1: never
-    int volumeAt;            // block at which the volume steps; -1: never
+    int volumeAt;            // block at which the volume changes; -1: never
     bool keysMove;           // the voices' key follows move each block (their designs ramp)
 };
 std::ostream& operator<<(std::ostream& os, const Case& c)
@@ -37,7 +37,7 @@ const Case kCases[] = {
     {"keys moving, calls of two", {2, 2}, -1, -1, -1, true},
     {"second voice excited again", {4}, 12, -1, -1, true},
     {"tone moving, one then three", {1, 3}, -1, 5, -1, false},
-    {"volume stepping", {4}, -1, -1, 20, true},
+    {"volume changing", {4}, -1, -1, 20, true},
     {"everything, calls of one chunk", {1, 1, 1, 1}, 9, 3, 15, true},
 };
 

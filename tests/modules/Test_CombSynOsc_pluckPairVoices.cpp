@@ -1,6 +1,6 @@
 // Two voices' plucked pairs in one pass, each voice on its own process state, against the pair
 // routine run for each voice in turn: the same channels, lines and states, bit for bit, while
-// the lines hold their tuning, one is retuned, a voice starts again and the gains step.
+// the lines hold their tuning, one is retuned, a voice starts again and the gains move.
 #include "CombNoise.h"
 #include "CombSynOsc.h"
 #include "ModuleRig.h"
@@ -26,7 +26,7 @@ struct Case
     std::vector<int> units; // the calls of each 64-sample block, in chunks
     int exciteAt;           // block at which the second voice starts again; -1: never
     int retuneAt;           // block at which the second oscillator is retuned; -1: never
-    int volumeAt;           // block at which the first oscillator's volume steps; -1: never
+    int volumeAt;           // block at which the first oscillator's volume changes; -1: never
 };
 std::ostream& operator<<(std::ostream& os, const Case& c)
 {
@@ -37,7 +37,7 @@ const Case kCases[] = {
     {"held, calls of two", {2, 2}, -1, -1, -1},
     {"second voice started again", {4}, 20, -1, -1},
     {"second oscillator retuned, one then three", {1, 3}, -1, 25, -1},
-    {"volume stepping", {4}, -1, -1, 30},
+    {"volume changing", {4}, -1, -1, 30},
     {"everything, calls of one chunk", {1, 1, 1, 1}, 15, 25, 35},
 };
 
