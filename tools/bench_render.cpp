@@ -4,6 +4,11 @@
 //   voice circuit sits out (as when the workers' cores are taken), in host blocks of 256, 64
 //   and 32 samples (the voices rendered on the audio thread, on it and the voice workers, or
 //   on it alone for the workers);
+// - renderVoiceCount: 0, 1, 8 and 16 held voices of the default sound, MultiCore off, blocks of
+//   256, with the audio thread's voices two side by side (lockstep:1) and one after the other;
+// - renderVoicesSideBySideAndApart: the same held voices on two hosts rendering block for block
+//   in turn, one with its voices side by side, one with them apart: the median block times of
+//   both and their ratio, which other programs' bursts disturb little;
 // - renderIdle: no note, after the effect unit's tail has died out, in blocks of 256 and 32.
 // The held voices also report the median and first decile of the blocks' times
 // (median_ns_per_sample, p10_ns_per_sample): on a shared machine the mean carries the other
@@ -93,6 +98,88 @@ void renderHeldVoices(benchmark::State& state)
     measure(state, host, block, true);
 }
 
+// range(0): held voices of the default sound (0: no note), range(1): voices side by side (1) or
+// one after the other (0); MultiCore off, blocks of 256. The cost per voice is the difference
+// to the run without a note.
+void renderVoiceCount(benchmark::State& state)
+{
+    constexpr int block = 256;
+    const int voices = static_cast<int>(state.range(0));
+    const bool before = QZ_VoiceCircuitMin::lockstepInUse();
+    QZ_VoiceCircuitMin::useLockstep(state.range(1) != 0);
+    ZqHost host(kRate, block);
+    Zelquorin_AudioMan& man = host.manager();
+    man.setParameterValue(man.findParameterIndex("VCC", "Voices"), 2.0f, false);
+    std::vector<float> left(static_cast<std::size_t>(block));
+    std::vector<float> right(static_cast<std::size_t>(block));
+    host.render(left.data(), right.data(), block);
+    for (int v = 0; v < voices; ++v)
+        host.noteOn(36 + 3 * v, 100, 0);
+    for (int i = 0; i < kRate / 2 / block; ++i)
+        host.render(left.data(), right.data(), block);
+    auto* circuit = dynamic_cast<QZ_VoiceCircuitMin*>(man.findModule("VCC"));
+    state.counters["voices"] = circuit ? std::popcount(*circuit->getActiveVoiceMask()) : 0;
+    measure(state, host, block, true);
+    QZ_VoiceCircuitMin::useLockstep(before);
+}
+
+// range(0): held voices of the default sound. Two hosts, MultiCore off, blocks of 256: one
+// renders its voices two side by side, the other one after the other, block for block in turn,
+// so other programs' bursts meet both alike. Reports each one's median block time per sample
+// and their ratio.
+void renderVoicesSideBySideAndApart(benchmark::State& state)
+{
+    constexpr int block = 256;
+    const int voices = static_cast<int>(state.range(0));
+    ZqHost sideBySide(kRate, block);
+    ZqHost apart(kRate, block);
+    std::vector<float> left(static_cast<std::size_t>(block));
+    std::vector<float> right(static_cast<std::size_t>(block));
+    for (ZqHost* host : {&sideBySide, &apart})
+    {
+        Zelquorin_AudioMan& man = host->manager();
+        man.setParameterValue(man.findParameterIndex("VCC", "Voices"), 2.0f, false);
+        host->render(left.data(), right.data(), block);
+        for (int v = 0; v < voices; ++v)
+            host->noteOn(36 + 3 * v, 100, 0);
+        for (int i = 0; i < kRate / 2 / block; ++i)
+            host->render(left.data(), right.data(), block);
+    }
+    const bool before = QZ_VoiceCircuitMin::lockstepInUse();
+    std::vector<std::int64_t> sideTimes;
+    std::vector<std::int64_t> apartTimes;
+    sideTimes.reserve(1u << 20);
+    apartTimes.reserve(1u << 20);
+    auto timed = [&](ZqHost& host, bool pairs, std::vector<std::int64_t>& times) {
+        QZ_VoiceCircuitMin::useLockstep(pairs);
+        const auto began = std::chrono::steady_clock::now();
+        host.render(left.data(), right.data(), block);
+        benchmark::DoNotOptimize(left.data());
+        benchmark::ClobberMemory();
+        if (times.size() < times.capacity())
+            times.push_back(
+                std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - began).count());
+    };
+    for (auto _ : state)
+    {
+        timed(sideBySide, true, sideTimes);
+        timed(apart, false, apartTimes);
+    }
+    QZ_VoiceCircuitMin::useLockstep(before);
+    auto median = [](std::vector<std::int64_t>& t) {
+        if (t.empty())
+            return 0.0;
+        const auto at = t.begin() + static_cast<std::ptrdiff_t>(t.size() / 2);
+        std::nth_element(t.begin(), at, t.end());
+        return static_cast<double>(*at) / block;
+    };
+    const double side = median(sideTimes);
+    const double serial = median(apartTimes);
+    state.counters["side_by_side_ns_per_sample"] = side;
+    state.counters["apart_ns_per_sample"] = serial;
+    state.counters["ratio"] = serial > 0.0 ? side / serial : 0.0;
+}
+
 // range(0): host block.
 void renderIdle(benchmark::State& state)
 {
@@ -115,6 +202,8 @@ BENCHMARK(renderHeldVoices)
     ->ArgNames({"MultiCore", "block"})
     ->ArgsProduct({{0, 1, 2}, {256, 64, 32}})
     ->UseRealTime();
+BENCHMARK(renderVoiceCount)->ArgNames({"voices", "lockstep"})->ArgsProduct({{0, 1, 8, 16}, {1, 0}})->UseRealTime();
+BENCHMARK(renderVoicesSideBySideAndApart)->ArgName("voices")->Arg(0)->Arg(1)->Arg(8)->Arg(16)->UseRealTime();
 BENCHMARK(renderIdle)->ArgName("block")->Arg(256)->Arg(32)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -115,6 +115,26 @@ public:
     // for such neighbours, and runs the pair where it would run the two, so the routine must
     // not read what the first slot publishes after its call (its modulation values). audio thread
     virtual QZ_PairProcessFunction getPairProcessFunction(QZ_ProcessFunction /*process*/) { return nullptr; }
+    // The routine running two voices of this object's slot with process function `process` in
+    // one pass, each on its own process state; null when there is none. audio thread
+    virtual QZ_VoicePairProcessFunction getVoicePairProcessFunction(QZ_ProcessFunction /*process*/)
+    {
+        return nullptr;
+    }
+    // The routine running the pair getPairProcessFunction(process) offers for two voices in
+    // one pass; null when there is none. audio thread
+    virtual QZ_VoicesPairProcessFunction getVoicesPairProcessFunction(QZ_ProcessFunction /*process*/)
+    {
+        return nullptr;
+    }
+    // Whether running record for the voices in voiceMask (bit v: voice v, voiceStride bytes
+    // apart from the record's voice 0) may draw random numbers: a voice circuit then renders
+    // those voices strictly one after the other, so the draws keep their order. True unless
+    // the module knows better. audio thread
+    virtual bool drawsWhileRendering(const QZ_ProcessSlot& /*record*/, int /*voiceStride*/, std::uint32_t /*voiceMask*/)
+    {
+        return true;
+    }
     virtual void processBlock(int* /*start*/, int* /*count*/, QZ_ProcessSlot*, QZ_ProcessState*) {} // audio thread
     virtual bool needsReferenceVoiceRun() { return false; }
     // Runs the chunk as the slot's process function does, with less work while the module has

@@ -14,6 +14,17 @@ using QZ_ProcessFunction = void (*)(int* start, int* count, QZ_ProcessSlot* slot
 // taking the first's voice-finished bit (0x20) as the caller would hand it on.
 using QZ_PairProcessFunction = void (*)(int* start, int* count, QZ_ProcessSlot* first, QZ_ProcessSlot* second,
                                         QZ_ProcessState* state);
+// One slot's routine for two voices of one call in one pass, each voice's slot moved to it and
+// on its own process state (work channels and modulation buffers): both voices end as the two
+// calls one after the other leave them, each voice's samples unchanged.
+using QZ_VoicePairProcessFunction = void (*)(int* start, int* count, QZ_ProcessSlot* first,
+                                             QZ_ProcessState* firstState, QZ_ProcessSlot* second,
+                                             QZ_ProcessState* secondState);
+// Two neighbouring slots of one process function (a QZ_PairProcessFunction's pair) for two
+// voices in one pass, each voice's pair on its own process state.
+using QZ_VoicesPairProcessFunction = void (*)(int* start, int* count, QZ_ProcessSlot* firstA, QZ_ProcessSlot* secondA,
+                                              QZ_ProcessState* stateA, QZ_ProcessSlot* firstB,
+                                              QZ_ProcessSlot* secondB, QZ_ProcessState* stateB);
 
 // The flag a slot's routine sets when its voice has finished sounding.
 constexpr std::int32_t kSlotVoiceFinished = 0x20;

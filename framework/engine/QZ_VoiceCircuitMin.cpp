@@ -81,6 +81,13 @@ QZ_VoiceCircuitMin::QZ_VoiceCircuitMin(QZ_AudioMan* inManager, const char* inNam
     // child may have); 1024 floats for the product.
     renderStride = ((channels + extraChannels) * 64 + kRenderExtraFloats + channels * 64 + 255) & ~255;
     // The areas come with the workers (startWantedWorkers): only they and their shares use them.
+    // The second voice of a pair the audio thread renders side by side has its own, written
+    // whole here, off the audio thread.
+    lockstepAllocation = QZ_ALLOC(static_cast<std::size_t>(renderStride) * 4 + 256);
+    std::memset(lockstepAllocation, 0, static_cast<std::size_t>(renderStride) * 4 + 256);
+    lockstepBuffer =
+        reinterpret_cast<float*>((reinterpret_cast<std::uintptr_t>(lockstepAllocation) + 255) & ~std::uintptr_t{255});
+    lockstep = std::make_unique<Lockstep>();
 }
 
 void QZ_VoiceCircuitMin::allocateRenderAreas()
@@ -100,6 +107,8 @@ QZ_VoiceCircuitMin::~QZ_VoiceCircuitMin()
     stopWorkers();
     if (renderAllocation)
         QZ_FREE(renderAllocation);
+    if (lockstepAllocation)
+        QZ_FREE(lockstepAllocation);
 }
 
 void QZ_VoiceCircuitMin::useFullVoiceSection()

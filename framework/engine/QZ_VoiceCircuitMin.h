@@ -256,6 +256,11 @@ public:
             // function and the child's object offers one.
             QZ_PairProcessFunction pair;
             QZ_ProcessFunction pairedProcess; // the process function pair was given for
+            // Runs this child for two voices in one pass; null unless its object offers one.
+            QZ_VoicePairProcessFunction voicePair;
+            QZ_ProcessFunction voicePairedProcess; // the process function voicePair was given for
+            // Runs pair for two voices in one pass; null unless pair is set and its object offers one.
+            QZ_VoicesPairProcessFunction voicesPair;
             QZ_CallValues values;             // lent to the child's routine through slot
         };
         QZ_ProcessState* state = nullptr;
@@ -291,12 +296,42 @@ public:
     static void lendCallValues(bool lend);
     // Renders chunks s .. s + n - 1 of voice L on the call's state.
     void renderVoice(VoiceCall& call, int s, int n, int L);
+    // With true, the audio thread renders the quiet calls' voices two side by side (the same
+    // bits as one after the other, the reference the pairs are held to); off at start. Any thread.
+    static void useLockstep(bool on);
+    static bool lockstepInUse();
+    // Renders chunks s .. s + n - 1 of voices `first` and `second` side by side, child by
+    // child: first on its call's state, second on its own (the lockstep area's), whose channels
+    // are added into the first's state after it, as if the two were rendered one after the
+    // other. Only for voices without a gate fade in a call canPairVoices allows, whose children
+    // draw no random numbers for them. audio thread
+    void renderVoicePair(VoiceCall& call, VoiceCall& secondCall, int s, int n, int first, int second);
+    // Whether the call's voices may render in pairs: no modulators or routings, no child
+    // fading, run for the reference voice alone or past the call's list. audio thread
+    bool canPairVoices(const VoiceCall& call) const;
+    // Whether a child may draw random numbers while it renders the voices of voiceMask.
+    bool childrenDraw(const VoiceCall& call, std::uint32_t voiceMask) const;
+    // The process state a pair's second voice renders on: the call's, pointed at the lockstep
+    // area, its channels clear over the call's chunks s .. s + n - 1. audio thread
+    void prepareLockstepState(const QZ_ProcessState& from, QZ_ProcessState& to, int s, int n) const;
+    // Voice pairs rendered side by side so far. Read on the audio thread between calls.
+    std::uint32_t getLockstepPairs() const { return lockstepPairs; }
+    // The process state and voice call of a pair's second voice, made with the circuit and
+    // filled by a call's first pair. audio thread
+    QZ_ProcessState& lockstepState() { return lockstep->state; }
+    VoiceCall& lockstepCall() { return lockstep->call; }
     // One render's chunk and control range and the voice's pitch, shared by its steps.
     struct VoiceSpan
     {
         int s, n, first, last, positions;
         float offset, bend, k1, k2;
     };
+    // renderVoice's work before the children and after them. audio thread (or a voice worker)
+    VoiceSpan openVoice(VoiceCall& call, int s, int n, int L);
+    void closeVoice(VoiceCall& call, const VoiceSpan& span, int L, bool finished);
+    // A pair's second voice was the call's last: the call's state takes over what it left in
+    // its own (its modulation rows up to the call's end, their table, key and published values).
+    void takeLastVoiceRows(VoiceCall& call, const VoiceCall& secondCall, int s, int n);
     // The steps of renderVoice, in its order. audio thread (or a voice worker)
     void enterVoice(VoiceCall& call, const QZ_VoiceRecord& voice, const VoiceSpan& span);
     void writeVoiceRows(VoiceCall& call, QZ_VoiceRecord& voice, int L, VoiceSpan& span);
@@ -417,6 +452,8 @@ protected:
     // Executor's areas: two a worker alternates between by batch parity, and one for a share
     // the audio thread runs in its place (which the worker may be tidying the other two).
     float* workerArea(int executor, int parity) const { return getRenderArea(executor + parity * voiceSlots); }
+    // The area of a lockstep pair's second voice, its own allocation made with the circuit.
+    float* lockstepArea() const { return lockstepBuffer; }
     float* takeoverArea(int executor) const { return getRenderArea(executor + 2 * voiceSlots); }
     // MultiCore is wanted: the first time, the manager is asked for its idle work. Any thread.
     void wantWorkers();
@@ -442,6 +479,8 @@ protected:
     void allocateRenderAreas();
     float* renderBuffer = nullptr;
     void* renderAllocation = nullptr;
+    float* lockstepBuffer = nullptr;
+    void* lockstepAllocation = nullptr;
     int renderStride = 0;
     // MultiCore: the pool (owned; published to the audio thread once started), whether it is
     // wanted, the call's jobs and the state they start from, and each worker's own state.
@@ -512,6 +551,13 @@ protected:
         QZ_ThreadRandom::VoiceState state;
     };
     VoiceRandom voiceRandom[kMaxVoiceSlots] = {};
+    std::uint32_t lockstepPairs = 0;
+    struct Lockstep
+    {
+        QZ_ProcessState state{};
+        VoiceCall call;
+    };
+    std::unique_ptr<Lockstep> lockstep;
     int lastVoices = -1000;
     int lastStack = -1000;
     int lastMode = -1000;

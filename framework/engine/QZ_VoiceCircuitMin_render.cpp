@@ -17,6 +17,7 @@
 #include <climits>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <emmintrin.h>
 #include <xmmintrin.h>
 
@@ -300,6 +301,10 @@ struct PolyCall : CallRenders
     // The visits of such a call once its jobs have gone out: the countdown alone, which no
     // job reads.
     void countDownQuietVoices();
+    // Such a call on the audio thread alone: its sounding voices in visit order, neighbours
+    // that may pair two side by side. False, having rendered nothing, when the call is not
+    // quiet or no two voices sound.
+    bool renderInPairs();
     // Stolen: fade the old note out first, start the new one when the fade is over.
     void steal(QZ_VoiceRecord& voice, int L, float v, float p, int& t);
     void start(QZ_VoiceRecord& voice, int L, int key, float v, float p);
@@ -376,6 +381,75 @@ bool PolyCall::queueQuietJobs()
     for (int L = 0; L < slots; ++L)
         if (voices[L].state != QZ_VoiceState::kFree)
             renderRest(s, n, L);
+    return true;
+}
+
+bool PolyCall::renderInPairs()
+{
+    if (useWorkers || !QZ_VoiceCircuitMin::lockstepInUse() || !circuit.canPairVoices(voiceCall))
+        return false;
+    std::uint32_t sounding = 0;
+    for (int L = 0; L < slots; ++L)
+    {
+        const QZ_VoiceRecord& voice = voices[L];
+        if (voice.chunksTillNextEvent < n || (voice.state != QZ_VoiceState::kFree && hangs(voice)))
+            return false;
+        if (voice.state != QZ_VoiceState::kFree)
+            sounding |= 1u << L;
+    }
+    // Draws of random numbers keep their order only one voice after the other.
+    if ((sounding & (sounding - 1u)) == 0 || circuit.childrenDraw(voiceCall, sounding))
+        return false;
+    // The second voice's state and its children's records, found at the first pair.
+    QZ_ProcessState& secondState = circuit.lockstepState();
+    QZ_VoiceCircuitMin::VoiceCall& secondCall = circuit.lockstepCall();
+    bool secondReady = false;
+    bool lastOnSecond = false;
+    int waiting = -1; // a voice that may pair, waiting for its partner
+    auto renderAlone = [&](int L) {
+        circuit.renderVoice(voiceCall, s, n, L);
+        lastOnSecond = false;
+    };
+    for (int visit = 0; visit < slots; ++visit)
+    {
+        const int L = visitedVoice(visit, slots, visitLast);
+        if (voices[L].state == QZ_VoiceState::kFree)
+            continue;
+        if (voices[L].fadeCountdown < kNoFade)
+        {
+            if (waiting >= 0)
+                renderAlone(waiting);
+            waiting = -1;
+            renderAlone(L);
+            continue;
+        }
+        if (waiting < 0)
+        {
+            waiting = L;
+            continue;
+        }
+        if (!secondReady)
+        {
+            circuit.prepareLockstepState(*state, secondState, s, n);
+            secondReady = circuit.beginVoiceCall(&secondState, secondCall);
+        }
+        if (secondReady)
+        {
+            circuit.renderVoicePair(voiceCall, secondCall, s, n, waiting, L);
+            lastOnSecond = true;
+        }
+        else
+        {
+            renderAlone(waiting);
+            renderAlone(L);
+        }
+        waiting = -1;
+    }
+    if (waiting >= 0)
+        renderAlone(waiting);
+    if (lastOnSecond)
+        circuit.takeLastVoiceRows(voiceCall, secondCall, s, n);
+    countDownQuietVoices();
     return true;
 }
 
@@ -711,7 +785,7 @@ void QZ_VoiceCircuitMin::processPoly(int* start, int* count, QZ_ProcessSlot* slo
         call.countDownQuietVoices();
         circuit->finishVoiceJobs(state);
     }
-    else
+    else if (!callReady || !call.renderInPairs())
     {
         for (int visit = 0; visit < slots; ++visit)
             call.visit(visitedVoice(visit, slots, r));
@@ -833,12 +907,16 @@ bool QZ_VoiceCircuitMin::beginVoiceCall(QZ_ProcessState* state, VoiceCall& call)
         child.endOutput = std::clamp(first + object->getNumModOutputs(), child.firstOutput, kMaxModValues);
         child.pair = nullptr;
         child.pairedProcess = nullptr;
+        child.voicesPair = nullptr;
+        child.voicePair = record.process ? object->getVoicePairProcessFunction(record.process) : nullptr;
+        child.voicePairedProcess = record.process;
         // Asked only of neighbours that share a process function.
         const QZ_ProcessSlot* previous = i > 0 ? call.children[i - 1].record : nullptr;
         if (previous && record.process && previous->process == record.process)
         {
             call.children[i - 1].pair = previous->object->getPairProcessFunction(record.process);
             call.children[i - 1].pairedProcess = record.process;
+            call.children[i - 1].voicesPair = previous->object->getVoicesPairProcessFunction(record.process);
         }
     }
     return true;
@@ -899,6 +977,12 @@ void QZ_VoiceCircuitMin::renderVoice(VoiceCall& call, int s, int n, int L)
 {
     if (L >= voiceSlots || n <= 0)
         return;
+    const VoiceSpan span = openVoice(call, s, n, L);
+    closeVoice(call, span, L, runVoiceChildren(call, s, n, L));
+}
+
+QZ_VoiceCircuitMin::VoiceSpan QZ_VoiceCircuitMin::openVoice(VoiceCall& call, int s, int n, int L)
+{
     QZ_ProcessState* state = call.state;
     QZ_VoiceCircuitGlobals* g = call.g;
     QZ_VoiceRecord& voice = call.voices[L];
@@ -919,11 +1003,18 @@ void QZ_VoiceCircuitMin::renderVoice(VoiceCall& call, int s, int n, int L)
     enterVoice(call, voice, span);
     writeVoiceRows(call, voice, L, span);
     advanceVoiceFade(state, g->firstModBuffer, voice, n);
-    if (runVoiceChildren(call, s, n, L))
+    return span;
+}
+
+void QZ_VoiceCircuitMin::closeVoice(VoiceCall& call, const VoiceSpan& span, int L, bool finished)
+{
+    QZ_ProcessState* state = call.state;
+    QZ_VoiceRecord& voice = call.voices[L];
+    if (finished)
         voice.state = QZ_VoiceState::kFree;
     if (state->numMatrixSlots != 0)
         undoRoutings(state, call.header->circuitIndex);
-    keepVoiceModValues(state, g->firstModBuffer, call.voiceBuffers, span.last, voice);
+    keepVoiceModValues(state, call.g->firstModBuffer, call.voiceBuffers, span.last, voice);
 }
 
 // What the routings and the children see before the rows are written: the voice's state at
@@ -1167,6 +1258,236 @@ bool QZ_VoiceCircuitMin::runVoiceChildren(VoiceCall& call, int s, int n, int L)
     for (int i = call.childCount; i < header->orderCount; ++i)
         runChild(header->slots[header->order[i]]);
     return finished != 0;
+}
+
+namespace
+{
+// Off: on the machines measured so far the pairs' bookkeeping cost what their loops saved.
+std::atomic<bool> lockstepFlag{false};
+} // namespace
+
+void QZ_VoiceCircuitMin::useLockstep(bool on)
+{
+    lockstepFlag.store(on, std::memory_order_relaxed);
+}
+
+bool QZ_VoiceCircuitMin::lockstepInUse()
+{
+    return lockstepFlag.load(std::memory_order_relaxed);
+}
+
+bool QZ_VoiceCircuitMin::canPairVoices(const VoiceCall& call) const
+{
+    if (!call.direct || call.routings || call.childCount != call.header->orderCount || call.state->numModBuffers > 32)
+        return false;
+    for (int i = 0; i < call.childCount; ++i)
+    {
+        const QZ_ProcessSlot& record = *call.children[i].record;
+        if (record.flags & kFadeMask)
+            return false;
+        // A child that runs once for the reference voice may read it from the others.
+        if ((record.flags & 1) && record.process && record.object->needsReferenceVoiceRun())
+            return false;
+    }
+    return true;
+}
+
+bool QZ_VoiceCircuitMin::childrenDraw(const VoiceCall& call, std::uint32_t voiceMask) const
+{
+    for (int i = 0; i < call.childCount; ++i)
+    {
+        const QZ_ProcessSlot& record = *call.children[i].record;
+        if ((record.flags & 1) && record.process && record.object->drawsWhileRendering(record, call.stride, voiceMask))
+            return true;
+    }
+    return false;
+}
+
+namespace
+{
+// The lockstep area's parts, laid out as a worker's render area: the channels, 32 modulation
+// buffers, their table and the fade rows.
+struct LockstepParts
+{
+    float* channels;
+    float* modBuffers;
+    std::int32_t* table;
+    float* rows;
+};
+
+LockstepParts lockstepParts(float* area, int channels)
+{
+    float* modBuffers = area + channels * 64;
+    auto* table = reinterpret_cast<std::int32_t*>(modBuffers + 32 * 16);
+    return {area, modBuffers, table, reinterpret_cast<float*>(table + 32)};
+}
+} // namespace
+
+void QZ_VoiceCircuitMin::prepareLockstepState(const QZ_ProcessState& from, QZ_ProcessState& to, int s, int n) const
+{
+    const int channels = numChannels + channelOffset;
+    const LockstepParts parts = lockstepParts(lockstepArea(), channels);
+    to = from;
+    to.workArea = parts.channels;
+    to.modBuffers = parts.modBuffers;
+    to.modBufferTable = from.modBufferTable ? parts.table : nullptr;
+    to.rowArea = parts.rows;
+    QZ_FloatRows::zeroRows(parts.channels + 16 * s, 64, channels, 16 * n);
+    // The buffers below the circuit's own are the same for every voice; a voice writes the
+    // others before it reads them.
+    const QZ_VoiceCircuitGlobals* g = globals();
+    const int shared = std::clamp(g ? g->firstModBuffer : 0, 0, std::min(from.numModBuffers, 32));
+    std::memcpy(parts.modBuffers, from.modBuffers, sizeof(float) * 16 * static_cast<std::size_t>(shared));
+}
+
+void QZ_VoiceCircuitMin::renderVoicePair(VoiceCall& call, VoiceCall& secondCall, int s, int n, int first, int second)
+{
+    QZ_ProcessState* const stateA = call.state;
+    QZ_ProcessState* const stateB = secondCall.state;
+    ++lockstepPairs;
+    const int fb = std::max(0, call.g->firstModBuffer);
+    // What the second voice would find in the call's state after the first: the circuit's rows
+    // before the call's chunks (a routine may read a block's first position; the children's
+    // rows a voice fills from there) and the table.
+    const int tableEntries = std::min(stateA->numModBuffers, 32);
+    if (s > 0)
+        for (int b = fb; b < std::min(fb + call.outputs, call.voiceBuffers); ++b)
+            QZ_FloatRows::copy(stateB->modBuffers + 16 * b, stateA->modBuffers + 16 * b, 4 * s);
+    if (stateA->modBufferTable && stateB->modBufferTable)
+        std::memcpy(stateB->modBufferTable, stateA->modBufferTable, sizeof(std::int32_t) * tableEntries);
+
+    const VoiceSpan spanA = openVoice(call, s, n, first);
+    const VoiceSpan spanB = openVoice(secondCall, s, n, second);
+
+    // The children in process order, each for the first voice and then the second, as
+    // runVoiceChildren runs them for one (its direct path: no fade, no modulators).
+    const std::ptrdiff_t bytesA = static_cast<std::ptrdiff_t>(first) * call.stride;
+    const std::ptrdiff_t bytesB = static_cast<std::ptrdiff_t>(second) * call.stride;
+    std::int32_t finishedA = 0;
+    std::int32_t finishedB = 0;
+    auto moveToVoice = [](VoiceCall::Child& child, std::int32_t flags, std::ptrdiff_t bytes, int voiceOffset, int L,
+                          std::int32_t finished) -> QZ_ProcessSlot& {
+        const QZ_ProcessSlot& record = *child.record;
+        QZ_ProcessSlot& copy = child.slot;
+        copy.voiceData = static_cast<char*>(record.voiceData) + bytes;
+        copy.voiceOffset = voiceOffset;
+        copy.voice = static_cast<std::uint8_t>(L);
+        copy.flags = (flags & ~kVoiceFinished) | finished;
+        copy.process = record.process;
+        return copy;
+    };
+    auto publish = [](QZ_ProcessState* state, const VoiceCall::Child& child, int cs, int cn) {
+        if (child.firstOutput < child.endOutput)
+        {
+            const float* rows = state->modBuffers + 4 * (cs + cn) - 1;
+            for (int o = child.firstOutput; o < child.endOutput; ++o)
+                state->modValues[o] = rows[16 * o];
+        }
+    };
+    const int offsetA = first * call.stride / 4;
+    const int offsetB = second * call.stride / 4;
+    for (int i = 0; i < call.childCount; ++i)
+    {
+        VoiceCall::Child& childA = call.children[i];
+        VoiceCall::Child& childB = secondCall.children[i];
+        const std::int32_t flags = childA.record->flags;
+        if (childA.pair && i + 1 < call.childCount)
+        {
+            const QZ_ProcessSlot& next = *call.children[i + 1].record;
+            if ((flags & next.flags & 1) != 0 && childA.record->process == childA.pairedProcess &&
+                next.process == childA.pairedProcess)
+            {
+                VoiceCall::Child& nextA = call.children[i + 1];
+                VoiceCall::Child& nextB = secondCall.children[i + 1];
+                int cs = s;
+                int cn = n;
+                QZ_ProcessSlot& copyA = moveToVoice(childA, flags, bytesA, offsetA, first, finishedA);
+                QZ_ProcessSlot& pairA = moveToVoice(nextA, next.flags, bytesA, offsetA, first, finishedA);
+                QZ_ProcessSlot& copyB = moveToVoice(childB, flags, bytesB, offsetB, second, finishedB);
+                QZ_ProcessSlot& pairB = moveToVoice(nextB, next.flags, bytesB, offsetB, second, finishedB);
+                if (childA.voicesPair)
+                    childA.voicesPair(&cs, &cn, &copyA, &pairA, stateA, &copyB, &pairB, stateB);
+                else
+                {
+                    childA.pair(&cs, &cn, &copyA, &pairA, stateA);
+                    cs = s;
+                    cn = n;
+                    childB.pair(&cs, &cn, &copyB, &pairB, stateB);
+                }
+                publish(stateA, childA, cs, cn);
+                publish(stateA, nextA, cs, cn);
+                publish(stateB, childB, cs, cn);
+                publish(stateB, nextB, cs, cn);
+                finishedA = pairA.flags & kVoiceFinished;
+                finishedB = pairB.flags & kVoiceFinished;
+                ++i;
+                continue;
+            }
+        }
+        QZ_ProcessSlot& copyA = moveToVoice(childA, flags, bytesA, offsetA, first, finishedA);
+        QZ_ProcessSlot& copyB = moveToVoice(childB, flags, bytesB, offsetB, second, finishedB);
+        const QZ_ProcessFunction process = copyA.process;
+        int csA = s;
+        int cnA = n;
+        int csB = s;
+        int cnB = n;
+        if ((flags & 1) && process)
+        {
+            if (childA.voicePair && childA.voicePairedProcess == process)
+            {
+                childA.voicePair(&csA, &cnA, &copyA, stateA, &copyB, stateB);
+                csB = csA;
+                cnB = cnA;
+            }
+            else
+            {
+                process(&csA, &cnA, &copyA, stateA);
+                process(&csB, &cnB, &copyB, stateB);
+            }
+        }
+        publish(stateA, childA, csA, cnA);
+        publish(stateB, childB, csB, cnB);
+        finishedA = copyA.flags & kVoiceFinished;
+        finishedB = copyB.flags & kVoiceFinished;
+    }
+
+    closeVoice(call, spanA, first, finishedA != 0);
+    closeVoice(secondCall, spanB, second, finishedB != 0);
+
+    // The second voice's sound joins the first's, in the order the two would have summed;
+    // its channels are left clear for the next pair.
+    const int channels = std::min(stateA->numInternalChannels, numChannels + channelOffset);
+    const __m128 zero = _mm_setzero_ps();
+    for (int c = 0; c < channels; ++c)
+    {
+        float* from = stateB->workArea + 64 * c + 16 * s;
+        float* to = stateA->workArea + 64 * c + 16 * s;
+        for (int i = 0; i < 16 * n; i += 4)
+        {
+            _mm_storeu_ps(to + i, _mm_add_ps(_mm_loadu_ps(to + i), _mm_loadu_ps(from + i)));
+            _mm_storeu_ps(from + i, zero);
+        }
+    }
+}
+
+void QZ_VoiceCircuitMin::takeLastVoiceRows(VoiceCall& call, const VoiceCall& secondCall, int s, int n)
+{
+    QZ_ProcessState* to = call.state;
+    const QZ_ProcessState* from = secondCall.state;
+    const int fb = std::max(0, call.g->firstModBuffer);
+    const auto positions = static_cast<std::size_t>(4 * (s + n));
+    for (int b = fb; b < call.voiceBuffers; ++b)
+        std::memcpy(to->modBuffers + 16 * b, from->modBuffers + 16 * b, sizeof(float) * positions);
+    if (to->modBufferTable && from->modBufferTable)
+        std::memcpy(to->modBufferTable, from->modBufferTable, sizeof(std::int32_t) * std::min(to->numModBuffers, 32));
+    to->currentKey = from->currentKey;
+    to->currentVelocity = from->currentVelocity;
+    for (int i = 0; i < call.childCount; ++i)
+    {
+        const VoiceCall::Child& child = call.children[i];
+        for (int o = child.firstOutput; o < child.endOutput; ++o)
+            to->modValues[o] = from->modValues[o];
+    }
 }
 
 void QZ_VoiceCircuitMin::advanceChildFades(int count)

@@ -31,6 +31,35 @@ QZ_PairProcessFunction CombSynOsc::getPairProcessFunction(QZ_ProcessFunction pro
     return nullptr;
 }
 
+QZ_VoicePairProcessFunction CombSynOsc::getVoicePairProcessFunction(QZ_ProcessFunction process)
+{
+    return process == &processDamp ? &processDampVoices : nullptr;
+}
+
+QZ_VoicesPairProcessFunction CombSynOsc::getVoicesPairProcessFunction(QZ_ProcessFunction process)
+{
+    if (process == &processPluck && pairedLinesFlag.load(std::memory_order_relaxed))
+        return &processPluckPairVoices;
+    return nullptr;
+}
+
+bool CombSynOsc::drawsWhileRendering(const QZ_ProcessSlot& record, int voiceStride, std::uint32_t voiceMask)
+{
+    const QZ_ProcessFunction process = record.process;
+    if (process == &processDamp || process == &processDC || process == &processResonator ||
+        process == &processStressor)
+        return false;
+    if (process != &processPluck || !record.voiceData)
+        return true;
+    for (int v = 0; voiceMask != 0; ++v, voiceMask >>= 1)
+        if ((voiceMask & 1u) &&
+            static_cast<const CombSynOscVoice*>(
+                static_cast<const void*>(static_cast<const char*>(record.voiceData) + v * voiceStride))
+                    ->excite != 0)
+            return true;
+    return false;
+}
+
 CombSynOsc::CombSynOsc(QZ_AudioMan* inManager, const char* inName, int inOscillatorIndex)
     : QZ_AudioObject(inManager, inName), oscillatorIndex(inOscillatorIndex)
 {

@@ -121,6 +121,12 @@ public:
     QZ_ProcessFunction getProcessFunction(QZ_ProcessState* state) override;
     // processPluckPair for processPluck while pairs are in use; null otherwise.
     QZ_PairProcessFunction getPairProcessFunction(QZ_ProcessFunction process) override;
+    // processDampVoices for processDamp; null otherwise.
+    QZ_VoicePairProcessFunction getVoicePairProcessFunction(QZ_ProcessFunction process) override;
+    // processPluckPairVoices for processPluck while pairs are in use; null otherwise.
+    QZ_VoicesPairProcessFunction getVoicesPairProcessFunction(QZ_ProcessFunction process) override;
+    // The noise kinds, and plucked voices about to be excited, draw from the noise generator.
+    bool drawsWhileRendering(const QZ_ProcessSlot& record, int voiceStride, std::uint32_t voiceMask) override;
     // Marks every voice for a new excitation; sizes the lines for the current rate, allocating
     // only when the memory is missing or too small for it.
     void prepare() override;
@@ -141,12 +147,21 @@ public:
     // held lines run in one loop, otherwise processPluck runs for each in turn.
     static void processPluckPair(int* start, int* count, QZ_ProcessSlot* first, QZ_ProcessSlot* second,
                                  QZ_ProcessState* state);
+    // Two voices' plucked pairs (each as processPluckPair runs it), each voice on its own
+    // state: the four held lines in one loop, otherwise processPluckPair for each voice.
+    static void processPluckPairVoices(int* start, int* count, QZ_ProcessSlot* firstA, QZ_ProcessSlot* secondA,
+                                       QZ_ProcessState* stateA, QZ_ProcessSlot* firstB, QZ_ProcessSlot* secondB,
+                                       QZ_ProcessState* stateB);
     static void processBowed(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state);
     static void processBlown(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state);
     static void processNoise(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state);
     static void processDC(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state);
     static void processCrackle(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state);
     static void processDamp(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state);
+    // Two voices of the Damp kind, each on its own state: their filter pairs run in one loop,
+    // each voice's samples as processDamp gives them.
+    static void processDampVoices(int* start, int* count, QZ_ProcessSlot* first, QZ_ProcessState* firstState,
+                                  QZ_ProcessSlot* second, QZ_ProcessState* secondState);
     static void processResonator(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state);
     static void processStressor(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state);
 

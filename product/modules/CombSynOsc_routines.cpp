@@ -364,11 +364,18 @@ void commitSteadyPluckPair(CombLine& lineA, CombLine& lineB, const PluckPairLane
 // channels are mixed after it, with what the two routines one after the other give. Blocks of
 // at most kMaxPairSamples. // audio thread
 constexpr int kMaxPairSamples = 64;
-void runSteadyPluckPair(const CombSynOscBlock& a, CombLine& lineA, float& stateA, float aaA, const CombSynOscBlock& b,
-                        CombLine& lineB, float& stateB, float aaB, float k)
+
+// The lanes of a steady pair as its loop begins, and the loop gains the block moves to.
+struct PluckPairStart
+{
+    PluckPairLanes p;
+    float newLoopGainA, newLoopGainB;
+};
+
+PluckPairStart startSteadyPluckPair(const CombSynOscBlock& a, CombLine& lineA, float stateA, float aaA,
+                                    const CombSynOscBlock& b, CombLine& lineB, float stateB, float aaB, float k)
 {
     const auto lanes = [](float first, float second) { return _mm_setr_ps(first, second, 0.0f, 0.0f); };
-    const auto second = [](__m128 v) { return _mm_cvtss_f32(_mm_shuffle_ps(v, v, 1)); };
     const float newLoopGainA = lineA.level > 1.0f ? 1.0f / lineA.level : 1.0f;
     const float newLoopGainB = lineB.level > 1.0f ? 1.0f / lineB.level : 1.0f;
     // The rows apIn .. dcOut and apCoef, loopGain, level, length of both lines, taken apart
@@ -382,34 +389,194 @@ void runSteadyPluckPair(const CombSynOscBlock& a, CombLine& lineA, float& stateA
     const __m128 loopGain = _mm_movehl_ps(zero, coefGain);
     const CombSynOscGains gA = startCombSynOscGains(a);
     const CombSynOscGains gB = startCombSynOscGains(b);
-    PluckPairLanes p{lineA.buffer,
-                     lineB.buffer,
-                     lineA.mask,
-                     lineB.mask,
-                     lineA.readIndex,
-                     lineB.readIndex,
-                     lineA.writeIndex,
-                     lineB.writeIndex,
-                     _mm_movelh_ps(ap, zero),
-                     _mm_movehl_ps(zero, ap),
-                     _mm_movelh_ps(coefGain, zero),
-                     _mm_movelh_ps(dc, zero),
-                     _mm_movehl_ps(zero, dc),
-                     loopGain,
-                     _mm_sub_ps(lanes(newLoopGainA, newLoopGainB), loopGain),
-                     _mm_set1_ps(a.invN), // the blocks' lengths are the same
-                     lanes(aaA, aaB),
-                     _mm_set1_ps(k),
-                     zero,
-                     lanes(stateA, stateB),
-                     _mm_setr_ps(gA.left, gB.left, gA.right, gB.right),
-                     _mm_setr_ps(gA.stepL, gB.stepL, gA.stepR, gB.stepR)};
+    return {{lineA.buffer,
+             lineB.buffer,
+             lineA.mask,
+             lineB.mask,
+             lineA.readIndex,
+             lineB.readIndex,
+             lineA.writeIndex,
+             lineB.writeIndex,
+             _mm_movelh_ps(ap, zero),
+             _mm_movehl_ps(zero, ap),
+             _mm_movelh_ps(coefGain, zero),
+             _mm_movelh_ps(dc, zero),
+             _mm_movehl_ps(zero, dc),
+             loopGain,
+             _mm_sub_ps(lanes(newLoopGainA, newLoopGainB), loopGain),
+             _mm_set1_ps(a.invN), // the blocks' lengths are the same
+             lanes(aaA, aaB),
+             _mm_set1_ps(k),
+             zero,
+             lanes(stateA, stateB),
+             _mm_setr_ps(gA.left, gB.left, gA.right, gB.right),
+             _mm_setr_ps(gA.stepL, gB.stepL, gA.stepR, gB.stepR)},
+            newLoopGainA,
+            newLoopGainB};
+}
+
+// Two steady plucked lines in lanes 0 and 1 of each vector, so one operation steps both
+// recurrences. Each lane does the float operations runSteadyPluck does, in its order, so the
+// samples are the same bits. The loop keeps each sample's levels times its ramped gains; the
+// channels are mixed after it, with what the two routines one after the other give. Blocks of
+// at most kMaxPairSamples. // audio thread
+void runSteadyPluckPair(const CombSynOscBlock& a, CombLine& lineA, float& stateA, float aaA, const CombSynOscBlock& b,
+                        CombLine& lineB, float& stateB, float aaB, float k)
+{
+    PluckPairStart start = startSteadyPluckPair(a, lineA, stateA, aaA, b, lineB, stateB, aaB, k);
+    PluckPairLanes& p = start.p;
     alignas(16) float scaled[4 * kMaxPairSamples];
     stepPluckPair(p, a.n, scaled);
     mixSteadyPluckPair(a, b, scaled);
-    commitSteadyPluckPair(lineA, lineB, p, newLoopGainA, newLoopGainB, a.invN);
+    commitSteadyPluckPair(lineA, lineB, p, start.newLoopGainA, start.newLoopGainB, a.invN);
     stateA = _mm_cvtss_f32(p.s);
-    stateB = second(p.s);
+    stateB = _mm_cvtss_f32(_mm_shuffle_ps(p.s, p.s, 1));
+}
+
+// Two voices' steady pairs in the four lanes: the first voice's lines in lanes 0 and 1, the
+// second's in 2 and 3. Each lane does what it does in its pair's loop.
+struct PluckQuadLanes
+{
+    float* buffers[4];
+    std::uint32_t masks[4];
+    std::uint32_t reads[4];
+    std::uint32_t writes[4];
+    __m128 apIn, apOut, apCoef, dcIn, dcOut, loopGain, loopGainStep, invN, aa, k;
+    __m128 energy, s;
+    __m128 gain1, gainStep1, gain2, gainStep2;
+};
+
+PluckQuadLanes joinPluckPairs(const PluckPairLanes& p, const PluckPairLanes& q)
+{
+    const auto join = [](__m128 x, __m128 y) { return _mm_movelh_ps(x, y); };
+    return {{p.bufferA, p.bufferB, q.bufferA, q.bufferB},
+            {p.maskA, p.maskB, q.maskA, q.maskB},
+            {p.readA, p.readB, q.readA, q.readB},
+            {p.writeA, p.writeB, q.writeA, q.writeB},
+            join(p.apIn, q.apIn),
+            join(p.apOut, q.apOut),
+            join(p.apCoef, q.apCoef),
+            join(p.dcIn, q.dcIn),
+            join(p.dcOut, q.dcOut),
+            join(p.loopGain, q.loopGain),
+            join(p.loopGainStep, q.loopGainStep),
+            join(p.invN, q.invN),
+            join(p.aa, q.aa),
+            join(p.k, q.k),
+            join(p.energy, q.energy),
+            join(p.s, q.s),
+            p.gain,
+            p.gainStep,
+            q.gain,
+            q.gainStep};
+}
+
+// The quad's lanes back into the pairs' lane records, for their commits.
+void splitPluckQuad(const PluckQuadLanes& l, PluckPairLanes& p, PluckPairLanes& q)
+{
+    const __m128 zero = _mm_setzero_ps();
+    const auto first = [&](__m128 x) { return _mm_movelh_ps(x, zero); };
+    const auto second = [&](__m128 x) { return _mm_movehl_ps(zero, x); };
+    p.readA = l.reads[0];
+    p.readB = l.reads[1];
+    q.readA = l.reads[2];
+    q.readB = l.reads[3];
+    p.writeA = l.writes[0];
+    p.writeB = l.writes[1];
+    q.writeA = l.writes[2];
+    q.writeB = l.writes[3];
+    p.apIn = first(l.apIn);
+    q.apIn = second(l.apIn);
+    p.apOut = first(l.apOut);
+    q.apOut = second(l.apOut);
+    p.dcIn = first(l.dcIn);
+    q.dcIn = second(l.dcIn);
+    p.dcOut = first(l.dcOut);
+    q.dcOut = second(l.dcOut);
+    p.energy = first(l.energy);
+    q.energy = second(l.energy);
+    p.s = first(l.s);
+    q.s = second(l.s);
+}
+
+// The four lines' loop over n samples, each voice's levels times its gains kept for its mix
+// as the pair loop keeps them. Contiguous: as in stepPluckPairLoop. // audio thread
+template <bool Contiguous>
+void stepPluckQuadLoop(PluckQuadLanes& l, int n, float* scaled1, float* scaled2)
+{
+    const float* from[4];
+    float* to[4];
+    for (int j = 0; j < 4; ++j)
+    {
+        from[j] = l.buffers[j] + (l.reads[j] & l.masks[j]);
+        to[j] = l.buffers[j] + (l.writes[j] & l.masks[j]);
+    }
+    __m128 apIn = l.apIn;
+    __m128 apOut = l.apOut;
+    __m128 dcIn = l.dcIn;
+    __m128 dcOut = l.dcOut;
+    __m128 crossfade = _mm_setzero_ps();
+    __m128 energy = l.energy;
+    __m128 s = l.s;
+    __m128 gain1 = l.gain1;
+    __m128 gain2 = l.gain2;
+    const auto at = [&](int j, std::uint32_t start, std::uint32_t u) {
+        return l.buffers[j] + ((start + u) & l.masks[j]);
+    };
+    for (int i = 0; i < n; ++i)
+    {
+        const auto u = static_cast<std::uint32_t>(i);
+        const float* r0 = Contiguous ? from[0] + i : at(0, l.reads[0], u);
+        const float* r1 = Contiguous ? from[1] + i : at(1, l.reads[1], u);
+        const float* r2 = Contiguous ? from[2] + i : at(2, l.reads[2], u);
+        const float* r3 = Contiguous ? from[3] + i : at(3, l.reads[3], u);
+        float* w0 = Contiguous ? to[0] + i : at(0, l.writes[0], u);
+        float* w1 = Contiguous ? to[1] + i : at(1, l.writes[1], u);
+        float* w2 = Contiguous ? to[2] + i : at(2, l.writes[2], u);
+        float* w3 = Contiguous ? to[3] + i : at(3, l.writes[3], u);
+        const __m128 x = _mm_movelh_ps(_mm_unpacklo_ps(_mm_load_ss(r0), _mm_load_ss(r1)),
+                                       _mm_unpacklo_ps(_mm_load_ss(r2), _mm_load_ss(r3)));
+        const __m128 y = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(x, apOut), l.apCoef), apIn);
+        apIn = x;
+        apOut = y;
+        crossfade = _mm_add_ps(crossfade, l.invN);
+        s = _mm_add_ps(y, _mm_mul_ps(_mm_sub_ps(s, y), l.aa));
+        dcOut = _mm_add_ps(_mm_sub_ps(s, dcIn), _mm_mul_ps(l.k, dcOut));
+        dcIn = s;
+        const __m128 fed = _mm_mul_ps(_mm_add_ps(l.loopGain, _mm_mul_ps(l.loopGainStep, crossfade)), dcOut);
+        _mm_store_ss(w0, fed);
+        _mm_store_ss(w1, _mm_shuffle_ps(fed, fed, 1));
+        _mm_store_ss(w2, _mm_shuffle_ps(fed, fed, 2));
+        _mm_store_ss(w3, _mm_shuffle_ps(fed, fed, 3));
+        energy = _mm_add_ps(energy, _mm_mul_ps(dcOut, dcOut));
+        gain1 = _mm_add_ps(gain1, l.gainStep1);
+        gain2 = _mm_add_ps(gain2, l.gainStep2);
+        _mm_store_ps(scaled1 + 4 * i, _mm_mul_ps(_mm_movelh_ps(s, s), gain1));
+        _mm_store_ps(scaled2 + 4 * i, _mm_mul_ps(_mm_movehl_ps(s, s), gain2));
+    }
+    for (int j = 0; j < 4; ++j)
+    {
+        l.reads[j] += static_cast<std::uint32_t>(n);
+        l.writes[j] += static_cast<std::uint32_t>(n);
+    }
+    l.apIn = apIn;
+    l.apOut = apOut;
+    l.dcIn = dcIn;
+    l.dcOut = dcOut;
+    l.energy = energy;
+    l.s = s;
+}
+
+void stepPluckQuad(PluckQuadLanes& l, int n, float* scaled1, float* scaled2)
+{
+    bool inside = true;
+    for (int j = 0; j < 4; ++j)
+        inside = inside && (l.reads[j] & l.masks[j]) + static_cast<std::uint32_t>(n) <= l.masks[j] + 1u &&
+                 (l.writes[j] & l.masks[j]) + static_cast<std::uint32_t>(n) <= l.masks[j] + 1u;
+    if (inside)
+        stepPluckQuadLoop<true>(l, n, scaled1, scaled2);
+    else
+        stepPluckQuadLoop<false>(l, n, scaled1, scaled2);
 }
 } // namespace
 
@@ -489,6 +656,66 @@ void CombSynOsc::processPluckPair(int* start, int* count, QZ_ProcessSlot* first,
                        k);
     finishCombSynOscBlock(a);
     finishCombSynOscBlock(b);
+}
+
+void CombSynOsc::processPluckPairVoices(int* start, int* count, QZ_ProcessSlot* firstA, QZ_ProcessSlot* secondA,
+                                        QZ_ProcessState* stateA, QZ_ProcessSlot* firstB, QZ_ProcessSlot* secondB,
+                                        QZ_ProcessState* stateB)
+{
+    const auto pairByPair = [&] {
+        int s = *start;
+        int n = *count;
+        processPluckPair(&s, &n, firstA, secondA, stateA);
+        s = *start;
+        n = *count;
+        processPluckPair(&s, &n, firstB, secondB, stateB);
+    };
+    CombSynOscVoice* v[4] = {static_cast<CombSynOscVoice*>(firstA->voiceData),
+                             static_cast<CombSynOscVoice*>(secondA->voiceData),
+                             static_cast<CombSynOscVoice*>(firstB->voiceData),
+                             static_cast<CombSynOscVoice*>(secondB->voiceData)};
+    if (plainLoops() || !v[0]->delayBlock || !v[1]->delayBlock || !v[2]->delayBlock || !v[3]->delayBlock ||
+        v[0] == v[1] || v[2] == v[3])
+        return pairByPair();
+    // Each block changes only its own voice record and channels, so the decodes see what the
+    // pairs' own would; the fallback decodes again.
+    CombSynOscBlock b[4] = {decodeCombSynOscBlock(*start, *count, firstA, stateA),
+                            decodeCombSynOscBlock(*start, *count, secondA, stateA),
+                            decodeCombSynOscBlock(*start, *count, firstB, stateB),
+                            decodeCombSynOscBlock(*start, *count, secondB, stateB)};
+    for (int j = 0; j < 4; ++j)
+        if (b[j].n > kMaxPairSamples || b[j].excite || !combLineKeepsTuning(v[j]->line1, b[j].pitch, 1.0f))
+            return pairByPair();
+    secondA->flags = (secondA->flags & ~kSlotVoiceFinished) | (firstA->flags & kSlotVoiceFinished);
+    secondB->flags = (secondB->flags & ~kSlotVoiceFinished) | (firstB->flags & kSlotVoiceFinished);
+    float aa[4];
+    aa[0] = damping(*v[0], b[0].pitch, b[0].damp, stateA);
+    aa[1] = damping(*v[1], b[1].pitch, b[1].damp, stateA);
+    aa[2] = damping(*v[2], b[2].pitch, b[2].damp, stateB);
+    aa[3] = damping(*v[3], b[3].pitch, b[3].damp, stateB);
+    for (float& a : aa)
+        a = a * a;
+    const float kA = 1.0f - 1.0f / stateA->sampleRate;
+    const float kB = 1.0f - 1.0f / stateB->sampleRate;
+    PluckPairStart one = startSteadyPluckPair(b[0], v[0]->line1, v[0]->stateA, aa[0], b[1], v[1]->line1, v[1]->stateA,
+                                              aa[1], kA);
+    PluckPairStart two = startSteadyPluckPair(b[2], v[2]->line1, v[2]->stateA, aa[2], b[3], v[3]->line1, v[3]->stateA,
+                                              aa[3], kB);
+    PluckQuadLanes lanes = joinPluckPairs(one.p, two.p);
+    alignas(16) float scaled1[4 * kMaxPairSamples];
+    alignas(16) float scaled2[4 * kMaxPairSamples];
+    stepPluckQuad(lanes, b[0].n, scaled1, scaled2);
+    splitPluckQuad(lanes, one.p, two.p);
+    mixSteadyPluckPair(b[0], b[1], scaled1);
+    mixSteadyPluckPair(b[2], b[3], scaled2);
+    commitSteadyPluckPair(v[0]->line1, v[1]->line1, one.p, one.newLoopGainA, one.newLoopGainB, b[0].invN);
+    commitSteadyPluckPair(v[2]->line1, v[3]->line1, two.p, two.newLoopGainA, two.newLoopGainB, b[2].invN);
+    v[0]->stateA = _mm_cvtss_f32(one.p.s);
+    v[1]->stateA = _mm_cvtss_f32(_mm_shuffle_ps(one.p.s, one.p.s, 1));
+    v[2]->stateA = _mm_cvtss_f32(two.p.s);
+    v[3]->stateA = _mm_cvtss_f32(_mm_shuffle_ps(two.p.s, two.p.s, 1));
+    for (CombSynOscBlock& block : b)
+        finishCombSynOscBlock(block);
 }
 
 void CombSynOsc::processBowed(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state)
@@ -627,12 +854,18 @@ void CombSynOsc::processCrackle(int* start, int* count, QZ_ProcessSlot* slot, QZ
     finishCombSynOscBlock(b);
 }
 
-void CombSynOsc::processDamp(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state)
+namespace
 {
-    if (!combSynOscHasDelayBlock(static_cast<CombSynOscVoice*>(slot->voiceData)))
-        return;
-    const CombSynOscShared* shared = CombSynOscDecode::sharedValues(*start, *count, slot, state);
-    CombSynOscBlock b = decodeCombSynOscBlock(*start, *count, slot, state, shared);
+// A tiny offset of alternating sign keeps the Damp filters' states out of the subnormal range.
+const float kDampEpsilon = std::bit_cast<float>(0x2B8CBCCCu);
+
+// A Damp voice's block: decoded, both filters designed for it, its gain ramp found.
+// Inline: as calls, the designs would spill the routine's values around them.
+[[gnu::always_inline]] inline CombSynOscBlock beginDampBlock(int start, int count, QZ_ProcessSlot* slot,
+                                                             QZ_ProcessState* state, BiquadSeriesGains& gains)
+{
+    const CombSynOscShared* shared = CombSynOscDecode::sharedValues(start, count, slot, state);
+    CombSynOscBlock b = decodeCombSynOscBlock(start, count, slot, state, shared);
     CombSynOscVoice& v = *b.voice;
     // The vibrato is read at the chunk's first control position here.
     const float base =
@@ -640,19 +873,53 @@ void CombSynOsc::processDamp(int* start, int* count, QZ_ProcessSlot* slot, QZ_Pr
              ? shared->dampBase
              : b.value(kOscVtoD) * 0.36f * modValue(state, b.index(kOscVtoS), 0) + b.value(kOscTune) + 76.0f) +
         b.key;
-    // The designs inline: as calls, the routine's values would be spilled around each.
     BiquadRampDesign::design(v.biquad1, clamp(base + 100.0f * b.tone, 24.0f, 150.0f), 0.0f, state, b.excite, b.invN,
                              false);
     BiquadRampDesign::design(v.biquad2, clamp(base + 100.0f * b.damp, 24.0f, 150.0f), 0.0f, state, b.excite, b.invN,
                              true);
-    // A tiny offset of alternating sign keeps the filter states out of the subnormal range.
-    const float epsilon = std::bit_cast<float>(0x2B8CBCCCu);
     const CombSynOscGains g = startCombSynOscGains(b);
-    const BiquadSeriesGains gains{g.left, g.right, g.stepL, g.stepR};
+    gains = {g.left, g.right, g.stepL, g.stepR};
+    return b;
+}
+} // namespace
+
+void CombSynOsc::processDamp(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state)
+{
+    if (!combSynOscHasDelayBlock(static_cast<CombSynOscVoice*>(slot->voiceData)))
+        return;
+    BiquadSeriesGains gains;
+    CombSynOscBlock b = beginDampBlock(*start, *count, slot, state, gains);
+    CombSynOscVoice& v = *b.voice;
     if (plainLoops())
-        runBiquadSeriesScalar(v.biquad1, v.biquad2, b.inL, b.inR, b.outL, b.outR, b.n, epsilon, gains);
+        runBiquadSeriesScalar(v.biquad1, v.biquad2, b.inL, b.inR, b.outL, b.outR, b.n, kDampEpsilon, gains);
     else
-        runBiquadSeries(v.biquad1, v.biquad2, b.inL, b.inR, b.outL, b.outR, b.n, epsilon, gains);
+        runBiquadSeries(v.biquad1, v.biquad2, b.inL, b.inR, b.outL, b.outR, b.n, kDampEpsilon, gains);
+    finishCombSynOscBlock(b);
+}
+
+void CombSynOsc::processDampVoices(int* start, int* count, QZ_ProcessSlot* first, QZ_ProcessState* firstState,
+                                   QZ_ProcessSlot* second, QZ_ProcessState* secondState)
+{
+    if (plainLoops() || !combSynOscHasDelayBlock(static_cast<CombSynOscVoice*>(first->voiceData)) ||
+        !combSynOscHasDelayBlock(static_cast<CombSynOscVoice*>(second->voiceData)))
+    {
+        int s = *start;
+        int n = *count;
+        processDamp(&s, &n, first, firstState);
+        s = *start;
+        n = *count;
+        processDamp(&s, &n, second, secondState);
+        return;
+    }
+    BiquadSeriesGains gainsA;
+    BiquadSeriesGains gainsB;
+    CombSynOscBlock a = beginDampBlock(*start, *count, first, firstState, gainsA);
+    CombSynOscBlock b = beginDampBlock(*start, *count, second, secondState, gainsB);
+    CombSynOscVoice& va = *a.voice;
+    CombSynOscVoice& vb = *b.voice;
+    runBiquadSeriesVoices({va.biquad1, va.biquad2, a.inL, a.inR, a.outL, a.outR, gainsA},
+                          {vb.biquad1, vb.biquad2, b.inL, b.inR, b.outL, b.outR, gainsB}, a.n, kDampEpsilon);
+    finishCombSynOscBlock(a);
     finishCombSynOscBlock(b);
 }
 

@@ -55,6 +55,7 @@ public:
     void parameterChanged(const int* port, float* value, float* rate) override;
     void handleVoiceEvent(int voice, int code, float velocity, float pitch, QZ_ProcessState* state) override; // audio thread
     QZ_ProcessFunction getProcessFunction(QZ_ProcessState* state) override;
+    bool drawsWhileRendering(const QZ_ProcessSlot&, int, std::uint32_t) override { return false; }
     void getModOutputInfo(int output, QZ_ModSourceInfo* out) override;
     void memoryAssigned(QZ_ProcessState* state) override;
 

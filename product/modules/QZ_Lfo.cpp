@@ -413,6 +413,12 @@ bool QZ_Lfo::needsReferenceVoiceRun()
     return g && g->trig == kSingle;
 }
 
+bool QZ_Lfo::drawsWhileRendering(const QZ_ProcessSlot& record, int /*voiceStride*/, std::uint32_t /*voiceMask*/)
+{
+    const auto* g = static_cast<const QZ_LfoGlobals*>(record.globalData);
+    return !g || threeOutputs || g->threeOutputs || g->wave < 0 || g->wave > 5;
+}
+
 void QZ_Lfo::prepare()
 {
     auto* g = static_cast<QZ_LfoGlobals*>(globalData);

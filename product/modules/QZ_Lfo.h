@@ -111,6 +111,8 @@ public:
     void handleVoiceEvent(int voice, int code, float velocity, float pitch, QZ_ProcessState* state) override; // audio thread
     QZ_ProcessFunction getProcessFunction(QZ_ProcessState* state) override;
     bool needsReferenceVoiceRun() override;
+    // The random waves and the three-output form draw as they run.
+    bool drawsWhileRendering(const QZ_ProcessSlot& record, int voiceStride, std::uint32_t voiceMask) override;
     void prepare() override;
     void getModOutputInfo(int output, QZ_ModSourceInfo* out) override;
     void memoryAssigned(QZ_ProcessState* state) override;

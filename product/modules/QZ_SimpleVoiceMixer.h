@@ -67,6 +67,7 @@ public:
     void parameterChanged(const int* port, float* value, float* rate) override;
     void handleVoiceEvent(int voice, int code, float velocity, float pitch, QZ_ProcessState* state) override; // audio thread
     QZ_ProcessFunction getProcessFunction(QZ_ProcessState* state) override;
+    bool drawsWhileRendering(const QZ_ProcessSlot&, int, std::uint32_t) override { return false; }
     void prepare() override;
     void memoryAssigned(QZ_ProcessState* state) override;
 

@@ -107,7 +107,7 @@ std::vector<Scene> scenes()
 
 // A change while the notes sound comes again 64 samples later at blocks shorter than that: one
 // call of the voices' values before it and one after.
-const PlayOptions kBothChanges{true, 64};
+const PlayOptions kBothChanges{true, 64, {}};
 } // namespace
 
 BOOST_DATA_TEST_CASE(sharedCallValues_renderTheBitsOfEveryVoiceOnItsOwn, boost::unit_test::data::make(scenes()),
@@ -136,7 +136,7 @@ std::vector<Scene> scenesWithChanges()
 
 BOOST_DATA_TEST_CASE(sharedCallValues_scenesChangeTheSound, boost::unit_test::data::make(scenesWithChanges()), scene)
 {
-    BOOST_TEST(framesDiffering(play(scene, kBothChanges), play(scene, {false, 0})) > 0u, scene.name);
+    BOOST_TEST(framesDiffering(play(scene, kBothChanges), play(scene, {false, 0, {}})) > 0u, scene.name);
 }
 
 BOOST_AUTO_TEST_SUITE_END()

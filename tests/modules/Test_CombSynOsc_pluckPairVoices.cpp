@@ -1,0 +1,169 @@
+// Two voices' plucked pairs in one pass, each voice on its own process state, against the pair
+// routine run for each voice in turn: the same channels, lines and states, bit for bit, while
+// the lines hold their tuning, one is retuned, a voice starts again and the gains move.
+#include "CombNoise.h"
+#include "CombSynOsc.h"
+#include "ModuleRig.h"
+#include "QZ_VoiceEvent.h"
+
+#include <boost/test/data/monomorphic.hpp>
+#include <boost/test/data/test_case.hpp>
+#include <boost/test/unit_test.hpp>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <ostream>
+#include <vector>
+
+namespace
+{
+constexpr int kKeyBuffer = 5;
+
+struct Case
+{
+    const char* name;
+    std::vector<int> units; // the calls of each 64-sample block, in chunks
+    int exciteAt;           // block at which the second voice starts again; -1: never
+    int retuneAt;           // block at which the second oscillator is retuned; -1: never
+    int volumeAt;           // block at which the first oscillator's volume changes; -1: never
+};
+std::ostream& operator<<(std::ostream& os, const Case& c)
+{
+    return os << c.name;
+}
+const Case kCases[] = {
+    {"held, whole blocks", {4}, -1, -1, -1},
+    {"held, calls of two", {2, 2}, -1, -1, -1},
+    {"second voice started again", {4}, 20, -1, -1},
+    {"second oscillator retuned, one then three", {1, 3}, -1, 25, -1},
+    {"volume changing", {4}, -1, -1, 30},
+    {"everything, calls of one chunk", {1, 1, 1, 1}, 15, 25, 35},
+};
+
+// Two oscillators of two voices on one pair of channels per voice, the second voice on a
+// process state of its own, as a voice circuit gives a pair of voices.
+struct VoicesRig
+{
+    VoicesRig() : first(&engine.manager, "CSO1: CombSynOsc1", 0), second(&engine.manager, "CSO2: CombSynOsc2", 1)
+    {
+        for (CombSynOsc* osc : {&first, &second})
+        {
+            engine.attach(*osc, 2);
+            for (int port = 0; port < kOscParameterCount; ++port)
+            {
+                const QZ_ParameterInfo* info = osc->getParameterInfo(port);
+                if (info->type == k_integer)
+                    engine.set(*osc, port, static_cast<std::int32_t>(info->defaultValue));
+                else
+                    engine.set(*osc, port, info->defaultValue);
+            }
+            engine.set(*osc, kOscKeySrc, std::int32_t{kKeyBuffer});
+            osc->init();
+            osc->prepare();
+        }
+        engine.set(first, kOscWave, std::int32_t{0});
+        engine.set(second, kOscWave, std::int32_t{2});
+        engine.set(second, kOscTune, 7.0f);
+        other = engine.state;
+        other.workArea = otherWork.data();
+        other.modBuffers = otherBuffers.data();
+        slots[0] = engine.slot(first, 0);
+        slots[1] = engine.slot(second, 0);
+        slots[2] = engine.slot(first, 1);
+        slots[3] = engine.slot(second, 1);
+        BOOST_REQUIRE(slots[0].process == &CombSynOsc::processPluck);
+        BOOST_REQUIRE(first.getPairProcessFunction(&CombSynOsc::processPluck) == &CombSynOsc::processPluckPair);
+        for (int p = 0; p < 16; ++p)
+        {
+            engine.buffer(kKeyBuffer)[p] = -0.1f;
+            otherBuffers[16 * kKeyBuffer + p] = 0.12f;
+        }
+    }
+
+    float* channel(int voice, int c) { return (voice == 0 ? engine.state.workArea : other.workArea) + 64 * c; }
+
+    ModuleRig engine; // first: the oscillators' destructors read the voice memory
+    CombSynOsc first;
+    CombSynOsc second;
+    QZ_ProcessState other{};
+    std::vector<float> otherWork = std::vector<float>(64 * ModuleRig::kChannels);
+    std::vector<float> otherBuffers = std::vector<float>(16 * ModuleRig::kBuffers);
+    QZ_ProcessSlot slots[4]{}; // voice 0: first, second; voice 1: first, second
+};
+
+std::vector<unsigned char> render(const Case& c, bool together)
+{
+    CombNoise::forThisThread() = CombNoise{};
+    VoicesRig rig;
+    for (int voice = 0; voice < 2; ++voice)
+        for (CombSynOsc* osc : {&rig.first, &rig.second})
+            osc->handleVoiceEvent(voice, kVoiceStart, 1.0f, 60.0f, &rig.engine.state);
+    std::vector<unsigned char> bytes;
+    const auto keep = [&](const void* p, std::size_t size) {
+        const std::size_t at = bytes.size();
+        bytes.resize(at + size);
+        std::memcpy(bytes.data() + at, p, size);
+    };
+    for (int block = 0; block < 60; ++block)
+    {
+        if (block == c.exciteAt)
+            rig.first.handleVoiceEvent(1, kVoiceStart, 1.0f, 60.0f, &rig.engine.state);
+        if (block == c.retuneAt)
+            rig.engine.set(rig.second, kOscTune, 7.5f);
+        if (block == c.volumeAt)
+            rig.engine.set(rig.first, kOscVol, 60.0f);
+        for (int voice = 0; voice < 2; ++voice)
+            for (int ch = 0; ch < ModuleRig::kChannels; ++ch)
+                for (int i = 0; i < 64; ++i)
+                    rig.channel(voice, ch)[i] =
+                        0.01f * std::sin(0.37f * static_cast<float>(i + 64 * ch + block) + 0.9f * voice);
+        int start = 0;
+        for (int units : c.units)
+        {
+            int s = start;
+            int n = units;
+            QZ_ProcessSlot* v = rig.slots;
+            if (together)
+                CombSynOsc::processPluckPairVoices(&s, &n, &v[0], &v[1], &rig.engine.state, &v[2], &v[3], &rig.other);
+            else
+            {
+                CombSynOsc::processPluckPair(&s, &n, &v[0], &v[1], &rig.engine.state);
+                CombSynOsc::processPluckPair(&s, &n, &v[2], &v[3], &rig.other);
+            }
+            start += units;
+        }
+        for (int voice = 0; voice < 2; ++voice)
+            keep(rig.channel(voice, 0), sizeof(float) * 64 * ModuleRig::kChannels);
+        for (int voice = 0; voice < 2; ++voice)
+            for (CombSynOsc* osc : {&rig.first, &rig.second})
+            {
+                const CombSynOscVoice& r = *osc->getVoiceRecord(voice);
+                keep(&r.line1.readIndex, sizeof r.line1.readIndex);
+                keep(&r.line1.writeIndex, sizeof r.line1.writeIndex);
+                keep(&r.line1.apIn, 4 * sizeof(float));
+                keep(&r.line1.loopGain, sizeof(float));
+                keep(&r.line1.level, sizeof(float));
+                keep(&r.stateA, sizeof r.stateA);
+                keep(&r.lastGainL, 2 * sizeof(float));
+                keep(&r.excite, sizeof r.excite);
+                keep(r.line1.buffer, sizeof(float) * (r.line1.mask + 1u));
+            }
+        for (const QZ_ProcessSlot& slot : rig.slots)
+            keep(&slot.flags, sizeof slot.flags);
+    }
+    return bytes;
+}
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(combSynOscPluckPairVoices)
+
+BOOST_DATA_TEST_CASE(pluckPairVoices_giveTheBitsOfEachVoicesPairInTurn, boost::unit_test::data::make(kCases), c)
+{
+    const std::vector<unsigned char> apart = render(c, false);
+    const std::vector<unsigned char> together = render(c, true);
+    BOOST_TEST_REQUIRE(apart.size() == together.size());
+    BOOST_TEST(std::memcmp(apart.data(), together.data(), apart.size()) == 0);
+}
+
+BOOST_AUTO_TEST_SUITE_END()
