@@ -106,6 +106,10 @@ struct QZ_ProcessState
     // with no input, cleared as soon as a module writes sound. A quiet module need not clear
     // rows then.
     std::int32_t workRowsZero;
+    // Bit b: modulation buffer b changes nothing this chunk, as every selector that reads it
+    // scales it by a depth of 0 and no matrix slot takes it or sets one of those depths. The
+    // parameter manager's core process sets it from the cells the readers read.
+    std::uint64_t quietModBuffers;
 
     // --- transport clock (QZ_ProcessState_transport.cpp) --------------------------------------
     // The host's song position and the start of its current bar, in quarters; the adapters

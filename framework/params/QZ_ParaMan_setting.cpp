@@ -481,6 +481,7 @@ void QZ_ParaMan::processParameters()
             *target = (std::fabs(x - lo) + hi + lo - std::fabs(x - hi)) * 0.5f;
         }
     }
+    updateQuietModBuffers();
     checkpoint("out");
 }
 
