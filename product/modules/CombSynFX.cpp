@@ -197,61 +197,65 @@ __m128 phaserUnit(int index, int j)
 }
 
 // Both channels' groups. Terms never mix across a form's three vectors, so each vector runs
-// through the samples and stages on its own: the two channels' chains side by side.
+// through the samples and stages on its own: the six chains (two channels, three vectors) side
+// by side, each a chain of sixteen stage updates that would otherwise wait on each other.
 void buildPhaserGroups(const float (&coefficient)[2], float feedback, PhaserGroup (&groups)[2])
 {
+    constexpr int kForms = 3;
     const __m128 g = _mm_set1_ps(feedback);
     const __m128 a[2] = {_mm_set1_ps(coefficient[0]), _mm_set1_ps(coefficient[1])};
     PhaserForm outs[2][4];
     PhaserForm ends[2][4]; // the first stage's input, then stage outputs 1 to 3
-    for (int j = 0; j < 3; ++j)
+    __m128 y[2][kForms][4];
+    __m128 firstIn[2][kForms];
+    __m128 fed[2][kForms];
+    for (int c = 0; c < 2; ++c)
+        for (int j = 0; j < kForms; ++j)
+        {
+            fed[c][j] = phaserUnit(0, j);
+            firstIn[c][j] = phaserUnit(1, j);
+            for (int k = 0; k < 4; ++k)
+                y[c][j][k] = phaserUnit(2 + k, j);
+        }
+    for (int i = 0; i < 4; ++i)
     {
-        __m128 y[2][4];
-        __m128 firstIn[2];
-        __m128 fed[2];
+        __m128 x[2][kForms];
+        __m128 previousIn[2][kForms];
+        __m128 in[2][kForms];
         for (int c = 0; c < 2; ++c)
-        {
-            fed[c] = phaserUnit(0, j);
-            firstIn[c] = phaserUnit(1, j);
-            for (int k = 0; k < 4; ++k)
-                y[c][k] = phaserUnit(2 + k, j);
-        }
-        for (int i = 0; i < 4; ++i)
-        {
-            __m128 x[2];
-            __m128 previousIn[2];
-            __m128 in[2];
-            for (int c = 0; c < 2; ++c)
+            for (int j = 0; j < kForms; ++j)
             {
-                x[c] = _mm_add_ps(phaserUnit(6 + i, j), _mm_mul_ps(g, fed[c]));
+                x[c][j] = _mm_add_ps(phaserUnit(6 + i, j), _mm_mul_ps(g, fed[c][j]));
                 // Each stage's previous input is the previous output of the stage before it.
-                previousIn[c] = firstIn[c];
-                in[c] = x[c];
+                previousIn[c][j] = firstIn[c][j];
+                in[c][j] = x[c][j];
             }
-            for (int k = 0; k < 4; ++k)
-                for (int c = 0; c < 2; ++c)
-                {
-                    const __m128 out = _mm_add_ps(_mm_mul_ps(a[c], _mm_sub_ps(in[c], y[c][k])), previousIn[c]);
-                    previousIn[c] = y[c][k];
-                    y[c][k] = out;
-                    in[c] = out;
-                }
+        for (int k = 0; k < 4; ++k)
             for (int c = 0; c < 2; ++c)
-            {
-                firstIn[c] = x[c];
-                fed[c] = y[c][3];
-                outs[c][i].t[j] = y[c][3];
-            }
-        }
+                for (int j = 0; j < kForms; ++j)
+                {
+                    const __m128 out =
+                        _mm_add_ps(_mm_mul_ps(a[c], _mm_sub_ps(in[c][j], y[c][j][k])), previousIn[c][j]);
+                    previousIn[c][j] = y[c][j][k];
+                    y[c][j][k] = out;
+                    in[c][j] = out;
+                }
         for (int c = 0; c < 2; ++c)
-        {
-            ends[c][0].t[j] = firstIn[c];
-            for (int k = 0; k < 3; ++k)
-                ends[c][k + 1].t[j] = y[c][k];
-        }
+            for (int j = 0; j < kForms; ++j)
+            {
+                firstIn[c][j] = x[c][j];
+                fed[c][j] = y[c][j][3];
+                outs[c][i].t[j] = y[c][j][3];
+            }
     }
     for (int c = 0; c < 2; ++c)
     {
+        for (int j = 0; j < kForms; ++j)
+        {
+            ends[c][0].t[j] = firstIn[c][j];
+            for (int k = 0; k < 3; ++k)
+                ends[c][k + 1].t[j] = y[c][j][k];
+        }
         phaserColumns(outs[c][0], outs[c][1], outs[c][2], outs[c][3], groups[c].out);
         phaserColumns(ends[c][0], ends[c][1], ends[c][2], ends[c][3], groups[c].state);
     }
