@@ -250,6 +250,8 @@ protected:
     };
     std::unique_ptr<SourceReader[]> sourceReaders;
     int numSourceReaders = 0;
+    // Raised by every applied change (any thread), taken by the next parameter pass.
+    std::atomic<bool> quietBuffersStale{true};
     void pairSourceDepths();      // initialising thread, with the table
     void updateQuietModBuffers(); // audio thread
     std::int32_t complexQueue[kComplexQueueSlots] = {};

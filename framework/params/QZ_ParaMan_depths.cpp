@@ -22,6 +22,7 @@ std::uint64_t bufferBit(int buffer)
 
 void QZ_ParaMan::pairSourceDepths()
 {
+    quietBuffersStale.store(true, std::memory_order_release);
     numSourceReaders = 0;
     sourceReaders.reset();
     QZ_AudioObject* root = manager ? manager->getMainCircuit() : nullptr;

@@ -89,6 +89,14 @@ Take playWithoutSkip(const Scene& scene)
     return play(scene);
 }
 
+void renderBlocks(ZqHost& host, int blocks)
+{
+    std::vector<float> left(static_cast<std::size_t>(host.blockSize()));
+    std::vector<float> right(left.size());
+    for (int b = 0; b < blocks; ++b)
+        host.render(left.data(), right.data(), host.blockSize());
+}
+
 // Whether the Vibrator's buffer is marked unheard after a block of the sound the change makes.
 bool vibratorUnheard(const Change& change)
 {
@@ -126,6 +134,18 @@ const ReaderCase kReaderCases[] = {
      },
      true},
     {"an unscaled depth elsewhere", [](ZqHost& h) { set(h, "CSO1", "TneDpt", 50.0f); }, true},
+    {"a depth ramped back to 0 while sounding",
+     [](ZqHost& h) {
+         set(h, "CSO2", "VtoD", 10.0f);
+         renderBlocks(h, 4);
+         set(h, "CSO2", "VtoD", 0.0f);
+         renderBlocks(h, 30); // longer than the parameter's ramp
+     },
+     true},
+    {"a depth ramping up", [](ZqHost& h) {
+         set(h, "CSO1", "VtoD", 40.0f);
+         renderBlocks(h, 2);
+     }, false},
 };
 } // namespace
 
