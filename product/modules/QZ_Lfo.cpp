@@ -315,8 +315,6 @@ void skipUnheardCall(QZ_LfoVoice& v, float c, float slope, int n)
 void catchUpUnheardCalls(QZ_LfoVoice& v, float c)
 {
     QZ_LfoUnheardStretch& u = v.unheard;
-    if (u.count == 0)
-        return;
     LfoSmoothing sm{0.0f, u.smoothed, u.velocity};
     float scratch[64];
     for (int i = 0; i < u.count; ++i)
@@ -689,7 +687,7 @@ void QZ_Lfo::processOneOutput(int* start, int* count, QZ_ProcessSlot* slot, QZ_P
     // sound). The random waves are left out: their draws belong to what the loop does.
     const bool unheard = !unread && !shared && g.wave < 6 && values <= 64 && !state->fullPaths && unheardSkip() &&
                          unheardThisChunk(state, g.modBuffer);
-    if (!unheard)
+    if (!unheard && v.unheard.count != 0)
         catchUpUnheardCalls(v, g.smoothing);
     if (unread)
     {
