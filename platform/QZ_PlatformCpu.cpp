@@ -117,6 +117,16 @@ int getCpuVectorSupport()
 #endif
 }
 
+bool cpuRunsAvx()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    // The C runtime's record from start-up, which also asks the operating system.
+    return __builtin_cpu_supports("avx");
+#else
+    return false;
+#endif
+}
+
 int getCpuFeatures(QZ_CpuInfo& info)
 {
 #if defined(__x86_64__) || defined(__i386__)

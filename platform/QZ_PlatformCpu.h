@@ -33,6 +33,10 @@ int getCpuFeatures(QZ_CpuInfo& info);
 // name, so no identification instruction runs; 0 on any processor other than x86.
 int getCpuVectorSupport();
 
+// Whether this process may use AVX: the processor has it and the operating system saves its
+// registers. Read at start-up by the code that picks wider loops; allocates nothing.
+bool cpuRunsAvx();
+
 // The part of getCpuFeatures after the identification: the record from the raw registers of
 // functions 0 (ebx, edx, ecx: vendor), 1 (eax: signature, edx: flags) and 0x80000001 (edx).
 int decodeCpuFeatures(QZ_CpuInfo& info, const unsigned vendor[3], unsigned signature, unsigned flags,

@@ -201,6 +201,10 @@ public:
     virtual bool isModulationUsed(int moduleIndex);
     virtual void setAlwaysActive(bool on);
     virtual void receiveCom(const char* /*subject*/, const char* /*body*/) {}
+    // The port of the depth that scales what the source selector at port reads, so that a
+    // depth of 0 leaves the result as it is for any finite source value; -1 when the source is
+    // read unscaled (the default). The parameter manager pairs them when it builds its table.
+    virtual int getModDepthPort(int /*port*/) { return -1; }
 
 protected:
     // The object owning global index (relative to this object) and its local port; null

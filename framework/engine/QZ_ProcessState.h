@@ -110,6 +110,10 @@ struct QZ_ProcessState
     // no input: what a quiet module found of its own state at one chunk of it holds at the
     // next, unless the module ran its full path between. Zero for other blocks.
     std::uint32_t eventlessBlock;
+    // Bit b: modulation buffer b changes nothing this chunk, as every selector that reads it
+    // scales it by a depth of 0 and no matrix slot takes it or sets one of those depths. The
+    // parameter manager's core process sets it from the cells the readers read.
+    std::uint64_t quietModBuffers;
 
     // --- transport clock (QZ_ProcessState_transport.cpp) --------------------------------------
     // The host's song position and the start of its current bar, in quarters; the adapters

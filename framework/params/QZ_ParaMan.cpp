@@ -200,6 +200,7 @@ void QZ_ParaMan::buildParameterTable(QZ_ProcessState* state)
     const ModSourceDefaults defaults = indexModSources(*state, sourceArrays);
     fillParameterRecords(defaults);
     applyDefaultValues(*state);
+    pairSourceDepths();
 }
 
 // 1. The value block and the table.

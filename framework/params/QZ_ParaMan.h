@@ -239,6 +239,21 @@ protected:
     // then runs once: it counts every selector afresh, so one at the end gives the same counts.
     bool activityRecountHeld = false;
     bool activityRecountWanted = false;
+    // Every modulation-source selector with the depth its module scales the source by
+    // (ParamIDs; depth -1: read unscaled), paired when the table is built; the core process
+    // works out from them which buffers change nothing (QZ_ParaMan_depths.cpp).
+    struct SourceReader
+    {
+        std::int32_t selector;
+        std::int32_t depth;
+        bool secondList;
+    };
+    std::unique_ptr<SourceReader[]> sourceReaders;
+    int numSourceReaders = 0;
+    // Raised by every applied change (any thread), taken by the next parameter pass.
+    std::atomic<bool> quietBuffersStale{true};
+    void pairSourceDepths();      // initialising thread, with the table
+    void updateQuietModBuffers(); // audio thread
     std::int32_t complexQueue[kComplexQueueSlots] = {};
     std::int32_t complexResult = 0;
     std::uint8_t levelData[16] = {};

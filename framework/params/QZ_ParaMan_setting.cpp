@@ -145,6 +145,13 @@ void QZ_ParaMan::appendToQueue(int smoother)
 
 void QZ_ParaMan::applyChange(int i, float v, float rate, bool immediate)
 {
+    // Once the value is in place, on every way out: the next parameter pass looks again at
+    // which buffers nobody hears.
+    struct RecountOnReturn
+    {
+        std::atomic<bool>& stale;
+        ~RecountOnReturn() { stale.store(true, std::memory_order_release); }
+    } recountOnReturn{quietBuffersStale};
     const QZ_ParameterInfo& info = params_Info[i];
     const int kind = info.baseType();
     void* pointer = block->modulePointers[i];
@@ -484,6 +491,9 @@ void QZ_ParaMan::processParameters()
             *target = (std::fabs(x - lo) + hi + lo - std::fabs(x - hi)) * 0.5f;
         }
     }
+    // Ramps and XY offsets move cells without a change arriving.
+    if (quietBuffersStale.exchange(false, std::memory_order_acq_rel) || touchedCount > 0 || xyCount > 0)
+        updateQuietModBuffers();
     checkpoint("out");
 }
 

@@ -5,6 +5,7 @@
 #include "CombSynFXParams.h"
 #include "CombSynOsc.h"
 #include "QZ_AudioMan.h"
+#include "QZ_PlatformCpu.h"
 #include "QZ_FloatRows.h"
 #include "QZ_ModuleRate.h"
 #include "QZ_ProcessState.h"
@@ -19,6 +20,7 @@
 #include <cstring>
 #include <numbers>
 #include <emmintrin.h>
+#include <immintrin.h>
 #include <xmmintrin.h>
 
 namespace
@@ -197,61 +199,65 @@ __m128 phaserUnit(int index, int j)
 }
 
 // Both channels' groups. Terms never mix across a form's three vectors, so each vector runs
-// through the samples and stages on its own: the two channels' chains side by side.
+// through the samples and stages on its own: the six chains (two channels, three vectors) side
+// by side, each a chain of sixteen stage updates that would otherwise wait on each other.
 void buildPhaserGroups(const float (&coefficient)[2], float feedback, PhaserGroup (&groups)[2])
 {
+    constexpr int kForms = 3;
     const __m128 g = _mm_set1_ps(feedback);
     const __m128 a[2] = {_mm_set1_ps(coefficient[0]), _mm_set1_ps(coefficient[1])};
     PhaserForm outs[2][4];
     PhaserForm ends[2][4]; // the first stage's input, then stage outputs 1 to 3
-    for (int j = 0; j < 3; ++j)
+    __m128 y[2][kForms][4];
+    __m128 firstIn[2][kForms];
+    __m128 fed[2][kForms];
+    for (int c = 0; c < 2; ++c)
+        for (int j = 0; j < kForms; ++j)
+        {
+            fed[c][j] = phaserUnit(0, j);
+            firstIn[c][j] = phaserUnit(1, j);
+            for (int k = 0; k < 4; ++k)
+                y[c][j][k] = phaserUnit(2 + k, j);
+        }
+    for (int i = 0; i < 4; ++i)
     {
-        __m128 y[2][4];
-        __m128 firstIn[2];
-        __m128 fed[2];
+        __m128 x[2][kForms];
+        __m128 previousIn[2][kForms];
+        __m128 in[2][kForms];
         for (int c = 0; c < 2; ++c)
-        {
-            fed[c] = phaserUnit(0, j);
-            firstIn[c] = phaserUnit(1, j);
-            for (int k = 0; k < 4; ++k)
-                y[c][k] = phaserUnit(2 + k, j);
-        }
-        for (int i = 0; i < 4; ++i)
-        {
-            __m128 x[2];
-            __m128 previousIn[2];
-            __m128 in[2];
-            for (int c = 0; c < 2; ++c)
+            for (int j = 0; j < kForms; ++j)
             {
-                x[c] = _mm_add_ps(phaserUnit(6 + i, j), _mm_mul_ps(g, fed[c]));
+                x[c][j] = _mm_add_ps(phaserUnit(6 + i, j), _mm_mul_ps(g, fed[c][j]));
                 // Each stage's previous input is the previous output of the stage before it.
-                previousIn[c] = firstIn[c];
-                in[c] = x[c];
+                previousIn[c][j] = firstIn[c][j];
+                in[c][j] = x[c][j];
             }
-            for (int k = 0; k < 4; ++k)
-                for (int c = 0; c < 2; ++c)
-                {
-                    const __m128 out = _mm_add_ps(_mm_mul_ps(a[c], _mm_sub_ps(in[c], y[c][k])), previousIn[c]);
-                    previousIn[c] = y[c][k];
-                    y[c][k] = out;
-                    in[c] = out;
-                }
+        for (int k = 0; k < 4; ++k)
             for (int c = 0; c < 2; ++c)
-            {
-                firstIn[c] = x[c];
-                fed[c] = y[c][3];
-                outs[c][i].t[j] = y[c][3];
-            }
-        }
+                for (int j = 0; j < kForms; ++j)
+                {
+                    const __m128 out =
+                        _mm_add_ps(_mm_mul_ps(a[c], _mm_sub_ps(in[c][j], y[c][j][k])), previousIn[c][j]);
+                    previousIn[c][j] = y[c][j][k];
+                    y[c][j][k] = out;
+                    in[c][j] = out;
+                }
         for (int c = 0; c < 2; ++c)
-        {
-            ends[c][0].t[j] = firstIn[c];
-            for (int k = 0; k < 3; ++k)
-                ends[c][k + 1].t[j] = y[c][k];
-        }
+            for (int j = 0; j < kForms; ++j)
+            {
+                firstIn[c][j] = x[c][j];
+                fed[c][j] = y[c][j][3];
+                outs[c][i].t[j] = y[c][j][3];
+            }
     }
     for (int c = 0; c < 2; ++c)
     {
+        for (int j = 0; j < kForms; ++j)
+        {
+            ends[c][0].t[j] = firstIn[c][j];
+            for (int k = 0; k < 3; ++k)
+                ends[c][k + 1].t[j] = y[c][j][k];
+        }
         phaserColumns(outs[c][0], outs[c][1], outs[c][2], outs[c][3], groups[c].out);
         phaserColumns(ends[c][0], ends[c][1], ends[c][2], ends[c][3], groups[c].state);
     }
@@ -337,6 +343,240 @@ void runPhaserGroups(float* s, const PhaserGroup (&groups)[2], const float* inL,
     left.finish();
     right.finish();
 }
+
+#if defined(__x86_64__) || defined(__i386__)
+#define QZ_PHASER_WIDE_LANES 1
+// The phaser's groups with both channels in one eight-lane register, the left in the low half:
+// the same operations on the same values as the four-lane groups, half the instructions.
+#define QZ_WIDE [[gnu::target("avx")]]
+
+struct PhaserPairForm
+{
+    __m256 t[3];
+};
+
+// Lane i of out[j] in each half: as PhaserGroup's, for that half's channel.
+struct PhaserPairGroup
+{
+    __m256 out[12];
+    __m256 state[12];
+};
+
+QZ_WIDE inline __m256 halves(__m128 low, __m128 high)
+{
+    return _mm256_insertf128_ps(_mm256_castps128_ps256(low), high, 1);
+}
+
+// Lane k of each half in all four lanes of that half.
+template <int k>
+QZ_WIDE inline __m256 pairLane(__m256 v)
+{
+    return _mm256_shuffle_ps(v, v, k * 0x55);
+}
+
+// phaserUnit in both halves.
+QZ_WIDE inline __m256 pairUnit(int index, int j)
+{
+    const __m128 row = _mm_load_ps(kPhaserUnits.rows[index] + 4 * j);
+    return halves(row, row);
+}
+
+// phaserColumns in each half: the transpose of _MM_TRANSPOSE4_PS, lane for lane.
+QZ_WIDE void phaserPairColumns(const PhaserPairForm& r0, const PhaserPairForm& r1, const PhaserPairForm& r2,
+                               const PhaserPairForm& r3, __m256 (&columns)[12])
+{
+    for (int j = 0; j < 3; ++j)
+    {
+        const __m256 low01 = _mm256_unpacklo_ps(r0.t[j], r1.t[j]);
+        const __m256 low23 = _mm256_unpacklo_ps(r2.t[j], r3.t[j]);
+        const __m256 high01 = _mm256_unpackhi_ps(r0.t[j], r1.t[j]);
+        const __m256 high23 = _mm256_unpackhi_ps(r2.t[j], r3.t[j]);
+        columns[4 * j] = _mm256_shuffle_ps(low01, low23, 0x44);
+        columns[4 * j + 1] = _mm256_shuffle_ps(low01, low23, 0xEE);
+        columns[4 * j + 2] = _mm256_shuffle_ps(high01, high23, 0x44);
+        columns[4 * j + 3] = _mm256_shuffle_ps(high01, high23, 0xEE);
+    }
+}
+
+// buildPhaserGroups with the two channels in the halves.
+QZ_WIDE void buildPhaserPairGroup(const float (&coefficient)[2], float feedback, PhaserPairGroup& group)
+{
+    constexpr int kForms = 3;
+    const __m256 g = _mm256_set1_ps(feedback);
+    const __m256 a = halves(_mm_set1_ps(coefficient[0]), _mm_set1_ps(coefficient[1]));
+    PhaserPairForm outs[4];
+    PhaserPairForm ends[4]; // the first stage's input, then stage outputs 1 to 3
+    __m256 y[kForms][4];
+    __m256 firstIn[kForms];
+    __m256 fed[kForms];
+    for (int j = 0; j < kForms; ++j)
+    {
+        fed[j] = pairUnit(0, j);
+        firstIn[j] = pairUnit(1, j);
+        for (int k = 0; k < 4; ++k)
+            y[j][k] = pairUnit(2 + k, j);
+    }
+    for (int i = 0; i < 4; ++i)
+    {
+        __m256 x[kForms];
+        __m256 previousIn[kForms];
+        __m256 in[kForms];
+        for (int j = 0; j < kForms; ++j)
+        {
+            x[j] = _mm256_add_ps(pairUnit(6 + i, j), _mm256_mul_ps(g, fed[j]));
+            previousIn[j] = firstIn[j];
+            in[j] = x[j];
+        }
+        for (int k = 0; k < 4; ++k)
+            for (int j = 0; j < kForms; ++j)
+            {
+                const __m256 out = _mm256_add_ps(_mm256_mul_ps(a, _mm256_sub_ps(in[j], y[j][k])), previousIn[j]);
+                previousIn[j] = y[j][k];
+                y[j][k] = out;
+                in[j] = out;
+            }
+        for (int j = 0; j < kForms; ++j)
+        {
+            firstIn[j] = x[j];
+            fed[j] = y[j][3];
+            outs[i].t[j] = y[j][3];
+        }
+    }
+    for (int j = 0; j < kForms; ++j)
+    {
+        ends[0].t[j] = firstIn[j];
+        for (int k = 0; k < 3; ++k)
+            ends[k + 1].t[j] = y[j][k];
+    }
+    phaserPairColumns(outs[0], outs[1], outs[2], outs[3], group.out);
+    phaserPairColumns(ends[0], ends[1], ends[2], ends[3], group.state);
+}
+
+// phaserSum in each half, the same tree.
+QZ_WIDE inline __m256 phaserPairSum(const __m256 (&c)[12], const __m256 (&term)[kPhaserTerms])
+{
+    __m256 p[kPhaserTerms];
+    for (int j = 0; j < kPhaserTerms; ++j)
+        p[j] = _mm256_mul_ps(term[j], c[j]);
+    const __m256 state =
+        _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(p[0], p[1]), _mm256_add_ps(p[2], p[3])), _mm256_add_ps(p[4], p[5]));
+    const __m256 input = _mm256_add_ps(_mm256_add_ps(p[6], p[7]), _mm256_add_ps(p[8], p[9]));
+    return _mm256_add_ps(state, input);
+}
+
+// runPhaserGroups with the two channels in the halves; s as there.
+QZ_WIDE void runPhaserPairGroup(float* s, const PhaserPairGroup& group, const float* inL, const float* inR,
+                                float* wetL, float* wetR, int samples)
+{
+    float* left = s;
+    float* right = s + 16;
+    __m256 term[kPhaserTerms];
+    term[0] = halves(_mm_set1_ps(left[0]), _mm_set1_ps(right[0]));
+    __m256 stages = halves(_mm_setr_ps(left[1], left[2], left[4], left[6]), _mm_setr_ps(right[1], right[2], right[4], right[6]));
+    __m256 last = halves(_mm_set1_ps(left[8]), _mm_set1_ps(right[8]));
+    for (int i = 0; i < samples; i += 4)
+    {
+        const __m256 x = halves(_mm_loadu_ps(inL + i), _mm_loadu_ps(inR + i));
+        term[1] = pairLane<0>(stages);
+        term[2] = pairLane<1>(stages);
+        term[3] = pairLane<2>(stages);
+        term[4] = pairLane<3>(stages);
+        term[5] = last;
+        term[6] = pairLane<0>(x);
+        term[7] = pairLane<1>(x);
+        term[8] = pairLane<2>(x);
+        term[9] = pairLane<3>(x);
+        const __m256 out = phaserPairSum(group.out, term);
+        stages = phaserPairSum(group.state, term);
+        _mm_storeu_ps(wetL + i, _mm256_castps256_ps128(out));
+        _mm_storeu_ps(wetR + i, _mm256_extractf128_ps(out, 1));
+        last = pairLane<3>(out);
+        term[0] = last;
+    }
+    alignas(32) float end[8];
+    alignas(32) float ends[8];
+    _mm256_store_ps(end, stages);
+    _mm256_store_ps(ends, last);
+    for (int c = 0; c < 2; ++c)
+    {
+        float* t = c == 0 ? left : right;
+        const float* e = end + 4 * c;
+        const float y4 = ends[4 * c];
+        t[0] = CombPrimitives::flush(y4);
+        t[1] = e[0];
+        t[2] = t[3] = e[1];
+        t[4] = t[5] = e[2];
+        t[6] = t[7] = e[3];
+        t[8] = y4;
+    }
+}
+
+// Lanes moved up by one (two) within each half, zeros below: _mm_slli_si128 by 4 (8) bytes.
+QZ_WIDE inline __m256 pairShiftOne(__m256 v)
+{
+    return _mm256_blend_ps(_mm256_permute_ps(v, _MM_SHUFFLE(2, 1, 0, 0)), _mm256_setzero_ps(), 0x11);
+}
+QZ_WIDE inline __m256 pairShiftTwo(__m256 v)
+{
+    return _mm256_blend_ps(_mm256_permute_ps(v, _MM_SHUFFLE(1, 0, 0, 0)), _mm256_setzero_ps(), 0x33);
+}
+
+// Frame::outputGroups with the two channels in the halves: the same operations lane for lane.
+QZ_WIDE void outputPairGroups(CombSynFXVoice& v, const float* inL, const float* inR, const float* wetL,
+                              const float* wetR, float* outL, float* outR, int samples, float mix, float d)
+{
+    const __m256 m = _mm256_set1_ps(mix);
+    const __m256 d1 = _mm256_set1_ps(d);
+    const __m256 d2 = _mm256_set1_ps(d * d);
+    const __m128 power = _mm_setr_ps(d, d * d, d * d * d, d * d * d * d);
+    const __m256 powers = halves(power, power);
+    __m256 before = halves(_mm_set1_ps(v.outDcInL), _mm_set1_ps(v.outDcInR));
+    __m256 y = halves(_mm_set1_ps(v.outDcOutL), _mm_set1_ps(v.outDcOutR));
+    for (int i = 0; i < samples; i += 4)
+    {
+        const __m256 x = halves(_mm_loadu_ps(inL + i), _mm_loadu_ps(inR + i));
+        const __m256 wet = halves(_mm_loadu_ps(wetL + i), _mm_loadu_ps(wetR + i));
+        const __m256 o = _mm256_add_ps(x, _mm256_mul_ps(_mm256_sub_ps(wet, x), m));
+        const __m256 shifted = _mm256_shuffle_ps(_mm256_shuffle_ps(before, o, 0x0F), o, 0x98);
+        const __m256 w = _mm256_sub_ps(o, shifted);
+        const __m256 z1 = _mm256_add_ps(w, _mm256_mul_ps(d1, pairShiftOne(w)));
+        const __m256 z2 = _mm256_add_ps(z1, _mm256_mul_ps(d2, pairShiftTwo(z1)));
+        y = _mm256_add_ps(z2, _mm256_mul_ps(powers, _mm256_shuffle_ps(y, y, 0xFF)));
+        _mm_storeu_ps(outL + i, _mm256_castps256_ps128(y));
+        _mm_storeu_ps(outR + i, _mm256_extractf128_ps(y, 1));
+        before = o;
+    }
+    alignas(32) float lastIn[8];
+    alignas(32) float lastOut[8];
+    _mm256_store_ps(lastIn, before);
+    _mm256_store_ps(lastOut, y);
+    v.outDcInL = lastIn[3];
+    v.outDcOutL = lastOut[3];
+    v.outDcInR = lastIn[7];
+    v.outDcOutR = lastOut[7];
+}
+
+// The phaser's block from the coefficients to the output pair.
+QZ_WIDE void runWidePhaser(const float (&coefficient)[2], float feedback, CombSynFXVoice& v, const float* inL,
+                           const float* inR, float* outL, float* outR, int samples, float mix, float d)
+{
+    PhaserPairGroup group;
+    alignas(16) float wet[2][64];
+    buildPhaserPairGroup(coefficient, feedback, group);
+    runPhaserPairGroup(v.phaser, group, inL, inR, wet[0], wet[1], samples);
+    outputPairGroups(v, inL, inR, wet[0], wet[1], outL, outR, samples, mix, d);
+}
+#undef QZ_WIDE
+#endif
+
+// Whether the processor runs the eight-lane groups, asked once as the library loads.
+const bool kWideLanesRun =
+#if defined(QZ_PHASER_WIDE_LANES)
+    QZ_Platform::cpuRunsAvx();
+#else
+    false;
+#endif
+std::atomic<bool> wideLanesWanted{true};
 
 // The LFO runs on through skipped blocks too.
 void advanceLfo(CombSynFXVoice& v, const CombSynFXGlobals& g, int units, float sampleRate)
@@ -558,6 +798,16 @@ void CombSynFX::prepare()
     rearm(true);
 }
 
+void CombSynFX::useWideLanes(bool wide)
+{
+    wideLanesWanted.store(wide, std::memory_order_relaxed);
+}
+
+bool CombSynFX::wideLanes()
+{
+    return kWideLanesRun && wideLanesWanted.load(std::memory_order_relaxed);
+}
+
 QZ_ProcessFunction CombSynFX::getProcessFunction(QZ_ProcessState* /*state*/)
 {
     rearm(false);
@@ -711,11 +961,18 @@ void CombSynFX::processPhaser(int* start, int* count, QZ_ProcessSlot* slot, QZ_P
     }
     else
     {
-        alignas(16) float wet[2][64];
-        PhaserGroup groups[2];
-        buildPhaserGroups(coefficient, g, groups);
-        runPhaserGroups(v.phaser, groups, f.inL, f.inR, wet[0], wet[1], f.samples);
-        f.outputGroups(wet[0], wet[1]);
+#if defined(QZ_PHASER_WIDE_LANES)
+        if (wideLanes())
+            runWidePhaser(coefficient, g, v, f.inL, f.inR, f.outL, f.outR, f.samples, f.mix, f.dcCoefficient);
+        else
+#endif
+        {
+            alignas(16) float wet[2][64];
+            PhaserGroup groups[2];
+            buildPhaserGroups(coefficient, g, groups);
+            runPhaserGroups(v.phaser, groups, f.inL, f.inR, wet[0], wet[1], f.samples);
+            f.outputGroups(wet[0], wet[1]);
+        }
     }
     for (float& s : v.phaser)
         s = CombPrimitives::flush(s);

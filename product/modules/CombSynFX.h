@@ -66,6 +66,12 @@ public:
     // N for a sample rate: 65536, doubled while smaller than the rate.
     static std::uint32_t sizeForRate(float sampleRate);
 
+    // With false, the phaser's groups run in four lanes a channel even where the processor has
+    // eight (both channels in one register, the same operations and bits): the reference the
+    // tests hold the wide loops to. Any thread.
+    static void useWideLanes(bool wide);
+    static bool wideLanes(); // audio thread
+
     static void processCommon(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state); // audio thread
     static void processPhaser(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state); // audio thread
     static void processReverb(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state); // audio thread

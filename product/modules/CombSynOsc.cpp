@@ -170,6 +170,25 @@ void* CombSynOsc::getParameterValuePointer(int port)
     return &static_cast<CombSynOscGlobals*>(globalData)->cells[port];
 }
 
+int CombSynOsc::getModDepthPort(int port)
+{
+    switch (port)
+    {
+    case kOscVtoS:
+        return kOscVtoD;
+    case kOscDmpSrc:
+        return kOscDmpDpt;
+    case kOscVolSc:
+        return kOscVolDt;
+    case kOscPanSc:
+        return kOscPanDt;
+    case kOscTneSrc:
+        return kOscTneDpt;
+    default:
+        return -1;
+    }
+}
+
 void CombSynOsc::handleVoiceEvent(int voice, int code, float /*velocity*/, float /*pitch*/, QZ_ProcessState* /*state*/)
 {
     QZ_ThreadCheck::assertAudioThread();

@@ -116,6 +116,8 @@ public:
     QZ_ParameterInfo* getParameterInfo(int port) override;
     int getValueStrings(int port, const char (**names)[32]) override;
     void* getParameterValuePointer(int port) override;
+    // Vibrato, damping, volume, pan and tone sources with their depths; the key source is unscaled.
+    int getModDepthPort(int port) override;
     // Start (code 1) marks the voice for a new excitation; other codes change nothing. // audio thread
     void handleVoiceEvent(int voice, int code, float velocity, float pitch, QZ_ProcessState* state) override;
     QZ_ProcessFunction getProcessFunction(QZ_ProcessState* state) override;

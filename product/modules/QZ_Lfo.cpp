@@ -143,6 +143,7 @@ void resetSmoothing(QZ_LfoVoice& v)
     v.target = 0.0f;
     v.velocity = 0.0f;
     v.smoothed = 0.0f;
+    v.unheard.count = 0;
 }
 
 // The phase a note in "sync" mode takes: the one it would have had running since position 0.
@@ -234,6 +235,100 @@ void smoothShort(LfoSmoothing& m, float c, float targetStep, float* out, int n)
         out[i] = smoothed;
     }
     m = {target, smoothed, velocity};
+}
+
+// Whether every reader of the buffer scales it by a depth of 0 in this chunk.
+bool unheardThisChunk(const QZ_ProcessState* state, int buffer)
+{
+    return buffer >= 1 && buffer < 64 && ((state->quietModBuffers >> buffer) & 1u) != 0;
+}
+
+// The smoothing's recurrence is linear in the smoothed value, the velocity, the target and the
+// target's slope: n values of it are one sum of those four, whose factors come from running it,
+// in double, on each of them alone.
+void workOutSmoothingSums(QZ_LfoSmoothingSums& k, float c, int n)
+{
+    const double cd = c;
+    auto run = [&](double smoothed, double velocity, double target, double slope, double* out) {
+        for (int i = 0; i < n; ++i)
+        {
+            target += slope;
+            smoothed += cd * velocity;
+            velocity += cd * (target - smoothed - velocity);
+        }
+        out[0] = smoothed;
+        out[1] = velocity;
+    };
+    run(1.0, 0.0, 0.0, 0.0, k.fromSmoothed);
+    run(0.0, 1.0, 0.0, 0.0, k.fromVelocity);
+    run(0.0, 0.0, 1.0, 0.0, k.fromTarget);
+    run(0.0, 0.0, 0.0, 1.0, k.fromSlope);
+    k.coefficient = c;
+    k.values = n;
+}
+
+// Moves a smoothing state (smoothed value, velocity) on by n values from a target and its slope.
+void advanceSmoothing(QZ_LfoSmoothingSums& k, float c, int n, float& smoothed, float& velocity, float target,
+                      float slope)
+{
+    if (k.values != n || !QZ_math::sameBits(k.coefficient, c))
+        workOutSmoothingSums(k, c, n);
+    const double s = smoothed;
+    const double v = velocity;
+    smoothed = static_cast<float>(k.fromSmoothed[0] * s + k.fromVelocity[0] * v + k.fromTarget[0] * target +
+                                  k.fromSlope[0] * slope);
+    velocity = static_cast<float>(k.fromSmoothed[1] * s + k.fromVelocity[1] * v + k.fromTarget[1] * target +
+                                  k.fromSlope[1] * slope);
+}
+
+// A call nobody hears: kept for the catch-up, and the state moved on in closed form for the
+// meter and the buffer (it rounds otherwise than the loop, by parts in 10^7).
+void skipUnheardCall(QZ_LfoVoice& v, float c, float slope, int n)
+{
+    QZ_LfoUnheardStretch& u = v.unheard;
+    constexpr int kCalls = QZ_LfoUnheardStretch::kCalls;
+    if (u.count == 0)
+    {
+        u.smoothed = v.smoothed;
+        u.velocity = v.velocity;
+        u.first = 0;
+    }
+    else if (u.count == kCalls)
+    {
+        // The oldest call leaves the window; the state before the window moves past it.
+        const int oldest = u.first;
+        advanceSmoothing(v.unheardSums, c, u.values[oldest], u.smoothed, u.velocity, u.targets[oldest],
+                         u.slopes[oldest]);
+        u.first = (oldest + 1) % kCalls;
+        u.count -= 1;
+    }
+    const int at = (u.first + u.count) % kCalls;
+    u.targets[at] = v.target;
+    u.slopes[at] = slope;
+    u.values[at] = static_cast<std::uint8_t>(n);
+    u.count += 1;
+    advanceSmoothing(v.unheardSums, c, n, v.smoothed, v.velocity, v.target, slope);
+}
+
+// Heard again: the loop runs over the kept calls from the state before them, so that it goes on
+// from the bits it would have had.
+void catchUpUnheardCalls(QZ_LfoVoice& v, float c)
+{
+    QZ_LfoUnheardStretch& u = v.unheard;
+    LfoSmoothing sm{0.0f, u.smoothed, u.velocity};
+    float scratch[64];
+    for (int i = 0; i < u.count; ++i)
+    {
+        const int e = (u.first + i) % QZ_LfoUnheardStretch::kCalls;
+        sm.target = u.targets[e];
+        if (QZ_Lfo::plainLoops())
+            smoothPlain(sm, c, u.slopes[e], scratch, u.values[e]);
+        else
+            smoothShort(sm, c, u.slopes[e], scratch, u.values[e]);
+    }
+    v.smoothed = sm.smoothed;
+    v.velocity = sm.velocity;
+    u.count = 0;
 }
 
 } // namespace
@@ -484,6 +579,23 @@ double QZ_Lfo::baseIncrement(int sync, int units, double sampleRate, double temp
 }
 
 std::atomic<bool> QZ_Lfo::plainLoopsFlag{false};
+std::atomic<bool> QZ_Lfo::unheardSkipFlag{true};
+
+void QZ_Lfo::useUnheardSkip(bool skip)
+{
+    unheardSkipFlag.store(skip, std::memory_order_relaxed);
+}
+
+int QZ_Lfo::getModDepthPort(int port)
+{
+    if (!perVoice)
+        return -1;
+    if (port == kDMS1)
+        return kDMD1;
+    if (port == kFMS1)
+        return kFMD1;
+    return -1;
+}
 
 void QZ_Lfo::usePlainLoops(bool plain)
 {
@@ -576,13 +688,25 @@ void QZ_Lfo::processOneOutput(int* start, int* count, QZ_ProcessSlot* slot, QZ_P
     // 11. Second-order 40 Hz smoothing towards a target that moves linearly to the value.
     if (jumped || fresh)
         v.target = value;
-    if (!g.perVoice && !state->fullPaths && !isHeard(state, g.modBuffer))
+    const bool unread = !g.perVoice && !state->fullPaths && !isHeard(state, g.modBuffer);
+    // Every reader scales the output by 0 (the oscillators' vibrato depths in the default
+    // sound). The random waves are left out: their draws belong to what the loop does.
+    const bool unheard = !unread && !shared && g.wave < 6 && values <= 64 && !state->fullPaths && unheardSkip() &&
+                         unheardThisChunk(state, g.modBuffer);
+    if (!unheard && v.unheard.count != 0)
+        catchUpUnheardCalls(v, g.smoothing);
+    if (unread)
     {
         // Nobody reads the global output: its smoothing would be wasted. It rests on the value,
         // where the next listener's smoothing starts.
         out[values - 1] = value;
         v.smoothed = value;
         v.velocity = 0.0f;
+    }
+    else if (unheard)
+    {
+        skipUnheardCall(v, g.smoothing, perCallLength(value - v.target, values), values);
+        std::fill_n(out, values, v.smoothed);
     }
     else if (value == 0.0f && v.target == 0.0f && v.smoothed == 0.0f && v.velocity == 0.0f)
     {

@@ -65,6 +65,37 @@ struct QZ_LfoScaled
     float depth;
 };
 
+// What n values of the smoothing do to its state, worked out once for a coefficient and a
+// count: the smoothed value and the velocity after them, as sums of the state before, the
+// target before and the target's slope. Lets a voice nobody hears move its smoothing on
+// without the loop.
+struct QZ_LfoSmoothingSums
+{
+    float coefficient;
+    std::int32_t values; // 0: none worked out yet
+    double fromSmoothed[2];
+    double fromVelocity[2];
+    double fromTarget[2];
+    double fromSlope[2];
+};
+
+// The calls of a stretch in which nobody heard the output, latest kCalls of them: the target
+// and slope each started from, and the smoothing's state before the oldest. When the output is
+// heard again, the loop runs over them from that state: two runs of the float loop fed the
+// same values end in the same bits within a few hundred values, so the state it goes on from
+// is the one a loop that never stopped would have, not only close to it.
+struct QZ_LfoUnheardStretch
+{
+    static constexpr int kCalls = 256;
+    float smoothed; // before the oldest call kept
+    float velocity;
+    std::int32_t first;
+    std::int32_t count;
+    float targets[kCalls];
+    float slopes[kCalls];
+    std::uint8_t values[kCalls];
+};
+
 struct QZ_LfoVoice
 {
     double phase; // cycles in [0, 1)
@@ -86,6 +117,8 @@ struct QZ_LfoVoice
     std::int32_t restarted; // a gate or single restart since the last tick block
     QZ_LfoIncrement increment;
     QZ_LfoScaled scaled;
+    QZ_LfoSmoothingSums unheardSums;
+    QZ_LfoUnheardStretch unheard;
 };
 
 class QZ_Lfo : public QZ_AudioObject
@@ -115,6 +148,8 @@ public:
     bool drawsWhileRendering(const QZ_ProcessSlot& record, int voiceStride, std::uint32_t voiceMask) override;
     void prepare() override;
     void getModOutputInfo(int output, QZ_ModSourceInfo* out) override;
+    // DMS1 and FMS1 with their depths.
+    int getModDepthPort(int port) override;
     void memoryAssigned(QZ_ProcessState* state) override;
 
     virtual void setTickMode(int selector) { routineSelector = selector; }
@@ -134,6 +169,12 @@ public:
     // Inline: every call asks. // audio thread
     static bool plainLoops() { return plainLoopsFlag.load(std::memory_order_relaxed); }
 
+    // With false, an output every reader scales by a depth of 0 is smoothed as any other,
+    // instead of only having its state moved on: the reference the tests hold the skip to.
+    // Any thread.
+    static void useUnheardSkip(bool skip);
+    static bool unheardSkip() { return unheardSkipFlag.load(std::memory_order_relaxed); } // audio thread
+
     static void processOneOutput(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state); // audio thread
     // Unsmoothed, one phase step per four samples; messages 68 at cycle starts, 69 at mid-cycle.
     static void processTicks(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state); // audio thread
@@ -146,6 +187,7 @@ private:
     bool perVoice;
     bool threeOutputs;
     static std::atomic<bool> plainLoopsFlag;
+    static std::atomic<bool> unheardSkipFlag;
     int routineSelector = 0;
     int fadeCurve = 0;
     float fadeTimeScale = 1.0f;

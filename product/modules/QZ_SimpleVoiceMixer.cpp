@@ -393,6 +393,16 @@ void* QZ_SimpleVoiceMixer::getParameterValuePointer(int port)
     }
 }
 
+int QZ_SimpleVoiceMixer::getModDepthPort(int port)
+{
+    using namespace QZ_SimpleVoiceMixerParams;
+    if (port == kModSrc)
+        return kModDpt;
+    if (port == kPanSrc)
+        return kPanDpt;
+    return -1;
+}
+
 void QZ_SimpleVoiceMixer::parameterChanged(const int* port, float* value, float* /*rate*/)
 {
     auto* g = static_cast<QZ_VoiceMixerGlobals*>(globalData);

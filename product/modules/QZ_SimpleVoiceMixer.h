@@ -64,6 +64,8 @@ public:
     QZ_ParameterInfo* getParameterInfo(int port) override;
     int getValueStrings(int port, const char (**names)[32]) override;
     void* getParameterValuePointer(int port) override;
+    // ModSrc and PanSrc with their depths; Gate and VCA are read unscaled.
+    int getModDepthPort(int port) override;
     void parameterChanged(const int* port, float* value, float* rate) override;
     void handleVoiceEvent(int voice, int code, float velocity, float pitch, QZ_ProcessState* state) override; // audio thread
     QZ_ProcessFunction getProcessFunction(QZ_ProcessState* state) override;

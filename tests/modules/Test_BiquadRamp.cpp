@@ -6,6 +6,9 @@
 #include <boost/test/unit_test.hpp>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
 
 BOOST_AUTO_TEST_SUITE(biquadRamp)
 
@@ -128,6 +131,56 @@ BOOST_AUTO_TEST_CASE(design_flushesUnusableStates)
     setBiquadLowpass(q, 60.0f, 0.0f, &state, false, 1.0f / 64);
     BOOST_TEST(q.s1L == 0.0f);
     BOOST_TEST(q.s2R == 0.0f);
+}
+
+struct DesignChange
+{
+    const char* name;
+    bool highpass;
+    float pitch;
+    float resonance;
+    float rate;
+};
+std::ostream& operator<<(std::ostream& os, const DesignChange& c)
+{
+    return os << c.name;
+}
+// Each row changes one input of the first design (lowpass, pitch 80, resonance 0.3, 44.1 kHz).
+const DesignChange kDesignChanges[] = {
+    {"nothing", false, 80.0f, 0.3f, 44100.0f},
+    {"pitch", false, 93.0f, 0.3f, 44100.0f},
+    {"pitch by a hundredth", false, 80.01f, 0.3f, 44100.0f},
+    {"resonance", false, 80.0f, 0.7f, 44100.0f},
+    {"resonance by a thousandth", false, 80.0f, 0.301f, 44100.0f},
+    {"sample rate", false, 80.0f, 0.3f, 48000.0f},
+    {"kind", true, 80.0f, 0.3f, 44100.0f},
+};
+// A record that designed before gives the bits a fresh record gives for the same inputs, whichever
+// input changed: the kept design is used only for the inputs it was made from.
+BOOST_DATA_TEST_CASE(keptDesign_givesWayToEachChangedInput, boost::unit_test::data::make(kDesignChanges), c)
+{
+    QZ_ProcessState first = makeState(44100.0f);
+    BiquadRamp kept{};
+    setBiquadLowpass(kept, 80.0f, 0.3f, &first, true, 1.0f / 64);
+
+    QZ_ProcessState state = makeState(c.rate);
+    BiquadRamp fresh{};
+    auto design = [&](BiquadRamp& q) {
+        if (c.highpass)
+            setBiquadHighpass(q, c.pitch, c.resonance, &state, true, 1.0f / 64);
+        else
+            setBiquadLowpass(q, c.pitch, c.resonance, &state, true, 1.0f / 64);
+    };
+    design(kept);
+    design(fresh);
+    const float keptRow[5] = {kept.b0, kept.b1, kept.b2, kept.a1, kept.a2};
+    const float freshRow[5] = {fresh.b0, fresh.b1, fresh.b2, fresh.a1, fresh.a2};
+    BOOST_TEST(std::memcmp(keptRow, freshRow, sizeof keptRow) == 0, c.name);
+    BiquadRamp before{};
+    setBiquadLowpass(before, 80.0f, 0.3f, &first, true, 1.0f / 64);
+    const float beforeRow[5] = {before.b0, before.b1, before.b2, before.a1, before.a2};
+    const bool moved = std::memcmp(beforeRow, keptRow, sizeof keptRow) != 0;
+    BOOST_TEST(moved == (std::string(c.name) != "nothing"), c.name);
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -318,6 +319,38 @@ BOOST_DATA_TEST_CASE(phaserGroups_soundAsThePlainLoop, boost::unit_test::data::m
         }
     BOOST_TEST(signal > 1.0);
     BOOST_TEST(10.0 * std::log10(difference / signal + 1e-30) <= -90.0);
+}
+
+// Both channels' groups in one eight-lane register give the bits of the four-lane groups, with
+// the channels fed alike and apart.
+BOOST_DATA_TEST_CASE(phaserWideLanes_giveTheBitsOfTheFourLaneGroups, boost::unit_test::data::make(kPhaserRows), row)
+{
+    if (!CombSynFX::wideLanes())
+    {
+        BOOST_TEST_MESSAGE("this processor has no eight-lane registers: nothing to compare");
+        return;
+    }
+    for (const bool leftOnly : {true, false})
+    {
+        std::vector<float> outs[2][2];
+        for (int wide = 0; wide < 2; ++wide)
+        {
+            CombSynFX::useWideLanes(wide == 1);
+            FxRig rig(kPhaser, row.rate);
+            rig.set(kFeeB, row.feedback);
+            rig.set(kDpth, row.depth);
+            rig.set(kSped, row.speed);
+            rig.set(kMix, row.mix);
+            rig.render(phaserInput(), outs[wide][0], outs[wide][1], leftOnly);
+        }
+        CombSynFX::useWideLanes(true);
+        for (int c = 0; c < 2; ++c)
+        {
+            BOOST_TEST_REQUIRE(outs[0][c].size() == outs[1][c].size());
+            BOOST_TEST(std::memcmp(outs[0][c].data(), outs[1][c].data(), sizeof(float) * outs[0][c].size()) == 0,
+                       (leftOnly ? "left input only" : "both inputs") << ", channel " << c);
+        }
+    }
 }
 
 BOOST_AUTO_TEST_CASE(modeChange_clearsTheDelayMemory)
