@@ -8,6 +8,7 @@
 #include "QZ_EngineMessage.h"
 #include "QZ_FloatRows.h"
 #include "QZ_PScriptRandom.h"
+#include "QZ_RenderAreaParts.h"
 #include "QZ_STD.h"
 #include "QZ_ThreadCheck.h"
 #include "note_scheduler.h"
@@ -1303,30 +1304,10 @@ bool QZ_VoiceCircuitMin::childrenDraw(const VoiceCall& call, std::uint32_t voice
     return false;
 }
 
-namespace
-{
-// The lockstep area's parts, laid out as a worker's render area: the channels, 32 modulation
-// buffers, their table and the fade rows.
-struct LockstepParts
-{
-    float* channels;
-    float* modBuffers;
-    std::int32_t* table;
-    float* rows;
-};
-
-LockstepParts lockstepParts(float* area, int channels)
-{
-    float* modBuffers = area + channels * 64;
-    auto* table = reinterpret_cast<std::int32_t*>(modBuffers + 32 * 16);
-    return {area, modBuffers, table, reinterpret_cast<float*>(table + 32)};
-}
-} // namespace
-
 void QZ_VoiceCircuitMin::prepareLockstepState(const QZ_ProcessState& from, QZ_ProcessState& to, int s, int n) const
 {
     const int channels = numChannels + channelOffset;
-    const LockstepParts parts = lockstepParts(lockstepArea(), channels);
+    const QZ_RenderAreaParts parts = renderAreaParts(lockstepArea(), channels);
     to = from;
     to.workArea = parts.channels;
     to.modBuffers = parts.modBuffers;

@@ -18,6 +18,7 @@
 #include "QZ_DenormalGuard.h"
 #include "QZ_FloatRows.h"
 #include "QZ_ProcessState.h"
+#include "QZ_RenderAreaParts.h"
 #include "QZ_TraceRing.h"
 #include "QZ_VoiceWorkerPool.h"
 
@@ -105,28 +106,10 @@ void copyForWorker(QZ_ProcessState& to, const QZ_ProcessState& from)
     copyRange(offsetof(QZ_ProcessState, smoothingMode), sizeof(QZ_ProcessState));
 }
 
-// Where a worker's share renders within a render area: the channels, then the modulation
-// buffers, their table and the rows in which switch fades of voice children keep their dry
-// signal.
-struct AreaParts
-{
-    float* channels;
-    float* modBuffers;
-    std::int32_t* table;
-    float* rows;
-};
-
-AreaParts areaParts(float* area, int channels)
-{
-    float* modBuffers = area + channels * 64;
-    auto* table = reinterpret_cast<std::int32_t*>(modBuffers + 32 * 16);
-    return {area, modBuffers, table, reinterpret_cast<float*>(table + 32)};
-}
-
 // Points a process state's render fields at parts; gives back where they pointed before.
-AreaParts pointStateAt(QZ_ProcessState& state, const AreaParts& parts)
+QZ_RenderAreaParts pointStateAt(QZ_ProcessState& state, const QZ_RenderAreaParts& parts)
 {
-    const AreaParts before{state.workArea, state.modBuffers, state.modBufferTable, state.rowArea};
+    const QZ_RenderAreaParts before{state.workArea, state.modBuffers, state.modBufferTable, state.rowArea};
     state.workArea = parts.channels;
     state.modBuffers = parts.modBuffers;
     state.modBufferTable = parts.table;
@@ -142,7 +125,7 @@ void QZ_VoiceCircuitMin::prepareShareArea(float* area, bool cleared) const
     // on before it reads them, so the area serves all the share's voices in turn, as the
     // call's state serves the audio thread's.
     const int channels = numChannels + channelOffset;
-    const AreaParts parts = areaParts(area, channels);
+    const QZ_RenderAreaParts parts = renderAreaParts(area, channels);
     if (!cleared)
         for (int c = 0; c < channels; ++c)
             QZ_FloatRows::zero(area + c * 64 + 16 * batch.start, 16 * batch.count);
@@ -159,8 +142,8 @@ void QZ_VoiceCircuitMin::renderTakenOverJob(int index, int executor)
     // share's voices sum into an area of their own, added in executor order as a worker's.
     QZ_ProcessState* state = batch.state;
     Takeover& t = *takeover;
-    const AreaParts parts = areaParts(takeoverArea(executor), numChannels + channelOffset);
-    const AreaParts callParts = pointStateAt(*state, parts);
+    const QZ_RenderAreaParts parts = renderAreaParts(takeoverArea(executor), numChannels + channelOffset);
+    const QZ_RenderAreaParts callParts = pointStateAt(*state, parts);
     if (t.batch != batch.number || t.executor != executor)
     {
         prepareShareArea(parts.channels, false);
@@ -209,7 +192,7 @@ void QZ_VoiceCircuitMin::renderJob(void* self, int index, int executor)
         {
             const int channels = circuit->numChannels + circuit->channelOffset;
             const int parity = static_cast<int>(batch.number & 1u);
-            const AreaParts parts = areaParts(circuit->workerArea(executor, parity), channels);
+            const QZ_RenderAreaParts parts = renderAreaParts(circuit->workerArea(executor, parity), channels);
             const bool clear = e.areaClear[parity] && e.clearedChannels[parity] >= channels;
             e.areaClear[parity] = false;
             e.workerBatch = batch.number;

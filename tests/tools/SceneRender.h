@@ -32,6 +32,16 @@ inline void set(ZqHost& host, const char* module, const char* parameter, float v
 
 using Change = std::function<void(ZqHost&)>;
 inline const Change kNothing = [](ZqHost&) {};
+inline const Change kSixteenVoices = [](ZqHost& h) { set(h, "VCC", "Voices", 2.0f); };
+
+// Notes a minor third apart from C2, all struck at once and held for 1.2 s.
+inline std::vector<NoteEvent> heldNotes(int count)
+{
+    std::vector<NoteEvent> notes;
+    for (int v = 0; v < count; ++v)
+        notes.push_back({0.0, 36 + 3 * v, 100, 1.2});
+    return notes;
+}
 
 struct Scene
 {
@@ -57,7 +67,7 @@ struct PlayOptions
 {
     bool changes = true;     // false: the scene's notes in the default sound
     int changeAgainAfter = 0; // samples after the first change, for blocks shorter than that
-    std::function<void(ZqHost&)> atEnd; // looks at the host after the last block
+    std::function<void(ZqHost&)> atEnd = {}; // looks at the host after the last block
 };
 
 // The notes and a short tail, from the generators' states at load as a fresh process has them.

@@ -83,16 +83,15 @@ std::vector<Scene> scenes()
 {
     const std::vector<NoteEvent> phrase = NoteList::defaultPhrase();
     const std::vector<NoteEvent> chord = {{0.0, 48, 100, 1.2}, {0.05, 55, 70, 1.1}, {0.1, 64, 40, 1.0}};
-    const Change sixteen = [](ZqHost& h) { set(h, "VCC", "Voices", 2.0f); };
-    const Change sixteenOnTheLfo = [sixteen](ZqHost& h) {
-        sixteen(h);
+    const Change sixteenOnTheLfo = [](ZqHost& h) {
+        kSixteenVoices(h);
         sources(kLfo)(h);
     };
     return {
         // Notes starting inside a call split its voices' chunks: other chunks, other values.
         {"default phrase, blocks of 256", 256, false, phrase, kNothing, kNothing},
         {"default phrase, blocks of 32", 32, false, phrase, kNothing, kNothing},
-        {"16 voices, blocks of 32", 32, false, heldVoices(16), sixteen, kNothing},
+        {"16 voices, blocks of 32", 32, false, heldVoices(16), kSixteenVoices, kNothing},
         {"knobs turned between calls", 64, false, chord, kNothing, turnKnobs},
         {"knobs turned between calls, blocks of 32", 32, false, phrase, kNothing, turnKnobs},
         {"global modulation moving every call", 256, false, chord, sources(kLfo), kNothing},

@@ -46,8 +46,6 @@ std::vector<NoteEvent> staggered()
     return notes;
 }
 
-const Change kSixteenVoices = [](ZqHost& h) { set(h, "VCC", "Voices", 2.0f); };
-
 // Whether voices must render side by side, must not, or may (MultiCore on: the calls before
 // the workers run are the audio thread's alone).
 enum class Pairs

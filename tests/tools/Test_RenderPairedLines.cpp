@@ -22,16 +22,6 @@ struct UnpairedLines
     ~UnpairedLines() { CombSynOsc::usePairedLines(true); }
 };
 
-std::vector<NoteEvent> heldVoices(int count)
-{
-    std::vector<NoteEvent> notes;
-    for (int v = 0; v < count; ++v)
-        notes.push_back({0.0, 36 + 3 * v, 100, 1.2});
-    return notes;
-}
-
-const Change kSixteenVoices = [](ZqHost& h) { set(h, "VCC", "Voices", 2.0f); };
-
 std::vector<Scene> scenes()
 {
     const std::vector<NoteEvent> phrase = NoteList::defaultPhrase();
@@ -39,9 +29,9 @@ std::vector<Scene> scenes()
     return {
         {"default phrase, blocks of 256", 256, false, phrase, kNothing, kNothing},
         {"default phrase, blocks of 32", 32, false, phrase, kNothing, kNothing},
-        {"16 held voices, blocks of 256", 256, false, heldVoices(16), kSixteenVoices, kNothing},
-        {"16 held voices, blocks of 32", 32, false, heldVoices(16), kSixteenVoices, kNothing},
-        {"16 held voices, MultiCore on", 256, true, heldVoices(16), kSixteenVoices, kNothing},
+        {"16 held voices, blocks of 256", 256, false, heldNotes(16), kSixteenVoices, kNothing},
+        {"16 held voices, blocks of 32", 32, false, heldNotes(16), kSixteenVoices, kNothing},
+        {"16 held voices, MultiCore on", 256, true, heldNotes(16), kSixteenVoices, kNothing},
         {"second oscillator retuned mid-note", 64, false, chord, kNothing,
          [](ZqHost& h) { set(h, "CSO2", "Tune", 3.0f); }},
         {"both oscillators retuned mid-note", 32, false, chord, kNothing,

@@ -27,15 +27,6 @@ struct NoUnheardSkip
     ~NoUnheardSkip() { QZ_Lfo::useUnheardSkip(true); }
 };
 
-std::vector<NoteEvent> heldVoices(int count)
-{
-    std::vector<NoteEvent> notes;
-    for (int v = 0; v < count; ++v)
-        notes.push_back({0.0, 36 + 3 * v, 100, 1.2});
-    return notes;
-}
-
-const Change kSixteenVoices = [](ZqHost& h) { set(h, "VCC", "Voices", 2.0f); };
 const std::vector<NoteEvent> kChord = {{0.0, 48, 100, 1.2}, {0.05, 55, 90, 1.1}, {0.1, 64, 80, 1.0}};
 
 // The default sound: every oscillator's vibrato depth is 0, the Vibrator unheard throughout.
@@ -45,8 +36,8 @@ std::vector<Scene> unheardScenes()
     return {
         {"default phrase, blocks of 256", 256, false, phrase, kNothing, kNothing},
         {"default phrase, blocks of 32", 32, false, phrase, kNothing, kNothing},
-        {"16 held voices, blocks of 256", 256, false, heldVoices(16), kSixteenVoices, kNothing},
-        {"16 held voices, MultiCore on", 256, true, heldVoices(16), kSixteenVoices, kNothing},
+        {"16 held voices, blocks of 256", 256, false, heldNotes(16), kSixteenVoices, kNothing},
+        {"16 held voices, MultiCore on", 256, true, heldNotes(16), kSixteenVoices, kNothing},
         {"vibrato rate and phase changed mid-note", 64, false, kChord, kNothing,
          [](ZqHost& h) {
              set(h, "VBR", "Rate", 2.0f);
@@ -67,7 +58,7 @@ std::vector<Scene> turnedUpScenes()
              set(h, "CSO2", "VtoD", 100.0f);
              set(h, "CSO3", "VtoD", 100.0f);
          }},
-        {"vibrato turned up with 16 voices on MultiCore", 256, true, heldVoices(16),
+        {"vibrato turned up with 16 voices on MultiCore", 256, true, heldNotes(16),
          kSixteenVoices, [](ZqHost& h) { set(h, "CSO2", "VtoD", 80.0f); }},
         {"vibrato turned up with a fast vibrator", 128, false, kChord,
          [](ZqHost& h) { set(h, "VBR", "Rate", 4.0f); }, [](ZqHost& h) { set(h, "CSO1", "VtoD", 100.0f); }},
