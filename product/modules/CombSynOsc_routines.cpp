@@ -253,6 +253,24 @@ struct PluckPairLanes
     __m128 gain, gainStep; // first left, second left, first right, second right
 };
 
+// The lines' filters in the lanes, one sample on from x, what the lines gave: the tuning
+// allpass, the damping lowpass and the DC blocker; gives what goes back into the lines, times
+// the loop gain as it crossfades to its new value. Lanes: the pair's or the four lines'
+// coefficients. // audio thread
+template <class Lanes>
+[[gnu::always_inline]] inline __m128 stepLineLanes(const Lanes& c, __m128 x, __m128& apIn, __m128& apOut,
+                                                   __m128& crossfade, __m128& s, __m128& dcIn, __m128& dcOut)
+{
+    const __m128 y = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(x, apOut), c.apCoef), apIn);
+    apIn = x;
+    apOut = y;
+    crossfade = _mm_add_ps(crossfade, c.invN);
+    s = _mm_add_ps(y, _mm_mul_ps(_mm_sub_ps(s, y), c.aa));
+    dcOut = _mm_add_ps(_mm_sub_ps(s, dcIn), _mm_mul_ps(c.k, dcOut));
+    dcIn = s;
+    return _mm_mul_ps(_mm_add_ps(c.loopGain, _mm_mul_ps(c.loopGainStep, crossfade)), dcOut);
+}
+
 // The lines' loop over n samples, keeping each sample's levels times its channel gains for
 // the mix. Contiguous: none of the four runs of reads and writes passes its buffer's end, so
 // they go through pointers without the masks; the samples are the same. // audio thread
@@ -287,14 +305,7 @@ void stepPluckPairLoop(PluckPairLanes& p, int n, float* scaled)
         float* const writeAtA = Contiguous ? toA + i : bufferA + ((writeA + u) & maskA);
         float* const writeAtB = Contiguous ? toB + i : bufferB + ((writeB + u) & maskB);
         const __m128 x = _mm_unpacklo_ps(_mm_load_ss(readAtA), _mm_load_ss(readAtB));
-        const __m128 y = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(x, apOut), p.apCoef), apIn);
-        apIn = x;
-        apOut = y;
-        crossfade = _mm_add_ps(crossfade, p.invN);
-        s = _mm_add_ps(y, _mm_mul_ps(_mm_sub_ps(s, y), p.aa));
-        dcOut = _mm_add_ps(_mm_sub_ps(s, dcIn), _mm_mul_ps(p.k, dcOut));
-        dcIn = s;
-        const __m128 fed = _mm_mul_ps(_mm_add_ps(p.loopGain, _mm_mul_ps(p.loopGainStep, crossfade)), dcOut);
+        const __m128 fed = stepLineLanes(p, x, apIn, apOut, crossfade, s, dcIn, dcOut);
         _mm_store_ss(writeAtA, fed);
         _mm_store_ss(writeAtB, _mm_shuffle_ps(fed, fed, 1));
         energy = _mm_add_ps(energy, _mm_mul_ps(dcOut, dcOut));
@@ -536,14 +547,7 @@ void stepPluckQuadLoop(PluckQuadLanes& l, int n, float* scaled1, float* scaled2)
         float* w3 = Contiguous ? to[3] + i : at(3, l.writes[3], u);
         const __m128 x = _mm_movelh_ps(_mm_unpacklo_ps(_mm_load_ss(r0), _mm_load_ss(r1)),
                                        _mm_unpacklo_ps(_mm_load_ss(r2), _mm_load_ss(r3)));
-        const __m128 y = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(x, apOut), l.apCoef), apIn);
-        apIn = x;
-        apOut = y;
-        crossfade = _mm_add_ps(crossfade, l.invN);
-        s = _mm_add_ps(y, _mm_mul_ps(_mm_sub_ps(s, y), l.aa));
-        dcOut = _mm_add_ps(_mm_sub_ps(s, dcIn), _mm_mul_ps(l.k, dcOut));
-        dcIn = s;
-        const __m128 fed = _mm_mul_ps(_mm_add_ps(l.loopGain, _mm_mul_ps(l.loopGainStep, crossfade)), dcOut);
+        const __m128 fed = stepLineLanes(l, x, apIn, apOut, crossfade, s, dcIn, dcOut);
         _mm_store_ss(w0, fed);
         _mm_store_ss(w1, _mm_shuffle_ps(fed, fed, 1));
         _mm_store_ss(w2, _mm_shuffle_ps(fed, fed, 2));
