@@ -23,3 +23,97 @@ void runBiquadSeriesScalar(BiquadRamp& first, BiquadRamp& second, const float* i
     first = a;
     second = b;
 }
+
+#if defined(QZ_BIQUAD_SERIES_WIDE_LANES)
+#include <immintrin.h>
+
+#define QZ_WIDE [[gnu::target("avx")]]
+
+namespace
+{
+QZ_WIDE inline __m256 halves(__m128 low, __m128 high)
+{
+    return _mm256_insertf128_ps(_mm256_castps128_ps256(low), high, 1);
+}
+
+// Lanes 2 and 3 of a run's register (its second filter's left and right) to sample i.
+QZ_WIDE inline void storeOutput(float* outL, float* outR, int i, __m128 out)
+{
+    _mm_store_ss(outL + i, _mm_movehl_ps(out, out));
+    _mm_store_ss(outR + i, _mm_shuffle_ps(out, out, _MM_SHUFFLE(3, 3, 3, 3)));
+}
+} // namespace
+
+QZ_WIDE void runBiquadSeriesVoicesWide(const BiquadSeriesVoice& v, const BiquadSeriesVoice& w, int n, float epsilon)
+{
+    using namespace BiquadSeriesLanes;
+    if (n < 2)
+    {
+        runBiquadSeriesScalar(v.first, v.second, v.inL, v.inR, v.outL, v.outR, n, epsilon, v.gains);
+        runBiquadSeriesScalar(w.first, w.second, w.inL, w.inR, w.outL, w.outR, n, epsilon, w.gains);
+        return;
+    }
+    // Each run's sample 0 and last sample as runBiquadSeries takes them; the samples between in
+    // one loop, each half stepping as Run::step does.
+    Run one(v.first, v.second, v.inL, v.inR, v.outL, v.outR, epsilon, v.gains);
+    Run two(w.first, w.second, w.inL, w.inR, w.outL, w.outR, epsilon, w.gains);
+    __m256 b0 = halves(one.b0, two.b0);
+    __m256 b1 = halves(one.b1, two.b1);
+    __m256 b2 = halves(one.b2, two.b2);
+    __m256 a1 = halves(one.a1, two.a1);
+    __m256 a2 = halves(one.a2, two.a2);
+    const __m256 d0 = halves(one.d0, two.d0);
+    const __m256 d1 = halves(one.d1, two.d1);
+    const __m256 d2 = halves(one.d2, two.d2);
+    const __m256 d3 = halves(one.d3, two.d3);
+    const __m256 d4 = halves(one.d4, two.d4);
+    __m256 s1 = halves(one.s1, two.s1);
+    __m256 s2 = halves(one.s2, two.s2);
+    __m256 y = halves(one.y, two.y);
+    __m256 gain = halves(one.gain, two.gain);
+    const __m256 gainStep = halves(one.gainStep, two.gainStep);
+    __m256 offset = halves(one.offset, two.offset);
+    const __m256 leak = _mm256_set1_ps(0.99999f);
+    for (int i = 1; i < n; ++i)
+    {
+        b0 = _mm256_sub_ps(b0, d0);
+        b1 = _mm256_sub_ps(b1, d1);
+        b2 = _mm256_sub_ps(b2, d2);
+        a1 = _mm256_sub_ps(a1, d3);
+        a2 = _mm256_sub_ps(a2, d4);
+        const __m128 inOne = _mm_unpacklo_ps(_mm_load_ss(v.inL + i), _mm_load_ss(v.inR + i));
+        const __m128 inTwo = _mm_unpacklo_ps(_mm_load_ss(w.inL + i), _mm_load_ss(w.inR + i));
+        const __m256 in = _mm256_add_ps(halves(inOne, inTwo), offset);
+        offset = _mm256_xor_ps(offset, _mm256_set1_ps(-0.0f));
+        const __m256 x = _mm256_shuffle_ps(in, y, _MM_SHUFFLE(1, 0, 1, 0)); // as movelh in each half
+        y = _mm256_add_ps(_mm256_mul_ps(b0, x), _mm256_mul_ps(leak, s1));
+        s1 = _mm256_add_ps(_mm256_sub_ps(_mm256_mul_ps(b1, x), _mm256_mul_ps(a1, y)), s2);
+        s2 = _mm256_sub_ps(_mm256_mul_ps(b2, x), _mm256_mul_ps(a2, y));
+        gain = _mm256_add_ps(gain, gainStep);
+        const __m256 out = _mm256_mul_ps(y, gain);
+        storeOutput(v.outL, v.outR, i - 1, _mm256_castps256_ps128(out));
+        storeOutput(w.outL, w.outR, i - 1, _mm256_extractf128_ps(out, 1));
+    }
+    one.b0 = _mm256_castps256_ps128(b0);
+    one.b1 = _mm256_castps256_ps128(b1);
+    one.b2 = _mm256_castps256_ps128(b2);
+    one.a1 = _mm256_castps256_ps128(a1);
+    one.a2 = _mm256_castps256_ps128(a2);
+    one.s1 = _mm256_castps256_ps128(s1);
+    one.s2 = _mm256_castps256_ps128(s2);
+    one.y = _mm256_castps256_ps128(y);
+    one.gain = _mm256_castps256_ps128(gain);
+    two.b0 = _mm256_extractf128_ps(b0, 1);
+    two.b1 = _mm256_extractf128_ps(b1, 1);
+    two.b2 = _mm256_extractf128_ps(b2, 1);
+    two.a1 = _mm256_extractf128_ps(a1, 1);
+    two.a2 = _mm256_extractf128_ps(a2, 1);
+    two.s1 = _mm256_extractf128_ps(s1, 1);
+    two.s2 = _mm256_extractf128_ps(s2, 1);
+    two.y = _mm256_extractf128_ps(y, 1);
+    two.gain = _mm256_extractf128_ps(gain, 1);
+    one.finish(n);
+    two.finish(n);
+}
+#undef QZ_WIDE
+#endif

@@ -283,6 +283,14 @@ inline void runBiquadSeriesVoices(const BiquadSeriesVoice& v, const BiquadSeries
     one.finish(n);
     two.finish(n);
 }
+
+#if defined(__x86_64__) || defined(__i386__)
+#define QZ_BIQUAD_SERIES_WIDE_LANES 1
+// runBiquadSeriesVoices with both voices' four lanes in one eight-lane register, the first
+// voice in the low half: the same operations on the same values, and the loop's values fit the
+// sixteen registers. Only where the processor runs AVX (QZ_Platform::cpuRunsAvx). // audio thread
+void runBiquadSeriesVoicesWide(const BiquadSeriesVoice& v, const BiquadSeriesVoice& w, int n, float epsilon);
+#endif
 #else
 inline void runBiquadSeries(BiquadRamp& first, BiquadRamp& second, const float* inL, const float* inR, float* outL,
                             float* outR, int n, float epsilon, BiquadSeriesGains gains)

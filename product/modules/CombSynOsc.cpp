@@ -1,8 +1,10 @@
 // The comb oscillator module: its voice records, delay memory sized for the rate, and its routines.
 #include "CombSynOsc.h"
 
+#include "BiquadSeries.h"
 #include "QZ_AudioMan.h"
 #include "QZ_ModuleRate.h"
+#include "QZ_PlatformCpu.h"
 #include "QZ_STD.h"
 #include "QZ_ThreadCheck.h"
 #include "QZ_VoiceEvent.h"
@@ -22,6 +24,29 @@ std::atomic<bool> CombSynOsc::pairedLinesFlag{true};
 void CombSynOsc::usePairedLines(bool paired)
 {
     pairedLinesFlag.store(paired, std::memory_order_relaxed);
+}
+
+std::atomic<bool> CombSynOsc::wideLanesFlag{true};
+
+namespace
+{
+// Whether the processor runs the eight-lane loop, asked once as the library loads.
+const bool kWideLanesRun =
+#if defined(QZ_BIQUAD_SERIES_WIDE_LANES)
+    QZ_Platform::cpuRunsAvx();
+#else
+    false;
+#endif
+} // namespace
+
+void CombSynOsc::useWideLanes(bool wide)
+{
+    wideLanesFlag.store(wide, std::memory_order_relaxed);
+}
+
+bool CombSynOsc::wideLanes()
+{
+    return kWideLanesRun && wideLanesFlag.load(std::memory_order_relaxed);
 }
 
 QZ_PairProcessFunction CombSynOsc::getPairProcessFunction(QZ_ProcessFunction process)

@@ -142,6 +142,11 @@ public:
     // With false, the voice circuit runs neighbouring plucked oscillators one after the other
     // instead of in one pass: the reference the pass is held to, bit for bit. Any thread.
     static void usePairedLines(bool paired);
+    // With false, two voices of the Damp kind run in the four-lane loop even where the processor
+    // runs the eight-lane one: the reference the wide loop is held to. Any thread.
+    static void useWideLanes(bool wide);
+    // Whether the eight-lane loop runs: the processor has AVX and it is wanted. // audio thread
+    static bool wideLanes();
 
     // The process routines, one per kind. // audio thread
     static void processPluck(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state);
@@ -175,4 +180,5 @@ private:
     int oscillatorIndex;
     static std::atomic<bool> plainLoopsFlag;
     static std::atomic<bool> pairedLinesFlag;
+    static std::atomic<bool> wideLanesFlag;
 };

@@ -921,8 +921,14 @@ void CombSynOsc::processDampVoices(int* start, int* count, QZ_ProcessSlot* first
     CombSynOscBlock b = beginDampBlock(*start, *count, second, secondState, gainsB);
     CombSynOscVoice& va = *a.voice;
     CombSynOscVoice& vb = *b.voice;
-    runBiquadSeriesVoices({va.biquad1, va.biquad2, a.inL, a.inR, a.outL, a.outR, gainsA},
-                          {vb.biquad1, vb.biquad2, b.inL, b.inR, b.outL, b.outR, gainsB}, a.n, kDampEpsilon);
+    const BiquadSeriesVoice one{va.biquad1, va.biquad2, a.inL, a.inR, a.outL, a.outR, gainsA};
+    const BiquadSeriesVoice two{vb.biquad1, vb.biquad2, b.inL, b.inR, b.outL, b.outR, gainsB};
+#if defined(QZ_BIQUAD_SERIES_WIDE_LANES)
+    if (wideLanes())
+        runBiquadSeriesVoicesWide(one, two, a.n, kDampEpsilon);
+    else
+#endif
+        runBiquadSeriesVoices(one, two, a.n, kDampEpsilon);
     finishCombSynOscBlock(a);
     finishCombSynOscBlock(b);
 }

@@ -1,8 +1,10 @@
 // Two voices of the Damp kind in one pass, each on its own process state, against the routine
 // run for each voice in turn: the same channels, filter states and gains, bit for bit, while
-// the designs ramp, a voice is excited and the gains move.
+// the designs ramp, a voice is excited and the gains move; with the eight-lane loop and the
+// four-lane one.
 #include "CombSynOsc.h"
 #include "ModuleRig.h"
+#include "QZ_PlatformCpu.h"
 #include "QZ_VoiceEvent.h"
 
 #include <boost/test/data/monomorphic.hpp>
@@ -148,17 +150,28 @@ Take render(const Case& c, bool together)
 
 BOOST_AUTO_TEST_SUITE(combSynOscDampVoices)
 
+// Both loops of a pair: the eight-lane one (where the processor runs AVX) and the four-lane one.
 BOOST_DATA_TEST_CASE(dampVoices_giveTheBitsOfEachVoiceInTurn, boost::unit_test::data::make(kCases), c)
 {
     const Take apart = render(c, false);
-    const Take together = render(c, true);
-    BOOST_TEST_REQUIRE(apart.samples.size() == together.samples.size());
     double energy = 0.0;
     for (float x : apart.samples)
         energy += static_cast<double>(x) * x;
     BOOST_TEST(energy > 1e-3, "the voices sound");
-    BOOST_TEST_REQUIRE(std::memcmp(apart.samples.data(), together.samples.data(), apart.samples.size() * sizeof(float)) == 0);
-    BOOST_TEST(apart.records == together.records);
+    for (bool wide : {true, false})
+    {
+        BOOST_TEST_CONTEXT("wide lanes wanted: " << wide)
+        {
+            CombSynOsc::useWideLanes(wide);
+            BOOST_TEST(CombSynOsc::wideLanes() == (wide && QZ_Platform::cpuRunsAvx()));
+            const Take together = render(c, true);
+            CombSynOsc::useWideLanes(true);
+            BOOST_TEST_REQUIRE(apart.samples.size() == together.samples.size());
+            BOOST_TEST(std::memcmp(apart.samples.data(), together.samples.data(),
+                                   apart.samples.size() * sizeof(float)) == 0);
+            BOOST_TEST(apart.records == together.records);
+        }
+    }
 }
 
 // The scalar loops stay the reference: with them on, the pair entry runs each voice through
