@@ -1263,8 +1263,9 @@ bool QZ_VoiceCircuitMin::runVoiceChildren(VoiceCall& call, int s, int n, int L)
 
 namespace
 {
-// Off: on the machines measured so far the pairs' bookkeeping cost what their loops saved.
-std::atomic<bool> lockstepFlag{false};
+// On: with the Damp pairs in one eight-lane loop, side by side costs less than one after the
+// other (without AVX the pairs' four-lane loop only about breaks even).
+std::atomic<bool> lockstepFlag{true};
 } // namespace
 
 void QZ_VoiceCircuitMin::useLockstep(bool on)
