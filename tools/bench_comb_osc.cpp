@@ -179,6 +179,55 @@ void BM_combSynOscPluckPairs(benchmark::State& bench)
 }
 BENCHMARK(BM_combSynOscPluckPairs)->ArgNames({"paired", "units"})->ArgsProduct({{0, 1}, {4, 2}});
 
+// Sixteen voices of the Damp kind, each on its own state, in calls of range(1) units: with
+// range(0) 0 each voice in turn, with 1 two side by side in the four-lane loop, with 2 in the
+// eight-lane one (where the processor has AVX; otherwise the four-lane one again). Reported per
+// sample of one voice.
+void BM_combSynOscDampVoices(benchmark::State& bench)
+{
+    QZ_Platform::DenormalGuard flushDenormals;
+    constexpr int kVoices = 16;
+    std::vector<std::unique_ptr<Voice>> voices;
+    for (int i = 0; i < kVoices; ++i)
+    {
+        voices.push_back(std::make_unique<Voice>(1, 6));
+        *static_cast<float*>(voices.back()->osc.getParameterValuePointer(kOscTune)) = static_cast<float>(i - 8);
+    }
+    const int mode = static_cast<int>(bench.range(0));
+    const int units = static_cast<int>(bench.range(1));
+    CombSynOsc::useWideLanes(mode == 2);
+    for (auto _ : bench)
+        for (int start = 0; start < kBlock / 16; start += units)
+            for (int v = 0; v < kVoices; v += 2)
+            {
+                Voice& a = *voices[static_cast<std::size_t>(v)];
+                Voice& b = *voices[static_cast<std::size_t>(v + 1)];
+                int first = start;
+                int count = units;
+                if (mode != 0)
+                    CombSynOsc::processDampVoices(&first, &count, &a.slot, &a.state, &b.slot, &b.state);
+                else
+                {
+                    CombSynOsc::processDamp(&first, &count, &a.slot, &a.state);
+                    first = start;
+                    count = units;
+                    CombSynOsc::processDamp(&first, &count, &b.slot, &b.state);
+                }
+                for (Voice* w : {&a, &b})
+                {
+                    benchmark::DoNotOptimize(w->work.data());
+                    for (int i = 16 * start; i < 16 * (start + units); ++i)
+                    {
+                        w->work[static_cast<std::size_t>(i)] *= 0.5f;
+                        w->work[static_cast<std::size_t>(64 + i)] *= 0.5f;
+                    }
+                }
+            }
+    CombSynOsc::useWideLanes(true);
+    bench.SetItemsProcessed(bench.iterations() * kBlock * kVoices);
+}
+BENCHMARK(BM_combSynOscDampVoices)->ArgNames({"pairs", "units"})->ArgsProduct({{0, 1, 2}, {4, 2}});
+
 BENCHMARK(BM_combSynOscVoiceChunk)
     ->ArgNames({"osc", "wave"})
     ->Args({0, 0})  // Pluck
