@@ -120,7 +120,9 @@ int getCpuVectorSupport()
 bool cpuRunsAvx()
 {
 #if defined(__x86_64__) || defined(__i386__)
-    // The C runtime's record from start-up, which also asks the operating system.
+    // The C runtime's record, which also asks the operating system; made first here, as the
+    // engine asks while its library's static objects are built.
+    __builtin_cpu_init();
     return __builtin_cpu_supports("avx");
 #else
     return false;

@@ -297,7 +297,8 @@ public:
     // Renders chunks s .. s + n - 1 of voice L on the call's state.
     void renderVoice(VoiceCall& call, int s, int n, int L);
     // With true, the audio thread renders the quiet calls' voices two side by side (the same
-    // bits as one after the other, the reference the pairs are held to); on at start. Any thread.
+    // bits as one after the other, the reference the pairs are held to); on at start where the
+    // processor runs AVX. Any thread.
     static void useLockstep(bool on);
     static bool lockstepInUse();
     // Renders chunks s .. s + n - 1 of voices `first` and `second` side by side, child by

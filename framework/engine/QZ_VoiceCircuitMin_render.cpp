@@ -8,6 +8,7 @@
 #include "QZ_EngineMessage.h"
 #include "QZ_FloatRows.h"
 #include "QZ_PScriptRandom.h"
+#include "QZ_PlatformCpu.h"
 #include "QZ_RenderAreaParts.h"
 #include "QZ_STD.h"
 #include "QZ_ThreadCheck.h"
@@ -1263,9 +1264,9 @@ bool QZ_VoiceCircuitMin::runVoiceChildren(VoiceCall& call, int s, int n, int L)
 
 namespace
 {
-// On: with the Damp pairs in one eight-lane loop, side by side costs less than one after the
-// other (without AVX the pairs' four-lane loop only about breaks even).
-std::atomic<bool> lockstepFlag{true};
+// On where the processor runs AVX: the Damp pairs' eight-lane loop makes side by side cost
+// less than one after the other; without it the pairs' four-lane loop costs a little more.
+std::atomic<bool> lockstepFlag{QZ_Platform::cpuRunsAvx()};
 } // namespace
 
 void QZ_VoiceCircuitMin::useLockstep(bool on)
