@@ -330,8 +330,12 @@ public:
     // The process lock, also taken by state loads. The audio thread only ever tries it.
     boost::recursive_mutex& getProcessLock() { return *processLock; }
     // A block the audio thread could not render because the engine was locked: the outputs
-    // of the process state get silence and the idle tick traces how many there were.
+    // of the process state get silence and the idle tick traces how many there were. Only for
+    // a block whose outputs the process state holds already.
     void skipBlock(); // audio thread
+    // Such a block counted alone, for an adapter that silences the host's buffers itself: the
+    // process state still holds the last rendered block's buffers, which are the host's again.
+    void countSkippedBlock() { skippedBlocks.fetch_add(1, std::memory_order_relaxed); } // audio thread
     int getSkippedBlocks() const { return skippedBlocks.load(std::memory_order_relaxed); }
     // Host channel routing of the aligned and multichannel paths, rebuilt every block.
     void updateChannelRouting(); // audio thread

@@ -266,7 +266,7 @@ void QZ_AudioMan::process()
 void QZ_AudioMan::skipBlock()
 {
     QZ_ThreadCheck::assertAudioThread();
-    skippedBlocks.fetch_add(1, std::memory_order_relaxed);
+    countSkippedBlock();
     if (!processState || processState->blockLength <= 0)
         return;
     // The host's buffers, which belong to this thread for the block; nothing of the engine.

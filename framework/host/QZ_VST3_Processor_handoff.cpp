@@ -167,7 +167,7 @@ float QZ_VST3_Processor::engineValue(int index) const
 void QZ_VST3_Processor::skipBlock(ProcessData& data)
 {
     QZ_ThreadCheck::assertAudioThread();
-    audioMan->skipBlock();
+    audioMan->countSkippedBlock();
     if (!data.outputs)
         return;
     // Nothing was rendered: every channel the host handed over gets silence.

@@ -150,14 +150,25 @@ BOOST_AUTO_TEST_CASE(process_whileAStateLoadHoldsTheEngine_isSilentAndDefersItsW
     const std::size_t eventsBefore = f.processor->man->events.size();
     {
         EngineHolder load(man);
+        // The host hands this block other buffers than the last: the last block's are the
+        // host's again (it may have freed them) and stay untouched.
         std::fill(f.left.begin(), f.left.end(), 7.0f);
         std::fill(f.right.begin(), f.right.end(), 7.0f);
+        std::vector<float> left(1024, 7.0f);
+        std::vector<float> right(1024, 7.0f);
+        f.channels[0] = left.data();
+        f.channels[1] = right.data();
         f.input.add(ParamID(p), 10, 1.0);
         f.input.add(400001, 0, 3.0 / 127.0);
         f.events.noteOn(0, 60, 1.0f);
         BOOST_TEST(f.block(100) == kResultOk);
+        f.channels[0] = f.left.data();
+        f.channels[1] = f.right.data();
         for (int i = 0; i < 100; ++i)
-            BOOST_TEST_REQUIRE((f.left[std::size_t(i)] == 0.0f && f.right[std::size_t(i)] == 0.0f));
+        {
+            BOOST_TEST_REQUIRE((left[std::size_t(i)] == 0.0f && right[std::size_t(i)] == 0.0f));
+            BOOST_TEST_REQUIRE((f.left[std::size_t(i)] == 7.0f && f.right[std::size_t(i)] == 7.0f));
+        }
         BOOST_TEST(man.getParameterValue(p, true) == r.minValue);
         BOOST_TEST(f.processor->getCurrentProgram() == 0);
         BOOST_TEST(man.getSkippedBlocks() == 1);
