@@ -1172,6 +1172,36 @@ void QZ_VoiceCircuitMin::writeVoiceRows(VoiceCall& call, QZ_VoiceRecord& voice, 
 
 }
 
+namespace
+{
+// A child's copy of its record, moved to a voice: the data pointers stay for the call; its
+// switch and routine are read anew.
+inline QZ_ProcessSlot& moveChildToVoice(QZ_VoiceCircuitMin::VoiceCall::Child& child, std::int32_t flags,
+                                        std::ptrdiff_t voiceBytes, int voiceOffset, int L, std::int32_t finished)
+{
+    const QZ_ProcessSlot& record = *child.record;
+    QZ_ProcessSlot& copy = child.slot;
+    copy.voiceData = static_cast<char*>(record.voiceData) + voiceBytes;
+    copy.voiceOffset = voiceOffset;
+    copy.voice = static_cast<std::uint8_t>(L);
+    copy.flags = (flags & ~kVoiceFinished) | finished;
+    copy.process = record.process;
+    return copy;
+}
+
+// A child's buffers publish their last values, whether it ran or not.
+inline void publishChildValues(QZ_ProcessState* state, const QZ_VoiceCircuitMin::VoiceCall::Child& child, int cs,
+                               int cn)
+{
+    if (child.firstOutput < child.endOutput)
+    {
+        const float* rows = state->modBuffers + 4 * (cs + cn) - 1;
+        for (int o = child.firstOutput; o < child.endOutput; ++o)
+            state->modValues[o] = rows[16 * o];
+    }
+}
+} // namespace
+
 // Runs the voice's children for the call in their process order; true when the last reports
 // the voice finished.
 bool QZ_VoiceCircuitMin::runVoiceChildren(VoiceCall& call, int s, int n, int L)
@@ -1197,27 +1227,10 @@ bool QZ_VoiceCircuitMin::runVoiceChildren(VoiceCall& call, int s, int n, int L)
         processChild(s, n, &copy, state);
         finished = copy.flags & kVoiceFinished;
     };
-    // The child's copy of its record, moved to this voice: the data pointers stay for the
-    // call; its switch and routine are read anew.
     auto moveToVoice = [&](VoiceCall::Child& child, std::int32_t flags) -> QZ_ProcessSlot& {
-        const QZ_ProcessSlot& record = *child.record;
-        QZ_ProcessSlot& copy = child.slot;
-        copy.voiceData = static_cast<char*>(record.voiceData) + voiceBytes;
-        copy.voiceOffset = voiceOffset;
-        copy.voice = static_cast<std::uint8_t>(L);
-        copy.flags = (flags & ~kVoiceFinished) | finished;
-        copy.process = record.process;
-        return copy;
+        return moveChildToVoice(child, flags, voiceBytes, voiceOffset, L, finished);
     };
-    // A child that did not run still publishes its buffers' last values.
-    auto publish = [&](const VoiceCall::Child& child, int cs, int cn) {
-        if (child.firstOutput < child.endOutput)
-        {
-            const float* rows = state->modBuffers + 4 * (cs + cn) - 1;
-            for (int o = child.firstOutput; o < child.endOutput; ++o)
-                state->modValues[o] = rows[16 * o];
-        }
-    };
+    auto publish = [&](const VoiceCall::Child& child, int cs, int cn) { publishChildValues(state, child, cs, cn); };
     // Both switched on, neither fading, and both still of the process function the pair
     // routine was given for (a Wave change swaps a routine between calls).
     auto runsAsPair = [&](std::int32_t flags, const VoiceCall::Child& child, const QZ_ProcessSlot& next) {
@@ -1348,25 +1361,6 @@ void QZ_VoiceCircuitMin::renderVoicePair(VoiceCall& call, VoiceCall& secondCall,
     const std::ptrdiff_t bytesB = static_cast<std::ptrdiff_t>(second) * call.stride;
     std::int32_t finishedA = 0;
     std::int32_t finishedB = 0;
-    auto moveToVoice = [](VoiceCall::Child& child, std::int32_t flags, std::ptrdiff_t bytes, int voiceOffset, int L,
-                          std::int32_t finished) -> QZ_ProcessSlot& {
-        const QZ_ProcessSlot& record = *child.record;
-        QZ_ProcessSlot& copy = child.slot;
-        copy.voiceData = static_cast<char*>(record.voiceData) + bytes;
-        copy.voiceOffset = voiceOffset;
-        copy.voice = static_cast<std::uint8_t>(L);
-        copy.flags = (flags & ~kVoiceFinished) | finished;
-        copy.process = record.process;
-        return copy;
-    };
-    auto publish = [](QZ_ProcessState* state, const VoiceCall::Child& child, int cs, int cn) {
-        if (child.firstOutput < child.endOutput)
-        {
-            const float* rows = state->modBuffers + 4 * (cs + cn) - 1;
-            for (int o = child.firstOutput; o < child.endOutput; ++o)
-                state->modValues[o] = rows[16 * o];
-        }
-    };
     const int offsetA = first * call.stride / 4;
     const int offsetB = second * call.stride / 4;
     for (int i = 0; i < call.childCount; ++i)
@@ -1384,10 +1378,10 @@ void QZ_VoiceCircuitMin::renderVoicePair(VoiceCall& call, VoiceCall& secondCall,
                 VoiceCall::Child& nextB = secondCall.children[i + 1];
                 int cs = s;
                 int cn = n;
-                QZ_ProcessSlot& copyA = moveToVoice(childA, flags, bytesA, offsetA, first, finishedA);
-                QZ_ProcessSlot& pairA = moveToVoice(nextA, next.flags, bytesA, offsetA, first, finishedA);
-                QZ_ProcessSlot& copyB = moveToVoice(childB, flags, bytesB, offsetB, second, finishedB);
-                QZ_ProcessSlot& pairB = moveToVoice(nextB, next.flags, bytesB, offsetB, second, finishedB);
+                QZ_ProcessSlot& copyA = moveChildToVoice(childA, flags, bytesA, offsetA, first, finishedA);
+                QZ_ProcessSlot& pairA = moveChildToVoice(nextA, next.flags, bytesA, offsetA, first, finishedA);
+                QZ_ProcessSlot& copyB = moveChildToVoice(childB, flags, bytesB, offsetB, second, finishedB);
+                QZ_ProcessSlot& pairB = moveChildToVoice(nextB, next.flags, bytesB, offsetB, second, finishedB);
                 if (childA.voicesPair)
                     childA.voicesPair(&cs, &cn, &copyA, &pairA, stateA, &copyB, &pairB, stateB);
                 else
@@ -1397,18 +1391,18 @@ void QZ_VoiceCircuitMin::renderVoicePair(VoiceCall& call, VoiceCall& secondCall,
                     cn = n;
                     childB.pair(&cs, &cn, &copyB, &pairB, stateB);
                 }
-                publish(stateA, childA, cs, cn);
-                publish(stateA, nextA, cs, cn);
-                publish(stateB, childB, cs, cn);
-                publish(stateB, nextB, cs, cn);
+                publishChildValues(stateA, childA, cs, cn);
+                publishChildValues(stateA, nextA, cs, cn);
+                publishChildValues(stateB, childB, cs, cn);
+                publishChildValues(stateB, nextB, cs, cn);
                 finishedA = pairA.flags & kVoiceFinished;
                 finishedB = pairB.flags & kVoiceFinished;
                 ++i;
                 continue;
             }
         }
-        QZ_ProcessSlot& copyA = moveToVoice(childA, flags, bytesA, offsetA, first, finishedA);
-        QZ_ProcessSlot& copyB = moveToVoice(childB, flags, bytesB, offsetB, second, finishedB);
+        QZ_ProcessSlot& copyA = moveChildToVoice(childA, flags, bytesA, offsetA, first, finishedA);
+        QZ_ProcessSlot& copyB = moveChildToVoice(childB, flags, bytesB, offsetB, second, finishedB);
         const QZ_ProcessFunction process = copyA.process;
         int csA = s;
         int cnA = n;
@@ -1428,8 +1422,8 @@ void QZ_VoiceCircuitMin::renderVoicePair(VoiceCall& call, VoiceCall& secondCall,
                 process(&csB, &cnB, &copyB, stateB);
             }
         }
-        publish(stateA, childA, csA, cnA);
-        publish(stateB, childB, csB, cnB);
+        publishChildValues(stateA, childA, csA, cnA);
+        publishChildValues(stateB, childB, csB, cnB);
         finishedA = copyA.flags & kVoiceFinished;
         finishedB = copyB.flags & kVoiceFinished;
     }
