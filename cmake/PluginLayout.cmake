@@ -1,13 +1,15 @@
-# zq_plugin_layout(<target> COLD <libraries...> COLD_FILES <archive file names...>):
+# zq_plugin_layout(<target> COLD <libraries...> COLD_FILES <archive file names...>
+#                  COLD_MEMBERS <library>:<object file pattern>...):
 # the plug-in library's code and constant data from the given static libraries (the editor,
-# graphics, self-checks, formats opened only on demand) go into sections of their own, ahead
+# graphics, self-checks, formats opened only on demand), and from the objects of a library
+# that match a pattern (the editor's side of the host layer), go into sections of their own, ahead
 # of the code that loading and playing run, and the static initialisers of every library
 # sit together just before it. Code pages are mapped in 64 KiB windows around each page
 # touched, so code that load and audio never run, interleaved with code they do run, would be
 # resident all the same. A GNU ld INSERT script; a linker that does not take it (gold) links
 # the usual layout.
 function(zq_plugin_layout target)
-    cmake_parse_arguments(ARG "" "" "COLD;COLD_FILES" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "COLD;COLD_FILES;COLD_MEMBERS" ${ARGN})
     set(probe ${CMAKE_CURRENT_BINARY_DIR}/layout_probe.ld)
     file(WRITE ${probe} "SECTIONS { .text.zq_probe : { *libzq_probe.a:*(.text) } } INSERT BEFORE .text;\n")
     include(CheckLinkerFlag)
@@ -16,10 +18,21 @@ function(zq_plugin_layout target)
         message(STATUS "${target}: the linker takes no INSERT script; usual section layout")
         return()
     endif()
-    set(archives ${ARG_COLD_FILES})
+    set(archives "")
+    foreach(file ${ARG_COLD_FILES})
+        list(APPEND archives "*${file}:")
+    endforeach()
     foreach(library ${ARG_COLD})
         if(TARGET ${library})
-            list(APPEND archives "$<TARGET_FILE_NAME:${library}>")
+            list(APPEND archives "*$<TARGET_FILE_NAME:${library}>:")
+        endif()
+    endforeach()
+    foreach(member ${ARG_COLD_MEMBERS})
+        string(REPLACE ":" ";" parts "${member}")
+        list(GET parts 0 library)
+        list(GET parts 1 pattern)
+        if(TARGET ${library})
+            list(APPEND archives "*$<TARGET_FILE_NAME:${library}>:${pattern}")
         endif()
     endforeach()
     # .text._* takes the functions that have sections of their own (templates, inline
@@ -27,8 +40,8 @@ function(zq_plugin_layout target)
     set(text "")
     set(rodata "")
     foreach(archive ${archives})
-        string(APPEND text "    *${archive}:*(.text.unlikely .text.unlikely.* .text.exit .text.exit.* .text .text._*)\n")
-        string(APPEND rodata "    *${archive}:*(.rodata .rodata.*)\n")
+        string(APPEND text "    ${archive}(.text.unlikely .text.unlikely.* .text.exit .text.exit.* .text .text._*)\n")
+        string(APPEND rodata "    ${archive}(.rodata .rodata.*)\n")
     endforeach()
     set(script ${CMAKE_CURRENT_BINARY_DIR}/${target}_layout.ld)
     file(GENERATE OUTPUT ${script} CONTENT
