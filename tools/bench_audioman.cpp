@@ -1,8 +1,9 @@
 // Cost of the audio manager's block paths on an instance without sound modules (the main
 // circuit and the core module only): the stereo path behind the base latency for host
 // blocks that do and do not fit the chunks, the aligned path, the MIDI queue's append,
-// swap, sort and dispatch (0 events: the swap of a block without any), and one read of the
-// clock the block stopwatch times with against one of the system's monotonic clock.
+// swap, sort and dispatch (0 events: the swap of a block without any), the output meters of a
+// sounding stereo block (the pair in eight lanes and in four), and one read of the clock the
+// block stopwatch times with against one of the system's monotonic clock.
 // Run by hand (not a ctest entry): build/tools/zq_bench_audioman
 #include "QZ_AudioMan.h"
 #include "QZ_AudioManCore.h"
@@ -63,6 +64,26 @@ void BM_alignedPath(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * samples);
 }
 BENCHMARK(BM_alignedPath)->Arg(64)->Arg(512);
+
+void BM_outputMeters(benchmark::State& state)
+{
+    Instance instance(false);
+    const int samples = static_cast<int>(state.range(0));
+    instance.attach(samples);
+    // A tone whose peak is met every period and decays in between, as a held voice's is.
+    for (int i = 0; i < samples; ++i)
+    {
+        const float x = static_cast<float>(i % 37) / 37.0f - 0.5f;
+        instance.left[static_cast<std::size_t>(i)] = x;
+        instance.right[static_cast<std::size_t>(i)] = -0.5f * x;
+    }
+    QZ_AudioMan::useWideMeters(state.range(1) != 0);
+    for (auto _ : state)
+        instance.man.measureLevels(1, 2, samples);
+    QZ_AudioMan::useWideMeters(true);
+    state.SetItemsProcessed(state.iterations() * samples);
+}
+BENCHMARK(BM_outputMeters)->ArgNames({"samples", "wide"})->Args({256, 1})->Args({256, 0})->Args({32, 1})->Args({32, 0});
 
 void BM_midiQueue(benchmark::State& state)
 {

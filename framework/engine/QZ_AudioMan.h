@@ -431,6 +431,10 @@ public:
     // the block's loudest channel in dB. An empty block leaves the levels as they are.
     // `silent`: the caller knows every sample is zero, so nothing need be scanned.
     void measureLevels(int which, int channels, int samples, bool silent = false); // audio thread
+    // With false, a pair of channels is metered in four lanes even where the processor has
+    // eight (the same operations and bits): the reference the tests hold the wide loop to.
+    // Any thread.
+    static void useWideMeters(bool wide);
     // The editor reads the meters while the audio thread writes them: each write is one atomic
     // store, and readers load them through std::atomic_ref.
     float* getMeterValuePointer(Meter meter) { return &meters[meter]; }

@@ -3,13 +3,16 @@
 
 #include "QZ_FloatRows.h"
 #include "QZ_Math.h"
+#include "QZ_PlatformCpu.h"
 #include "QZ_ProcessState.h"
 #include "QZ_ThreadCheck.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <emmintrin.h>
+#include <immintrin.h>
 
 float QZ_AudioMan::getInputLevel(int index)
 {
@@ -128,6 +131,118 @@ void runMeterPair(MeterChain& a, MeterChain& b, int n)
     b.peak = pb;
     b.sum = sumB;
 }
+#if defined(__x86_64__) || defined(__i386__)
+#define QZ_METERS_WIDE_LANES 1
+// runMeterPair with the two channels in the halves of eight-lane registers, the first in the
+// low half: the same operations on the same values lane for lane, so the same bits.
+#define QZ_WIDE [[gnu::target("avx")]]
+
+QZ_WIDE inline __m256 decayPair(__m256 v)
+{
+    return _mm256_mul_ps(v, _mm256_set1_ps(kPeakDecay));
+}
+
+// Lanes moved up by one (two) within each half, zeros below: _mm_slli_si128 by 4 (8) bytes.
+QZ_WIDE inline __m256 pairShiftOne(__m256 v)
+{
+    return _mm256_blend_ps(_mm256_permute_ps(v, _MM_SHUFFLE(2, 1, 0, 0)), _mm256_setzero_ps(), 0x11);
+}
+QZ_WIDE inline __m256 pairShiftTwo(__m256 v)
+{
+    return _mm256_blend_ps(_mm256_permute_ps(v, _MM_SHUFFLE(1, 0, 0, 0)), _mm256_setzero_ps(), 0x33);
+}
+
+// groupPeak in each half.
+QZ_WIDE inline __m256 groupPeakPair(__m256 v)
+{
+    const __m256 a = _mm256_and_ps(_mm256_andnot_ps(_mm256_set1_ps(-0.0f), v), _mm256_cmp_ps(v, v, _CMP_ORD_Q));
+    const __m256 b = _mm256_max_ps(a, decayPair(pairShiftOne(a)));
+    return _mm256_max_ps(b, decayPair(decayPair(pairShiftTwo(b))));
+}
+
+QZ_WIDE inline __m256 loadPair(const float* a, const float* b)
+{
+    return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(a)), _mm_loadu_ps(b), 1);
+}
+
+// Adds the squares of four samples of each channel, one sample after the other: lane 0 holds
+// the first channel's sum, lane 1 the second's (lanes 2 and 3 are spare).
+QZ_WIDE inline __m128 addSquares(__m128 sums, __m256 x)
+{
+    const __m256 squares = _mm256_mul_ps(x, x);
+    const __m128 first = _mm256_castps256_ps128(squares);
+    const __m128 second = _mm256_extractf128_ps(squares, 1);
+    const __m128 early = _mm_unpacklo_ps(first, second);
+    const __m128 late = _mm_unpackhi_ps(first, second);
+    sums = _mm_add_ps(sums, early);
+    sums = _mm_add_ps(sums, _mm_movehl_ps(early, early));
+    sums = _mm_add_ps(sums, late);
+    return _mm_add_ps(sums, _mm_movehl_ps(late, late));
+}
+
+QZ_WIDE void runMeterPairWide(MeterChain& a, MeterChain& b, int n)
+{
+    // Lanes 0 and 1 the first channel's peak, 2 and 3 the second's.
+    __m128 peaks = _mm_setr_ps(a.peak, a.peak, b.peak, b.peak);
+    __m128 sums = _mm_setzero_ps();
+    const __m128 decay = _mm_set1_ps(kPeakDecay);
+    int k = 0;
+    for (; k + 8 <= n; k += 8)
+    {
+        const __m256 early = loadPair(a.samples + k, b.samples + k);
+        const __m256 late = loadPair(a.samples + k + 4, b.samples + k + 4);
+        const __m256 both =
+            _mm256_max_ps(groupPeakPair(late), decayPair(decayPair(decayPair(decayPair(groupPeakPair(early))))));
+        const __m128 samplesPeak =
+            _mm_shuffle_ps(_mm256_castps256_ps128(both), _mm256_extractf128_ps(both, 1), 0xFF);
+        __m128 decayed = peaks;
+        for (int decays = 0; decays < 8; ++decays)
+            decayed = _mm_mul_ps(decayed, decay);
+        peaks = _mm_max_ps(samplesPeak, decayed);
+        sums = addSquares(addSquares(sums, early), late);
+    }
+    alignas(16) float p[4];
+    alignas(16) float s[4];
+    _mm_store_ps(p, peaks);
+    _mm_store_ps(s, sums);
+    float pa = p[0];
+    float pb = p[2];
+    float sumA = s[0];
+    float sumB = s[1];
+    for (; k < n; ++k)
+    {
+        meterStep(pa, sumA, a.samples[k]);
+        meterStep(pb, sumB, b.samples[k]);
+    }
+    a.peak = pa;
+    a.sum = sumA;
+    b.peak = pb;
+    b.sum = sumB;
+}
+#undef QZ_WIDE
+#endif
+
+// Whether the processor runs the eight-lane pair, asked once as the library loads.
+const bool kWideMetersRun =
+#if defined(QZ_METERS_WIDE_LANES)
+    QZ_Platform::cpuRunsAvx();
+#else
+    false;
+#endif
+std::atomic<bool> wideMetersWanted{true};
+
+void meterPair(MeterChain& a, MeterChain& b, int n)
+{
+#if defined(QZ_METERS_WIDE_LANES)
+    if (kWideMetersRun && wideMetersWanted.load(std::memory_order_relaxed))
+    {
+        runMeterPairWide(a, b, n);
+        return;
+    }
+#endif
+    runMeterPair(a, b, n);
+}
+
 // The levels and peaks of a block's channels (n > 0). Out of line: its chains take a frame an
 // idle block's meters at rest need not set up.
 [[gnu::noinline]] void measureChannels(float* const* pointers, float* rms, float* peak, int channels, int n, bool silent)
@@ -157,7 +272,7 @@ void runMeterPair(MeterChain& a, MeterChain& b, int n)
     }
     int next = 0;
     for (; next + 1 < pending; next += 2)
-        runMeterPair(chains[next], chains[next + 1], n);
+        meterPair(chains[next], chains[next + 1], n);
     if (next < pending)
         runMeter(chains[next], n);
     for (int u = 0; u < pending; ++u)
@@ -184,6 +299,11 @@ bool metersAtRest(float* const* pointers, const float* rms, const float* peak, i
     return true;
 }
 } // namespace
+
+void QZ_AudioMan::useWideMeters(bool wide)
+{
+    wideMetersWanted.store(wide, std::memory_order_relaxed);
+}
 
 void QZ_AudioMan::measureLevels(int which, int channels, int n, bool silent)
 {

@@ -412,7 +412,13 @@ void QZ_AudioMan::processStereo()
             outputRowsClear = state.workRowsZero != 0;
 
             if (!silent || in0)
-                QZ_STD::flushDenormals(work, kRow + chunk);
+            {
+                // Four at a time: the work area is 16-byte aligned, the rows whole chunks.
+                const int flushed = kRow + chunk;
+                QZ_STD::flushDenormalsSSE(reinterpret_cast<vfloat*>(work), flushed / 4);
+                const int rest = flushed % 4;
+                QZ_STD::flushDenormals(work + flushed - rest, rest);
+            }
 
             const QZ_BlockChunks::Output out = chunks.takeOutput(chunk);
             output.emit(out.at, rows.outL, rows.outR, out.fromRows, false);

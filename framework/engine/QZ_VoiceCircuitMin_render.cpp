@@ -388,7 +388,7 @@ bool PolyCall::queueQuietJobs()
 
 bool PolyCall::renderInPairs()
 {
-    if (useWorkers || !QZ_VoiceCircuitMin::lockstepInUse() || !circuit.canPairVoices(voiceCall))
+    if (useWorkers || !QZ_VoiceCircuitMin::lockstepInUse())
         return false;
     std::uint32_t sounding = 0;
     for (int L = 0; L < slots; ++L)
@@ -399,8 +399,10 @@ bool PolyCall::renderInPairs()
         if (voice.state != QZ_VoiceState::kFree)
             sounding |= 1u << L;
     }
-    // Draws of random numbers keep their order only one voice after the other.
-    if ((sounding & (sounding - 1u)) == 0 || circuit.childrenDraw(voiceCall, sounding))
+    // Draws of random numbers keep their order only one voice after the other. The children
+    // are asked only when two voices sound: a lone voice's call skips their walk.
+    if ((sounding & (sounding - 1u)) == 0 || !circuit.canPairVoices(voiceCall) ||
+        circuit.childrenDraw(voiceCall, sounding))
         return false;
     // The second voice's state and its children's records, found at the first pair.
     QZ_ProcessState& secondState = circuit.lockstepState();

@@ -19,15 +19,16 @@ void flushDenormals(float* buffer, const int& count)
 
 void flushDenormalsSSE(vfloat* buffer, int count)
 {
-    // The bits of +infinity: the exponent field alone.
-    const vfloat exponentMask = _mm_castsi128_ps(_mm_set1_epi32(0x7F800000));
+    // The exponent field plus one: 0 (zeros, denormals) becomes 1 and 255 (infinities, NaNs)
+    // carries into the sign bit, so one signed comparison with 1 keeps the floats whose field
+    // is 1..254.
+    const __m128i exponentMask = _mm_set1_epi32(0x7F800000);
+    const __m128i lowest = _mm_set1_epi32(0x00800000);
     for (int i = 0; i < count; ++i)
     {
-        const vfloat v = buffer[i];
-        const vfloat exponent = _mm_and_ps(v, exponentMask);
-        const vfloat keep =
-            _mm_and_ps(_mm_cmpgt_ps(exponent, vf_zero), _mm_cmplt_ps(exponent, exponentMask));
-        buffer[i] = _mm_and_ps(v, keep);
+        const __m128i bits = _mm_castps_si128(buffer[i]);
+        const __m128i moved = _mm_add_epi32(_mm_and_si128(bits, exponentMask), lowest);
+        buffer[i] = _mm_castsi128_ps(_mm_and_si128(bits, _mm_cmpgt_epi32(moved, lowest)));
     }
 }
 

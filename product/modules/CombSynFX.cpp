@@ -464,16 +464,38 @@ QZ_WIDE inline __m256 phaserPairSum(const __m256 (&c)[12], const __m256 (&term)[
     return _mm256_add_ps(state, input);
 }
 
-// runPhaserGroups with the two channels in the halves; s as there.
-QZ_WIDE void runPhaserPairGroup(float* s, const PhaserPairGroup& group, const float* inL, const float* inR,
-                                float* wetL, float* wetR, int samples)
+// Lanes moved up by one (two) within each half, zeros below: _mm_slli_si128 by 4 (8) bytes.
+QZ_WIDE inline __m256 pairShiftOne(__m256 v)
 {
-    float* left = s;
-    float* right = s + 16;
+    return _mm256_blend_ps(_mm256_permute_ps(v, _MM_SHUFFLE(2, 1, 0, 0)), _mm256_setzero_ps(), 0x11);
+}
+QZ_WIDE inline __m256 pairShiftTwo(__m256 v)
+{
+    return _mm256_blend_ps(_mm256_permute_ps(v, _MM_SHUFFLE(1, 0, 0, 0)), _mm256_setzero_ps(), 0x33);
+}
+
+// The phaser's block from the coefficients to the output pair: runPhaserGroups and
+// Frame::outputGroups with the two channels in the halves, in one loop: the same operations on
+// the same values lane for lane, the wet groups kept in registers, each input group loaded once.
+QZ_WIDE void runWidePhaser(const float (&coefficient)[2], float feedback, CombSynFXVoice& v, const float* inL,
+                           const float* inR, float* outL, float* outR, int samples, float mix, float d)
+{
+    PhaserPairGroup group;
+    buildPhaserPairGroup(coefficient, feedback, group);
+    float* left = v.phaser;
+    float* right = v.phaser + 16;
     __m256 term[kPhaserTerms];
     term[0] = halves(_mm_set1_ps(left[0]), _mm_set1_ps(right[0]));
     __m256 stages = halves(_mm_setr_ps(left[1], left[2], left[4], left[6]), _mm_setr_ps(right[1], right[2], right[4], right[6]));
     __m256 last = halves(_mm_set1_ps(left[8]), _mm_set1_ps(right[8]));
+
+    const __m256 m = _mm256_set1_ps(mix);
+    const __m256 d1 = _mm256_set1_ps(d);
+    const __m256 d2 = _mm256_set1_ps(d * d);
+    const __m128 power = _mm_setr_ps(d, d * d, d * d * d, d * d * d * d);
+    const __m256 powers = halves(power, power);
+    __m256 before = halves(_mm_set1_ps(v.outDcInL), _mm_set1_ps(v.outDcInR));
+    __m256 y = halves(_mm_set1_ps(v.outDcOutL), _mm_set1_ps(v.outDcOutR));
     for (int i = 0; i < samples; i += 4)
     {
         const __m256 x = halves(_mm_loadu_ps(inL + i), _mm_loadu_ps(inR + i));
@@ -486,12 +508,20 @@ QZ_WIDE void runPhaserPairGroup(float* s, const PhaserPairGroup& group, const fl
         term[7] = pairLane<1>(x);
         term[8] = pairLane<2>(x);
         term[9] = pairLane<3>(x);
-        const __m256 out = phaserPairSum(group.out, term);
+        const __m256 wet = phaserPairSum(group.out, term);
         stages = phaserPairSum(group.state, term);
-        _mm_storeu_ps(wetL + i, _mm256_castps256_ps128(out));
-        _mm_storeu_ps(wetR + i, _mm256_extractf128_ps(out, 1));
-        last = pairLane<3>(out);
+        last = pairLane<3>(wet);
         term[0] = last;
+
+        const __m256 o = _mm256_add_ps(x, _mm256_mul_ps(_mm256_sub_ps(wet, x), m));
+        const __m256 shifted = _mm256_shuffle_ps(_mm256_shuffle_ps(before, o, 0x0F), o, 0x98);
+        const __m256 w = _mm256_sub_ps(o, shifted);
+        const __m256 z1 = _mm256_add_ps(w, _mm256_mul_ps(d1, pairShiftOne(w)));
+        const __m256 z2 = _mm256_add_ps(z1, _mm256_mul_ps(d2, pairShiftTwo(z1)));
+        y = _mm256_add_ps(z2, _mm256_mul_ps(powers, _mm256_shuffle_ps(y, y, 0xFF)));
+        _mm_storeu_ps(outL + i, _mm256_castps256_ps128(y));
+        _mm_storeu_ps(outR + i, _mm256_extractf128_ps(y, 1));
+        before = o;
     }
     alignas(32) float end[8];
     alignas(32) float ends[8];
@@ -509,43 +539,6 @@ QZ_WIDE void runPhaserPairGroup(float* s, const PhaserPairGroup& group, const fl
         t[6] = t[7] = e[3];
         t[8] = y4;
     }
-}
-
-// Lanes moved up by one (two) within each half, zeros below: _mm_slli_si128 by 4 (8) bytes.
-QZ_WIDE inline __m256 pairShiftOne(__m256 v)
-{
-    return _mm256_blend_ps(_mm256_permute_ps(v, _MM_SHUFFLE(2, 1, 0, 0)), _mm256_setzero_ps(), 0x11);
-}
-QZ_WIDE inline __m256 pairShiftTwo(__m256 v)
-{
-    return _mm256_blend_ps(_mm256_permute_ps(v, _MM_SHUFFLE(1, 0, 0, 0)), _mm256_setzero_ps(), 0x33);
-}
-
-// Frame::outputGroups with the two channels in the halves: the same operations lane for lane.
-QZ_WIDE void outputPairGroups(CombSynFXVoice& v, const float* inL, const float* inR, const float* wetL,
-                              const float* wetR, float* outL, float* outR, int samples, float mix, float d)
-{
-    const __m256 m = _mm256_set1_ps(mix);
-    const __m256 d1 = _mm256_set1_ps(d);
-    const __m256 d2 = _mm256_set1_ps(d * d);
-    const __m128 power = _mm_setr_ps(d, d * d, d * d * d, d * d * d * d);
-    const __m256 powers = halves(power, power);
-    __m256 before = halves(_mm_set1_ps(v.outDcInL), _mm_set1_ps(v.outDcInR));
-    __m256 y = halves(_mm_set1_ps(v.outDcOutL), _mm_set1_ps(v.outDcOutR));
-    for (int i = 0; i < samples; i += 4)
-    {
-        const __m256 x = halves(_mm_loadu_ps(inL + i), _mm_loadu_ps(inR + i));
-        const __m256 wet = halves(_mm_loadu_ps(wetL + i), _mm_loadu_ps(wetR + i));
-        const __m256 o = _mm256_add_ps(x, _mm256_mul_ps(_mm256_sub_ps(wet, x), m));
-        const __m256 shifted = _mm256_shuffle_ps(_mm256_shuffle_ps(before, o, 0x0F), o, 0x98);
-        const __m256 w = _mm256_sub_ps(o, shifted);
-        const __m256 z1 = _mm256_add_ps(w, _mm256_mul_ps(d1, pairShiftOne(w)));
-        const __m256 z2 = _mm256_add_ps(z1, _mm256_mul_ps(d2, pairShiftTwo(z1)));
-        y = _mm256_add_ps(z2, _mm256_mul_ps(powers, _mm256_shuffle_ps(y, y, 0xFF)));
-        _mm_storeu_ps(outL + i, _mm256_castps256_ps128(y));
-        _mm_storeu_ps(outR + i, _mm256_extractf128_ps(y, 1));
-        before = o;
-    }
     alignas(32) float lastIn[8];
     alignas(32) float lastOut[8];
     _mm256_store_ps(lastIn, before);
@@ -554,17 +547,6 @@ QZ_WIDE void outputPairGroups(CombSynFXVoice& v, const float* inL, const float* 
     v.outDcOutL = lastOut[3];
     v.outDcInR = lastIn[7];
     v.outDcOutR = lastOut[7];
-}
-
-// The phaser's block from the coefficients to the output pair.
-QZ_WIDE void runWidePhaser(const float (&coefficient)[2], float feedback, CombSynFXVoice& v, const float* inL,
-                           const float* inR, float* outL, float* outR, int samples, float mix, float d)
-{
-    PhaserPairGroup group;
-    alignas(16) float wet[2][64];
-    buildPhaserPairGroup(coefficient, feedback, group);
-    runPhaserPairGroup(v.phaser, group, inL, inR, wet[0], wet[1], samples);
-    outputPairGroups(v, inL, inR, wet[0], wet[1], outL, outR, samples, mix, d);
 }
 #undef QZ_WIDE
 #endif

@@ -105,8 +105,8 @@ void processEnvelope(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessSta
         // four ticks at a time.
         float end = position;
         if (rate == 0.0f)
-            for (int i = 0; i < ticks; ++i)
-                end += dt;
+            for (int i = 0; i < ticks; i += 4) // four additions a pass, still in order
+                end = (((end + dt) + dt) + dt) + dt;
         if (rate == 0.0f && ticks > 0 && std::isfinite(end))
         {
             value = clampToUnit(sustainLevel + position * rate);

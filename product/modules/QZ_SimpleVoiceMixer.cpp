@@ -126,6 +126,34 @@ void mixLanes(MixRamps& r, const MixInputs& m, float* inL, float* inR, float* ou
     const __m128 attackStep = _mm_set1_ps(4.0f / 64.0f);
     const __m128 quarters = _mm_setr_ps(0.25f, 0.5f, 0.75f, 1.0f);
     float amp = r.amp;
+    // A held voice's usual call: the attack over, the gains steady. Its gains are the same in
+    // every group (the start plus a zero increment) and its attack is 1, which leaves the amplitude
+    // as it is: both leave the loop, the bits stay.
+    if (m.stepL == 0.0f && m.stepR == 0.0f && r.attackRamp >= 1.0f && m.values > 0)
+    {
+        const __m128 gainL = _mm_add_ps(startL, _mm_mul_ps(stepL, index));
+        const __m128 gainR = _mm_add_ps(startR, _mm_mul_ps(stepR, index));
+        for (int j = 0; j < m.values; ++j)
+        {
+            const float target = (1.0f + m.modulation[j] * m.modDepth) * m.amplitude[j];
+            const __m128 a = _mm_add_ps(_mm_set1_ps(amp), _mm_mul_ps(_mm_set1_ps(target - amp), quarters));
+            amp = amp + (target - amp);
+            const int n = 4 * j;
+            const __m128 xL = _mm_loadu_ps(inL + n);
+            const __m128 xR = stereo ? _mm_loadu_ps(inR + n) : xL;
+            _mm_storeu_ps(outL + n, _mm_add_ps(_mm_loadu_ps(outL + n), _mm_mul_ps(_mm_mul_ps(gainL, a), xL)));
+            _mm_storeu_ps(outR + n, _mm_add_ps(_mm_loadu_ps(outR + n), _mm_mul_ps(_mm_mul_ps(gainR, a), xR)));
+            _mm_storeu_ps(inL + n, _mm_setzero_ps());
+            if (stereo)
+                _mm_storeu_ps(inR + n, _mm_setzero_ps());
+        }
+        const float last = static_cast<float>(4 * m.values);
+        r.amp = amp;
+        r.gainL += last * m.stepL;
+        r.gainR += last * m.stepR;
+        r.attackRamp = 1.0f;
+        return;
+    }
     for (int j = 0; j < m.values; ++j)
     {
         // The amplitude's last lane is amp + (target - amp), the next value's start: the

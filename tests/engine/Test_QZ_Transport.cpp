@@ -393,9 +393,15 @@ float peakSample(const char* pattern, int k, int c, int block, int n)
     }
 }
 
-BOOST_DATA_TEST_CASE_F(Metered, peaks_anyBlockLength_haveTheBitsOfTheStepByStepMeter, boost::unit_test::data::make(kPeaks),
-                       row)
+// Each row with a pair of channels in eight lanes where the processor has them, and in four.
+BOOST_DATA_TEST_CASE_F(Metered, peaks_anyBlockLength_haveTheBitsOfTheStepByStepMeter,
+                       boost::unit_test::data::make(kPeaks) * boost::unit_test::data::make({true, false}), row, wide)
 {
+    struct Lanes
+    {
+        explicit Lanes(bool w) { QZ_AudioMan::useWideMeters(w); }
+        ~Lanes() { QZ_AudioMan::useWideMeters(true); }
+    } const lanes(wide);
     std::optional<QZ_Platform::DenormalGuard> flushToZero;
     if (row.flushToZero)
         flushToZero.emplace();

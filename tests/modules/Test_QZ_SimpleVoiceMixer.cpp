@@ -302,13 +302,16 @@ struct TwinCase
     int attackSmooth;
     int units;     // per call: 4 for host blocks of 64 and more, 2 for 32, 1
     int stopBlock; // the block a stop event arrives before, or -1
+    bool heldPan = false; // the pan stays: after the first call the gains hold still
 };
 std::ostream& operator<<(std::ostream& os, const TwinCase& c)
 {
     return os << c.channels << " channels, smoothing " << c.attackSmooth << ", " << c.units << " units, stop "
-              << c.stopBlock;
+              << c.stopBlock << (c.heldPan ? ", held pan" : "");
 }
-const TwinCase kTwinCases[] = {{2, 1, 4, -1}, {2, 0, 4, 3}, {2, 1, 2, 5}, {2, 1, 1, -1}, {1, 1, 4, 2}, {1, 0, 2, -1}};
+const TwinCase kTwinCases[] = {{2, 1, 4, -1},       {2, 0, 4, 3},       {2, 1, 2, 5},      {2, 1, 1, -1},
+                               {1, 1, 4, 2},        {1, 0, 2, -1},      {2, 1, 4, -1, true}, {2, 0, 1, 6, true},
+                               {1, 1, 2, -1, true}};
 
 // Plain loop for the rig's calls, whatever they throw.
 struct PlainMix
@@ -320,8 +323,8 @@ struct PlainMix
 
 // The four-lane loop mixes as the plain one does within rounding (samples up to about 1, so an
 // absolute bound: near a crossing of zero the relative difference means nothing), block after block: amplitude
-// and modulation moving per value, the gains ramping after a pan change, the attack fading in
-// and a stop fading out, in calls of every size.
+// and modulation moving per value, the gains ramping after a pan change or holding still, the
+// attack fading in and a stop fading out, in calls of every size.
 BOOST_DATA_TEST_CASE(laneLoop_mixesAsThePlainLoop, boost::unit_test::data::make(kTwinCases), c)
 {
     MixerRig lanes(c.attackSmooth, c.channels);
@@ -335,7 +338,8 @@ BOOST_DATA_TEST_CASE(laneLoop_mixesAsThePlainLoop, boost::unit_test::data::make(
     }
     for (int block = 0; block < 12; ++block)
     {
-        const float pan = 100.0f * unit(random);
+        const float drawn = 100.0f * unit(random);
+        const float pan = c.heldPan ? 30.0f : drawn;
         std::vector<float> values(32), voice(128);
         for (float& x : values)
             x = 0.5f + 0.5f * unit(random);
