@@ -531,7 +531,8 @@ void splitPluckQuad(const PluckQuadLanes& l, PluckPairLanes& p, PluckPairLanes& 
 // loop keeps them and handed to mix(i) for samples i .. i + 3 once those four are made (n is
 // whole chunks, so a multiple of four). Contiguous: as in stepPluckPairLoop. // audio thread
 template <bool Contiguous, class Mix>
-void stepPluckQuadLoop(PluckQuadLanes& l, int n, float* scaled1, float* scaled2, Mix mix)
+[[gnu::always_inline]] inline void stepPluckQuadLoop(PluckQuadLanes& l, int n, float* scaled1, float* scaled2,
+                                                     Mix mix)
 {
     const float* from[4];
     float* to[4];
@@ -596,8 +597,10 @@ void stepPluckQuadLoop(PluckQuadLanes& l, int n, float* scaled1, float* scaled2,
     l.s = s;
 }
 
+// Inline into both encodings below. // audio thread
 template <class Mix>
-void stepPluckQuad(PluckQuadLanes& l, int n, float* scaled1, float* scaled2, Mix mix)
+[[gnu::always_inline]] inline void stepPluckQuadIn(PluckQuadLanes& l, int n, float* scaled1, float* scaled2,
+                                                   Mix mix)
 {
     bool inside = true;
     for (int j = 0; j < 4; ++j)
@@ -608,6 +611,23 @@ void stepPluckQuad(PluckQuadLanes& l, int n, float* scaled1, float* scaled2, Mix
     else
         stepPluckQuadLoop<false>(l, n, scaled1, scaled2, mix);
 }
+
+template <class Mix>
+void stepPluckQuad(PluckQuadLanes& l, int n, float* scaled1, float* scaled2, Mix mix)
+{
+    stepPluckQuadIn(l, n, scaled1, scaled2, mix);
+}
+
+#if defined(QZ_BIQUAD_SERIES_WIDE_LANES)
+// The same loop in the three-operand AVX encoding, where the processor runs it
+// (CombSynOsc::wideLanes): the same operations in the same four lanes, so the same bits, without
+// the register copies the two-operand forms need around the lines' filters. // audio thread
+template <class Mix>
+[[gnu::target("avx")]] void stepPluckQuadWide(PluckQuadLanes& l, int n, float* scaled1, float* scaled2, Mix mix)
+{
+    stepPluckQuadIn(l, n, scaled1, scaled2, mix);
+}
+#endif
 } // namespace
 
 void CombSynOsc::processPluck(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state)
@@ -736,10 +756,16 @@ void CombSynOsc::processPluckPairVoices(int* start, int* count, QZ_ProcessSlot* 
     alignas(16) float scaled2[4 * kMaxPairSamples];
     const PluckPairChannels c1 = pluckPairChannels(b[0], b[1]);
     const PluckPairChannels c2 = pluckPairChannels(b[2], b[3]);
-    stepPluckQuad(lanes, b[0].n, scaled1, scaled2, [&](int i) {
+    const auto mix = [&](int i) {
         mixSteadyPluckPairFour(c1, scaled1, i);
         mixSteadyPluckPairFour(c2, scaled2, i);
-    });
+    };
+#if defined(QZ_BIQUAD_SERIES_WIDE_LANES)
+    if (wideLanes())
+        stepPluckQuadWide(lanes, b[0].n, scaled1, scaled2, mix);
+    else
+#endif
+        stepPluckQuad(lanes, b[0].n, scaled1, scaled2, mix);
     splitPluckQuad(lanes, one.p, two.p);
     commitSteadyPluckPair(v[0]->line1, v[1]->line1, one.p, one.newLoopGainA, one.newLoopGainB, b[0].invN);
     commitSteadyPluckPair(v[2]->line1, v[3]->line1, two.p, two.newLoopGainA, two.newLoopGainB, b[2].invN);
