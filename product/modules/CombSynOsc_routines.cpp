@@ -211,12 +211,6 @@ void runSteadyPluck(const CombSynOscBlock& b, CombLine& line, float& state, floa
     state = s;
 }
 
-// The channel mix of a steady pair, four samples at a time (blocks are whole chunks of 16):
-// out = (s x gain) + in, the products as the pair loop left them (first left, second left,
-// first right, second right, a sample after the other). Each four samples take the first
-// line's inputs, store its outputs, then take the second's: any aliasing between the
-// channels is of the same sample, so this is the first line over the block, then the second.
-// audio thread
 // A steady pair's channels, copied out of its blocks: the mix's vector stores may alias any
 // memory, so pointers read through the blocks would be read again after each.
 struct PluckPairChannels
@@ -230,6 +224,11 @@ PluckPairChannels pluckPairChannels(const CombSynOscBlock& a, const CombSynOscBl
     return {a.inL, a.inR, b.inL, b.inR, a.outL, a.outR, b.outL, b.outR};
 }
 
+// The channel mix of a steady pair for samples i .. i + 3 (blocks are whole chunks of 16):
+// out = (s x gain) + in, the products as the pair loop left them (first left, second left,
+// first right, second right, a sample after the other). It takes the first line's inputs,
+// stores its outputs, then takes the second's: any aliasing between the channels is of the
+// same sample, so this is the first line over the block, then the second. // audio thread
 [[gnu::always_inline]] inline void mixSteadyPluckPairFour(const PluckPairChannels c, const float* scaled, int i)
 {
     const float* p = scaled + 4 * i;
@@ -249,13 +248,6 @@ PluckPairChannels pluckPairChannels(const CombSynOscBlock& a, const CombSynOscBl
     const __m128 secondInR = _mm_loadu_ps(c.secondInR + i);
     _mm_storeu_ps(c.secondOutL + i, _mm_add_ps(_mm_movehl_ps(left23, left01), secondInL));
     _mm_storeu_ps(c.secondOutR + i, _mm_add_ps(_mm_movehl_ps(right23, right01), secondInR));
-}
-
-void mixSteadyPluckPair(const CombSynOscBlock& a, const CombSynOscBlock& b, const float* scaled)
-{
-    const PluckPairChannels c = pluckPairChannels(a, b);
-    for (int i = 0; i < a.n; i += 4)
-        mixSteadyPluckPairFour(c, scaled, i);
 }
 
 // The running state of two steady plucked lines, the first in lane 0, the second in lane 1.
@@ -288,11 +280,13 @@ template <class Lanes>
     return _mm_mul_ps(_mm_add_ps(c.loopGain, _mm_mul_ps(c.loopGainStep, crossfade)), dcOut);
 }
 
-// The lines' loop over n samples, keeping each sample's levels times its channel gains for
-// the mix. Contiguous: none of the four runs of reads and writes passes its buffer's end, so
-// they go through pointers without the masks; the samples are the same. // audio thread
-template <bool Contiguous>
-void stepPluckPairLoop(PluckPairLanes& p, int n, float* scaled)
+// The lines' loop over n samples, keeping each sample's levels times its channel gains and
+// handing them to mix(i) for samples i .. i + 3 once those four are made (n is whole chunks, so
+// a multiple of four). Contiguous: none of the four runs of reads and writes passes its
+// buffer's end, so they go through pointers without the masks; the samples are the same.
+// audio thread
+template <bool Contiguous, class Mix>
+[[gnu::always_inline]] inline void stepPluckPairLoop(PluckPairLanes& p, int n, float* scaled, Mix mix)
 {
     float* const bufferA = p.bufferA;
     float* const bufferB = p.bufferB;
@@ -314,20 +308,26 @@ void stepPluckPairLoop(PluckPairLanes& p, int n, float* scaled)
     __m128 energy = p.energy;
     __m128 s = p.s;
     __m128 gain = p.gain;
-    for (int i = 0; i < n; ++i)
+    for (int four = 0; four < n; four += 4)
     {
-        const std::uint32_t u = static_cast<std::uint32_t>(i);
-        const float* const readAtA = Contiguous ? fromA + i : bufferA + ((readA + u) & maskA);
-        const float* const readAtB = Contiguous ? fromB + i : bufferB + ((readB + u) & maskB);
-        float* const writeAtA = Contiguous ? toA + i : bufferA + ((writeA + u) & maskA);
-        float* const writeAtB = Contiguous ? toB + i : bufferB + ((writeB + u) & maskB);
-        const __m128 x = _mm_unpacklo_ps(_mm_load_ss(readAtA), _mm_load_ss(readAtB));
-        const __m128 fed = stepLineLanes(p, x, apIn, apOut, crossfade, s, dcIn, dcOut);
-        _mm_store_ss(writeAtA, fed);
-        _mm_store_ss(writeAtB, _mm_shuffle_ps(fed, fed, 1));
-        energy = _mm_add_ps(energy, _mm_mul_ps(dcOut, dcOut));
-        gain = _mm_add_ps(gain, p.gainStep);
-        _mm_store_ps(scaled + 4 * i, _mm_mul_ps(_mm_movelh_ps(s, s), gain));
+#pragma GCC unroll 4
+        for (int i = four; i < four + 4; ++i)
+        {
+            const std::uint32_t u = static_cast<std::uint32_t>(i);
+            const float* const readAtA = Contiguous ? fromA + i : bufferA + ((readA + u) & maskA);
+            const float* const readAtB = Contiguous ? fromB + i : bufferB + ((readB + u) & maskB);
+            float* const writeAtA = Contiguous ? toA + i : bufferA + ((writeA + u) & maskA);
+            float* const writeAtB = Contiguous ? toB + i : bufferB + ((writeB + u) & maskB);
+            const __m128 x = _mm_unpacklo_ps(_mm_load_ss(readAtA), _mm_load_ss(readAtB));
+            const __m128 fed = stepLineLanes(p, x, apIn, apOut, crossfade, s, dcIn, dcOut);
+            _mm_store_ss(writeAtA, fed);
+            _mm_store_ss(writeAtB, _mm_shuffle_ps(fed, fed, 1));
+            energy = _mm_add_ps(energy, _mm_mul_ps(dcOut, dcOut));
+            gain = _mm_add_ps(gain, p.gainStep);
+            _mm_store_ps(scaled + 4 * i, _mm_mul_ps(_mm_movelh_ps(s, s), gain));
+        }
+        // Mixed as they are made, while the lines' filters wait on their last sample.
+        mix(four);
     }
     const auto samples = static_cast<std::uint32_t>(n);
     p.readA = readA + samples;
@@ -345,17 +345,36 @@ void stepPluckPairLoop(PluckPairLanes& p, int n, float* scaled)
 // Almost every block lies inside the buffers (4096 floats a line, blocks of at most 64): its
 // loop has fewer instructions for the same latency, which leaves room for the work around it.
 // audio thread
-void stepPluckPair(PluckPairLanes& p, int n, float* scaled)
+// Inline into both encodings below. // audio thread
+template <class Mix>
+[[gnu::always_inline]] inline void stepPluckPairIn(PluckPairLanes& p, int n, float* scaled, Mix mix)
 {
     const auto inside = [n](std::uint32_t index, std::uint32_t mask) {
         return (index & mask) + static_cast<std::uint32_t>(n) <= mask + 1u;
     };
     if (inside(p.readA, p.maskA) && inside(p.readB, p.maskB) && inside(p.writeA, p.maskA) &&
         inside(p.writeB, p.maskB))
-        stepPluckPairLoop<true>(p, n, scaled);
+        stepPluckPairLoop<true>(p, n, scaled, mix);
     else
-        stepPluckPairLoop<false>(p, n, scaled);
+        stepPluckPairLoop<false>(p, n, scaled, mix);
 }
+
+template <class Mix>
+void stepPluckPair(PluckPairLanes& p, int n, float* scaled, Mix mix)
+{
+    stepPluckPairIn(p, n, scaled, mix);
+}
+
+#if defined(QZ_BIQUAD_SERIES_WIDE_LANES)
+// The same loop in the three-operand AVX encoding, where the processor runs it
+// (CombSynOsc::wideLanes): the same operations in the same lanes, so the same bits, without the
+// register copies the two-operand forms need around the lines' filters. // audio thread
+template <class Mix>
+[[gnu::target("avx")]] void stepPluckPairWide(PluckPairLanes& p, int n, float* scaled, Mix mix)
+{
+    stepPluckPairIn(p, n, scaled, mix);
+}
+#endif
 
 // The four fields from apIn to dcOut, side by side in each line's record: loaded, flushed and
 // stored as rows. // audio thread
@@ -388,9 +407,9 @@ void commitSteadyPluckPair(CombLine& lineA, CombLine& lineB, const PluckPairLane
 
 // Two steady plucked lines in lanes 0 and 1 of each vector, so one operation steps both
 // recurrences. Each lane does the float operations runSteadyPluck does, in its order, so the
-// samples are the same bits. The loop keeps each sample's levels times its ramped gains; the
-// channels are mixed after it, with what the two routines one after the other give. Blocks of
-// at most kMaxPairSamples. // audio thread
+// samples are the same bits. The loop keeps each sample's levels times its ramped gains and
+// mixes each four into the channels as it makes them, with what the two routines one after the
+// other give. Blocks of at most kMaxPairSamples. // audio thread
 constexpr int kMaxPairSamples = 64;
 
 // The lanes of a steady pair as its loop begins, and the loop gains the block moves to.
@@ -445,17 +464,23 @@ PluckPairStart startSteadyPluckPair(const CombSynOscBlock& a, CombLine& lineA, f
 
 // Two steady plucked lines in lanes 0 and 1 of each vector, so one operation steps both
 // recurrences. Each lane does the float operations runSteadyPluck does, in its order, so the
-// samples are the same bits. The loop keeps each sample's levels times its ramped gains; the
-// channels are mixed after it, with what the two routines one after the other give. Blocks of
-// at most kMaxPairSamples. // audio thread
+// samples are the same bits. The loop keeps each sample's levels times its ramped gains and
+// mixes each four into the channels as it makes them, with what the two routines one after the
+// other give. Blocks of at most kMaxPairSamples. // audio thread
 void runSteadyPluckPair(const CombSynOscBlock& a, CombLine& lineA, float& stateA, float aaA, const CombSynOscBlock& b,
                         CombLine& lineB, float& stateB, float aaB, float k)
 {
     PluckPairStart start = startSteadyPluckPair(a, lineA, stateA, aaA, b, lineB, stateB, aaB, k);
     PluckPairLanes& p = start.p;
     alignas(16) float scaled[4 * kMaxPairSamples];
-    stepPluckPair(p, a.n, scaled);
-    mixSteadyPluckPair(a, b, scaled);
+    const PluckPairChannels c = pluckPairChannels(a, b);
+    const auto mix = [&](int i) { mixSteadyPluckPairFour(c, scaled, i); };
+#if defined(QZ_BIQUAD_SERIES_WIDE_LANES)
+    if (CombSynOsc::wideLanes())
+        stepPluckPairWide(p, a.n, scaled, mix);
+    else
+#endif
+        stepPluckPair(p, a.n, scaled, mix);
     commitSteadyPluckPair(lineA, lineB, p, start.newLoopGainA, start.newLoopGainB, a.invN);
     stateA = _mm_cvtss_f32(p.s);
     stateB = _mm_cvtss_f32(_mm_shuffle_ps(p.s, p.s, 1));
