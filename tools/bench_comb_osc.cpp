@@ -136,8 +136,8 @@ BENCHMARK(BM_combSynOscVoicesInCalls)
 
 // Sixteen voices of two plucked oscillators (Wave 2, the default sound's), the second on the
 // first's channels, in calls of range(1) units: with range(0) 1 each call runs the pair routine
-// as the voice circuit does, with 0 the two routines one after the other. Reported per sample
-// of one voice.
+// as the voice circuit does, with 0 the two routines one after the other, with 2 two voices'
+// pairs side by side as voices side by side run them. Reported per sample of one voice.
 void BM_combSynOscPluckPairs(benchmark::State& bench)
 {
     QZ_Platform::DenormalGuard flushDenormals;
@@ -151,7 +151,7 @@ void BM_combSynOscPluckPairs(benchmark::State& bench)
         *static_cast<float*>(firsts.back()->osc.getParameterValuePointer(kOscTune)) = static_cast<float>(i - 8);
         *static_cast<float*>(seconds.back()->osc.getParameterValuePointer(kOscTune)) = static_cast<float>(i - 5);
     }
-    const bool paired = bench.range(0) != 0;
+    const int mode = static_cast<int>(bench.range(0));
     const int units = static_cast<int>(bench.range(1));
     for (auto _ : bench)
         for (int start = 0; start < kBlock / 16; start += units)
@@ -161,7 +161,18 @@ void BM_combSynOscPluckPairs(benchmark::State& bench)
                 Voice& b = *seconds[static_cast<std::size_t>(v)];
                 int first = start;
                 int count = units;
-                if (paired)
+                if (mode == 2)
+                {
+                    // An odd voice was rendered with its neighbour.
+                    if (v % 2 == 0)
+                    {
+                        Voice& c = *firsts[static_cast<std::size_t>(v + 1)];
+                        Voice& d = *seconds[static_cast<std::size_t>(v + 1)];
+                        CombSynOsc::processPluckPairVoices(&first, &count, &a.slot, &b.slot, &a.state, &c.slot,
+                                                           &d.slot, &c.state);
+                    }
+                }
+                else if (mode == 1)
                     CombSynOsc::processPluckPair(&first, &count, &a.slot, &b.slot, &a.state);
                 else
                 {
@@ -177,7 +188,7 @@ void BM_combSynOscPluckPairs(benchmark::State& bench)
             }
     bench.SetItemsProcessed(bench.iterations() * kBlock * kVoices);
 }
-BENCHMARK(BM_combSynOscPluckPairs)->ArgNames({"paired", "units"})->ArgsProduct({{0, 1}, {4, 2}});
+BENCHMARK(BM_combSynOscPluckPairs)->ArgNames({"paired", "units"})->ArgsProduct({{0, 1, 2}, {4, 2}});
 
 // Sixteen voices of the Damp kind, each on its own state, in calls of range(1) units: with
 // range(0) 0 each voice in turn, with 1 two side by side in the four-lane loop, with 2 in the

@@ -143,7 +143,8 @@ public:
     // instead of in one pass: the reference the pass is held to, bit for bit. Any thread.
     static void usePairedLines(bool paired);
     // With false, two voices of the Damp kind run in the four-lane loop even where the processor
-    // runs the eight-lane one: the reference the wide loop is held to. Any thread.
+    // runs the eight-lane one, and the plucked pairs' loops run in their SSE encoding instead
+    // of the AVX one: the references the wide loops are held to. Any thread.
     static void useWideLanes(bool wide);
     // Whether the eight-lane loop runs: the processor has AVX and it is wanted. // audio thread
     static bool wideLanes();

@@ -211,34 +211,43 @@ void runSteadyPluck(const CombSynOscBlock& b, CombLine& line, float& state, floa
     state = s;
 }
 
-// The channel mix of a steady pair, four samples at a time (blocks are whole chunks of 16):
-// out = (s x gain) + in, the products as the pair loop left them (first left, second left,
-// first right, second right, a sample after the other). Each four samples take the first
-// line's inputs, store its outputs, then take the second's: any aliasing between the
-// channels is of the same sample, so this is the first line over the block, then the second.
-// audio thread
-void mixSteadyPluckPair(const CombSynOscBlock& a, const CombSynOscBlock& b, const float* scaled)
+// A steady pair's channels, copied out of its blocks: the mix's vector stores may alias any
+// memory, so pointers read through the blocks would be read again after each.
+struct PluckPairChannels
 {
-    for (int i = 0; i < a.n; i += 4)
-    {
-        const float* p = scaled + 4 * i;
-        const __m128 p0 = _mm_load_ps(p);
-        const __m128 p1 = _mm_load_ps(p + 4);
-        const __m128 p2 = _mm_load_ps(p + 8);
-        const __m128 p3 = _mm_load_ps(p + 12);
-        const __m128 left01 = _mm_unpacklo_ps(p0, p1);
-        const __m128 left23 = _mm_unpacklo_ps(p2, p3);
-        const __m128 right01 = _mm_unpackhi_ps(p0, p1);
-        const __m128 right23 = _mm_unpackhi_ps(p2, p3);
-        const __m128 firstInL = _mm_loadu_ps(a.inL + i);
-        const __m128 firstInR = _mm_loadu_ps(a.inR + i);
-        _mm_storeu_ps(a.outL + i, _mm_add_ps(_mm_movelh_ps(left01, left23), firstInL));
-        _mm_storeu_ps(a.outR + i, _mm_add_ps(_mm_movelh_ps(right01, right23), firstInR));
-        const __m128 secondInL = _mm_loadu_ps(b.inL + i);
-        const __m128 secondInR = _mm_loadu_ps(b.inR + i);
-        _mm_storeu_ps(b.outL + i, _mm_add_ps(_mm_movehl_ps(left23, left01), secondInL));
-        _mm_storeu_ps(b.outR + i, _mm_add_ps(_mm_movehl_ps(right23, right01), secondInR));
-    }
+    const float *firstInL, *firstInR, *secondInL, *secondInR;
+    float *firstOutL, *firstOutR, *secondOutL, *secondOutR;
+};
+
+PluckPairChannels pluckPairChannels(const CombSynOscBlock& a, const CombSynOscBlock& b)
+{
+    return {a.inL, a.inR, b.inL, b.inR, a.outL, a.outR, b.outL, b.outR};
+}
+
+// The channel mix of a steady pair for samples i .. i + 3 (blocks are whole chunks of 16):
+// out = (s x gain) + in, the products as the pair loop left them (first left, second left,
+// first right, second right, a sample after the other). It takes the first line's inputs,
+// stores its outputs, then takes the second's: any aliasing between the channels is of the
+// same sample, so this is the first line over the block, then the second. // audio thread
+[[gnu::always_inline]] inline void mixSteadyPluckPairFour(const PluckPairChannels c, const float* scaled, int i)
+{
+    const float* p = scaled + 4 * i;
+    const __m128 p0 = _mm_load_ps(p);
+    const __m128 p1 = _mm_load_ps(p + 4);
+    const __m128 p2 = _mm_load_ps(p + 8);
+    const __m128 p3 = _mm_load_ps(p + 12);
+    const __m128 left01 = _mm_unpacklo_ps(p0, p1);
+    const __m128 left23 = _mm_unpacklo_ps(p2, p3);
+    const __m128 right01 = _mm_unpackhi_ps(p0, p1);
+    const __m128 right23 = _mm_unpackhi_ps(p2, p3);
+    const __m128 firstInL = _mm_loadu_ps(c.firstInL + i);
+    const __m128 firstInR = _mm_loadu_ps(c.firstInR + i);
+    _mm_storeu_ps(c.firstOutL + i, _mm_add_ps(_mm_movelh_ps(left01, left23), firstInL));
+    _mm_storeu_ps(c.firstOutR + i, _mm_add_ps(_mm_movelh_ps(right01, right23), firstInR));
+    const __m128 secondInL = _mm_loadu_ps(c.secondInL + i);
+    const __m128 secondInR = _mm_loadu_ps(c.secondInR + i);
+    _mm_storeu_ps(c.secondOutL + i, _mm_add_ps(_mm_movehl_ps(left23, left01), secondInL));
+    _mm_storeu_ps(c.secondOutR + i, _mm_add_ps(_mm_movehl_ps(right23, right01), secondInR));
 }
 
 // The running state of two steady plucked lines, the first in lane 0, the second in lane 1.
@@ -271,11 +280,13 @@ template <class Lanes>
     return _mm_mul_ps(_mm_add_ps(c.loopGain, _mm_mul_ps(c.loopGainStep, crossfade)), dcOut);
 }
 
-// The lines' loop over n samples, keeping each sample's levels times its channel gains for
-// the mix. Contiguous: none of the four runs of reads and writes passes its buffer's end, so
-// they go through pointers without the masks; the samples are the same. // audio thread
-template <bool Contiguous>
-void stepPluckPairLoop(PluckPairLanes& p, int n, float* scaled)
+// The lines' loop over n samples, keeping each sample's levels times its channel gains and
+// handing them to mix(i) for samples i .. i + 3 once those four are made (n is whole chunks, so
+// a multiple of four). Contiguous: none of the four runs of reads and writes passes its
+// buffer's end, so they go through pointers without the masks; the samples are the same.
+// audio thread
+template <bool Contiguous, class Mix>
+[[gnu::always_inline]] inline void stepPluckPairLoop(PluckPairLanes& p, int n, float* scaled, Mix mix)
 {
     float* const bufferA = p.bufferA;
     float* const bufferB = p.bufferB;
@@ -297,20 +308,26 @@ void stepPluckPairLoop(PluckPairLanes& p, int n, float* scaled)
     __m128 energy = p.energy;
     __m128 s = p.s;
     __m128 gain = p.gain;
-    for (int i = 0; i < n; ++i)
+    for (int four = 0; four < n; four += 4)
     {
-        const std::uint32_t u = static_cast<std::uint32_t>(i);
-        const float* const readAtA = Contiguous ? fromA + i : bufferA + ((readA + u) & maskA);
-        const float* const readAtB = Contiguous ? fromB + i : bufferB + ((readB + u) & maskB);
-        float* const writeAtA = Contiguous ? toA + i : bufferA + ((writeA + u) & maskA);
-        float* const writeAtB = Contiguous ? toB + i : bufferB + ((writeB + u) & maskB);
-        const __m128 x = _mm_unpacklo_ps(_mm_load_ss(readAtA), _mm_load_ss(readAtB));
-        const __m128 fed = stepLineLanes(p, x, apIn, apOut, crossfade, s, dcIn, dcOut);
-        _mm_store_ss(writeAtA, fed);
-        _mm_store_ss(writeAtB, _mm_shuffle_ps(fed, fed, 1));
-        energy = _mm_add_ps(energy, _mm_mul_ps(dcOut, dcOut));
-        gain = _mm_add_ps(gain, p.gainStep);
-        _mm_store_ps(scaled + 4 * i, _mm_mul_ps(_mm_movelh_ps(s, s), gain));
+#pragma GCC unroll 4
+        for (int i = four; i < four + 4; ++i)
+        {
+            const std::uint32_t u = static_cast<std::uint32_t>(i);
+            const float* const readAtA = Contiguous ? fromA + i : bufferA + ((readA + u) & maskA);
+            const float* const readAtB = Contiguous ? fromB + i : bufferB + ((readB + u) & maskB);
+            float* const writeAtA = Contiguous ? toA + i : bufferA + ((writeA + u) & maskA);
+            float* const writeAtB = Contiguous ? toB + i : bufferB + ((writeB + u) & maskB);
+            const __m128 x = _mm_unpacklo_ps(_mm_load_ss(readAtA), _mm_load_ss(readAtB));
+            const __m128 fed = stepLineLanes(p, x, apIn, apOut, crossfade, s, dcIn, dcOut);
+            _mm_store_ss(writeAtA, fed);
+            _mm_store_ss(writeAtB, _mm_shuffle_ps(fed, fed, 1));
+            energy = _mm_add_ps(energy, _mm_mul_ps(dcOut, dcOut));
+            gain = _mm_add_ps(gain, p.gainStep);
+            _mm_store_ps(scaled + 4 * i, _mm_mul_ps(_mm_movelh_ps(s, s), gain));
+        }
+        // Mixed as they are made, while the lines' filters wait on their last sample.
+        mix(four);
     }
     const auto samples = static_cast<std::uint32_t>(n);
     p.readA = readA + samples;
@@ -328,17 +345,36 @@ void stepPluckPairLoop(PluckPairLanes& p, int n, float* scaled)
 // Almost every block lies inside the buffers (4096 floats a line, blocks of at most 64): its
 // loop has fewer instructions for the same latency, which leaves room for the work around it.
 // audio thread
-void stepPluckPair(PluckPairLanes& p, int n, float* scaled)
+// Inline into both encodings below. // audio thread
+template <class Mix>
+[[gnu::always_inline]] inline void stepPluckPairIn(PluckPairLanes& p, int n, float* scaled, Mix mix)
 {
     const auto inside = [n](std::uint32_t index, std::uint32_t mask) {
         return (index & mask) + static_cast<std::uint32_t>(n) <= mask + 1u;
     };
     if (inside(p.readA, p.maskA) && inside(p.readB, p.maskB) && inside(p.writeA, p.maskA) &&
         inside(p.writeB, p.maskB))
-        stepPluckPairLoop<true>(p, n, scaled);
+        stepPluckPairLoop<true>(p, n, scaled, mix);
     else
-        stepPluckPairLoop<false>(p, n, scaled);
+        stepPluckPairLoop<false>(p, n, scaled, mix);
 }
+
+template <class Mix>
+void stepPluckPair(PluckPairLanes& p, int n, float* scaled, Mix mix)
+{
+    stepPluckPairIn(p, n, scaled, mix);
+}
+
+#if defined(QZ_BIQUAD_SERIES_WIDE_LANES)
+// The same loop in the three-operand AVX encoding, where the processor runs it
+// (CombSynOsc::wideLanes): the same operations in the same lanes, so the same bits, without the
+// register copies the two-operand forms need around the lines' filters. // audio thread
+template <class Mix>
+[[gnu::target("avx")]] void stepPluckPairWide(PluckPairLanes& p, int n, float* scaled, Mix mix)
+{
+    stepPluckPairIn(p, n, scaled, mix);
+}
+#endif
 
 // The four fields from apIn to dcOut, side by side in each line's record: loaded, flushed and
 // stored as rows. // audio thread
@@ -371,9 +407,9 @@ void commitSteadyPluckPair(CombLine& lineA, CombLine& lineB, const PluckPairLane
 
 // Two steady plucked lines in lanes 0 and 1 of each vector, so one operation steps both
 // recurrences. Each lane does the float operations runSteadyPluck does, in its order, so the
-// samples are the same bits. The loop keeps each sample's levels times its ramped gains; the
-// channels are mixed after it, with what the two routines one after the other give. Blocks of
-// at most kMaxPairSamples. // audio thread
+// samples are the same bits. The loop keeps each sample's levels times its ramped gains and
+// mixes each four into the channels as it makes them, with what the two routines one after the
+// other give. Blocks of at most kMaxPairSamples. // audio thread
 constexpr int kMaxPairSamples = 64;
 
 // The lanes of a steady pair as its loop begins, and the loop gains the block moves to.
@@ -428,17 +464,23 @@ PluckPairStart startSteadyPluckPair(const CombSynOscBlock& a, CombLine& lineA, f
 
 // Two steady plucked lines in lanes 0 and 1 of each vector, so one operation steps both
 // recurrences. Each lane does the float operations runSteadyPluck does, in its order, so the
-// samples are the same bits. The loop keeps each sample's levels times its ramped gains; the
-// channels are mixed after it, with what the two routines one after the other give. Blocks of
-// at most kMaxPairSamples. // audio thread
+// samples are the same bits. The loop keeps each sample's levels times its ramped gains and
+// mixes each four into the channels as it makes them, with what the two routines one after the
+// other give. Blocks of at most kMaxPairSamples. // audio thread
 void runSteadyPluckPair(const CombSynOscBlock& a, CombLine& lineA, float& stateA, float aaA, const CombSynOscBlock& b,
                         CombLine& lineB, float& stateB, float aaB, float k)
 {
     PluckPairStart start = startSteadyPluckPair(a, lineA, stateA, aaA, b, lineB, stateB, aaB, k);
     PluckPairLanes& p = start.p;
     alignas(16) float scaled[4 * kMaxPairSamples];
-    stepPluckPair(p, a.n, scaled);
-    mixSteadyPluckPair(a, b, scaled);
+    const PluckPairChannels c = pluckPairChannels(a, b);
+    const auto mix = [&](int i) { mixSteadyPluckPairFour(c, scaled, i); };
+#if defined(QZ_BIQUAD_SERIES_WIDE_LANES)
+    if (CombSynOsc::wideLanes())
+        stepPluckPairWide(p, a.n, scaled, mix);
+    else
+#endif
+        stepPluckPair(p, a.n, scaled, mix);
     commitSteadyPluckPair(lineA, lineB, p, start.newLoopGainA, start.newLoopGainB, a.invN);
     stateA = _mm_cvtss_f32(p.s);
     stateB = _mm_cvtss_f32(_mm_shuffle_ps(p.s, p.s, 1));
@@ -510,10 +552,12 @@ void splitPluckQuad(const PluckQuadLanes& l, PluckPairLanes& p, PluckPairLanes& 
     q.s = second(l.s);
 }
 
-// The four lines' loop over n samples, each voice's levels times its gains kept for its mix
-// as the pair loop keeps them. Contiguous: as in stepPluckPairLoop. // audio thread
-template <bool Contiguous>
-void stepPluckQuadLoop(PluckQuadLanes& l, int n, float* scaled1, float* scaled2)
+// The four lines' loop over n samples, each voice's levels times its gains kept as the pair
+// loop keeps them and handed to mix(i) for samples i .. i + 3 once those four are made (n is
+// whole chunks, so a multiple of four). Contiguous: as in stepPluckPairLoop. // audio thread
+template <bool Contiguous, class Mix>
+[[gnu::always_inline]] inline void stepPluckQuadLoop(PluckQuadLanes& l, int n, float* scaled1, float* scaled2,
+                                                     Mix mix)
 {
     const float* from[4];
     float* to[4];
@@ -534,29 +578,36 @@ void stepPluckQuadLoop(PluckQuadLanes& l, int n, float* scaled1, float* scaled2)
     const auto at = [&](int j, std::uint32_t start, std::uint32_t u) {
         return l.buffers[j] + ((start + u) & l.masks[j]);
     };
-    for (int i = 0; i < n; ++i)
+    for (int four = 0; four < n; four += 4)
     {
-        const auto u = static_cast<std::uint32_t>(i);
-        const float* r0 = Contiguous ? from[0] + i : at(0, l.reads[0], u);
-        const float* r1 = Contiguous ? from[1] + i : at(1, l.reads[1], u);
-        const float* r2 = Contiguous ? from[2] + i : at(2, l.reads[2], u);
-        const float* r3 = Contiguous ? from[3] + i : at(3, l.reads[3], u);
-        float* w0 = Contiguous ? to[0] + i : at(0, l.writes[0], u);
-        float* w1 = Contiguous ? to[1] + i : at(1, l.writes[1], u);
-        float* w2 = Contiguous ? to[2] + i : at(2, l.writes[2], u);
-        float* w3 = Contiguous ? to[3] + i : at(3, l.writes[3], u);
-        const __m128 x = _mm_movelh_ps(_mm_unpacklo_ps(_mm_load_ss(r0), _mm_load_ss(r1)),
-                                       _mm_unpacklo_ps(_mm_load_ss(r2), _mm_load_ss(r3)));
-        const __m128 fed = stepLineLanes(l, x, apIn, apOut, crossfade, s, dcIn, dcOut);
-        _mm_store_ss(w0, fed);
-        _mm_store_ss(w1, _mm_shuffle_ps(fed, fed, 1));
-        _mm_store_ss(w2, _mm_shuffle_ps(fed, fed, 2));
-        _mm_store_ss(w3, _mm_shuffle_ps(fed, fed, 3));
-        energy = _mm_add_ps(energy, _mm_mul_ps(dcOut, dcOut));
-        gain1 = _mm_add_ps(gain1, l.gainStep1);
-        gain2 = _mm_add_ps(gain2, l.gainStep2);
-        _mm_store_ps(scaled1 + 4 * i, _mm_mul_ps(_mm_movelh_ps(s, s), gain1));
-        _mm_store_ps(scaled2 + 4 * i, _mm_mul_ps(_mm_movehl_ps(s, s), gain2));
+#pragma GCC unroll 4
+        for (int i = four; i < four + 4; ++i)
+        {
+            const auto u = static_cast<std::uint32_t>(i);
+            const float* r0 = Contiguous ? from[0] + i : at(0, l.reads[0], u);
+            const float* r1 = Contiguous ? from[1] + i : at(1, l.reads[1], u);
+            const float* r2 = Contiguous ? from[2] + i : at(2, l.reads[2], u);
+            const float* r3 = Contiguous ? from[3] + i : at(3, l.reads[3], u);
+            float* w0 = Contiguous ? to[0] + i : at(0, l.writes[0], u);
+            float* w1 = Contiguous ? to[1] + i : at(1, l.writes[1], u);
+            float* w2 = Contiguous ? to[2] + i : at(2, l.writes[2], u);
+            float* w3 = Contiguous ? to[3] + i : at(3, l.writes[3], u);
+            const __m128 x = _mm_movelh_ps(_mm_unpacklo_ps(_mm_load_ss(r0), _mm_load_ss(r1)),
+                                           _mm_unpacklo_ps(_mm_load_ss(r2), _mm_load_ss(r3)));
+            const __m128 fed = stepLineLanes(l, x, apIn, apOut, crossfade, s, dcIn, dcOut);
+            _mm_store_ss(w0, fed);
+            _mm_store_ss(w1, _mm_shuffle_ps(fed, fed, 1));
+            _mm_store_ss(w2, _mm_shuffle_ps(fed, fed, 2));
+            _mm_store_ss(w3, _mm_shuffle_ps(fed, fed, 3));
+            energy = _mm_add_ps(energy, _mm_mul_ps(dcOut, dcOut));
+            gain1 = _mm_add_ps(gain1, l.gainStep1);
+            gain2 = _mm_add_ps(gain2, l.gainStep2);
+            _mm_store_ps(scaled1 + 4 * i, _mm_mul_ps(_mm_movelh_ps(s, s), gain1));
+            _mm_store_ps(scaled2 + 4 * i, _mm_mul_ps(_mm_movehl_ps(s, s), gain2));
+        }
+        // Each four samples mixed as they are made: the mix runs while the lines' filters wait
+        // on their last sample, not after the loop.
+        mix(four);
     }
     for (int j = 0; j < 4; ++j)
     {
@@ -571,17 +622,37 @@ void stepPluckQuadLoop(PluckQuadLanes& l, int n, float* scaled1, float* scaled2)
     l.s = s;
 }
 
-void stepPluckQuad(PluckQuadLanes& l, int n, float* scaled1, float* scaled2)
+// Inline into both encodings below. // audio thread
+template <class Mix>
+[[gnu::always_inline]] inline void stepPluckQuadIn(PluckQuadLanes& l, int n, float* scaled1, float* scaled2,
+                                                   Mix mix)
 {
     bool inside = true;
     for (int j = 0; j < 4; ++j)
         inside = inside && (l.reads[j] & l.masks[j]) + static_cast<std::uint32_t>(n) <= l.masks[j] + 1u &&
                  (l.writes[j] & l.masks[j]) + static_cast<std::uint32_t>(n) <= l.masks[j] + 1u;
     if (inside)
-        stepPluckQuadLoop<true>(l, n, scaled1, scaled2);
+        stepPluckQuadLoop<true>(l, n, scaled1, scaled2, mix);
     else
-        stepPluckQuadLoop<false>(l, n, scaled1, scaled2);
+        stepPluckQuadLoop<false>(l, n, scaled1, scaled2, mix);
 }
+
+template <class Mix>
+void stepPluckQuad(PluckQuadLanes& l, int n, float* scaled1, float* scaled2, Mix mix)
+{
+    stepPluckQuadIn(l, n, scaled1, scaled2, mix);
+}
+
+#if defined(QZ_BIQUAD_SERIES_WIDE_LANES)
+// The same loop in the three-operand AVX encoding, where the processor runs it
+// (CombSynOsc::wideLanes): the same operations in the same four lanes, so the same bits, without
+// the register copies the two-operand forms need around the lines' filters. // audio thread
+template <class Mix>
+[[gnu::target("avx")]] void stepPluckQuadWide(PluckQuadLanes& l, int n, float* scaled1, float* scaled2, Mix mix)
+{
+    stepPluckQuadIn(l, n, scaled1, scaled2, mix);
+}
+#endif
 } // namespace
 
 void CombSynOsc::processPluck(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state)
@@ -708,10 +779,19 @@ void CombSynOsc::processPluckPairVoices(int* start, int* count, QZ_ProcessSlot* 
     PluckQuadLanes lanes = joinPluckPairs(one.p, two.p);
     alignas(16) float scaled1[4 * kMaxPairSamples];
     alignas(16) float scaled2[4 * kMaxPairSamples];
-    stepPluckQuad(lanes, b[0].n, scaled1, scaled2);
+    const PluckPairChannels c1 = pluckPairChannels(b[0], b[1]);
+    const PluckPairChannels c2 = pluckPairChannels(b[2], b[3]);
+    const auto mix = [&](int i) {
+        mixSteadyPluckPairFour(c1, scaled1, i);
+        mixSteadyPluckPairFour(c2, scaled2, i);
+    };
+#if defined(QZ_BIQUAD_SERIES_WIDE_LANES)
+    if (wideLanes())
+        stepPluckQuadWide(lanes, b[0].n, scaled1, scaled2, mix);
+    else
+#endif
+        stepPluckQuad(lanes, b[0].n, scaled1, scaled2, mix);
     splitPluckQuad(lanes, one.p, two.p);
-    mixSteadyPluckPair(b[0], b[1], scaled1);
-    mixSteadyPluckPair(b[2], b[3], scaled2);
     commitSteadyPluckPair(v[0]->line1, v[1]->line1, one.p, one.newLoopGainA, one.newLoopGainB, b[0].invN);
     commitSteadyPluckPair(v[2]->line1, v[3]->line1, two.p, two.newLoopGainA, two.newLoopGainB, b[2].invN);
     v[0]->stateA = _mm_cvtss_f32(one.p.s);

@@ -185,27 +185,38 @@ BOOST_AUTO_TEST_SUITE(combSynOscPluckPair)
 
 // States a block never leaves (subnormal, infinite, NaN) leave the lines flushed as the two
 // routines in turn leave them; a NaN block's level is flushed to zero by both.
+// Both encodings of the pair loop: the AVX one (where the processor runs it) and the SSE one.
 BOOST_DATA_TEST_CASE(pair_leavesOddLineStatesAsTheTwoRoutinesInTurn, boost::unit_test::data::make(kOddStates), row)
 {
     const std::vector<unsigned char> apart = renderOddState(row, false);
-    const std::vector<unsigned char> paired = renderOddState(row, true);
-    BOOST_TEST_REQUIRE(paired.size() == apart.size());
-    BOOST_TEST((std::memcmp(paired.data(), apart.data(), apart.size()) == 0), row.name);
+    for (bool wide : {true, false})
+    {
+        CombSynOsc::useWideLanes(wide);
+        const std::vector<unsigned char> paired = renderOddState(row, true);
+        CombSynOsc::useWideLanes(true);
+        BOOST_TEST_REQUIRE(paired.size() == apart.size());
+        BOOST_TEST((std::memcmp(paired.data(), apart.data(), apart.size()) == 0), row.name << ", wide " << wide);
+    }
 }
 
 BOOST_DATA_TEST_CASE(pair_givesTheSamplesOfTheTwoRoutinesInTurn,
                      boost::unit_test::data::make(kChannels) * boost::unit_test::data::make(kCalls), channels, calls)
 {
     const std::vector<float> apart = render(channels, calls, false);
-    const std::vector<float> paired = render(channels, calls, true);
-    BOOST_TEST_REQUIRE(paired.size() == apart.size());
     double squares = 0.0;
-    for (std::size_t i = 0; i < apart.size(); ++i)
-    {
-        squares += double(apart[i]) * apart[i];
-        BOOST_TEST_REQUIRE(paired[i] == apart[i], channels.name << ", " << calls.name << ": float " << i);
-    }
+    for (float x : apart)
+        squares += double(x) * x;
     BOOST_TEST(std::sqrt(squares / double(apart.size())) > 1e-3, "the channels sound");
+    for (bool wide : {true, false})
+    {
+        CombSynOsc::useWideLanes(wide);
+        const std::vector<float> paired = render(channels, calls, true);
+        CombSynOsc::useWideLanes(true);
+        BOOST_TEST_REQUIRE(paired.size() == apart.size());
+        for (std::size_t i = 0; i < apart.size(); ++i)
+            BOOST_TEST_REQUIRE(paired[i] == apart[i],
+                               channels.name << ", " << calls.name << ", wide " << wide << ": float " << i);
+    }
 }
 
 // The voice circuit hands the second slot the finished bit it had before the pair ran; the

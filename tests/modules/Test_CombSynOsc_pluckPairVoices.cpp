@@ -158,12 +158,21 @@ std::vector<unsigned char> render(const Case& c, bool together)
 
 BOOST_AUTO_TEST_SUITE(combSynOscPluckPairVoices)
 
+// Both encodings of the four-lane loop: the AVX one (where the processor runs it) and the SSE one.
 BOOST_DATA_TEST_CASE(pluckPairVoices_giveTheBitsOfEachVoicesPairInTurn, boost::unit_test::data::make(kCases), c)
 {
     const std::vector<unsigned char> apart = render(c, false);
-    const std::vector<unsigned char> together = render(c, true);
-    BOOST_TEST_REQUIRE(apart.size() == together.size());
-    BOOST_TEST(std::memcmp(apart.data(), together.data(), apart.size()) == 0);
+    for (bool wide : {true, false})
+    {
+        BOOST_TEST_CONTEXT("wide lanes wanted: " << wide)
+        {
+            CombSynOsc::useWideLanes(wide);
+            const std::vector<unsigned char> together = render(c, true);
+            CombSynOsc::useWideLanes(true);
+            BOOST_TEST_REQUIRE(apart.size() == together.size());
+            BOOST_TEST(std::memcmp(apart.data(), together.data(), apart.size()) == 0);
+        }
+    }
 }
 
 BOOST_AUTO_TEST_SUITE_END()
