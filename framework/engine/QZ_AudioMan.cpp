@@ -125,11 +125,7 @@ QZ_AudioMan::~QZ_AudioMan()
     QZ_STD::flushDeferredTraces();
     delete stopWatch;
     delete mainCircuit;
-    for (sampleDelay*& line : bypassDelays)
-    {
-        delete line;
-        line = nullptr;
-    }
+    freeBypassDelayLines();
     if (moduleRecords)
         QZ_FREE(moduleRecords);
     if (moduleTable)

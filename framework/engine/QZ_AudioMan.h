@@ -406,6 +406,8 @@ public:
     // out the input delayed by the reported latency plus one sample. initialize creates them;
     // an adapter may call it again (nothing happens then). Initialising thread.
     void createBypassDelayLines();
+    // Deletes the lines and gives back their memory; the destructor runs it. Initialising thread.
+    void freeBypassDelayLines();
     // Writes the block's inputs into the lines. process does it itself while playing unless
     // the adapter already did for this block. audio thread
     void feedBypassDelay();
@@ -636,6 +638,7 @@ protected:
     bool bypassRequested = false;
     bool bypassed = false;
     sampleDelay* bypassDelays[16] = {};
+    float* bypassMemory = nullptr; // every bypass line's ring, resident pages
     // The adapter fed the lines for the coming block.
     bool bypassFed = false;
     int resetRequests = 0;

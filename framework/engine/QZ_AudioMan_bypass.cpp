@@ -3,12 +3,23 @@
 // bypassed.
 #include "QZ_AudioMan.h"
 
+#include "QZ_PlatformZeroedPages.h"
 #include "QZ_ProcessState.h"
 #include "QZ_SampleDelay.h"
+
+#include <cstddef>
+#include <new>
 
 namespace
 {
 constexpr int kBypassLineSamples = 4096;
+constexpr std::size_t kBypassLines = 16;
+
+// Floats from one line's block to the next: its ring and guards, in whole 16-byte steps.
+std::size_t bypassStride()
+{
+    return (sampleDelay::ringFloats(kBypassLineSamples) + 3) & ~std::size_t{3};
+}
 
 int busChannelCount(const QZ_ProcessDescription& description)
 {
@@ -19,9 +30,30 @@ int busChannelCount(const QZ_ProcessDescription& description)
 
 void QZ_AudioMan::createBypassDelayLines()
 {
+    // Every line's ring in one block of resident zero pages: a clear of sixteen fresh heap
+    // blocks faulted each page in on its own.
+    static_assert(sizeof bypassDelays / sizeof bypassDelays[0] == kBypassLines);
+    if (!bypassMemory)
+    {
+        bypassMemory =
+            static_cast<float*>(QZ_Platform::allocateZeroedPages(sizeof(float) * bypassStride() * kBypassLines));
+        if (!bypassMemory)
+            throw std::bad_alloc();
+    }
+    for (std::size_t i = 0; i < kBypassLines; ++i)
+        if (!bypassDelays[i])
+            bypassDelays[i] = new sampleDelay(kBypassLineSamples, bypassMemory + i * bypassStride());
+}
+
+void QZ_AudioMan::freeBypassDelayLines()
+{
     for (sampleDelay*& line : bypassDelays)
-        if (!line)
-            line = new sampleDelay(kBypassLineSamples);
+    {
+        delete line;
+        line = nullptr;
+    }
+    QZ_Platform::freeZeroedPages(bypassMemory, sizeof(float) * bypassStride() * kBypassLines);
+    bypassMemory = nullptr;
 }
 
 void QZ_AudioMan::feedBypassDelay()

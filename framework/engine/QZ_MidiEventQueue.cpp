@@ -1,10 +1,38 @@
 // The double-buffered MIDI event queue: appending, swapping and sorting by time.
 #include "QZ_MidiEventQueue.h"
 
+#include "QZ_PlatformZeroedPages.h"
 #include "QZ_STD.h"
 #include "QZ_ThreadCheck.h"
 
-QZ_MidiEventQueue::QZ_MidiEventQueue() : readBuffer(bufferA), writeBuffer(bufferB) {}
+#include <new>
+
+namespace
+{
+constexpr std::size_t kEventBytes = sizeof(QZ_MidiEvent) * 3 * QZ_MidiEventQueue::kCapacity;
+}
+
+QZ_MidiEventQueue::QZ_MidiEventQueue()
+{
+    // Resident zero pages from one kernel call: constructing the events in them writes no page
+    // for the first time, where a clear of a fresh heap block faults each in on its own.
+    void* block = QZ_Platform::allocateZeroedPages(kEventBytes);
+    if (!block)
+        throw std::bad_alloc();
+    events = static_cast<QZ_MidiEvent*>(block);
+    for (int i = 0; i < 3 * kCapacity; ++i)
+        new (events + i) QZ_MidiEvent();
+    readBuffer = events;
+    writeBuffer = events + kCapacity;
+    scratch = events + 2 * kCapacity;
+}
+
+QZ_MidiEventQueue::~QZ_MidiEventQueue()
+{
+    for (int i = 0; i < 3 * kCapacity; ++i)
+        events[i].~QZ_MidiEvent();
+    QZ_Platform::freeZeroedPages(events, kEventBytes);
+}
 
 void QZ_MidiEventQueue::acquire()
 {

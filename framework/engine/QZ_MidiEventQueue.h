@@ -1,7 +1,8 @@
 // The audio manager's double buffer of MIDI and note events. Any thread appends to the write
 // buffer under a compare-and-swap spin lock; once per block the audio thread swaps the
 // buffers, sorts the read buffer by time stamp and walks it. Both buffers (and the sort's
-// scratch buffer) are built once: nothing allocates after construction.
+// scratch buffer) are built once, in pages the kernel hands over zeroed and resident: nothing
+// allocates after construction.
 #pragma once
 
 #include "QZ_MidiEvent.h"
@@ -14,6 +15,7 @@ public:
     static constexpr int kCapacity = 3072;
 
     QZ_MidiEventQueue();
+    ~QZ_MidiEventQueue();
     QZ_MidiEventQueue(const QZ_MidiEventQueue&) = delete;
     QZ_MidiEventQueue& operator=(const QZ_MidiEventQueue&) = delete;
 
@@ -36,9 +38,10 @@ private:
     std::atomic<int> lock{0};
     std::atomic<int> writePos{0}; // may run past kCapacity after failed appends
     int readCount = 0;
+    // The two buffers and the scratch buffer, one after another in one block of resident pages:
+    // the audio thread writes them from its first block on.
+    QZ_MidiEvent* events;
     QZ_MidiEvent* readBuffer;
     QZ_MidiEvent* writeBuffer;
-    QZ_MidiEvent bufferA[kCapacity];
-    QZ_MidiEvent bufferB[kCapacity];
-    QZ_MidiEvent scratch[kCapacity];
+    QZ_MidiEvent* scratch;
 };

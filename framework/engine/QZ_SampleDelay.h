@@ -2,8 +2,9 @@
 // mask, with a current delay length and linear interpolation for fractional delays. The audio
 // manager keeps one per channel to delay the dry input by the latency while bypassed; a host
 // adapter may keep its own. A line belongs to one thread; only construction allocates (one
-// tracked 16-byte-aligned block with a guard float on each side of the ring), and every other
-// operation is inline, unlocked and allocation-free. Refusals are framework assertions.
+// tracked 16-byte-aligned block with a guard float on each side of the ring, or none when the
+// caller hands in a zeroed block of its own), and every other operation is inline, unlocked and
+// allocation-free. Refusals are framework assertions.
 #pragma once
 
 #include "QZ_Assert.h"
@@ -31,6 +32,19 @@ public:
         QZ_ASSERT(inMax > 0);
         allocate(inMax);
         set(inLen);
+    }
+    // A line on a block of ringFloats(inMax) zeroed floats that the caller owns and keeps
+    // longer than the line (the audio manager's bypass lines share one block of resident pages).
+    sampleDelay(int inMax, float* block)
+    {
+        QZ_ASSERT(inMax > 0 && block);
+        size(inMax);
+        place(block);
+    }
+    // Floats a caller's block holds for a line made for inMax samples: the ring and its guards.
+    static std::size_t ringFloats(int inMax)
+    {
+        return static_cast<std::size_t>(capacityFor(inMax)) + 2;
     }
     ~sampleDelay()
     {
@@ -117,24 +131,37 @@ public:
     const float* data() const { return buffer; }
 
 private:
-    void allocate(int inMax)
+    static int capacityFor(int inMax)
     {
         int capacity = 1;
         while (capacity < inMax && capacity < (1 << 30))
             capacity <<= 1;
-        max = capacity;
+        return capacity;
+    }
+    void size(int inMax)
+    {
+        max = capacityFor(inMax);
         mask = max - 1;
         len = inMax - 1;
         position = 0;
         floatState = 0.0f;
-        ownsBuffer = true;
         secondFlag = false;
-        auto* block = static_cast<float*>(
-            QZ_STD::alloc(sizeof(float) * (static_cast<std::size_t>(max) + 2), 16, "QZ_SampleDelay.h", __LINE__));
+    }
+    // The block's ring is zero already; the guards go on either side of it.
+    void place(float* block)
+    {
         block[0] = kGuardBefore;
         block[max + 1] = kGuardAfter;
         buffer = block + 1;
-        std::memset(buffer, 0, sizeof(float) * static_cast<std::size_t>(max));
+    }
+    void allocate(int inMax)
+    {
+        size(inMax);
+        ownsBuffer = true;
+        auto* block = static_cast<float*>(
+            QZ_STD::alloc(sizeof(float) * (static_cast<std::size_t>(max) + 2), 16, "QZ_SampleDelay.h", __LINE__));
+        std::memset(block + 1, 0, sizeof(float) * static_cast<std::size_t>(max));
+        place(block);
     }
     // Unsigned arithmetic: any j stays well defined and the mask keeps the index in the ring.
     std::size_t index(int j) const

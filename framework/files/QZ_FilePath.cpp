@@ -191,7 +191,20 @@ bool path::hasPrefix(path prefix) const
 {
     if (prefix.text.isEmpty() || prefix.text == text)
         return true;
-    if (has_parent_path())
-        return parent_path().hasPrefix(prefix);
+    if (!has_parent_path())
+        return false;
+    // Every parent up the chain, built once from the root down: asking parent_path again and
+    // again made each mount lookup quadratic in the segments.
+    path ancestor(Raw{}, QZ_String());
+    iterator it = begin();
+    const iterator last = end();
+    QZ_String pending(it.segment.text);
+    for (++it; it != last; ++it)
+    {
+        ancestor.join(pending);
+        if (ancestor.text == prefix.text)
+            return true;
+        pending = it.segment.text;
+    }
     return false;
 }

@@ -6,6 +6,7 @@
 #include "CombSynOsc.h"
 #include "QZ_AudioMan.h"
 #include "QZ_PlatformCpu.h"
+#include "QZ_PlatformZeroedPages.h"
 #include "QZ_FloatRows.h"
 #include "QZ_ModuleRate.h"
 #include "QZ_ProcessState.h"
@@ -670,7 +671,7 @@ CombSynFX::~CombSynFX()
     for (int i = 0; i < voices; ++i)
         if (CombSynFXVoice* v = instance(i); v && v->delayBlock)
         {
-            QZ_FREE(v->delayBlock);
+            QZ_Platform::freeZeroedPages(v->delayBlock, sizeof(float) * v->capacity);
             v->delayBlock = nullptr;
         }
 }
@@ -750,11 +751,12 @@ void CombSynFX::rearm(bool mayAllocate)
         if (mayAllocate && (!v->delayBlock || v->capacity < 4 * n))
         {
             // Off the audio thread: initialisation, or a reset to a higher rate.
-            if (v->delayBlock)
-                QZ_FREE(v->delayBlock);
-            v->delayBlock = static_cast<float*>(QZ_ALLOC(sizeof(float) * 4 * n));
-            v->capacity = 4 * n;
-            std::memset(v->delayBlock, 0, sizeof(float) * 4 * n);
+            // Zeroed and resident from the kernel in one call, not cleared page by page.
+            QZ_Platform::freeZeroedPages(v->delayBlock, sizeof(float) * v->capacity);
+            v->delayBlock = static_cast<float*>(QZ_Platform::allocateZeroedPages(sizeof(float) * 4 * n));
+            v->capacity = v->delayBlock ? 4 * n : 0;
+            if (!v->delayBlock)
+                QZ_STD::trace("CombSynFX: no memory for the delay lines");
             v->size = 0;
             v->reported = 0;
             fresh = true;

@@ -5,6 +5,7 @@
 #include "QZ_AudioMan.h"
 #include "QZ_ModuleRate.h"
 #include "QZ_PlatformCpu.h"
+#include "QZ_PlatformZeroedPages.h"
 #include "QZ_STD.h"
 #include "QZ_ThreadCheck.h"
 #include "QZ_VoiceEvent.h"
@@ -93,11 +94,8 @@ CombSynOsc::CombSynOsc(QZ_AudioMan* inManager, const char* inName, int inOscilla
 
 CombSynOsc::~CombSynOsc()
 {
-    forEachVoiceRecord([](CombSynOscVoice& voice) {
-        if (voice.delayBlock)
-            QZ_FREE(voice.delayBlock);
-        voice.delayBlock = nullptr;
-    });
+    forEachVoiceRecord([](CombSynOscVoice& voice) { voice.delayBlock = nullptr; });
+    QZ_Platform::freeZeroedPages(lineMemory, sizeof(float) * lineMemoryFloats);
 }
 
 template <typename F>
@@ -130,20 +128,40 @@ std::uint32_t CombSynOsc::lineFloatsForRate(float sampleRate)
 void CombSynOsc::allocateDelayBlocks()
 {
     const std::uint32_t n = lineFloatsForRate(moduleSampleRate(manager ? manager->getProcessState() : nullptr));
-    forEachVoiceRecord([n](CombSynOscVoice& voice) {
-        if (voice.delayBlock && voice.lineFloats == n)
+    bool placed = true;
+    std::size_t records = 0;
+    forEachVoiceRecord([n, &placed, &records](CombSynOscVoice& voice) {
+        placed = placed && voice.delayBlock && voice.lineFloats == n;
+        ++records;
+    });
+    if (placed)
+        return;
+    // One block for every voice's lines: the kernel hands it over zeroed and resident in one
+    // call, where a clear per voice would fault each page in on its own.
+    const std::size_t floats = records * 2 * n;
+    const bool fresh = floats > lineMemoryFloats;
+    if (fresh)
+    {
+        // Off the audio thread: initialisation, or a reset to a higher rate.
+        QZ_Platform::freeZeroedPages(lineMemory, sizeof(float) * lineMemoryFloats);
+        lineMemory = static_cast<float*>(QZ_Platform::allocateZeroedPages(sizeof(float) * floats));
+        lineMemoryFloats = lineMemory ? floats : 0;
+        if (!lineMemory)
+            QZ_STD::trace("CombSynOsc: no memory for %d delay lines", static_cast<int>(2 * records));
+    }
+    // Each voice keeps its share of the block at a lower rate, as it was sized for the highest.
+    const std::size_t share = records ? lineMemoryFloats / records : 0;
+    float* next = lineMemory;
+    forEachVoiceRecord([n, fresh, share, &next](CombSynOscVoice& voice) {
+        voice.delayBlock = next;
+        voice.lineFloats = next ? n : 0;
+        voice.capacity = next ? static_cast<std::uint32_t>(share) : 0;
+        if (!next)
             return;
-        if (!voice.delayBlock || voice.capacity < 2 * n)
-        {
-            // Off the audio thread: initialisation, or a reset to a higher rate.
-            if (voice.delayBlock)
-                QZ_FREE(voice.delayBlock);
-            voice.delayBlock = static_cast<float*>(QZ_ALLOC(sizeof(float) * 2 * n));
-            voice.capacity = 2 * n;
-        }
+        next += share;
         // Zeroed: an excitation clears only 1.5 periods, and a longer read may come soon after.
-        std::memset(voice.delayBlock, 0, sizeof(float) * 2 * n);
-        voice.lineFloats = n;
+        if (!fresh)
+            std::memset(voice.delayBlock, 0, sizeof(float) * 2 * n);
         const auto maxLength = static_cast<float>(n - 3);
         setupCombLine(voice.line1, voice.delayBlock, n - 1, maxLength, 2.0f);
         setupCombLine(voice.line2, voice.delayBlock + n, n - 1, maxLength, 2.0f);

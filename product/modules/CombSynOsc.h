@@ -7,7 +7,8 @@
 // only ever on one thread. Each voice owns the delay memory of its two lines, 4096 floats each
 // up to 48 kHz and doubled for each doubling of the rate beyond, so the lowest notes keep their
 // pitch at high rates. init and prepare allocate and zero it off the audio thread, sized for the
-// current rate (prepare grows it when a reset brings a higher rate); the destructor frees it.
+// current rate (prepare grows it when a reset brings a higher rate), all voices' lines in one
+// resident block of the module's; the destructor frees it.
 #pragma once
 
 #include "BiquadRamp.h"
@@ -16,6 +17,7 @@
 #include "QZ_AudioObject.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 // Half-band allpass states of one Stressor channel (twenty floats, eleven in use).
@@ -179,6 +181,9 @@ private:
     void allocateDelayBlocks();
 
     int oscillatorIndex;
+    // Every voice record's lines, one after another; owned, freed with the module.
+    float* lineMemory = nullptr;
+    std::size_t lineMemoryFloats = 0;
     static std::atomic<bool> plainLoopsFlag;
     static std::atomic<bool> pairedLinesFlag;
     static std::atomic<bool> wideLanesFlag;

@@ -194,4 +194,29 @@ BOOST_AUTO_TEST_CASE(lines_existAfterInitializeAndCreateOnce)
     BOOST_TEST(f.man.getBypassDelay(16) == nullptr);
 }
 
+// The sixteen lines share one block: each starts silent between its guards, and filling every
+// ring to the end reaches neither its own guards nor another line's samples.
+BOOST_AUTO_TEST_CASE(lines_startSilentAndNeverReachEachOther)
+{
+    Fixture f;
+    for (int c = 0; c < 16; ++c)
+    {
+        const sampleDelay* line = f.man.getBypassDelay(c);
+        BOOST_TEST_REQUIRE(line != nullptr);
+        for (int i = 0; i < line->getMax(); ++i)
+            BOOST_TEST_REQUIRE(line->data()[i] == 0.0f);
+    }
+    for (int c = 0; c < 16; ++c)
+        for (int i = 0; i < 4096; ++i)
+            f.man.getBypassDelay(c)->write(static_cast<float>(c + 1));
+    for (int c = 0; c < 16; ++c)
+    {
+        const sampleDelay* line = f.man.getBypassDelay(c);
+        BOOST_TEST(line->data()[-1] == sampleDelay::kGuardBefore);
+        BOOST_TEST(line->data()[line->getMax()] == sampleDelay::kGuardAfter);
+        for (int i = 0; i < line->getMax(); ++i)
+            BOOST_TEST_REQUIRE(line->data()[i] == static_cast<float>(c + 1));
+    }
+}
+
 BOOST_AUTO_TEST_SUITE_END()

@@ -3,6 +3,7 @@
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
+#include <ostream>
 #include <string>
 
 BOOST_AUTO_TEST_SUITE(FilePath)
@@ -54,6 +55,37 @@ BOOST_AUTO_TEST_CASE(relativePath_hasOnlyEmptyAndItselfAsPrefix)
     BOOST_TEST(p.hasPrefix(path("a/b/")));
     BOOST_TEST(!p.hasPrefix(path("a")));
     BOOST_TEST(!path("/path/x").hasPrefix(path("/pa")));
+}
+
+// A prefix is the path itself or one of the parents parent_path gives, segment by segment:
+// never a cut inside a name, and doubled separators count once.
+struct PrefixRow
+{
+    const char* text;
+    const char* prefix;
+    bool expected;
+};
+std::ostream& operator<<(std::ostream& out, const PrefixRow& row)
+{
+    return out << row.text << " / " << row.prefix;
+}
+const PrefixRow kPrefixRows[] = {
+    {"/patches/default.zqp", "/patches", true},   {"/patches/default.zqp", "/", true},
+    {"/patches/default.zqp", "/patch", false},    {"/patches/sub/x.zqp", "/patches/sub", true},
+    {"/patches/sub/x.zqp", "/patches/sub/x.zqp/", true}, {"/a//b/c", "/a/b", true},
+    {"/a//b/c", "/a//b", false},                  {"//server/share", "/", true},
+    {"/x", "/x/y", false},                        {"/MIDI Programs/a.zqp", "/MIDI Programs", true},
+    {"/MIDI Programs/a.zqp", "/midi programs", false}, {"/", "/", true},
+};
+BOOST_DATA_TEST_CASE(hasPrefix_isThePathOrOneOfItsParents, boost::unit_test::data::make(kPrefixRows), row)
+{
+    const path p(row.text);
+    const path prefix(row.prefix);
+    BOOST_TEST(p.hasPrefix(prefix) == row.expected);
+    bool inChain = prefix.getNumSegments() == 0 || prefix == p;
+    for (path up = p; up.has_parent_path(); up = up.parent_path())
+        inChain = inChain || up.parent_path() == prefix;
+    BOOST_TEST(inChain == row.expected);
 }
 
 BOOST_AUTO_TEST_CASE(iteratorsOfEqualPaths_neverCompareEqual)

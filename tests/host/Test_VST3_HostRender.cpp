@@ -177,6 +177,67 @@ BOOST_DATA_TEST_CASE(setupProcessing_refusesRatesPast768kHzAsBelow1kHz, boost::u
     BOOST_TEST(peak > 0.0);
 }
 
+// A host that changes the rate after loading (deactivate, setupProcessing, activate) gets
+// lines sized and cleared for the new rate: a low note then plays sample for sample as in a
+// plug-in loaded at that rate. Lower rates keep the memory sized for the higher one.
+struct RateChangeRow
+{
+    double loadedAt;
+    double playedAt;
+};
+const RateChangeRow kRateChanges[] = {{96000.0, 44100.0}, {44100.0, 96000.0}, {48000.0, 48000.0}, {22050.0, 192000.0}};
+std::ostream& operator<<(std::ostream& out, const RateChangeRow& row)
+{
+    return out << row.loadedAt << " Hz to " << row.playedAt << " Hz";
+}
+
+std::vector<float> playLowChord(Plugin& plugin)
+{
+    plugin.events.noteOn(0, 24, 0.9f);
+    plugin.events.noteOn(0, 60, 0.9f);
+    std::vector<float> out;
+    for (int b = 0; b < 24; ++b)
+    {
+        BOOST_REQUIRE(plugin.process(256) == kResultOk);
+        out.insert(out.end(), plugin.output(0), plugin.output(0) + 256);
+        out.insert(out.end(), plugin.output(1), plugin.output(1) + 256);
+    }
+    return out;
+}
+
+BOOST_DATA_TEST_CASE(rateChangeAfterLoad_playsAsALoadAtThatRate, boost::unit_test::data::make(kRateChanges), row)
+{
+    Module module(ZQ_PLUGIN_LIBRARY);
+    BOOST_REQUIRE_MESSAGE(module.ok(), module.error());
+    PluginSetup setup;
+    setup.maxBlock = 256;
+    setup.processMode = kRealtime;
+    Plugin changed(module, *module.firstAudioModule());
+    BOOST_REQUIRE_MESSAGE(changed.ok(), changed.error());
+    setup.sampleRate = row.loadedAt;
+    BOOST_REQUIRE(changed.prepare(setup) == kResultOk);
+    changed.getProcessor()->setProcessing(0);
+    changed.getComponent()->setActive(0);
+    setup.sampleRate = row.playedAt;
+    BOOST_REQUIRE(changed.prepare(setup) == kResultOk);
+    const std::vector<float> afterChange = playLowChord(changed);
+
+    Plugin loaded(module, *module.firstAudioModule());
+    BOOST_REQUIRE_MESSAGE(loaded.ok(), loaded.error());
+    BOOST_REQUIRE(loaded.prepare(setup) == kResultOk);
+    const std::vector<float> atLoad = playLowChord(loaded);
+
+    double peak = 0.0;
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < atLoad.size(); ++i)
+    {
+        peak = std::max(peak, std::fabs(static_cast<double>(atLoad[i])));
+        differing += afterChange[i] != atLoad[i];
+    }
+    BOOST_TEST(peak > 1e-3);
+    BOOST_TEST(differing == 0u);
+}
+
 BOOST_AUTO_TEST_CASE(process_allocatesNothingOnTheAudioThread)
 {
     if (!ZQ_COUNT_ALLOCATIONS)

@@ -9,6 +9,7 @@
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -373,6 +374,61 @@ BOOST_AUTO_TEST_CASE(resetToALowerRate_keepsTheMemory)
     BOOST_TEST(voice->lineFloats == 4096u);
     BOOST_TEST(voice->line2.buffer == block + 4096);
     BOOST_TEST(voice->line1.maxLength == 4093.0f);
+}
+
+// After playing (every line written), a reset to a rate of another line length leaves every
+// voice of every oscillator its own lines, sized for the new rate and silent.
+struct RateChange
+{
+    float from;
+    float to;
+};
+std::ostream& operator<<(std::ostream& out, const RateChange& r)
+{
+    return out << r.from << " Hz to " << r.to << " Hz";
+}
+const RateChange kRateChanges[] = {{96000.0f, 44100.0f}, {44100.0f, 96000.0f}, {192000.0f, 48000.0f}, {22050.0f, 192000.0f}};
+
+BOOST_DATA_TEST_CASE(resetAfterPlaying_leavesEveryVoiceSilentLinesOfTheNewRate, boost::unit_test::data::make(kRateChanges),
+                     r)
+{
+    ProductAtRate product;
+    product.reset(r.from);
+    const char* names[] = {"CSO1", "CSO2", "CSO3"};
+    for (const char* name : names)
+    {
+        auto* osc = dynamic_cast<CombSynOsc*>(product.man.findModule(name));
+        BOOST_TEST_REQUIRE(osc);
+        BOOST_TEST_REQUIRE(osc->getVoices() > 1);
+        for (int v = 0; v < osc->getVoices(); ++v)
+        {
+            CombSynOscVoice* voice = osc->getVoiceRecord(v);
+            BOOST_TEST_REQUIRE(voice->delayBlock);
+            std::fill(voice->delayBlock, voice->delayBlock + 2 * voice->lineFloats, 0.75f);
+        }
+    }
+    product.reset(r.to);
+    const std::uint32_t floats = CombSynOsc::lineFloatsForRate(r.to);
+    for (const char* name : names)
+    {
+        auto* osc = dynamic_cast<CombSynOsc*>(product.man.findModule(name));
+        const float* end = nullptr;
+        for (int v = 0; v < osc->getVoices(); ++v)
+        {
+            CombSynOscVoice* voice = osc->getVoiceRecord(v);
+            BOOST_TEST_REQUIRE(voice->delayBlock);
+            BOOST_TEST(voice->lineFloats == floats);
+            BOOST_TEST(voice->capacity >= 2 * floats);
+            BOOST_TEST(voice->line1.buffer == voice->delayBlock);
+            BOOST_TEST(voice->line2.buffer == voice->delayBlock + floats);
+            BOOST_TEST(voice->line1.mask == floats - 1);
+            BOOST_TEST(voice->line2.maxLength == static_cast<float>(floats - 3));
+            BOOST_TEST(voice->delayBlock >= end); // no two voices share a float
+            end = voice->delayBlock + 2 * floats;
+            for (std::uint32_t i = 0; i < 2 * floats; ++i)
+                BOOST_TEST_REQUIRE(voice->delayBlock[i] == 0.0f);
+        }
+    }
 }
 
 BOOST_AUTO_TEST_CASE(voiceEvent_startExcitesOnlyThatVoice)
