@@ -62,7 +62,10 @@ void QZ_IdleThread::noteRendered(int samples)
     const bool ticked = ticks != ticksAtMark;
     ticksAtMark = ticks;
     if (newRequest || ticked || manager.hasIdleWork())
+    {
+        wakeUps.store(wakeUps.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
         wake();
+    }
 }
 
 void QZ_IdleThread::wake()

@@ -39,8 +39,9 @@ public:
     // The host clocks the idle work after all (its run loop, its idle calls): from now on the
     // thread does nothing and the audio thread wakes it no more. Any thread.
     void standDown() { stoodDown.store(true, std::memory_order_release); }
-    // Ticks this thread ran (tests).
+    // Ticks this thread ran, and the wake-ups the audio thread gave it (tests).
     std::uint32_t getTickCount() const { return ownTicks.load(std::memory_order_acquire); }
+    std::uint32_t getWakeCount() const { return wakeUps.load(std::memory_order_relaxed); }
 
 private:
     void run();
@@ -60,6 +61,7 @@ private:
     std::atomic<bool> stopping{false};
     std::atomic<bool> stoodDown{false};
     std::atomic<std::uint32_t> ownTicks{0};
+    std::atomic<std::uint32_t> wakeUps{0};
     // The thread's own: rendered time of its last tick and of the last tick it saw elsewhere.
     std::uint64_t lastTickAt = 0;
     std::uint64_t othersTickedAt = 0;

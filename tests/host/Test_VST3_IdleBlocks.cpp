@@ -204,10 +204,22 @@ BOOST_AUTO_TEST_CASE(aSilence_leavesTheIdleThreadAsleep_untilItHasWork)
         for (int b = 0; b < static_cast<int>(seconds * kRate) / kBlock; ++b)
             BOOST_REQUIRE(f.block(kBlock) == Steinberg::kResultOk);
     };
-    // The first blocks may leave work (the activation's latency report, trace lines).
-    render(1.0);
+    // The first blocks leave work (the activation's latency report): wait until the thread has
+    // done it, its every tick counted, on a machine that may be slow to run it.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    int calm = 0;
+    while (calm < 2 && std::chrono::steady_clock::now() < deadline)
+    {
+        render(0.1);
+        std::this_thread::yield();
+        const bool done = !man.hasIdleWork() && man.getIdleTickCount() == idle->getTickCount();
+        calm = done ? calm + 1 : 0;
+    }
+    BOOST_REQUIRE(calm == 2);
     const std::uint32_t settled = idle->getTickCount();
+    const std::uint32_t woken = idle->getWakeCount();
     render(5.0); // a hundred ticks' worth of audio
+    BOOST_TEST(idle->getWakeCount() == woken);
     BOOST_TEST(idle->getTickCount() == settled);
     BOOST_TEST(!man.hasIdleWork());
 
@@ -225,9 +237,9 @@ BOOST_AUTO_TEST_CASE(aSilence_leavesTheIdleThreadAsleep_untilItHasWork)
     release.set_value();
     loader.join();
     BOOST_TEST(man.getSkippedBlocks() == 1);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto reportBy = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while ((man.getSkippedBlocks() != 0 || idle->getTickCount() == settled) &&
-           std::chrono::steady_clock::now() < deadline)
+           std::chrono::steady_clock::now() < reportBy)
     {
         render(0.05);
         std::this_thread::yield();
