@@ -479,6 +479,16 @@ void QZ_AudioMan::onIdleTimer()
     idleTicks.fetch_add(1, std::memory_order_acq_rel);
 }
 
+bool QZ_AudioMan::hasIdleWork() const
+{
+    if (isIdleWorkRequested() || skippedBlocks.load(std::memory_order_relaxed) != 0 ||
+        latencyReportRequested.load(std::memory_order_relaxed) != 0 || QZ_TraceRing::waiting())
+        return true;
+    // The modes that report a changed latency from the tick itself.
+    return latencyChanged.load(std::memory_order_relaxed) &&
+           (latencyReportMode == kReportEveryTick || latencyReportMode == kReportPeriodic);
+}
+
 void QZ_AudioMan::runIdleTimer()
 {
     TimerMap& map = timerMap();

@@ -480,6 +480,10 @@ public:
     // A module needs the idle work soon (MultiCore switched on inside a block). audio thread
     void requestIdleWork() { idleWorkRequested.store(true, std::memory_order_release); }
     bool isIdleWorkRequested() const { return idleWorkRequested.load(std::memory_order_acquire); }
+    // Whether a tick now would do anything: a request, a latency report due, skipped blocks
+    // or deferred trace lines to write out. A thread that ticks only for these may sleep
+    // while it is false. No lock, no allocation. Any thread, the audio thread too.
+    bool hasIdleWork() const;
 
     // Plug-in definitions (process-wide constants).
     static const QZ_PluginDefinition* findPluginDefinition(std::uint32_t id, int* index = nullptr);

@@ -111,4 +111,11 @@ std::uint32_t droppedLines()
 {
     return ring().dropped.load(std::memory_order_relaxed);
 }
+
+bool waiting()
+{
+    const Ring& r = ring();
+    return r.head.load(std::memory_order_relaxed) != r.tail.load(std::memory_order_relaxed) ||
+           r.dropped.load(std::memory_order_relaxed) != 0;
+}
 } // namespace QZ_TraceRing

@@ -37,4 +37,6 @@ bool push(const char* text, int length);
 int drain(void (*write)(const char* line, void* context), void* context);
 // Lines dropped for want of room since the last drain.
 std::uint32_t droppedLines();
+// Whether a drain would write anything: a line taken or lines dropped. real-time safe
+bool waiting();
 } // namespace QZ_TraceRing

@@ -24,6 +24,7 @@ void futexWake(std::atomic<std::uint32_t>& word)
 QZ_IdleThread::QZ_IdleThread(QZ_AudioMan& man) : manager(man)
 {
     ticksSeen = manager.getIdleTickCount();
+    ticksAtMark = ticksSeen; // none of them its own
     thread = std::thread([this] { run(); });
 }
 
@@ -55,7 +56,16 @@ void QZ_IdleThread::noteRendered(int samples)
     if (total < nextWake && !newRequest)
         return;
     nextWake = total + tickSamples.load(std::memory_order_relaxed);
-    wake();
+    // A tick with nothing to do is no reason for a system call. Another thread's ticks still
+    // wake it, so that it knows when they stop.
+    const std::uint32_t ticks = manager.getIdleTickCount() - ownTicks.load(std::memory_order_acquire);
+    const bool ticked = ticks != ticksAtMark;
+    ticksAtMark = ticks;
+    if (newRequest || ticked || manager.hasIdleWork())
+    {
+        wakeUps.store(wakeUps.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        wake();
+    }
 }
 
 void QZ_IdleThread::wake()
@@ -95,6 +105,9 @@ void QZ_IdleThread::work()
     }
     // Someone else ticks (an editor on the host's run loop): its ticks do the work.
     if (now - othersTickedAt < tick * (kTakeoverMilliseconds / QZ_AudioMan::kIdleMilliseconds))
+        return;
+    // Woken to see others' ticks, or with the work done by them meanwhile: nothing to tick for.
+    if (!manager.hasIdleWork())
         return;
     if (now - lastTickAt < tick && !manager.isIdleWorkRequested())
         return;

@@ -20,6 +20,16 @@
 
 #include <cstring>
 
+namespace
+{
+// The idle tick saves the table: asked for, it runs even where it otherwise sleeps.
+void requestSave(QZ_AudioMan& manager, MidiAssignMap& map)
+{
+    map.requestSave();
+    manager.requestIdleWork();
+}
+} // namespace
+
 QZ_AudioManPreferences& QZ_AudioManPreferences::link()
 {
     static QZ_AudioManPreferences instance;
@@ -178,7 +188,7 @@ bool QZ_AudioManPreferences::learnMidiController(QZ_AudioMan& manager, int chann
     if (!learnType || type == 0 || !learnMode)
     {
         // Nothing learned, but the slot is used up and the table saved as after any learn.
-        map->requestSave();
+        requestSave(manager, *map);
         return true;
     }
     int page = manager.getCurrentPage();
@@ -203,13 +213,13 @@ bool QZ_AudioManPreferences::learnMidiController(QZ_AudioMan& manager, int chann
             e.type == entry.type && e.controller == entry.controller && e.option == entry.option && e.fromText == 0 &&
             e.mode == entry.mode)
         {
-            map->requestSave();
+            requestSave(manager, *map);
             return true;
         }
     }
     map->addAssign(entry);
     map->setNumberOfMIDIassigns(map->getNumberOfMIDIassigns());
-    map->requestSave();
+    requestSave(manager, *map);
     return true;
 }
 
@@ -233,7 +243,7 @@ void QZ_AudioManPreferences::removeMidiAssignments(QZ_AudioMan& manager, int par
     if (QZ_PreferencesAudio* store = getStore(manager))
     {
         store->getMidiAssignMap()->removeAssignsOfParameter(parameter);
-        store->getMidiAssignMap()->requestSave();
+        requestSave(manager, *store->getMidiAssignMap());
     }
 }
 
@@ -246,7 +256,7 @@ void QZ_AudioManPreferences::clearMidiAssignments(QZ_AudioMan& manager)
             boost::mutex::scoped_lock lock(map->getMutex());
             map->setNumberOfMIDIassigns(0);
         }
-        map->requestSave();
+        requestSave(manager, *map);
     }
 }
 

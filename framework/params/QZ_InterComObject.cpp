@@ -148,6 +148,9 @@ void QZ_InterComObject::postMessage(const char* addressees, const char* subject,
             QZ_InterCom::formatMessage(handOverTexts + static_cast<std::size_t>(k) * static_cast<std::size_t>(maxMessageLength),
                                        maxMessageLength, addressees, subject, body);
             handOverSequence[k].store(ticket + 1, std::memory_order_release);
+            // The idle tick moves it on where no later post or take does.
+            if (manager)
+                manager->requestIdleWork();
             return;
         }
         if (lag < 0)

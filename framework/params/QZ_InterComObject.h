@@ -10,8 +10,8 @@
 // the meter "MSGqd"; the GUI's pump, holding the process-wide InterCom mutex (getMutex),
 // takes them one by one through "iMSGt". postMessage may run on the audio thread: it only
 // try-locks the mutex, and when the pump holds it the text waits in a lock-free hand-over
-// queue until the next post, the next take or flushPending (the idle timer) moves it into the
-// ring, in the order posted. Nothing on the post path allocates. The object owns its ring and
+// queue until the next post, the next take or flushPending (the idle timer, which the post asks
+// for) moves it into the ring, in the order posted. Nothing on the post path allocates. The object owns its ring and
 // hand-over slots.
 #pragma once
 

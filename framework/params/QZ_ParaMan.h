@@ -263,9 +263,12 @@ protected:
     std::unique_ptr<std::atomic<float>[]> reportedValues;
     // Per reader, one bit a parameter and a flag for "any bit set"; sized with the table
     // (QZ_ParaMan_changes.cpp). The parameters whose values their modules keep.
+    // A bit a word of marks says which words may hold a bit, so that a visit reads the
+    // marked words only, not all of them.
     struct ChangeMarks
     {
         std::unique_ptr<std::atomic<std::uint32_t>[]> words;
+        std::unique_ptr<std::atomic<std::uint64_t>[]> markedWords;
         std::atomic<bool> any{false};
     };
     ChangeMarks changeMarks[kChangeReaders];
@@ -280,6 +283,11 @@ protected:
     };
     std::unique_ptr<ModuleKept[]> moduleKept;
     int numModuleKept = 0;
+    // Those with a pointer, in table order: the ones each block looks at. Taken with the
+    // pointers.
+    std::unique_ptr<ModuleKept[]> keptLooked;
+    int numKeptLooked = 0;
+    void takeModuleKeptPointers(); // audio thread
     std::atomic<std::uint32_t> modulePointersSet{1};
     std::uint32_t moduleKeptTaken = 0;
     void notePointersSet() { modulePointersSet.fetch_add(1, std::memory_order_release); }
@@ -384,15 +392,21 @@ template <typename Visit> void QZ_ParaMan::visitChanged(ChangeReader reader, Vis
     ChangeMarks& marks = changeMarks[reader];
     if (!marks.words || !marks.any.exchange(false, std::memory_order_acq_rel))
         return;
-    for (int w = 0; w < changeWordCount; ++w)
+    for (int g = 0; g * 64 < changeWordCount; ++g)
     {
-        std::uint32_t bits = marks.words[w].exchange(0, std::memory_order_acq_rel);
-        while (bits != 0)
+        std::uint64_t words = marks.markedWords[g].exchange(0, std::memory_order_acq_rel);
+        while (words != 0)
         {
-            const int index = w * 32 + __builtin_ctz(bits);
-            bits &= bits - 1;
-            if (index < numParams)
-                visit(index);
+            const int w = g * 64 + __builtin_ctzll(words);
+            words &= words - 1;
+            std::uint32_t bits = marks.words[w].exchange(0, std::memory_order_acq_rel);
+            while (bits != 0)
+            {
+                const int index = w * 32 + __builtin_ctz(bits);
+                bits &= bits - 1;
+                if (index < numParams)
+                    visit(index);
+            }
         }
     }
 }

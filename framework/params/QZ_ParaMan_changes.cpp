@@ -4,6 +4,7 @@
 #include "QZ_ParameterChangeListener.h"
 #include "QZ_ThreadCheck.h"
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 
@@ -60,18 +61,24 @@ void QZ_ParaMan::sizeChangeMarks()
 {
     // Initialising thread, with the table: nothing marks or visits meanwhile.
     changeWordCount = numParams > 0 ? (numParams + 31) / 32 : 0;
+    const int groups = (changeWordCount + 63) / 64;
     for (ChangeMarks& marks : changeMarks)
     {
         marks.words.reset(changeWordCount > 0 ? new std::atomic<std::uint32_t>[static_cast<std::size_t>(changeWordCount)]
                                               : nullptr);
+        marks.markedWords.reset(groups > 0 ? new std::atomic<std::uint64_t>[static_cast<std::size_t>(groups)] : nullptr);
         for (int w = 0; w < changeWordCount; ++w)
             marks.words[w].store(0, std::memory_order_relaxed);
+        for (int g = 0; g < groups; ++g)
+            marks.markedWords[g].store(0, std::memory_order_relaxed);
         marks.any.store(false, std::memory_order_relaxed);
     }
     // Meters and integers may sit behind a module pointer that their module writes itself (a
     // pointer may come later, too): each visit compares their bits.
     numModuleKept = 0;
     moduleKept.reset(numParams > 0 ? new ModuleKept[static_cast<std::size_t>(numParams)] : nullptr);
+    keptLooked.reset(numParams > 0 ? new ModuleKept[static_cast<std::size_t>(numParams)] : nullptr);
+    numKeptLooked = 0;
     for (int i = 0; i < numParams; ++i)
     {
         const int kind = params_Info[i].baseType();
@@ -83,6 +90,23 @@ void QZ_ParaMan::sizeChangeMarks()
     markAllChanged();
 }
 
+void QZ_ParaMan::takeModuleKeptPointers()
+{
+    numKeptLooked = 0;
+    for (int k = 0; k < numModuleKept; ++k)
+    {
+        ModuleKept kept = moduleKept[k];
+        kept.bits = static_cast<const std::uint32_t*>(block->modulePointers[kept.index]);
+        if (!kept.bits)
+            continue;
+        // Each is seen as changed once more, then only when it reads differently.
+        const std::uint32_t now =
+            std::atomic_ref<std::uint32_t>(*const_cast<std::uint32_t*>(kept.bits)).load(std::memory_order_relaxed);
+        kept.seen = ~now;
+        keptLooked[numKeptLooked++] = kept;
+    }
+}
+
 void QZ_ParaMan::markModuleKeptChanges()
 {
     // The pointers are copied beside their last bits, so the look is one pass over one array.
@@ -90,14 +114,11 @@ void QZ_ParaMan::markModuleKeptChanges()
     if (set != moduleKeptTaken)
     {
         moduleKeptTaken = set;
-        for (int k = 0; k < numModuleKept; ++k)
-            moduleKept[k].bits = static_cast<const std::uint32_t*>(block->modulePointers[moduleKept[k].index]);
+        takeModuleKeptPointers();
     }
-    for (int k = 0; k < numModuleKept; ++k)
+    for (int k = 0; k < numKeptLooked; ++k)
     {
-        ModuleKept& kept = moduleKept[k];
-        if (!kept.bits)
-            continue;
+        ModuleKept& kept = keptLooked[k];
         // Its module writes it on this thread; a meter may be written on another one.
         const std::uint32_t bits =
             std::atomic_ref<std::uint32_t>(*const_cast<std::uint32_t*>(kept.bits)).load(std::memory_order_relaxed);
@@ -113,13 +134,18 @@ void QZ_ParaMan::markChanged(int index)
     if (index < 0 || index >= changeWordCount * 32)
         return;
     const std::uint32_t bit = 1u << (index % 32);
+    const int word = index / 32;
+    const std::uint64_t wordBit = std::uint64_t{1} << (word % 64);
     for (ChangeMarks& marks : changeMarks)
     {
         if (!marks.words)
             continue;
-        // The flag after the bit: a reader that sees the flag finds the bit.
-        if ((marks.words[index / 32].fetch_or(bit, std::memory_order_acq_rel) & bit) == 0)
+        // The word's mark and the flag after the bit: a reader that sees them finds the bit.
+        if ((marks.words[word].fetch_or(bit, std::memory_order_acq_rel) & bit) == 0)
+        {
+            marks.markedWords[word / 64].fetch_or(wordBit, std::memory_order_acq_rel);
             marks.any.store(true, std::memory_order_release);
+        }
     }
 }
 
@@ -131,6 +157,13 @@ void QZ_ParaMan::markAllChanged()
             continue;
         for (int w = 0; w < changeWordCount; ++w)
             marks.words[w].store(~0u, std::memory_order_release);
+        for (int g = 0; g * 64 < changeWordCount; ++g)
+        {
+            // No mark for a word past the last one.
+            const int inGroup = changeWordCount - g * 64;
+            marks.markedWords[g].store(inGroup >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << inGroup) - 1,
+                                       std::memory_order_release);
+        }
         marks.any.store(true, std::memory_order_release);
     }
 }

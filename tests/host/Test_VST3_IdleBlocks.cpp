@@ -1,16 +1,25 @@
 // Blocks in which nothing sounds, through the VST 3 process call: the engine's short paths for
 // silence must leave every sample and meter as the full paths do, across a long silence after
-// the effect unit's tail and the notes that follow it, in host blocks of 256 and of 32.
+// the effect unit's tail and the notes that follow it, in host blocks of 256 and of 32. What
+// the editor reads of the engine's values still follows them, and the idle work, whose thread
+// a silence no longer wakes, still runs when there is some.
+#include "QZ_IdleThread.h"
 #include "QZ_PScriptRandom.h"
 #include "Vst3TestProcessor.h"
+
+#include <boost/thread/recursive_mutex.hpp>
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <functional>
+#include <future>
 #include <ostream>
+#include <set>
+#include <thread>
 #include <vector>
 
 BOOST_AUTO_TEST_SUITE(vst3_idle_blocks)
@@ -137,6 +146,107 @@ BOOST_DATA_TEST_CASE(notesAfterASilence_soundAsWithTheFullPaths,
     const std::size_t differs = firstDifference(quiet, full);
     BOOST_TEST(differs == full.left.size(), "first difference at sample " << differs);
     BOOST_TEST(quiet.meters == full.meters, boost::test_tools::per_element());
+}
+
+namespace
+{
+struct EngineValue
+{
+    const char* module;
+    const char* parameter;
+};
+
+std::ostream& operator<<(std::ostream& out, const EngineValue& v)
+{
+    return out << v.module << ' ' << v.parameter;
+}
+
+// Values the engine changes without a parameter being set: the output meter, which moves with
+// the note and falls to rest in the silence, and the meter of the global LFO, which runs on.
+const EngineValue kEngineValues[] = {{"PCore", "outVU"}, {"LFOG", "VMet"}};
+} // namespace
+
+BOOST_DATA_TEST_CASE(valuesTheEngineChangesInASilence_reachTheEditorAfterEveryBlock,
+                     boost::unit_test::data::make(kEngineValues) * boost::unit_test::data::make({256, 32}), value,
+                     block)
+{
+    Vst3Fixture f;
+    QZ_AudioMan& man = *f.processor->getAudioMan();
+    const int index = man.findParameterIndex(value.module, value.parameter);
+    BOOST_REQUIRE(index >= 0);
+    BOOST_REQUIRE(f.processor->setActive(true) == Steinberg::kResultOk);
+    f.events.noteOn(0, 60, 0.8f);
+    std::set<float> seen;
+    // A second of the note, then a silence in which its tail dies out.
+    for (int b = 0; b < 5 * kRate / block; ++b)
+    {
+        if (b == kRate / block)
+            f.events.noteOff(0, 60);
+        BOOST_REQUIRE(f.block(block) == Steinberg::kResultOk);
+        const float engine = man.getParameterValue(index, false);
+        // While active the editor reads what the audio thread published after its block.
+        BOOST_TEST(f.processor->engineValue(index) == engine, "block " << b);
+        seen.insert(engine);
+    }
+    BOOST_TEST(seen.size() > 2u);
+    f.processor->setActive(false);
+}
+
+BOOST_AUTO_TEST_CASE(aSilence_leavesTheIdleThreadAsleep_untilItHasWork)
+{
+    Vst3Fixture f;
+    QZ_AudioMan& man = *f.processor->getAudioMan();
+    BOOST_REQUIRE(f.processor->setActive(true) == Steinberg::kResultOk);
+    const QZ_IdleThread* idle = f.processor->getIdleThread();
+    BOOST_REQUIRE(idle); // the fixture's host gives no timer
+    constexpr int kBlock = 256;
+    const auto render = [&](double seconds) {
+        for (int b = 0; b < static_cast<int>(seconds * kRate) / kBlock; ++b)
+            BOOST_REQUIRE(f.block(kBlock) == Steinberg::kResultOk);
+    };
+    // The first blocks leave work (the activation's latency report): wait until the thread has
+    // done it, its every tick counted, on a machine that may be slow to run it.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    int calm = 0;
+    while (calm < 2 && std::chrono::steady_clock::now() < deadline)
+    {
+        render(0.1);
+        std::this_thread::yield();
+        const bool done = !man.hasIdleWork() && man.getIdleTickCount() == idle->getTickCount();
+        calm = done ? calm + 1 : 0;
+    }
+    BOOST_REQUIRE(calm == 2);
+    const std::uint32_t settled = idle->getTickCount();
+    const std::uint32_t woken = idle->getWakeCount();
+    render(5.0); // a hundred ticks' worth of audio
+    BOOST_TEST(idle->getWakeCount() == woken);
+    BOOST_TEST(idle->getTickCount() == settled);
+    BOOST_TEST(!man.hasIdleWork());
+
+    // A block skipped while a state load holds the engine leaves a count for the tick to
+    // report: the next 50 ms of audio wake the thread.
+    std::promise<void> held;
+    std::promise<void> release;
+    std::thread loader([&] {
+        const boost::recursive_mutex::scoped_lock engine(man.getProcessLock());
+        held.set_value();
+        release.get_future().wait();
+    });
+    held.get_future().wait();
+    BOOST_REQUIRE(f.block(kBlock) == Steinberg::kResultOk);
+    release.set_value();
+    loader.join();
+    BOOST_TEST(man.getSkippedBlocks() == 1);
+    const auto reportBy = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while ((man.getSkippedBlocks() != 0 || idle->getTickCount() == settled) &&
+           std::chrono::steady_clock::now() < reportBy)
+    {
+        render(0.05);
+        std::this_thread::yield();
+    }
+    BOOST_TEST(man.getSkippedBlocks() == 0);
+    BOOST_TEST(idle->getTickCount() > settled);
+    f.processor->setActive(false);
 }
 
 BOOST_AUTO_TEST_SUITE_END()
