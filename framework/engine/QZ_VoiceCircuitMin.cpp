@@ -88,6 +88,7 @@ QZ_VoiceCircuitMin::QZ_VoiceCircuitMin(QZ_AudioMan* inManager, const char* inNam
     lockstepBuffer =
         reinterpret_cast<float*>((reinterpret_cast<std::uintptr_t>(lockstepAllocation) + 255) & ~std::uintptr_t{255});
     lockstep = std::make_unique<Lockstep>();
+    ownCall = std::make_unique<VoiceCall>();
 }
 
 void QZ_VoiceCircuitMin::allocateRenderAreas()
@@ -637,6 +638,8 @@ void QZ_VoiceCircuitMin::pollRemoteNote()
 void QZ_VoiceCircuitMin::receiveMessage(QZ_Object* sender, int msgType, int value, void* data)
 {
     QZ_CircuitObject::receiveMessage(sender, msgType, value, data);
+    if (msgType == QZ_EngineMessage::kNumberModOutputs)
+        outputNumbering.fetch_add(1, std::memory_order_release);
     // A load sends 77 before and after setting the values: a stored remote pair must not play.
     if (msgType == QZ_EngineMessage::kStateLoad)
         remoteBaselinePending.store(true, std::memory_order_release);

@@ -262,6 +262,8 @@ public:
             // Runs pair for two voices in one pass; null unless pair is set and its object offers one.
             QZ_VoicesPairProcessFunction voicesPair;
             QZ_CallValues values;             // lent to the child's routine through slot
+            // The record's object when the table was built (its routine: voicePairedProcess).
+            QZ_AudioObject* builtObject;
         };
         QZ_ProcessState* state = nullptr;
         QZ_VoiceCircuitGlobals* g = nullptr;
@@ -280,8 +282,13 @@ public:
         bool routings = false; // routings of this circuit apply to its voices
         bool direct = false;   // no modulators: children without a fade run straight
         int childCount = 0;
-        // Left unset: built for every call, so its set-up stays short.
+        // Built by beginVoiceCall when the child list, a child's object or routine, the output
+        // numbering or what the call lends differs from what it was built for; kept otherwise.
         Child children[kChildren];
+        int builtCount = -1;
+        std::uint32_t builtNumbering = 0;
+        int builtFirstBuffer = 0;
+        bool builtLend = false;
         float scratch[16];
 
         VoiceCall() = default;
@@ -294,6 +301,12 @@ public:
     // QZ_CallValues): every voice works out everything for itself, the reference the tests
     // hold the shared values to. Any thread.
     static void lendCallValues(bool lend);
+    // With false, every call builds its children table anew: the reference the kept tables are
+    // held to. Any thread.
+    static void keepChildTables(bool keep);
+    // Times the process functions' own call built its children table. Read on the audio
+    // thread between calls.
+    std::uint32_t getChildTableBuilds() const { return childTableBuilds; }
     // Renders chunks s .. s + n - 1 of voice L on the call's state.
     void renderVoice(VoiceCall& call, int s, int n, int L);
     // With true, the audio thread renders the quiet calls' voices two side by side (the same
@@ -338,6 +351,14 @@ public:
     void writeVoiceRows(VoiceCall& call, QZ_VoiceRecord& voice, int L, VoiceSpan& span);
     bool runVoiceChildren(VoiceCall& call, int s, int n, int L);
     void releaseHangingNotes(QZ_ProcessSlot* slot); // audio thread
+    // Whether a sounding voice's next note is on a key no longer held. With the sustain pedal
+    // up, the poly call's end marks such a note (markHangingNote): the next call releases it.
+    static bool noteHangsAtCallEnd(const QZ_VoiceRecord& voice, const QZ_VoiceCircuitVoiceBlock& block)
+    {
+        return voice.state == QZ_VoiceState::kSounding && voice.nextVelocity != 0 && voice.nextKey >= 0 &&
+               voice.nextKey <= 127 && block.heldKeys[voice.nextKey] == 0;
+    }
+    static void markHangingNote(QZ_VoiceRecord& voice);
     // Runs the children that keep per-voice state for the reference voice alone (a "single"
     // LFO) before the voices go to the workers. audio thread
     void renderVoiceBlock(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state);
@@ -559,6 +580,12 @@ protected:
         VoiceCall call;
     };
     std::unique_ptr<Lockstep> lockstep;
+    // The process functions' own voice call, kept from call to call with its children table.
+    std::unique_ptr<VoiceCall> ownCall;
+    // Bumped when the modulation outputs are numbered again (any thread): the calls' children
+    // tables are built anew.
+    std::atomic<std::uint32_t> outputNumbering{0};
+    std::uint32_t childTableBuilds = 0;
     int lastVoices = -1000;
     int lastStack = -1000;
     int lastMode = -1000;

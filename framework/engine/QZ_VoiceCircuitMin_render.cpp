@@ -315,7 +315,8 @@ struct PolyCall : CallRenders
     void release(QZ_VoiceRecord& voice, int L);
     void pickNextReference();
     // After the visits, one walk over the records: the chunks since each gate closed move on,
-    // and whether a voice still sounds or waits for an event is returned.
+    // notes left hanging are marked for release (as releaseHangingNotes does), and whether a
+    // voice still sounds or waits for an event is returned.
     bool finishVoices();
 };
 
@@ -529,11 +530,15 @@ void PolyCall::release(QZ_VoiceRecord& voice, int L)
 bool PolyCall::finishVoices()
 {
     std::int32_t busy = 0;
+    const bool pedalUp = block->sustain == 0;
     for (int v = 0; v < slots; ++v)
     {
         QZ_VoiceRecord& voice = voices[v];
         QZ_VoiceCircuitMin::countChunksSinceGateOff(voice, n);
+        // A hanging note's voice sounds, so marking it after the busy check changes nothing.
         busy |= static_cast<std::int32_t>(voice.state) | (voice.chunksTillNextEvent ^ INT_MAX);
+        if (pedalUp && QZ_VoiceCircuitMin::noteHangsAtCallEnd(voice, *block))
+            QZ_VoiceCircuitMin::markHangingNote(voice);
     }
     return busy != 0;
 }
@@ -743,7 +748,7 @@ void QZ_VoiceCircuitMin::processPoly(int* start, int* count, QZ_ProcessSlot* slo
     // New glides start from where the reference voice sounds now.
     const QZ_VoiceRecord& pitchSource = (mono && g->continuousEnv != 0) ? voices[0] : voices[r];
     const float glideFrom = soundingPitch(pitchSource, voices[r].glideProgress);
-    VoiceCall voiceCall;
+    VoiceCall& voiceCall = *circuit->ownCall;
     const bool callReady = circuit->beginVoiceCall(state, voiceCall);
     PolyCall call{{*circuit, state, voiceCall, useWorkers, *slot},
                   g, block, voices, *start, *count, slots, stack, r, r, poly, mono, glideFrom,
@@ -792,7 +797,12 @@ void QZ_VoiceCircuitMin::processPoly(int* start, int* count, QZ_ProcessSlot* slo
     else if (!callReady || !call.renderInPairs())
     {
         for (int visit = 0; visit < slots; ++visit)
-            call.visit(visitedVoice(visit, slots, r));
+        {
+            // A free voice with no event due would change nothing.
+            const int L = visitedVoice(visit, slots, r);
+            if (voices[L].state != QZ_VoiceState::kFree || voices[L].chunksTillNextEvent != INT_MAX)
+                call.visit(L);
+        }
         if (useWorkers)
             circuit->collectVoiceJobs(state, call.reference, callReady ? &voiceCall : nullptr);
     }
@@ -801,7 +811,6 @@ void QZ_VoiceCircuitMin::processPoly(int* start, int* count, QZ_ProcessSlot* slo
     circuit->advanceChildFades(call.n);
     call.pickNextReference();
     circuit->voicesBusy = call.finishVoices();
-    circuit->releaseHangingNotes(slot);
 }
 
 void QZ_VoiceCircuitMin::processMono(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state)
@@ -819,7 +828,7 @@ void QZ_VoiceCircuitMin::processMono(int* start, int* count, QZ_ProcessSlot* slo
     note_scheduler& scheduler = *circuit->scheduler;
     scheduler.timeOffset = 8;
     const int stack = std::clamp(g->voiceStack, 1, std::min(8, circuit->voiceSlots));
-    VoiceCall voiceCall;
+    VoiceCall& voiceCall = *circuit->ownCall;
     MonoCall call{{*circuit, state, voiceCall, false, *slot}, g, block, voices, scheduler, s, n, stack};
 
     if (voices[0].state == QZ_VoiceState::kFree)
@@ -852,11 +861,17 @@ void glideKeyFollow(float* out, const float* wheel, float bend, float key, float
 constexpr float kNoWheel[16] = {};
 
 std::atomic<bool> lendingCallValues{true};
+std::atomic<bool> keepingChildTables{true};
 } // namespace
 
 void QZ_VoiceCircuitMin::lendCallValues(bool lend)
 {
     lendingCallValues.store(lend, std::memory_order_relaxed);
+}
+
+void QZ_VoiceCircuitMin::keepChildTables(bool keep)
+{
+    keepingChildTables.store(keep, std::memory_order_relaxed);
 }
 
 bool QZ_VoiceCircuitMin::beginVoiceCall(QZ_ProcessState* state, VoiceCall& call)
@@ -896,6 +911,29 @@ bool QZ_VoiceCircuitMin::beginVoiceCall(QZ_ProcessState* state, VoiceCall& call)
     // what depends on them alone once for the call.
     const bool lend = call.direct && !call.routings && lendingCallValues.load(std::memory_order_relaxed);
     call.childCount = std::min(header->orderCount, VoiceCall::kChildren);
+    const std::uint32_t numbering = outputNumbering.load(std::memory_order_acquire);
+    bool kept = call.builtCount == call.childCount && call.builtNumbering == numbering &&
+                call.builtFirstBuffer == fb && call.builtLend == lend &&
+                keepingChildTables.load(std::memory_order_relaxed);
+    // The records' copies are taken anew each call: their switches, fades and data move on.
+    for (int i = 0; i < call.childCount; ++i)
+    {
+        const QZ_ProcessSlot& record = header->slots[header->order[i]];
+        VoiceCall::Child& child = call.children[i];
+        kept = kept && child.record == &record && child.builtObject == record.object &&
+               child.voicePairedProcess == record.process;
+        child.slot = record;
+        child.slot.callValues = lend ? &child.values : nullptr;
+        child.values.count = 0;
+    }
+    if (kept)
+        return true;
+    if (&call == ownCall.get())
+        ++childTableBuilds;
+    call.builtCount = call.childCount;
+    call.builtNumbering = numbering;
+    call.builtFirstBuffer = fb;
+    call.builtLend = lend;
     for (int i = 0; i < call.childCount; ++i)
     {
         const QZ_ProcessSlot& record = header->slots[header->order[i]];
@@ -903,10 +941,8 @@ bool QZ_VoiceCircuitMin::beginVoiceCall(QZ_ProcessState* state, VoiceCall& call)
         const int first = object->getFirstModOutput();
         VoiceCall::Child& child = call.children[i];
         child.record = &record;
-        child.slot = record;
-        child.values.count = 0;
+        child.builtObject = object;
         child.values.firstVoiceBuffer = fb;
-        child.slot.callValues = lend ? &child.values : nullptr;
         child.firstOutput = std::clamp(first, 0, kMaxModValues);
         child.endOutput = std::clamp(first + object->getNumModOutputs(), child.firstOutput, kMaxModValues);
         child.pair = nullptr;
@@ -1874,7 +1910,7 @@ void QZ_VoiceCircuitMin::processArp(int* start, int* count, QZ_ProcessSlot* slot
     const double advance = kArpStepsPerBeat[std::clamp(g->arpGlobals[kArSc], 0, 16)] * static_cast<double>(n * 16) *
                            state->secondsPerSample * state->tempo / 60.0 * static_cast<double>(phaseFactor);
     scheduler.timeOffset = 8;
-    VoiceCall voiceCall;
+    VoiceCall& voiceCall = *circuit->ownCall;
     ArpCall call{{*circuit, state, voiceCall, false, *slot},
                  g, block, voices, arp, s, n, slots, callReference, callReference, entryGate,
                  kArpGateLengths[entryGate], arp.phase + static_cast<float>(advance), glideFrom};

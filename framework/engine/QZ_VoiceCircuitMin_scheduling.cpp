@@ -226,17 +226,16 @@ void QZ_VoiceCircuitMin::releaseHangingNotes(QZ_ProcessSlot* /*slot*/)
     if (!voices || !block || block->sustain != 0)
         return;
     for (int v = 0; v < voiceSlots; ++v)
-    {
-        QZ_VoiceRecord& voice = voices[v];
-        if (voice.state != QZ_VoiceState::kSounding || voice.nextVelocity == 0 || voice.nextKey < 0 || voice.nextKey > 127)
-            continue;
-        if (block->heldKeys[voice.nextKey] != 0)
-            continue;
-        // Released at the start of the next call.
-        voice.nextVelocity = 0;
-        voice.chunksTillNextEvent = 0;
-        QZ_STD::trace("Found a hanging note. Releasing it!");
-    }
+        if (noteHangsAtCallEnd(voices[v], *block))
+            markHangingNote(voices[v]);
+}
+
+void QZ_VoiceCircuitMin::markHangingNote(QZ_VoiceRecord& voice)
+{
+    // Released at the start of the next call.
+    voice.nextVelocity = 0;
+    voice.chunksTillNextEvent = 0;
+    QZ_STD::trace("Found a hanging note. Releasing it!");
 }
 
 int QZ_VoiceCircuitMin::pickReferenceVoice(const QZ_VoiceRecord* voices, int count, int notePriority)

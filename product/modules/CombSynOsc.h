@@ -142,7 +142,9 @@ public:
     // Inline: every call of a routine asks. // audio thread
     static bool plainLoops() { return plainLoopsFlag.load(std::memory_order_relaxed); }
     // With false, the voice circuit runs neighbouring plucked oscillators one after the other
-    // instead of in one pass: the reference the pass is held to, bit for bit. Any thread.
+    // instead of in one pass: the reference the pass is held to, bit for bit. Any thread; a
+    // voice circuit asks for the pass when it builds its children table, so set it before
+    // the instance is made.
     static void usePairedLines(bool paired);
     // With false, two voices of the Damp kind run in the four-lane loop even where the processor
     // runs the eight-lane one, and the plucked pairs' loops run in their SSE encoding instead
