@@ -45,6 +45,20 @@ inline void meterStep(float& peak, float& sum, float x)
     sum += x * x;
 }
 
+// The samples a pair's groups left, one by one, then the chains' new states.
+inline void finishMeterPair(MeterChain& a, MeterChain& b, float pa, float pb, float sumA, float sumB, int k, int n)
+{
+    for (; k < n; ++k)
+    {
+        meterStep(pa, sumA, a.samples[k]);
+        meterStep(pb, sumB, b.samples[k]);
+    }
+    a.peak = pa;
+    a.sum = sumA;
+    b.peak = pb;
+    b.sum = sumB;
+}
+
 // The peak's steps, eight samples at a time. The decay is a product rounded upwards or
 // downwards alike, so it keeps the order of what it decays: a peak after k steps is the
 // largest of the sample magnitudes decayed once for every step after theirs and the peak
@@ -121,15 +135,7 @@ void runMeterPair(MeterChain& a, MeterChain& b, int n)
             sumB += b.samples[i] * b.samples[i];
         }
     }
-    for (; k < n; ++k)
-    {
-        meterStep(pa, sumA, a.samples[k]);
-        meterStep(pb, sumB, b.samples[k]);
-    }
-    a.peak = pa;
-    a.sum = sumA;
-    b.peak = pb;
-    b.sum = sumB;
+    finishMeterPair(a, b, pa, pb, sumA, sumB, k, n);
 }
 #if defined(__x86_64__) || defined(__i386__)
 #define QZ_METERS_WIDE_LANES 1
@@ -209,15 +215,7 @@ QZ_WIDE void runMeterPairWide(MeterChain& a, MeterChain& b, int n)
     float pb = p[2];
     float sumA = s[0];
     float sumB = s[1];
-    for (; k < n; ++k)
-    {
-        meterStep(pa, sumA, a.samples[k]);
-        meterStep(pb, sumB, b.samples[k]);
-    }
-    a.peak = pa;
-    a.sum = sumA;
-    b.peak = pb;
-    b.sum = sumB;
+    finishMeterPair(a, b, pa, pb, sumA, sumB, k, n);
 }
 #undef QZ_WIDE
 #endif

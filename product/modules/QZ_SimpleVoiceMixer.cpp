@@ -107,6 +107,19 @@ void mixPlain(MixRamps& r, const MixInputs& m, float* inL, float* inR, float* ou
 }
 
 #if defined(__SSE2__)
+// Four samples of a voice into the channels at n, the voice's buffers cleared behind them.
+template <bool stereo>
+inline void mixFour(int n, __m128 gainL, __m128 gainR, __m128 a, float* inL, float* inR, float* outL, float* outR)
+{
+    const __m128 xL = _mm_loadu_ps(inL + n);
+    const __m128 xR = stereo ? _mm_loadu_ps(inR + n) : xL;
+    _mm_storeu_ps(outL + n, _mm_add_ps(_mm_loadu_ps(outL + n), _mm_mul_ps(_mm_mul_ps(gainL, a), xL)));
+    _mm_storeu_ps(outR + n, _mm_add_ps(_mm_loadu_ps(outR + n), _mm_mul_ps(_mm_mul_ps(gainR, a), xR)));
+    _mm_storeu_ps(inL + n, _mm_setzero_ps());
+    if (stereo)
+        _mm_storeu_ps(inR + n, _mm_setzero_ps());
+}
+
 // Four samples per step: the ramps at sample n are their start plus (n + 1) steps, taken at
 // once rather than added one by one, so no sample waits on the one before it; the amplitude
 // moves a quarter of the way to each value per sample. The attack ramp moves in exact steps
@@ -138,14 +151,7 @@ void mixLanes(MixRamps& r, const MixInputs& m, float* inL, float* inR, float* ou
             const float target = (1.0f + m.modulation[j] * m.modDepth) * m.amplitude[j];
             const __m128 a = _mm_add_ps(_mm_set1_ps(amp), _mm_mul_ps(_mm_set1_ps(target - amp), quarters));
             amp = amp + (target - amp);
-            const int n = 4 * j;
-            const __m128 xL = _mm_loadu_ps(inL + n);
-            const __m128 xR = stereo ? _mm_loadu_ps(inR + n) : xL;
-            _mm_storeu_ps(outL + n, _mm_add_ps(_mm_loadu_ps(outL + n), _mm_mul_ps(_mm_mul_ps(gainL, a), xL)));
-            _mm_storeu_ps(outR + n, _mm_add_ps(_mm_loadu_ps(outR + n), _mm_mul_ps(_mm_mul_ps(gainR, a), xR)));
-            _mm_storeu_ps(inL + n, _mm_setzero_ps());
-            if (stereo)
-                _mm_storeu_ps(inR + n, _mm_setzero_ps());
+            mixFour<stereo>(4 * j, gainL, gainR, a, inL, inR, outL, outR);
         }
         const float last = static_cast<float>(4 * m.values);
         r.amp = amp;
@@ -164,14 +170,7 @@ void mixLanes(MixRamps& r, const MixInputs& m, float* inL, float* inR, float* ou
         const __m128 a = _mm_mul_ps(amps, attack);
         const __m128 gainL = _mm_add_ps(startL, _mm_mul_ps(stepL, index));
         const __m128 gainR = _mm_add_ps(startR, _mm_mul_ps(stepR, index));
-        const int n = 4 * j;
-        const __m128 xL = _mm_loadu_ps(inL + n);
-        const __m128 xR = stereo ? _mm_loadu_ps(inR + n) : xL;
-        _mm_storeu_ps(outL + n, _mm_add_ps(_mm_loadu_ps(outL + n), _mm_mul_ps(_mm_mul_ps(gainL, a), xL)));
-        _mm_storeu_ps(outR + n, _mm_add_ps(_mm_loadu_ps(outR + n), _mm_mul_ps(_mm_mul_ps(gainR, a), xR)));
-        _mm_storeu_ps(inL + n, _mm_setzero_ps());
-        if (stereo)
-            _mm_storeu_ps(inR + n, _mm_setzero_ps());
+        mixFour<stereo>(4 * j, gainL, gainR, a, inL, inR, outL, outR);
         index = _mm_add_ps(index, _mm_set1_ps(4.0f));
         attack = _mm_min_ps(_mm_add_ps(attack, attackStep), one);
     }
