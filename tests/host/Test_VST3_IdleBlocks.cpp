@@ -5,6 +5,7 @@
 // a silence no longer wakes, still runs when there is some.
 #include "QZ_IdleThread.h"
 #include "QZ_PScriptRandom.h"
+#include "QZ_VST3_utils.h"
 #include "Vst3TestProcessor.h"
 
 #include <boost/thread/recursive_mutex.hpp>
@@ -20,6 +21,7 @@
 #include <ostream>
 #include <set>
 #include <thread>
+#include <utility>
 #include <vector>
 
 BOOST_AUTO_TEST_SUITE(vst3_idle_blocks)
@@ -40,6 +42,8 @@ struct Scene
     const char* name;
     std::function<void(QZ_AudioMan&)> setUp;         // before the first note
     std::function<void(QZ_AudioMan&)> duringSilence; // after the tail has died out
+    // Mod wheel moves (second, value) the host sends in the silence, wherever they fall in a block.
+    std::vector<std::pair<double, double>> modWheel = {};
 };
 
 std::ostream& operator<<(std::ostream& out, const Scene& scene)
@@ -67,6 +71,15 @@ const std::vector<Scene> kScenes = {
          set(m, "FXU1", "Sped", 90.0f);
          set(m, "VCC", "Voices", 1.0f);
      }},
+    // The main circuit's controller lane ramps to each value, then rests through the silent blocks
+    // that follow; the later notes' tone reads where it rests.
+    {"mod wheel moved in the silence",
+     [](QZ_AudioMan& m) {
+         set(m, "CSO1", "TneSrc", 1.0f);
+         set(m, "CSO1", "TneDpt", 100.0f);
+     },
+     [](QZ_AudioMan&) {},
+     {{45.0, 0.7}, {45.31, 0.2}, {45.6, 0.55}}},
 };
 
 struct Take
@@ -103,6 +116,9 @@ Take play(const Scene& scene, int block, bool quietPaths)
             f.events.noteOff(offset(at(0.1)), 60);
         if (within(at(45.0)))
             scene.duringSilence(man);
+        for (const auto& [seconds, value] : scene.modWheel)
+            if (within(at(seconds)))
+                f.input.add(kMidiParameterBase + Steinberg::Vst::kCtrlModWheel, offset(at(seconds)), value);
         for (const int key : {55, 62, 67})
             if (within(at(46.0)))
                 f.events.noteOn(offset(at(46.0)), static_cast<Steinberg::int16>(key), 90.0f / 127.0f);
