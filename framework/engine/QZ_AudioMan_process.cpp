@@ -123,9 +123,23 @@ struct StereoOutput
             emit(at, left, right, n, true);
             return;
         }
-        zeroFloats(out0 + at, n);
-        if (!mono)
-            zeroFloats(out1 + at, n);
+        // Both channels in one loop of vector stores (mono writes one twice): a memset call for
+        // each would cost more than the rows' few stores.
+        float* left0 = out0 + at;
+        float* right0 = out1 + at;
+        const __m128 z = _mm_setzero_ps();
+        int k = 0;
+        for (; k + 4 <= n; k += 4)
+        {
+            _mm_storeu_ps(left0 + k, z);
+            _mm_storeu_ps(right0 + k, z);
+            __asm__("" : "+r"(left0)); // a loop of stores, not a memset
+        }
+        for (; k < n; ++k)
+        {
+            left0[k] = 0.0f;
+            right0[k] = 0.0f;
+        }
     }
 
     // The chunk's last count samples into the output rows, with the gain.
