@@ -5,6 +5,7 @@
 // a silence no longer wakes, still runs when there is some.
 #include "QZ_IdleThread.h"
 #include "QZ_PScriptRandom.h"
+#include "QZ_VoiceCircuitMin.h"
 #include "QZ_VST3_utils.h"
 #include "Vst3TestProcessor.h"
 
@@ -87,6 +88,8 @@ struct Take
     std::vector<float> left;
     std::vector<float> right;
     std::vector<float> meters; // after every block: what the editor shows
+    // Every voice record's chunks since its gate closed, after every 16th block.
+    std::vector<std::int32_t> gateCounts;
 };
 
 // A short note, a silence in which its tail dies out (the effect unit's goes last: it stops
@@ -100,6 +103,8 @@ Take play(const Scene& scene, int block, bool quietPaths)
     Vst3Fixture f;
     QZ_AudioMan& man = *f.processor->getAudioMan();
     man.setQuietPaths(quietPaths);
+    const auto* voices = dynamic_cast<QZ_VoiceCircuitMin*>(man.findModule("VCC"));
+    BOOST_REQUIRE(voices && voices->voiceRecords());
     scene.setUp(man);
     f.context.state = Steinberg::Vst::ProcessContext::kPlaying | Steinberg::Vst::ProcessContext::kTempoValid |
                       Steinberg::Vst::ProcessContext::kProjectTimeMusicValid;
@@ -132,6 +137,9 @@ Take play(const Scene& scene, int block, bool quietPaths)
         for (const int level : {0, 1, 16, 17})
             t.meters.push_back(man.getOutputLevel(level));
         t.meters.push_back(*man.getMeterValuePointer(QZ_AudioMan::kOutputVU));
+        if ((pos / static_cast<std::size_t>(block)) % 16 == 0)
+            for (int v = 0; v < voices->getVoiceSlots(); ++v)
+                t.gateCounts.push_back(voices->voiceRecords()[v].chunksSinceGateOff);
     }
     return t;
 }
@@ -162,6 +170,8 @@ BOOST_DATA_TEST_CASE(notesAfterASilence_soundAsWithTheFullPaths,
     const std::size_t differs = firstDifference(quiet, full);
     BOOST_TEST(differs == full.left.size(), "first difference at sample " << differs);
     BOOST_TEST(quiet.meters == full.meters, boost::test_tools::per_element());
+    // Released voices' counts run on through the silence as with the full paths.
+    BOOST_TEST(quiet.gateCounts == full.gateCounts);
 }
 
 namespace
