@@ -53,7 +53,7 @@ bool QZ_VoiceCircuitMin::countQuietChunks(QZ_VoiceRecord* voices, int count)
 
 void QZ_VoiceCircuitMin::settleQuietGates()
 {
-    // The sum at once is what the chunks' saturating steps add up to.
+    // Saturating additions of positive counts: the sum at once equals the chunks' one by one.
     const int units = gatesPendingUnits;
     gatesPendingUnits = 0;
     gatesPendingBlock = 0;
