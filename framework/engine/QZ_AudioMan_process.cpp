@@ -114,6 +114,34 @@ struct StereoOutput
             }
     }
 
+    // n samples of the pair from zero rows: with a steady, finite, positive gain each is +0, as
+    // emit would make it, without reading the rows.
+    void emitZeros(int at, const float* left, const float* right, int n)
+    {
+        if (!out0 || step != 0.0f || !std::isfinite(gain) || std::signbit(gain))
+        {
+            emit(at, left, right, n, true);
+            return;
+        }
+        // Both channels in one loop of vector stores (mono writes one twice): a memset call for
+        // each would cost more than the rows' few stores.
+        float* left0 = out0 + at;
+        float* right0 = out1 + at;
+        const __m128 z = _mm_setzero_ps();
+        int k = 0;
+        for (; k + 4 <= n; k += 4)
+        {
+            _mm_storeu_ps(left0 + k, z);
+            _mm_storeu_ps(right0 + k, z);
+            __asm__("" : "+r"(left0)); // a loop of stores, not a memset
+        }
+        for (; k < n; ++k)
+        {
+            left0[k] = 0.0f;
+            right0[k] = 0.0f;
+        }
+    }
+
     // The chunk's last count samples into the output rows, with the gain.
     void hold(float* rowL, float* rowR, const float* left, const float* right, int count)
     {
@@ -422,7 +450,11 @@ void QZ_AudioMan::processStereo()
 
             const QZ_BlockChunks::Output out = chunks.takeOutput(chunk);
             output.emit(out.at, rows.outL, rows.outR, out.fromRows, false);
-            output.emit(out.at + out.fromRows, work, work + kRow, out.n, true);
+            // Rows known clear after a silent chunk: the host gets zeros without the gain pass.
+            if (state.workRowsZero && !in0)
+                output.emitZeros(out.at + out.fromRows, work, work + kRow, out.n);
+            else
+                output.emit(out.at + out.fromRows, work, work + kRow, out.n, true);
             output.hold(rows.outL, rows.outR, work + out.n, work + kRow + out.n, chunks.fifoOut);
 
             state.commitTransport();

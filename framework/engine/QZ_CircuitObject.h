@@ -116,6 +116,19 @@ public:
     QZ_CircuitGlobalHeader* globalHeader() const { return static_cast<QZ_CircuitGlobalHeader*>(globalData); }
     QZ_CircuitVoiceHeader* voiceHeader() const { return static_cast<QZ_CircuitVoiceHeader*>(voiceData); }
 
+    // The controller lanes a ramped circuit last wrote at rest within a block without events:
+    // positions [0, end) of its four buffers (at buffers, for voiceData) hold value, so a later
+    // chunk of the block with the lanes still there need not write them again. audio thread
+    struct SettledLanes
+    {
+        std::uint32_t block = 0; // the state's eventlessBlock; 0: nothing known
+        const void* voiceData = nullptr;
+        const float* buffers = nullptr;
+        int end = 0;
+        std::uint32_t value[4] = {};
+    };
+    SettledLanes settledLanes;
+
 protected:
     // Port of the first on/off switch: after the base parameters and the selector. A
     // subclass with a parameter section of its own puts its switches after that section.

@@ -57,6 +57,36 @@ bool passesTarget(float distance, float projected, float target)
     return (distance > 0.0f && projected > target) || (distance <= 0.0f && target > projected);
 }
 
+std::uint32_t bitsOf(float value)
+{
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+// Lanes at their targets, which a chunk of the running eventless block already wrote over these
+// positions: the lane pass would store the same values again. Settles them as the pass does.
+bool lanesStillSettled(QZ_CircuitObject::SettledLanes& known, QZ_CircuitVoiceHeader* lanes, const float* buffers,
+                       const void* voiceData, QZ_ProcessState* state, int firstBuffer, int s, int n)
+{
+    const std::uint32_t block = state->eventlessBlock;
+    if (block == 0 || block != known.block || state->fullPaths || known.voiceData != voiceData ||
+        known.buffers != buffers || s < 0 || 4 * (s + n) > known.end)
+        return false;
+    for (int j = 0; j < 4; ++j)
+        if (lanes->current[j] != lanes->target[j] || bitsOf(lanes->target[j]) != known.value[j])
+            return false;
+    for (int j = 0; j < 4; ++j)
+    {
+        lanes->current[j] = lanes->target[j];
+        lanes->slope[j] = 0.0f;
+        const int b = firstBuffer + j;
+        if (b >= 0 && b < kMaxModValues)
+            state->modValues[b] = lanes->target[j];
+    }
+    return true;
+}
+
 // The four controller lanes of a ramped circuit: their smoothing and their buffers.
 void rampLanes(QZ_ProcessSlot* slot, QZ_ProcessState* state, int s, int n)
 {
@@ -64,6 +94,12 @@ void rampLanes(QZ_ProcessSlot* slot, QZ_ProcessState* state, int s, int n)
     auto* header = static_cast<QZ_CircuitGlobalHeader*>(slot->globalData);
     lanes->chunkStart = s;
     lanes->chunkCount = n;
+    QZ_CircuitObject::SettledLanes& known = static_cast<QZ_CircuitObject*>(slot->object)->settledLanes;
+    const float* buffers = modBuffer(state, header->firstModBuffer);
+    if (lanesStillSettled(known, lanes, buffers, slot->voiceData, state, header->firstModBuffer, s, n))
+        return;
+    // Kept only for a pass from the first position that writes every lane level.
+    bool level = s == 0 && state->eventlessBlock != 0;
     const float eps = laneEpsilon();
     const int positions = 4 * n;
 
@@ -99,6 +135,8 @@ void rampLanes(QZ_ProcessSlot* slot, QZ_ProcessState* state, int s, int n)
             a = m / static_cast<float>(4 * n);
 
         const int b = header->firstModBuffer + j;
+        level = level && a == 0.0f && l == h;
+        known.value[j] = bitsOf(l);
         l = writeLane(modBuffer(state, b), 4 * s, positions, l, a);
         if (a != 0.0f && std::fabs(h - l) < eps)
         {
@@ -110,6 +148,10 @@ void rampLanes(QZ_ProcessSlot* slot, QZ_ProcessState* state, int s, int n)
             state->modValues[b] = l;
         lanes->slope[j] = a;
     }
+    known.block = level ? state->eventlessBlock : 0;
+    known.voiceData = slot->voiceData;
+    known.buffers = buffers;
+    known.end = 4 * (s + n);
 }
 
 // The lanes of a plain circuit: one slope per ramp, untouched lanes at rest.

@@ -408,10 +408,18 @@ public:
                 voice.chunksSinceGateOff < INT_MAX - count ? voice.chunksSinceGateOff + count : INT_MAX;
     }
     // True when no voice sounds or waits for an event; their chunks since the gate closed have
-    // then moved on by count. False leaves the records as they were. audio thread
+    // then moved on by count (0: not yet). False leaves the records as they were. audio thread
     bool countQuietChunks(QZ_VoiceRecord* voices, int count);
-    // The full calls may change the records: the next quiet call looks at them again. audio thread
-    void forgetQuietCheck() { quietCheckedIn = 0; }
+    // The chunks a quiet block's calls left to count at its last chunk, counted now. audio thread
+    void settleQuietGates();
+    // The full calls may change the records: the next quiet call looks at them again, and they
+    // find every count where it belongs. audio thread
+    void forgetQuietCheck()
+    {
+        if (gatesPendingUnits != 0)
+            settleQuietGates();
+        quietCheckedIn = 0;
+    }
     // Applies a voice-mode change made since the last call: scheduler voices, reset, stopped
     // voices. The process functions call it first. audio thread
     void applyPendingVoiceMode();
@@ -609,6 +617,10 @@ protected:
     // The eventless block (QZ_ProcessState::eventlessBlock) in which the quiet call last found
     // every voice free; 0 once a full call or a voice mode change may have touched them.
     std::uint32_t quietCheckedIn = 0;
+    // Chunks since the gates closed that the quiet calls of eventless block gatesPendingBlock
+    // have not yet added to the free records: one pass at the block's last chunk, not one a chunk.
+    std::uint32_t gatesPendingBlock = 0;
+    std::int32_t gatesPendingUnits = 0;
 
     QZ_ParameterInfo fullRecords[QZ_VoiceCircuitRecords::kFullRows];
     QZ_ParameterInfo defaultRecords[QZ_VoiceCircuitRecords::kDefaultRows];

@@ -46,8 +46,19 @@ bool QZ_VoiceCircuitMin::countQuietChunks(QZ_VoiceRecord* voices, int count)
         busy |= static_cast<std::int32_t>(voices[v].state) | (voices[v].chunksTillNextEvent ^ INT_MAX);
     if (busy != 0)
         return false; // the full call counts them itself
-    countClosedGates(voices, slots, count); // a mask: a select would branch
+    if (count > 0)
+        countClosedGates(voices, slots, count); // a mask: a select would branch
     return true;
+}
+
+void QZ_VoiceCircuitMin::settleQuietGates()
+{
+    // Saturating additions of positive counts: the sum at once equals the chunks' one by one.
+    const int units = gatesPendingUnits;
+    gatesPendingUnits = 0;
+    gatesPendingBlock = 0;
+    if (QZ_VoiceRecord* voices = voiceRecords(); voices && units > 0)
+        countClosedGates(voices, voiceSlots, units);
 }
 
 bool QZ_VoiceCircuitMin::anyChildFading() const
@@ -64,6 +75,9 @@ bool QZ_VoiceCircuitMin::anyChildFading() const
 bool QZ_VoiceCircuitMin::processQuietly(int start, int count, QZ_ProcessSlot* slot, QZ_ProcessState* state)
 {
     QZ_ThreadCheck::assertAudioThread();
+    // Counts another block left (its last chunk not seen here) come first.
+    if (gatesPendingUnits != 0 && gatesPendingBlock != state->eventlessBlock)
+        settleQuietGates();
     QZ_VoiceCircuitGlobals* g = globals();
     QZ_VoiceRecord* voices = voiceRecords();
     if (slot->process != &QZ_VoiceCircuitMin::processPoly || !g || !voiceBlock() || !voices || g->multiCore != 0 ||
@@ -71,7 +85,7 @@ bool QZ_VoiceCircuitMin::processQuietly(int start, int count, QZ_ProcessSlot* sl
         return QZ_CircuitObject::processQuietly(start, count, slot, state);
     // As the full call begins: a pending voice mode or a remote note may queue work.
     if (voiceModePending.load(std::memory_order_relaxed))
-        quietCheckedIn = 0;
+        forgetQuietCheck();
     applyPendingVoiceMode();
     pollRemoteNote();
     // Within a block without events the records found free at one chunk stay free: only
@@ -79,10 +93,23 @@ bool QZ_VoiceCircuitMin::processQuietly(int start, int count, QZ_ProcessSlot* sl
     const std::uint32_t block = state->eventlessBlock;
     if (!scheduler->nothingDue())
         return QZ_CircuitObject::processQuietly(start, count, slot, state);
+    // Within such a block the free records are counted once, at its last chunk.
+    const bool later = block != 0 && state->unitsLeft > 0;
     if (block != 0 && block == quietCheckedIn)
-        countClosedGates(voices, voiceSlots, count);
-    else if (!countQuietChunks(voices, count))
+    {
+        if (!later)
+        {
+            gatesPendingUnits += count;
+            settleQuietGates();
+        }
+        else
+            gatesPendingUnits += count;
+    }
+    else if (!countQuietChunks(voices, later ? 0 : count))
         return QZ_CircuitObject::processQuietly(start, count, slot, state);
+    else if (later)
+        gatesPendingUnits += count;
+    gatesPendingBlock = gatesPendingUnits != 0 ? block : 0;
     quietCheckedIn = block;
 
     auto* header = static_cast<QZ_CircuitVoiceHeader*>(slot->voiceData);

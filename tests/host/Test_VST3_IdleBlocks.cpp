@@ -5,6 +5,8 @@
 // a silence no longer wakes, still runs when there is some.
 #include "QZ_IdleThread.h"
 #include "QZ_PScriptRandom.h"
+#include "QZ_VoiceCircuitMin.h"
+#include "QZ_VST3_utils.h"
 #include "Vst3TestProcessor.h"
 
 #include <boost/thread/recursive_mutex.hpp>
@@ -20,6 +22,7 @@
 #include <ostream>
 #include <set>
 #include <thread>
+#include <utility>
 #include <vector>
 
 BOOST_AUTO_TEST_SUITE(vst3_idle_blocks)
@@ -40,6 +43,8 @@ struct Scene
     const char* name;
     std::function<void(QZ_AudioMan&)> setUp;         // before the first note
     std::function<void(QZ_AudioMan&)> duringSilence; // after the tail has died out
+    // Mod wheel moves (second, value) the host sends in the silence, wherever they fall in a block.
+    std::vector<std::pair<double, double>> modWheel = {};
 };
 
 std::ostream& operator<<(std::ostream& out, const Scene& scene)
@@ -67,6 +72,15 @@ const std::vector<Scene> kScenes = {
          set(m, "FXU1", "Sped", 90.0f);
          set(m, "VCC", "Voices", 1.0f);
      }},
+    // The main circuit's controller lane ramps to each value, then rests through the silent blocks
+    // that follow; the later notes' tone reads where it rests.
+    {"mod wheel moved in the silence",
+     [](QZ_AudioMan& m) {
+         set(m, "CSO1", "TneSrc", 1.0f);
+         set(m, "CSO1", "TneDpt", 100.0f);
+     },
+     [](QZ_AudioMan&) {},
+     {{45.0, 0.7}, {45.31, 0.2}, {45.6, 0.55}}},
 };
 
 struct Take
@@ -74,6 +88,8 @@ struct Take
     std::vector<float> left;
     std::vector<float> right;
     std::vector<float> meters; // after every block: what the editor shows
+    // Every voice record's chunks since its gate closed, after every 16th block.
+    std::vector<std::int32_t> gateCounts;
 };
 
 // A short note, a silence in which its tail dies out (the effect unit's goes last: it stops
@@ -87,6 +103,8 @@ Take play(const Scene& scene, int block, bool quietPaths)
     Vst3Fixture f;
     QZ_AudioMan& man = *f.processor->getAudioMan();
     man.setQuietPaths(quietPaths);
+    const auto* voices = dynamic_cast<QZ_VoiceCircuitMin*>(man.findModule("VCC"));
+    BOOST_REQUIRE(voices && voices->voiceRecords());
     scene.setUp(man);
     f.context.state = Steinberg::Vst::ProcessContext::kPlaying | Steinberg::Vst::ProcessContext::kTempoValid |
                       Steinberg::Vst::ProcessContext::kProjectTimeMusicValid;
@@ -103,6 +121,9 @@ Take play(const Scene& scene, int block, bool quietPaths)
             f.events.noteOff(offset(at(0.1)), 60);
         if (within(at(45.0)))
             scene.duringSilence(man);
+        for (const auto& [seconds, value] : scene.modWheel)
+            if (within(at(seconds)))
+                f.input.add(kMidiParameterBase + Steinberg::Vst::kCtrlModWheel, offset(at(seconds)), value);
         for (const int key : {55, 62, 67})
             if (within(at(46.0)))
                 f.events.noteOn(offset(at(46.0)), static_cast<Steinberg::int16>(key), 90.0f / 127.0f);
@@ -116,6 +137,9 @@ Take play(const Scene& scene, int block, bool quietPaths)
         for (const int level : {0, 1, 16, 17})
             t.meters.push_back(man.getOutputLevel(level));
         t.meters.push_back(*man.getMeterValuePointer(QZ_AudioMan::kOutputVU));
+        if ((pos / static_cast<std::size_t>(block)) % 16 == 0)
+            for (int v = 0; v < voices->getVoiceSlots(); ++v)
+                t.gateCounts.push_back(voices->voiceRecords()[v].chunksSinceGateOff);
     }
     return t;
 }
@@ -146,6 +170,8 @@ BOOST_DATA_TEST_CASE(notesAfterASilence_soundAsWithTheFullPaths,
     const std::size_t differs = firstDifference(quiet, full);
     BOOST_TEST(differs == full.left.size(), "first difference at sample " << differs);
     BOOST_TEST(quiet.meters == full.meters, boost::test_tools::per_element());
+    // Released voices' counts run on through the silence as with the full paths.
+    BOOST_TEST(quiet.gateCounts == full.gateCounts);
 }
 
 namespace
