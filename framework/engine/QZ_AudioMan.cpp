@@ -450,6 +450,9 @@ void QZ_AudioMan::timerProc(unsigned id)
 
 void QZ_AudioMan::onIdleTimer()
 {
+    // Taken before the work: a request made while this tick saves or starts workers asks for
+    // the next tick, where clearing it afterwards would lose it.
+    idleWorkRequested.exchange(false, std::memory_order_acq_rel);
     if (latencyReportMode == kReportEveryTick)
         reportLatency();
     if (--latencyCountdown <= 0)
@@ -473,7 +476,6 @@ void QZ_AudioMan::onIdleTimer()
     onIdle(static_cast<float>(static_cast<double>(elapsed) * 1e-6));
     idlePreferences();
     // Voice circuits start the worker threads their process calls asked for.
-    idleWorkRequested.store(false, std::memory_order_release);
     startWantedWorkers();
     QZ_STD::flushDeferredTraces();
     idleTicks.fetch_add(1, std::memory_order_acq_rel);
