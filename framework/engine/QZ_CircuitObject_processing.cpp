@@ -2,6 +2,7 @@
 // children in processing order, their on/off crossfades and the modulator hooks.
 #include "QZ_CircuitObject.h"
 
+#include "QZ_Math.h"
 #include "QZ_Modulator.h"
 #include "QZ_ProcessState.h"
 #include "QZ_ThreadCheck.h"
@@ -57,13 +58,6 @@ bool passesTarget(float distance, float projected, float target)
     return (distance > 0.0f && projected > target) || (distance <= 0.0f && target > projected);
 }
 
-std::uint32_t bitsOf(float value)
-{
-    std::uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
 // Lanes at their targets, which a chunk of the running eventless block already wrote over these
 // positions: the lane pass would store the same values again. Settles them as the pass does.
 bool lanesStillSettled(QZ_CircuitObject::SettledLanes& known, QZ_CircuitVoiceHeader* lanes, const float* buffers,
@@ -74,7 +68,7 @@ bool lanesStillSettled(QZ_CircuitObject::SettledLanes& known, QZ_CircuitVoiceHea
         known.buffers != buffers || s < 0 || 4 * (s + n) > known.end)
         return false;
     for (int j = 0; j < 4; ++j)
-        if (lanes->current[j] != lanes->target[j] || bitsOf(lanes->target[j]) != known.value[j])
+        if (lanes->current[j] != lanes->target[j] || QZ_math::floatBits(lanes->target[j]) != known.value[j])
             return false;
     for (int j = 0; j < 4; ++j)
     {
@@ -136,7 +130,7 @@ void rampLanes(QZ_ProcessSlot* slot, QZ_ProcessState* state, int s, int n)
 
         const int b = header->firstModBuffer + j;
         level = level && a == 0.0f && l == h;
-        known.value[j] = bitsOf(l);
+        known.value[j] = QZ_math::floatBits(l);
         l = writeLane(modBuffer(state, b), 4 * s, positions, l, a);
         if (a != 0.0f && std::fabs(h - l) < eps)
         {
