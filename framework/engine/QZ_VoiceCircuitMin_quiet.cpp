@@ -97,13 +97,9 @@ bool QZ_VoiceCircuitMin::processQuietly(int start, int count, QZ_ProcessSlot* sl
     const bool later = block != 0 && state->unitsLeft > 0;
     if (block != 0 && block == quietCheckedIn)
     {
+        gatesPendingUnits += count;
         if (!later)
-        {
-            gatesPendingUnits += count;
             settleQuietGates();
-        }
-        else
-            gatesPendingUnits += count;
     }
     else if (!countQuietChunks(voices, later ? 0 : count))
         return QZ_CircuitObject::processQuietly(start, count, slot, state);

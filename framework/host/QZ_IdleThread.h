@@ -7,9 +7,9 @@
 // every 50 ms of rendered audio in which the tick has work (QZ_AudioMan::hasIdleWork) or
 // another thread ticked (an editor's timer, whose end it must see), but only while nobody
 // else ticks: after kTakeoverMilliseconds of rendered audio without a tick from another
-// thread (an editor open on the host's run loop, say). A request for idle work (MultiCore switched on inside a
-// block) wakes it at once. It calls the host for nothing: what a tick raises for the host
-// waits in the adapter's flags for the host's UI thread.
+// thread (an editor open on the host's run loop, say). A request for idle work (MultiCore
+// switched on inside a block) wakes it at once. It calls the host for nothing: what a tick
+// raises for the host waits in the adapter's flags for the host's UI thread.
 #pragma once
 
 #include <atomic>
@@ -33,8 +33,8 @@ public:
     // The rate rendered time is counted at. UI thread, while nothing renders.
     void setSampleRate(double rate);
     // A block of that many samples was rendered: wakes the thread every 50 ms of audio while
-    // the manager has idle work, and at once when it asks for it. No lock, no allocation; a wake-up call only while the
-    // thread sleeps. audio thread
+    // the manager has idle work, and at once when it asks for it. No lock, no allocation; a
+    // wake-up call only while the thread sleeps. audio thread
     void noteRendered(int samples);
     // The host clocks the idle work after all (its run loop, its idle calls): from now on the
     // thread does nothing and the audio thread wakes it no more. Any thread.
