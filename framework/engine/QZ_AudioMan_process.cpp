@@ -441,11 +441,8 @@ void QZ_AudioMan::processStereo()
 
             if (!silent || in0)
             {
-                // Four at a time: the work area is 16-byte aligned, the rows whole chunks.
-                const int flushed = kRow + chunk;
-                QZ_STD::flushDenormalsSSE(reinterpret_cast<vfloat*>(work), flushed / 4);
-                const int rest = flushed % 4;
-                QZ_STD::flushDenormals(work + flushed - rest, rest);
+                // The work area is 16-byte aligned, the rows whole chunks.
+                QZ_STD::flushDenormalsWide(work, kRow + chunk);
             }
 
             const QZ_BlockChunks::Output out = chunks.takeOutput(chunk);

@@ -123,4 +123,7 @@ namespace QZ_STD
 void flushDenormals(float* buffer, const int& count);
 // count vectors (4 x count floats), 16-byte aligned; count <= 0 does nothing. // audio thread
 void flushDenormalsSSE(vfloat* buffer, int count);
+// count floats, 16-byte aligned: eight at a time where the processor has AVX, then four, then
+// one by one; the same floats as flushDenormals. count <= 0 does nothing. // audio thread
+void flushDenormalsWide(float* buffer, int count);
 } // namespace QZ_STD

@@ -9,6 +9,7 @@
 #include "QZ_ThreadCheck.h"
 #include "QZ_VoiceEvent.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <xmmintrin.h>
@@ -68,6 +69,51 @@ void enterSustain(QZ_EnvelopeVoice& v, const QZ_EnvelopeGlobals& g)
     }
 }
 
+std::atomic<bool> plainRampsFlag{false};
+
+// The ramping stages (attack, decay, release) four ticks at a time while none of the four
+// reaches the stage's end; returns the ticks done, 0 to ticks. The positions run on tick by
+// tick as in the plain loop: each lane adds dt four times, so lane k holds the position k
+// ticks on, the same sum. A group that reaches the end is left to the plain loop, which
+// changes the stage.
+template <bool curved>
+int rampInFours(QZ_EnvelopeVoice& v, float* out, int ticks, float dt, float peak, float sustain, float& value)
+{
+    const int stage = v.stage;
+    if (stage != QZ_Envelope::kAttack && stage != QZ_Envelope::kDecay && stage != QZ_Envelope::kRelease)
+        return 0;
+    const float p1 = v.position + dt;
+    const float p2 = p1 + dt;
+    __m128 position = _mm_setr_ps(v.position, p1, p2, p2 + dt);
+    const __m128 step = _mm_set1_ps(dt);
+    const __m128 rate = _mm_set1_ps(v.rate);
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 level = _mm_set1_ps(stage == QZ_Envelope::kRelease ? v.releaseLevel : peak);
+    const __m128 held = _mm_set1_ps(sustain);
+    const __m128 moving = _mm_set1_ps(1.0f - sustain);
+    int i = 0;
+    for (; i + 4 <= ticks; i += 4)
+    {
+        const __m128 x = _mm_mul_ps(position, rate);
+        if (_mm_movemask_ps(_mm_cmpge_ps(x, one)) != 0)
+            break;
+        const __m128 rest = _mm_sub_ps(one, x);
+        __m128 y;
+        if (stage == QZ_Envelope::kAttack)
+            y = curved ? _mm_mul_ps(level, _mm_sub_ps(one, _mm_mul_ps(rest, rest))) : _mm_mul_ps(level, x);
+        else if (stage == QZ_Envelope::kDecay)
+            y = _mm_mul_ps(level, _mm_add_ps(held, curved ? _mm_mul_ps(_mm_mul_ps(moving, rest), rest)
+                                                           : _mm_mul_ps(moving, rest)));
+        else
+            y = curved ? _mm_mul_ps(_mm_mul_ps(level, rest), rest) : _mm_mul_ps(level, rest);
+        _mm_storeu_ps(out + i, y);
+        value = _mm_cvtss_f32(_mm_shuffle_ps(y, y, _MM_SHUFFLE(3, 3, 3, 3)));
+        position = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_add_ps(position, step), step), step), step);
+    }
+    v.position = _mm_cvtss_f32(position);
+    return i;
+}
+
 template <bool curved>
 void processEnvelope(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state)
 {
@@ -125,7 +171,10 @@ void processEnvelope(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessSta
         v.position = position;
     }
     else
-        for (int i = 0; i < ticks; ++i)
+        for (int i = plainRampsFlag.load(std::memory_order_relaxed)
+                         ? 0
+                         : rampInFours<curved>(v, out, ticks, dt, peak, sustain, value);
+             i < ticks; ++i)
         {
             const float x = v.position * v.rate;
             const float rest = 1.0f - x;
@@ -278,6 +327,11 @@ QZ_ProcessFunction QZ_Envelope::getProcessFunction(QZ_ProcessState* /*state*/)
     const auto* g = static_cast<QZ_EnvelopeGlobals*>(globalData);
     const bool linear = g && (g->mode & 1);
     return linear ? &QZ_Envelope::processLinear : &QZ_Envelope::processCurved;
+}
+
+void QZ_Envelope::usePlainLoops(bool plain)
+{
+    plainRampsFlag.store(plain, std::memory_order_relaxed);
 }
 
 void QZ_Envelope::processCurved(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state)

@@ -59,6 +59,9 @@ public:
     void getModOutputInfo(int output, QZ_ModSourceInfo* out) override;
     void memoryAssigned(QZ_ProcessState* state) override;
 
+    // With true, the ramping stages run tick after tick instead of four ticks at a time (the
+    // same operations and bits): the reference the tests hold the four-tick loop to. Any thread.
+    static void usePlainLoops(bool plain);
     static void processCurved(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state); // audio thread
     static void processLinear(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state); // audio thread
 

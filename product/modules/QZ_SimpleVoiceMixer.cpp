@@ -2,6 +2,7 @@
 #include "QZ_SimpleVoiceMixer.h"
 
 #include "QZ_ModuleRate.h"
+#include "QZ_PlatformCpu.h"
 #include "QZ_ProcessState.h"
 #include "QZ_SimpleVoiceMixerParams.h"
 #include "QZ_ThreadCheck.h"
@@ -13,6 +14,9 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
 #endif
 
 namespace
@@ -120,6 +124,59 @@ inline void mixFour(int n, __m128 gainL, __m128 gainR, __m128 a, float* inL, flo
         _mm_storeu_ps(inR + n, _mm_setzero_ps());
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+#define QZ_MIXER_WIDE_LANES 1
+#define QZ_WIDE [[gnu::target("avx")]]
+// The steady call of mixLanes eight samples at a time: the targets four values at a time,
+// then two values' groups in one register, the same operations lane for lane. values is a
+// multiple of 4 (whole units). Returns the amplitude the call ends on.
+template <bool stereo>
+QZ_WIDE float mixSteadyWide(float amp, const MixInputs& m, __m128 gainL4, __m128 gainR4, float* inL, float* inR,
+                            float* outL, float* outR)
+{
+    alignas(16) float targets[64];
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 depth = _mm_set1_ps(m.modDepth);
+    for (int j = 0; j < m.values; j += 4)
+        _mm_store_ps(targets + j,
+                     _mm_mul_ps(_mm_add_ps(one, _mm_mul_ps(_mm_loadu_ps(m.modulation + j), depth)),
+                                _mm_loadu_ps(m.amplitude + j)));
+    const __m256 quarters = _mm256_setr_ps(0.25f, 0.5f, 0.75f, 1.0f, 0.25f, 0.5f, 0.75f, 1.0f);
+    const __m256 gainL = _mm256_insertf128_ps(_mm256_castps128_ps256(gainL4), gainL4, 1);
+    const __m256 gainR = _mm256_insertf128_ps(_mm256_castps128_ps256(gainR4), gainR4, 1);
+    const __m256 zero = _mm256_setzero_ps();
+    for (int j = 0; j < m.values; j += 2)
+    {
+        const float d0 = targets[j] - amp;
+        const float amp1 = amp + d0;
+        const float d1 = targets[j + 1] - amp1;
+        const __m256 from = _mm256_insertf128_ps(_mm256_set1_ps(amp), _mm_set1_ps(amp1), 1);
+        const __m256 by = _mm256_insertf128_ps(_mm256_set1_ps(d0), _mm_set1_ps(d1), 1);
+        const __m256 a = _mm256_add_ps(from, _mm256_mul_ps(by, quarters));
+        amp = amp1 + d1;
+        const int n = 4 * j;
+        const __m256 xL = _mm256_loadu_ps(inL + n);
+        const __m256 xR = stereo ? _mm256_loadu_ps(inR + n) : xL;
+        _mm256_storeu_ps(outL + n, _mm256_add_ps(_mm256_loadu_ps(outL + n), _mm256_mul_ps(_mm256_mul_ps(gainL, a), xL)));
+        _mm256_storeu_ps(outR + n, _mm256_add_ps(_mm256_loadu_ps(outR + n), _mm256_mul_ps(_mm256_mul_ps(gainR, a), xR)));
+        _mm256_storeu_ps(inL + n, zero);
+        if (stereo)
+            _mm256_storeu_ps(inR + n, zero);
+    }
+    return amp;
+}
+#undef QZ_WIDE
+#endif
+
+// Whether the processor runs the eight-lane steady path, asked once as the library loads.
+const bool kWideMixRuns =
+#if defined(QZ_MIXER_WIDE_LANES)
+    QZ_Platform::cpuRunsAvx();
+#else
+    false;
+#endif
+std::atomic<bool> wideMixWanted{true};
+
 // Four samples per step: the ramps at sample n are their start plus (n + 1) steps, taken at
 // once rather than added one by one, so no sample waits on the one before it; the amplitude
 // moves a quarter of the way to each value per sample. The attack ramp moves in exact steps
@@ -146,6 +203,11 @@ void mixLanes(MixRamps& r, const MixInputs& m, float* inL, float* inR, float* ou
     {
         const __m128 gainL = _mm_add_ps(startL, _mm_mul_ps(stepL, index));
         const __m128 gainR = _mm_add_ps(startR, _mm_mul_ps(stepR, index));
+#if defined(QZ_MIXER_WIDE_LANES)
+        if (kWideMixRuns && wideMixWanted.load(std::memory_order_relaxed) && m.values % 4 == 0 && m.values <= 64)
+            amp = mixSteadyWide<stereo>(amp, m, gainL, gainR, inL, inR, outL, outR);
+        else
+#endif
         for (int j = 0; j < m.values; ++j)
         {
             const float target = (1.0f + m.modulation[j] * m.modDepth) * m.amplitude[j];
@@ -521,6 +583,11 @@ std::atomic<bool> QZ_SimpleVoiceMixer::plainLoopsFlag{false};
 void QZ_SimpleVoiceMixer::usePlainLoops(bool plain)
 {
     plainLoopsFlag.store(plain, std::memory_order_relaxed);
+}
+
+void QZ_SimpleVoiceMixer::useWideLanes(bool wide)
+{
+    wideMixWanted.store(wide, std::memory_order_relaxed);
 }
 
 void QZ_SimpleVoiceMixer::processStereo(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state)

@@ -82,6 +82,10 @@ public:
     // With true, the process routines run their plain loop, each ramp stepped sample after
     // sample, instead of the four-lane one: the reference the tests hold it to. Any thread.
     static void usePlainLoops(bool plain);
+    // With false, a held voice's steady call runs four samples at a time even where the
+    // processor has eight lanes (the same operations and bits): the reference the tests hold
+    // the wide loop to. Any thread.
+    static void useWideLanes(bool wide);
     // Inline: every call asks. // audio thread
     static bool plainLoops() { return plainLoopsFlag.load(std::memory_order_relaxed); }
 
