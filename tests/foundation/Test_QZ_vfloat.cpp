@@ -1,10 +1,13 @@
 // The vector float helpers: denormal flushing, NaN comparisons, ordering and constants.
 #include "QZ_vfloat.h"
 
+#include "QZ_DenormalGuard.h"
+
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
 #include <cmath>
+#include <optional>
 #include <ostream>
 
 using QZ_math::bitsToFloat;
@@ -75,6 +78,38 @@ BOOST_AUTO_TEST_CASE(flushDenormalsSSE_withNoVectorsWritesNothing)
     BOOST_TEST(floatBits(lanes[1]) == 0x80000000u);
     BOOST_TEST(std::isnan(lanes[2]));
     BOOST_TEST(std::isinf(lanes[3]));
+}
+
+// Every lane of the eight- and four-float steps and the single floats after them, from a
+// buffer that starts on 32 bytes or between, with the processor's flush modes off and on.
+BOOST_DATA_TEST_CASE(flushDenormalsWide_keepsOnlyNormalFloatsAtEveryPlace, kSanitiseRows, row)
+{
+    for (const bool guarded : {false, true})
+        for (const int offset : {0, 4})
+            for (const int count : {0, 3, 4, 8, 13, 20, 128})
+                for (int at = 0; at < count; ++at)
+                {
+                    alignas(32) float area[136];
+                    float* buffer = area + offset;
+                    for (int i = 0; i < count; ++i)
+                        buffer[i] = float(i + 1);
+                    buffer[at] = bitsToFloat(row.in);
+                    area[offset + count] = bitsToFloat(1u); // past the end: left alone
+                    {
+                        std::optional<QZ_Platform::DenormalGuard> guard;
+                        if (guarded)
+                            guard.emplace();
+                        QZ_STD::flushDenormalsWide(buffer, count);
+                    }
+                    for (int i = 0; i < count; ++i)
+                    {
+                        const std::uint32_t expected = i == at ? row.out : floatBits(float(i + 1));
+                        BOOST_TEST_REQUIRE(floatBits(buffer[i]) == expected,
+                                           "float " << i << " of " << count << ", offset " << offset
+                                                    << (guarded ? ", flush modes on" : ""));
+                    }
+                    BOOST_TEST_REQUIRE(floatBits(area[offset + count]) == 1u);
+                }
 }
 
 BOOST_AUTO_TEST_CASE(comparisons_followIEEEForNaNLanes)
