@@ -531,10 +531,14 @@ bool PolyCall::finishVoices()
 {
     std::int32_t busy = 0;
     const bool pedalUp = block->sustain == 0;
-    for (int v = 0; v < slots; ++v)
+    // Walked by pointer to a local end: the records' stores would otherwise bring the call's
+    // own fields back from memory every slot.
+    QZ_VoiceRecord* const end = voices + slots;
+    const int count = n;
+    for (QZ_VoiceRecord* record = voices; record < end; ++record)
     {
-        QZ_VoiceRecord& voice = voices[v];
-        QZ_VoiceCircuitMin::countChunksSinceGateOff(voice, n);
+        QZ_VoiceRecord& voice = *record;
+        QZ_VoiceCircuitMin::countChunksSinceGateOff(voice, count);
         // A hanging note's voice sounds, so marking it after the busy check changes nothing.
         busy |= static_cast<std::int32_t>(voice.state) | (voice.chunksTillNextEvent ^ INT_MAX);
         if (pedalUp && QZ_VoiceCircuitMin::noteHangsAtCallEnd(voice, *block))
@@ -796,13 +800,17 @@ void QZ_VoiceCircuitMin::processPoly(int* start, int* count, QZ_ProcessSlot* slo
     }
     else if (!callReady || !call.renderInPairs())
     {
-        for (int visit = 0; visit < slots; ++visit)
-        {
-            // A free voice with no event due would change nothing.
-            const int L = visitedVoice(visit, slots, r);
-            if (voices[L].state != QZ_VoiceState::kFree || voices[L].chunksTillNextEvent != INT_MAX)
+        // The reference voice last, the others in order (visitedVoice). A free voice with no
+        // event due would change nothing; each is looked at when its turn comes, as a visit
+        // may change the voices after it.
+        auto due = [voices](int L) {
+            return voices[L].state != QZ_VoiceState::kFree || voices[L].chunksTillNextEvent != INT_MAX;
+        };
+        for (int L = 0; L < slots; ++L)
+            if (L != r && due(L))
                 call.visit(L);
-        }
+        if (due(r))
+            call.visit(r);
         if (useWorkers)
             circuit->collectVoiceJobs(state, call.reference, callReady ? &voiceCall : nullptr);
     }
