@@ -437,6 +437,10 @@ public:
     // eight (the same operations and bits): the reference the tests hold the wide loop to.
     // Any thread.
     static void useWideMeters(bool wide);
+    // With false, the stereo path hands the host its samples with a steady gain four at a time
+    // even where the processor has eight lanes (the same products): the reference the tests
+    // hold the wide pass to. Any thread.
+    static void useWideOutput(bool wide);
     // The editor reads the meters while the audio thread writes them: each write is one atomic
     // store, and readers load them through std::atomic_ref.
     float* getMeterValuePointer(Meter meter) { return &meters[meter]; }

@@ -6,6 +6,7 @@
 #include "QZ_CircuitObject.h"
 #include "QZ_FloatRows.h"
 #include "QZ_ParameterInterface.h"
+#include "QZ_PlatformCpu.h"
 #include "QZ_ProcessSlot.h"
 #include "QZ_ProcessState.h"
 #include "QZ_STD.h"
@@ -16,8 +17,12 @@
 
 #include <boost/thread/recursive_mutex.hpp>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace
 {
@@ -58,6 +63,37 @@ struct StereoRows
     {
     }
 };
+
+#if defined(__x86_64__) || defined(__i386__)
+#define QZ_OUTPUT_WIDE_LANES 1
+// A pair of rows times a steady gain into the host's pair, eight samples at a time: the same
+// products. The rows are the engine's own, never the host's buffers.
+[[gnu::target("avx")]] void scalePairWide(float* to0, float* to1, const float* left, const float* right, int n,
+                                          float g)
+{
+    const __m256 gain = _mm256_set1_ps(g);
+    int k = 0;
+    for (; k + 8 <= n; k += 8)
+    {
+        _mm256_storeu_ps(to0 + k, _mm256_mul_ps(_mm256_loadu_ps(left + k), gain));
+        _mm256_storeu_ps(to1 + k, _mm256_mul_ps(_mm256_loadu_ps(right + k), gain));
+    }
+    for (; k < n; ++k)
+    {
+        to0[k] = left[k] * g;
+        to1[k] = right[k] * g;
+    }
+}
+#endif
+
+// Whether the processor runs the eight-lane pass, asked once as the library loads.
+const bool kWideOutputRuns =
+#if defined(QZ_OUTPUT_WIDE_LANES)
+    QZ_Platform::cpuRunsAvx();
+#else
+    false;
+#endif
+std::atomic<bool> wideOutputWanted{true};
 
 // The stereo path's way to the host: a pair of outputs, or one that takes the pair's sum
 // (mono), and the block's gain ramp. audio thread
@@ -106,6 +142,10 @@ struct StereoOutput
         if (mono)
             for (int k = 0; k < n; ++k)
                 out0[at + k] = left[k] * g + right[k] * g;
+#if defined(QZ_OUTPUT_WIDE_LANES)
+        else if (n >= 8 && kWideOutputRuns && wideOutputWanted.load(std::memory_order_relaxed))
+            scalePairWide(out0 + at, out1 + at, left, right, n, g);
+#endif
         else
             for (int k = 0; k < n; ++k)
             {
@@ -219,6 +259,11 @@ void QZ_AudioMan::fillMainSlot(QZ_ProcessSlot& slot)
     slot.outputChannel = 0;
     slot.voice = 2;
     slot.flags = 3;
+}
+
+void QZ_AudioMan::useWideOutput(bool wide)
+{
+    wideOutputWanted.store(wide, std::memory_order_relaxed);
 }
 
 void QZ_AudioMan::setQuietPaths(bool on)
