@@ -1,7 +1,9 @@
 // Per-voice cost of the voice mixer and of a per-voice LFO's smoothing: sixteen voices in turn,
 // each 64-sample chunk in calls of range(1) units of 16 samples (4 for host blocks of 64 and
 // more, 2 for 32), with range(0) choosing the plain loops (1) or the product's (0). Reported per
-// sample of one voice. Run by hand (not a ctest entry): build/tools/zq_bench_voice_modules
+// sample of one voice; the mixer's range(2) chooses its eight-lane steady loop (1, the
+// product's where the processor runs AVX) or the four-lane one (0). Run by hand (not a ctest
+// entry): build/tools/zq_bench_voice_modules
 #include "ModuleRig.h"
 #include "QZ_DenormalGuard.h"
 #include "QZ_Lfo.h"
@@ -91,9 +93,11 @@ void runVoices(benchmark::State& bench, Rig& rig, void (*plain)(bool))
 void BM_voiceMixer(benchmark::State& bench)
 {
     auto rig = std::make_unique<MixerVoices>();
+    QZ_SimpleVoiceMixer::useWideLanes(bench.range(2) != 0);
     runVoices(bench, *rig, &QZ_SimpleVoiceMixer::usePlainLoops);
+    QZ_SimpleVoiceMixer::useWideLanes(true);
 }
-BENCHMARK(BM_voiceMixer)->ArgNames({"plain", "units"})->ArgsProduct({{0, 1}, {4, 2}});
+BENCHMARK(BM_voiceMixer)->ArgNames({"plain", "units", "wide"})->ArgsProduct({{0, 1}, {4, 2}, {1, 0}});
 
 void BM_lfoSmoothing(benchmark::State& bench)
 {
