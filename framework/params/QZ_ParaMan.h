@@ -167,6 +167,8 @@ protected:
     // audio thread
     static void processCore(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state);
     void processParameters();
+    bool processQuietly(int start, int count, QZ_ProcessSlot* slot, QZ_ProcessState* state) override;
+    bool handoffWaiting() const;
     void drainHandoff();
     void applyChange(int index, float value, float sampleRate, bool immediate);
     bool isQueued(int smoother) const;
