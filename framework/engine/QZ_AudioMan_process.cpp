@@ -441,7 +441,9 @@ void QZ_AudioMan::processStereo()
                 clearWorkRows(state, work, in0 ? firstClear : 2, numInternalChannels, numWorkChannels);
 
             // The chunk's MIDI events go out before the modules render it.
-            dispatchMidiEvents(static_cast<unsigned>(chunks.processed - chunk), static_cast<unsigned>(chunks.processed));
+            if (eventQueue.size() != 0)
+                dispatchMidiEvents(static_cast<unsigned>(chunks.processed - chunk),
+                                   static_cast<unsigned>(chunks.processed));
             state.unitsLeft = chunks.remaining > 0 ? chunks.remaining / 16 : 0;
             // Modules with nothing to sound take their short paths; their silence needs no flush.
             const bool silent = runChunk(slot, chunk / 16);
