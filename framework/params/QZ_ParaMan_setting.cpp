@@ -509,7 +509,10 @@ void QZ_ParaMan::processParameters()
         }
     }
     // Ramps and XY offsets move cells without a change arriving.
-    if (quietBuffersStale.exchange(false, std::memory_order_acq_rel) || touchedCount > 0 || xyCount > 0)
+    // A plain load first: the exchange locks the bus, and most chunks find the flag clear.
+    const bool stale = quietBuffersStale.load(std::memory_order_relaxed) &&
+                       quietBuffersStale.exchange(false, std::memory_order_acq_rel);
+    if (stale || touchedCount > 0 || xyCount > 0)
         updateQuietModBuffers();
     checkpoint("out");
 }
