@@ -169,6 +169,19 @@ struct StereoOutput
         float* right0 = out1 + at;
         const __m128 z = _mm_setzero_ps();
         int k = 0;
+        // A chunk's rows are whole units of 16: four stores a channel each time round.
+        for (; k + 16 <= n; k += 16)
+        {
+            _mm_storeu_ps(left0 + k, z);
+            _mm_storeu_ps(left0 + k + 4, z);
+            _mm_storeu_ps(left0 + k + 8, z);
+            _mm_storeu_ps(left0 + k + 12, z);
+            _mm_storeu_ps(right0 + k, z);
+            _mm_storeu_ps(right0 + k + 4, z);
+            _mm_storeu_ps(right0 + k + 8, z);
+            _mm_storeu_ps(right0 + k + 12, z);
+            __asm__("" : "+r"(left0));
+        }
         for (; k + 4 <= n; k += 4)
         {
             _mm_storeu_ps(left0 + k, z);
@@ -473,7 +486,9 @@ void QZ_AudioMan::processStereo()
                 clearWorkRows(state, work, in0 ? firstClear : 2, numInternalChannels, numWorkChannels);
 
             // The chunk's MIDI events go out before the modules render it.
-            dispatchMidiEvents(static_cast<unsigned>(chunks.processed - chunk), static_cast<unsigned>(chunks.processed));
+            if (eventQueue.size() != 0)
+                dispatchMidiEvents(static_cast<unsigned>(chunks.processed - chunk),
+                                   static_cast<unsigned>(chunks.processed));
             state.unitsLeft = chunks.remaining > 0 ? chunks.remaining / 16 : 0;
             // Modules with nothing to sound take their short paths; their silence needs no flush.
             const bool silent = runChunk(slot, chunk / 16);

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <emmintrin.h>
 
 namespace
 {
@@ -67,17 +68,24 @@ bool lanesStillSettled(QZ_CircuitObject::SettledLanes& known, QZ_CircuitVoiceHea
     if (block == 0 || block != known.block || state->fullPaths || known.voiceData != voiceData ||
         known.buffers != buffers || s < 0 || 4 * (s + n) > known.end)
         return false;
-    for (int j = 0; j < 4; ++j)
-        if (lanes->current[j] != lanes->target[j] || QZ_math::floatBits(lanes->target[j]) != known.value[j])
-            return false;
-    for (int j = 0; j < 4; ++j)
-    {
-        lanes->current[j] = lanes->target[j];
-        lanes->slope[j] = 0.0f;
-        const int b = firstBuffer + j;
-        if (b >= 0 && b < kMaxModValues)
-            state->modValues[b] = lanes->target[j];
-    }
+    // The four lanes side by side: each at its target as the pass compares them (a NaN never
+    // is), with the target's bits the ones the pass wrote.
+    const __m128 target = _mm_loadu_ps(lanes->target);
+    const __m128i written = _mm_loadu_si128(reinterpret_cast<const __m128i*>(known.value));
+    if (_mm_movemask_ps(_mm_cmpneq_ps(_mm_loadu_ps(lanes->current), target)) != 0 ||
+        _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_castps_si128(target), written)) != 0xffff)
+        return false;
+    _mm_storeu_ps(lanes->current, target);
+    _mm_storeu_ps(lanes->slope, _mm_setzero_ps());
+    if (firstBuffer >= 0 && firstBuffer + 4 <= kMaxModValues)
+        _mm_storeu_ps(state->modValues + firstBuffer, target);
+    else
+        for (int j = 0; j < 4; ++j)
+        {
+            const int b = firstBuffer + j;
+            if (b >= 0 && b < kMaxModValues)
+                state->modValues[b] = lanes->target[j];
+        }
     return true;
 }
 

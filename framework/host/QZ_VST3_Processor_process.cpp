@@ -321,7 +321,7 @@ void QZ_VST3_Processor::renderAudio(ProcessData& data)
                 state.inputs[0] = in->channelBuffers32[0];
                 state.inputs[1] = in->channelBuffers32[in->numChannels > 1 ? 1 : 0];
             }
-            if (std::popcount(mainInputArrangement) == 1)
+            if (std::has_single_bit(mainInputArrangement))
                 state.inputs[1] = state.inputs[0];
             if (d.inputBusses > 1 && data.numInputs > 1 && data.inputs && data.inputs[1].channelBuffers32 &&
                 data.inputs[1].numChannels >= 1)
@@ -329,11 +329,11 @@ void QZ_VST3_Processor::renderAudio(ProcessData& data)
                 const AudioBusBuffers& side = data.inputs[1];
                 state.sidechains[0] = side.channelBuffers32[0];
                 state.sidechains[1] = side.channelBuffers32[side.numChannels > 1 ? 1 : 0];
-                if (std::popcount(sidechainArrangement) == 1)
+                if (std::has_single_bit(sidechainArrangement))
                     state.sidechains[1] = state.sidechains[0];
             }
             state.outputs[0] = outBuffers ? outBuffers[0] : nullptr;
-            if (std::popcount(mainOutputArrangement) == 1 || out->numChannels == 1)
+            if (std::has_single_bit(mainOutputArrangement) || out->numChannels == 1)
                 state.outputs[1] = state.outputs[0];
             else if (outBuffers)
                 state.outputs[1] = outBuffers[1];

@@ -150,6 +150,8 @@ public:
 
     QZ_ParameterValueBlock* getValueBlock() const { return block; }
     const QZ_ModSourceInfo* getModSources() const override { return modSources; }
+    // A quiet chunk's call: the core's pass as in any chunk. audio thread
+    bool processQuietly(int start, int count, QZ_ProcessSlot* slot, QZ_ProcessState* state) override;
     const QZ_ModSourceInfo* getSecondModSources() const { return secondModSources; }
     int getNumSecondModSources() const { return numSecondSources; }
     int getNumXYAxes() const { return numXYAxes; }
@@ -167,6 +169,7 @@ protected:
     // audio thread
     static void processCore(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state);
     void processParameters();
+    bool handoffWaiting() const;
     void drainHandoff();
     void applyChange(int index, float value, float sampleRate, bool immediate);
     bool isQueued(int smoother) const;

@@ -116,17 +116,35 @@ void QZ_ParaMan::markModuleKeptChanges()
         moduleKeptTaken = set;
         takeModuleKeptPointers();
     }
-    for (int k = 0; k < numKeptLooked; ++k)
-    {
-        ModuleKept& kept = keptLooked[k];
-        // Its module writes it on this thread; a meter may be written on another one.
-        const std::uint32_t bits =
-            std::atomic_ref<std::uint32_t>(*const_cast<std::uint32_t*>(kept.bits)).load(std::memory_order_relaxed);
+    // Its module writes it on this thread; a meter may be written on another one.
+    auto read = [](const ModuleKept& kept) {
+        return std::atomic_ref<std::uint32_t>(*const_cast<std::uint32_t*>(kept.bits)).load(std::memory_order_relaxed);
+    };
+    auto look = [&](ModuleKept& kept, std::uint32_t bits) {
         if (bits == kept.seen)
-            continue;
+            return;
         kept.seen = bits;
         markChanged(kept.index);
+    };
+    // Most blocks change none: four compared at once, one branch for them.
+    const int n = numKeptLooked;
+    ModuleKept* const kept = keptLooked.get();
+    int k = 0;
+    for (; k + 4 <= n; k += 4)
+    {
+        const std::uint32_t b0 = read(kept[k]);
+        const std::uint32_t b1 = read(kept[k + 1]);
+        const std::uint32_t b2 = read(kept[k + 2]);
+        const std::uint32_t b3 = read(kept[k + 3]);
+        if (((b0 ^ kept[k].seen) | (b1 ^ kept[k + 1].seen) | (b2 ^ kept[k + 2].seen) | (b3 ^ kept[k + 3].seen)) == 0)
+            continue;
+        look(kept[k], b0);
+        look(kept[k + 1], b1);
+        look(kept[k + 2], b2);
+        look(kept[k + 3], b3);
     }
+    for (; k < n; ++k)
+        look(kept[k], read(kept[k]));
 }
 
 void QZ_ParaMan::markChanged(int index)

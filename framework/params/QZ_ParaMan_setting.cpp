@@ -395,6 +395,21 @@ void QZ_ParaMan::processCore(int* /*start*/, int* /*count*/, QZ_ProcessSlot* slo
     static_cast<QZ_ParaMan*>(slot->object)->processParameters();
 }
 
+bool QZ_ParaMan::processQuietly(int start, int count, QZ_ProcessSlot* slot, QZ_ProcessState* state)
+{
+    // The core's pass is the same in a quiet chunk; it has no audio rows to look at after it.
+    if (slot->process != &QZ_ParaMan::processCore || slot->object != this || getNumChannels() != 0)
+        return QZ_AudioObject::processQuietly(start, count, slot, state);
+    processParameters();
+    return true;
+}
+
+bool QZ_ParaMan::handoffWaiting() const
+{
+    const std::uint32_t position = block->ringTail;
+    return shared(block->ring[position & block->ringMask].sequence).load(std::memory_order_acquire) == position + 1;
+}
+
 float QZ_ParaMan::xyOffset(const QZ_XYAssignment& record, float x) const
 {
     return x > 0.0f ? record.rangeRightUp * x * 0.01f : record.rangeLeftDown * x * -0.01f;
@@ -409,7 +424,9 @@ void QZ_ParaMan::processParameters()
     auto count = shared(block->queueCount);
     if (count.load(std::memory_order_relaxed) == -1)
         count.store(0, std::memory_order_relaxed);
-    drainHandoff();
+    // Most chunks find the ring empty: one look instead of the drain's calls.
+    if (handoffWaiting())
+        drainHandoff();
 
     // Smoothing; a finished smoother is replaced by the last queue entry.
     int touchedCount = 0;
@@ -492,7 +509,10 @@ void QZ_ParaMan::processParameters()
         }
     }
     // Ramps and XY offsets move cells without a change arriving.
-    if (quietBuffersStale.exchange(false, std::memory_order_acq_rel) || touchedCount > 0 || xyCount > 0)
+    // A plain load first: the exchange locks the bus, and most chunks find the flag clear.
+    const bool stale = quietBuffersStale.load(std::memory_order_relaxed) &&
+                       quietBuffersStale.exchange(false, std::memory_order_acq_rel);
+    if (stale || touchedCount > 0 || xyCount > 0)
         updateQuietModBuffers();
     checkpoint("out");
 }

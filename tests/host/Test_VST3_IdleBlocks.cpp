@@ -45,6 +45,12 @@ struct Scene
     std::function<void(QZ_AudioMan&)> duringSilence; // after the tail has died out
     // Mod wheel moves (second, value) the host sends in the silence, wherever they fall in a block.
     std::vector<std::pair<double, double>> modWheel = {};
+    // A parameter the host automates in the silence: (second, normalised value).
+    const char* automatedModule = nullptr;
+    const char* automatedParameter = nullptr;
+    std::vector<std::pair<double, double>> automation = {};
+    // The host's tempo from the silence on (0: 120 throughout).
+    double tempoInSilence = 0.0;
 };
 
 std::ostream& operator<<(std::ostream& out, const Scene& scene)
@@ -81,6 +87,27 @@ const std::vector<Scene> kScenes = {
      },
      [](QZ_AudioMan&) {},
      {{45.0, 0.7}, {45.31, 0.2}, {45.6, 0.55}}},
+    // Tempo-synced positions move with the host's tempo through the silent blocks.
+    {"tempo-synced global LFO, tempo changed in the silence",
+     [](QZ_AudioMan& m) {
+         set(m, "CSO1", "TneSrc", 5.0f);
+         set(m, "CSO1", "TneDpt", 100.0f);
+         set(m, "LFOG", "Sync", 8.0f);
+     },
+     [](QZ_AudioMan&) {},
+     {},
+     nullptr,
+     nullptr,
+     {},
+     97.0},
+    // The effect unit's LFO runs on in its quiet path at the rate the host sets.
+    {"effect speed automated in the silence",
+     [](QZ_AudioMan&) {},
+     [](QZ_AudioMan&) {},
+     {},
+     "FXU1",
+     "Sped",
+     {{45.0131, 0.85}, {45.4417, 0.1}}},
 };
 
 struct Take
@@ -110,6 +137,8 @@ Take play(const Scene& scene, int block, bool quietPaths)
                       Steinberg::Vst::ProcessContext::kProjectTimeMusicValid;
     const auto at = [](double seconds) { return static_cast<std::size_t>(seconds * kRate); };
     const std::size_t frames = at(47.5);
+    const int automated = scene.automatedModule ? man.findParameterIndex(scene.automatedModule, scene.automatedParameter) : -1;
+    BOOST_REQUIRE(!scene.automatedModule || automated >= 0);
     Take t;
     for (std::size_t pos = 0; pos + static_cast<std::size_t>(block) <= frames; pos += static_cast<std::size_t>(block))
     {
@@ -124,12 +153,18 @@ Take play(const Scene& scene, int block, bool quietPaths)
         for (const auto& [seconds, value] : scene.modWheel)
             if (within(at(seconds)))
                 f.input.add(kMidiParameterBase + Steinberg::Vst::kCtrlModWheel, offset(at(seconds)), value);
+        for (const auto& [seconds, value] : scene.automation)
+            if (within(at(seconds)))
+                f.input.add(Steinberg::Vst::ParamID(kUnpublishedParameterBase + automated), offset(at(seconds)), value);
         for (const int key : {55, 62, 67})
             if (within(at(46.0)))
                 f.events.noteOn(offset(at(46.0)), static_cast<Steinberg::int16>(key), 90.0f / 127.0f);
         if (within(at(46.7)))
             f.events.noteOn(offset(at(46.7)), 48, 70.0f / 127.0f);
-        f.context.projectTimeMusic = static_cast<double>(pos) / kRate * 2.0;
+        const double seconds = static_cast<double>(pos) / kRate;
+        const bool retimed = scene.tempoInSilence > 0.0 && seconds >= 45.0;
+        f.context.tempo = retimed ? scene.tempoInSilence : 120.0;
+        f.context.projectTimeMusic = retimed ? 90.0 + (seconds - 45.0) * scene.tempoInSilence / 60.0 : seconds * 2.0;
         f.context.continousTimeSamples = static_cast<Steinberg::int64>(pos);
         BOOST_REQUIRE(f.block(block) == Steinberg::kResultOk);
         t.left.insert(t.left.end(), f.left.begin(), f.left.begin() + block);
