@@ -1,6 +1,7 @@
 // UTF-16 and UTF-8 conversion at the OS boundary.
 #include "QZ_PlatformUtf8.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace QZ_Platform
@@ -69,8 +70,19 @@ std::string utf16ToUtf8(const char16_t* text)
     std::string out;
     if (!text)
         return out;
+    // Sized once: file names are converted for every lookup, and growing byte by byte
+    // reallocated each of them several times.
+    std::size_t units = 0;
+    while (text[units])
+        ++units;
+    out.reserve(units);
     for (const char16_t* p = text; *p; ++p)
     {
+        if (*p < 0x80)
+        {
+            out.push_back(char(*p));
+            continue;
+        }
         char32_t c = *p;
         if (c >= 0xD800 && c <= 0xDBFF && p[1] >= 0xDC00 && p[1] <= 0xDFFF)
         {

@@ -1,5 +1,5 @@
 // UTF-16 <-> UTF-8 for the OS boundary: file names and environment inside platform/, and the
-// names the platform filesystem hands to Boost.Filesystem. Unpaired surrogates and invalid
+// names the platform filesystem hands to std::filesystem. Unpaired surrogates and invalid
 // UTF-8 become U+FFFD.
 #pragma once
 

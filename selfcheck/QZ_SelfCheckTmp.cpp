@@ -4,16 +4,16 @@
 #include "QZ_PlatformUtf8.h"
 #include "QZ_STD.h"
 
-#include <boost/filesystem/operations.hpp>
+#include <filesystem>
 
 #include <cstdlib>
 
 namespace QZ_SelfCheck
 {
 
-boost::filesystem::path freshTmpFolder(const char* name)
+std::filesystem::path freshTmpFolder(const char* name)
 {
-    namespace fs = boost::filesystem;
+    namespace fs = std::filesystem;
     const char* base = std::getenv("ZELQUORIN_BASE");
     const fs::path tmp = fs::absolute(base != nullptr && *base != 0 ? fs::path(base) / "tmp" : fs::path("tmp"));
     const fs::path folder = tmp / name;
@@ -31,7 +31,7 @@ boost::filesystem::path freshTmpFolder(const char* name)
     return folder;
 }
 
-QZ_String toQZString(const boost::filesystem::path& p)
+QZ_String toQZString(const std::filesystem::path& p)
 {
     char16_t text[1024];
     if (!QZ_Platform::utf8ToUtf16(p.c_str(), text, 1024))

@@ -5,13 +5,13 @@
 
 #include "QZ_String.h"
 
-#include <boost/filesystem/path.hpp>
+#include <filesystem>
 
 namespace QZ_SelfCheck
 {
 // Removes <tmp>/name with its content and makes it again, with its parents; returns its
 // absolute path. A failure to make the tmp folder itself is traced and the fixture goes on.
-boost::filesystem::path freshTmpFolder(const char* name);
+std::filesystem::path freshTmpFolder(const char* name);
 // A disk path as the framework holds folder texts.
-QZ_String toQZString(const boost::filesystem::path& p);
+QZ_String toQZString(const std::filesystem::path& p);
 } // namespace QZ_SelfCheck

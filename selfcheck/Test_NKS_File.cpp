@@ -5,10 +5,11 @@
 #include "QZ_SelfCheckTmp.h"
 #include "QZ_SelfCheckUnits.h"
 
-#include <boost/filesystem/operations.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 namespace
 {
@@ -48,7 +49,7 @@ void fill(NKS_Data& data)
 
 void readWrite()
 {
-    const boost::filesystem::path file = QZ_SelfCheck::freshTmpFolder("NKS_File") / "readWrite.nksf";
+    const std::filesystem::path file = QZ_SelfCheck::freshTmpFolder("NKS_File") / "readWrite.nksf";
     try
     {
         NKS_Data written;
@@ -76,9 +77,9 @@ void readWrite()
         QZ_STD::traceString("uncaught exception: %s", e.Message.c_str());
         BOOST_ERROR("uncaught exception: " << e.Message);
     }
-    boost::system::error_code ignored;
-    boost::filesystem::remove(file, ignored);
-    BOOST_CHECK(!boost::filesystem::exists(file));
+    std::error_code ignored;
+    std::filesystem::remove(file, ignored);
+    BOOST_CHECK(!std::filesystem::exists(file));
 }
 
 } // namespace

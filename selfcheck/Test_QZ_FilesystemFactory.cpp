@@ -4,9 +4,10 @@
 #include "QZ_SelfCheckTmp.h"
 #include "QZ_SelfCheckUnits.h"
 
-#include <boost/filesystem/operations.hpp>
 #include <boost/make_shared.hpp>
 #include <boost/test/unit_test.hpp>
+
+#include <filesystem>
 
 namespace
 {
@@ -33,10 +34,10 @@ private:
 
 boost::shared_ptr<QZ_TestFilesystemFactory> createTestFactory()
 {
-    const boost::filesystem::path base = QZ_SelfCheck::freshTmpFolder("test_filesystem_factory_Zelquorin.data");
-    boost::filesystem::create_directories(base / "support");
-    boost::filesystem::create_directories(base / "patches");
-    boost::filesystem::create_directories(base / "data");
+    const std::filesystem::path base = QZ_SelfCheck::freshTmpFolder("test_filesystem_factory_Zelquorin.data");
+    std::filesystem::create_directories(base / "support");
+    std::filesystem::create_directories(base / "patches");
+    std::filesystem::create_directories(base / "data");
     using QZ_SelfCheck::toQZString;
     return boost::make_shared<QZ_TestFilesystemFactory>(toQZString(base / "support"), toQZString(base / "patches"),
                                                         toQZString(base / "data"));

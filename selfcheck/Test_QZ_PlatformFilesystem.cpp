@@ -6,22 +6,22 @@
 #include "QZ_SelfCheckUnits.h"
 #include "QZ_String.h"
 
-#include <boost/filesystem/fstream.hpp>
-#include <boost/filesystem/operations.hpp>
 #include <boost/make_shared.hpp>
 #include <boost/test/unit_test.hpp>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 
 namespace
 {
 
 boost::shared_ptr<QZ_PlatformFilesystem> createTestPlatformFilesystem()
 {
-    const boost::filesystem::path base = QZ_SelfCheck::freshTmpFolder("test_platform_filesystem_Zelquorin.data");
-    boost::filesystem::create_directories(base / "subfolder");
-    boost::filesystem::ofstream(base / "testfile.txt") << "some test content\nsecond line\n";
-    boost::filesystem::ofstream(base / "subfolder" / "subtestfile.txt") << "some test2 content\nsecond2 line\n";
+    const std::filesystem::path base = QZ_SelfCheck::freshTmpFolder("test_platform_filesystem_Zelquorin.data");
+    std::filesystem::create_directories(base / "subfolder");
+    std::ofstream(base / "testfile.txt") << "some test content\nsecond line\n";
+    std::ofstream(base / "subfolder" / "subtestfile.txt") << "some test2 content\nsecond2 line\n";
     const QZ_String root = QZ_SelfCheck::toQZString(base);
     return boost::make_shared<QZ_PlatformFilesystem>(root.chars());
 }

@@ -1,9 +1,10 @@
 # Fails when the plug-in library names, as a library the loader must open with it, one that
-# only the editor or the NKS files need (those are opened at their first use) or Boost.Test
-# (compiled into the library), naming each. Run by ctest as
+# only the editor or the NKS files need (those are opened at their first use), Boost.Test
+# (compiled into the library) or Boost.Filesystem (the standard library's serves, and it is
+# loaded already), naming each. Run by ctest as
 #   cmake -DLIBRARY=<Zelquorin.so> -P check_plugin_needs.cmake
 cmake_minimum_required(VERSION 3.20)
-set(opened_on_use libX11 libfreetype libpng libgig libboost_unit_test_framework)
+set(opened_on_use libX11 libfreetype libpng libgig libboost_unit_test_framework libboost_filesystem)
 
 execute_process(COMMAND objdump -p ${LIBRARY} OUTPUT_VARIABLE headers RESULT_VARIABLE failed)
 if(failed)
@@ -23,5 +24,5 @@ foreach(entry ${needed})
     endforeach()
 endforeach()
 if(wrong)
-    message(FATAL_ERROR "${LIBRARY} loads ${wrong} with itself; they are opened at their first use or compiled in")
+    message(FATAL_ERROR "${LIBRARY} loads ${wrong} with itself; they are opened at their first use, compiled in or not used")
 endif()

@@ -558,13 +558,40 @@ QZ_AudioObject* QZ_AudioObject::findParameterOwner(int index, int* port)
     return nullptr;
 }
 
+QZ_AudioObject* QZ_AudioObject::nextParameterObject(const QZ_AudioObject* node) const
+{
+    if (QZ_AudioObject* child = node->firstChildObject())
+        return child;
+    for (;;)
+    {
+        if (QZ_AudioObject* sibling = node->nextObject())
+            return sibling;
+        // Back at this object's own level: its later siblings were the last.
+        if (node->parent == parent)
+            return nullptr;
+        node = dynamic_cast<const QZ_AudioObject*>(node->parent);
+        if (!node)
+            return nullptr;
+    }
+}
+
 bool QZ_AudioObject::moveParameterCursor(ParameterCursor& cursor, int index)
 {
-    if (cursor.owner && index == cursor.index + 1 && cursor.port + 1 < cursor.owner->numParameters)
+    if (cursor.owner && index > cursor.index)
     {
+        // Forward from the last owner through the objects after it, as a table is walked:
+        // a search from the root for every new owner counted each subtree again.
+        int port = cursor.port + (index - cursor.index);
+        QZ_AudioObject* owner = cursor.owner;
+        while (owner && port >= owner->numParameters)
+        {
+            port -= owner->numParameters;
+            owner = nextParameterObject(owner);
+        }
         cursor.index = index;
-        cursor.port += 1;
-        return true;
+        cursor.port = owner ? port : 0;
+        cursor.owner = owner;
+        return owner != nullptr;
     }
     cursor.index = index;
     cursor.port = 0;

@@ -210,6 +210,9 @@ protected:
     // The object owning global index (relative to this object) and its local port; null
     // when no object of this subtree or of the later siblings owns it.
     QZ_AudioObject* findParameterOwner(int index, int* port);
+    // The object numbered after node in this object's parameter walk (node, its children, its
+    // later siblings); null after the last.
+    QZ_AudioObject* nextParameterObject(const QZ_AudioObject* node) const;
     QZ_AudioObject* firstChildObject() const;
     QZ_AudioObject* nextObject() const;
 

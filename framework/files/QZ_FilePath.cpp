@@ -2,7 +2,9 @@
 #include "QZ_FilePath.h"
 #include "QZ_Platform.h"
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 #include <string>
 
 QZ_String path::normalised(const QZ_String& source)
@@ -132,48 +134,123 @@ path::iterator& path::iterator::operator++()
     return *this;
 }
 
+// The segment after position i: [begin, end) of a run of non-separators; false at the end.
+// Works on the text in place, so counting and cutting build no segment strings.
+bool path::nextSegment(const QZ_String& text, int& i, int& begin, int& end)
+{
+    const char16_t* chars = text.chars();
+    const int length = text.length();
+    while (i < length && isSeparator(chars[i]))
+        ++i;
+    if (i >= length)
+        return false;
+    begin = i;
+    while (i < length && !isSeparator(chars[i]))
+        ++i;
+    end = i;
+    return true;
+}
+
+bool path::hasRoot(const QZ_String& text)
+{
+    return text.length() > 0 && isSeparator(text.chars()[0]);
+}
+
+// The segments from the one beginning at `from` (0: from the root, if any) up to the character
+// `to`, joined as operator/= joins them: the root as "\", then one "\" between names.
+QZ_String path::joinedSegments(const QZ_String& text, int from, int to)
+{
+    std::u16string units;
+    if (from == 0 && hasRoot(text))
+        units.push_back(u'\\');
+    const char16_t* chars = text.chars();
+    int i = from;
+    int begin = 0;
+    int end = 0;
+    while (i < to && nextSegment(text, i, begin, end) && begin < to)
+    {
+        if (!units.empty() && units.back() != u'\\')
+            units.push_back(u'\\');
+        units.append(chars + begin, chars + std::min(end, to));
+    }
+    QZ_String result;
+    result.appendWideN(units.c_str(), static_cast<int>(units.size()));
+    return result;
+}
+
 int path::getNumSegments() const
 {
-    int count = 0;
-    for (iterator it = begin(), last = end(); it != last; ++it)
+    int count = hasRoot(text) ? 1 : 0;
+    int i = 0;
+    int begin = 0;
+    int end = 0;
+    while (nextSegment(text, i, begin, end))
         ++count;
     return count;
 }
 
+int path::segmentStart(int index) const
+{
+    if (index <= 0)
+        return 0;
+    int skip = hasRoot(text) ? index - 1 : index;
+    int i = 0;
+    int begin = 0;
+    int end = 0;
+    while (nextSegment(text, i, begin, end))
+        if (skip-- == 0)
+            return begin;
+    return text.length();
+}
+
 path path::getSubSegments(int first, int count) const
 {
-    path result(Raw{}, QZ_String());
-    iterator it = begin();
-    const iterator last = end();
-    for (int i = 0; i < first && it != last; ++i)
-        ++it;
-    for (int i = 0; i < count && it != last; ++i, ++it)
-        result.join(it.segment.text);
-    return result;
+    if (count <= 0)
+        return path(Raw{}, QZ_String());
+    const int from = segmentStart(first);
+    if (first > 0 && from >= text.length())
+        return path(Raw{}, QZ_String());
+    const int to = count > std::numeric_limits<int>::max() - first ? text.length() : segmentStart(first + count);
+    return path(Raw{}, joinedSegments(text, from, to));
 }
 
 path path::parent_path() const
 {
-    path result(Raw{}, QZ_String());
-    iterator it = begin();
-    const iterator last = end();
-    if (it == last)
-        return result;
-    QZ_String pending(it.segment.text);
-    for (++it; it != last; ++it)
+    // Every segment but the last: the text up to the start of the last name.
+    int i = 0;
+    int begin = 0;
+    int end = 0;
+    int lastBegin = -1;
+    int names = 0;
+    while (nextSegment(text, i, begin, end))
     {
-        result.join(pending);
-        pending = it.segment.text;
+        lastBegin = begin;
+        ++names;
     }
-    return result;
+    const int segments = names + (hasRoot(text) ? 1 : 0);
+    if (segments <= 1)
+        return path(Raw{}, QZ_String());
+    return path(Raw{}, joinedSegments(text, 0, lastBegin));
 }
 
 path path::filename() const
 {
-    path result(Raw{}, QZ_String());
-    for (iterator it = begin(), last = end(); it != last; ++it)
-        result.text = it.segment.text;
-    return result;
+    int i = 0;
+    int begin = 0;
+    int end = 0;
+    int lastBegin = -1;
+    int lastEnd = -1;
+    while (nextSegment(text, i, begin, end))
+    {
+        lastBegin = begin;
+        lastEnd = end;
+    }
+    QZ_String name;
+    if (lastBegin >= 0)
+        name.appendSubstring(text, lastBegin, lastEnd - lastBegin);
+    else if (hasRoot(text))
+        name = QZ_String(u"\\");
+    return path(Raw{}, name);
 }
 
 path path::extension() const
@@ -193,18 +270,38 @@ bool path::hasPrefix(path prefix) const
         return true;
     if (!has_parent_path())
         return false;
-    // Every parent up the chain, built once from the root down: asking parent_path again and
-    // again made each mount lookup quadratic in the segments.
-    path ancestor(Raw{}, QZ_String());
-    iterator it = begin();
-    const iterator last = end();
-    QZ_String pending(it.segment.text);
-    for (++it; it != last; ++it)
+    // The parents, root down, are prefixes of one another: match the prefix against them as
+    // they grow, without building any.
+    const char16_t* wanted = prefix.text.chars();
+    const int wantedLength = prefix.text.length();
+    if (wanted[0] != u'\\')
+        return false;
+    int matched = 1; // the root separator
+    const char16_t* chars = text.chars();
+    int i = 0;
+    int begin = 0;
+    int end = 0;
+    if (!nextSegment(text, i, begin, end))
+        return false;
+    for (;;)
     {
-        ancestor.join(pending);
-        if (ancestor.text == prefix.text)
+        // The parent so far has a segment after it: it counts.
+        if (matched == wantedLength)
             return true;
-        pending = it.segment.text;
+        if (matched > 1)
+        {
+            if (wanted[matched] != u'\\')
+                return false;
+            ++matched;
+        }
+        const int nameLength = end - begin;
+        if (wantedLength - matched < nameLength)
+            return false;
+        for (int k = 0; k < nameLength; ++k)
+            if (wanted[matched + k] != chars[begin + k])
+                return false;
+        matched += nameLength;
+        if (!nextSegment(text, i, begin, end))
+            return false;
     }
-    return false;
 }

@@ -26,6 +26,7 @@ public:
     // True when the text is longer than one unit and begins with a separator.
     bool has_parent_path() const;
     const char16_t* w_str() const { return text.chars(); }
+    int length() const { return text.length(); }
     // Every "/" and "\" becomes separator (none changed with the default).
     const char* c_str(char separator = '\\');
 
@@ -53,6 +54,10 @@ private:
 
     static bool isSeparator(char16_t c) { return c == u'/' || c == u'\\'; }
     static QZ_String normalised(const QZ_String& source);
+    static bool hasRoot(const QZ_String& text);
+    static bool nextSegment(const QZ_String& text, int& i, int& begin, int& end);
+    static QZ_String joinedSegments(const QZ_String& text, int from, int to);
+    int segmentStart(int index) const;
     void join(const QZ_String& other);
 
     QZ_String text;

@@ -7,23 +7,33 @@
 #include <boost/make_shared.hpp>
 
 #include <algorithm>
+#include <limits>
 
 bool QZ_Filesystem::isSafePath(const path& p)
 {
-    const path dot(".");
-    const path dotDot("..");
+    // Scanned in place: every operation asks, and a copy of each segment cost more than the test.
+    const char16_t* text = p.w_str();
+    const int length = p.length();
+    auto isSeparator = [](char16_t c) { return c == u'/' || c == u'\\'; };
     bool first = true;
-    for (path::iterator it = p.begin(); it != p.end(); ++it)
+    for (int i = 0; i < length;)
     {
-        const path segment = *it;
-        if (segment == dot || segment == dotDot)
+        if (isSeparator(text[i]))
+        {
+            ++i;
+            continue;
+        }
+        int end = i;
+        while (end < length && !isSeparator(text[end]))
+            ++end;
+        const int units = end - i;
+        if (text[i] == u'.' && (units == 1 || (units == 2 && text[i + 1] == u'.')))
             return false;
-        const char16_t* text = segment.w_str();
         // "C:" as the first segment would make the path absolute on a drive.
-        if (first && text[0] != 0 && text[1] == u':')
+        if (first && units >= 2 && text[i + 1] == u':')
             return false;
-        if (!(segment == path("/")))
-            first = false;
+        first = false;
+        i = end;
     }
     return true;
 }
@@ -47,16 +57,7 @@ bool QZ_Filesystem::isExcluded(path p)
 
 path QZ_Filesystem::relativePath(path mountPoint, path p)
 {
-    int skip = mountPoint.getNumSegments();
-    path result;
-    for (path::iterator it = p.begin(); it != p.end(); ++it)
-    {
-        if (skip > 0)
-            --skip;
-        else
-            result /= *it;
-    }
-    return result;
+    return p.getSubSegments(mountPoint.getNumSegments(), std::numeric_limits<int>::max());
 }
 
 QZ_Filesystem::Mount QZ_Filesystem::findMount(path p, path& relative)

@@ -5,8 +5,9 @@
 #include "QZ_Folders.h"
 #include "QZ_PlatformFilesystem.h"
 
-#include <boost/filesystem.hpp>
 #include <boost/make_shared.hpp>
+
+#include <filesystem>
 
 namespace
 {
@@ -76,12 +77,12 @@ boost::shared_ptr<QZ_Filesystem> QZ_FilesystemFactory::createFilesystem(const ch
             if (presets->exists(path()))
             {
                 if (!presets->exists(path("MIDI Programs")))
-                    boost::filesystem::create_directory(presets->nativePath(path("MIDI Programs")));
+                    std::filesystem::create_directory(presets->nativePath(path("MIDI Programs")));
                 patches = presets;
             }
         }
     }
-    catch (const boost::filesystem::filesystem_error&)
+    catch (const std::filesystem::filesystem_error&)
     {
         patches.reset();
     }

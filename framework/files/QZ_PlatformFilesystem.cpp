@@ -5,8 +5,9 @@
 #include "QZ_PlatformUtf8.h"
 #include "QZ_String.h"
 
-#include <boost/filesystem.hpp>
 #include <boost/make_shared.hpp>
+
+#include <filesystem>
 
 namespace
 {
@@ -134,14 +135,14 @@ void QZ_PlatformFilesystem::doList(path folder, std::vector<path>& result)
     try
     {
         char16_t name[1024];
-        for (boost::filesystem::directory_iterator it(disk), end; it != end; ++it)
+        for (std::filesystem::directory_iterator it(disk), end; it != end; ++it)
         {
             if (!QZ_Platform::utf8ToUtf16(it->path().filename().c_str(), name, 1024))
                 continue;
             result.push_back(prefix / path(name));
         }
     }
-    catch (const boost::filesystem::filesystem_error& e)
+    catch (const std::filesystem::filesystem_error& e)
     {
         // A vanished or unreadable folder must not reach callers that list without care.
         QZ_STD::trace("Error! cannot list folder %s: %s", disk.c_str(), e.what());

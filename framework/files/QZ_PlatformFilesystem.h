@@ -1,7 +1,7 @@
 // A filesystem whose own files are those of one folder on disk (its root): the virtual path
 // "a/b.txt" is root/a/b.txt. Mapped paths never leave the root, and a root that is empty or
 // not absolute gives an empty filesystem rather than one relative to the working folder.
-// Listings use Boost.Filesystem; a folder that cannot be listed is traced and gives what was
+// Listings use std::filesystem; a folder that cannot be listed is traced and gives what was
 // read. Made with boost::make_shared by the factory and the self-checks; not for the audio
 // thread (every call touches the disk).
 #pragma once

@@ -6,13 +6,14 @@
 #include "QZ_STD.h"
 
 #include <algorithm>
-#include <boost/filesystem.hpp>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace
 {
-namespace fs = boost::filesystem;
+namespace fs = std::filesystem;
 
 // Folders nest at most this deep below the image folder (a link cycle ends here).
 constexpr int kMaxDepth = 16;
@@ -39,10 +40,10 @@ ScanState scanState;
 std::vector<Entry> listFolder(const std::string& folder)
 {
     std::vector<Entry> entries;
-    boost::system::error_code error;
+    std::error_code error;
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
     {
-        boost::system::error_code statusError;
+        std::error_code statusError;
         const bool isFolder = fs::is_directory(it->path(), statusError);
         const bool isFile = !isFolder && fs::is_regular_file(it->path(), statusError);
         if (isFolder || isFile)

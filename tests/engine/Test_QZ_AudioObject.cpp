@@ -145,23 +145,40 @@ BOOST_AUTO_TEST_CASE(parameterCursor_walkMatchesTheSearchAtEveryIndex)
     root->addChild(b);
     const int total = root->getNumParametersRecursive(true);
     BOOST_REQUIRE(total == 12);
-    const int walk[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 5, 6, 0, 1, 11, 12, -1, 0};
-    QZ_AudioObject::ParameterCursor cursor;
-    for (const int index : walk)
+    // From the root, and from a child whose walk goes on into its later sibling; forward
+    // jumps cross several owners at once.
+    struct Walk
     {
-        BOOST_TEST_CONTEXT("index " << index)
+        Module* from;
+        std::vector<int> indices;
+    };
+    const Walk walks[] = {
+        {root, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 5, 6, 0, 1, 11, 12, -1, 0}},
+        {root, {0, 3, 9, 10, 12, 2, 8}},
+        {a, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 0, 5, 9, 3}},
+        {a3, {0, 2, 5, 6, 1, 0}},
+    };
+    for (const Walk& walk : walks)
+    {
+        QZ_AudioObject* from = walk.from;
+        const int count = from->getNumParametersRecursive(true);
+        QZ_AudioObject::ParameterCursor cursor;
+        for (const int index : walk.indices)
         {
-            const bool found = root->moveParameterCursor(cursor, index);
-            BOOST_TEST(found == (index >= 0 && index < total));
-            BOOST_TEST(QZ_AudioObject::getParameterInfoAt(cursor) == root->getParameterInfoRecursive(index));
-            BOOST_TEST(QZ_AudioObject::getParameterValuePointerAt(cursor) ==
-                       root->getParameterValuePointerRecursive(index));
-            QZ_ParameterInfo walked{};
-            QZ_ParameterInfo searched{};
-            QZ_AudioObject::copyParameterInfoAt(cursor, &walked);
-            root->copyParameterInfo(index, &searched);
-            BOOST_TEST(walked.moduleIndex == searched.moduleIndex);
-            BOOST_TEST(walked.moduleParamIndex == searched.moduleParamIndex);
+            BOOST_TEST_CONTEXT("from " << from->typeName() << " index " << index)
+            {
+                const bool found = from->moveParameterCursor(cursor, index);
+                BOOST_TEST(found == (index >= 0 && index < count));
+                BOOST_TEST(QZ_AudioObject::getParameterInfoAt(cursor) == from->getParameterInfoRecursive(index));
+                BOOST_TEST(QZ_AudioObject::getParameterValuePointerAt(cursor) ==
+                           from->getParameterValuePointerRecursive(index));
+                QZ_ParameterInfo walked{};
+                QZ_ParameterInfo searched{};
+                QZ_AudioObject::copyParameterInfoAt(cursor, &walked);
+                from->copyParameterInfo(index, &searched);
+                BOOST_TEST(walked.moduleIndex == searched.moduleIndex);
+                BOOST_TEST(walked.moduleParamIndex == searched.moduleParamIndex);
+            }
         }
     }
     delete root;

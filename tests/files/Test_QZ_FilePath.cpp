@@ -88,6 +88,50 @@ BOOST_DATA_TEST_CASE(hasPrefix_isThePathOrOneOfItsParents, boost::unit_test::dat
     BOOST_TEST(inChain == row.expected);
 }
 
+// Parents, names and tails cut on whole segments, a root counted as one, doubled separators
+// joined once; the mounts map every path through these.
+struct SegmentRow
+{
+    const char* text;
+    int segments;
+    const char* parent;
+    const char* name;
+    const char* afterFirst; // every segment but the first
+};
+std::ostream& operator<<(std::ostream& out, const SegmentRow& row)
+{
+    return out << row.text;
+}
+const SegmentRow kSegmentRows[] = {
+    {"", 0, "", "", ""},
+    {"/", 1, "", "/", ""},
+    {"//", 1, "", "/", ""},
+    {"a", 1, "", "a", ""},
+    {"/a", 2, "/", "a", "a"},
+    {"a/b", 2, "a", "b", "b"},
+    {"/a/b/c.zqp", 4, "/a/b", "c.zqp", "a/b/c.zqp"},
+    {"//server/share", 3, "/server", "share", "server/share"},
+    {"/a//b///c", 4, "/a/b", "c", "a/b/c"},
+    {"a//b", 2, "a", "b", "b"},
+    {"/MIDI Programs/x y.zqp", 3, "/MIDI Programs", "x y.zqp", "MIDI Programs/x y.zqp"},
+};
+BOOST_DATA_TEST_CASE(segments_cutOnWholeNames, boost::unit_test::data::make(kSegmentRows), row)
+{
+    const path p(row.text);
+    BOOST_TEST(p.getNumSegments() == row.segments);
+    BOOST_TEST(std::string(p.parent_path().c_str('/')) == row.parent);
+    BOOST_TEST(std::string(p.filename().c_str('/')) == row.name);
+    BOOST_TEST(std::string(p.getSubSegments(1, 100).c_str('/')) == row.afterFirst);
+    BOOST_TEST(std::string(p.getSubSegments(0, 0).c_str('/')) == "");
+    // The whole path taken apart and joined again is the path, doubled separators once.
+    path joined = p.parent_path();
+    if (row.segments > 1)
+        joined /= p.filename();
+    else
+        joined = p.getSubSegments(0, 1);
+    BOOST_TEST(std::string(joined.c_str('/')) == std::string(p.getSubSegments(0, 100).c_str('/')));
+}
+
 BOOST_AUTO_TEST_CASE(iteratorsOfEqualPaths_neverCompareEqual)
 {
     const path a("/x");
