@@ -25,6 +25,10 @@ using QZ_VoicePairProcessFunction = void (*)(int* start, int* count, QZ_ProcessS
 using QZ_VoicesPairProcessFunction = void (*)(int* start, int* count, QZ_ProcessSlot* firstA, QZ_ProcessSlot* secondA,
                                               QZ_ProcessState* stateA, QZ_ProcessSlot* firstB,
                                               QZ_ProcessSlot* secondB, QZ_ProcessState* stateB);
+// One slot's routine for four voices of one call in one pass, as QZ_VoicePairProcessFunction
+// for two: slots[j] moved to voice j and on states[j], each voice's samples unchanged.
+using QZ_VoiceQuadProcessFunction = void (*)(int* start, int* count, QZ_ProcessSlot* const slots[4],
+                                             QZ_ProcessState* const states[4]);
 
 // The flag a slot's routine sets when its voice has finished sounding.
 constexpr std::int32_t kSlotVoiceFinished = 0x20;

@@ -1,8 +1,8 @@
 // Two ramped biquads in series with a ramped gain: the scalar twin of the SSE path (inline in the header).
 #include "BiquadSeries.h"
 
-void runBiquadSeriesScalar(BiquadRamp& first, BiquadRamp& second, const float* inL, const float* inR, float* outL,
-                           float* outR, int n, float epsilon, BiquadSeriesGains g)
+void runBiquadSeriesScalar(BiquadRamp& first, BiquadRamp& second, const float* inL, const float* inR,
+                           float* outL, float* outR, int n, float epsilon, BiquadSeriesGains g)
 {
     BiquadRamp a = first; // local copies stay in registers across the output writes
     BiquadRamp b = second;
@@ -42,9 +42,66 @@ QZ_WIDE inline void storeOutput(float* outL, float* outR, int i, __m128 out)
     _mm_store_ss(outL + i, _mm_movehl_ps(out, out));
     _mm_store_ss(outR + i, _mm_shuffle_ps(out, out, _MM_SHUFFLE(3, 3, 3, 3)));
 }
+
+// Two voices' steps and gain steps in eight lanes, for the four-voice loop.
+struct alignas(32) QuadSteps
+{
+    __m256 d0, d1, d2, d3, d4, gainStep;
+};
+
+// Sample i of two voices' inputs, the first voice in the low half.
+QZ_WIDE inline __m256 quadInput(const BiquadSeriesVoice& a, const BiquadSeriesVoice& b, int i)
+{
+    return halves(_mm_unpacklo_ps(_mm_load_ss(a.inL + i), _mm_load_ss(a.inR + i)),
+                  _mm_unpacklo_ps(_mm_load_ss(b.inL + i), _mm_load_ss(b.inR + i)));
+}
+
+// One sample of two runs in eight lanes, each half as Run::step; gives the scaled outputs.
+[[gnu::always_inline]] QZ_WIDE inline __m256 quadSample(const QuadSteps& d, __m256 in, __m256& b0, __m256& b1,
+                                                        __m256& b2, __m256& a1, __m256& a2, __m256& s1,
+                                                        __m256& s2, __m256& y, __m256& gain)
+{
+    const __m256 leak = _mm256_set1_ps(0.99999f);
+    b0 = _mm256_sub_ps(b0, d.d0);
+    b1 = _mm256_sub_ps(b1, d.d1);
+    b2 = _mm256_sub_ps(b2, d.d2);
+    a1 = _mm256_sub_ps(a1, d.d3);
+    a2 = _mm256_sub_ps(a2, d.d4);
+    const __m256 x = _mm256_shuffle_ps(in, y, _MM_SHUFFLE(1, 0, 1, 0)); // as movelh in each half
+    y = _mm256_add_ps(_mm256_mul_ps(b0, x), _mm256_mul_ps(leak, s1));
+    s1 = _mm256_add_ps(_mm256_sub_ps(_mm256_mul_ps(b1, x), _mm256_mul_ps(a1, y)), s2);
+    s2 = _mm256_sub_ps(_mm256_mul_ps(b2, x), _mm256_mul_ps(a2, y));
+    gain = _mm256_add_ps(gain, d.gainStep);
+    return _mm256_mul_ps(y, gain);
+}
+
+// Two runs' lanes back into them, the first from the low half.
+QZ_WIDE inline void splitRuns(BiquadSeriesLanes::Run& low, BiquadSeriesLanes::Run& high, __m256 b0, __m256 b1,
+                              __m256 b2, __m256 a1, __m256 a2, __m256 s1, __m256 s2, __m256 y, __m256 gain)
+{
+    low.b0 = _mm256_castps256_ps128(b0);
+    low.b1 = _mm256_castps256_ps128(b1);
+    low.b2 = _mm256_castps256_ps128(b2);
+    low.a1 = _mm256_castps256_ps128(a1);
+    low.a2 = _mm256_castps256_ps128(a2);
+    low.s1 = _mm256_castps256_ps128(s1);
+    low.s2 = _mm256_castps256_ps128(s2);
+    low.y = _mm256_castps256_ps128(y);
+    low.gain = _mm256_castps256_ps128(gain);
+    high.b0 = _mm256_extractf128_ps(b0, 1);
+    high.b1 = _mm256_extractf128_ps(b1, 1);
+    high.b2 = _mm256_extractf128_ps(b2, 1);
+    high.a1 = _mm256_extractf128_ps(a1, 1);
+    high.a2 = _mm256_extractf128_ps(a2, 1);
+    high.s1 = _mm256_extractf128_ps(s1, 1);
+    high.s2 = _mm256_extractf128_ps(s2, 1);
+    high.y = _mm256_extractf128_ps(y, 1);
+    high.gain = _mm256_extractf128_ps(gain, 1);
+}
 } // namespace
 
-QZ_WIDE void runBiquadSeriesVoicesWide(const BiquadSeriesVoice& v, const BiquadSeriesVoice& w, int n, float epsilon)
+QZ_WIDE void runBiquadSeriesVoicesWide(const BiquadSeriesVoice& v, const BiquadSeriesVoice& w, int n,
+                                       float epsilon)
 {
     using namespace BiquadSeriesLanes;
     if (n < 2)
@@ -114,6 +171,64 @@ QZ_WIDE void runBiquadSeriesVoicesWide(const BiquadSeriesVoice& v, const BiquadS
     two.gain = _mm256_extractf128_ps(gain, 1);
     one.finish(n);
     two.finish(n);
+}
+
+QZ_WIDE void runBiquadSeriesVoicesQuad(const BiquadSeriesVoice* const voices[4], int n, float epsilon)
+{
+    using namespace BiquadSeriesLanes;
+    if (n < 2)
+    {
+        for (int j = 0; j < 4; ++j)
+        {
+            const BiquadSeriesVoice& v = *voices[j];
+            runBiquadSeriesScalar(v.first, v.second, v.inL, v.inR, v.outL, v.outR, n, epsilon, v.gains);
+        }
+        return;
+    }
+    const BiquadSeriesVoice& v0 = *voices[0];
+    const BiquadSeriesVoice& v1 = *voices[1];
+    const BiquadSeriesVoice& v2 = *voices[2];
+    const BiquadSeriesVoice& v3 = *voices[3];
+    Run r0(v0.first, v0.second, v0.inL, v0.inR, v0.outL, v0.outR, epsilon, v0.gains);
+    Run r1(v1.first, v1.second, v1.inL, v1.inR, v1.outL, v1.outR, epsilon, v1.gains);
+    Run r2(v2.first, v2.second, v2.inL, v2.inR, v2.outL, v2.outR, epsilon, v2.gains);
+    Run r3(v3.first, v3.second, v3.inL, v3.inR, v3.outL, v3.outR, epsilon, v3.gains);
+    // Register h holds voices 2h and 2h + 1. The steps and gain steps stay in memory: the loop's
+    // other values take the sixteen registers, and each step is read once a sample.
+    const QuadSteps steps[2] = {
+        {halves(r0.d0, r1.d0), halves(r0.d1, r1.d1), halves(r0.d2, r1.d2), halves(r0.d3, r1.d3),
+         halves(r0.d4, r1.d4), halves(r0.gainStep, r1.gainStep)},
+        {halves(r2.d0, r3.d0), halves(r2.d1, r3.d1), halves(r2.d2, r3.d2), halves(r2.d3, r3.d3),
+         halves(r2.d4, r3.d4), halves(r2.gainStep, r3.gainStep)}};
+    __m256 b0A = halves(r0.b0, r1.b0), b0B = halves(r2.b0, r3.b0);
+    __m256 b1A = halves(r0.b1, r1.b1), b1B = halves(r2.b1, r3.b1);
+    __m256 b2A = halves(r0.b2, r1.b2), b2B = halves(r2.b2, r3.b2);
+    __m256 a1A = halves(r0.a1, r1.a1), a1B = halves(r2.a1, r3.a1);
+    __m256 a2A = halves(r0.a2, r1.a2), a2B = halves(r2.a2, r3.a2);
+    __m256 s1A = halves(r0.s1, r1.s1), s1B = halves(r2.s1, r3.s1);
+    __m256 s2A = halves(r0.s2, r1.s2), s2B = halves(r2.s2, r3.s2);
+    __m256 yA = halves(r0.y, r1.y), yB = halves(r2.y, r3.y);
+    __m256 gainA = halves(r0.gain, r1.gain), gainB = halves(r2.gain, r3.gain);
+    // All four inputs' offsets flip together.
+    __m256 offset = halves(r0.offset, r0.offset);
+    for (int i = 1; i < n; ++i)
+    {
+        const __m256 inA = _mm256_add_ps(quadInput(v0, v1, i), offset);
+        const __m256 inB = _mm256_add_ps(quadInput(v2, v3, i), offset);
+        offset = _mm256_xor_ps(offset, _mm256_set1_ps(-0.0f));
+        const __m256 outA = quadSample(steps[0], inA, b0A, b1A, b2A, a1A, a2A, s1A, s2A, yA, gainA);
+        const __m256 outB = quadSample(steps[1], inB, b0B, b1B, b2B, a1B, a2B, s1B, s2B, yB, gainB);
+        storeOutput(v0.outL, v0.outR, i - 1, _mm256_castps256_ps128(outA));
+        storeOutput(v1.outL, v1.outR, i - 1, _mm256_extractf128_ps(outA, 1));
+        storeOutput(v2.outL, v2.outR, i - 1, _mm256_castps256_ps128(outB));
+        storeOutput(v3.outL, v3.outR, i - 1, _mm256_extractf128_ps(outB, 1));
+    }
+    splitRuns(r0, r1, b0A, b1A, b2A, a1A, a2A, s1A, s2A, yA, gainA);
+    splitRuns(r2, r3, b0B, b1B, b2B, a1B, a2B, s1B, s2B, yB, gainB);
+    r0.finish(n);
+    r1.finish(n);
+    r2.finish(n);
+    r3.finish(n);
 }
 #undef QZ_WIDE
 #endif

@@ -127,6 +127,8 @@ public:
     QZ_PairProcessFunction getPairProcessFunction(QZ_ProcessFunction process) override;
     // processDampVoices for processDamp; null otherwise.
     QZ_VoicePairProcessFunction getVoicePairProcessFunction(QZ_ProcessFunction process) override;
+    // processDampQuad for processDamp where the eight-lane loop runs; null otherwise.
+    QZ_VoiceQuadProcessFunction getVoiceQuadProcessFunction(QZ_ProcessFunction process) override;
     // processPluckPairVoices for processPluck while pairs are in use; null otherwise.
     QZ_VoicesPairProcessFunction getVoicesPairProcessFunction(QZ_ProcessFunction process) override;
     // The noise kinds, and plucked voices about to be excited, draw from the noise generator.
@@ -174,6 +176,10 @@ public:
     // each voice's samples as processDamp gives them.
     static void processDampVoices(int* start, int* count, QZ_ProcessSlot* first, QZ_ProcessState* firstState,
                                   QZ_ProcessSlot* second, QZ_ProcessState* secondState);
+    // Four voices of the Damp kind, each on its own state: their filter pairs in one loop of
+    // two eight-lane registers, otherwise processDampVoices for each two.
+    static void processDampQuad(int* start, int* count, QZ_ProcessSlot* const slots[4],
+                                QZ_ProcessState* const states[4]);
     static void processResonator(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state);
     static void processStressor(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state);
 

@@ -1013,6 +1013,41 @@ void CombSynOsc::processDampVoices(int* start, int* count, QZ_ProcessSlot* first
     finishCombSynOscBlock(b);
 }
 
+void CombSynOsc::processDampQuad(int* start, int* count, QZ_ProcessSlot* const slots[4],
+                                 QZ_ProcessState* const states[4])
+{
+    bool quad = !plainLoops() && wideLanes();
+    for (int j = 0; j < 4; ++j)
+        quad = quad && combSynOscHasDelayBlock(static_cast<CombSynOscVoice*>(slots[j]->voiceData));
+    if (!quad)
+    {
+        for (int j = 0; j < 4; j += 2)
+        {
+            int s = *start;
+            int n = *count;
+            processDampVoices(&s, &n, slots[j], states[j], slots[j + 1], states[j + 1]);
+        }
+        return;
+    }
+#if defined(QZ_BIQUAD_SERIES_WIDE_LANES)
+    BiquadSeriesGains gains[4];
+    CombSynOscBlock b[4] = {beginDampBlock(*start, *count, slots[0], states[0], gains[0]),
+                            beginDampBlock(*start, *count, slots[1], states[1], gains[1]),
+                            beginDampBlock(*start, *count, slots[2], states[2], gains[2]),
+                            beginDampBlock(*start, *count, slots[3], states[3], gains[3])};
+    const auto voice = [&](int j)
+    {
+        CombSynOscVoice& v = *b[j].voice;
+        return BiquadSeriesVoice{v.biquad1, v.biquad2, b[j].inL, b[j].inR, b[j].outL, b[j].outR, gains[j]};
+    };
+    const BiquadSeriesVoice v0 = voice(0), v1 = voice(1), v2 = voice(2), v3 = voice(3);
+    const BiquadSeriesVoice* const voices[4] = {&v0, &v1, &v2, &v3};
+    runBiquadSeriesVoicesQuad(voices, b[0].n, kDampEpsilon);
+    for (CombSynOscBlock& block : b)
+        finishCombSynOscBlock(block);
+#endif
+}
+
 void CombSynOsc::processResonator(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state)
 {
     if (!combSynOscHasDelayBlock(static_cast<CombSynOscVoice*>(slot->voiceData)))
