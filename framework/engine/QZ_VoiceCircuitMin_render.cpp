@@ -417,8 +417,14 @@ bool PolyCall::renderInPairs()
             {
                 QZ_ProcessState& to = circuit.lockstepState(k);
                 circuit.prepareLockstepState(*state, to, s, n, k);
-                ready[k] = circuit.beginVoiceCall(&to, circuit.lockstepCall(k));
+                QZ_VoiceCircuitMin::VoiceCall& call = circuit.lockstepCall(k);
+                ready[k] = circuit.beginVoiceCall(&to, call);
                 failed = !ready[k];
+                // What the children work out once for the call they read from the call's own
+                // room: each voice sees the same parameters and shared buffers on every state.
+                if (ready[k] && call.childCount == voiceCall.childCount)
+                    for (int i = 0; i < call.childCount; ++i)
+                        call.children[i].slot.callValues = voiceCall.children[i].slot.callValues;
             }
         return !failed;
     };
