@@ -133,6 +133,12 @@ public:
     {
         return nullptr;
     }
+    // The routine running the pair getPairProcessFunction(process) offers for four voices in
+    // one pass; null when there is none. audio thread
+    virtual QZ_VoicesQuadPairProcessFunction getVoicesQuadPairProcessFunction(QZ_ProcessFunction /*process*/)
+    {
+        return nullptr;
+    }
     // Whether running record for the voices in voiceMask (bit v: voice v, voiceStride bytes
     // apart from the record's voice 0) may draw random numbers: a voice circuit then renders
     // those voices strictly one after the other, so the draws keep their order. True unless

@@ -29,6 +29,10 @@ using QZ_VoicesPairProcessFunction = void (*)(int* start, int* count, QZ_Process
 // for two: slots[j] moved to voice j and on states[j], each voice's samples unchanged.
 using QZ_VoiceQuadProcessFunction = void (*)(int* start, int* count, QZ_ProcessSlot* const slots[4],
                                              QZ_ProcessState* const states[4]);
+// Two neighbouring slots of one process function (a QZ_PairProcessFunction's pair) for four
+// voices in one pass: firsts[j] and seconds[j] moved to voice j and on states[j].
+using QZ_VoicesQuadPairProcessFunction = void (*)(int* start, int* count, QZ_ProcessSlot* const firsts[4],
+                                                  QZ_ProcessSlot* const seconds[4], QZ_ProcessState* const states[4]);
 
 // The flag a slot's routine sets when its voice has finished sounding.
 constexpr std::int32_t kSlotVoiceFinished = 0x20;

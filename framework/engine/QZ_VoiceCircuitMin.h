@@ -263,6 +263,8 @@ public:
             QZ_VoiceQuadProcessFunction voiceQuad;
             // Runs pair for two voices in one pass; null unless pair is set and its object offers one.
             QZ_VoicesPairProcessFunction voicesPair;
+            // Runs pair for four voices in one pass; null unless pair is set and its object offers one.
+            QZ_VoicesQuadPairProcessFunction voicesQuadPair;
             QZ_CallValues values;             // lent to the child's routine through slot
             // The record's object when the table was built (its routine: voicePairedProcess).
             QZ_AudioObject* builtObject;
@@ -329,7 +331,8 @@ public:
     // Renders chunks s .. s + n - 1 of four voices side by side as renderVoicePair does two:
     // voices[0] on calls[0]'s state, the others each on its own, their channels added into the
     // first's in turn. Children with a four-voice routine run it; pair routines run for the
-    // first two voices and for the last two; the rest run voice by voice. audio thread
+    // first two voices and for the last two (or for all four, where the object offers it); the
+    // rest run voice by voice. audio thread
     void renderVoiceQuad(VoiceCall* const calls[4], int s, int n, const int voices[4]);
     // Whether the call's voices may render in pairs: no modulators or routings, no child
     // fading, run for the reference voice alone or past the call's list. audio thread

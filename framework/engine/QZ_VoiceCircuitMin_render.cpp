@@ -967,6 +967,7 @@ bool QZ_VoiceCircuitMin::beginVoiceCall(QZ_ProcessState* state, VoiceCall& call)
         child.pair = nullptr;
         child.pairedProcess = nullptr;
         child.voicesPair = nullptr;
+        child.voicesQuadPair = nullptr;
         child.voicePair = record.process ? object->getVoicePairProcessFunction(record.process) : nullptr;
         child.voicePairedProcess = record.process;
         child.voiceQuad = record.process ? object->getVoiceQuadProcessFunction(record.process) : nullptr;
@@ -977,6 +978,8 @@ bool QZ_VoiceCircuitMin::beginVoiceCall(QZ_ProcessState* state, VoiceCall& call)
             call.children[i - 1].pair = previous->object->getPairProcessFunction(record.process);
             call.children[i - 1].pairedProcess = record.process;
             call.children[i - 1].voicesPair = previous->object->getVoicesPairProcessFunction(record.process);
+            call.children[i - 1].voicesQuadPair =
+                previous->object->getVoicesQuadPairProcessFunction(record.process);
         }
     }
     return true;
@@ -1572,21 +1575,24 @@ void QZ_VoiceCircuitMin::renderVoiceQuad(VoiceCall* const calls[4], int s, int n
                 }
                 int cs = s;
                 int cn = n;
-                for (int j = 0; j < kVoices; j += 2)
-                {
-                    cs = s;
-                    cn = n;
-                    if (child.voicesPair)
-                        child.voicesPair(&cs, &cn, firsts[j], seconds[j], states[j], firsts[j + 1],
-                                         seconds[j + 1], states[j + 1]);
-                    else
-                        for (int k = j; k < j + 2; ++k)
-                        {
-                            cs = s;
-                            cn = n;
-                            child.pair(&cs, &cn, firsts[k], seconds[k], states[k]);
-                        }
-                }
+                if (child.voicesQuadPair)
+                    child.voicesQuadPair(&cs, &cn, firsts, seconds, states);
+                else
+                    for (int j = 0; j < kVoices; j += 2)
+                    {
+                        cs = s;
+                        cn = n;
+                        if (child.voicesPair)
+                            child.voicesPair(&cs, &cn, firsts[j], seconds[j], states[j], firsts[j + 1],
+                                             seconds[j + 1], states[j + 1]);
+                        else
+                            for (int k = j; k < j + 2; ++k)
+                            {
+                                cs = s;
+                                cn = n;
+                                child.pair(&cs, &cn, firsts[k], seconds[k], states[k]);
+                            }
+                    }
                 for (int j = 0; j < kVoices; ++j)
                 {
                     publishChildValues(states[j], calls[j]->children[i], cs, cn);
