@@ -318,8 +318,10 @@ public:
     // processor runs AVX. Any thread.
     static void useLockstep(bool on);
     static bool lockstepInUse();
-    // With false, side by side means two voices at a time: the reference the groups of four
-    // are held to. Any thread.
+    // With true, the audio thread renders four voices side by side where four may (pairs and
+    // single voices for the rest); with false (at start), two at a time. Off by default: on the
+    // default sound the groups' extra states cost more than their four-voice loops save (1 to 6%
+    // slower than pairs, measured). Any thread.
     static void useVoiceQuads(bool on);
     static bool voiceQuadsInUse();
     // Renders chunks s .. s + n - 1 of voices `first` and `second` side by side, child by

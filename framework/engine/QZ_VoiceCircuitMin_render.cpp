@@ -1341,7 +1341,7 @@ namespace
 // On where the processor runs AVX: the Damp pairs' eight-lane loop makes side by side cost
 // less than one after the other; without it the pairs' four-lane loop costs a little more.
 std::atomic<bool> lockstepFlag{QZ_Platform::cpuRunsAvx()};
-std::atomic<bool> voiceQuadsFlag{true};
+std::atomic<bool> voiceQuadsFlag{false};
 } // namespace
 
 void QZ_VoiceCircuitMin::useVoiceQuads(bool on)
