@@ -148,6 +148,23 @@ template <bool Steady>
     }
 }
 
+// Two voices' samples from i on in groups of four, as quadGroups for four. // audio thread
+template <bool Steady>
+[[gnu::always_inline]] QZ_WIDE inline void pairGroups(const BiquadSeriesVoice& v, const BiquadSeriesVoice& w, int& i,
+                                                      int n, const QuadSteps& d, __m256 offsets, QuadLanes& A)
+{
+    for (; i + 3 < n; i += 4)
+    {
+        __m256 in01, in23;
+        quadInputs(v, w, i, offsets, in01, in23);
+        const __m256 out0 = quadSample<false, Steady>(d, in01, A);
+        const __m256 out1 = quadSample<true, Steady>(d, in01, A);
+        const __m256 out2 = quadSample<false, Steady>(d, in23, A);
+        const __m256 out3 = quadSample<true, Steady>(d, in23, A);
+        quadOutputs(v, w, i - 1, out0, out1, out2, out3);
+    }
+}
+
 // Two runs' lanes back into them, the first from the low half.
 QZ_WIDE inline void splitRuns(BiquadSeriesLanes::Run& low, BiquadSeriesLanes::Run& high, const QuadLanes& l)
 {
@@ -174,8 +191,7 @@ QZ_WIDE inline void splitRuns(BiquadSeriesLanes::Run& low, BiquadSeriesLanes::Ru
 }
 } // namespace
 
-QZ_WIDE void runBiquadSeriesVoicesWide(const BiquadSeriesVoice& v, const BiquadSeriesVoice& w, int n,
-                                       float epsilon)
+QZ_WIDE void runBiquadSeriesVoicesWide(const BiquadSeriesVoice& v, const BiquadSeriesVoice& w, int n, float epsilon)
 {
     using namespace BiquadSeriesLanes;
     if (n < 2)
@@ -185,64 +201,33 @@ QZ_WIDE void runBiquadSeriesVoicesWide(const BiquadSeriesVoice& v, const BiquadS
         return;
     }
     // Each run's sample 0 and last sample as runBiquadSeries takes them; the samples between in
-    // one loop, each half stepping as Run::step does.
+    // one loop, each half stepping as Run::step does, four samples' inputs and outputs at a time.
     Run one(v.first, v.second, v.inL, v.inR, v.outL, v.outR, epsilon, v.gains);
     Run two(w.first, w.second, w.inL, w.inR, w.outL, w.outR, epsilon, w.gains);
-    __m256 b0 = halves(one.b0, two.b0);
-    __m256 b1 = halves(one.b1, two.b1);
-    __m256 b2 = halves(one.b2, two.b2);
-    __m256 a1 = halves(one.a1, two.a1);
-    __m256 a2 = halves(one.a2, two.a2);
-    const __m256 d0 = halves(one.d0, two.d0);
-    const __m256 d1 = halves(one.d1, two.d1);
-    const __m256 d2 = halves(one.d2, two.d2);
-    const __m256 d3 = halves(one.d3, two.d3);
-    const __m256 d4 = halves(one.d4, two.d4);
-    __m256 s1 = halves(one.s1, two.s1);
-    __m256 s2 = halves(one.s2, two.s2);
-    __m256 y = halves(one.y, two.y);
-    __m256 gain = halves(one.gain, two.gain);
-    const __m256 gainStep = halves(one.gainStep, two.gainStep);
+    const QuadSteps steps[1] = {{halves(one.d0, two.d0), halves(one.d1, two.d1), halves(one.d2, two.d2),
+                                 halves(one.d3, two.d3), halves(one.d4, two.d4),
+                                 halves(one.gainStep, two.gainStep)}};
+    QuadLanes A = quadLanes(one, two);
+    // As in runBiquadSeriesVoicesQuad: each group starts on an odd sample.
     __m256 offset = halves(one.offset, two.offset);
-    const __m256 leak = _mm256_set1_ps(0.99999f);
-    for (int i = 1; i < n; ++i)
+    const __m256 groupOffsets = _mm256_blend_ps(offset, _mm256_xor_ps(offset, _mm256_set1_ps(-0.0f)), 0xcc);
+    bool steady = true;
+    for (__m256 step : {steps[0].d0, steps[0].d1, steps[0].d2, steps[0].d3, steps[0].d4})
+        steady = steady && _mm256_testz_si256(_mm256_castps_si256(step), _mm256_castps_si256(step)) != 0;
+    int i = 1;
+    if (steady)
+        pairGroups<true>(v, w, i, n, steps[0], groupOffsets, A);
+    else
+        pairGroups<false>(v, w, i, n, steps[0], groupOffsets, A);
+    for (; i < n; ++i)
     {
-        b0 = _mm256_sub_ps(b0, d0);
-        b1 = _mm256_sub_ps(b1, d1);
-        b2 = _mm256_sub_ps(b2, d2);
-        a1 = _mm256_sub_ps(a1, d3);
-        a2 = _mm256_sub_ps(a2, d4);
-        const __m128 inOne = _mm_unpacklo_ps(_mm_load_ss(v.inL + i), _mm_load_ss(v.inR + i));
-        const __m128 inTwo = _mm_unpacklo_ps(_mm_load_ss(w.inL + i), _mm_load_ss(w.inR + i));
-        const __m256 in = _mm256_add_ps(halves(inOne, inTwo), offset);
+        const __m256 in = _mm256_add_ps(quadInput(v, w, i), offset);
         offset = _mm256_xor_ps(offset, _mm256_set1_ps(-0.0f));
-        const __m256 x = _mm256_shuffle_ps(in, y, _MM_SHUFFLE(1, 0, 1, 0)); // as movelh in each half
-        y = _mm256_add_ps(_mm256_mul_ps(b0, x), _mm256_mul_ps(leak, s1));
-        s1 = _mm256_add_ps(_mm256_sub_ps(_mm256_mul_ps(b1, x), _mm256_mul_ps(a1, y)), s2);
-        s2 = _mm256_sub_ps(_mm256_mul_ps(b2, x), _mm256_mul_ps(a2, y));
-        gain = _mm256_add_ps(gain, gainStep);
-        const __m256 out = _mm256_mul_ps(y, gain);
+        const __m256 out = quadSample<false, false>(steps[0], in, A);
         storeOutput(v.outL, v.outR, i - 1, _mm256_castps256_ps128(out));
         storeOutput(w.outL, w.outR, i - 1, _mm256_extractf128_ps(out, 1));
     }
-    one.b0 = _mm256_castps256_ps128(b0);
-    one.b1 = _mm256_castps256_ps128(b1);
-    one.b2 = _mm256_castps256_ps128(b2);
-    one.a1 = _mm256_castps256_ps128(a1);
-    one.a2 = _mm256_castps256_ps128(a2);
-    one.s1 = _mm256_castps256_ps128(s1);
-    one.s2 = _mm256_castps256_ps128(s2);
-    one.y = _mm256_castps256_ps128(y);
-    one.gain = _mm256_castps256_ps128(gain);
-    two.b0 = _mm256_extractf128_ps(b0, 1);
-    two.b1 = _mm256_extractf128_ps(b1, 1);
-    two.b2 = _mm256_extractf128_ps(b2, 1);
-    two.a1 = _mm256_extractf128_ps(a1, 1);
-    two.a2 = _mm256_extractf128_ps(a2, 1);
-    two.s1 = _mm256_extractf128_ps(s1, 1);
-    two.s2 = _mm256_extractf128_ps(s2, 1);
-    two.y = _mm256_extractf128_ps(y, 1);
-    two.gain = _mm256_extractf128_ps(gain, 1);
+    splitRuns(one, two, A);
     one.finish(n);
     two.finish(n);
 }
