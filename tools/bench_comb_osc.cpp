@@ -192,8 +192,8 @@ BENCHMARK(BM_combSynOscPluckPairs)->ArgNames({"paired", "units"})->ArgsProduct({
 
 // Sixteen voices of the Damp kind, each on its own state, in calls of range(1) units: with
 // range(0) 0 each voice in turn, with 1 two side by side in the four-lane loop, with 2 in the
-// eight-lane one (where the processor has AVX; otherwise the four-lane one again). Reported per
-// sample of one voice.
+// eight-lane one (where the processor has AVX; otherwise the four-lane one again), with 3 four
+// at once in two eight-lane registers (pairs without AVX). Reported per sample of one voice.
 void BM_combSynOscDampVoices(benchmark::State& bench)
 {
     QZ_Platform::DenormalGuard flushDenormals;
@@ -206,7 +206,7 @@ void BM_combSynOscDampVoices(benchmark::State& bench)
     }
     const int mode = static_cast<int>(bench.range(0));
     const int units = static_cast<int>(bench.range(1));
-    CombSynOsc::useWideLanes(mode == 2);
+    CombSynOsc::useWideLanes(mode >= 2);
     for (auto _ : bench)
         for (int start = 0; start < kBlock / 16; start += units)
             for (int v = 0; v < kVoices; v += 2)
@@ -215,7 +215,19 @@ void BM_combSynOscDampVoices(benchmark::State& bench)
                 Voice& b = *voices[static_cast<std::size_t>(v + 1)];
                 int first = start;
                 int count = units;
-                if (mode != 0)
+                if (mode == 3)
+                {
+                    // An odd pair was rendered with the one before it.
+                    if (v % 4 == 0)
+                    {
+                        Voice& c = *voices[static_cast<std::size_t>(v + 2)];
+                        Voice& d = *voices[static_cast<std::size_t>(v + 3)];
+                        QZ_ProcessSlot* const slots[4] = {&a.slot, &b.slot, &c.slot, &d.slot};
+                        QZ_ProcessState* const states[4] = {&a.state, &b.state, &c.state, &d.state};
+                        CombSynOsc::processDampQuad(&first, &count, slots, states);
+                    }
+                }
+                else if (mode != 0)
                     CombSynOsc::processDampVoices(&first, &count, &a.slot, &a.state, &b.slot, &b.state);
                 else
                 {
@@ -237,7 +249,7 @@ void BM_combSynOscDampVoices(benchmark::State& bench)
     CombSynOsc::useWideLanes(true);
     bench.SetItemsProcessed(bench.iterations() * kBlock * kVoices);
 }
-BENCHMARK(BM_combSynOscDampVoices)->ArgNames({"pairs", "units"})->ArgsProduct({{0, 1, 2}, {4, 2}});
+BENCHMARK(BM_combSynOscDampVoices)->ArgNames({"pairs", "units"})->ArgsProduct({{0, 1, 2, 3}, {4, 2}});
 
 BENCHMARK(BM_combSynOscVoiceChunk)
     ->ArgNames({"osc", "wave"})

@@ -124,13 +124,16 @@ void renderVoiceCount(benchmark::State& state)
 }
 
 // range(0): held voices of the default sound. Two hosts, MultiCore off, blocks of 256: one
-// renders its voices two side by side, the other one after the other, block for block in turn,
-// so other programs' bursts meet both alike. Reports each one's median block time per sample
-// and their ratio.
+// renders its voices side by side, the other one after the other, block for block in turn, so
+// other programs' bursts meet both alike. range(1) 0: the first renders two side by side;
+// 1: four side by side (pairs and single voices for the rest) against the second's pairs, not
+// its voices one after the other. Reports each one's median block time per sample and their
+// ratio.
 void renderVoicesSideBySideAndApart(benchmark::State& state)
 {
     constexpr int block = 256;
     const int voices = static_cast<int>(state.range(0));
+    const bool quads = state.range(1) != 0;
     ZqHost sideBySide(kRate, block);
     ZqHost apart(kRate, block);
     std::vector<float> left(static_cast<std::size_t>(block));
@@ -146,12 +149,14 @@ void renderVoicesSideBySideAndApart(benchmark::State& state)
             host->render(left.data(), right.data(), block);
     }
     const bool before = QZ_VoiceCircuitMin::lockstepInUse();
+    const bool quadsBefore = QZ_VoiceCircuitMin::voiceQuadsInUse();
     std::vector<std::int64_t> sideTimes;
     std::vector<std::int64_t> apartTimes;
     sideTimes.reserve(1u << 20);
     apartTimes.reserve(1u << 20);
-    auto timed = [&](ZqHost& host, bool pairs, std::vector<std::int64_t>& times) {
+    auto timed = [&](ZqHost& host, bool pairs, bool fours, std::vector<std::int64_t>& times) {
         QZ_VoiceCircuitMin::useLockstep(pairs);
+        QZ_VoiceCircuitMin::useVoiceQuads(fours);
         const auto began = std::chrono::steady_clock::now();
         host.render(left.data(), right.data(), block);
         benchmark::DoNotOptimize(left.data());
@@ -162,10 +167,11 @@ void renderVoicesSideBySideAndApart(benchmark::State& state)
     };
     for (auto _ : state)
     {
-        timed(sideBySide, true, sideTimes);
-        timed(apart, false, apartTimes);
+        timed(sideBySide, true, quads, sideTimes);
+        timed(apart, quads, false, apartTimes);
     }
     QZ_VoiceCircuitMin::useLockstep(before);
+    QZ_VoiceCircuitMin::useVoiceQuads(quadsBefore);
     auto median = [](std::vector<std::int64_t>& t) {
         if (t.empty())
             return 0.0;
@@ -203,7 +209,10 @@ BENCHMARK(renderHeldVoices)
     ->ArgsProduct({{0, 1, 2}, {256, 64, 32}})
     ->UseRealTime();
 BENCHMARK(renderVoiceCount)->ArgNames({"voices", "lockstep"})->ArgsProduct({{0, 1, 8, 16}, {1, 0}})->UseRealTime();
-BENCHMARK(renderVoicesSideBySideAndApart)->ArgName("voices")->Arg(0)->Arg(1)->Arg(8)->Arg(16)->UseRealTime();
+BENCHMARK(renderVoicesSideBySideAndApart)
+    ->ArgNames({"voices", "quads"})
+    ->ArgsProduct({{0, 1, 8, 16}, {0, 1}})
+    ->UseRealTime();
 BENCHMARK(renderIdle)->ArgName("block")->Arg(256)->Arg(32)->UseRealTime();
 
 BENCHMARK_MAIN();

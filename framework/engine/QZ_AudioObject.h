@@ -121,9 +121,21 @@ public:
     {
         return nullptr;
     }
+    // The routine running four voices of this object's slot with process function `process` in
+    // one pass, each on its own process state; null when there is none. audio thread
+    virtual QZ_VoiceQuadProcessFunction getVoiceQuadProcessFunction(QZ_ProcessFunction /*process*/)
+    {
+        return nullptr;
+    }
     // The routine running the pair getPairProcessFunction(process) offers for two voices in
     // one pass; null when there is none. audio thread
     virtual QZ_VoicesPairProcessFunction getVoicesPairProcessFunction(QZ_ProcessFunction /*process*/)
+    {
+        return nullptr;
+    }
+    // The routine running the pair getPairProcessFunction(process) offers for four voices in
+    // one pass; null when there is none. audio thread
+    virtual QZ_VoicesQuadPairProcessFunction getVoicesQuadPairProcessFunction(QZ_ProcessFunction /*process*/)
     {
         return nullptr;
     }

@@ -25,6 +25,14 @@ using QZ_VoicePairProcessFunction = void (*)(int* start, int* count, QZ_ProcessS
 using QZ_VoicesPairProcessFunction = void (*)(int* start, int* count, QZ_ProcessSlot* firstA, QZ_ProcessSlot* secondA,
                                               QZ_ProcessState* stateA, QZ_ProcessSlot* firstB,
                                               QZ_ProcessSlot* secondB, QZ_ProcessState* stateB);
+// One slot's routine for four voices of one call in one pass, as QZ_VoicePairProcessFunction
+// for two: slots[j] moved to voice j and on states[j], each voice's samples unchanged.
+using QZ_VoiceQuadProcessFunction = void (*)(int* start, int* count, QZ_ProcessSlot* const slots[4],
+                                             QZ_ProcessState* const states[4]);
+// Two neighbouring slots of one process function (a QZ_PairProcessFunction's pair) for four
+// voices in one pass: firsts[j] and seconds[j] moved to voice j and on states[j].
+using QZ_VoicesQuadPairProcessFunction = void (*)(int* start, int* count, QZ_ProcessSlot* const firsts[4],
+                                                  QZ_ProcessSlot* const seconds[4], QZ_ProcessState* const states[4]);
 
 // The flag a slot's routine sets when its voice has finished sounding.
 constexpr std::int32_t kSlotVoiceFinished = 0x20;

@@ -81,13 +81,14 @@ QZ_VoiceCircuitMin::QZ_VoiceCircuitMin(QZ_AudioMan* inManager, const char* inNam
     // child may have); 1024 floats for the product.
     renderStride = ((channels + extraChannels) * 64 + kRenderExtraFloats + channels * 64 + 255) & ~255;
     // The areas come with the workers (startWantedWorkers): only they and their shares use them.
-    // The second voice of a pair the audio thread renders side by side has its own, written
-    // whole here, off the audio thread.
-    lockstepAllocation = QZ_ALLOC(static_cast<std::size_t>(renderStride) * 4 + 256);
-    std::memset(lockstepAllocation, 0, static_cast<std::size_t>(renderStride) * 4 + 256);
+    // Each voice after the first of a pair or group the audio thread renders side by side has
+    // its own, written whole here, off the audio thread.
+    const std::size_t lockstepBytes = kLockstepAreas * static_cast<std::size_t>(renderStride) * 4 + 256;
+    lockstepAllocation = QZ_ALLOC(lockstepBytes);
+    std::memset(lockstepAllocation, 0, lockstepBytes);
     lockstepBuffer =
         reinterpret_cast<float*>((reinterpret_cast<std::uintptr_t>(lockstepAllocation) + 255) & ~std::uintptr_t{255});
-    lockstep = std::make_unique<Lockstep>();
+    lockstep = std::make_unique<Lockstep[]>(kLockstepAreas);
     ownCall = std::make_unique<VoiceCall>();
 }
 

@@ -259,8 +259,12 @@ public:
             // Runs this child for two voices in one pass; null unless its object offers one.
             QZ_VoicePairProcessFunction voicePair;
             QZ_ProcessFunction voicePairedProcess; // the process function voicePair was given for
+            // Runs this child for four voices in one pass; null unless its object offers one.
+            QZ_VoiceQuadProcessFunction voiceQuad;
             // Runs pair for two voices in one pass; null unless pair is set and its object offers one.
             QZ_VoicesPairProcessFunction voicesPair;
+            // Runs pair for four voices in one pass; null unless pair is set and its object offers one.
+            QZ_VoicesQuadPairProcessFunction voicesQuadPair;
             QZ_CallValues values;             // lent to the child's routine through slot
             // The record's object when the table was built (its routine: voicePairedProcess).
             QZ_AudioObject* builtObject;
@@ -314,12 +318,24 @@ public:
     // processor runs AVX. Any thread.
     static void useLockstep(bool on);
     static bool lockstepInUse();
+    // With true, the audio thread renders four voices side by side where four may (pairs and
+    // single voices for the rest); with false (at start), two at a time. Off by default: on the
+    // default sound the groups' extra states cost more than their four-voice loops save (1 to 6%
+    // slower than pairs, measured). Any thread.
+    static void useVoiceQuads(bool on);
+    static bool voiceQuadsInUse();
     // Renders chunks s .. s + n - 1 of voices `first` and `second` side by side, child by
     // child: first on its call's state, second on its own (the lockstep area's), whose channels
     // are added into the first's state after it, as if the two were rendered one after the
     // other. Only for voices without a gate fade in a call canPairVoices allows, whose children
     // draw no random numbers for them. audio thread
     void renderVoicePair(VoiceCall& call, VoiceCall& secondCall, int s, int n, int first, int second);
+    // Renders chunks s .. s + n - 1 of four voices side by side as renderVoicePair does two:
+    // voices[0] on calls[0]'s state, the others each on its own, their channels added into the
+    // first's in turn. Children with a four-voice routine run it; pair routines run for the
+    // first two voices and for the last two (or for all four, where the object offers it); the
+    // rest run voice by voice. audio thread
+    void renderVoiceQuad(VoiceCall* const calls[4], int s, int n, const int voices[4]);
     // Whether the call's voices may render in pairs: no modulators or routings, no child
     // fading, run for the reference voice alone or past the call's list. audio thread
     bool canPairVoices(const VoiceCall& call) const;
@@ -327,13 +343,16 @@ public:
     bool childrenDraw(const VoiceCall& call, std::uint32_t voiceMask) const;
     // The process state a pair's second voice renders on: the call's, pointed at the lockstep
     // area, its channels clear over the call's chunks s .. s + n - 1. audio thread
-    void prepareLockstepState(const QZ_ProcessState& from, QZ_ProcessState& to, int s, int n) const;
+    void prepareLockstepState(const QZ_ProcessState& from, QZ_ProcessState& to, int s, int n, int area = 0) const;
     // Voice pairs rendered side by side so far. Read on the audio thread between calls.
     std::uint32_t getLockstepPairs() const { return lockstepPairs; }
-    // The process state and voice call of a pair's second voice, made with the circuit and
-    // filled by a call's first pair. audio thread
-    QZ_ProcessState& lockstepState() { return lockstep->state; }
-    VoiceCall& lockstepCall() { return lockstep->call; }
+    // Groups of four voices rendered side by side so far. Read on the audio thread between calls.
+    std::uint32_t getLockstepQuads() const { return lockstepQuads; }
+    // The process state and voice call of a pair's second voice (area 0), or of a group's
+    // voice 1 + area, made with the circuit and filled by a call's first group. audio thread
+    static constexpr int kLockstepAreas = 3;
+    QZ_ProcessState& lockstepState(int area = 0) { return lockstep[area].state; }
+    VoiceCall& lockstepCall(int area = 0) { return lockstep[area].call; }
     // One render's chunk and control range and the voice's pitch, shared by its steps.
     struct VoiceSpan
     {
@@ -483,7 +502,7 @@ protected:
     // the audio thread runs in its place (which the worker may be tidying the other two).
     float* workerArea(int executor, int parity) const { return getRenderArea(executor + parity * voiceSlots); }
     // The area of a lockstep pair's second voice, its own allocation made with the circuit.
-    float* lockstepArea() const { return lockstepBuffer; }
+    float* lockstepArea(int area = 0) const { return lockstepBuffer + static_cast<std::size_t>(area) * renderStride; }
     float* takeoverArea(int executor) const { return getRenderArea(executor + 2 * voiceSlots); }
     // MultiCore is wanted: the first time, the manager is asked for its idle work. Any thread.
     void wantWorkers();
@@ -582,12 +601,13 @@ protected:
     };
     VoiceRandom voiceRandom[kMaxVoiceSlots] = {};
     std::uint32_t lockstepPairs = 0;
+    std::uint32_t lockstepQuads = 0;
     struct Lockstep
     {
         QZ_ProcessState state{};
         VoiceCall call;
     };
-    std::unique_ptr<Lockstep> lockstep;
+    std::unique_ptr<Lockstep[]> lockstep;
     // The process functions' own voice call, kept from call to call with its children table.
     std::unique_ptr<VoiceCall> ownCall;
     // Bumped when the modulation outputs are numbered again (any thread): the calls' children

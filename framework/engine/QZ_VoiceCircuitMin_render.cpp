@@ -405,55 +405,74 @@ bool PolyCall::renderInPairs()
     if ((sounding & (sounding - 1u)) == 0 || !circuit.canPairVoices(voiceCall) ||
         circuit.childrenDraw(voiceCall, sounding))
         return false;
-    // The second voice's state and its children's records, found at the first pair.
-    QZ_ProcessState& secondState = circuit.lockstepState();
-    QZ_VoiceCircuitMin::VoiceCall& secondCall = circuit.lockstepCall();
-    bool secondReady = false;
-    bool lastOnSecond = false;
-    int waiting = -1; // a voice that may pair, waiting for its partner
-    auto renderAlone = [&](int L) {
+    // The later voices' states and their children's records, found at the first group that
+    // needs them. Up to four voices wait to render together; a fading voice, the end, or a full
+    // group sends them on: four as a group, two or three as a pair and the rest alone.
+    bool ready[QZ_VoiceCircuitMin::kLockstepAreas] = {};
+    bool failed = false;
+    auto readyAreas = [&](int count)
+    {
+        for (int k = 0; k < count && !failed; ++k)
+            if (!ready[k])
+            {
+                QZ_ProcessState& to = circuit.lockstepState(k);
+                circuit.prepareLockstepState(*state, to, s, n, k);
+                QZ_VoiceCircuitMin::VoiceCall& call = circuit.lockstepCall(k);
+                ready[k] = circuit.beginVoiceCall(&to, call);
+                failed = !ready[k];
+                // What the children work out once for the call they read from the call's own
+                // room: each voice sees the same parameters and shared buffers on every state.
+                if (ready[k] && call.childCount == voiceCall.childCount)
+                    for (int i = 0; i < call.childCount; ++i)
+                        call.children[i].slot.callValues = voiceCall.children[i].slot.callValues;
+            }
+        return !failed;
+    };
+    const int groupSize = QZ_VoiceCircuitMin::voiceQuadsInUse() ? 4 : 2;
+    int lastArea = -1; // the lockstep area of the last voice rendered; -1: the call's own state
+    int group[4];
+    int waiting = 0;
+    auto renderAlone = [&](int L)
+    {
         circuit.renderVoice(voiceCall, s, n, L);
-        lastOnSecond = false;
+        lastArea = -1;
+    };
+    auto sendOn = [&]
+    {
+        int j = 0;
+        if (waiting == 4 && readyAreas(3))
+        {
+            QZ_VoiceCircuitMin::VoiceCall* const calls[4] = {
+                &voiceCall, &circuit.lockstepCall(0), &circuit.lockstepCall(1), &circuit.lockstepCall(2)};
+            circuit.renderVoiceQuad(calls, s, n, group);
+            lastArea = 2;
+            j = 4;
+        }
+        else if (waiting >= 2 && readyAreas(1))
+        {
+            circuit.renderVoicePair(voiceCall, circuit.lockstepCall(0), s, n, group[0], group[1]);
+            lastArea = 0;
+            j = 2;
+        }
+        for (; j < waiting; ++j)
+            renderAlone(group[j]);
+        waiting = 0;
     };
     for (int visit = 0; visit < slots; ++visit)
     {
         const int L = visitedVoice(visit, slots, visitLast);
-        if (voices[L].state == QZ_VoiceState::kFree)
-            continue;
+        if (voices[L].state == QZ_VoiceState::kFree) continue;
         if (voices[L].fadeCountdown < kNoFade)
         {
-            if (waiting >= 0)
-                renderAlone(waiting);
-            waiting = -1;
+            sendOn();
             renderAlone(L);
             continue;
         }
-        if (waiting < 0)
-        {
-            waiting = L;
-            continue;
-        }
-        if (!secondReady)
-        {
-            circuit.prepareLockstepState(*state, secondState, s, n);
-            secondReady = circuit.beginVoiceCall(&secondState, secondCall);
-        }
-        if (secondReady)
-        {
-            circuit.renderVoicePair(voiceCall, secondCall, s, n, waiting, L);
-            lastOnSecond = true;
-        }
-        else
-        {
-            renderAlone(waiting);
-            renderAlone(L);
-        }
-        waiting = -1;
+        group[waiting++] = L;
+        if (waiting == groupSize) sendOn();
     }
-    if (waiting >= 0)
-        renderAlone(waiting);
-    if (lastOnSecond)
-        circuit.takeLastVoiceRows(voiceCall, secondCall, s, n);
+    sendOn();
+    if (lastArea >= 0) circuit.takeLastVoiceRows(voiceCall, circuit.lockstepCall(lastArea), s, n);
     countDownQuietVoices();
     return true;
 }
@@ -956,8 +975,10 @@ bool QZ_VoiceCircuitMin::beginVoiceCall(QZ_ProcessState* state, VoiceCall& call)
         child.pair = nullptr;
         child.pairedProcess = nullptr;
         child.voicesPair = nullptr;
+        child.voicesQuadPair = nullptr;
         child.voicePair = record.process ? object->getVoicePairProcessFunction(record.process) : nullptr;
         child.voicePairedProcess = record.process;
+        child.voiceQuad = record.process ? object->getVoiceQuadProcessFunction(record.process) : nullptr;
         // Asked only of neighbours that share a process function.
         const QZ_ProcessSlot* previous = i > 0 ? call.children[i - 1].record : nullptr;
         if (previous && record.process && previous->process == record.process)
@@ -965,6 +986,8 @@ bool QZ_VoiceCircuitMin::beginVoiceCall(QZ_ProcessState* state, VoiceCall& call)
             call.children[i - 1].pair = previous->object->getPairProcessFunction(record.process);
             call.children[i - 1].pairedProcess = record.process;
             call.children[i - 1].voicesPair = previous->object->getVoicesPairProcessFunction(record.process);
+            call.children[i - 1].voicesQuadPair =
+                previous->object->getVoicesQuadPairProcessFunction(record.process);
         }
     }
     return true;
@@ -1326,7 +1349,18 @@ namespace
 // On where the processor runs AVX: the Damp pairs' eight-lane loop makes side by side cost
 // less than one after the other; without it the pairs' four-lane loop costs a little more.
 std::atomic<bool> lockstepFlag{QZ_Platform::cpuRunsAvx()};
+std::atomic<bool> voiceQuadsFlag{false};
 } // namespace
+
+void QZ_VoiceCircuitMin::useVoiceQuads(bool on)
+{
+    voiceQuadsFlag.store(on, std::memory_order_relaxed);
+}
+
+bool QZ_VoiceCircuitMin::voiceQuadsInUse()
+{
+    return voiceQuadsFlag.load(std::memory_order_relaxed);
+}
 
 void QZ_VoiceCircuitMin::useLockstep(bool on)
 {
@@ -1365,10 +1399,11 @@ bool QZ_VoiceCircuitMin::childrenDraw(const VoiceCall& call, std::uint32_t voice
     return false;
 }
 
-void QZ_VoiceCircuitMin::prepareLockstepState(const QZ_ProcessState& from, QZ_ProcessState& to, int s, int n) const
+void QZ_VoiceCircuitMin::prepareLockstepState(const QZ_ProcessState& from, QZ_ProcessState& to, int s, int n,
+                                              int area) const
 {
     const int channels = numChannels + channelOffset;
-    const QZ_RenderAreaParts parts = renderAreaParts(lockstepArea(), channels);
+    const QZ_RenderAreaParts parts = renderAreaParts(lockstepArea(area), channels);
     to = from;
     to.workArea = parts.channels;
     to.modBuffers = parts.modBuffers;
@@ -1489,6 +1524,155 @@ void QZ_VoiceCircuitMin::renderVoicePair(VoiceCall& call, VoiceCall& secondCall,
         {
             _mm_storeu_ps(to + i, _mm_add_ps(_mm_loadu_ps(to + i), _mm_loadu_ps(from + i)));
             _mm_storeu_ps(from + i, zero);
+        }
+    }
+}
+
+void QZ_VoiceCircuitMin::renderVoiceQuad(VoiceCall* const calls[4], int s, int n, const int voices[4])
+{
+    constexpr int kVoices = 4;
+    VoiceCall& call = *calls[0];
+    QZ_ProcessState* states[kVoices];
+    for (int j = 0; j < kVoices; ++j)
+        states[j] = calls[j]->state;
+    ++lockstepQuads;
+    const int fb = std::max(0, call.g->firstModBuffer);
+    // What each later voice would find in the call's state after the first (see renderVoicePair).
+    const int tableEntries = std::min(states[0]->numModBuffers, 32);
+    for (int j = 1; j < kVoices; ++j)
+    {
+        if (s > 0)
+            for (int b = fb; b < std::min(fb + call.outputs, call.voiceBuffers); ++b)
+                QZ_FloatRows::copy(states[j]->modBuffers + 16 * b, states[0]->modBuffers + 16 * b, 4 * s);
+        if (states[0]->modBufferTable && states[j]->modBufferTable)
+            std::memcpy(states[j]->modBufferTable, states[0]->modBufferTable,
+                        sizeof(std::int32_t) * tableEntries);
+    }
+    VoiceSpan spans[kVoices];
+    for (int j = 0; j < kVoices; ++j)
+        spans[j] = openVoice(*calls[j], s, n, voices[j]);
+
+    // The children in process order, each for the four voices in turn, as runVoiceChildren runs
+    // them for one (its direct path: no fade, no modulators).
+    std::ptrdiff_t bytes[kVoices];
+    int offsets[kVoices];
+    std::int32_t finished[kVoices] = {};
+    for (int j = 0; j < kVoices; ++j)
+    {
+        bytes[j] = static_cast<std::ptrdiff_t>(voices[j]) * call.stride;
+        offsets[j] = voices[j] * call.stride / 4;
+    }
+    for (int i = 0; i < call.childCount; ++i)
+    {
+        VoiceCall::Child& child = call.children[i];
+        const std::int32_t flags = child.record->flags;
+        if (child.pair && i + 1 < call.childCount)
+        {
+            const QZ_ProcessSlot& next = *call.children[i + 1].record;
+            if ((flags & next.flags & 1) != 0 && child.record->process == child.pairedProcess &&
+                next.process == child.pairedProcess)
+            {
+                QZ_ProcessSlot* firsts[kVoices];
+                QZ_ProcessSlot* seconds[kVoices];
+                for (int j = 0; j < kVoices; ++j)
+                {
+                    firsts[j] = &moveChildToVoice(calls[j]->children[i], flags, bytes[j], offsets[j],
+                                                  voices[j], finished[j]);
+                    seconds[j] = &moveChildToVoice(calls[j]->children[i + 1], next.flags, bytes[j],
+                                                   offsets[j], voices[j], finished[j]);
+                }
+                int cs = s;
+                int cn = n;
+                if (child.voicesQuadPair)
+                    child.voicesQuadPair(&cs, &cn, firsts, seconds, states);
+                else
+                    for (int j = 0; j < kVoices; j += 2)
+                    {
+                        cs = s;
+                        cn = n;
+                        if (child.voicesPair)
+                            child.voicesPair(&cs, &cn, firsts[j], seconds[j], states[j], firsts[j + 1],
+                                             seconds[j + 1], states[j + 1]);
+                        else
+                            for (int k = j; k < j + 2; ++k)
+                            {
+                                cs = s;
+                                cn = n;
+                                child.pair(&cs, &cn, firsts[k], seconds[k], states[k]);
+                            }
+                    }
+                for (int j = 0; j < kVoices; ++j)
+                {
+                    publishChildValues(states[j], calls[j]->children[i], cs, cn);
+                    publishChildValues(states[j], calls[j]->children[i + 1], cs, cn);
+                    finished[j] = seconds[j]->flags & kVoiceFinished;
+                }
+                ++i;
+                continue;
+            }
+        }
+        QZ_ProcessSlot* copies[kVoices];
+        for (int j = 0; j < kVoices; ++j)
+            copies[j] =
+                &moveChildToVoice(calls[j]->children[i], flags, bytes[j], offsets[j], voices[j], finished[j]);
+        const QZ_ProcessFunction process = copies[0]->process;
+        int cs[kVoices];
+        int cn[kVoices];
+        for (int j = 0; j < kVoices; ++j)
+        {
+            cs[j] = s;
+            cn[j] = n;
+        }
+        if ((flags & 1) && process)
+        {
+            if (child.voiceQuad && child.voicePairedProcess == process)
+            {
+                child.voiceQuad(&cs[0], &cn[0], copies, states);
+                for (int j = 1; j < kVoices; ++j)
+                {
+                    cs[j] = cs[0];
+                    cn[j] = cn[0];
+                }
+            }
+            else if (child.voicePair && child.voicePairedProcess == process)
+                for (int j = 0; j < kVoices; j += 2)
+                {
+                    child.voicePair(&cs[j], &cn[j], copies[j], states[j], copies[j + 1], states[j + 1]);
+                    cs[j + 1] = cs[j];
+                    cn[j + 1] = cn[j];
+                }
+            else
+                for (int j = 0; j < kVoices; ++j)
+                    process(&cs[j], &cn[j], copies[j], states[j]);
+        }
+        for (int j = 0; j < kVoices; ++j)
+        {
+            publishChildValues(states[j], calls[j]->children[i], cs[j], cn[j]);
+            finished[j] = copies[j]->flags & kVoiceFinished;
+        }
+    }
+
+    for (int j = 0; j < kVoices; ++j)
+        closeVoice(*calls[j], spans[j], voices[j], finished[j] != 0);
+
+    // The later voices' sound joins the first's in their order, as the four would have summed;
+    // their channels are left clear for the next group.
+    const int channels = std::min(states[0]->numInternalChannels, numChannels + channelOffset);
+    const __m128 zero = _mm_setzero_ps();
+    for (int c = 0; c < channels; ++c)
+    {
+        float* to = states[0]->workArea + 64 * c + 16 * s;
+        float* from1 = states[1]->workArea + 64 * c + 16 * s;
+        float* from2 = states[2]->workArea + 64 * c + 16 * s;
+        float* from3 = states[3]->workArea + 64 * c + 16 * s;
+        for (int i = 0; i < 16 * n; i += 4)
+        {
+            __m128 sum = _mm_add_ps(_mm_loadu_ps(to + i), _mm_loadu_ps(from1 + i));
+            sum = _mm_add_ps(sum, _mm_loadu_ps(from2 + i));
+            _mm_storeu_ps(to + i, _mm_add_ps(sum, _mm_loadu_ps(from3 + i)));
+            _mm_storeu_ps(from1 + i, zero);
+            _mm_storeu_ps(from2 + i, zero);
+            _mm_storeu_ps(from3 + i, zero);
         }
     }
 }

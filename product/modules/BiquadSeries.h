@@ -290,6 +290,10 @@ inline void runBiquadSeriesVoices(const BiquadSeriesVoice& v, const BiquadSeries
 // voice in the low half: the same operations on the same values, and the loop's values fit the
 // sixteen registers. Only where the processor runs AVX (QZ_Platform::cpuRunsAvx). // audio thread
 void runBiquadSeriesVoicesWide(const BiquadSeriesVoice& v, const BiquadSeriesVoice& w, int n, float epsilon);
+// Four voices over the same n samples: two eight-lane registers of two voices each, their
+// recurrences overlapping, each lane stepping as Run::step does, so each voice's samples and
+// records are those runBiquadSeries gives it. Only where the processor runs AVX. // audio thread
+void runBiquadSeriesVoicesQuad(const BiquadSeriesVoice* const voices[4], int n, float epsilon);
 #endif
 #else
 inline void runBiquadSeries(BiquadRamp& first, BiquadRamp& second, const float* inL, const float* inR, float* outL,

@@ -62,6 +62,18 @@ QZ_VoicePairProcessFunction CombSynOsc::getVoicePairProcessFunction(QZ_ProcessFu
     return process == &processDamp ? &processDampVoices : nullptr;
 }
 
+QZ_VoiceQuadProcessFunction CombSynOsc::getVoiceQuadProcessFunction(QZ_ProcessFunction process)
+{
+    return process == &processDamp && wideLanes() ? &processDampQuad : nullptr;
+}
+
+QZ_VoicesQuadPairProcessFunction CombSynOsc::getVoicesQuadPairProcessFunction(QZ_ProcessFunction process)
+{
+    if (process == &processPluck && pairedLinesFlag.load(std::memory_order_relaxed) && wideLanes())
+        return &processPluckPairQuad;
+    return nullptr;
+}
+
 QZ_VoicesPairProcessFunction CombSynOsc::getVoicesPairProcessFunction(QZ_ProcessFunction process)
 {
     if (process == &processPluck && pairedLinesFlag.load(std::memory_order_relaxed))

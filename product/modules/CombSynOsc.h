@@ -127,6 +127,11 @@ public:
     QZ_PairProcessFunction getPairProcessFunction(QZ_ProcessFunction process) override;
     // processDampVoices for processDamp; null otherwise.
     QZ_VoicePairProcessFunction getVoicePairProcessFunction(QZ_ProcessFunction process) override;
+    // processDampQuad for processDamp where the eight-lane loop runs; null otherwise.
+    QZ_VoiceQuadProcessFunction getVoiceQuadProcessFunction(QZ_ProcessFunction process) override;
+    // processPluckPairQuad for processPluck while pairs are in use and the eight-lane loops
+    // run; null otherwise.
+    QZ_VoicesQuadPairProcessFunction getVoicesQuadPairProcessFunction(QZ_ProcessFunction process) override;
     // processPluckPairVoices for processPluck while pairs are in use; null otherwise.
     QZ_VoicesPairProcessFunction getVoicesPairProcessFunction(QZ_ProcessFunction process) override;
     // The noise kinds, and plucked voices about to be excited, draw from the noise generator.
@@ -164,6 +169,11 @@ public:
     static void processPluckPairVoices(int* start, int* count, QZ_ProcessSlot* firstA, QZ_ProcessSlot* secondA,
                                        QZ_ProcessState* stateA, QZ_ProcessSlot* firstB, QZ_ProcessSlot* secondB,
                                        QZ_ProcessState* stateB);
+    // Four voices' plucked pairs (each as processPluckPair runs it), each voice on its own
+    // state: the eight held lines in one loop where the eight-lane loops run, otherwise
+    // processPluckPairVoices for each two voices.
+    static void processPluckPairQuad(int* start, int* count, QZ_ProcessSlot* const firsts[4],
+                                     QZ_ProcessSlot* const seconds[4], QZ_ProcessState* const states[4]);
     static void processBowed(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state);
     static void processBlown(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state);
     static void processNoise(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state);
@@ -174,6 +184,10 @@ public:
     // each voice's samples as processDamp gives them.
     static void processDampVoices(int* start, int* count, QZ_ProcessSlot* first, QZ_ProcessState* firstState,
                                   QZ_ProcessSlot* second, QZ_ProcessState* secondState);
+    // Four voices of the Damp kind, each on its own state: their filter pairs in one loop of
+    // two eight-lane registers, otherwise processDampVoices for each two.
+    static void processDampQuad(int* start, int* count, QZ_ProcessSlot* const slots[4],
+                                QZ_ProcessState* const states[4]);
     static void processResonator(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state);
     static void processStressor(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state);
 

@@ -12,6 +12,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <xmmintrin.h>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 using CombPrimitives::clamp;
 
@@ -652,6 +655,186 @@ template <class Mix>
 {
     stepPluckQuadIn(l, n, scaled1, scaled2, mix);
 }
+
+#define QZ_OCT [[gnu::target("avx")]]
+
+// Four voices' steady pairs in eight lanes: the first two voices' lines in the low half as in
+// their quad's four lanes, the last two's in the high half. Each lane does what it does in its
+// pair's loop.
+struct PluckOctLanes
+{
+    float* buffers[8];
+    std::uint32_t masks[8];
+    std::uint32_t reads[8];
+    std::uint32_t writes[8];
+    __m256 apIn, apOut, apCoef, dcIn, dcOut, loopGain, loopGainStep, invN, aa, k;
+    __m256 energy, s;
+    __m256 gain02, gainStep02, gain13, gainStep13; // voices 0 and 2 (low, high half), 1 and 3
+};
+
+QZ_OCT inline __m256 octHalves(__m128 low, __m128 high)
+{
+    return _mm256_insertf128_ps(_mm256_castps128_ps256(low), high, 1);
+}
+
+// stepLineLanes in eight lanes. // audio thread
+[[gnu::always_inline]] QZ_OCT inline __m256 stepLineOctLanes(const PluckOctLanes& c, __m256 x, __m256& apIn,
+                                                             __m256& apOut, __m256& crossfade, __m256& s,
+                                                             __m256& dcIn, __m256& dcOut)
+{
+    const __m256 y = _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(x, apOut), c.apCoef), apIn);
+    apIn = x;
+    apOut = y;
+    crossfade = _mm256_add_ps(crossfade, c.invN);
+    s = _mm256_add_ps(y, _mm256_mul_ps(_mm256_sub_ps(s, y), c.aa));
+    dcOut = _mm256_add_ps(_mm256_sub_ps(s, dcIn), _mm256_mul_ps(c.k, dcOut));
+    dcIn = s;
+    return _mm256_mul_ps(_mm256_add_ps(c.loopGain, _mm256_mul_ps(c.loopGainStep, crossfade)), dcOut);
+}
+
+// Four lines' values (lanes 0 to 3) into their buffers.
+QZ_OCT inline void storeFourLines(float* w0, float* w1, float* w2, float* w3, __m128 fed)
+{
+    _mm_store_ss(w0, fed);
+    _mm_store_ss(w1, _mm_shuffle_ps(fed, fed, 1));
+    _mm_store_ss(w2, _mm_shuffle_ps(fed, fed, 2));
+    _mm_store_ss(w3, _mm_shuffle_ps(fed, fed, 3));
+}
+
+// The eight lines' loop over n samples, each voice's levels times its gains kept as the pair
+// loop keeps them (scaled[v] for voice v) and handed to mix(i) for samples i .. i + 3 once those
+// four are made. Contiguous: as in stepPluckPairLoop. // audio thread
+template <bool Contiguous, class Mix>
+[[gnu::always_inline]] QZ_OCT inline void stepPluckOctLoop(PluckOctLanes& l, int n, float* const scaled[4], Mix mix)
+{
+    const float* from[8];
+    float* to[8];
+    for (int j = 0; j < 8; ++j)
+    {
+        from[j] = l.buffers[j] + (l.reads[j] & l.masks[j]);
+        to[j] = l.buffers[j] + (l.writes[j] & l.masks[j]);
+    }
+    __m256 apIn = l.apIn;
+    __m256 apOut = l.apOut;
+    __m256 dcIn = l.dcIn;
+    __m256 dcOut = l.dcOut;
+    __m256 crossfade = _mm256_setzero_ps();
+    __m256 energy = l.energy;
+    __m256 s = l.s;
+    __m256 gain02 = l.gain02;
+    __m256 gain13 = l.gain13;
+    const auto at = [&](int j, std::uint32_t start, std::uint32_t u) {
+        return l.buffers[j] + ((start + u) & l.masks[j]);
+    };
+    for (int four = 0; four < n; four += 4)
+    {
+#pragma GCC unroll 4
+        for (int i = four; i < four + 4; ++i)
+        {
+            const auto u = static_cast<std::uint32_t>(i);
+            const float* r[8];
+            float* w[8];
+            for (int j = 0; j < 8; ++j)
+            {
+                r[j] = Contiguous ? from[j] + i : at(j, l.reads[j], u);
+                w[j] = Contiguous ? to[j] + i : at(j, l.writes[j], u);
+            }
+            const __m128 low = _mm_movelh_ps(_mm_unpacklo_ps(_mm_load_ss(r[0]), _mm_load_ss(r[1])),
+                                             _mm_unpacklo_ps(_mm_load_ss(r[2]), _mm_load_ss(r[3])));
+            const __m128 high = _mm_movelh_ps(_mm_unpacklo_ps(_mm_load_ss(r[4]), _mm_load_ss(r[5])),
+                                              _mm_unpacklo_ps(_mm_load_ss(r[6]), _mm_load_ss(r[7])));
+            const __m256 fed = stepLineOctLanes(l, octHalves(low, high), apIn, apOut, crossfade, s, dcIn, dcOut);
+            storeFourLines(w[0], w[1], w[2], w[3], _mm256_castps256_ps128(fed));
+            storeFourLines(w[4], w[5], w[6], w[7], _mm256_extractf128_ps(fed, 1));
+            energy = _mm256_add_ps(energy, _mm256_mul_ps(dcOut, dcOut));
+            gain02 = _mm256_add_ps(gain02, l.gainStep02);
+            gain13 = _mm256_add_ps(gain13, l.gainStep13);
+            // movelh and movehl of each half, as the quad loop takes its two voices' levels.
+            const __m256 scaled02 = _mm256_mul_ps(_mm256_shuffle_ps(s, s, _MM_SHUFFLE(1, 0, 1, 0)), gain02);
+            const __m256 scaled13 = _mm256_mul_ps(_mm256_shuffle_ps(s, s, _MM_SHUFFLE(3, 2, 3, 2)), gain13);
+            _mm_store_ps(scaled[0] + 4 * i, _mm256_castps256_ps128(scaled02));
+            _mm_store_ps(scaled[1] + 4 * i, _mm256_castps256_ps128(scaled13));
+            _mm_store_ps(scaled[2] + 4 * i, _mm256_extractf128_ps(scaled02, 1));
+            _mm_store_ps(scaled[3] + 4 * i, _mm256_extractf128_ps(scaled13, 1));
+        }
+        // Mixed as they are made, while the lines' filters wait on their last sample.
+        mix(four);
+    }
+    for (int j = 0; j < 8; ++j)
+    {
+        l.reads[j] += static_cast<std::uint32_t>(n);
+        l.writes[j] += static_cast<std::uint32_t>(n);
+    }
+    l.apIn = apIn;
+    l.apOut = apOut;
+    l.dcIn = dcIn;
+    l.dcOut = dcOut;
+    l.energy = energy;
+    l.s = s;
+}
+
+// Two quads' lanes (voices 0 and 1, then 2 and 3) through the eight-lane loop and back into
+// the quads' records. // audio thread
+template <class Mix>
+QZ_OCT void stepPluckOct(PluckQuadLanes& q, PluckQuadLanes& r, int n, float* const scaled[4], Mix mix)
+{
+    PluckOctLanes l;
+    for (int j = 0; j < 4; ++j)
+    {
+        l.buffers[j] = q.buffers[j];
+        l.buffers[4 + j] = r.buffers[j];
+        l.masks[j] = q.masks[j];
+        l.masks[4 + j] = r.masks[j];
+        l.reads[j] = q.reads[j];
+        l.reads[4 + j] = r.reads[j];
+        l.writes[j] = q.writes[j];
+        l.writes[4 + j] = r.writes[j];
+    }
+    l.apIn = octHalves(q.apIn, r.apIn);
+    l.apOut = octHalves(q.apOut, r.apOut);
+    l.apCoef = octHalves(q.apCoef, r.apCoef);
+    l.dcIn = octHalves(q.dcIn, r.dcIn);
+    l.dcOut = octHalves(q.dcOut, r.dcOut);
+    l.loopGain = octHalves(q.loopGain, r.loopGain);
+    l.loopGainStep = octHalves(q.loopGainStep, r.loopGainStep);
+    l.invN = octHalves(q.invN, r.invN);
+    l.aa = octHalves(q.aa, r.aa);
+    l.k = octHalves(q.k, r.k);
+    l.energy = octHalves(q.energy, r.energy);
+    l.s = octHalves(q.s, r.s);
+    l.gain02 = octHalves(q.gain1, r.gain1);
+    l.gainStep02 = octHalves(q.gainStep1, r.gainStep1);
+    l.gain13 = octHalves(q.gain2, r.gain2);
+    l.gainStep13 = octHalves(q.gainStep2, r.gainStep2);
+    bool inside = true;
+    for (int j = 0; j < 8; ++j)
+        inside = inside && (l.reads[j] & l.masks[j]) + static_cast<std::uint32_t>(n) <= l.masks[j] + 1u &&
+                 (l.writes[j] & l.masks[j]) + static_cast<std::uint32_t>(n) <= l.masks[j] + 1u;
+    if (inside)
+        stepPluckOctLoop<true>(l, n, scaled, mix);
+    else
+        stepPluckOctLoop<false>(l, n, scaled, mix);
+    for (int j = 0; j < 4; ++j)
+    {
+        q.reads[j] = l.reads[j];
+        r.reads[j] = l.reads[4 + j];
+        q.writes[j] = l.writes[j];
+        r.writes[j] = l.writes[4 + j];
+    }
+    q.apIn = _mm256_castps256_ps128(l.apIn);
+    r.apIn = _mm256_extractf128_ps(l.apIn, 1);
+    q.apOut = _mm256_castps256_ps128(l.apOut);
+    r.apOut = _mm256_extractf128_ps(l.apOut, 1);
+    q.dcIn = _mm256_castps256_ps128(l.dcIn);
+    r.dcIn = _mm256_extractf128_ps(l.dcIn, 1);
+    q.dcOut = _mm256_castps256_ps128(l.dcOut);
+    r.dcOut = _mm256_extractf128_ps(l.dcOut, 1);
+    q.energy = _mm256_castps256_ps128(l.energy);
+    r.energy = _mm256_extractf128_ps(l.energy, 1);
+    q.s = _mm256_castps256_ps128(l.s);
+    r.s = _mm256_extractf128_ps(l.s, 1);
+}
+#undef QZ_OCT
 #endif
 } // namespace
 
@@ -800,6 +983,82 @@ void CombSynOsc::processPluckPairVoices(int* start, int* count, QZ_ProcessSlot* 
     v[3]->stateA = _mm_cvtss_f32(_mm_shuffle_ps(two.p.s, two.p.s, 1));
     for (CombSynOscBlock& block : b)
         finishCombSynOscBlock(block);
+}
+
+void CombSynOsc::processPluckPairQuad(int* start, int* count, QZ_ProcessSlot* const firsts[4],
+                                      QZ_ProcessSlot* const seconds[4], QZ_ProcessState* const states[4])
+{
+    const auto twoByTwo = [&] {
+        for (int j = 0; j < 4; j += 2)
+        {
+            int s = *start;
+            int n = *count;
+            processPluckPairVoices(&s, &n, firsts[j], seconds[j], states[j], firsts[j + 1], seconds[j + 1],
+                                   states[j + 1]);
+        }
+    };
+#if defined(QZ_BIQUAD_SERIES_WIDE_LANES)
+    if (plainLoops() || !wideLanes())
+        return twoByTwo();
+    CombSynOscVoice* v[8];
+    for (int j = 0; j < 4; ++j)
+    {
+        v[2 * j] = static_cast<CombSynOscVoice*>(firsts[j]->voiceData);
+        v[2 * j + 1] = static_cast<CombSynOscVoice*>(seconds[j]->voiceData);
+    }
+    for (int j = 0; j < 8; j += 2)
+        if (!v[j]->delayBlock || !v[j + 1]->delayBlock || v[j] == v[j + 1])
+            return twoByTwo();
+    // Each block changes only its own voice record and channels, so the decodes see what the
+    // pairs' own would; the fallback decodes again.
+    CombSynOscBlock b[8];
+    for (int j = 0; j < 8; ++j)
+    {
+        b[j] = decodeCombSynOscBlock(*start, *count, j % 2 ? seconds[j / 2] : firsts[j / 2], states[j / 2]);
+        if (b[j].n > kMaxPairSamples || b[j].excite || !combLineKeepsTuning(v[j]->line1, b[j].pitch, 1.0f))
+            return twoByTwo();
+    }
+    PluckPairStart starts[4] = {};
+    for (int j = 0; j < 4; ++j)
+    {
+        seconds[j]->flags = (seconds[j]->flags & ~kSlotVoiceFinished) | (firsts[j]->flags & kSlotVoiceFinished);
+        const float dampA = damping(*v[2 * j], b[2 * j].pitch, b[2 * j].damp, states[j]);
+        const float dampB = damping(*v[2 * j + 1], b[2 * j + 1].pitch, b[2 * j + 1].damp, states[j]);
+        const float k = 1.0f - 1.0f / states[j]->sampleRate;
+        starts[j] = startSteadyPluckPair(b[2 * j], v[2 * j]->line1, v[2 * j]->stateA, dampA * dampA, b[2 * j + 1],
+                                         v[2 * j + 1]->line1, v[2 * j + 1]->stateA, dampB * dampB, k);
+    }
+    PluckQuadLanes q = joinPluckPairs(starts[0].p, starts[1].p);
+    PluckQuadLanes r = joinPluckPairs(starts[2].p, starts[3].p);
+    alignas(16) float scaled0[4 * kMaxPairSamples];
+    alignas(16) float scaled1[4 * kMaxPairSamples];
+    alignas(16) float scaled2[4 * kMaxPairSamples];
+    alignas(16) float scaled3[4 * kMaxPairSamples];
+    float* const scaled[4] = {scaled0, scaled1, scaled2, scaled3};
+    const PluckPairChannels c[4] = {pluckPairChannels(b[0], b[1]), pluckPairChannels(b[2], b[3]),
+                                    pluckPairChannels(b[4], b[5]), pluckPairChannels(b[6], b[7])};
+    const auto mix = [&](int i) {
+        mixSteadyPluckPairFour(c[0], scaled0, i);
+        mixSteadyPluckPairFour(c[1], scaled1, i);
+        mixSteadyPluckPairFour(c[2], scaled2, i);
+        mixSteadyPluckPairFour(c[3], scaled3, i);
+    };
+    stepPluckOct(q, r, b[0].n, scaled, mix);
+    splitPluckQuad(q, starts[0].p, starts[1].p);
+    splitPluckQuad(r, starts[2].p, starts[3].p);
+    for (int j = 0; j < 4; ++j)
+    {
+        const PluckPairStart& st = starts[j];
+        commitSteadyPluckPair(v[2 * j]->line1, v[2 * j + 1]->line1, st.p, st.newLoopGainA, st.newLoopGainB,
+                              b[2 * j].invN);
+        v[2 * j]->stateA = _mm_cvtss_f32(st.p.s);
+        v[2 * j + 1]->stateA = _mm_cvtss_f32(_mm_shuffle_ps(st.p.s, st.p.s, 1));
+    }
+    for (CombSynOscBlock& block : b)
+        finishCombSynOscBlock(block);
+#else
+    twoByTwo();
+#endif
 }
 
 void CombSynOsc::processBowed(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state)
@@ -1011,6 +1270,41 @@ void CombSynOsc::processDampVoices(int* start, int* count, QZ_ProcessSlot* first
         runBiquadSeriesVoices(one, two, a.n, kDampEpsilon);
     finishCombSynOscBlock(a);
     finishCombSynOscBlock(b);
+}
+
+void CombSynOsc::processDampQuad(int* start, int* count, QZ_ProcessSlot* const slots[4],
+                                 QZ_ProcessState* const states[4])
+{
+    bool quad = !plainLoops() && wideLanes();
+    for (int j = 0; j < 4; ++j)
+        quad = quad && combSynOscHasDelayBlock(static_cast<CombSynOscVoice*>(slots[j]->voiceData));
+    if (!quad)
+    {
+        for (int j = 0; j < 4; j += 2)
+        {
+            int s = *start;
+            int n = *count;
+            processDampVoices(&s, &n, slots[j], states[j], slots[j + 1], states[j + 1]);
+        }
+        return;
+    }
+#if defined(QZ_BIQUAD_SERIES_WIDE_LANES)
+    BiquadSeriesGains gains[4];
+    CombSynOscBlock b[4] = {beginDampBlock(*start, *count, slots[0], states[0], gains[0]),
+                            beginDampBlock(*start, *count, slots[1], states[1], gains[1]),
+                            beginDampBlock(*start, *count, slots[2], states[2], gains[2]),
+                            beginDampBlock(*start, *count, slots[3], states[3], gains[3])};
+    const auto voice = [&](int j)
+    {
+        CombSynOscVoice& v = *b[j].voice;
+        return BiquadSeriesVoice{v.biquad1, v.biquad2, b[j].inL, b[j].inR, b[j].outL, b[j].outR, gains[j]};
+    };
+    const BiquadSeriesVoice v0 = voice(0), v1 = voice(1), v2 = voice(2), v3 = voice(3);
+    const BiquadSeriesVoice* const voices[4] = {&v0, &v1, &v2, &v3};
+    runBiquadSeriesVoicesQuad(voices, b[0].n, kDampEpsilon);
+    for (CombSynOscBlock& block : b)
+        finishCombSynOscBlock(block);
+#endif
 }
 
 void CombSynOsc::processResonator(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state)

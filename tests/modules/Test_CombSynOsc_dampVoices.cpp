@@ -1,7 +1,7 @@
-// Two voices of the Damp kind in one pass, each on its own process state, against the routine
-// run for each voice in turn: the same channels, filter states and gains, bit for bit, while
-// the designs ramp, a voice is excited and the gains move; with the eight-lane loop and the
-// four-lane one.
+// Two and four voices of the Damp kind in one pass, each on its own process state, against the
+// routine run for each voice in turn: the same channels, filter states and gains, bit for bit,
+// while the designs ramp, a voice is excited and the gains move; with the eight-lane loops and
+// the four-lane one.
 #include "CombSynOsc.h"
 #include "ModuleRig.h"
 #include "QZ_PlatformCpu.h"
@@ -25,7 +25,7 @@ struct Case
 {
     const char* name;
     std::vector<int> units;  // the calls of each 64-sample block, in chunks
-    int exciteAt;            // block at which the second voice starts again; -1: never
+    int exciteAt;            // block at which voice 1 starts again (voice 3 a block later); -1: never
     int toneFrom;            // block from which the tone knob moves each block; -1: never
     int volumeAt;            // block at which the volume changes; -1: never
     bool keysMove;           // the voices' key follows move each block (their designs ramp)
@@ -43,13 +43,15 @@ const Case kCases[] = {
     {"everything, calls of one chunk", {1, 1, 1, 1}, 9, 3, 15, true},
 };
 
-// One oscillator of the Damp kind with two voices; the second voice renders on a state of its
-// own (its channels and modulation buffers apart), as a voice circuit gives a pair.
+constexpr int kVoices = 4;
+
+// One oscillator of the Damp kind with four voices; each voice after the first renders on a
+// state of its own (its channels and modulation buffers apart), as a voice circuit gives them.
 struct DampRig
 {
     DampRig() : osc(&engine.manager, "CSO3: CombSynOsc3", 2)
     {
-        engine.attach(osc, 2);
+        engine.attach(osc, kVoices);
         for (int port = 0; port < kOscParameterCount; ++port)
         {
             const QZ_ParameterInfo* info = osc.getParameterInfo(port);
@@ -62,23 +64,40 @@ struct DampRig
         engine.set(osc, kOscKeySrc, std::int32_t{kKeyBuffer});
         osc.init();
         osc.prepare();
-        second = engine.state;
-        second.workArea = secondWork.data();
-        second.modBuffers = secondBuffers.data();
-        a = engine.slot(osc, 0);
-        b = engine.slot(osc, 1);
-        BOOST_REQUIRE(a.process == &CombSynOsc::processDamp);
+        states[0] = &engine.state;
+        for (int v = 1; v < kVoices; ++v)
+        {
+            others[v - 1] = engine.state;
+            others[v - 1].workArea = work[v - 1].data();
+            others[v - 1].modBuffers = buffers[v - 1].data();
+            states[v] = &others[v - 1];
+        }
+        for (int v = 0; v < kVoices; ++v)
+            slots[v] = engine.slot(osc, v);
+        BOOST_REQUIRE(slots[0].process == &CombSynOsc::processDamp);
     }
 
-    float* channel(int voice, int c) { return (voice == 0 ? engine.state.workArea : second.workArea) + 64 * c; }
+    float* channel(int voice, int c) { return states[voice]->workArea + 64 * c; }
 
     ModuleRig engine; // first: the oscillator's destructor reads the voice memory
     CombSynOsc osc;
-    QZ_ProcessState second{};
-    std::vector<float> secondWork = std::vector<float>(64 * ModuleRig::kChannels);
-    std::vector<float> secondBuffers = std::vector<float>(16 * ModuleRig::kBuffers);
-    QZ_ProcessSlot a{};
-    QZ_ProcessSlot b{};
+    QZ_ProcessState others[kVoices - 1]{};
+    std::vector<float> work[kVoices - 1] = {std::vector<float>(64 * ModuleRig::kChannels),
+                                            std::vector<float>(64 * ModuleRig::kChannels),
+                                            std::vector<float>(64 * ModuleRig::kChannels)};
+    std::vector<float> buffers[kVoices - 1] = {std::vector<float>(16 * ModuleRig::kBuffers),
+                                               std::vector<float>(16 * ModuleRig::kBuffers),
+                                               std::vector<float>(16 * ModuleRig::kBuffers)};
+    QZ_ProcessState* states[kVoices] = {};
+    QZ_ProcessSlot slots[kVoices] = {};
+};
+
+// How a render runs the voices: each on its own, two at a time, or four at once.
+enum class Together
+{
+    kApart,
+    kPairs,
+    kQuad,
 };
 
 struct Take
@@ -96,29 +115,30 @@ void keepRecord(Take& t, const CombSynOscVoice& v)
     t.records.push_back(static_cast<unsigned char>(v.excite));
 }
 
-Take render(const Case& c, bool together)
+Take render(const Case& c, Together together)
 {
     DampRig rig;
     Take t;
-    rig.osc.handleVoiceEvent(0, kVoiceStart, 1.0f, 60.0f, &rig.engine.state);
-    rig.osc.handleVoiceEvent(1, kVoiceStart, 1.0f, 67.0f, &rig.engine.state);
+    for (int v = 0; v < kVoices; ++v)
+        rig.osc.handleVoiceEvent(v, kVoiceStart, 1.0f, 60.0f + 7.0f * static_cast<float>(v), &rig.engine.state);
     for (int block = 0; block < 40; ++block)
     {
         if (block == c.exciteAt)
             rig.osc.handleVoiceEvent(1, kVoiceStart, 1.0f, 67.0f, &rig.engine.state);
+        if (c.exciteAt >= 0 && block == c.exciteAt + 1)
+            rig.osc.handleVoiceEvent(3, kVoiceStart, 1.0f, 81.0f, &rig.engine.state);
         if (c.toneFrom >= 0 && block >= c.toneFrom)
             rig.engine.set(rig.osc, kOscTne, 20.0f + 1.5f * static_cast<float>(block));
         if (block == c.volumeAt)
             rig.engine.set(rig.osc, kOscVol, 40.0f);
-        // Key follows apart, so the two voices' designs differ.
+        // Key follows apart, so the voices' designs differ.
         const float move = c.keysMove ? 0.004f * static_cast<float>(block) : 0.0f;
-        for (int p = 0; p < 16; ++p)
-        {
-            rig.engine.buffer(kKeyBuffer)[p] = -0.2f + move;
-            rig.second.modBuffers[16 * kKeyBuffer + p] = 0.15f - move;
-        }
+        for (int v = 0; v < kVoices; ++v)
+            for (int p = 0; p < 16; ++p)
+                rig.states[v]->modBuffers[16 * kKeyBuffer + p] =
+                    -0.2f + 0.12f * static_cast<float>(v) + (v % 2 ? -move : move);
         // A noisy input on each voice's pair.
-        for (int voice = 0; voice < 2; ++voice)
+        for (int voice = 0; voice < kVoices; ++voice)
             for (int ch = 0; ch < ModuleRig::kChannels; ++ch)
                 for (int i = 0; i < 64; ++i)
                     rig.channel(voice, ch)[i] =
@@ -128,21 +148,31 @@ Take render(const Case& c, bool together)
         {
             int s = start;
             int n = units;
-            if (together)
-                CombSynOsc::processDampVoices(&s, &n, &rig.a, &rig.engine.state, &rig.b, &rig.second);
+            QZ_ProcessSlot* const slots[kVoices] = {&rig.slots[0], &rig.slots[1], &rig.slots[2], &rig.slots[3]};
+            if (together == Together::kQuad)
+                CombSynOsc::processDampQuad(&s, &n, slots, rig.states);
             else
-            {
-                CombSynOsc::processDamp(&s, &n, &rig.a, &rig.engine.state);
-                s = start;
-                n = units;
-                CombSynOsc::processDamp(&s, &n, &rig.b, &rig.second);
-            }
+                for (int v = 0; v < kVoices; v += 2)
+                {
+                    s = start;
+                    n = units;
+                    if (together == Together::kPairs)
+                        CombSynOsc::processDampVoices(&s, &n, slots[v], rig.states[v], slots[v + 1], rig.states[v + 1]);
+                    else
+                    {
+                        CombSynOsc::processDamp(&s, &n, slots[v], rig.states[v]);
+                        s = start;
+                        n = units;
+                        CombSynOsc::processDamp(&s, &n, slots[v + 1], rig.states[v + 1]);
+                    }
+                }
             start += units;
         }
-        for (int voice = 0; voice < 2; ++voice)
+        for (int voice = 0; voice < kVoices; ++voice)
+        {
             t.samples.insert(t.samples.end(), rig.channel(voice, 0), rig.channel(voice, 0) + 64 * ModuleRig::kChannels);
-        keepRecord(t, *rig.osc.getVoiceRecord(0));
-        keepRecord(t, *rig.osc.getVoiceRecord(1));
+            keepRecord(t, *rig.osc.getVoiceRecord(voice));
+        }
     }
     return t;
 }
@@ -150,41 +180,47 @@ Take render(const Case& c, bool together)
 
 BOOST_AUTO_TEST_SUITE(combSynOscDampVoices)
 
-// Both loops of a pair: the eight-lane one (where the processor runs AVX) and the four-lane one.
+// Pairs in both loops (the eight-lane one where the processor runs AVX, and the four-lane one),
+// and groups of four (whose entry runs pairs where the eight-lane loops are not wanted).
 BOOST_DATA_TEST_CASE(dampVoices_giveTheBitsOfEachVoiceInTurn, boost::unit_test::data::make(kCases), c)
 {
-    const Take apart = render(c, false);
+    const Take apart = render(c, Together::kApart);
     double energy = 0.0;
     for (float x : apart.samples)
         energy += static_cast<double>(x) * x;
     BOOST_TEST(energy > 1e-3, "the voices sound");
-    for (bool wide : {true, false})
-    {
-        BOOST_TEST_CONTEXT("wide lanes wanted: " << wide)
+    for (Together together : {Together::kPairs, Together::kQuad})
+        for (bool wide : {true, false})
         {
-            CombSynOsc::useWideLanes(wide);
-            BOOST_TEST(CombSynOsc::wideLanes() == (wide && QZ_Platform::cpuRunsAvx()));
-            const Take together = render(c, true);
-            CombSynOsc::useWideLanes(true);
-            BOOST_TEST_REQUIRE(apart.samples.size() == together.samples.size());
-            BOOST_TEST(std::memcmp(apart.samples.data(), together.samples.data(),
-                                   apart.samples.size() * sizeof(float)) == 0);
-            BOOST_TEST(apart.records == together.records);
+            BOOST_TEST_CONTEXT((together == Together::kQuad ? "four at once" : "pairs") << ", wide lanes wanted: "
+                                                                                     << wide)
+            {
+                CombSynOsc::useWideLanes(wide);
+                BOOST_TEST(CombSynOsc::wideLanes() == (wide && QZ_Platform::cpuRunsAvx()));
+                const Take t = render(c, together);
+                CombSynOsc::useWideLanes(true);
+                BOOST_TEST_REQUIRE(apart.samples.size() == t.samples.size());
+                BOOST_TEST(std::memcmp(apart.samples.data(), t.samples.data(), apart.samples.size() * sizeof(float)) ==
+                           0);
+                BOOST_TEST(apart.records == t.records);
+            }
         }
-    }
 }
 
-// The scalar loops stay the reference: with them on, the pair entry runs each voice through
-// them and still gives the lane path's samples.
+// The scalar loops stay the reference: with them on, the pair and four-voice entries run each
+// voice through them and still give the lane paths' samples.
 BOOST_AUTO_TEST_CASE(dampVoices_withPlainLoops_matchTheLanes)
 {
     const Case& c = kCases[5];
-    const Take lanes = render(c, true);
-    CombSynOsc::usePlainLoops(true);
-    const Take plain = render(c, true);
-    CombSynOsc::usePlainLoops(false);
-    BOOST_TEST_REQUIRE(lanes.samples.size() == plain.samples.size());
-    BOOST_TEST(std::memcmp(lanes.samples.data(), plain.samples.data(), lanes.samples.size() * sizeof(float)) == 0);
+    for (Together together : {Together::kPairs, Together::kQuad})
+    {
+        const Take lanes = render(c, together);
+        CombSynOsc::usePlainLoops(true);
+        const Take plain = render(c, together);
+        CombSynOsc::usePlainLoops(false);
+        BOOST_TEST_REQUIRE(lanes.samples.size() == plain.samples.size());
+        BOOST_TEST(std::memcmp(lanes.samples.data(), plain.samples.data(), lanes.samples.size() * sizeof(float)) == 0);
+    }
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -1,6 +1,6 @@
-// Two voices' plucked pairs in one pass, each voice on its own process state, against the pair
-// routine run for each voice in turn: the same channels, lines and states, bit for bit, while
-// the lines hold their tuning, one is retuned, a voice starts again and the gains move.
+// Two and four voices' plucked pairs in one pass, each voice on its own process state, against
+// the pair routine run for each voice in turn: the same channels, lines and states, bit for bit,
+// while the lines hold their tuning, one is retuned, a voice starts again and the gains move.
 #include "CombNoise.h"
 #include "CombSynOsc.h"
 #include "ModuleRig.h"
@@ -24,7 +24,7 @@ struct Case
 {
     const char* name;
     std::vector<int> units; // the calls of each 64-sample block, in chunks
-    int exciteAt;           // block at which the second voice starts again; -1: never
+    int exciteAt;           // block at which voice 1 starts again (voice 3 a block later); -1: never
     int retuneAt;           // block at which the second oscillator is retuned; -1: never
     int volumeAt;           // block at which the first oscillator's volume changes; -1: never
 };
@@ -41,15 +41,17 @@ const Case kCases[] = {
     {"everything, calls of one chunk", {1, 1, 1, 1}, 15, 25, 35},
 };
 
-// Two oscillators of two voices on one pair of channels per voice, the second voice on a
-// process state of its own, as a voice circuit gives a pair of voices.
+constexpr int kVoices = 4;
+
+// Two oscillators of four voices on one pair of channels per voice, each voice after the first
+// on a process state of its own, as a voice circuit gives voices side by side.
 struct VoicesRig
 {
     VoicesRig() : first(&engine.manager, "CSO1: CombSynOsc1", 0), second(&engine.manager, "CSO2: CombSynOsc2", 1)
     {
         for (CombSynOsc* osc : {&first, &second})
         {
-            engine.attach(*osc, 2);
+            engine.attach(*osc, kVoices);
             for (int port = 0; port < kOscParameterCount; ++port)
             {
                 const QZ_ParameterInfo* info = osc->getParameterInfo(port);
@@ -65,38 +67,54 @@ struct VoicesRig
         engine.set(first, kOscWave, std::int32_t{0});
         engine.set(second, kOscWave, std::int32_t{2});
         engine.set(second, kOscTune, 7.0f);
-        other = engine.state;
-        other.workArea = otherWork.data();
-        other.modBuffers = otherBuffers.data();
-        slots[0] = engine.slot(first, 0);
-        slots[1] = engine.slot(second, 0);
-        slots[2] = engine.slot(first, 1);
-        slots[3] = engine.slot(second, 1);
+        states[0] = &engine.state;
+        for (int v = 1; v < kVoices; ++v)
+        {
+            others[v - 1] = engine.state;
+            others[v - 1].workArea = work[v - 1].data();
+            others[v - 1].modBuffers = buffers[v - 1].data();
+            states[v] = &others[v - 1];
+        }
+        for (int v = 0; v < kVoices; ++v)
+        {
+            slots[2 * v] = engine.slot(first, v);
+            slots[2 * v + 1] = engine.slot(second, v);
+            for (int p = 0; p < 16; ++p)
+                states[v]->modBuffers[16 * kKeyBuffer + p] = -0.1f + 0.073f * static_cast<float>(v);
+        }
         BOOST_REQUIRE(slots[0].process == &CombSynOsc::processPluck);
         BOOST_REQUIRE(first.getPairProcessFunction(&CombSynOsc::processPluck) == &CombSynOsc::processPluckPair);
-        for (int p = 0; p < 16; ++p)
-        {
-            engine.buffer(kKeyBuffer)[p] = -0.1f;
-            otherBuffers[16 * kKeyBuffer + p] = 0.12f;
-        }
     }
 
-    float* channel(int voice, int c) { return (voice == 0 ? engine.state.workArea : other.workArea) + 64 * c; }
+    float* channel(int voice, int c) { return states[voice]->workArea + 64 * c; }
 
     ModuleRig engine; // first: the oscillators' destructors read the voice memory
     CombSynOsc first;
     CombSynOsc second;
-    QZ_ProcessState other{};
-    std::vector<float> otherWork = std::vector<float>(64 * ModuleRig::kChannels);
-    std::vector<float> otherBuffers = std::vector<float>(16 * ModuleRig::kBuffers);
-    QZ_ProcessSlot slots[4]{}; // voice 0: first, second; voice 1: first, second
+    QZ_ProcessState others[kVoices - 1]{};
+    std::vector<float> work[kVoices - 1] = {std::vector<float>(64 * ModuleRig::kChannels),
+                                            std::vector<float>(64 * ModuleRig::kChannels),
+                                            std::vector<float>(64 * ModuleRig::kChannels)};
+    std::vector<float> buffers[kVoices - 1] = {std::vector<float>(16 * ModuleRig::kBuffers),
+                                               std::vector<float>(16 * ModuleRig::kBuffers),
+                                               std::vector<float>(16 * ModuleRig::kBuffers)};
+    QZ_ProcessState* states[kVoices] = {};
+    QZ_ProcessSlot slots[2 * kVoices]{}; // voice v: first, second
 };
 
-std::vector<unsigned char> render(const Case& c, bool together)
+// How a render runs the voices: each voice's pair on its own, two voices at a time, or four.
+enum class Together
+{
+    kApart,
+    kPairs,
+    kQuad,
+};
+
+std::vector<unsigned char> render(const Case& c, Together together)
 {
     CombNoise::forThisThread() = CombNoise{};
     VoicesRig rig;
-    for (int voice = 0; voice < 2; ++voice)
+    for (int voice = 0; voice < kVoices; ++voice)
         for (CombSynOsc* osc : {&rig.first, &rig.second})
             osc->handleVoiceEvent(voice, kVoiceStart, 1.0f, 60.0f, &rig.engine.state);
     std::vector<unsigned char> bytes;
@@ -109,11 +127,13 @@ std::vector<unsigned char> render(const Case& c, bool together)
     {
         if (block == c.exciteAt)
             rig.first.handleVoiceEvent(1, kVoiceStart, 1.0f, 60.0f, &rig.engine.state);
+        if (c.exciteAt >= 0 && block == c.exciteAt + 1)
+            rig.first.handleVoiceEvent(3, kVoiceStart, 1.0f, 60.0f, &rig.engine.state);
         if (block == c.retuneAt)
             rig.engine.set(rig.second, kOscTune, 7.5f);
         if (block == c.volumeAt)
             rig.engine.set(rig.first, kOscVol, 60.0f);
-        for (int voice = 0; voice < 2; ++voice)
+        for (int voice = 0; voice < kVoices; ++voice)
             for (int ch = 0; ch < ModuleRig::kChannels; ++ch)
                 for (int i = 0; i < 64; ++i)
                     rig.channel(voice, ch)[i] =
@@ -124,18 +144,34 @@ std::vector<unsigned char> render(const Case& c, bool together)
             int s = start;
             int n = units;
             QZ_ProcessSlot* v = rig.slots;
-            if (together)
-                CombSynOsc::processPluckPairVoices(&s, &n, &v[0], &v[1], &rig.engine.state, &v[2], &v[3], &rig.other);
-            else
+            QZ_ProcessState* const* st = rig.states;
+            if (together == Together::kQuad)
             {
-                CombSynOsc::processPluckPair(&s, &n, &v[0], &v[1], &rig.engine.state);
-                CombSynOsc::processPluckPair(&s, &n, &v[2], &v[3], &rig.other);
+                QZ_ProcessSlot* const firsts[kVoices] = {&v[0], &v[2], &v[4], &v[6]};
+                QZ_ProcessSlot* const seconds[kVoices] = {&v[1], &v[3], &v[5], &v[7]};
+                CombSynOsc::processPluckPairQuad(&s, &n, firsts, seconds, st);
             }
+            else
+                for (int j = 0; j < kVoices; j += 2)
+                {
+                    s = start;
+                    n = units;
+                    if (together == Together::kPairs)
+                        CombSynOsc::processPluckPairVoices(&s, &n, &v[2 * j], &v[2 * j + 1], st[j], &v[2 * j + 2],
+                                                           &v[2 * j + 3], st[j + 1]);
+                    else
+                    {
+                        CombSynOsc::processPluckPair(&s, &n, &v[2 * j], &v[2 * j + 1], st[j]);
+                        s = start;
+                        n = units;
+                        CombSynOsc::processPluckPair(&s, &n, &v[2 * j + 2], &v[2 * j + 3], st[j + 1]);
+                    }
+                }
             start += units;
         }
-        for (int voice = 0; voice < 2; ++voice)
+        for (int voice = 0; voice < kVoices; ++voice)
             keep(rig.channel(voice, 0), sizeof(float) * 64 * ModuleRig::kChannels);
-        for (int voice = 0; voice < 2; ++voice)
+        for (int voice = 0; voice < kVoices; ++voice)
             for (CombSynOsc* osc : {&rig.first, &rig.second})
             {
                 const CombSynOscVoice& r = *osc->getVoiceRecord(voice);
@@ -158,21 +194,25 @@ std::vector<unsigned char> render(const Case& c, bool together)
 
 BOOST_AUTO_TEST_SUITE(combSynOscPluckPairVoices)
 
-// Both encodings of the four-lane loop: the AVX one (where the processor runs it) and the SSE one.
+// Two voices in both encodings of the four-lane loop (the AVX one where the processor runs it,
+// and the SSE one), and four voices at once (the eight-lane loop, or pairs where it is not
+// wanted).
 BOOST_DATA_TEST_CASE(pluckPairVoices_giveTheBitsOfEachVoicesPairInTurn, boost::unit_test::data::make(kCases), c)
 {
-    const std::vector<unsigned char> apart = render(c, false);
-    for (bool wide : {true, false})
-    {
-        BOOST_TEST_CONTEXT("wide lanes wanted: " << wide)
+    const std::vector<unsigned char> apart = render(c, Together::kApart);
+    for (Together together : {Together::kPairs, Together::kQuad})
+        for (bool wide : {true, false})
         {
-            CombSynOsc::useWideLanes(wide);
-            const std::vector<unsigned char> together = render(c, true);
-            CombSynOsc::useWideLanes(true);
-            BOOST_TEST_REQUIRE(apart.size() == together.size());
-            BOOST_TEST(std::memcmp(apart.data(), together.data(), apart.size()) == 0);
+            BOOST_TEST_CONTEXT((together == Together::kQuad ? "four at once" : "pairs") << ", wide lanes wanted: "
+                                                                                     << wide)
+            {
+                CombSynOsc::useWideLanes(wide);
+                const std::vector<unsigned char> t = render(c, together);
+                CombSynOsc::useWideLanes(true);
+                BOOST_TEST_REQUIRE(apart.size() == t.size());
+                BOOST_TEST(std::memcmp(apart.data(), t.data(), apart.size()) == 0);
+            }
         }
-    }
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -1,7 +1,7 @@
-// Voices rendered two side by side on the audio thread: the product's renders are the bits of
-// the renders with every voice rendered on its own, for any number of voices, notes starting
-// and ending inside blocks, MultiCore on and off, and the sounds that must not pair (random
-// vibrato, noise, crossfades).
+// Voices rendered side by side on the audio thread, in groups of four and in pairs: the
+// product's renders are the bits of the renders with every voice rendered on its own, for any
+// number of voices, notes starting, ending and stolen inside blocks, a Wave changed mid-note,
+// MultiCore on and off, and the sounds that must not pair (random vibrato, noise, crossfades).
 #include "QZ_VoiceCircuitMin.h"
 #include "SceneRender.h"
 
@@ -58,6 +58,7 @@ struct Row
 {
     Scene scene;
     Pairs pairs;
+    bool quads = false; // four voices at once sound: groups of four must render
 };
 std::ostream& operator<<(std::ostream& os, const Row& r)
 {
@@ -69,14 +70,14 @@ Row held(int voices, int block, bool multiCore)
     return {{std::to_string(voices) + " held voices, blocks of " + std::to_string(block) +
                  (multiCore ? ", MultiCore on" : ""),
              block, multiCore, heldVoices(voices), kSixteenVoices, kNothing},
-            multiCore ? Pairs::kMay : voices >= 2 ? Pairs::kYes : Pairs::kNo};
+            multiCore ? Pairs::kMay : voices >= 2 ? Pairs::kYes : Pairs::kNo, !multiCore && voices >= 4};
 }
 
 std::vector<Row> rows()
 {
     const std::vector<NoteEvent> phrase = NoteList::defaultPhrase();
     std::vector<Row> r;
-    for (int voices : {1, 2, 3, 5, 8, 11, 16})
+    for (int voices : {1, 2, 3, 4, 5, 8, 11, 16})
         r.push_back(held(voices, 256, false));
     r.push_back(held(7, 32, false));
     r.push_back(held(16, 256, true));
@@ -104,41 +105,78 @@ std::vector<Row> rows()
                       set(h, "CSO3", "Vol", 60.0f);
                   }},
                  Pairs::kYes});
+    r.push_back({{"damp turned resonator mid-note", 128, false, heldVoices(8), kNothing,
+                  [](ZqHost& h) { set(h, "CSO3", "Wave", 5.0f); }},
+                 Pairs::kYes, true});
+    r.push_back({{"second oscillator turned damp mid-note", 64, false, heldVoices(13), kNothing,
+                  [](ZqHost& h) { set(h, "CSO2", "Wave", 6.0f); }},
+                 Pairs::kYes, true});
     return r;
 }
 
-std::uint32_t pairsOf(ZqHost& host)
+struct SideBySideCounts
+{
+    std::uint32_t pairs = 0;
+    std::uint32_t quads = 0;
+};
+
+SideBySideCounts countsOf(ZqHost& host)
 {
     auto* circuit = dynamic_cast<QZ_VoiceCircuitMin*>(host.manager().findModule("VCC"));
     BOOST_REQUIRE(circuit);
-    return circuit->getLockstepPairs();
+    return {circuit->getLockstepPairs(), circuit->getLockstepQuads()};
 }
+
+// Voices four side by side wanted or not, whatever the render throws.
+struct VoiceQuads
+{
+    explicit VoiceQuads(bool on) : before(QZ_VoiceCircuitMin::voiceQuadsInUse())
+    {
+        QZ_VoiceCircuitMin::useVoiceQuads(on);
+    }
+    ~VoiceQuads() { QZ_VoiceCircuitMin::useVoiceQuads(before); }
+    bool before;
+};
 } // namespace
 
+// Each render side by side, in groups of four (with pairs and single voices for the rest) and
+// in pairs alone, against the render of every voice on its own.
 BOOST_DATA_TEST_CASE(lockstep_rendersTheBitsOfVoicesOneAfterTheOther, boost::unit_test::data::make(rows()), row)
 {
     QZ_VoiceCircuitMin::useLockstep(false);
-    std::uint32_t pairsApart = 0;
+    SideBySideCounts countsApart;
     PlayOptions apartOptions;
-    apartOptions.atEnd = [&](ZqHost& h) { pairsApart = pairsOf(h); };
+    apartOptions.atEnd = [&](ZqHost& h) { countsApart = countsOf(h); };
     const Take apart = play(row.scene, apartOptions);
-    Take together;
-    std::uint32_t pairs = 0;
-    {
-        VoicesSideBySide sideBySide;
-        PlayOptions options;
-        options.atEnd = [&](ZqHost& h) { pairs = pairsOf(h); };
-        together = play(row.scene, options);
-    }
-    BOOST_TEST(pairsApart == 0u);
-    if (row.pairs == Pairs::kYes)
-        BOOST_TEST(pairs > 0u, "voices rendered side by side");
-    if (row.pairs == Pairs::kNo)
-        BOOST_TEST(pairs == 0u, "no voices side by side");
-    BOOST_TEST_REQUIRE(together.left.size() == apart.left.size());
+    BOOST_TEST(countsApart.pairs == 0u);
+    BOOST_TEST(countsApart.quads == 0u);
     BOOST_TEST(rms(apart) > 1e-3, "the render sounds");
-    const std::size_t differing = framesDiffering(together, apart);
-    BOOST_TEST(differing == 0u, row.scene.name << ": " << differing << " frames differ");
+    for (bool quads : {true, false})
+    {
+        BOOST_TEST_CONTEXT((quads ? "groups of four" : "pairs alone"))
+        {
+            Take together;
+            SideBySideCounts counts;
+            {
+                VoiceQuads quadsWanted(quads);
+                VoicesSideBySide sideBySide;
+                PlayOptions options;
+                options.atEnd = [&](ZqHost& h) { counts = countsOf(h); };
+                together = play(row.scene, options);
+            }
+            if (row.pairs == Pairs::kYes)
+                BOOST_TEST(counts.pairs + counts.quads > 0u, "voices rendered side by side");
+            if (row.pairs == Pairs::kNo || !quads)
+                BOOST_TEST(counts.quads == 0u, "no voices four side by side");
+            if (row.pairs == Pairs::kNo)
+                BOOST_TEST(counts.pairs == 0u, "no voices side by side");
+            if (row.quads && quads)
+                BOOST_TEST(counts.quads > 0u, "voices rendered four side by side");
+            BOOST_TEST_REQUIRE(together.left.size() == apart.left.size());
+            const std::size_t differing = framesDiffering(together, apart);
+            BOOST_TEST(differing == 0u, row.scene.name << ": " << differing << " frames differ");
+        }
+    }
 }
 
 BOOST_AUTO_TEST_SUITE_END()
