@@ -27,6 +27,8 @@ public:
     bool has_parent_path() const;
     const char16_t* w_str() const { return text.chars(); }
     int length() const { return text.length(); }
+    // The name after position i, read in place: [begin, end) of the text; false past the last.
+    bool segmentAfter(int& i, int& begin, int& end) const { return nextSegment(text, i, begin, end); }
     // Every "/" and "\" becomes separator (none changed with the default).
     const char* c_str(char separator = '\\');
 

@@ -13,27 +13,19 @@ bool QZ_Filesystem::isSafePath(const path& p)
 {
     // Scanned in place: every operation asks, and a copy of each segment cost more than the test.
     const char16_t* text = p.w_str();
-    const int length = p.length();
-    auto isSeparator = [](char16_t c) { return c == u'/' || c == u'\\'; };
     bool first = true;
-    for (int i = 0; i < length;)
+    int i = 0;
+    int begin = 0;
+    int end = 0;
+    while (p.segmentAfter(i, begin, end))
     {
-        if (isSeparator(text[i]))
-        {
-            ++i;
-            continue;
-        }
-        int end = i;
-        while (end < length && !isSeparator(text[end]))
-            ++end;
-        const int units = end - i;
-        if (text[i] == u'.' && (units == 1 || (units == 2 && text[i + 1] == u'.')))
+        const int units = end - begin;
+        if (text[begin] == u'.' && (units == 1 || (units == 2 && text[begin + 1] == u'.')))
             return false;
         // "C:" as the first segment would make the path absolute on a drive.
-        if (first && units >= 2 && text[i + 1] == u':')
+        if (first && units >= 2 && text[begin + 1] == u':')
             return false;
         first = false;
-        i = end;
     }
     return true;
 }
