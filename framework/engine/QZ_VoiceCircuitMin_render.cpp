@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <cstring>
 #include <emmintrin.h>
+#include <immintrin.h>
 #include <xmmintrin.h>
 
 namespace
@@ -1350,6 +1351,62 @@ namespace
 // less than one after the other; without it the pairs' four-lane loop costs a little more.
 std::atomic<bool> lockstepFlag{QZ_Platform::cpuRunsAvx()};
 std::atomic<bool> voiceQuadsFlag{false};
+
+// Whether the later voices' channels join the first's eight floats at a time, asked once as
+// the library loads.
+const bool kWideJoinRuns = QZ_Platform::cpuRunsAvx();
+
+// The later voices' channel rows added into the first's in their order, as they would have
+// summed one after the other, and left clear for the next group; four floats at a time.
+template <int kLater>
+void joinVoiceRows(float* to, float* const* from, int floats)
+{
+    const __m128 zero = _mm_setzero_ps();
+    for (int i = 0; i < floats; i += 4)
+    {
+        __m128 sum = _mm_loadu_ps(to + i);
+        for (int j = 0; j < kLater; ++j)
+        {
+            sum = _mm_add_ps(sum, _mm_loadu_ps(from[j] + i));
+            _mm_storeu_ps(from[j] + i, zero);
+        }
+        _mm_storeu_ps(to + i, sum);
+    }
+}
+
+// The same additions eight floats at a time; floats is a multiple of 16 (whole chunks).
+template <int kLater>
+[[gnu::target("avx")]] void joinVoiceRowsWide(float* to, float* const* from, int floats)
+{
+    const __m256 zero = _mm256_setzero_ps();
+    for (int i = 0; i < floats; i += 8)
+    {
+        __m256 sum = _mm256_loadu_ps(to + i);
+        for (int j = 0; j < kLater; ++j)
+        {
+            sum = _mm256_add_ps(sum, _mm256_loadu_ps(from[j] + i));
+            _mm256_storeu_ps(from[j] + i, zero);
+        }
+        _mm256_storeu_ps(to + i, sum);
+    }
+}
+
+// A group's later voices join the first in each of the circuit's channels.
+template <int kLater>
+void joinVoiceChannels(QZ_ProcessState* const* states, int channels, int s, int n)
+{
+    for (int c = 0; c < channels; ++c)
+    {
+        float* to = states[0]->workArea + 64 * c + 16 * s;
+        float* from[kLater];
+        for (int j = 0; j < kLater; ++j)
+            from[j] = states[j + 1]->workArea + 64 * c + 16 * s;
+        if (kWideJoinRuns)
+            joinVoiceRowsWide<kLater>(to, from, 16 * n);
+        else
+            joinVoiceRows<kLater>(to, from, 16 * n);
+    }
+}
 } // namespace
 
 void QZ_VoiceCircuitMin::useVoiceQuads(bool on)
@@ -1514,18 +1571,8 @@ void QZ_VoiceCircuitMin::renderVoicePair(VoiceCall& call, VoiceCall& secondCall,
 
     // The second voice's sound joins the first's, in the order the two would have summed;
     // its channels are left clear for the next pair.
-    const int channels = std::min(stateA->numInternalChannels, numChannels + channelOffset);
-    const __m128 zero = _mm_setzero_ps();
-    for (int c = 0; c < channels; ++c)
-    {
-        float* from = stateB->workArea + 64 * c + 16 * s;
-        float* to = stateA->workArea + 64 * c + 16 * s;
-        for (int i = 0; i < 16 * n; i += 4)
-        {
-            _mm_storeu_ps(to + i, _mm_add_ps(_mm_loadu_ps(to + i), _mm_loadu_ps(from + i)));
-            _mm_storeu_ps(from + i, zero);
-        }
-    }
+    QZ_ProcessState* const states[2] = {stateA, stateB};
+    joinVoiceChannels<1>(states, std::min(stateA->numInternalChannels, numChannels + channelOffset), s, n);
 }
 
 void QZ_VoiceCircuitMin::renderVoiceQuad(VoiceCall* const calls[4], int s, int n, const int voices[4])
@@ -1657,24 +1704,7 @@ void QZ_VoiceCircuitMin::renderVoiceQuad(VoiceCall* const calls[4], int s, int n
 
     // The later voices' sound joins the first's in their order, as the four would have summed;
     // their channels are left clear for the next group.
-    const int channels = std::min(states[0]->numInternalChannels, numChannels + channelOffset);
-    const __m128 zero = _mm_setzero_ps();
-    for (int c = 0; c < channels; ++c)
-    {
-        float* to = states[0]->workArea + 64 * c + 16 * s;
-        float* from1 = states[1]->workArea + 64 * c + 16 * s;
-        float* from2 = states[2]->workArea + 64 * c + 16 * s;
-        float* from3 = states[3]->workArea + 64 * c + 16 * s;
-        for (int i = 0; i < 16 * n; i += 4)
-        {
-            __m128 sum = _mm_add_ps(_mm_loadu_ps(to + i), _mm_loadu_ps(from1 + i));
-            sum = _mm_add_ps(sum, _mm_loadu_ps(from2 + i));
-            _mm_storeu_ps(to + i, _mm_add_ps(sum, _mm_loadu_ps(from3 + i)));
-            _mm_storeu_ps(from1 + i, zero);
-            _mm_storeu_ps(from2 + i, zero);
-            _mm_storeu_ps(from3 + i, zero);
-        }
-    }
+    joinVoiceChannels<3>(states, std::min(states[0]->numInternalChannels, numChannels + channelOffset), s, n);
 }
 
 void QZ_VoiceCircuitMin::takeLastVoiceRows(VoiceCall& call, const VoiceCall& secondCall, int s, int n)
