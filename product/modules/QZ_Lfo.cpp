@@ -281,28 +281,24 @@ void advanceSmoothing(QZ_LfoSmoothingSums& k, float c, int n, float& smoothed, f
                                   k.fromSlope[1] * slope);
 }
 
-// A call nobody hears: kept for the catch-up, and the state moved on in closed form for the
-// meter and the buffer (it rounds otherwise than the loop, by parts in 10^7).
+// A call nobody hears: kept for the catch-up with the state it starts from, and the state moved
+// on in closed form for the meter and the buffer (it rounds otherwise than the loop, by parts
+// in 10^7).
 void skipUnheardCall(QZ_LfoVoice& v, float c, float slope, int n)
 {
     QZ_LfoUnheardStretch& u = v.unheard;
     constexpr int kCalls = QZ_LfoUnheardStretch::kCalls;
     if (u.count == 0)
-    {
-        u.smoothed = v.smoothed;
-        u.velocity = v.velocity;
         u.first = 0;
-    }
     else if (u.count == kCalls)
     {
-        // The oldest call leaves the window; the state before the window moves past it.
-        const int oldest = u.first;
-        advanceSmoothing(v.unheardSums, c, u.values[oldest], u.smoothed, u.velocity, u.targets[oldest],
-                         u.slopes[oldest]);
-        u.first = (oldest + 1) % kCalls;
+        // The oldest call leaves the window, which now starts from the state kept before the next.
+        u.first = (u.first + 1) % kCalls;
         u.count -= 1;
     }
     const int at = (u.first + u.count) % kCalls;
+    u.smoothed[at] = v.smoothed;
+    u.velocity[at] = v.velocity;
     u.targets[at] = v.target;
     u.slopes[at] = slope;
     u.values[at] = static_cast<std::uint8_t>(n);
@@ -315,7 +311,7 @@ void skipUnheardCall(QZ_LfoVoice& v, float c, float slope, int n)
 void catchUpUnheardCalls(QZ_LfoVoice& v, float c)
 {
     QZ_LfoUnheardStretch& u = v.unheard;
-    LfoSmoothing sm{0.0f, u.smoothed, u.velocity};
+    LfoSmoothing sm{0.0f, u.smoothed[u.first], u.velocity[u.first]};
     float scratch[64];
     for (int i = 0; i < u.count; ++i)
     {

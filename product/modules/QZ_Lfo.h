@@ -80,17 +80,18 @@ struct QZ_LfoSmoothingSums
 };
 
 // The calls of a stretch in which nobody heard the output, latest kCalls of them: the target
-// and slope each started from, and the smoothing's state before the oldest. When the output is
-// heard again, the loop runs over them from that state: two runs of the float loop fed the
-// same values end in the same bits within a few hundred values, so the state it goes on from
-// is the one a loop that never stopped would have, not only close to it.
+// and slope each started from, and the smoothing's state before each (the closed form's, kept
+// as it goes: the window's start moves on without working it out a second time). When the
+// output is heard again, the loop runs over them from the oldest one's state: two runs of the
+// float loop fed the same values end in the same bits within a few hundred values, so the
+// state it goes on from is the one a loop that never stopped would have, not only close to it.
 struct QZ_LfoUnheardStretch
 {
     static constexpr int kCalls = 256;
-    float smoothed; // before the oldest call kept
-    float velocity;
     std::int32_t first;
     std::int32_t count;
+    float smoothed[kCalls]; // before each call
+    float velocity[kCalls];
     float targets[kCalls];
     float slopes[kCalls];
     std::uint8_t values[kCalls];

@@ -60,6 +60,8 @@ std::vector<Scene> turnedUpScenes()
          }},
         {"vibrato turned up with 16 voices on MultiCore", 256, true, heldNotes(16),
          kSixteenVoices, [](ZqHost& h) { set(h, "CSO2", "VtoD", 80.0f); }},
+        {"vibrato turned up, blocks of 100: calls of unequal length kept", 100, false, kChord, kNothing,
+         [](ZqHost& h) { set(h, "CSO1", "VtoD", 60.0f); }},
         {"vibrato turned up with a fast vibrator", 128, false, kChord,
          [](ZqHost& h) { set(h, "VBR", "Rate", 4.0f); }, [](ZqHost& h) { set(h, "CSO1", "VtoD", 100.0f); }},
     };
