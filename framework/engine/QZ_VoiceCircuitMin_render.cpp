@@ -1356,56 +1356,83 @@ std::atomic<bool> voiceQuadsFlag{false};
 // the library loads.
 const bool kWideJoinRuns = QZ_Platform::cpuRunsAvx();
 
+// Where a group's channel rows lie: one run per channel, or, for a whole sub-block (the
+// usual call), one run over all of them, as the rows lie end to end.
+struct JoinRuns
+{
+    int runs;
+    int floats; // per run, a multiple of 16 (whole chunks)
+
+    JoinRuns(int channels, int s, int n)
+        : runs(s == 0 && n == 4 ? 1 : channels), floats(s == 0 && n == 4 ? 64 * channels : 16 * n)
+    {
+    }
+};
+
 // The later voices' channel rows added into the first's in their order, as they would have
 // summed one after the other, and left clear for the next group; four floats at a time.
 template <int kLater>
-void joinVoiceRows(float* to, float* const* from, int floats)
-{
-    const __m128 zero = _mm_setzero_ps();
-    for (int i = 0; i < floats; i += 4)
-    {
-        __m128 sum = _mm_loadu_ps(to + i);
-        for (int j = 0; j < kLater; ++j)
-        {
-            sum = _mm_add_ps(sum, _mm_loadu_ps(from[j] + i));
-            _mm_storeu_ps(from[j] + i, zero);
-        }
-        _mm_storeu_ps(to + i, sum);
-    }
-}
-
-// The same additions eight floats at a time; floats is a multiple of 16 (whole chunks).
-template <int kLater>
-[[gnu::target("avx")]] void joinVoiceRowsWide(float* to, float* const* from, int floats)
-{
-    const __m256 zero = _mm256_setzero_ps();
-    for (int i = 0; i < floats; i += 8)
-    {
-        __m256 sum = _mm256_loadu_ps(to + i);
-        for (int j = 0; j < kLater; ++j)
-        {
-            sum = _mm256_add_ps(sum, _mm256_loadu_ps(from[j] + i));
-            _mm256_storeu_ps(from[j] + i, zero);
-        }
-        _mm256_storeu_ps(to + i, sum);
-    }
-}
-
-// A group's later voices join the first in each of the circuit's channels.
-template <int kLater>
 void joinVoiceChannels(QZ_ProcessState* const* states, int channels, int s, int n)
 {
-    for (int c = 0; c < channels; ++c)
+    const JoinRuns r(channels, s, n);
+    const __m128 zero = _mm_setzero_ps();
+    for (int c = 0; c < r.runs; ++c)
     {
         float* to = states[0]->workArea + 64 * c + 16 * s;
         float* from[kLater];
         for (int j = 0; j < kLater; ++j)
             from[j] = states[j + 1]->workArea + 64 * c + 16 * s;
-        if (kWideJoinRuns)
-            joinVoiceRowsWide<kLater>(to, from, 16 * n);
-        else
-            joinVoiceRows<kLater>(to, from, 16 * n);
+        for (int i = 0; i < r.floats; i += 4)
+        {
+            __m128 sum = _mm_loadu_ps(to + i);
+            for (int j = 0; j < kLater; ++j)
+            {
+                sum = _mm_add_ps(sum, _mm_loadu_ps(from[j] + i));
+                _mm_storeu_ps(from[j] + i, zero);
+            }
+            _mm_storeu_ps(to + i, sum);
+        }
     }
+}
+
+// The same additions eight floats at a time.
+template <int kLater>
+[[gnu::target("avx")]] void joinVoiceChannelsWide(QZ_ProcessState* const* states, int channels, int s, int n)
+{
+    const JoinRuns r(channels, s, n);
+    const __m256 zero = _mm256_setzero_ps();
+    for (int c = 0; c < r.runs; ++c)
+    {
+        float* to = states[0]->workArea + 64 * c + 16 * s;
+        float* from[kLater];
+        for (int j = 0; j < kLater; ++j)
+            from[j] = states[j + 1]->workArea + 64 * c + 16 * s;
+        // A chunk's sixteen floats a pass.
+        for (int i = 0; i < r.floats; i += 16)
+        {
+            __m256 sum = _mm256_loadu_ps(to + i);
+            __m256 sum2 = _mm256_loadu_ps(to + i + 8);
+            for (int j = 0; j < kLater; ++j)
+            {
+                sum = _mm256_add_ps(sum, _mm256_loadu_ps(from[j] + i));
+                sum2 = _mm256_add_ps(sum2, _mm256_loadu_ps(from[j] + i + 8));
+                _mm256_storeu_ps(from[j] + i, zero);
+                _mm256_storeu_ps(from[j] + i + 8, zero);
+            }
+            _mm256_storeu_ps(to + i, sum);
+            _mm256_storeu_ps(to + i + 8, sum2);
+        }
+    }
+}
+
+// A group's later voices join the first in each of the circuit's channels.
+template <int kLater>
+void joinVoices(QZ_ProcessState* const* states, int channels, int s, int n)
+{
+    if (kWideJoinRuns)
+        joinVoiceChannelsWide<kLater>(states, channels, s, n);
+    else
+        joinVoiceChannels<kLater>(states, channels, s, n);
 }
 } // namespace
 
@@ -1572,7 +1599,7 @@ void QZ_VoiceCircuitMin::renderVoicePair(VoiceCall& call, VoiceCall& secondCall,
     // The second voice's sound joins the first's, in the order the two would have summed;
     // its channels are left clear for the next pair.
     QZ_ProcessState* const states[2] = {stateA, stateB};
-    joinVoiceChannels<1>(states, std::min(stateA->numInternalChannels, numChannels + channelOffset), s, n);
+    joinVoices<1>(states, std::min(stateA->numInternalChannels, numChannels + channelOffset), s, n);
 }
 
 void QZ_VoiceCircuitMin::renderVoiceQuad(VoiceCall* const calls[4], int s, int n, const int voices[4])
@@ -1704,7 +1731,7 @@ void QZ_VoiceCircuitMin::renderVoiceQuad(VoiceCall* const calls[4], int s, int n
 
     // The later voices' sound joins the first's in their order, as the four would have summed;
     // their channels are left clear for the next group.
-    joinVoiceChannels<3>(states, std::min(states[0]->numInternalChannels, numChannels + channelOffset), s, n);
+    joinVoices<3>(states, std::min(states[0]->numInternalChannels, numChannels + channelOffset), s, n);
 }
 
 void QZ_VoiceCircuitMin::takeLastVoiceRows(VoiceCall& call, const VoiceCall& secondCall, int s, int n)
