@@ -327,14 +327,17 @@ public:
     // Renders chunks s .. s + n - 1 of voices `first` and `second` side by side, child by
     // child: first on its call's state, second on its own (the lockstep area's), whose channels
     // are added into the first's state after it, as if the two were rendered one after the
-    // other. Only for voices without a gate fade in a call canPairVoices allows, whose children
-    // draw no random numbers for them. audio thread
+    // other; the children's values are published on the second's state alone, the one the call
+    // takes its values from after its last group (takeLastVoiceRows). Only for voices without
+    // a gate fade in a call canPairVoices allows, whose children draw no random numbers for
+    // them. audio thread
     void renderVoicePair(VoiceCall& call, VoiceCall& secondCall, int s, int n, int first, int second);
     // Renders chunks s .. s + n - 1 of four voices side by side as renderVoicePair does two:
     // voices[0] on calls[0]'s state, the others each on its own, their channels added into the
-    // first's in turn. Children with a four-voice routine run it; pair routines run for the
-    // first two voices and for the last two (or for all four, where the object offers it); the
-    // rest run voice by voice. audio thread
+    // first's in turn, the children's values published on the last one's. Children with a
+    // four-voice routine run it; pair routines run for the first two voices and for the last
+    // two (or for all four, where the object offers it); the rest run voice by voice. audio
+    // thread
     void renderVoiceQuad(VoiceCall* const calls[4], int s, int n, const int voices[4]);
     // Whether the call's voices may render in pairs: no modulators or routings, no child
     // fading, run for the reference voice alone or past the call's list. audio thread

@@ -1521,7 +1521,9 @@ void QZ_VoiceCircuitMin::renderVoicePair(VoiceCall& call, VoiceCall& secondCall,
     const VoiceSpan spanB = openVoice(secondCall, s, n, second);
 
     // The children in process order, each for the first voice and then the second, as
-    // runVoiceChildren runs them for one (its direct path: no fade, no modulators).
+    // runVoiceChildren runs them for one (its direct path: no fade, no modulators). Only the
+    // second voice publishes its children's values: the call keeps the last voice's
+    // (takeLastVoiceRows), and no child reads them.
     const std::ptrdiff_t bytesA = static_cast<std::ptrdiff_t>(first) * call.stride;
     const std::ptrdiff_t bytesB = static_cast<std::ptrdiff_t>(second) * call.stride;
     std::int32_t finishedA = 0;
@@ -1556,8 +1558,6 @@ void QZ_VoiceCircuitMin::renderVoicePair(VoiceCall& call, VoiceCall& secondCall,
                     cn = n;
                     childB.pair(&cs, &cn, &copyB, &pairB, stateB);
                 }
-                publishChildValues(stateA, childA, cs, cn);
-                publishChildValues(stateA, nextA, cs, cn);
                 publishChildValues(stateB, childB, cs, cn);
                 publishChildValues(stateB, nextB, cs, cn);
                 finishedA = pairA.flags & kVoiceFinished;
@@ -1587,7 +1587,6 @@ void QZ_VoiceCircuitMin::renderVoicePair(VoiceCall& call, VoiceCall& secondCall,
                 process(&csB, &cnB, &copyB, stateB);
             }
         }
-        publishChildValues(stateA, childA, csA, cnA);
         publishChildValues(stateB, childB, csB, cnB);
         finishedA = copyA.flags & kVoiceFinished;
         finishedB = copyB.flags & kVoiceFinished;
@@ -1627,7 +1626,8 @@ void QZ_VoiceCircuitMin::renderVoiceQuad(VoiceCall* const calls[4], int s, int n
         spans[j] = openVoice(*calls[j], s, n, voices[j]);
 
     // The children in process order, each for the four voices in turn, as runVoiceChildren runs
-    // them for one (its direct path: no fade, no modulators).
+    // them for one (its direct path: no fade, no modulators). Only the last voice publishes its
+    // children's values (see renderVoicePair).
     std::ptrdiff_t bytes[kVoices];
     int offsets[kVoices];
     std::int32_t finished[kVoices] = {};
@@ -1675,12 +1675,10 @@ void QZ_VoiceCircuitMin::renderVoiceQuad(VoiceCall* const calls[4], int s, int n
                                 child.pair(&cs, &cn, firsts[k], seconds[k], states[k]);
                             }
                     }
+                publishChildValues(states[kVoices - 1], calls[kVoices - 1]->children[i], cs, cn);
+                publishChildValues(states[kVoices - 1], calls[kVoices - 1]->children[i + 1], cs, cn);
                 for (int j = 0; j < kVoices; ++j)
-                {
-                    publishChildValues(states[j], calls[j]->children[i], cs, cn);
-                    publishChildValues(states[j], calls[j]->children[i + 1], cs, cn);
                     finished[j] = seconds[j]->flags & kVoiceFinished;
-                }
                 ++i;
                 continue;
             }
@@ -1719,11 +1717,9 @@ void QZ_VoiceCircuitMin::renderVoiceQuad(VoiceCall* const calls[4], int s, int n
                 for (int j = 0; j < kVoices; ++j)
                     process(&cs[j], &cn[j], copies[j], states[j]);
         }
+        publishChildValues(states[kVoices - 1], calls[kVoices - 1]->children[i], cs[kVoices - 1], cn[kVoices - 1]);
         for (int j = 0; j < kVoices; ++j)
-        {
-            publishChildValues(states[j], calls[j]->children[i], cs[j], cn[j]);
             finished[j] = copies[j]->flags & kVoiceFinished;
-        }
     }
 
     for (int j = 0; j < kVoices; ++j)

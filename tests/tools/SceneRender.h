@@ -68,6 +68,7 @@ struct PlayOptions
     bool changes = true;     // false: the scene's notes in the default sound
     int changeAgainAfter = 0; // samples after the first change, for blocks shorter than that
     std::function<void(ZqHost&)> atEnd = {}; // looks at the host after the last block
+    std::function<void(ZqHost&)> afterBlock = {}; // looks at the host after each block
 };
 
 // The notes and a short tail, from the generators' states at load as a fresh process has them.
@@ -115,6 +116,8 @@ inline Take play(const Scene& scene, PlayOptions options = {})
                 host.noteOff(events[next].key, offset);
         }
         host.render(t.left.data() + at, t.right.data() + at, scene.block);
+        if (options.afterBlock)
+            options.afterBlock(host);
     }
     if (options.atEnd)
         options.atEnd(host);

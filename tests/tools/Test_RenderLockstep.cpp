@@ -1,13 +1,16 @@
 // Voices rendered side by side on the audio thread, in groups of four and in pairs: the
 // product's renders are the bits of the renders with every voice rendered on its own, for any
 // number of voices, notes starting, ending and stolen inside blocks, a Wave changed mid-note,
-// MultiCore on and off, and the sounds that must not pair (random vibrato, noise, crossfades).
+// MultiCore on and off, and the sounds that must not pair (random vibrato, noise, crossfades);
+// the modulation values the call publishes are the last voice's either way.
+#include "QZ_ProcessState.h"
 #include "QZ_VoiceCircuitMin.h"
 #include "SceneRender.h"
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <ostream>
@@ -127,6 +130,18 @@ SideBySideCounts countsOf(ZqHost& host)
     return {circuit->getLockstepPairs(), circuit->getLockstepQuads()};
 }
 
+// The modulation values each block leaves published, as bits.
+void recordPublishedValues(PlayOptions& options, std::vector<std::uint32_t>& values)
+{
+    options.afterBlock = [&values](ZqHost& h)
+    {
+        const QZ_ProcessState* state = h.manager().getProcessState();
+        BOOST_REQUIRE(state);
+        for (float v : state->modValues)
+            values.push_back(std::bit_cast<std::uint32_t>(v));
+    };
+}
+
 // Voices four side by side wanted or not, whatever the render throws.
 struct VoiceQuads
 {
@@ -147,6 +162,8 @@ BOOST_DATA_TEST_CASE(lockstep_rendersTheBitsOfVoicesOneAfterTheOther, boost::uni
     SideBySideCounts countsApart;
     PlayOptions apartOptions;
     apartOptions.atEnd = [&](ZqHost& h) { countsApart = countsOf(h); };
+    std::vector<std::uint32_t> valuesApart;
+    recordPublishedValues(apartOptions, valuesApart);
     const Take apart = play(row.scene, apartOptions);
     BOOST_TEST(countsApart.pairs == 0u);
     BOOST_TEST(countsApart.quads == 0u);
@@ -157,11 +174,13 @@ BOOST_DATA_TEST_CASE(lockstep_rendersTheBitsOfVoicesOneAfterTheOther, boost::uni
         {
             Take together;
             SideBySideCounts counts;
+            std::vector<std::uint32_t> values;
             {
                 VoiceQuads quadsWanted(quads);
                 VoicesSideBySide sideBySide;
                 PlayOptions options;
                 options.atEnd = [&](ZqHost& h) { counts = countsOf(h); };
+                recordPublishedValues(options, values);
                 together = play(row.scene, options);
             }
             if (row.pairs == Pairs::kYes)
@@ -175,6 +194,8 @@ BOOST_DATA_TEST_CASE(lockstep_rendersTheBitsOfVoicesOneAfterTheOther, boost::uni
             BOOST_TEST_REQUIRE(together.left.size() == apart.left.size());
             const std::size_t differing = framesDiffering(together, apart);
             BOOST_TEST(differing == 0u, row.scene.name << ": " << differing << " frames differ");
+            // Each block's published values are the last voice's, as one after the other.
+            BOOST_TEST((values == valuesApart), "the modulation values published after each block");
         }
     }
 }
