@@ -1530,44 +1530,48 @@ void QZ_VoiceCircuitMin::renderVoicePair(VoiceCall& call, VoiceCall& secondCall,
     std::int32_t finishedB = 0;
     const int offsetA = first * call.stride / 4;
     const int offsetB = second * call.stride / 4;
-    for (int i = 0; i < call.childCount; ++i)
+    // Walked by pointer to a local end, as in runVoiceChildren: the stores through the copies
+    // would otherwise bring the index arithmetic and the count back around every child.
+    VoiceCall::Child* childA = call.children;
+    VoiceCall::Child* childB = secondCall.children;
+    VoiceCall::Child* const endA = call.children + call.childCount;
+    for (; childA < endA; ++childA, ++childB)
     {
-        VoiceCall::Child& childA = call.children[i];
-        VoiceCall::Child& childB = secondCall.children[i];
-        const std::int32_t flags = childA.record->flags;
-        if (childA.pair && i + 1 < call.childCount)
+        const std::int32_t flags = childA->record->flags;
+        if (childA->pair && childA + 1 < endA)
         {
-            const QZ_ProcessSlot& next = *call.children[i + 1].record;
-            if ((flags & next.flags & 1) != 0 && childA.record->process == childA.pairedProcess &&
-                next.process == childA.pairedProcess)
+            const QZ_ProcessSlot& next = *childA[1].record;
+            if ((flags & next.flags & 1) != 0 && childA->record->process == childA->pairedProcess &&
+                next.process == childA->pairedProcess)
             {
-                VoiceCall::Child& nextA = call.children[i + 1];
-                VoiceCall::Child& nextB = secondCall.children[i + 1];
+                VoiceCall::Child& nextA = childA[1];
+                VoiceCall::Child& nextB = childB[1];
                 int cs = s;
                 int cn = n;
-                QZ_ProcessSlot& copyA = moveChildToVoice(childA, flags, bytesA, offsetA, first, finishedA);
+                QZ_ProcessSlot& copyA = moveChildToVoice(*childA, flags, bytesA, offsetA, first, finishedA);
                 QZ_ProcessSlot& pairA = moveChildToVoice(nextA, next.flags, bytesA, offsetA, first, finishedA);
-                QZ_ProcessSlot& copyB = moveChildToVoice(childB, flags, bytesB, offsetB, second, finishedB);
+                QZ_ProcessSlot& copyB = moveChildToVoice(*childB, flags, bytesB, offsetB, second, finishedB);
                 QZ_ProcessSlot& pairB = moveChildToVoice(nextB, next.flags, bytesB, offsetB, second, finishedB);
-                if (childA.voicesPair)
-                    childA.voicesPair(&cs, &cn, &copyA, &pairA, stateA, &copyB, &pairB, stateB);
+                if (childA->voicesPair)
+                    childA->voicesPair(&cs, &cn, &copyA, &pairA, stateA, &copyB, &pairB, stateB);
                 else
                 {
-                    childA.pair(&cs, &cn, &copyA, &pairA, stateA);
+                    childA->pair(&cs, &cn, &copyA, &pairA, stateA);
                     cs = s;
                     cn = n;
-                    childB.pair(&cs, &cn, &copyB, &pairB, stateB);
+                    childB->pair(&cs, &cn, &copyB, &pairB, stateB);
                 }
-                publishChildValues(stateB, childB, cs, cn);
+                publishChildValues(stateB, *childB, cs, cn);
                 publishChildValues(stateB, nextB, cs, cn);
                 finishedA = pairA.flags & kVoiceFinished;
                 finishedB = pairB.flags & kVoiceFinished;
-                ++i;
+                ++childA;
+                ++childB;
                 continue;
             }
         }
-        QZ_ProcessSlot& copyA = moveChildToVoice(childA, flags, bytesA, offsetA, first, finishedA);
-        QZ_ProcessSlot& copyB = moveChildToVoice(childB, flags, bytesB, offsetB, second, finishedB);
+        QZ_ProcessSlot& copyA = moveChildToVoice(*childA, flags, bytesA, offsetA, first, finishedA);
+        QZ_ProcessSlot& copyB = moveChildToVoice(*childB, flags, bytesB, offsetB, second, finishedB);
         const QZ_ProcessFunction process = copyA.process;
         int csA = s;
         int cnA = n;
@@ -1575,9 +1579,9 @@ void QZ_VoiceCircuitMin::renderVoicePair(VoiceCall& call, VoiceCall& secondCall,
         int cnB = n;
         if ((flags & 1) && process)
         {
-            if (childA.voicePair && childA.voicePairedProcess == process)
+            if (childA->voicePair && childA->voicePairedProcess == process)
             {
-                childA.voicePair(&csA, &cnA, &copyA, stateA, &copyB, stateB);
+                childA->voicePair(&csA, &cnA, &copyA, stateA, &copyB, stateB);
                 csB = csA;
                 cnB = cnA;
             }
@@ -1587,7 +1591,7 @@ void QZ_VoiceCircuitMin::renderVoicePair(VoiceCall& call, VoiceCall& secondCall,
                 process(&csB, &cnB, &copyB, stateB);
             }
         }
-        publishChildValues(stateB, childB, csB, cnB);
+        publishChildValues(stateB, *childB, csB, cnB);
         finishedA = copyA.flags & kVoiceFinished;
         finishedB = copyB.flags & kVoiceFinished;
     }
