@@ -1078,7 +1078,7 @@ QZ_VoiceCircuitMin::VoiceSpan QZ_VoiceCircuitMin::openVoice(VoiceCall& call, int
     return span;
 }
 
-void QZ_VoiceCircuitMin::closeVoice(VoiceCall& call, const VoiceSpan& span, int L, bool finished)
+[[gnu::always_inline]] inline void QZ_VoiceCircuitMin::closeVoice(VoiceCall& call, const VoiceSpan& span, int L, bool finished)
 {
     QZ_ProcessState* state = call.state;
     QZ_VoiceRecord& voice = call.voices[L];
@@ -1091,7 +1091,7 @@ void QZ_VoiceCircuitMin::closeVoice(VoiceCall& call, const VoiceSpan& span, int 
 
 // What the routings and the children see before the rows are written: the voice's state at
 // the call's start, its kept values in the children's buffers, then the routings applied.
-void QZ_VoiceCircuitMin::enterVoice(VoiceCall& call, const QZ_VoiceRecord& voice, const VoiceSpan& span)
+[[gnu::always_inline]] inline void QZ_VoiceCircuitMin::enterVoice(VoiceCall& call, const QZ_VoiceRecord& voice, const VoiceSpan& span)
 {
     QZ_ProcessState* state = call.state;
     QZ_CircuitGlobalHeader* header = call.header;
@@ -1138,7 +1138,7 @@ void QZ_VoiceCircuitMin::enterVoice(VoiceCall& call, const QZ_VoiceRecord& voice
 
 // The circuit's own rows for the call: gate, velocity, pressure, the key follows and the
 // voice's constants; the ramps of pressure, fade and glide move the record on.
-void QZ_VoiceCircuitMin::writeVoiceRows(VoiceCall& call, QZ_VoiceRecord& voice, int L, VoiceSpan& span)
+[[gnu::always_inline]] inline void QZ_VoiceCircuitMin::writeVoiceRows(VoiceCall& call, QZ_VoiceRecord& voice, int L, VoiceSpan& span)
 {
     QZ_ProcessState* state = call.state;
     QZ_VoiceCircuitGlobals* g = call.g;
