@@ -1053,7 +1053,7 @@ void QZ_VoiceCircuitMin::renderVoice(VoiceCall& call, int s, int n, int L)
     closeVoice(call, span, L, runVoiceChildren(call, s, n, L));
 }
 
-QZ_VoiceCircuitMin::VoiceSpan QZ_VoiceCircuitMin::openVoice(VoiceCall& call, int s, int n, int L)
+[[gnu::always_inline]] inline QZ_VoiceCircuitMin::VoiceSpan QZ_VoiceCircuitMin::openVoice(VoiceCall& call, int s, int n, int L)
 {
     QZ_ProcessState* state = call.state;
     QZ_VoiceCircuitGlobals* g = call.g;
