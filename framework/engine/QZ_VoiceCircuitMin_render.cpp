@@ -1053,7 +1053,8 @@ void QZ_VoiceCircuitMin::renderVoice(VoiceCall& call, int s, int n, int L)
     closeVoice(call, span, L, runVoiceChildren(call, s, n, L));
 }
 
-[[gnu::always_inline]] inline QZ_VoiceCircuitMin::VoiceSpan QZ_VoiceCircuitMin::openVoice(VoiceCall& call, int s, int n, int L)
+[[gnu::always_inline]] inline QZ_VoiceCircuitMin::VoiceSpan QZ_VoiceCircuitMin::openVoice(VoiceCall& call,
+                                                                                          int s, int n, int L)
 {
     QZ_ProcessState* state = call.state;
     QZ_VoiceCircuitGlobals* g = call.g;
@@ -1078,7 +1079,8 @@ void QZ_VoiceCircuitMin::renderVoice(VoiceCall& call, int s, int n, int L)
     return span;
 }
 
-[[gnu::always_inline]] inline void QZ_VoiceCircuitMin::closeVoice(VoiceCall& call, const VoiceSpan& span, int L, bool finished)
+[[gnu::always_inline]] inline void QZ_VoiceCircuitMin::closeVoice(VoiceCall& call, const VoiceSpan& span,
+                                                                  int L, bool finished)
 {
     QZ_ProcessState* state = call.state;
     QZ_VoiceRecord& voice = call.voices[L];
@@ -1091,7 +1093,8 @@ void QZ_VoiceCircuitMin::renderVoice(VoiceCall& call, int s, int n, int L)
 
 // What the routings and the children see before the rows are written: the voice's state at
 // the call's start, its kept values in the children's buffers, then the routings applied.
-[[gnu::always_inline]] inline void QZ_VoiceCircuitMin::enterVoice(VoiceCall& call, const QZ_VoiceRecord& voice, const VoiceSpan& span)
+[[gnu::always_inline]] inline void
+QZ_VoiceCircuitMin::enterVoice(VoiceCall& call, const QZ_VoiceRecord& voice, const VoiceSpan& span)
 {
     QZ_ProcessState* state = call.state;
     QZ_CircuitGlobalHeader* header = call.header;
@@ -1138,7 +1141,8 @@ void QZ_VoiceCircuitMin::renderVoice(VoiceCall& call, int s, int n, int L)
 
 // The circuit's own rows for the call: gate, velocity, pressure, the key follows and the
 // voice's constants; the ramps of pressure, fade and glide move the record on.
-[[gnu::always_inline]] inline void QZ_VoiceCircuitMin::writeVoiceRows(VoiceCall& call, QZ_VoiceRecord& voice, int L, VoiceSpan& span)
+[[gnu::always_inline]] inline void QZ_VoiceCircuitMin::writeVoiceRows(VoiceCall& call, QZ_VoiceRecord& voice,
+                                                                      int L, VoiceSpan& span)
 {
     QZ_ProcessState* state = call.state;
     QZ_VoiceCircuitGlobals* g = call.g;
@@ -1721,7 +1725,8 @@ void QZ_VoiceCircuitMin::renderVoiceQuad(VoiceCall* const calls[4], int s, int n
                 for (int j = 0; j < kVoices; ++j)
                     process(&cs[j], &cn[j], copies[j], states[j]);
         }
-        publishChildValues(states[kVoices - 1], calls[kVoices - 1]->children[i], cs[kVoices - 1], cn[kVoices - 1]);
+        publishChildValues(states[kVoices - 1], calls[kVoices - 1]->children[i], cs[kVoices - 1],
+                           cn[kVoices - 1]);
         for (int j = 0; j < kVoices; ++j)
             finished[j] = copies[j]->flags & kVoiceFinished;
     }
