@@ -191,6 +191,15 @@ QZ_WIDE inline void splitRuns(BiquadSeriesLanes::Run& low, BiquadSeriesLanes::Ru
 }
 } // namespace
 
+QZ_WIDE void runBiquadSeriesWide(BiquadRamp& first, BiquadRamp& second, const float* inL, const float* inR,
+                                 float* outL, float* outR, int n, float epsilon, BiquadSeriesGains gains)
+{
+    if (n < 2)
+        runBiquadSeriesScalar(first, second, inL, inR, outL, outR, n, epsilon, gains);
+    else
+        BiquadSeriesLanes::runOne(first, second, inL, inR, outL, outR, n, epsilon, gains);
+}
+
 QZ_WIDE void runBiquadSeriesVoicesWide(const BiquadSeriesVoice& v, const BiquadSeriesVoice& w, int n, float epsilon)
 {
     using namespace BiquadSeriesLanes;

@@ -1235,6 +1235,10 @@ void CombSynOsc::processDamp(int* start, int* count, QZ_ProcessSlot* slot, QZ_Pr
     CombSynOscVoice& v = *b.voice;
     if (plainLoops())
         runBiquadSeriesScalar(v.biquad1, v.biquad2, b.inL, b.inR, b.outL, b.outR, b.n, kDampEpsilon, gains);
+#if defined(QZ_BIQUAD_SERIES_WIDE_LANES)
+    else if (wideLanes())
+        runBiquadSeriesWide(v.biquad1, v.biquad2, b.inL, b.inR, b.outL, b.outR, b.n, kDampEpsilon, gains);
+#endif
     else
         runBiquadSeries(v.biquad1, v.biquad2, b.inL, b.inR, b.outL, b.outR, b.n, kDampEpsilon, gains);
     finishCombSynOscBlock(b);
