@@ -268,19 +268,34 @@ struct PluckPairLanes
 // The lines' filters in the lanes, one sample on from x, what the lines gave: the tuning
 // allpass, the damping lowpass and the DC blocker; gives what goes back into the lines, times
 // the loop gain as it crossfades to its new value. Lanes: the pair's or the four lines'
-// coefficients. // audio thread
-template <class Lanes>
+// coefficients. Held: the loop gains do not move (loopGainsHeld), and the gain is loopGain
+// itself, as the crossfade's sum gives it. // audio thread
+template <bool Held, class Lanes>
 [[gnu::always_inline]] inline __m128 stepLineLanes(const Lanes& c, __m128 x, __m128& apIn, __m128& apOut,
                                                    __m128& crossfade, __m128& s, __m128& dcIn, __m128& dcOut)
 {
     const __m128 y = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(x, apOut), c.apCoef), apIn);
     apIn = x;
     apOut = y;
-    crossfade = _mm_add_ps(crossfade, c.invN);
+    if (!Held)
+        crossfade = _mm_add_ps(crossfade, c.invN);
     s = _mm_add_ps(y, _mm_mul_ps(_mm_sub_ps(s, y), c.aa));
     dcOut = _mm_add_ps(_mm_sub_ps(s, dcIn), _mm_mul_ps(c.k, dcOut));
     dcIn = s;
+    if (Held)
+        return _mm_mul_ps(c.loopGain, dcOut);
     return _mm_mul_ps(_mm_add_ps(c.loopGain, _mm_mul_ps(c.loopGainStep, crossfade)), dcOut);
+}
+
+// Whether loopGain + loopGainStep x crossfade is loopGain itself in every lane for every
+// crossfade of a block (finite, from 0 to 1): each step +0 (bits all zero), so its products are
+// +0, and no loop gain -0, the one value adding +0 changes. A line whose level stays at or
+// below 1 keeps its loop gain at 1. // audio thread
+inline bool loopGainsHeld(__m128 loopGain, __m128 loopGainStep)
+{
+    const __m128i stepZero = _mm_cmpeq_epi32(_mm_castps_si128(loopGainStep), _mm_setzero_si128());
+    const __m128i gainNegativeZero = _mm_cmpeq_epi32(_mm_castps_si128(loopGain), _mm_set1_epi32(INT32_MIN));
+    return _mm_movemask_epi8(stepZero) == 0xFFFF && _mm_movemask_epi8(gainNegativeZero) == 0;
 }
 
 // The lines' loop over n samples, keeping each sample's levels times its channel gains and
@@ -288,7 +303,7 @@ template <class Lanes>
 // a multiple of four). Contiguous: none of the four runs of reads and writes passes its
 // buffer's end, so they go through pointers without the masks; the samples are the same.
 // audio thread
-template <bool Contiguous, class Mix>
+template <bool Contiguous, bool Held, class Mix>
 [[gnu::always_inline]] inline void stepPluckPairLoop(PluckPairLanes& p, int n, float* scaled, Mix mix)
 {
     float* const bufferA = p.bufferA;
@@ -322,7 +337,7 @@ template <bool Contiguous, class Mix>
             float* const writeAtA = Contiguous ? toA + i : bufferA + ((writeA + u) & maskA);
             float* const writeAtB = Contiguous ? toB + i : bufferB + ((writeB + u) & maskB);
             const __m128 x = _mm_unpacklo_ps(_mm_load_ss(readAtA), _mm_load_ss(readAtB));
-            const __m128 fed = stepLineLanes(p, x, apIn, apOut, crossfade, s, dcIn, dcOut);
+            const __m128 fed = stepLineLanes<Held>(p, x, apIn, apOut, crossfade, s, dcIn, dcOut);
             _mm_store_ss(writeAtA, fed);
             _mm_store_ss(writeAtB, _mm_shuffle_ps(fed, fed, 1));
             energy = _mm_add_ps(energy, _mm_mul_ps(dcOut, dcOut));
@@ -355,11 +370,19 @@ template <class Mix>
     const auto inside = [n](std::uint32_t index, std::uint32_t mask) {
         return (index & mask) + static_cast<std::uint32_t>(n) <= mask + 1u;
     };
-    if (inside(p.readA, p.maskA) && inside(p.readB, p.maskB) && inside(p.writeA, p.maskA) &&
-        inside(p.writeB, p.maskB))
-        stepPluckPairLoop<true>(p, n, scaled, mix);
+    const bool contiguous = inside(p.readA, p.maskA) && inside(p.readB, p.maskB) && inside(p.writeA, p.maskA) &&
+                            inside(p.writeB, p.maskB);
+    if (!loopGainsHeld(p.loopGain, p.loopGainStep))
+    {
+        if (contiguous)
+            stepPluckPairLoop<true, false>(p, n, scaled, mix);
+        else
+            stepPluckPairLoop<false, false>(p, n, scaled, mix);
+    }
+    else if (contiguous)
+        stepPluckPairLoop<true, true>(p, n, scaled, mix);
     else
-        stepPluckPairLoop<false>(p, n, scaled, mix);
+        stepPluckPairLoop<false, true>(p, n, scaled, mix);
 }
 
 template <class Mix>
@@ -558,7 +581,7 @@ void splitPluckQuad(const PluckQuadLanes& l, PluckPairLanes& p, PluckPairLanes& 
 // The four lines' loop over n samples, each voice's levels times its gains kept as the pair
 // loop keeps them and handed to mix(i) for samples i .. i + 3 once those four are made (n is
 // whole chunks, so a multiple of four). Contiguous: as in stepPluckPairLoop. // audio thread
-template <bool Contiguous, class Mix>
+template <bool Contiguous, bool Held, class Mix>
 [[gnu::always_inline]] inline void stepPluckQuadLoop(PluckQuadLanes& l, int n, float* scaled1, float* scaled2,
                                                      Mix mix)
 {
@@ -597,7 +620,7 @@ template <bool Contiguous, class Mix>
             float* w3 = Contiguous ? to[3] + i : at(3, l.writes[3], u);
             const __m128 x = _mm_movelh_ps(_mm_unpacklo_ps(_mm_load_ss(r0), _mm_load_ss(r1)),
                                            _mm_unpacklo_ps(_mm_load_ss(r2), _mm_load_ss(r3)));
-            const __m128 fed = stepLineLanes(l, x, apIn, apOut, crossfade, s, dcIn, dcOut);
+            const __m128 fed = stepLineLanes<Held>(l, x, apIn, apOut, crossfade, s, dcIn, dcOut);
             _mm_store_ss(w0, fed);
             _mm_store_ss(w1, _mm_shuffle_ps(fed, fed, 1));
             _mm_store_ss(w2, _mm_shuffle_ps(fed, fed, 2));
@@ -634,10 +657,17 @@ template <class Mix>
     for (int j = 0; j < 4; ++j)
         inside = inside && (l.reads[j] & l.masks[j]) + static_cast<std::uint32_t>(n) <= l.masks[j] + 1u &&
                  (l.writes[j] & l.masks[j]) + static_cast<std::uint32_t>(n) <= l.masks[j] + 1u;
-    if (inside)
-        stepPluckQuadLoop<true>(l, n, scaled1, scaled2, mix);
+    if (!loopGainsHeld(l.loopGain, l.loopGainStep))
+    {
+        if (inside)
+            stepPluckQuadLoop<true, false>(l, n, scaled1, scaled2, mix);
+        else
+            stepPluckQuadLoop<false, false>(l, n, scaled1, scaled2, mix);
+    }
+    else if (inside)
+        stepPluckQuadLoop<true, true>(l, n, scaled1, scaled2, mix);
     else
-        stepPluckQuadLoop<false>(l, n, scaled1, scaled2, mix);
+        stepPluckQuadLoop<false, true>(l, n, scaled1, scaled2, mix);
 }
 
 template <class Mix>
