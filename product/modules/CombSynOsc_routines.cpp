@@ -298,11 +298,20 @@ inline bool loopGainsHeld(__m128 loopGain, __m128 loopGainStep)
     return _mm_movemask_epi8(stepZero) == 0xFFFF && _mm_movemask_epi8(gainNegativeZero) == 0;
 }
 
+// Whether a line's four reads may all come before its four writes: a read falls on a write
+// of the same four samples only when it reads one to three samples behind the write. Lines
+// that short (notes above 12 kHz at 48 kHz) take the loop sample by sample. // audio thread
+inline bool groupedLine(std::uint32_t read, std::uint32_t write, std::uint32_t mask)
+{
+    return ((write - read) & mask) - 1u >= 3u;
+}
+
 // The lines' loop over n samples, keeping each sample's levels times its channel gains and
 // handing them to mix(i) for samples i .. i + 3 once those four are made (n is whole chunks, so
 // a multiple of four). Contiguous: none of the four runs of reads and writes passes its
-// buffer's end, so they go through pointers without the masks; the samples are the same.
-// audio thread
+// buffer's end, and no read of four samples falls on a write before it among them
+// (groupedLines), so each line's four reads and four writes go as one vector each and without
+// the masks; the samples are the same. // audio thread
 template <bool Contiguous, bool Held, class Mix>
 [[gnu::always_inline]] inline void stepPluckPairLoop(PluckPairLanes& p, int n, float* scaled, Mix mix)
 {
@@ -328,21 +337,44 @@ template <bool Contiguous, bool Held, class Mix>
     __m128 gain = p.gain;
     for (int four = 0; four < n; four += 4)
     {
+        // Contiguous: the four samples' inputs, each in lanes 0 and 1 (lanes 2 and 3, which
+        // nothing reads, take the next sample's); their outputs kept for one store a line.
+        __m128 xs[4];
+        __m128 feds[4];
+        if (Contiguous)
+        {
+            const __m128 a = _mm_loadu_ps(fromA + four);
+            const __m128 b = _mm_loadu_ps(fromB + four);
+            xs[0] = _mm_unpacklo_ps(a, b); // A0 B0 A1 B1
+            xs[1] = _mm_movehl_ps(xs[0], xs[0]);
+            xs[2] = _mm_unpackhi_ps(a, b);
+            xs[3] = _mm_movehl_ps(xs[2], xs[2]);
+        }
 #pragma GCC unroll 4
         for (int i = four; i < four + 4; ++i)
         {
             const std::uint32_t u = static_cast<std::uint32_t>(i);
-            const float* const readAtA = Contiguous ? fromA + i : bufferA + ((readA + u) & maskA);
-            const float* const readAtB = Contiguous ? fromB + i : bufferB + ((readB + u) & maskB);
-            float* const writeAtA = Contiguous ? toA + i : bufferA + ((writeA + u) & maskA);
-            float* const writeAtB = Contiguous ? toB + i : bufferB + ((writeB + u) & maskB);
-            const __m128 x = _mm_unpacklo_ps(_mm_load_ss(readAtA), _mm_load_ss(readAtB));
+            const __m128 x = Contiguous ? xs[i - four]
+                                        : _mm_unpacklo_ps(_mm_load_ss(bufferA + ((readA + u) & maskA)),
+                                                          _mm_load_ss(bufferB + ((readB + u) & maskB)));
             const __m128 fed = stepLineLanes<Held>(p, x, apIn, apOut, crossfade, s, dcIn, dcOut);
-            _mm_store_ss(writeAtA, fed);
-            _mm_store_ss(writeAtB, _mm_shuffle_ps(fed, fed, 1));
+            if (Contiguous)
+                feds[i - four] = fed;
+            else
+            {
+                _mm_store_ss(bufferA + ((writeA + u) & maskA), fed);
+                _mm_store_ss(bufferB + ((writeB + u) & maskB), _mm_shuffle_ps(fed, fed, 1));
+            }
             energy = _mm_add_ps(energy, _mm_mul_ps(dcOut, dcOut));
             gain = _mm_add_ps(gain, p.gainStep);
             _mm_store_ps(scaled + 4 * i, _mm_mul_ps(_mm_movelh_ps(s, s), gain));
+        }
+        if (Contiguous)
+        {
+            const __m128 fed01 = _mm_unpacklo_ps(feds[0], feds[1]); // A0 A1 B0 B1
+            const __m128 fed23 = _mm_unpacklo_ps(feds[2], feds[3]);
+            _mm_storeu_ps(toA + four, _mm_movelh_ps(fed01, fed23));
+            _mm_storeu_ps(toB + four, _mm_movehl_ps(fed23, fed01));
         }
         // Mixed as they are made, while the lines' filters wait on their last sample.
         mix(four);
@@ -371,7 +403,8 @@ template <class Mix>
         return (index & mask) + static_cast<std::uint32_t>(n) <= mask + 1u;
     };
     const bool contiguous = inside(p.readA, p.maskA) && inside(p.readB, p.maskB) && inside(p.writeA, p.maskA) &&
-                            inside(p.writeB, p.maskB);
+                            inside(p.writeB, p.maskB) && groupedLine(p.readA, p.writeA, p.maskA) &&
+                            groupedLine(p.readB, p.writeB, p.maskB);
     if (!loopGainsHeld(p.loopGain, p.loopGainStep))
     {
         if (contiguous)
@@ -606,30 +639,49 @@ template <bool Contiguous, bool Held, class Mix>
     };
     for (int four = 0; four < n; four += 4)
     {
+        // Contiguous: the four lines' rows of four samples turned into the samples' inputs; the
+        // outputs kept and turned back into rows, one store a line.
+        __m128 xs[4];
+        __m128 feds[4];
+        if (Contiguous)
+        {
+            xs[0] = _mm_loadu_ps(from[0] + four);
+            xs[1] = _mm_loadu_ps(from[1] + four);
+            xs[2] = _mm_loadu_ps(from[2] + four);
+            xs[3] = _mm_loadu_ps(from[3] + four);
+            _MM_TRANSPOSE4_PS(xs[0], xs[1], xs[2], xs[3]);
+        }
 #pragma GCC unroll 4
         for (int i = four; i < four + 4; ++i)
         {
             const auto u = static_cast<std::uint32_t>(i);
-            const float* r0 = Contiguous ? from[0] + i : at(0, l.reads[0], u);
-            const float* r1 = Contiguous ? from[1] + i : at(1, l.reads[1], u);
-            const float* r2 = Contiguous ? from[2] + i : at(2, l.reads[2], u);
-            const float* r3 = Contiguous ? from[3] + i : at(3, l.reads[3], u);
-            float* w0 = Contiguous ? to[0] + i : at(0, l.writes[0], u);
-            float* w1 = Contiguous ? to[1] + i : at(1, l.writes[1], u);
-            float* w2 = Contiguous ? to[2] + i : at(2, l.writes[2], u);
-            float* w3 = Contiguous ? to[3] + i : at(3, l.writes[3], u);
-            const __m128 x = _mm_movelh_ps(_mm_unpacklo_ps(_mm_load_ss(r0), _mm_load_ss(r1)),
-                                           _mm_unpacklo_ps(_mm_load_ss(r2), _mm_load_ss(r3)));
+            const __m128 x =
+                Contiguous ? xs[i - four]
+                           : _mm_movelh_ps(_mm_unpacklo_ps(_mm_load_ss(at(0, l.reads[0], u)),
+                                                           _mm_load_ss(at(1, l.reads[1], u))),
+                                           _mm_unpacklo_ps(_mm_load_ss(at(2, l.reads[2], u)),
+                                                           _mm_load_ss(at(3, l.reads[3], u))));
             const __m128 fed = stepLineLanes<Held>(l, x, apIn, apOut, crossfade, s, dcIn, dcOut);
-            _mm_store_ss(w0, fed);
-            _mm_store_ss(w1, _mm_shuffle_ps(fed, fed, 1));
-            _mm_store_ss(w2, _mm_shuffle_ps(fed, fed, 2));
-            _mm_store_ss(w3, _mm_shuffle_ps(fed, fed, 3));
+            if (Contiguous)
+                feds[i - four] = fed;
+            else
+            {
+                _mm_store_ss(at(0, l.writes[0], u), fed);
+                _mm_store_ss(at(1, l.writes[1], u), _mm_shuffle_ps(fed, fed, 1));
+                _mm_store_ss(at(2, l.writes[2], u), _mm_shuffle_ps(fed, fed, 2));
+                _mm_store_ss(at(3, l.writes[3], u), _mm_shuffle_ps(fed, fed, 3));
+            }
             energy = _mm_add_ps(energy, _mm_mul_ps(dcOut, dcOut));
             gain1 = _mm_add_ps(gain1, l.gainStep1);
             gain2 = _mm_add_ps(gain2, l.gainStep2);
             _mm_store_ps(scaled1 + 4 * i, _mm_mul_ps(_mm_movelh_ps(s, s), gain1));
             _mm_store_ps(scaled2 + 4 * i, _mm_mul_ps(_mm_movehl_ps(s, s), gain2));
+        }
+        if (Contiguous)
+        {
+            _MM_TRANSPOSE4_PS(feds[0], feds[1], feds[2], feds[3]);
+            for (int j = 0; j < 4; ++j)
+                _mm_storeu_ps(to[j] + four, feds[j]);
         }
         // Each four samples mixed as they are made: the mix runs while the lines' filters wait
         // on their last sample, not after the loop.
@@ -656,7 +708,8 @@ template <class Mix>
     bool inside = true;
     for (int j = 0; j < 4; ++j)
         inside = inside && (l.reads[j] & l.masks[j]) + static_cast<std::uint32_t>(n) <= l.masks[j] + 1u &&
-                 (l.writes[j] & l.masks[j]) + static_cast<std::uint32_t>(n) <= l.masks[j] + 1u;
+                 (l.writes[j] & l.masks[j]) + static_cast<std::uint32_t>(n) <= l.masks[j] + 1u &&
+                 groupedLine(l.reads[j], l.writes[j], l.masks[j]);
     if (!loopGainsHeld(l.loopGain, l.loopGainStep))
     {
         if (inside)
@@ -733,7 +786,8 @@ QZ_OCT inline void storeFourLines(float* w0, float* w1, float* w2, float* w3, __
 
 // The eight lines' loop over n samples, each voice's levels times its gains kept as the pair
 // loop keeps them (scaled[v] for voice v) and handed to mix(i) for samples i .. i + 3 once those
-// four are made. Contiguous: as in stepPluckPairLoop. // audio thread
+// four are made. Contiguous: no run of reads and writes passes its buffer's end, so they go
+// through pointers without the masks, sample by sample. // audio thread
 template <bool Contiguous, class Mix>
 [[gnu::always_inline]] QZ_OCT inline void stepPluckOctLoop(PluckOctLanes& l, int n, float* const scaled[4], Mix mix)
 {
