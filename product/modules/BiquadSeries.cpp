@@ -295,10 +295,14 @@ QZ_WIDE void runBiquadSeriesVoicesWide(const BiquadSeriesVoice& v, const BiquadS
     for (__m256 step : {steps[0].d0, steps[0].d1, steps[0].d2, steps[0].d3, steps[0].d4})
         steady = steady && _mm256_testz_si256(_mm256_castps_si256(step), _mm256_castps_si256(step)) != 0;
     int i = 1;
+    // Copies of the channels: read through the references, each pointer would be read again
+    // after every store, as a store might change it.
+    const BiquadSeriesVoice first = v;
+    const BiquadSeriesVoice second = w;
     if (steady)
-        pairGroups<true>(v, w, i, n, steps[0], groupOffsets, A);
+        pairGroups<true>(first, second, i, n, steps[0], groupOffsets, A);
     else
-        pairGroups<false>(v, w, i, n, steps[0], groupOffsets, A);
+        pairGroups<false>(first, second, i, n, steps[0], groupOffsets, A);
     for (; i < n; ++i)
     {
         const __m256 in = _mm256_add_ps(quadInput(v, w, i), offset);
