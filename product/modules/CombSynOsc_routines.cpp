@@ -533,7 +533,9 @@ void runSteadyPluckPair(const CombSynOscBlock& a, CombLine& lineA, float& stateA
     PluckPairLanes& p = start.p;
     alignas(16) float scaled[4 * kMaxPairSamples];
     const PluckPairChannels c = pluckPairChannels(a, b);
-    const auto mix = [&](int i) { mixSteadyPluckPairFour(c, scaled, i); };
+    // The channels by value: through a reference, the loop would read them again after every
+    // store, as a store might change them.
+    const auto mix = [c, from = &scaled[0]](int i) { mixSteadyPluckPairFour(c, from, i); };
 #if defined(QZ_BIQUAD_SERIES_WIDE_LANES)
     if (CombSynOsc::wideLanes())
         stepPluckPairWide(p, a.n, scaled, mix);
@@ -1048,9 +1050,10 @@ void CombSynOsc::processPluckPairVoices(int* start, int* count, QZ_ProcessSlot* 
     alignas(16) float scaled2[4 * kMaxPairSamples];
     const PluckPairChannels c1 = pluckPairChannels(b[0], b[1]);
     const PluckPairChannels c2 = pluckPairChannels(b[2], b[3]);
-    const auto mix = [&](int i) {
-        mixSteadyPluckPairFour(c1, scaled1, i);
-        mixSteadyPluckPairFour(c2, scaled2, i);
+    // By value, as in runSteadyPluckPair.
+    const auto mix = [c1, c2, from1 = &scaled1[0], from2 = &scaled2[0]](int i) {
+        mixSteadyPluckPairFour(c1, from1, i);
+        mixSteadyPluckPairFour(c2, from2, i);
     };
 #if defined(QZ_BIQUAD_SERIES_WIDE_LANES)
     if (wideLanes())
