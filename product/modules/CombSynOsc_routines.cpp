@@ -418,9 +418,12 @@ template <class Mix>
         stepPluckPairLoop<false, true>(p, n, scaled, mix);
 }
 
+// The mix is taken by reference and copied here: passed by value, its copy went through a
+// string move on every call.
 template <class Mix>
-void stepPluckPair(PluckPairLanes& p, int n, float* scaled, Mix mix)
+void stepPluckPair(PluckPairLanes& p, int n, float* scaled, const Mix& mixer)
 {
+    const Mix mix = mixer;
     stepPluckPairIn(p, n, scaled, mix);
 }
 
@@ -429,8 +432,9 @@ void stepPluckPair(PluckPairLanes& p, int n, float* scaled, Mix mix)
 // (CombSynOsc::wideLanes): the same operations in the same lanes, so the same bits, without the
 // register copies the two-operand forms need around the lines' filters. // audio thread
 template <class Mix>
-[[gnu::target("avx")]] void stepPluckPairWide(PluckPairLanes& p, int n, float* scaled, Mix mix)
+[[gnu::target("avx")]] void stepPluckPairWide(PluckPairLanes& p, int n, float* scaled, const Mix& mixer)
 {
+    const Mix mix = mixer;
     stepPluckPairIn(p, n, scaled, mix);
 }
 #endif
@@ -532,10 +536,9 @@ void runSteadyPluckPair(const CombSynOscBlock& a, CombLine& lineA, float& stateA
     PluckPairStart start = startSteadyPluckPair(a, lineA, stateA, aaA, b, lineB, stateB, aaB, k);
     PluckPairLanes& p = start.p;
     alignas(16) float scaled[4 * kMaxPairSamples];
-    const PluckPairChannels c = pluckPairChannels(a, b);
     // The channels by value: through a reference, the loop would read them again after every
-    // store, as a store might change them.
-    const auto mix = [c, from = &scaled[0]](int i) { mixSteadyPluckPairFour(c, from, i); };
+    // store, as a store might change them. Made in place: a copy went through a string move.
+    const auto mix = [c = pluckPairChannels(a, b), from = &scaled[0]](int i) { mixSteadyPluckPairFour(c, from, i); };
 #if defined(QZ_BIQUAD_SERIES_WIDE_LANES)
     if (CombSynOsc::wideLanes())
         stepPluckPairWide(p, a.n, scaled, mix);
@@ -725,9 +728,11 @@ template <class Mix>
         stepPluckQuadLoop<false, true>(l, n, scaled1, scaled2, mix);
 }
 
+// The mix as in stepPluckPair.
 template <class Mix>
-void stepPluckQuad(PluckQuadLanes& l, int n, float* scaled1, float* scaled2, Mix mix)
+void stepPluckQuad(PluckQuadLanes& l, int n, float* scaled1, float* scaled2, const Mix& mixer)
 {
+    const Mix mix = mixer;
     stepPluckQuadIn(l, n, scaled1, scaled2, mix);
 }
 
@@ -736,8 +741,10 @@ void stepPluckQuad(PluckQuadLanes& l, int n, float* scaled1, float* scaled2, Mix
 // (CombSynOsc::wideLanes): the same operations in the same four lanes, so the same bits, without
 // the register copies the two-operand forms need around the lines' filters. // audio thread
 template <class Mix>
-[[gnu::target("avx")]] void stepPluckQuadWide(PluckQuadLanes& l, int n, float* scaled1, float* scaled2, Mix mix)
+[[gnu::target("avx")]] void stepPluckQuadWide(PluckQuadLanes& l, int n, float* scaled1, float* scaled2,
+                                              const Mix& mixer)
 {
+    const Mix mix = mixer;
     stepPluckQuadIn(l, n, scaled1, scaled2, mix);
 }
 
@@ -1048,10 +1055,9 @@ void CombSynOsc::processPluckPairVoices(int* start, int* count, QZ_ProcessSlot* 
     PluckQuadLanes lanes = joinPluckPairs(one.p, two.p);
     alignas(16) float scaled1[4 * kMaxPairSamples];
     alignas(16) float scaled2[4 * kMaxPairSamples];
-    const PluckPairChannels c1 = pluckPairChannels(b[0], b[1]);
-    const PluckPairChannels c2 = pluckPairChannels(b[2], b[3]);
-    // By value, as in runSteadyPluckPair.
-    const auto mix = [c1, c2, from1 = &scaled1[0], from2 = &scaled2[0]](int i) {
+    // By value and made in place, as in runSteadyPluckPair.
+    const auto mix = [c1 = pluckPairChannels(b[0], b[1]), c2 = pluckPairChannels(b[2], b[3]), from1 = &scaled1[0],
+                      from2 = &scaled2[0]](int i) {
         mixSteadyPluckPairFour(c1, from1, i);
         mixSteadyPluckPairFour(c2, from2, i);
     };
