@@ -209,9 +209,9 @@ struct RampLanes
     l.c23 = _mm256_sub_ps(l.c23, l.d23);
     l.c4 = _mm_sub_ps(l.c4, l.d4);
     l.y = _mm_add_ps(_mm_mul_ps(_mm256_castps256_ps128(l.c01), x), _mm_mul_ps(leak, l.s1));
-    l.s1 = _mm_add_ps(
-        _mm_sub_ps(_mm_mul_ps(_mm256_extractf128_ps(l.c01, 1), x), _mm_mul_ps(_mm256_extractf128_ps(l.c23, 1), l.y)),
-        l.s2);
+    l.s1 = _mm_add_ps(_mm_sub_ps(_mm_mul_ps(_mm256_extractf128_ps(l.c01, 1), x),
+                                 _mm_mul_ps(_mm256_extractf128_ps(l.c23, 1), l.y)),
+                      l.s2);
     l.s2 = _mm_sub_ps(_mm_mul_ps(_mm256_castps256_ps128(l.c23), x), _mm_mul_ps(l.c4, l.y));
     l.gain = _mm_add_ps(l.gain, l.gainStep);
     return _mm_mul_ps(l.y, l.gain);
@@ -221,8 +221,17 @@ struct RampLanes
 // value, and the loop's values fit the sixteen registers instead of going through memory.
 QZ_WIDE inline void rampGroups(BiquadSeriesLanes::Run& r, int& i, int n)
 {
-    RampLanes l{halves(r.b0, r.b1), halves(r.b2, r.a1), halves(r.d0, r.d1), halves(r.d2, r.d3), r.a2, r.d4,
-                r.y,                r.s1,               r.s2,               r.gain,             r.gainStep};
+    RampLanes l{halves(r.b0, r.b1),
+                halves(r.b2, r.a1),
+                halves(r.d0, r.d1),
+                halves(r.d2, r.d3),
+                r.a2,
+                r.d4,
+                r.y,
+                r.s1,
+                r.s2,
+                r.gain,
+                r.gainStep};
     const __m128 offsets =
         _mm_shuffle_ps(r.offset, _mm_xor_ps(r.offset, _mm_set1_ps(-0.0f)), _MM_SHUFFLE(0, 0, 0, 0));
     for (; i + 3 < n; i += 4)

@@ -165,10 +165,10 @@ public:
     // each: the inputs loaded and the outputs stored four at a time, the offsets of the group's
     // samples (the run's first, then its negation) fixed. Steady: every coefficient step is +0,
     // and x - (+0) is x, so the coefficients stay. Leaves i at the first sample after them.
-    template <bool Steady>
-    [[gnu::always_inline]] void groups(int& i, int n)
+    template <bool Steady> [[gnu::always_inline]] void groups(int& i, int n)
     {
-        const __m128 offsets = _mm_shuffle_ps(offset, _mm_xor_ps(offset, _mm_set1_ps(-0.0f)), _MM_SHUFFLE(0, 0, 0, 0));
+        const __m128 offsets =
+            _mm_shuffle_ps(offset, _mm_xor_ps(offset, _mm_set1_ps(-0.0f)), _MM_SHUFFLE(0, 0, 0, 0));
         for (; i + 3 < n; i += 4)
         {
             const __m128 l = _mm_loadu_ps(inL + i);
@@ -198,8 +198,7 @@ public:
 
     // One sample of step(i) from x (the input and the first filter's last output); gives the
     // scaled output.
-    template <bool Steady>
-    [[gnu::always_inline]] __m128 groupSample(__m128 x)
+    template <bool Steady> [[gnu::always_inline]] __m128 groupSample(__m128 x)
     {
         if (!Steady)
         {
@@ -227,8 +226,9 @@ public:
 };
 
 // runBiquadSeries for n >= 2, inline into each encoding.
-[[gnu::always_inline]] inline void runOne(BiquadRamp& first, BiquadRamp& second, const float* inL, const float* inR,
-                                          float* outL, float* outR, int n, float epsilon, BiquadSeriesGains g)
+[[gnu::always_inline]] inline void runOne(BiquadRamp& first, BiquadRamp& second, const float* inL,
+                                          const float* inR, float* outL, float* outR, int n, float epsilon,
+                                          BiquadSeriesGains g)
 {
     Run run(first, second, inL, inR, outL, outR, epsilon, g);
     int i = 1;
@@ -354,8 +354,8 @@ inline void runBiquadSeriesVoices(const BiquadSeriesVoice& v, const BiquadSeries
 // runBiquadSeries in the three-operand AVX encoding: the same operations in the same lanes, so
 // the same samples, without the register copies the two-operand forms need around each
 // product. Only where the processor runs AVX (QZ_Platform::cpuRunsAvx). // audio thread
-void runBiquadSeriesWide(BiquadRamp& first, BiquadRamp& second, const float* inL, const float* inR, float* outL,
-                         float* outR, int n, float epsilon, BiquadSeriesGains gains);
+void runBiquadSeriesWide(BiquadRamp& first, BiquadRamp& second, const float* inL, const float* inR,
+                         float* outL, float* outR, int n, float epsilon, BiquadSeriesGains gains);
 // runBiquadSeriesVoices with both voices' four lanes in one eight-lane register, the first
 // voice in the low half: the same operations on the same values, and the loop's values fit the
 // sixteen registers. Only where the processor runs AVX (QZ_Platform::cpuRunsAvx). // audio thread

@@ -277,13 +277,11 @@ template <bool Held, class Lanes>
     const __m128 y = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(x, apOut), c.apCoef), apIn);
     apIn = x;
     apOut = y;
-    if (!Held)
-        crossfade = _mm_add_ps(crossfade, c.invN);
+    if (!Held) crossfade = _mm_add_ps(crossfade, c.invN);
     s = _mm_add_ps(y, _mm_mul_ps(_mm_sub_ps(s, y), c.aa));
     dcOut = _mm_add_ps(_mm_sub_ps(s, dcIn), _mm_mul_ps(c.k, dcOut));
     dcIn = s;
-    if (Held)
-        return _mm_mul_ps(c.loopGain, dcOut);
+    if (Held) return _mm_mul_ps(c.loopGain, dcOut);
     return _mm_mul_ps(_mm_add_ps(c.loopGain, _mm_mul_ps(c.loopGainStep, crossfade)), dcOut);
 }
 
@@ -402,8 +400,9 @@ template <class Mix>
     const auto inside = [n](std::uint32_t index, std::uint32_t mask) {
         return (index & mask) + static_cast<std::uint32_t>(n) <= mask + 1u;
     };
-    const bool contiguous = inside(p.readA, p.maskA) && inside(p.readB, p.maskB) && inside(p.writeA, p.maskA) &&
-                            inside(p.writeB, p.maskB) && groupedLine(p.readA, p.writeA, p.maskA) &&
+    const bool contiguous = inside(p.readA, p.maskA) && inside(p.readB, p.maskB) &&
+                            inside(p.writeA, p.maskA) && inside(p.writeB, p.maskB) &&
+                            groupedLine(p.readA, p.writeA, p.maskA) &&
                             groupedLine(p.readB, p.writeB, p.maskB);
     if (!loopGainsHeld(p.loopGain, p.loopGainStep))
     {
@@ -420,8 +419,7 @@ template <class Mix>
 
 // The mix is taken by reference and copied here: passed by value, its copy went through a
 // string move on every call.
-template <class Mix>
-void stepPluckPair(PluckPairLanes& p, int n, float* scaled, const Mix& mixer)
+template <class Mix> void stepPluckPair(PluckPairLanes& p, int n, float* scaled, const Mix& mixer)
 {
     const Mix mix = mixer;
     stepPluckPairIn(p, n, scaled, mix);
@@ -538,7 +536,8 @@ void runSteadyPluckPair(const CombSynOscBlock& a, CombLine& lineA, float& stateA
     alignas(16) float scaled[4 * kMaxPairSamples];
     // The channels by value: through a reference, the loop would read them again after every
     // store, as a store might change them. Made in place: a copy went through a string move.
-    const auto mix = [c = pluckPairChannels(a, b), from = &scaled[0]](int i) { mixSteadyPluckPairFour(c, from, i); };
+    const auto mix = [c = pluckPairChannels(a, b), from = &scaled[0]](int i)
+    { mixSteadyPluckPairFour(c, from, i); };
 #if defined(QZ_BIQUAD_SERIES_WIDE_LANES)
     if (CombSynOsc::wideLanes())
         stepPluckPairWide(p, a.n, scaled, mix);
@@ -660,12 +659,11 @@ template <bool Contiguous, bool Held, class Mix>
         for (int i = four; i < four + 4; ++i)
         {
             const auto u = static_cast<std::uint32_t>(i);
-            const __m128 x =
-                Contiguous ? xs[i - four]
-                           : _mm_movelh_ps(_mm_unpacklo_ps(_mm_load_ss(at(0, l.reads[0], u)),
-                                                           _mm_load_ss(at(1, l.reads[1], u))),
-                                           _mm_unpacklo_ps(_mm_load_ss(at(2, l.reads[2], u)),
-                                                           _mm_load_ss(at(3, l.reads[3], u))));
+            const __m128 x = Contiguous ? xs[i - four]
+                                        : _mm_movelh_ps(_mm_unpacklo_ps(_mm_load_ss(at(0, l.reads[0], u)),
+                                                                        _mm_load_ss(at(1, l.reads[1], u))),
+                                                        _mm_unpacklo_ps(_mm_load_ss(at(2, l.reads[2], u)),
+                                                                        _mm_load_ss(at(3, l.reads[3], u))));
             const __m128 fed = stepLineLanes<Held>(l, x, apIn, apOut, crossfade, s, dcIn, dcOut);
             if (Contiguous)
                 feds[i - four] = fed;
@@ -1056,8 +1054,9 @@ void CombSynOsc::processPluckPairVoices(int* start, int* count, QZ_ProcessSlot* 
     alignas(16) float scaled1[4 * kMaxPairSamples];
     alignas(16) float scaled2[4 * kMaxPairSamples];
     // By value and made in place, as in runSteadyPluckPair.
-    const auto mix = [c1 = pluckPairChannels(b[0], b[1]), c2 = pluckPairChannels(b[2], b[3]), from1 = &scaled1[0],
-                      from2 = &scaled2[0]](int i) {
+    const auto mix = [c1 = pluckPairChannels(b[0], b[1]), c2 = pluckPairChannels(b[2], b[3]),
+                      from1 = &scaled1[0], from2 = &scaled2[0]](int i)
+    {
         mixSteadyPluckPairFour(c1, from1, i);
         mixSteadyPluckPairFour(c2, from2, i);
     };

@@ -22,11 +22,12 @@ struct Case
 };
 std::ostream& operator<<(std::ostream& os, const Case& c)
 {
-    return os << c.n << (c.inPlace ? " in place" : "") << (c.excite ? " excited" : "") << (c.held ? " held" : "");
+    return os << c.n << (c.inPlace ? " in place" : "") << (c.excite ? " excited" : "")
+              << (c.held ? " held" : "");
 }
 const Case kCases[] = {{64, false, false, false}, {64, true, false, false}, {16, true, false, false},
-                       {3, false, false, false},  {2, true, false, false},   {1, false, false, false},
-                       {64, false, true, false},  {48, true, true, false},   {64, true, false, true},
+                       {3, false, false, false},  {2, true, false, false},  {1, false, false, false},
+                       {64, false, true, false},  {48, true, true, false},  {64, true, false, true},
                        {7, false, false, true}};
 
 bool sameRecord(const BiquadRamp& a, const BiquadRamp& b)

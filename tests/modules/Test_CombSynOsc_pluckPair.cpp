@@ -146,7 +146,8 @@ std::vector<unsigned char> renderShortLines(const ShortLineRow& row, bool paired
     for (int p = 0; p < 16; ++p)
         rig.engine.buffer(kKeyBuffer)[p] = row.key;
     std::vector<unsigned char> bytes;
-    const auto keep = [&](const void* p, std::size_t size) {
+    const auto keep = [&](const void* p, std::size_t size)
+    {
         const std::size_t at = bytes.size();
         bytes.resize(at + size);
         std::memcpy(bytes.data() + at, p, size);
@@ -280,8 +281,8 @@ BOOST_DATA_TEST_CASE(pair_givesTheSamplesOfTheTwoRoutinesInTurn,
 // Lines whose reads come one to three samples behind their writes read what the same four
 // samples write; the pair loop takes them sample by sample and gives the bits of the two
 // routines in turn, as for the longer lines it takes four samples at a time.
-BOOST_DATA_TEST_CASE(pair_shortLines_giveTheBitsOfTheTwoRoutinesInTurn, boost::unit_test::data::make(kShortLines),
-                     row)
+BOOST_DATA_TEST_CASE(pair_shortLines_giveTheBitsOfTheTwoRoutinesInTurn,
+                     boost::unit_test::data::make(kShortLines), row)
 {
     std::uint32_t distance = 0;
     const std::vector<unsigned char> apart = renderShortLines(row, false, distance);
