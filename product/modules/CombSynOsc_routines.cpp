@@ -232,17 +232,9 @@ PluckPairChannels pluckPairChannels(const CombSynOscBlock& a, const CombSynOscBl
 // first right, second right, a sample after the other). It takes the first line's inputs,
 // stores its outputs, then takes the second's: any aliasing between the channels is of the
 // same sample, so this is the first line over the block, then the second. // audio thread
-[[gnu::always_inline]] inline void mixSteadyPluckPairFour(const PluckPairChannels c, const float* scaled, int i)
+[[gnu::always_inline]] inline void addPluckPairFour(const PluckPairChannels& c, __m128 left01, __m128 left23,
+                                                  __m128 right01, __m128 right23, int i)
 {
-    const float* p = scaled + 4 * i;
-    const __m128 p0 = _mm_load_ps(p);
-    const __m128 p1 = _mm_load_ps(p + 4);
-    const __m128 p2 = _mm_load_ps(p + 8);
-    const __m128 p3 = _mm_load_ps(p + 12);
-    const __m128 left01 = _mm_unpacklo_ps(p0, p1);
-    const __m128 left23 = _mm_unpacklo_ps(p2, p3);
-    const __m128 right01 = _mm_unpackhi_ps(p0, p1);
-    const __m128 right23 = _mm_unpackhi_ps(p2, p3);
     const __m128 firstInL = _mm_loadu_ps(c.firstInL + i);
     const __m128 firstInR = _mm_loadu_ps(c.firstInR + i);
     _mm_storeu_ps(c.firstOutL + i, _mm_add_ps(_mm_movelh_ps(left01, left23), firstInL));
@@ -252,6 +244,65 @@ PluckPairChannels pluckPairChannels(const CombSynOscBlock& a, const CombSynOscBl
     _mm_storeu_ps(c.secondOutL + i, _mm_add_ps(_mm_movehl_ps(left23, left01), secondInL));
     _mm_storeu_ps(c.secondOutR + i, _mm_add_ps(_mm_movehl_ps(right23, right01), secondInR));
 }
+
+// The products the pair loop keeps: left01 holds the first and second lines' left products of
+// samples i and i + 1 (first, first, second, second), left23 of the next two; the same for the
+// right. // audio thread
+[[gnu::always_inline]] inline void mixSteadyPluckPairFour(const PluckPairChannels& c, const float* scaled, int i)
+{
+    const float* p = scaled + 4 * i;
+    const __m128 p0 = _mm_load_ps(p);
+    const __m128 p1 = _mm_load_ps(p + 4);
+    const __m128 p2 = _mm_load_ps(p + 8);
+    const __m128 p3 = _mm_load_ps(p + 12);
+    addPluckPairFour(c, _mm_unpacklo_ps(p0, p1), _mm_unpacklo_ps(p2, p3), _mm_unpackhi_ps(p0, p1),
+                     _mm_unpackhi_ps(p2, p3), i);
+}
+
+// mixSteadyPluckPairFour where the gains stay over the block: the same products, from the
+// levels in registers (s01: samples i and i + 1 of the first line, then of the second; s23 the
+// next two) times the gains (first left, second left, first right, second right). // audio thread
+[[gnu::always_inline]] inline void mixHeldPluckPairFour(const PluckPairChannels& c, __m128 s01, __m128 s23,
+                                                      __m128 gain, int i)
+{
+    const __m128 gainL = _mm_unpacklo_ps(gain, gain);
+    const __m128 gainR = _mm_unpackhi_ps(gain, gain);
+    addPluckPairFour(c, _mm_mul_ps(s01, gainL), _mm_mul_ps(s23, gainL), _mm_mul_ps(s01, gainR),
+                     _mm_mul_ps(s23, gainR), i);
+}
+
+// A steady pair's mix: from the products the loop keeps, or, where the gains stay, from the
+// levels. // audio thread
+struct PluckPairMix
+{
+    PluckPairChannels c;
+    const float* scaled;
+    [[gnu::always_inline]] void operator()(int i) const { mixSteadyPluckPairFour(c, scaled, i); }
+    // s: the levels of samples i .. i + 3, the first line in lane 0, the second in lane 1.
+    [[gnu::always_inline]] void held(int i, const __m128 (&s)[4], __m128 gain) const
+    {
+        mixHeldPluckPairFour(c, _mm_unpacklo_ps(s[0], s[1]), _mm_unpacklo_ps(s[2], s[3]), gain, i);
+    }
+};
+
+// Two voices' steady pairs' mix, the first voice's lines in lanes 0 and 1, the second's in 2
+// and 3. // audio thread
+struct PluckQuadMix
+{
+    PluckPairChannels first, second;
+    const float* scaledFirst;
+    const float* scaledSecond;
+    [[gnu::always_inline]] void operator()(int i) const
+    {
+        mixSteadyPluckPairFour(first, scaledFirst, i);
+        mixSteadyPluckPairFour(second, scaledSecond, i);
+    }
+    [[gnu::always_inline]] void held(int i, const __m128 (&s)[4], __m128 gainFirst, __m128 gainSecond) const
+    {
+        mixHeldPluckPairFour(first, _mm_unpacklo_ps(s[0], s[1]), _mm_unpacklo_ps(s[2], s[3]), gainFirst, i);
+        mixHeldPluckPairFour(second, _mm_unpackhi_ps(s[0], s[1]), _mm_unpackhi_ps(s[2], s[3]), gainSecond, i);
+    }
+};
 
 // The running state of two steady plucked lines, the first in lane 0, the second in lane 1.
 struct PluckPairLanes
@@ -268,8 +319,8 @@ struct PluckPairLanes
 // The lines' filters in the lanes, one sample on from x, what the lines gave: the tuning
 // allpass, the damping lowpass and the DC blocker; gives what goes back into the lines, times
 // the loop gain as it crossfades to its new value. Lanes: the pair's or the four lines'
-// coefficients. Held: the loop gains do not move (loopGainsHeld), and the gain is loopGain
-// itself, as the crossfade's sum gives it. // audio thread
+// coefficients. Held: the loop gains do not move (rampHeld), and the gain is loopGain itself,
+// as the crossfade's sum gives it. // audio thread
 template <bool Held, class Lanes>
 [[gnu::always_inline]] inline __m128 stepLineLanes(const Lanes& c, __m128 x, __m128& apIn, __m128& apOut,
                                                    __m128& crossfade, __m128& s, __m128& dcIn, __m128& dcOut)
@@ -285,15 +336,15 @@ template <bool Held, class Lanes>
     return _mm_mul_ps(_mm_add_ps(c.loopGain, _mm_mul_ps(c.loopGainStep, crossfade)), dcOut);
 }
 
-// Whether loopGain + loopGainStep x crossfade is loopGain itself in every lane for every
-// crossfade of a block (finite, from 0 to 1): each step +0 (bits all zero), so its products are
-// +0, and no loop gain -0, the one value adding +0 changes. A line whose level stays at or
-// below 1 keeps its loop gain at 1. // audio thread
-inline bool loopGainsHeld(__m128 loopGain, __m128 loopGainStep)
+// Whether value + step x t is value itself in every lane for every t of a block (finite, from 0
+// to its length): each step +0 (bits all zero), so its products are +0, and no value -0, the one
+// value adding +0 changes. A line whose level stays at or below 1 keeps its loop gain at 1; a
+// held note's channel gains stay while their parameters do. // audio thread
+inline bool rampHeld(__m128 value, __m128 step)
 {
-    const __m128i stepZero = _mm_cmpeq_epi32(_mm_castps_si128(loopGainStep), _mm_setzero_si128());
-    const __m128i gainNegativeZero = _mm_cmpeq_epi32(_mm_castps_si128(loopGain), _mm_set1_epi32(INT32_MIN));
-    return _mm_movemask_epi8(stepZero) == 0xFFFF && _mm_movemask_epi8(gainNegativeZero) == 0;
+    const __m128i stepZero = _mm_cmpeq_epi32(_mm_castps_si128(step), _mm_setzero_si128());
+    const __m128i negativeZero = _mm_cmpeq_epi32(_mm_castps_si128(value), _mm_set1_epi32(INT32_MIN));
+    return _mm_movemask_epi8(stepZero) == 0xFFFF && _mm_movemask_epi8(negativeZero) == 0;
 }
 
 // Whether a line's four reads may all come before its four writes: a read falls on a write
@@ -309,7 +360,8 @@ inline bool groupedLine(std::uint32_t read, std::uint32_t write, std::uint32_t m
 // a multiple of four). Contiguous: none of the four runs of reads and writes passes its
 // buffer's end, and no read of four samples falls on a write before it among them
 // (groupedLines), so each line's four reads and four writes go as one vector each and without
-// the masks; the samples are the same. // audio thread
+// the masks; the samples are the same. Held: neither the loop gains nor the channel gains move
+// (rampHeld); the levels go to mix.held in registers. // audio thread
 template <bool Contiguous, bool Held, class Mix>
 [[gnu::always_inline]] inline void stepPluckPairLoop(PluckPairLanes& p, int n, float* scaled, Mix mix)
 {
@@ -339,6 +391,7 @@ template <bool Contiguous, bool Held, class Mix>
         // nothing reads, take the next sample's); their outputs kept for one store a line.
         __m128 xs[4];
         __m128 feds[4];
+        __m128 levels[4];
         if (Contiguous)
         {
             const __m128 a = _mm_loadu_ps(fromA + four);
@@ -364,8 +417,13 @@ template <bool Contiguous, bool Held, class Mix>
                 _mm_store_ss(bufferB + ((writeB + u) & maskB), _mm_shuffle_ps(fed, fed, 1));
             }
             energy = _mm_add_ps(energy, _mm_mul_ps(dcOut, dcOut));
-            gain = _mm_add_ps(gain, p.gainStep);
-            _mm_store_ps(scaled + 4 * i, _mm_mul_ps(_mm_movelh_ps(s, s), gain));
+            if (Held)
+                levels[i - four] = s;
+            else
+            {
+                gain = _mm_add_ps(gain, p.gainStep);
+                _mm_store_ps(scaled + 4 * i, _mm_mul_ps(_mm_movelh_ps(s, s), gain));
+            }
         }
         if (Contiguous)
         {
@@ -375,7 +433,10 @@ template <bool Contiguous, bool Held, class Mix>
             _mm_storeu_ps(toB + four, _mm_movehl_ps(fed23, fed01));
         }
         // Mixed as they are made, while the lines' filters wait on their last sample.
-        mix(four);
+        if (Held)
+            mix.held(four, levels, gain);
+        else
+            mix(four);
     }
     const auto samples = static_cast<std::uint32_t>(n);
     p.readA = readA + samples;
@@ -404,7 +465,7 @@ template <class Mix>
                             inside(p.writeA, p.maskA) && inside(p.writeB, p.maskB) &&
                             groupedLine(p.readA, p.writeA, p.maskA) &&
                             groupedLine(p.readB, p.writeB, p.maskB);
-    if (!loopGainsHeld(p.loopGain, p.loopGainStep))
+    if (!rampHeld(p.loopGain, p.loopGainStep) || !rampHeld(p.gain, p.gainStep))
     {
         if (contiguous)
             stepPluckPairLoop<true, false>(p, n, scaled, mix);
@@ -536,8 +597,7 @@ void runSteadyPluckPair(const CombSynOscBlock& a, CombLine& lineA, float& stateA
     alignas(16) float scaled[4 * kMaxPairSamples];
     // The channels by value: through a reference, the loop would read them again after every
     // store, as a store might change them. Made in place: a copy went through a string move.
-    const auto mix = [c = pluckPairChannels(a, b), from = &scaled[0]](int i)
-    { mixSteadyPluckPairFour(c, from, i); };
+    const PluckPairMix mix{pluckPairChannels(a, b), scaled};
 #if defined(QZ_BIQUAD_SERIES_WIDE_LANES)
     if (CombSynOsc::wideLanes())
         stepPluckPairWide(p, a.n, scaled, mix);
@@ -617,7 +677,7 @@ void splitPluckQuad(const PluckQuadLanes& l, PluckPairLanes& p, PluckPairLanes& 
 
 // The four lines' loop over n samples, each voice's levels times its gains kept as the pair
 // loop keeps them and handed to mix(i) for samples i .. i + 3 once those four are made (n is
-// whole chunks, so a multiple of four). Contiguous: as in stepPluckPairLoop. // audio thread
+// whole chunks, so a multiple of four). Contiguous and Held: as in stepPluckPairLoop. // audio thread
 template <bool Contiguous, bool Held, class Mix>
 [[gnu::always_inline]] inline void stepPluckQuadLoop(PluckQuadLanes& l, int n, float* scaled1, float* scaled2,
                                                      Mix mix)
@@ -647,6 +707,7 @@ template <bool Contiguous, bool Held, class Mix>
         // outputs kept and turned back into rows, one store a line.
         __m128 xs[4];
         __m128 feds[4];
+        __m128 levels[4];
         if (Contiguous)
         {
             xs[0] = _mm_loadu_ps(from[0] + four);
@@ -675,10 +736,15 @@ template <bool Contiguous, bool Held, class Mix>
                 _mm_store_ss(at(3, l.writes[3], u), _mm_shuffle_ps(fed, fed, 3));
             }
             energy = _mm_add_ps(energy, _mm_mul_ps(dcOut, dcOut));
-            gain1 = _mm_add_ps(gain1, l.gainStep1);
-            gain2 = _mm_add_ps(gain2, l.gainStep2);
-            _mm_store_ps(scaled1 + 4 * i, _mm_mul_ps(_mm_movelh_ps(s, s), gain1));
-            _mm_store_ps(scaled2 + 4 * i, _mm_mul_ps(_mm_movehl_ps(s, s), gain2));
+            if (Held)
+                levels[i - four] = s;
+            else
+            {
+                gain1 = _mm_add_ps(gain1, l.gainStep1);
+                gain2 = _mm_add_ps(gain2, l.gainStep2);
+                _mm_store_ps(scaled1 + 4 * i, _mm_mul_ps(_mm_movelh_ps(s, s), gain1));
+                _mm_store_ps(scaled2 + 4 * i, _mm_mul_ps(_mm_movehl_ps(s, s), gain2));
+            }
         }
         if (Contiguous)
         {
@@ -688,7 +754,10 @@ template <bool Contiguous, bool Held, class Mix>
         }
         // Each four samples mixed as they are made: the mix runs while the lines' filters wait
         // on their last sample, not after the loop.
-        mix(four);
+        if (Held)
+            mix.held(four, levels, gain1, gain2);
+        else
+            mix(four);
     }
     for (int j = 0; j < 4; ++j)
     {
@@ -713,7 +782,8 @@ template <class Mix>
         inside = inside && (l.reads[j] & l.masks[j]) + static_cast<std::uint32_t>(n) <= l.masks[j] + 1u &&
                  (l.writes[j] & l.masks[j]) + static_cast<std::uint32_t>(n) <= l.masks[j] + 1u &&
                  groupedLine(l.reads[j], l.writes[j], l.masks[j]);
-    if (!loopGainsHeld(l.loopGain, l.loopGainStep))
+    if (!rampHeld(l.loopGain, l.loopGainStep) || !rampHeld(l.gain1, l.gainStep1) ||
+        !rampHeld(l.gain2, l.gainStep2))
     {
         if (inside)
             stepPluckQuadLoop<true, false>(l, n, scaled1, scaled2, mix);
@@ -1054,12 +1124,7 @@ void CombSynOsc::processPluckPairVoices(int* start, int* count, QZ_ProcessSlot* 
     alignas(16) float scaled1[4 * kMaxPairSamples];
     alignas(16) float scaled2[4 * kMaxPairSamples];
     // By value and made in place, as in runSteadyPluckPair.
-    const auto mix = [c1 = pluckPairChannels(b[0], b[1]), c2 = pluckPairChannels(b[2], b[3]),
-                      from1 = &scaled1[0], from2 = &scaled2[0]](int i)
-    {
-        mixSteadyPluckPairFour(c1, from1, i);
-        mixSteadyPluckPairFour(c2, from2, i);
-    };
+    const PluckQuadMix mix{pluckPairChannels(b[0], b[1]), pluckPairChannels(b[2], b[3]), scaled1, scaled2};
 #if defined(QZ_BIQUAD_SERIES_WIDE_LANES)
     if (wideLanes())
         stepPluckQuadWide(lanes, b[0].n, scaled1, scaled2, mix);
