@@ -336,9 +336,9 @@ template <bool Held, class Lanes>
     return _mm_mul_ps(_mm_add_ps(c.loopGain, _mm_mul_ps(c.loopGainStep, crossfade)), dcOut);
 }
 
-// Whether value + step x t is value itself in every lane for every t of a block (finite, from 0
-// to its length): each step +0 (bits all zero), so its products are +0, and no value -0, the one
-// value adding +0 changes. A line whose level stays at or below 1 keeps its loop gain at 1; a
+// Whether a ramp stays at its value in every lane over a block, stepped sample by sample
+// (value + step + step ...) or as value + step x t for t from 0 to 1: each step +0 (bits all
+// zero), so its products are +0, and no value -0, the one value adding +0 changes. A line whose level stays at or below 1 keeps its loop gain at 1; a
 // held note's channel gains stay while their parameters do. // audio thread
 inline bool rampHeld(__m128 value, __m128 step)
 {
