@@ -353,7 +353,8 @@ inline void runBiquadSeriesVoices(const BiquadSeriesVoice& v, const BiquadSeries
 #define QZ_BIQUAD_SERIES_WIDE_LANES 1
 // runBiquadSeries in the three-operand AVX encoding: the same operations in the same lanes, so
 // the same samples, without the register copies the two-operand forms need around each
-// product. Only where the processor runs AVX (QZ_Platform::cpuRunsAvx). // audio thread
+// product; ramping designs carry their coefficients two to an eight-lane register. Only where
+// the processor runs AVX (QZ_Platform::cpuRunsAvx). // audio thread
 void runBiquadSeriesWide(BiquadRamp& first, BiquadRamp& second, const float* inL, const float* inR,
                          float* outL, float* outR, int n, float epsilon, BiquadSeriesGains gains);
 // runBiquadSeriesVoices with both voices' four lanes in one eight-lane register, the first
