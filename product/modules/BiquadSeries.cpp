@@ -191,6 +191,95 @@ QZ_WIDE inline void splitRuns(BiquadSeriesLanes::Run& low, BiquadSeriesLanes::Ru
 }
 } // namespace
 
+namespace
+{
+// A run's values for rampGroups: the coefficients and their steps two to an eight-lane register
+// (b0 and b1, b2 and a1).
+struct RampLanes
+{
+    __m256 c01, c23, d01, d23;
+    __m128 c4, d4, y, s1, s2, gain, gainStep;
+};
+
+// Run::step's arithmetic on one sample from x; gives the scaled output.
+[[gnu::always_inline]] QZ_WIDE inline __m128 rampSample(RampLanes& l, __m128 x)
+{
+    const __m128 leak = BiquadSeriesLanes::Run::leak();
+    l.c01 = _mm256_sub_ps(l.c01, l.d01);
+    l.c23 = _mm256_sub_ps(l.c23, l.d23);
+    l.c4 = _mm_sub_ps(l.c4, l.d4);
+    l.y = _mm_add_ps(_mm_mul_ps(_mm256_castps256_ps128(l.c01), x), _mm_mul_ps(leak, l.s1));
+    l.s1 = _mm_add_ps(_mm_sub_ps(_mm_mul_ps(_mm256_extractf128_ps(l.c01, 1), x),
+                                 _mm_mul_ps(_mm256_extractf128_ps(l.c23, 1), l.y)),
+                      l.s2);
+    l.s2 = _mm_sub_ps(_mm_mul_ps(_mm256_castps256_ps128(l.c23), x), _mm_mul_ps(l.c4, l.y));
+    l.gain = _mm_add_ps(l.gain, l.gainStep);
+    return _mm_mul_ps(l.y, l.gain);
+}
+
+// Run::groups<false> with the coefficients carried as RampLanes: the same subtraction per
+// value, and the loop's values fit the sixteen registers instead of going through memory.
+QZ_WIDE inline void rampGroups(BiquadSeriesLanes::Run& r, int& i, int n)
+{
+    RampLanes l{halves(r.b0, r.b1),
+                halves(r.b2, r.a1),
+                halves(r.d0, r.d1),
+                halves(r.d2, r.d3),
+                r.a2,
+                r.d4,
+                r.y,
+                r.s1,
+                r.s2,
+                r.gain,
+                r.gainStep};
+    const __m128 offsets =
+        _mm_shuffle_ps(r.offset, _mm_xor_ps(r.offset, _mm_set1_ps(-0.0f)), _MM_SHUFFLE(0, 0, 0, 0));
+    for (; i + 3 < n; i += 4)
+    {
+        const __m128 left = _mm_loadu_ps(r.inL + i);
+        const __m128 right = _mm_loadu_ps(r.inR + i);
+        const __m128 in01 = _mm_add_ps(_mm_unpacklo_ps(left, right), offsets);
+        const __m128 in23 = _mm_add_ps(_mm_unpackhi_ps(left, right), offsets);
+        const __m128 out0 = rampSample(l, _mm_movelh_ps(in01, l.y));
+        const __m128 out1 = rampSample(l, _mm_shuffle_ps(in01, l.y, _MM_SHUFFLE(1, 0, 3, 2)));
+        const __m128 high01 = _mm_unpackhi_ps(out0, out1); // left 0, 1, right 0, 1
+        const __m128 out2 = rampSample(l, _mm_movelh_ps(in23, l.y));
+        const __m128 out3 = rampSample(l, _mm_shuffle_ps(in23, l.y, _MM_SHUFFLE(1, 0, 3, 2)));
+        const __m128 high23 = _mm_unpackhi_ps(out2, out3);
+        _mm_storeu_ps(r.outL + i - 1, _mm_movelh_ps(high01, high23));
+        _mm_storeu_ps(r.outR + i - 1, _mm_movehl_ps(high23, high01));
+    }
+    r.b0 = _mm256_castps256_ps128(l.c01);
+    r.b1 = _mm256_extractf128_ps(l.c01, 1);
+    r.b2 = _mm256_castps256_ps128(l.c23);
+    r.a1 = _mm256_extractf128_ps(l.c23, 1);
+    r.a2 = l.c4;
+    r.y = l.y;
+    r.s1 = l.s1;
+    r.s2 = l.s2;
+    r.gain = l.gain;
+}
+} // namespace
+
+QZ_WIDE void runBiquadSeriesWide(BiquadRamp& first, BiquadRamp& second, const float* inL, const float* inR,
+                                 float* outL, float* outR, int n, float epsilon, BiquadSeriesGains gains)
+{
+    if (n < 2)
+    {
+        runBiquadSeriesScalar(first, second, inL, inR, outL, outR, n, epsilon, gains);
+        return;
+    }
+    BiquadSeriesLanes::Run run(first, second, inL, inR, outL, outR, epsilon, gains);
+    int i = 1;
+    if (run.steady())
+        run.groups<true>(i, n);
+    else
+        rampGroups(run, i, n);
+    for (; i < n; ++i)
+        run.step(i);
+    run.finish(n);
+}
+
 QZ_WIDE void runBiquadSeriesVoicesWide(const BiquadSeriesVoice& v, const BiquadSeriesVoice& w, int n, float epsilon)
 {
     using namespace BiquadSeriesLanes;
@@ -215,10 +304,14 @@ QZ_WIDE void runBiquadSeriesVoicesWide(const BiquadSeriesVoice& v, const BiquadS
     for (__m256 step : {steps[0].d0, steps[0].d1, steps[0].d2, steps[0].d3, steps[0].d4})
         steady = steady && _mm256_testz_si256(_mm256_castps_si256(step), _mm256_castps_si256(step)) != 0;
     int i = 1;
+    // Copies of the channels: read through the references, each pointer would be read again
+    // after every store, as a store might change it.
+    const BiquadSeriesVoice first = v;
+    const BiquadSeriesVoice second = w;
     if (steady)
-        pairGroups<true>(v, w, i, n, steps[0], groupOffsets, A);
+        pairGroups<true>(first, second, i, n, steps[0], groupOffsets, A);
     else
-        pairGroups<false>(v, w, i, n, steps[0], groupOffsets, A);
+        pairGroups<false>(first, second, i, n, steps[0], groupOffsets, A);
     for (; i < n; ++i)
     {
         const __m256 in = _mm256_add_ps(quadInput(v, w, i), offset);

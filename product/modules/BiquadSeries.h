@@ -161,7 +161,59 @@ public:
         _mm_storeu_ps(&b.s1L, _mm_unpackhi_ps(n1, n2));
     }
 
+    // Samples i .. i + 3 from an odd i while a whole group fits before n, as step(i) for
+    // each: the inputs loaded and the outputs stored four at a time, the offsets of the group's
+    // samples (the run's first, then its negation) fixed. Steady: every coefficient step is +0,
+    // and x - (+0) is x, so the coefficients stay. Leaves i at the first sample after them.
+    template <bool Steady> [[gnu::always_inline]] void groups(int& i, int n)
+    {
+        const __m128 offsets =
+            _mm_shuffle_ps(offset, _mm_xor_ps(offset, _mm_set1_ps(-0.0f)), _MM_SHUFFLE(0, 0, 0, 0));
+        for (; i + 3 < n; i += 4)
+        {
+            const __m128 l = _mm_loadu_ps(inL + i);
+            const __m128 r = _mm_loadu_ps(inR + i);
+            const __m128 in01 = _mm_add_ps(_mm_unpacklo_ps(l, r), offsets);
+            const __m128 in23 = _mm_add_ps(_mm_unpackhi_ps(l, r), offsets);
+            const __m128 out0 = groupSample<Steady>(_mm_movelh_ps(in01, y));
+            const __m128 out1 = groupSample<Steady>(_mm_shuffle_ps(in01, y, _MM_SHUFFLE(1, 0, 3, 2)));
+            const __m128 out2 = groupSample<Steady>(_mm_movelh_ps(in23, y));
+            const __m128 out3 = groupSample<Steady>(_mm_shuffle_ps(in23, y, _MM_SHUFFLE(1, 0, 3, 2)));
+            const __m128 high01 = _mm_unpackhi_ps(out0, out1); // left 0, 1, right 0, 1
+            const __m128 high23 = _mm_unpackhi_ps(out2, out3);
+            _mm_storeu_ps(outL + i - 1, _mm_movelh_ps(high01, high23));
+            _mm_storeu_ps(outR + i - 1, _mm_movehl_ps(high23, high01));
+        }
+    }
+
+    // Whether every coefficient step is +0 (a design that did not move).
+    bool steady() const
+    {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128 any = _mm_or_ps(_mm_or_ps(_mm_or_ps(d0, d1), _mm_or_ps(d2, d3)), d4);
+        return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_castps_si128(any), zero)) == 0xFFFF;
+    }
+
     static __m128 leak() { return _mm_set1_ps(0.99999f); }
+
+    // One sample of step(i) from x (the input and the first filter's last output); gives the
+    // scaled output.
+    template <bool Steady> [[gnu::always_inline]] __m128 groupSample(__m128 x)
+    {
+        if (!Steady)
+        {
+            b0 = _mm_sub_ps(b0, d0);
+            b1 = _mm_sub_ps(b1, d1);
+            b2 = _mm_sub_ps(b2, d2);
+            a1 = _mm_sub_ps(a1, d3);
+            a2 = _mm_sub_ps(a2, d4);
+        }
+        y = _mm_add_ps(_mm_mul_ps(b0, x), _mm_mul_ps(leak(), s1));
+        s1 = _mm_add_ps(_mm_sub_ps(_mm_mul_ps(b1, x), _mm_mul_ps(a1, y)), s2);
+        s2 = _mm_sub_ps(_mm_mul_ps(b2, x), _mm_mul_ps(a2, y));
+        gain = _mm_add_ps(gain, gainStep);
+        return _mm_mul_ps(y, gain);
+    }
 
     // Public to the two-voice loop, which carries the coefficients of both runs packed.
     BiquadRamp& a;
@@ -172,6 +224,22 @@ public:
     float* outR;
     __m128 b0, b1, b2, a1, a2, d0, d1, d2, d3, d4, s1, s2, y, gain, gainStep, offset;
 };
+
+// runBiquadSeries for n >= 2, inline into each encoding.
+[[gnu::always_inline]] inline void runOne(BiquadRamp& first, BiquadRamp& second, const float* inL,
+                                          const float* inR, float* outL, float* outR, int n, float epsilon,
+                                          BiquadSeriesGains g)
+{
+    Run run(first, second, inL, inR, outL, outR, epsilon, g);
+    int i = 1;
+    if (run.steady())
+        run.groups<true>(i, n);
+    else
+        run.groups<false>(i, n);
+    for (; i < n; ++i)
+        run.step(i);
+    run.finish(n);
+}
 } // namespace BiquadSeriesLanes
 
 inline void runBiquadSeries(BiquadRamp& first, BiquadRamp& second, const float* inL, const float* inR, float* outL,
@@ -182,10 +250,7 @@ inline void runBiquadSeries(BiquadRamp& first, BiquadRamp& second, const float* 
         runBiquadSeriesScalar(first, second, inL, inR, outL, outR, n, epsilon, g);
         return;
     }
-    BiquadSeriesLanes::Run run(first, second, inL, inR, outL, outR, epsilon, g);
-    for (int i = 1; i < n; ++i)
-        run.step(i);
-    run.finish(n);
+    BiquadSeriesLanes::runOne(first, second, inL, inR, outL, outR, n, epsilon, g);
 }
 
 // Two voices' filter pairs over the same n samples in one loop. Each coefficient register
@@ -286,6 +351,12 @@ inline void runBiquadSeriesVoices(const BiquadSeriesVoice& v, const BiquadSeries
 
 #if defined(__x86_64__) || defined(__i386__)
 #define QZ_BIQUAD_SERIES_WIDE_LANES 1
+// runBiquadSeries in the three-operand AVX encoding: the same operations in the same lanes, so
+// the same samples, without the register copies the two-operand forms need around each
+// product; ramping designs carry their coefficients two to an eight-lane register. Only where
+// the processor runs AVX (QZ_Platform::cpuRunsAvx). // audio thread
+void runBiquadSeriesWide(BiquadRamp& first, BiquadRamp& second, const float* inL, const float* inR,
+                         float* outL, float* outR, int n, float epsilon, BiquadSeriesGains gains);
 // runBiquadSeriesVoices with both voices' four lanes in one eight-lane register, the first
 // voice in the low half: the same operations on the same values, and the loop's values fit the
 // sixteen registers. Only where the processor runs AVX (QZ_Platform::cpuRunsAvx). // audio thread

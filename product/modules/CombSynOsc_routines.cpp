@@ -232,17 +232,9 @@ PluckPairChannels pluckPairChannels(const CombSynOscBlock& a, const CombSynOscBl
 // first right, second right, a sample after the other). It takes the first line's inputs,
 // stores its outputs, then takes the second's: any aliasing between the channels is of the
 // same sample, so this is the first line over the block, then the second. // audio thread
-[[gnu::always_inline]] inline void mixSteadyPluckPairFour(const PluckPairChannels c, const float* scaled, int i)
+[[gnu::always_inline]] inline void addPluckPairFour(const PluckPairChannels& c, __m128 left01, __m128 left23,
+                                                  __m128 right01, __m128 right23, int i)
 {
-    const float* p = scaled + 4 * i;
-    const __m128 p0 = _mm_load_ps(p);
-    const __m128 p1 = _mm_load_ps(p + 4);
-    const __m128 p2 = _mm_load_ps(p + 8);
-    const __m128 p3 = _mm_load_ps(p + 12);
-    const __m128 left01 = _mm_unpacklo_ps(p0, p1);
-    const __m128 left23 = _mm_unpacklo_ps(p2, p3);
-    const __m128 right01 = _mm_unpackhi_ps(p0, p1);
-    const __m128 right23 = _mm_unpackhi_ps(p2, p3);
     const __m128 firstInL = _mm_loadu_ps(c.firstInL + i);
     const __m128 firstInR = _mm_loadu_ps(c.firstInR + i);
     _mm_storeu_ps(c.firstOutL + i, _mm_add_ps(_mm_movelh_ps(left01, left23), firstInL));
@@ -252,6 +244,65 @@ PluckPairChannels pluckPairChannels(const CombSynOscBlock& a, const CombSynOscBl
     _mm_storeu_ps(c.secondOutL + i, _mm_add_ps(_mm_movehl_ps(left23, left01), secondInL));
     _mm_storeu_ps(c.secondOutR + i, _mm_add_ps(_mm_movehl_ps(right23, right01), secondInR));
 }
+
+// The products the pair loop keeps: left01 holds the first and second lines' left products of
+// samples i and i + 1 (first, first, second, second), left23 of the next two; the same for the
+// right. // audio thread
+[[gnu::always_inline]] inline void mixSteadyPluckPairFour(const PluckPairChannels& c, const float* scaled, int i)
+{
+    const float* p = scaled + 4 * i;
+    const __m128 p0 = _mm_load_ps(p);
+    const __m128 p1 = _mm_load_ps(p + 4);
+    const __m128 p2 = _mm_load_ps(p + 8);
+    const __m128 p3 = _mm_load_ps(p + 12);
+    addPluckPairFour(c, _mm_unpacklo_ps(p0, p1), _mm_unpacklo_ps(p2, p3), _mm_unpackhi_ps(p0, p1),
+                     _mm_unpackhi_ps(p2, p3), i);
+}
+
+// mixSteadyPluckPairFour where the gains stay over the block: the same products, from the
+// levels in registers (s01: samples i and i + 1 of the first line, then of the second; s23 the
+// next two) times the gains (first left, second left, first right, second right). // audio thread
+[[gnu::always_inline]] inline void mixHeldPluckPairFour(const PluckPairChannels& c, __m128 s01, __m128 s23,
+                                                      __m128 gain, int i)
+{
+    const __m128 gainL = _mm_unpacklo_ps(gain, gain);
+    const __m128 gainR = _mm_unpackhi_ps(gain, gain);
+    addPluckPairFour(c, _mm_mul_ps(s01, gainL), _mm_mul_ps(s23, gainL), _mm_mul_ps(s01, gainR),
+                     _mm_mul_ps(s23, gainR), i);
+}
+
+// A steady pair's mix: from the products the loop keeps, or, where the gains stay, from the
+// levels. // audio thread
+struct PluckPairMix
+{
+    PluckPairChannels c;
+    const float* scaled;
+    [[gnu::always_inline]] void operator()(int i) const { mixSteadyPluckPairFour(c, scaled, i); }
+    // s: the levels of samples i .. i + 3, the first line in lane 0, the second in lane 1.
+    [[gnu::always_inline]] void held(int i, const __m128 (&s)[4], __m128 gain) const
+    {
+        mixHeldPluckPairFour(c, _mm_unpacklo_ps(s[0], s[1]), _mm_unpacklo_ps(s[2], s[3]), gain, i);
+    }
+};
+
+// Two voices' steady pairs' mix, the first voice's lines in lanes 0 and 1, the second's in 2
+// and 3. // audio thread
+struct PluckQuadMix
+{
+    PluckPairChannels first, second;
+    const float* scaledFirst;
+    const float* scaledSecond;
+    [[gnu::always_inline]] void operator()(int i) const
+    {
+        mixSteadyPluckPairFour(first, scaledFirst, i);
+        mixSteadyPluckPairFour(second, scaledSecond, i);
+    }
+    [[gnu::always_inline]] void held(int i, const __m128 (&s)[4], __m128 gainFirst, __m128 gainSecond) const
+    {
+        mixHeldPluckPairFour(first, _mm_unpacklo_ps(s[0], s[1]), _mm_unpacklo_ps(s[2], s[3]), gainFirst, i);
+        mixHeldPluckPairFour(second, _mm_unpackhi_ps(s[0], s[1]), _mm_unpackhi_ps(s[2], s[3]), gainSecond, i);
+    }
+};
 
 // The running state of two steady plucked lines, the first in lane 0, the second in lane 1.
 struct PluckPairLanes
@@ -268,27 +319,50 @@ struct PluckPairLanes
 // The lines' filters in the lanes, one sample on from x, what the lines gave: the tuning
 // allpass, the damping lowpass and the DC blocker; gives what goes back into the lines, times
 // the loop gain as it crossfades to its new value. Lanes: the pair's or the four lines'
-// coefficients. // audio thread
-template <class Lanes>
+// coefficients. Held: the loop gains do not move (rampHeld), and the gain is loopGain itself,
+// as the crossfade's sum gives it. // audio thread
+template <bool Held, class Lanes>
 [[gnu::always_inline]] inline __m128 stepLineLanes(const Lanes& c, __m128 x, __m128& apIn, __m128& apOut,
                                                    __m128& crossfade, __m128& s, __m128& dcIn, __m128& dcOut)
 {
     const __m128 y = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(x, apOut), c.apCoef), apIn);
     apIn = x;
     apOut = y;
-    crossfade = _mm_add_ps(crossfade, c.invN);
+    if (!Held) crossfade = _mm_add_ps(crossfade, c.invN);
     s = _mm_add_ps(y, _mm_mul_ps(_mm_sub_ps(s, y), c.aa));
     dcOut = _mm_add_ps(_mm_sub_ps(s, dcIn), _mm_mul_ps(c.k, dcOut));
     dcIn = s;
+    if (Held) return _mm_mul_ps(c.loopGain, dcOut);
     return _mm_mul_ps(_mm_add_ps(c.loopGain, _mm_mul_ps(c.loopGainStep, crossfade)), dcOut);
+}
+
+// Whether a ramp stays at its value in every lane over a block, stepped sample by sample
+// (value + step + step ...) or as value + step x t for t from 0 to 1: each step +0 (bits all
+// zero), so its products are +0, and no value -0, the one value adding +0 changes. A line whose level stays at or below 1 keeps its loop gain at 1; a
+// held note's channel gains stay while their parameters do. // audio thread
+inline bool rampHeld(__m128 value, __m128 step)
+{
+    const __m128i stepZero = _mm_cmpeq_epi32(_mm_castps_si128(step), _mm_setzero_si128());
+    const __m128i negativeZero = _mm_cmpeq_epi32(_mm_castps_si128(value), _mm_set1_epi32(INT32_MIN));
+    return _mm_movemask_epi8(stepZero) == 0xFFFF && _mm_movemask_epi8(negativeZero) == 0;
+}
+
+// Whether a line's four reads may all come before its four writes: a read falls on a write
+// of the same four samples only when it reads one to three samples behind the write. Lines
+// that short (notes above 12 kHz at 48 kHz) take the loop sample by sample. // audio thread
+inline bool groupedLine(std::uint32_t read, std::uint32_t write, std::uint32_t mask)
+{
+    return ((write - read) & mask) - 1u >= 3u;
 }
 
 // The lines' loop over n samples, keeping each sample's levels times its channel gains and
 // handing them to mix(i) for samples i .. i + 3 once those four are made (n is whole chunks, so
 // a multiple of four). Contiguous: none of the four runs of reads and writes passes its
-// buffer's end, so they go through pointers without the masks; the samples are the same.
-// audio thread
-template <bool Contiguous, class Mix>
+// buffer's end, and no read of four samples falls on a write before it among them
+// (groupedLines), so each line's four reads and four writes go as one vector each and without
+// the masks; the samples are the same. Held: neither the loop gains nor the channel gains move
+// (rampHeld); the levels go to mix.held in registers. // audio thread
+template <bool Contiguous, bool Held, class Mix>
 [[gnu::always_inline]] inline void stepPluckPairLoop(PluckPairLanes& p, int n, float* scaled, Mix mix)
 {
     float* const bufferA = p.bufferA;
@@ -313,24 +387,56 @@ template <bool Contiguous, class Mix>
     __m128 gain = p.gain;
     for (int four = 0; four < n; four += 4)
     {
+        // Contiguous: the four samples' inputs, each in lanes 0 and 1 (lanes 2 and 3, which
+        // nothing reads, take the next sample's); their outputs kept for one store a line.
+        __m128 xs[4];
+        __m128 feds[4];
+        __m128 levels[4];
+        if (Contiguous)
+        {
+            const __m128 a = _mm_loadu_ps(fromA + four);
+            const __m128 b = _mm_loadu_ps(fromB + four);
+            xs[0] = _mm_unpacklo_ps(a, b); // A0 B0 A1 B1
+            xs[1] = _mm_movehl_ps(xs[0], xs[0]);
+            xs[2] = _mm_unpackhi_ps(a, b);
+            xs[3] = _mm_movehl_ps(xs[2], xs[2]);
+        }
 #pragma GCC unroll 4
         for (int i = four; i < four + 4; ++i)
         {
             const std::uint32_t u = static_cast<std::uint32_t>(i);
-            const float* const readAtA = Contiguous ? fromA + i : bufferA + ((readA + u) & maskA);
-            const float* const readAtB = Contiguous ? fromB + i : bufferB + ((readB + u) & maskB);
-            float* const writeAtA = Contiguous ? toA + i : bufferA + ((writeA + u) & maskA);
-            float* const writeAtB = Contiguous ? toB + i : bufferB + ((writeB + u) & maskB);
-            const __m128 x = _mm_unpacklo_ps(_mm_load_ss(readAtA), _mm_load_ss(readAtB));
-            const __m128 fed = stepLineLanes(p, x, apIn, apOut, crossfade, s, dcIn, dcOut);
-            _mm_store_ss(writeAtA, fed);
-            _mm_store_ss(writeAtB, _mm_shuffle_ps(fed, fed, 1));
+            const __m128 x = Contiguous ? xs[i - four]
+                                        : _mm_unpacklo_ps(_mm_load_ss(bufferA + ((readA + u) & maskA)),
+                                                          _mm_load_ss(bufferB + ((readB + u) & maskB)));
+            const __m128 fed = stepLineLanes<Held>(p, x, apIn, apOut, crossfade, s, dcIn, dcOut);
+            if (Contiguous)
+                feds[i - four] = fed;
+            else
+            {
+                _mm_store_ss(bufferA + ((writeA + u) & maskA), fed);
+                _mm_store_ss(bufferB + ((writeB + u) & maskB), _mm_shuffle_ps(fed, fed, 1));
+            }
             energy = _mm_add_ps(energy, _mm_mul_ps(dcOut, dcOut));
-            gain = _mm_add_ps(gain, p.gainStep);
-            _mm_store_ps(scaled + 4 * i, _mm_mul_ps(_mm_movelh_ps(s, s), gain));
+            if (Held)
+                levels[i - four] = s;
+            else
+            {
+                gain = _mm_add_ps(gain, p.gainStep);
+                _mm_store_ps(scaled + 4 * i, _mm_mul_ps(_mm_movelh_ps(s, s), gain));
+            }
+        }
+        if (Contiguous)
+        {
+            const __m128 fed01 = _mm_unpacklo_ps(feds[0], feds[1]); // A0 A1 B0 B1
+            const __m128 fed23 = _mm_unpacklo_ps(feds[2], feds[3]);
+            _mm_storeu_ps(toA + four, _mm_movelh_ps(fed01, fed23));
+            _mm_storeu_ps(toB + four, _mm_movehl_ps(fed23, fed01));
         }
         // Mixed as they are made, while the lines' filters wait on their last sample.
-        mix(four);
+        if (Held)
+            mix.held(four, levels, gain);
+        else
+            mix(four);
     }
     const auto samples = static_cast<std::uint32_t>(n);
     p.readA = readA + samples;
@@ -355,16 +461,28 @@ template <class Mix>
     const auto inside = [n](std::uint32_t index, std::uint32_t mask) {
         return (index & mask) + static_cast<std::uint32_t>(n) <= mask + 1u;
     };
-    if (inside(p.readA, p.maskA) && inside(p.readB, p.maskB) && inside(p.writeA, p.maskA) &&
-        inside(p.writeB, p.maskB))
-        stepPluckPairLoop<true>(p, n, scaled, mix);
+    const bool contiguous = inside(p.readA, p.maskA) && inside(p.readB, p.maskB) &&
+                            inside(p.writeA, p.maskA) && inside(p.writeB, p.maskB) &&
+                            groupedLine(p.readA, p.writeA, p.maskA) &&
+                            groupedLine(p.readB, p.writeB, p.maskB);
+    if (!rampHeld(p.loopGain, p.loopGainStep) || !rampHeld(p.gain, p.gainStep))
+    {
+        if (contiguous)
+            stepPluckPairLoop<true, false>(p, n, scaled, mix);
+        else
+            stepPluckPairLoop<false, false>(p, n, scaled, mix);
+    }
+    else if (contiguous)
+        stepPluckPairLoop<true, true>(p, n, scaled, mix);
     else
-        stepPluckPairLoop<false>(p, n, scaled, mix);
+        stepPluckPairLoop<false, true>(p, n, scaled, mix);
 }
 
-template <class Mix>
-void stepPluckPair(PluckPairLanes& p, int n, float* scaled, Mix mix)
+// The mix is taken by reference and copied here: passed by value, its copy went through a
+// string move on every call.
+template <class Mix> void stepPluckPair(PluckPairLanes& p, int n, float* scaled, const Mix& mixer)
 {
+    const Mix mix = mixer;
     stepPluckPairIn(p, n, scaled, mix);
 }
 
@@ -373,8 +491,9 @@ void stepPluckPair(PluckPairLanes& p, int n, float* scaled, Mix mix)
 // (CombSynOsc::wideLanes): the same operations in the same lanes, so the same bits, without the
 // register copies the two-operand forms need around the lines' filters. // audio thread
 template <class Mix>
-[[gnu::target("avx")]] void stepPluckPairWide(PluckPairLanes& p, int n, float* scaled, Mix mix)
+[[gnu::target("avx")]] void stepPluckPairWide(PluckPairLanes& p, int n, float* scaled, const Mix& mixer)
 {
+    const Mix mix = mixer;
     stepPluckPairIn(p, n, scaled, mix);
 }
 #endif
@@ -476,8 +595,9 @@ void runSteadyPluckPair(const CombSynOscBlock& a, CombLine& lineA, float& stateA
     PluckPairStart start = startSteadyPluckPair(a, lineA, stateA, aaA, b, lineB, stateB, aaB, k);
     PluckPairLanes& p = start.p;
     alignas(16) float scaled[4 * kMaxPairSamples];
-    const PluckPairChannels c = pluckPairChannels(a, b);
-    const auto mix = [&](int i) { mixSteadyPluckPairFour(c, scaled, i); };
+    // The channels by value: through a reference, the loop would read them again after every
+    // store, as a store might change them. Made in place: a copy went through a string move.
+    const PluckPairMix mix{pluckPairChannels(a, b), scaled};
 #if defined(QZ_BIQUAD_SERIES_WIDE_LANES)
     if (CombSynOsc::wideLanes())
         stepPluckPairWide(p, a.n, scaled, mix);
@@ -557,8 +677,8 @@ void splitPluckQuad(const PluckQuadLanes& l, PluckPairLanes& p, PluckPairLanes& 
 
 // The four lines' loop over n samples, each voice's levels times its gains kept as the pair
 // loop keeps them and handed to mix(i) for samples i .. i + 3 once those four are made (n is
-// whole chunks, so a multiple of four). Contiguous: as in stepPluckPairLoop. // audio thread
-template <bool Contiguous, class Mix>
+// whole chunks, so a multiple of four). Contiguous and Held: as in stepPluckPairLoop. // audio thread
+template <bool Contiguous, bool Held, class Mix>
 [[gnu::always_inline]] inline void stepPluckQuadLoop(PluckQuadLanes& l, int n, float* scaled1, float* scaled2,
                                                      Mix mix)
 {
@@ -583,34 +703,61 @@ template <bool Contiguous, class Mix>
     };
     for (int four = 0; four < n; four += 4)
     {
+        // Contiguous: the four lines' rows of four samples turned into the samples' inputs; the
+        // outputs kept and turned back into rows, one store a line.
+        __m128 xs[4];
+        __m128 feds[4];
+        __m128 levels[4];
+        if (Contiguous)
+        {
+            xs[0] = _mm_loadu_ps(from[0] + four);
+            xs[1] = _mm_loadu_ps(from[1] + four);
+            xs[2] = _mm_loadu_ps(from[2] + four);
+            xs[3] = _mm_loadu_ps(from[3] + four);
+            _MM_TRANSPOSE4_PS(xs[0], xs[1], xs[2], xs[3]);
+        }
 #pragma GCC unroll 4
         for (int i = four; i < four + 4; ++i)
         {
             const auto u = static_cast<std::uint32_t>(i);
-            const float* r0 = Contiguous ? from[0] + i : at(0, l.reads[0], u);
-            const float* r1 = Contiguous ? from[1] + i : at(1, l.reads[1], u);
-            const float* r2 = Contiguous ? from[2] + i : at(2, l.reads[2], u);
-            const float* r3 = Contiguous ? from[3] + i : at(3, l.reads[3], u);
-            float* w0 = Contiguous ? to[0] + i : at(0, l.writes[0], u);
-            float* w1 = Contiguous ? to[1] + i : at(1, l.writes[1], u);
-            float* w2 = Contiguous ? to[2] + i : at(2, l.writes[2], u);
-            float* w3 = Contiguous ? to[3] + i : at(3, l.writes[3], u);
-            const __m128 x = _mm_movelh_ps(_mm_unpacklo_ps(_mm_load_ss(r0), _mm_load_ss(r1)),
-                                           _mm_unpacklo_ps(_mm_load_ss(r2), _mm_load_ss(r3)));
-            const __m128 fed = stepLineLanes(l, x, apIn, apOut, crossfade, s, dcIn, dcOut);
-            _mm_store_ss(w0, fed);
-            _mm_store_ss(w1, _mm_shuffle_ps(fed, fed, 1));
-            _mm_store_ss(w2, _mm_shuffle_ps(fed, fed, 2));
-            _mm_store_ss(w3, _mm_shuffle_ps(fed, fed, 3));
+            const __m128 x = Contiguous ? xs[i - four]
+                                        : _mm_movelh_ps(_mm_unpacklo_ps(_mm_load_ss(at(0, l.reads[0], u)),
+                                                                        _mm_load_ss(at(1, l.reads[1], u))),
+                                                        _mm_unpacklo_ps(_mm_load_ss(at(2, l.reads[2], u)),
+                                                                        _mm_load_ss(at(3, l.reads[3], u))));
+            const __m128 fed = stepLineLanes<Held>(l, x, apIn, apOut, crossfade, s, dcIn, dcOut);
+            if (Contiguous)
+                feds[i - four] = fed;
+            else
+            {
+                _mm_store_ss(at(0, l.writes[0], u), fed);
+                _mm_store_ss(at(1, l.writes[1], u), _mm_shuffle_ps(fed, fed, 1));
+                _mm_store_ss(at(2, l.writes[2], u), _mm_shuffle_ps(fed, fed, 2));
+                _mm_store_ss(at(3, l.writes[3], u), _mm_shuffle_ps(fed, fed, 3));
+            }
             energy = _mm_add_ps(energy, _mm_mul_ps(dcOut, dcOut));
-            gain1 = _mm_add_ps(gain1, l.gainStep1);
-            gain2 = _mm_add_ps(gain2, l.gainStep2);
-            _mm_store_ps(scaled1 + 4 * i, _mm_mul_ps(_mm_movelh_ps(s, s), gain1));
-            _mm_store_ps(scaled2 + 4 * i, _mm_mul_ps(_mm_movehl_ps(s, s), gain2));
+            if (Held)
+                levels[i - four] = s;
+            else
+            {
+                gain1 = _mm_add_ps(gain1, l.gainStep1);
+                gain2 = _mm_add_ps(gain2, l.gainStep2);
+                _mm_store_ps(scaled1 + 4 * i, _mm_mul_ps(_mm_movelh_ps(s, s), gain1));
+                _mm_store_ps(scaled2 + 4 * i, _mm_mul_ps(_mm_movehl_ps(s, s), gain2));
+            }
+        }
+        if (Contiguous)
+        {
+            _MM_TRANSPOSE4_PS(feds[0], feds[1], feds[2], feds[3]);
+            for (int j = 0; j < 4; ++j)
+                _mm_storeu_ps(to[j] + four, feds[j]);
         }
         // Each four samples mixed as they are made: the mix runs while the lines' filters wait
         // on their last sample, not after the loop.
-        mix(four);
+        if (Held)
+            mix.held(four, levels, gain1, gain2);
+        else
+            mix(four);
     }
     for (int j = 0; j < 4; ++j)
     {
@@ -633,16 +780,27 @@ template <class Mix>
     bool inside = true;
     for (int j = 0; j < 4; ++j)
         inside = inside && (l.reads[j] & l.masks[j]) + static_cast<std::uint32_t>(n) <= l.masks[j] + 1u &&
-                 (l.writes[j] & l.masks[j]) + static_cast<std::uint32_t>(n) <= l.masks[j] + 1u;
-    if (inside)
-        stepPluckQuadLoop<true>(l, n, scaled1, scaled2, mix);
+                 (l.writes[j] & l.masks[j]) + static_cast<std::uint32_t>(n) <= l.masks[j] + 1u &&
+                 groupedLine(l.reads[j], l.writes[j], l.masks[j]);
+    if (!rampHeld(l.loopGain, l.loopGainStep) || !rampHeld(l.gain1, l.gainStep1) ||
+        !rampHeld(l.gain2, l.gainStep2))
+    {
+        if (inside)
+            stepPluckQuadLoop<true, false>(l, n, scaled1, scaled2, mix);
+        else
+            stepPluckQuadLoop<false, false>(l, n, scaled1, scaled2, mix);
+    }
+    else if (inside)
+        stepPluckQuadLoop<true, true>(l, n, scaled1, scaled2, mix);
     else
-        stepPluckQuadLoop<false>(l, n, scaled1, scaled2, mix);
+        stepPluckQuadLoop<false, true>(l, n, scaled1, scaled2, mix);
 }
 
+// The mix as in stepPluckPair.
 template <class Mix>
-void stepPluckQuad(PluckQuadLanes& l, int n, float* scaled1, float* scaled2, Mix mix)
+void stepPluckQuad(PluckQuadLanes& l, int n, float* scaled1, float* scaled2, const Mix& mixer)
 {
+    const Mix mix = mixer;
     stepPluckQuadIn(l, n, scaled1, scaled2, mix);
 }
 
@@ -651,8 +809,10 @@ void stepPluckQuad(PluckQuadLanes& l, int n, float* scaled1, float* scaled2, Mix
 // (CombSynOsc::wideLanes): the same operations in the same four lanes, so the same bits, without
 // the register copies the two-operand forms need around the lines' filters. // audio thread
 template <class Mix>
-[[gnu::target("avx")]] void stepPluckQuadWide(PluckQuadLanes& l, int n, float* scaled1, float* scaled2, Mix mix)
+[[gnu::target("avx")]] void stepPluckQuadWide(PluckQuadLanes& l, int n, float* scaled1, float* scaled2,
+                                              const Mix& mixer)
 {
+    const Mix mix = mixer;
     stepPluckQuadIn(l, n, scaled1, scaled2, mix);
 }
 
@@ -703,7 +863,8 @@ QZ_OCT inline void storeFourLines(float* w0, float* w1, float* w2, float* w3, __
 
 // The eight lines' loop over n samples, each voice's levels times its gains kept as the pair
 // loop keeps them (scaled[v] for voice v) and handed to mix(i) for samples i .. i + 3 once those
-// four are made. Contiguous: as in stepPluckPairLoop. // audio thread
+// four are made. Contiguous: no run of reads and writes passes its buffer's end, so they go
+// through pointers without the masks, sample by sample. // audio thread
 template <bool Contiguous, class Mix>
 [[gnu::always_inline]] QZ_OCT inline void stepPluckOctLoop(PluckOctLanes& l, int n, float* const scaled[4], Mix mix)
 {
@@ -962,12 +1123,8 @@ void CombSynOsc::processPluckPairVoices(int* start, int* count, QZ_ProcessSlot* 
     PluckQuadLanes lanes = joinPluckPairs(one.p, two.p);
     alignas(16) float scaled1[4 * kMaxPairSamples];
     alignas(16) float scaled2[4 * kMaxPairSamples];
-    const PluckPairChannels c1 = pluckPairChannels(b[0], b[1]);
-    const PluckPairChannels c2 = pluckPairChannels(b[2], b[3]);
-    const auto mix = [&](int i) {
-        mixSteadyPluckPairFour(c1, scaled1, i);
-        mixSteadyPluckPairFour(c2, scaled2, i);
-    };
+    // By value and made in place, as in runSteadyPluckPair.
+    const PluckQuadMix mix{pluckPairChannels(b[0], b[1]), pluckPairChannels(b[2], b[3]), scaled1, scaled2};
 #if defined(QZ_BIQUAD_SERIES_WIDE_LANES)
     if (wideLanes())
         stepPluckQuadWide(lanes, b[0].n, scaled1, scaled2, mix);
@@ -1235,6 +1392,10 @@ void CombSynOsc::processDamp(int* start, int* count, QZ_ProcessSlot* slot, QZ_Pr
     CombSynOscVoice& v = *b.voice;
     if (plainLoops())
         runBiquadSeriesScalar(v.biquad1, v.biquad2, b.inL, b.inR, b.outL, b.outR, b.n, kDampEpsilon, gains);
+#if defined(QZ_BIQUAD_SERIES_WIDE_LANES)
+    else if (wideLanes())
+        runBiquadSeriesWide(v.biquad1, v.biquad2, b.inL, b.inR, b.outL, b.outR, b.n, kDampEpsilon, gains);
+#endif
     else
         runBiquadSeries(v.biquad1, v.biquad2, b.inL, b.inR, b.outL, b.outR, b.n, kDampEpsilon, gains);
     finishCombSynOscBlock(b);

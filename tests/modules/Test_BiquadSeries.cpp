@@ -18,13 +18,17 @@ struct Case
     int n;
     bool inPlace;
     bool excite; // designs take effect at once instead of ramping
+    bool held;   // the designs keep their pitches, so their coefficients stop stepping
 };
 std::ostream& operator<<(std::ostream& os, const Case& c)
 {
-    return os << c.n << (c.inPlace ? " in place" : "") << (c.excite ? " excited" : "");
+    return os << c.n << (c.inPlace ? " in place" : "") << (c.excite ? " excited" : "")
+              << (c.held ? " held" : "");
 }
-const Case kCases[] = {{64, false, false}, {64, true, false}, {16, true, false}, {3, false, false},
-                       {2, true, false},   {1, false, false}, {64, false, true},  {48, true, true}};
+const Case kCases[] = {{64, false, false, false}, {64, true, false, false}, {16, true, false, false},
+                       {3, false, false, false},  {2, true, false, false},  {1, false, false, false},
+                       {64, false, true, false},  {48, true, true, false},  {64, true, false, true},
+                       {7, false, false, true}};
 
 bool sameRecord(const BiquadRamp& a, const BiquadRamp& b)
 {
@@ -47,8 +51,8 @@ BOOST_DATA_TEST_CASE(simdPath_matchesScalarTwinExactly, boost::unit_test::data::
     const float epsilon = 1e-12f;
     for (int block = 0; block < 40; ++block)
     {
-        const float lpPitch = 60.0f + 60.0f * (0.5f + 0.5f * unit(random));
-        const float hpPitch = 30.0f + 40.0f * (0.5f + 0.5f * unit(random));
+        const float lpPitch = c.held ? 97.0f : 60.0f + 60.0f * (0.5f + 0.5f * unit(random));
+        const float hpPitch = c.held ? 41.0f : 30.0f + 40.0f * (0.5f + 0.5f * unit(random));
         const bool excite = c.excite || block == 0;
         for (BiquadRamp* q : {&lp1, &lp2})
             setBiquadLowpass(*q, lpPitch, 0.3f, &state, excite, invN);

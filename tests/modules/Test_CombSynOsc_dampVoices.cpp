@@ -180,8 +180,8 @@ Take render(const Case& c, Together together)
 
 BOOST_AUTO_TEST_SUITE(combSynOscDampVoices)
 
-// Pairs in both loops (the eight-lane one where the processor runs AVX, and the four-lane one),
-// and groups of four (whose entry runs pairs where the eight-lane loops are not wanted).
+// Each voice alone, pairs and groups of four (whose entry runs pairs where the eight-lane loops
+// are not wanted), each with the AVX loops and without.
 BOOST_DATA_TEST_CASE(dampVoices_giveTheBitsOfEachVoiceInTurn, boost::unit_test::data::make(kCases), c)
 {
     const Take apart = render(c, Together::kApart);
@@ -189,11 +189,11 @@ BOOST_DATA_TEST_CASE(dampVoices_giveTheBitsOfEachVoiceInTurn, boost::unit_test::
     for (float x : apart.samples)
         energy += static_cast<double>(x) * x;
     BOOST_TEST(energy > 1e-3, "the voices sound");
-    for (Together together : {Together::kPairs, Together::kQuad})
+    const char* const names[] = {"apart", "pairs", "four at once"};
+    for (Together together : {Together::kApart, Together::kPairs, Together::kQuad})
         for (bool wide : {true, false})
         {
-            BOOST_TEST_CONTEXT((together == Together::kQuad ? "four at once" : "pairs") << ", wide lanes wanted: "
-                                                                                     << wide)
+            BOOST_TEST_CONTEXT(names[static_cast<int>(together)] << ", wide lanes wanted: " << wide)
             {
                 CombSynOsc::useWideLanes(wide);
                 BOOST_TEST(CombSynOsc::wideLanes() == (wide && QZ_Platform::cpuRunsAvx()));
@@ -207,12 +207,12 @@ BOOST_DATA_TEST_CASE(dampVoices_giveTheBitsOfEachVoiceInTurn, boost::unit_test::
         }
 }
 
-// The scalar loops stay the reference: with them on, the pair and four-voice entries run each
-// voice through them and still give the lane paths' samples.
-BOOST_AUTO_TEST_CASE(dampVoices_withPlainLoops_matchTheLanes)
+// The scalar loops stay the reference: with them on, each voice runs through them, alone or
+// from the pair and four-voice entries, and still gives the lane paths' samples (held designs
+// take the single voice's steady groups, moving ones its ramping groups).
+BOOST_DATA_TEST_CASE(dampVoices_withPlainLoops_matchTheLanes, boost::unit_test::data::make(kCases), c)
 {
-    const Case& c = kCases[5];
-    for (Together together : {Together::kPairs, Together::kQuad})
+    for (Together together : {Together::kApart, Together::kPairs, Together::kQuad})
     {
         const Take lanes = render(c, together);
         CombSynOsc::usePlainLoops(true);

@@ -121,6 +121,65 @@ std::vector<float> render(const ChannelsRow& channels, const CallsRow& calls, bo
     }
     return out;
 }
+// Lines of a few samples, for notes far above the keyboard: the key (64 x its value is added to
+// the pitch) and the distance from the lines' reads to their writes it gives.
+struct ShortLineRow
+{
+    float key;
+    std::uint32_t distance;
+};
+std::ostream& operator<<(std::ostream& os, const ShortLineRow& r)
+{
+    return os << "key " << r.key << ", reads " << r.distance << " behind the writes";
+}
+const ShortLineRow kShortLines[] = {{1.3f, 1u}, {1.2f, 2u}, {1.15f, 3u}, {1.1f, 4u}, {1.05f, 5u}};
+
+// The channels and both lines' records and buffers after each call of 40 blocks, the notes
+// held at the row's key, and the distance the first line's reads keep behind its writes.
+std::vector<unsigned char> renderShortLines(const ShortLineRow& row, bool paired, std::uint32_t& distance)
+{
+    constexpr int kKeyBuffer = 5;
+    CombNoise::forThisThread() = CombNoise{};
+    PairRig rig(kChannels[1]);
+    for (CombSynOsc* osc : {&rig.first, &rig.second})
+        rig.engine.set(*osc, kOscKeySrc, std::int32_t{kKeyBuffer});
+    for (int p = 0; p < 16; ++p)
+        rig.engine.buffer(kKeyBuffer)[p] = row.key;
+    std::vector<unsigned char> bytes;
+    const auto keep = [&](const void* p, std::size_t size)
+    {
+        const std::size_t at = bytes.size();
+        bytes.resize(at + size);
+        std::memcpy(bytes.data() + at, p, size);
+    };
+    for (int block = 0; block < 40; ++block)
+    {
+        for (int c = 0; c < ModuleRig::kChannels; ++c)
+            for (int i = 0; i < 64; ++i)
+                rig.engine.channel(c)[i] = 0.01f * std::sin(0.37f * static_cast<float>(i + 64 * c + block));
+        int s = 0;
+        int n = 4;
+        if (paired)
+            CombSynOsc::processPluckPair(&s, &n, &rig.a, &rig.b, &rig.engine.state);
+        else
+        {
+            CombSynOsc::processPluck(&s, &n, &rig.a, &rig.engine.state);
+            CombSynOsc::processPluck(&s, &n, &rig.b, &rig.engine.state);
+        }
+        keep(rig.engine.channel(0), sizeof(float) * 64 * ModuleRig::kChannels);
+        for (CombSynOsc* o : {&rig.first, &rig.second})
+        {
+            const CombSynOscVoice& v = *o->getVoiceRecord(0);
+            keep(&v.line1, offsetof(CombLine, buffer));
+            keep(v.line1.buffer, sizeof(float) * (v.line1.mask + 1u));
+            keep(&v.stateA, sizeof v.stateA);
+        }
+    }
+    const CombLine& line = rig.first.getVoiceRecord(0)->line1;
+    distance = (line.writeIndex - line.readIndex) & line.mask;
+    return bytes;
+}
+
 // A line field set to a value no block leaves there, on the first or the second line.
 struct OddStateRow
 {
@@ -216,6 +275,25 @@ BOOST_DATA_TEST_CASE(pair_givesTheSamplesOfTheTwoRoutinesInTurn,
         for (std::size_t i = 0; i < apart.size(); ++i)
             BOOST_TEST_REQUIRE(paired[i] == apart[i],
                                channels.name << ", " << calls.name << ", wide " << wide << ": float " << i);
+    }
+}
+
+// Lines whose reads come one to three samples behind their writes read what the same four
+// samples write; the pair loop takes them sample by sample and gives the bits of the two
+// routines in turn, as for the longer lines it takes four samples at a time.
+BOOST_DATA_TEST_CASE(pair_shortLines_giveTheBitsOfTheTwoRoutinesInTurn,
+                     boost::unit_test::data::make(kShortLines), row)
+{
+    std::uint32_t distance = 0;
+    const std::vector<unsigned char> apart = renderShortLines(row, false, distance);
+    BOOST_TEST_REQUIRE(distance == row.distance);
+    for (bool wide : {true, false})
+    {
+        CombSynOsc::useWideLanes(wide);
+        const std::vector<unsigned char> paired = renderShortLines(row, true, distance);
+        CombSynOsc::useWideLanes(true);
+        BOOST_TEST_REQUIRE(paired.size() == apart.size());
+        BOOST_TEST((std::memcmp(paired.data(), apart.data(), apart.size()) == 0), row << ", wide " << wide);
     }
 }
 

@@ -27,18 +27,20 @@ struct Case
     int exciteAt;           // block at which voice 1 starts again (voice 3 a block later); -1: never
     int retuneAt;           // block at which the second oscillator is retuned; -1: never
     int volumeAt;           // block at which the first oscillator's volume changes; -1: never
+    float key;              // voice 0's key buffer value; each next voice's is 0.073 higher
 };
 std::ostream& operator<<(std::ostream& os, const Case& c)
 {
     return os << c.name;
 }
 const Case kCases[] = {
-    {"held, whole blocks", {4}, -1, -1, -1},
-    {"held, calls of two", {2, 2}, -1, -1, -1},
-    {"second voice started again", {4}, 20, -1, -1},
-    {"second oscillator retuned, one then three", {1, 3}, -1, 25, -1},
-    {"volume changing", {4}, -1, -1, 30},
-    {"everything, calls of one chunk", {1, 1, 1, 1}, 15, 25, 35},
+    {"held, whole blocks", {4}, -1, -1, -1, -0.1f},
+    {"held, calls of two", {2, 2}, -1, -1, -1, -0.1f},
+    {"second voice started again", {4}, 20, -1, -1, -0.1f},
+    {"second oscillator retuned, one then three", {1, 3}, -1, 25, -1, -0.1f},
+    {"volume changing", {4}, -1, -1, 30, -0.1f},
+    {"everything, calls of one chunk", {1, 1, 1, 1}, 15, 25, 35, -0.1f},
+    {"lines of a few samples (notes far above the keyboard)", {4}, -1, -1, -1, 1.0f},
 };
 
 constexpr int kVoices = 4;
@@ -79,8 +81,6 @@ struct VoicesRig
         {
             slots[2 * v] = engine.slot(first, v);
             slots[2 * v + 1] = engine.slot(second, v);
-            for (int p = 0; p < 16; ++p)
-                states[v]->modBuffers[16 * kKeyBuffer + p] = -0.1f + 0.073f * static_cast<float>(v);
         }
         BOOST_REQUIRE(slots[0].process == &CombSynOsc::processPluck);
         BOOST_REQUIRE(first.getPairProcessFunction(&CombSynOsc::processPluck) == &CombSynOsc::processPluckPair);
@@ -114,6 +114,9 @@ std::vector<unsigned char> render(const Case& c, Together together)
 {
     CombNoise::forThisThread() = CombNoise{};
     VoicesRig rig;
+    for (int v = 0; v < kVoices; ++v)
+        for (int p = 0; p < 16; ++p)
+            rig.states[v]->modBuffers[16 * kKeyBuffer + p] = c.key + 0.073f * static_cast<float>(v);
     for (int voice = 0; voice < kVoices; ++voice)
         for (CombSynOsc* osc : {&rig.first, &rig.second})
             osc->handleVoiceEvent(voice, kVoiceStart, 1.0f, 60.0f, &rig.engine.state);

@@ -1,6 +1,7 @@
 // The wider loops of held voices (the voice mixer eight samples at a time, the envelopes' ramps
-// four ticks at a time, the output's gain pass eight samples at a time) render the bits of the
-// loops they stand in for.
+// four ticks at a time, the output's gain pass eight samples at a time, the oscillators' loops in
+// the AVX encoding) render the bits of the loops they stand in for.
+#include "CombSynOsc.h"
 #include "QZ_AudioMan.h"
 #include "QZ_Envelope.h"
 #include "QZ_SimpleVoiceMixer.h"
@@ -31,6 +32,7 @@ const Reference kReferences[] = {
     {"four-lane mix", [](bool on) { QZ_SimpleVoiceMixer::useWideLanes(!on); }},
     {"envelopes tick by tick", [](bool on) { QZ_Envelope::usePlainLoops(on); }},
     {"four-lane output", [](bool on) { QZ_AudioMan::useWideOutput(!on); }},
+    {"four-lane oscillator loops", [](bool on) { CombSynOsc::useWideLanes(!on); }},
 };
 
 struct ReferenceOn
