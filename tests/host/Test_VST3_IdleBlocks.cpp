@@ -297,7 +297,8 @@ BOOST_AUTO_TEST_CASE(aSilence_leavesTheIdleThreadAsleep_untilItHasWork)
     BOOST_REQUIRE(f.block(kBlock) == Steinberg::kResultOk);
     release.set_value();
     loader.join();
-    BOOST_TEST(man.getSkippedBlocks() == 1);
+    // The skip wakes the thread at once: it may have reported (and cleared) the count already.
+    BOOST_TEST((man.getSkippedBlocks() == 1 || idle->getTickCount() != settled));
     const auto reportBy = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while ((man.getSkippedBlocks() != 0 || idle->getTickCount() == settled) &&
            std::chrono::steady_clock::now() < reportBy)
