@@ -84,10 +84,10 @@ std::size_t readHugePageBytes()
 // The chunks: a module's lines, the MIDI queue's buffers and the like are a few hundred KB
 // each and come in a row while a plug-in is set up. Faulting one huge page in costs less than
 // half of faulting its 512 small pages one by one, so such blocks are carved from shared 2 MB
-// chunks. A chunk is unmapped when its last block is given back; space given back earlier is
-// not handed out again (it is no longer zero). Blocks below an eighth of a chunk only join one
-// that is open, so a lone small block never costs a whole chunk; blocks of half a chunk or
-// more get mappings of their own, as the round-up would waste too much.
+// chunks. A chunk is unmapped when its last block is given back; space given back earlier
+// returns its pages to the system and is not handed out again. Blocks below an eighth of a
+// chunk only join one that is open, so a lone small block never costs a whole chunk; blocks
+// of half a chunk or more get mappings of their own, as the round-up would waste too much.
 struct Chunk
 {
     char* base = nullptr;
@@ -130,7 +130,7 @@ public:
     }
 
     // True when the block came from a chunk (and is given back to it).
-    bool release(void* block)
+    bool release(void* block, std::size_t bytes)
     {
         if (chunkBytes == 0)
             return false;
@@ -147,6 +147,12 @@ public:
                 chunk.base = nullptr;
                 if (open == &chunk)
                     open = nullptr;
+            }
+            else
+            {
+                // Its pages go back now (the huge page is split): a reset to a higher rate
+                // moves the lines out, and the chunk must not hold their memory meanwhile.
+                ::madvise(block, (bytes + pageBytes() - 1) & ~(pageBytes() - 1), MADV_DONTNEED);
             }
             return true;
         }
@@ -216,7 +222,7 @@ void freeZeroedPages(void* block, std::size_t bytes)
 {
     if (!block || !bytes)
         return;
-    if (!ChunkPool::instance().release(block))
+    if (!ChunkPool::instance().release(block, bytes))
         ::munmap(block, bytes);
 }
 } // namespace QZ_Platform

@@ -43,6 +43,24 @@ bool mapped(const void* address)
     return false;
 }
 
+// Resident KB of the mapping that covers the address; -1 when none does.
+long residentKilobytes(const void* address)
+{
+    const auto at = reinterpret_cast<std::uintptr_t>(address);
+    std::ifstream smaps("/proc/self/smaps");
+    bool inside = false;
+    for (std::string line; std::getline(smaps, line);)
+    {
+        unsigned long long from = 0, to = 0;
+        char dash = 0;
+        if (std::sscanf(line.c_str(), "%llx%c%llx", &from, &dash, &to) == 3 && dash == '-')
+            inside = at >= from && at < to;
+        else if (inside && line.rfind("Rss:", 0) == 0)
+            return std::stol(line.substr(4));
+    }
+    return -1;
+}
+
 struct Block
 {
     unsigned char* bytes;
@@ -109,8 +127,8 @@ BOOST_AUTO_TEST_CASE(blocksFromTwoThreads_areZeroAndApart)
 }
 
 // A plug-in's middle-sized blocks sit in one huge-page chunk; the chunk stays while any of
-// them lives, and goes when the last one is given back. Smaller and larger blocks never open
-// a chunk of their own.
+// them lives, without the pages of those given back, and goes when the last one is given
+// back. Smaller and larger blocks never open a chunk of their own.
 BOOST_AUTO_TEST_CASE(middleSizedBlocks_shareAChunkThatGoesWithTheLast)
 {
     if (!hugePagesOnRequest())
@@ -129,10 +147,15 @@ BOOST_AUTO_TEST_CASE(middleSizedBlocks_shareAChunkThatGoesWithTheLast)
     BOOST_TEST(chunkOf(large) != chunkOf(blocks[1]));
     QZ_Platform::freeZeroedPages(large, kChunkBytes / 2);
     BOOST_TEST(!mapped(large));
+    BOOST_TEST(residentKilobytes(blocks[0]) == 2048);
     for (int i = 0; i < 3; ++i)
         QZ_Platform::freeZeroedPages(blocks[i], sizes[i]);
     BOOST_TEST(mapped(blocks[3]));
-    BOOST_TEST(static_cast<unsigned char*>(blocks[3])[sizes[3] - 1] == 0);
+    BOOST_TEST(residentKilobytes(blocks[3]) <= 2048 - (294912 + 2 * 524288) / 1024);
+    auto* last = static_cast<unsigned char*>(blocks[3]);
+    BOOST_TEST(last[0] == 0);
+    BOOST_TEST(last[sizes[3] - 1] == 0);
+    last[sizes[3] - 1] = 1;
     QZ_Platform::freeZeroedPages(blocks[3], sizes[3]);
     BOOST_TEST(!mapped(blocks[0]));
     // A small block with no chunk open gets a mapping of its own, gone when given back.
