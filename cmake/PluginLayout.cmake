@@ -1,8 +1,10 @@
 # zq_plugin_layout(<target> COLD <libraries...> COLD_FILES <archive file names...>
-#                  COLD_MEMBERS <library>:<object file pattern>... SCAN <libraries...>):
+#                  COLD_MEMBERS <library>:<object file pattern>... COLD_OBJECTS <object names...>
+#                  SCAN <libraries...>):
 # the plug-in library's code and constant data from the given static libraries (the editor,
-# graphics, self-checks, formats opened only on demand), and from the objects of a library
-# that match a pattern (the editor's side of the host layer), go into sections of their own,
+# graphics, self-checks, formats opened only on demand), from the objects of a library that
+# match a pattern (the editor's side of the host layer, the other formats' adapters), and from
+# the target's own objects named (other formats' entries), go into sections of their own,
 # ahead of the code that loading and playing run. The static initialisers of every library
 # sit together in front, with the kept-apart code that they call (found at build time in the
 # COLD and SCAN libraries by tools/plugin_startup_callees.sh). Code pages are mapped in
@@ -10,7 +12,7 @@
 # interleaved with code they do run, would be resident all the same. A GNU ld INSERT
 # script; a linker that does not take it (gold) links the usual layout.
 function(zq_plugin_layout target)
-    cmake_parse_arguments(ARG "" "" "COLD;COLD_FILES;COLD_MEMBERS;SCAN" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "COLD;COLD_FILES;COLD_MEMBERS;COLD_OBJECTS;SCAN" ${ARGN})
     set(probe ${CMAKE_CURRENT_BINARY_DIR}/layout_probe.ld)
     file(WRITE ${probe} "SECTIONS { .text.zq_probe : { *libzq_probe.a:*(.text) } } INSERT BEFORE .text;\n")
     include(CheckLinkerFlag)
@@ -52,6 +54,9 @@ function(zq_plugin_layout target)
         if(TARGET ${library})
             list(APPEND archives "*$<TARGET_FILE_NAME:${library}>:${pattern}")
         endif()
+    endforeach()
+    foreach(object ${ARG_COLD_OBJECTS})
+        list(APPEND archives "*/${object}")
     endforeach()
     # .text._*: the functions that have sections of their own (templates, inline functions).
     set(text "")

@@ -120,10 +120,10 @@ int getCpuVectorSupport()
 bool cpuRunsAvx()
 {
 #if defined(__x86_64__) || defined(__i386__)
-    // The C runtime's record, which also asks the operating system; made first here, as the
-    // engine asks while its library's static objects are built.
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx");
+    // The C library's record, made at process start, which also asks the operating system
+    // whether it saves the registers. The compiler's own record would be built again by a
+    // static initialiser in this library, with its identification instructions, at every load.
+    return CPU_FEATURE_ACTIVE(AVX);
 #else
     return false;
 #endif

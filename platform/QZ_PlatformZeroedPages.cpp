@@ -1,10 +1,15 @@
 // Resident zeroed blocks: an anonymous mapping, populated for writing in one kernel call.
+// Middle-sized blocks share 2 MB chunks backed by one transparent huge page each.
 #include "QZ_PlatformZeroedPages.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
 
 #ifndef MADV_POPULATE_WRITE
 #define MADV_POPULATE_WRITE 23 // Linux 5.14
@@ -22,34 +27,202 @@ std::size_t pageBytes()
     }();
     return bytes;
 }
+
+// Faults every page of the mapping in for writing; false when the system has no memory for it.
+bool populate(void* block, std::size_t bytes)
+{
+    if (::madvise(block, bytes, MADV_POPULATE_WRITE) == 0)
+        return true;
+    if (errno != EINVAL)
+        return false;
+    // An older kernel: a write per page faults each in, still without clearing it again.
+    const std::size_t step = pageBytes();
+    for (std::size_t at = 0; at < bytes; at += step)
+        static_cast<volatile char*>(block)[at] = 0;
+    return true;
+}
+
+void* mapPopulated(std::size_t bytes)
+{
+    void* block = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED)
+        return nullptr;
+    if (!populate(block, bytes))
+    {
+        // Out of memory while populating: refuse rather than fault on the audio thread later.
+        ::munmap(block, bytes);
+        return nullptr;
+    }
+    return block;
+}
+
+// The huge page size when the kernel hands out transparent huge pages on request (THP
+// "always" or "madvise"); 0 otherwise.
+std::size_t readHugePageBytes()
+{
+    char enabled[64] = {};
+    if (FILE* file = std::fopen("/sys/kernel/mm/transparent_hugepage/enabled", "re"))
+    {
+        const std::size_t got = std::fread(enabled, 1, sizeof enabled - 1, file);
+        enabled[got] = 0;
+        std::fclose(file);
+    }
+    if (!std::strstr(enabled, "[always]") && !std::strstr(enabled, "[madvise]"))
+        return 0;
+    unsigned long long bytes = 0;
+    if (FILE* file = std::fopen("/sys/kernel/mm/transparent_hugepage/hpage_pmd_size", "re"))
+    {
+        if (std::fscanf(file, "%llu", &bytes) != 1)
+            bytes = 0;
+        std::fclose(file);
+    }
+    // Only sizes a chunk can serve sensibly (2 MB on x86-64).
+    return bytes >= (1u << 20) && bytes <= (8u << 20) && (bytes & (bytes - 1)) == 0 ? static_cast<std::size_t>(bytes)
+                                                                                  : 0;
+}
+
+// The chunks: a module's lines, the MIDI queue's buffers and the like are a few hundred KB
+// each and come in a row while a plug-in is set up. Faulting one huge page in costs less than
+// half of faulting its 512 small pages one by one, so such blocks are carved from shared 2 MB
+// chunks. A chunk is unmapped when its last block is given back; space given back earlier
+// returns its pages to the system and is not handed out again. Blocks below an eighth of a
+// chunk only join one that is open, so a lone small block never costs a whole chunk; blocks
+// of half a chunk or more get mappings of their own, as the round-up would waste too much.
+struct Chunk
+{
+    char* base = nullptr;
+    std::size_t used = 0;
+    int live = 0;
+};
+
+class ChunkPool
+{
+public:
+    static ChunkPool& instance()
+    {
+        static ChunkPool pool;
+        return pool;
+    }
+
+    void* allocate(std::size_t bytes)
+    {
+        if (chunkBytes == 0 || bytes * 2 >= chunkBytes)
+            return nullptr;
+        const std::size_t rounded = (bytes + pageBytes() - 1) & ~(pageBytes() - 1);
+        std::lock_guard<std::mutex> guard(mutex);
+        if (open && open->used + rounded <= chunkBytes)
+            return carve(*open, rounded);
+        if (rounded * 8 < chunkBytes)
+            return nullptr;
+        Chunk* slot = nullptr;
+        for (Chunk& chunk : chunks)
+            if (!chunk.base)
+            {
+                slot = &chunk;
+                break;
+            }
+        if (!slot || !(slot->base = mapChunk()))
+            return nullptr;
+        slot->used = 0;
+        slot->live = 0;
+        open = slot;
+        return carve(*slot, rounded);
+    }
+
+    // True when the block came from a chunk (and is given back to it).
+    bool release(void* block, std::size_t bytes)
+    {
+        if (chunkBytes == 0)
+            return false;
+        const auto address = reinterpret_cast<std::uintptr_t>(block);
+        std::lock_guard<std::mutex> guard(mutex);
+        for (Chunk& chunk : chunks)
+        {
+            const auto base = reinterpret_cast<std::uintptr_t>(chunk.base);
+            if (!chunk.base || address < base || address >= base + chunkBytes)
+                continue;
+            if (--chunk.live == 0)
+            {
+                ::munmap(chunk.base, chunkBytes);
+                chunk.base = nullptr;
+                if (open == &chunk)
+                    open = nullptr;
+            }
+            else
+            {
+                // Its pages go back now (the huge page is split): a reset to a higher rate
+                // moves the lines out, and the chunk must not hold their memory meanwhile.
+                ::madvise(block, (bytes + pageBytes() - 1) & ~(pageBytes() - 1), MADV_DONTNEED);
+            }
+            return true;
+        }
+        return false;
+    }
+
+private:
+    static constexpr int kChunks = 64;
+
+    void* carve(Chunk& chunk, std::size_t rounded)
+    {
+        void* block = chunk.base + chunk.used;
+        chunk.used += rounded;
+        ++chunk.live;
+        return block;
+    }
+
+    // A chunk aligned to its size, so one huge page covers it, and resident.
+    char* mapChunk() const
+    {
+        void* mapped = ::mmap(nullptr, chunkBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED)
+            return nullptr;
+        char* base = static_cast<char*>(mapped);
+        if (reinterpret_cast<std::uintptr_t>(base) % chunkBytes != 0)
+        {
+            // Older kernels do not align large mappings: map twice the size and trim.
+            ::munmap(mapped, chunkBytes);
+            mapped = ::mmap(nullptr, 2 * chunkBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (mapped == MAP_FAILED)
+                return nullptr;
+            const auto start = reinterpret_cast<std::uintptr_t>(mapped);
+            const std::uintptr_t aligned = (start + chunkBytes - 1) & ~(std::uintptr_t{chunkBytes} - 1);
+            base = reinterpret_cast<char*>(aligned);
+            if (aligned > start)
+                ::munmap(mapped, aligned - start);
+            if (const std::size_t tail = start + chunkBytes - aligned)
+                ::munmap(base + chunkBytes, tail);
+        }
+        // Without huge pages (refused, or none free) the chunk still works with small ones.
+        ::madvise(base, chunkBytes, MADV_HUGEPAGE);
+        if (!populate(base, chunkBytes))
+        {
+            ::munmap(base, chunkBytes);
+            return nullptr;
+        }
+        return base;
+    }
+
+    const std::size_t chunkBytes = readHugePageBytes();
+    std::mutex mutex;
+    Chunk chunks[kChunks];
+    Chunk* open = nullptr;
+};
 } // namespace
 
 void* allocateZeroedPages(std::size_t bytes)
 {
     if (bytes == 0)
         return nullptr;
-    void* block = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (block == MAP_FAILED)
-        return nullptr;
-    if (::madvise(block, bytes, MADV_POPULATE_WRITE) != 0)
-    {
-        if (errno != EINVAL)
-        {
-            // Out of memory while populating: refuse rather than fault on the audio thread later.
-            ::munmap(block, bytes);
-            return nullptr;
-        }
-        // An older kernel: a write per page faults each in, still without clearing it again.
-        const std::size_t step = pageBytes();
-        for (std::size_t at = 0; at < bytes; at += step)
-            static_cast<volatile char*>(block)[at] = 0;
-    }
-    return block;
+    if (void* block = ChunkPool::instance().allocate(bytes))
+        return block;
+    return mapPopulated(bytes);
 }
 
 void freeZeroedPages(void* block, std::size_t bytes)
 {
-    if (block && bytes)
+    if (!block || !bytes)
+        return;
+    if (!ChunkPool::instance().release(block, bytes))
         ::munmap(block, bytes);
 }
 } // namespace QZ_Platform

@@ -402,9 +402,9 @@ public:
     void setQuietPaths(bool on);
 
     // --- latency-compensated bypass (QZ_AudioMan_bypass.cpp) -----------------------------------
-    // One delay line per channel (4096 samples) holds the dry input, so a bypassed block puts
-    // out the input delayed by the reported latency plus one sample. initialize creates them;
-    // an adapter may call it again (nothing happens then). Initialising thread.
+    // One delay line per channel of the bus (4096 samples) holds the dry input, so a bypassed
+    // block puts out the input delayed by the reported latency plus one sample. initialize
+    // creates them; an adapter may call it again (nothing happens then). Initialising thread.
     void createBypassDelayLines();
     // Deletes the lines and gives back their memory; the destructor runs it. Initialising thread.
     void freeBypassDelayLines();
@@ -647,6 +647,7 @@ protected:
     bool bypassed = false;
     sampleDelay* bypassDelays[16] = {};
     float* bypassMemory = nullptr; // every bypass line's ring, resident pages
+    std::size_t bypassLineCount = 0; // lines in bypassMemory, one per bus channel
     // The adapter fed the lines for the coming block.
     bool bypassFed = false;
     int resetRequests = 0;

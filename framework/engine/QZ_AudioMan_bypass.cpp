@@ -30,19 +30,22 @@ int busChannelCount(const QZ_ProcessDescription& description)
 
 void QZ_AudioMan::createBypassDelayLines()
 {
-    // Every line's ring in one block of resident zero pages: a clear of sixteen fresh heap
-    // blocks faulted each page in on its own.
+    // A line for each channel of the bus, the most renderBypass and feedBypassDelay use, and
+    // every line's ring in one block of resident zero pages: a clear of fresh heap blocks
+    // faulted each page in on its own.
     static_assert(sizeof bypassDelays / sizeof bypassDelays[0] == kBypassLines);
+    const auto wanted = static_cast<std::size_t>(busChannelCount(description));
+    if (bypassMemory && bypassLineCount >= wanted)
+        return;
+    freeBypassDelayLines();
+    if (wanted == 0)
+        return;
+    bypassMemory = static_cast<float*>(QZ_Platform::allocateZeroedPages(sizeof(float) * bypassStride() * wanted));
     if (!bypassMemory)
-    {
-        bypassMemory =
-            static_cast<float*>(QZ_Platform::allocateZeroedPages(sizeof(float) * bypassStride() * kBypassLines));
-        if (!bypassMemory)
-            throw std::bad_alloc();
-    }
-    for (std::size_t i = 0; i < kBypassLines; ++i)
-        if (!bypassDelays[i])
-            bypassDelays[i] = new sampleDelay(kBypassLineSamples, bypassMemory + i * bypassStride());
+        throw std::bad_alloc();
+    bypassLineCount = wanted;
+    for (std::size_t i = 0; i < wanted; ++i)
+        bypassDelays[i] = new sampleDelay(kBypassLineSamples, bypassMemory + i * bypassStride());
 }
 
 void QZ_AudioMan::freeBypassDelayLines()
@@ -52,8 +55,9 @@ void QZ_AudioMan::freeBypassDelayLines()
         delete line;
         line = nullptr;
     }
-    QZ_Platform::freeZeroedPages(bypassMemory, sizeof(float) * bypassStride() * kBypassLines);
+    QZ_Platform::freeZeroedPages(bypassMemory, sizeof(float) * bypassStride() * bypassLineCount);
     bypassMemory = nullptr;
+    bypassLineCount = 0;
 }
 
 void QZ_AudioMan::feedBypassDelay()

@@ -10,6 +10,21 @@
 #include <agg_conv_stroke.h>
 #include <agg_font_cache_manager.h>
 #include <agg_font_freetype.h>
+#include <agg_gamma_lut.h>
+
+// AGG defines its sRGB tables as template static members, which every source that includes its
+// colour header initialises when the library loads (510 pow calls and the pages they touch),
+// though only conversions to its 16-bit and float colours read them, and the context uses
+// neither. Declared here as specialisations and never defined, they cost nothing at load; a
+// use would leave the symbol undefined and the library would not load.
+namespace agg
+{
+template <>
+sRGB_lut<int16u> sRGB_conv_base<int16u>::lut;
+template <>
+sRGB_lut<float> sRGB_conv_base<float>::lut;
+} // namespace agg
+
 #include <agg_path_storage.h>
 #include <agg_pixfmt_rgba.h>
 #include <agg_rasterizer_scanline_aa.h>

@@ -181,41 +181,98 @@ BOOST_AUTO_TEST_CASE(latencyBeyondTheRing_isClampedWithTrace)
     BOOST_TEST(f.man.getBypassDelay(0)->getLength() == 4095);
 }
 
-BOOST_AUTO_TEST_CASE(lines_existAfterInitializeAndCreateOnce)
+// A manager whose bus has the given number of channels, known before initialize makes the lines.
+class WideRampAudioMan : public RampAudioMan
 {
-    Fixture f;
+public:
+    explicit WideRampAudioMan(int inChannels) : channels(inChannels) {}
+    void createModules() override
+    {
+        description.channelsPerBus = channels;
+        RampAudioMan::createModules();
+    }
+    int channels;
+};
+
+struct WideFixture
+{
+    explicit WideFixture(int channels) : man(channels)
+    {
+        man.initialize();
+        man.reset();
+    }
+    TraceCapture log;
+    WideRampAudioMan man;
+};
+
+const int kBusWidths[] = {1, 2, 4, 16};
+
+// One line for each channel of the bus, the most a bypassed block reads, and none past it;
+// creating again keeps them.
+BOOST_DATA_TEST_CASE(lines_oneForEachBusChannelCreatedOnce, bdata::make(kBusWidths), channels)
+{
+    WideFixture f(channels);
     sampleDelay* first = f.man.getBypassDelay(0);
     BOOST_TEST_REQUIRE(first != nullptr);
     BOOST_TEST(first->getMax() == 4096);
     BOOST_TEST(first->getLength() == 4095);
     f.man.createBypassDelayLines();
     BOOST_TEST(f.man.getBypassDelay(0) == first);
-    BOOST_TEST(f.man.getBypassDelay(15) != nullptr);
-    BOOST_TEST(f.man.getBypassDelay(16) == nullptr);
+    BOOST_TEST(f.man.getBypassDelay(channels - 1) != nullptr);
+    BOOST_TEST(f.man.getBypassDelay(channels) == nullptr);
 }
 
-// The sixteen lines share one block: each starts silent between its guards, and filling every
-// ring to the end reaches neither its own guards nor another line's samples.
-BOOST_AUTO_TEST_CASE(lines_startSilentAndNeverReachEachOther)
+// The lines share one block: each starts silent between its guards, and filling every ring to
+// the end reaches neither its own guards nor another line's samples.
+BOOST_DATA_TEST_CASE(lines_startSilentAndNeverReachEachOther, bdata::make(kBusWidths), channels)
 {
-    Fixture f;
-    for (int c = 0; c < 16; ++c)
+    WideFixture f(channels);
+    for (int c = 0; c < channels; ++c)
     {
         const sampleDelay* line = f.man.getBypassDelay(c);
         BOOST_TEST_REQUIRE(line != nullptr);
         for (int i = 0; i < line->getMax(); ++i)
             BOOST_TEST_REQUIRE(line->data()[i] == 0.0f);
     }
-    for (int c = 0; c < 16; ++c)
+    for (int c = 0; c < channels; ++c)
         for (int i = 0; i < 4096; ++i)
             f.man.getBypassDelay(c)->write(static_cast<float>(c + 1));
-    for (int c = 0; c < 16; ++c)
+    for (int c = 0; c < channels; ++c)
     {
         const sampleDelay* line = f.man.getBypassDelay(c);
         BOOST_TEST(line->data()[-1] == sampleDelay::kGuardBefore);
         BOOST_TEST(line->data()[line->getMax()] == sampleDelay::kGuardAfter);
         for (int i = 0; i < line->getMax(); ++i)
             BOOST_TEST_REQUIRE(line->data()[i] == static_cast<float>(c + 1));
+    }
+}
+
+// A bus of four channels bypassed: each channel comes out as its own input, delayed.
+BOOST_AUTO_TEST_CASE(fourChannelBus_bypassesEveryChannel)
+{
+    WideFixture f(4);
+    f.man.getProcessDescription()->latency = 16;
+    f.man.setBypass(true);
+    QZ_ProcessState* state = f.man.getProcessState();
+    std::vector<std::vector<float>> in(4, std::vector<float>(64)), out(4, std::vector<float>(64, 7.0f));
+    for (int block = 0; block < 2; ++block)
+    {
+        for (int c = 0; c < 4; ++c)
+        {
+            for (int k = 0; k < 64; ++k)
+                in[c][k] = static_cast<float>((c + 1) * 1000 + block * 64 + k + 1);
+            state->inputs[c] = in[c].data();
+            state->outputs[c] = out[c].data();
+        }
+        state->blockLength = 64;
+        BOOST_TEST(f.man.renderBypass() == 4);
+        for (int c = 0; c < 4; ++c)
+            for (int k = 0; k < 64; ++k)
+            {
+                const int source = block * 64 + k - 17;
+                const float want = source >= 0 ? static_cast<float>((c + 1) * 1000 + source + 1) : 0.0f;
+                BOOST_TEST_REQUIRE(out[c][k] == want);
+            }
     }
 }
 

@@ -179,6 +179,14 @@ BOOST_AUTO_TEST_CASE(thisMachine_recordMatchesTheInstruction)
     BOOST_TEST(std::memcmp(&info, &expected, sizeof info) == 0);
     BOOST_TEST(QZ_Platform::getCpuVectorSupport() == expected.osSupport);
 }
+
+// Whether AVX may run, from the C library's record, is what the compiler's own check says: the
+// processor has it and the operating system saves its registers.
+BOOST_AUTO_TEST_CASE(thisMachine_avxAnswerMatchesTheCompilersCheck)
+{
+    __builtin_cpu_init();
+    BOOST_TEST(QZ_Platform::cpuRunsAvx() == (__builtin_cpu_supports("avx") != 0));
+}
 #endif
 
 BOOST_AUTO_TEST_SUITE_END()
