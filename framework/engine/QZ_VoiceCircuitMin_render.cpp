@@ -12,6 +12,7 @@
 #include "QZ_RenderAreaParts.h"
 #include "QZ_STD.h"
 #include "QZ_ThreadCheck.h"
+#include "QZ_VoiceWorkerPool.h"
 #include "note_scheduler.h"
 
 #include <algorithm>
@@ -1421,7 +1422,9 @@ void QZ_VoiceCircuitMin::renderVoicePair(VoiceCall& call, VoiceCall& secondCall,
 {
     QZ_ProcessState* const stateA = call.state;
     QZ_ProcessState* const stateB = secondCall.state;
-    ++lockstepPairs;
+    // A worker counts its own pairs.
+    if (!QZ_VoiceWorkerPool::onWorkerThread())
+        ++lockstepPairs;
     const int fb = std::max(0, call.g->firstModBuffer);
     // What the second voice would find in the call's state after the first: the circuit's rows
     // before the call's chunks (a routine may read a block's first position; the children's

@@ -86,6 +86,9 @@ public:
     // The first job of executor `executor`'s share of a batch of `shared` jobs; its share
     // ends where the next executor's begins.
     static int shareBegin(int executor, int executors, int shared);
+    // Where executor's share of a batch of `count` jobs begins and ends, in positions: the
+    // jobs in order, passing over the one the caller keeps for last when it keeps one.
+    void shareBounds(int executor, int count, bool keepsLast, int& begin, int& end) const;
 
     // The cores this process may run on (its affinity), at least 1.
     static int usableCores();
@@ -97,8 +100,6 @@ private:
     // Takes what is left of share `share` in batch `generation` (its word as it was into
     // `claimed`); false when nothing is left or the batch has changed.
     bool claim(int share, std::uint32_t generation, std::uint64_t& claimed);
-    // Where executor's share of a batch begins and ends, in positions.
-    void shareBounds(int executor, int count, bool keepsLast, int& begin, int& end) const;
     // Runs executor's share. Returns the jobs it ran.
     int runShare(std::uint32_t generation, int executor);
     // The caller takes the workers' shares not yet begun. Returns the jobs it ran.
