@@ -415,6 +415,10 @@ public:
     // wake-ups of sleeping workers so far. Read on the audio thread between calls.
     std::uint32_t getWorkerStateCopies() const;
     std::uint32_t getWorkerWakeCount() const;
+    // Calls whose jobs the audio thread ran alone, sitting the workers out, and batches handed
+    // to the workers so far. Read on the audio thread between calls.
+    std::uint32_t getCallsSatOut() const { return callsSatOut; }
+    std::uint32_t getWorkerBatches() const;
     // Voice pairs the workers rendered side by side so far (the audio thread's own count in
     // getLockstepPairs). Read on the audio thread between calls.
     std::uint32_t getWorkerPairs() const;
@@ -584,6 +588,7 @@ protected:
     VoiceCall* callerCall = nullptr; // the posted batch's, for the audio thread's jobs
     int batchesWithoutWorkers = 0; // batches in a row the workers took no job of
     int callsSittingOut = 0;       // calls left whose jobs the audio thread runs alone
+    std::uint32_t callsSatOut = 0; // calls whose jobs it ran alone, ever
     struct alignas(64) Executor
     {
         QZ_ProcessState state;

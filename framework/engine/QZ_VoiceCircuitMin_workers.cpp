@@ -19,6 +19,7 @@
 #include "QZ_FloatRows.h"
 #include "QZ_ProcessState.h"
 #include "QZ_RenderAreaParts.h"
+#include "QZ_STD.h"
 #include "QZ_TraceRing.h"
 #include "QZ_VoiceWorkerPool.h"
 
@@ -76,7 +77,16 @@ void QZ_VoiceCircuitMin::wantWorkers()
 
 void QZ_VoiceCircuitMin::stopWorkers()
 {
-    delete workerPool.exchange(nullptr, std::memory_order_acq_rel);
+    QZ_VoiceWorkerPool* pool = workerPool.exchange(nullptr, std::memory_order_acq_rel);
+    if (pool)
+    {
+        // What MultiCore did for the voices, to tell idle cores from busy ones afterwards.
+        const QZ_VoiceWorkerPool::Counts& c = pool->counts();
+        QZ_STD::trace("voice workers: %u batches (%u with a worker's share, %u late, %u slow but on time, "
+                      "%u shares taken over), %u calls sat out",
+                      c.batches, c.helped, c.late, c.coldWaits, c.takenOver, callsSatOut);
+    }
+    delete pool;
 }
 
 void QZ_VoiceCircuitMin::renderVoiceJob(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* /*state*/)
@@ -422,7 +432,10 @@ void QZ_VoiceCircuitMin::finishVoiceJobs(QZ_ProcessState* state)
         return;
     }
     if (posted == JobsPosted::kAlone)
+    {
         pool->runAlone(jobCount, lastJob);
+        ++callsSatOut;
+    }
     else if (pool->finishBatch() > 0)
     {
         batchesWithoutWorkers = 0;
@@ -489,6 +502,12 @@ std::uint32_t QZ_VoiceCircuitMin::getWorkerPairs() const
     for (int e = 1; e <= getWorkerCount(); ++e)
         pairs += executors[e].pairs;
     return pairs;
+}
+
+std::uint32_t QZ_VoiceCircuitMin::getWorkerBatches() const
+{
+    const QZ_VoiceWorkerPool* pool = workerPool.load(std::memory_order_acquire);
+    return pool ? pool->counts().batches : 0;
 }
 
 std::uint32_t QZ_VoiceCircuitMin::getWorkerWakeCount() const
