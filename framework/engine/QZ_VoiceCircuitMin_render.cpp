@@ -1688,8 +1688,11 @@ void QZ_VoiceCircuitMin::takeLastVoiceRows(VoiceCall& call, const VoiceCall& sec
     const auto positions = static_cast<std::size_t>(4 * (s + n));
     for (int b = fb; b < call.voiceBuffers; ++b)
         std::memcpy(to->modBuffers + 16 * b, from->modBuffers + 16 * b, sizeof(float) * positions);
-    if (to->modBufferTable && from->modBufferTable)
-        std::memcpy(to->modBufferTable, from->modBufferTable, sizeof(std::int32_t) * std::min(to->numModBuffers, 32));
+    // The circuit's own entries: those below are every voice's, and MultiCore workers read them.
+    const int entries = std::min(to->numModBuffers, 32) - fb;
+    if (to->modBufferTable && from->modBufferTable && entries > 0)
+        std::memcpy(to->modBufferTable + fb, from->modBufferTable + fb,
+                    sizeof(std::int32_t) * static_cast<std::size_t>(entries));
     to->currentKey = from->currentKey;
     to->currentVelocity = from->currentVelocity;
     for (int i = 0; i < call.childCount; ++i)

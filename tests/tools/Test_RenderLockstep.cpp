@@ -4,6 +4,7 @@
 // blocks, a Wave changed mid-note, MultiCore on and off, workers on two cores, late ones whose
 // shares the audio thread takes, and the sounds that must not pair (random vibrato, noise,
 // crossfades).
+#include "QZ_ThreadCheck.h"
 #include "QZ_VoiceCircuitMin.h"
 #include "SceneRender.h"
 
@@ -248,6 +249,8 @@ Take playOn(const Row& row, PlayOptions options, std::optional<Pinned>& late)
     if (row.workers == Workers::kSittingOut)
         scene.midNote = [midNote](ZqHost& h) {
             midNote(h);
+            // Between blocks, for the audio thread: the test's thread may be a UI thread by now.
+            const QZ_ThreadCheck::AudioScope audio;
             circuitOf(h).sitOutWorkers(1 << 20);
         };
     // Pinned before the host starts its workers: they inherit the two cores.
