@@ -31,6 +31,11 @@ constexpr auto kSpinAfterBlock = std::chrono::microseconds(20);
 // looks: a worker that shares the core could not finish while the audio thread spins. It
 // never sleeps on the worker, as the wake-up would move it onto the worker's core.
 constexpr auto kPollBeforeYielding = std::chrono::microseconds(50);
+// The longest a worker that keeps its core goes without finishing a job, beyond the caller's
+// share: a core woken from deep idle clocks up, and voices new in its caches come in, within
+// about 100 us; another program's thread that takes the core keeps it for a scheduler slice,
+// a millisecond and more.
+constexpr auto kLongestStallOnCore = std::chrono::microseconds(200);
 constexpr int kPausesPerClockRead = 64;
 constexpr unsigned kNoSkip = 0xFFu;
 
@@ -342,12 +347,13 @@ int QZ_VoiceWorkerPool::finishBatch()
         const auto stall = waitForJobs(shared - own);
         const auto ownTime = ownDone - began;
         // A long wait alone is no proof: a worker whose voices come into its caches from the
-        // caller's (after a batch the caller ran alone, or a share it took over) is slow for a
-        // batch, and ticks on. A stretch without a tick as long as the caller's whole share
-        // is a worker (or the waiting caller) off its core.
+        // caller's (after a batch the caller ran alone, or a share it took over), or whose core
+        // just woke, is slow for a batch, and ticks on. A stretch without a tick longer than the
+        // caller's whole share and than such a start is a worker (or the waiting caller) off
+        // its core.
         if (std::chrono::steady_clock::now() - ownDone > 2 * ownTime)
         {
-            late = stall > ownTime;
+            late = stall > std::max<std::chrono::steady_clock::duration>(ownTime, kLongestStallOnCore);
             if (!late)
                 ++tally.coldWaits;
         }
