@@ -7,6 +7,8 @@
 //   spins at normal priority (a DAW's other tracks). Reported as the median wall time of one
 //   process call; run it pinned to two cores that share a cache, with repetitions:
 //     taskset -c 2,3 build/tools/zq_bench_plugin --benchmark_filter=heldVoices --benchmark_repetitions=5
+// - heldVoicesInTurn: the same, with two instances, MultiCore off and on, processing eight blocks
+//   each in turn: the two medians and their ratio, which a busy machine disturbs far less.
 // ZQ_BENCH_BUNDLE names another bundle to load (a build of an older commit, say), so two
 // plug-ins are measured through one host. Run by hand, never by ctest.
 #include "Vst3Host.h"
@@ -225,9 +227,66 @@ void heldVoices(benchmark::State& state)
     }
     reportCalls(state, calls);
 }
+// range(0): idle cores / busy cores. Two instances, MultiCore off and on, processing eight blocks
+// each in turn (about a millisecond): whatever else the machine runs, and the clock it lets the
+// cores keep, slows both alike, where two runs one after the other may meet different loads.
+// The workers of the one with MultiCore on sleep through the other's blocks and wake for the
+// first of its own, as between the blocks of a host in real time.
+void heldVoicesInTurn(benchmark::State& state)
+{
+    constexpr int kBlock = 256;
+    constexpr int kBlocksInTurn = 8;
+    LoadedPlugin off(kBlock, true, false);
+    LoadedPlugin on(kBlock, true, true);
+    if (!off.ok() || !on.ok())
+    {
+        state.SkipWithError("the plug-in did not load");
+        return;
+    }
+    for (LoadedPlugin* loaded : {&off, &on})
+    {
+        startContext(*loaded->plugin);
+        for (int v = 0; v < 16; ++v)
+            loaded->plugin->events.noteOn(0, static_cast<int16>(36 + 3 * v), 0.8f);
+        loaded->play(kBlock, 0.5);
+    }
+    const Spinners competitors(state.range(0) != 0);
+    std::vector<std::int64_t> offCalls;
+    std::vector<std::int64_t> onCalls;
+    offCalls.reserve(1u << 20);
+    onCalls.reserve(1u << 20);
+    auto timed = [](LoadedPlugin& loaded, std::vector<std::int64_t>& calls) {
+        const auto began = std::chrono::steady_clock::now();
+        loaded.step(kBlock);
+        const auto ended = std::chrono::steady_clock::now();
+        if (calls.size() < calls.capacity())
+            calls.push_back(std::chrono::duration_cast<std::chrono::nanoseconds>(ended - began).count());
+        benchmark::DoNotOptimize(loaded.plugin->output(0));
+    };
+    for (auto _ : state)
+    {
+        for (int b = 0; b < kBlocksInTurn; ++b)
+            timed(off, offCalls);
+        for (int b = 0; b < kBlocksInTurn; ++b)
+            timed(on, onCalls);
+    }
+    auto median = [](std::vector<std::int64_t>& nanoseconds) {
+        if (nanoseconds.empty())
+            return 0.0;
+        const auto at = nanoseconds.begin() + static_cast<std::ptrdiff_t>(nanoseconds.size() / 2);
+        std::nth_element(nanoseconds.begin(), at, nanoseconds.end());
+        return static_cast<double>(*at) / 1e3;
+    };
+    const double offMedian = median(offCalls);
+    const double onMedian = median(onCalls);
+    state.counters["off_median_us"] = offMedian;
+    state.counters["on_median_us"] = onMedian;
+    state.counters["on_over_off"] = offMedian > 0.0 ? onMedian / offMedian : 0.0;
+}
 } // namespace
 
 BENCHMARK(idleBlocks)->ArgName("block")->Arg(256)->Arg(32)->UseRealTime();
 BENCHMARK(heldVoices)->ArgNames({"MultiCore", "busy"})->ArgsProduct({{0, 1}, {0, 1}})->UseRealTime()->MinTime(2.0);
+BENCHMARK(heldVoicesInTurn)->ArgName("busy")->Arg(0)->Arg(1)->UseRealTime()->MinTime(2.0);
 
 BENCHMARK_MAIN();

@@ -96,9 +96,10 @@ void QZ_VoiceCircuitMin::allocateRenderAreas()
 {
     if (renderAllocation)
         return;
-    // Three areas a slot: a worker's two and the one the audio thread renders its share into.
-    // Written whole here, off the audio thread, so no page of them first faults on it.
-    const std::size_t bytes = 3 * static_cast<std::size_t>(voiceSlots) * static_cast<std::size_t>(renderStride) * 4 + 256;
+    // Four areas a slot: a worker's two, the one the audio thread renders its share into, and
+    // the one of the second voices of the worker's pairs. Written whole here, off the audio
+    // thread, so no page of them first faults on it.
+    const std::size_t bytes = 4 * static_cast<std::size_t>(voiceSlots) * static_cast<std::size_t>(renderStride) * 4 + 256;
     renderAllocation = QZ_ALLOC(bytes);
     std::memset(renderAllocation, 0, bytes);
     renderBuffer = reinterpret_cast<float*>((reinterpret_cast<std::uintptr_t>(renderAllocation) + 255) & ~std::uintptr_t{255});

@@ -159,6 +159,11 @@ struct QZ_VoiceJob
     int voice;
     int start;
     int count;
+    // kAlone, kRenderedLater (its voice renders side by side with a later job's, at that job's
+    // turn) or the job whose voice renders first beside this one's, at this job's turn.
+    int pair;
+    static constexpr int kAlone = -1;
+    static constexpr int kRenderedLater = -2;
 };
 
 // What the process function hands the note mapping.
@@ -413,6 +418,13 @@ public:
     // wake-ups of sleeping workers so far. Read on the audio thread between calls.
     std::uint32_t getWorkerStateCopies() const;
     std::uint32_t getWorkerWakeCount() const;
+    // Calls whose jobs the audio thread ran alone, sitting the workers out, and batches handed
+    // to the workers so far. Read on the audio thread between calls.
+    std::uint32_t getCallsSatOut() const { return callsSatOut; }
+    std::uint32_t getWorkerBatches() const;
+    // Voice pairs the workers rendered side by side so far (the audio thread's own count in
+    // getLockstepPairs). Read on the audio thread between calls.
+    std::uint32_t getWorkerPairs() const;
     // Moves the switch fades of the children on by count chunks, once per call. audio thread
     void advanceChildFades(int count);
     // Whether a child's crossfade runs. audio thread
@@ -507,6 +519,16 @@ protected:
     // The area of a lockstep pair's second voice, its own allocation made with the circuit.
     float* lockstepArea(int area = 0) const { return lockstepBuffer + static_cast<std::size_t>(area) * renderStride; }
     float* takeoverArea(int executor) const { return getRenderArea(executor + 2 * voiceSlots); }
+    // The area of the second voice of the pairs a worker renders side by side.
+    float* workerPairArea(int executor) const { return getRenderArea(executor + 3 * voiceSlots); }
+    // Marks the posted jobs that render side by side: neighbours in one executor's share (and
+    // the audio thread's last with the job it keeps for last), as the quiet calls pair them on
+    // the audio thread. audio thread
+    void pairPostedJobs(const QZ_VoiceWorkerPool& pool);
+    // A job's voice, or the voices of its pair, on `call` (the first voice's state and call).
+    void renderJobVoices(VoiceCall& call, const QZ_VoiceJob& job, int executor);
+    // Points `to` at `area` as the second voice's state of `from`'s pairs over the batch's chunks.
+    void prepareSecondState(const QZ_ProcessState& from, QZ_ProcessState& to, float* area) const;
     // MultiCore is wanted: the first time, the manager is asked for its idle work. Any thread.
     void wantWorkers();
     void stopWorkers();
@@ -569,6 +591,7 @@ protected:
     VoiceCall* callerCall = nullptr; // the posted batch's, for the audio thread's jobs
     int batchesWithoutWorkers = 0; // batches in a row the workers took no job of
     int callsSittingOut = 0;       // calls left whose jobs the audio thread runs alone
+    std::uint32_t callsSatOut = 0; // calls whose jobs it ran alone, ever
     struct alignas(64) Executor
     {
         QZ_ProcessState state;
@@ -582,6 +605,12 @@ protected:
         bool areaClear[2];
         int clearedChannels[2];
         std::uint32_t stateCopies = 0;
+        // A worker's pairs: the second voice's state and call, readied at the batch's first pair.
+        QZ_ProcessState pairState;
+        VoiceCall pairCall;
+        std::uint32_t pairBatch;
+        bool pairReady;
+        std::uint32_t pairs = 0;
     };
     // By executor; the audio thread's (0) keeps only its voice call, as it renders on the
     // call's own process state.
@@ -597,6 +626,10 @@ protected:
         bool callReady = false;
     };
     std::unique_ptr<Takeover> takeover;
+    // The batch the audio thread's pair state (the lockstep one) was readied for, for its own
+    // jobs and the shares it runs in the workers' place.
+    std::uint32_t callerPairBatch = ~0u;
+    bool callerPairReady = false;
     // A line each: noise draws per sample, and neighbouring voices may render on two cores.
     struct alignas(64) VoiceRandom
     {

@@ -12,6 +12,7 @@
 #include "QZ_RenderAreaParts.h"
 #include "QZ_STD.h"
 #include "QZ_ThreadCheck.h"
+#include "QZ_VoiceWorkerPool.h"
 #include "note_scheduler.h"
 
 #include <algorithm>
@@ -1509,7 +1510,9 @@ void QZ_VoiceCircuitMin::renderVoicePair(VoiceCall& call, VoiceCall& secondCall,
 {
     QZ_ProcessState* const stateA = call.state;
     QZ_ProcessState* const stateB = secondCall.state;
-    ++lockstepPairs;
+    // A worker counts its own pairs.
+    if (!QZ_VoiceWorkerPool::onWorkerThread())
+        ++lockstepPairs;
     const int fb = std::max(0, call.g->firstModBuffer);
     // What the second voice would find in the call's state after the first: the circuit's rows
     // before the call's chunks (a routine may read a block's first position; the children's
@@ -1747,8 +1750,11 @@ void QZ_VoiceCircuitMin::takeLastVoiceRows(VoiceCall& call, const VoiceCall& sec
     const auto positions = static_cast<std::size_t>(4 * (s + n));
     for (int b = fb; b < call.voiceBuffers; ++b)
         std::memcpy(to->modBuffers + 16 * b, from->modBuffers + 16 * b, sizeof(float) * positions);
-    if (to->modBufferTable && from->modBufferTable)
-        std::memcpy(to->modBufferTable, from->modBufferTable, sizeof(std::int32_t) * std::min(to->numModBuffers, 32));
+    // The circuit's own entries: those below are every voice's, and MultiCore workers read them.
+    const int entries = std::min(to->numModBuffers, 32) - fb;
+    if (to->modBufferTable && from->modBufferTable && entries > 0)
+        std::memcpy(to->modBufferTable + fb, from->modBufferTable + fb,
+                    sizeof(std::int32_t) * static_cast<std::size_t>(entries));
     to->currentKey = from->currentKey;
     to->currentVelocity = from->currentVelocity;
     for (int i = 0; i < call.childCount; ++i)

@@ -19,6 +19,7 @@
 #include "QZ_FloatRows.h"
 #include "QZ_ProcessState.h"
 #include "QZ_RenderAreaParts.h"
+#include "QZ_STD.h"
 #include "QZ_TraceRing.h"
 #include "QZ_VoiceWorkerPool.h"
 
@@ -33,6 +34,7 @@ namespace
 // the calls they stay there (about 0.2 s at 44.1 kHz).
 constexpr int kBatchesBeforeSittingOut = 8;
 constexpr int kCallsSittingOut = 128;
+constexpr int kNoFade = 1024; // a voice record's fadeCountdown when no gate fade runs
 } // namespace
 
 int QZ_VoiceCircuitMin::getWorkerCount() const
@@ -56,6 +58,8 @@ void QZ_VoiceCircuitMin::startWantedWorkers()
         executors[e].batch = ~0u;
         executors[e].workerBatch = ~0u;
         executors[e].areaClear[0] = executors[e].areaClear[1] = false;
+        executors[e].pairBatch = ~0u;
+        executors[e].pairReady = false;
     }
     for (int v = 0; v < kMaxVoiceSlots; ++v)
         voiceRandom[v].state = QZ_ThreadRandom::makeVoiceState(v);
@@ -73,7 +77,16 @@ void QZ_VoiceCircuitMin::wantWorkers()
 
 void QZ_VoiceCircuitMin::stopWorkers()
 {
-    delete workerPool.exchange(nullptr, std::memory_order_acq_rel);
+    QZ_VoiceWorkerPool* pool = workerPool.exchange(nullptr, std::memory_order_acq_rel);
+    if (pool)
+    {
+        // What MultiCore did for the voices, to tell idle cores from busy ones afterwards.
+        const QZ_VoiceWorkerPool::Counts& c = pool->counts();
+        QZ_STD::trace("voice workers: %u batches (%u with a worker's share, %u late, %u slow but on time, "
+                      "%u shares taken over), %u calls sat out",
+                      c.batches, c.helped, c.late, c.coldWaits, c.takenOver, callsSatOut);
+    }
+    delete pool;
 }
 
 void QZ_VoiceCircuitMin::renderVoiceJob(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* /*state*/)
@@ -157,7 +170,7 @@ void QZ_VoiceCircuitMin::renderTakenOverJob(int index, int executor)
         const QZ_ThreadRandom::Scope random(&voiceRandom[job.voice].state);
         const QZ_STD::RealtimeTraceScope deferTraces;
         const QZ_Platform::DenormalGuard flushDenormals;
-        renderVoice(t.call, job.start, job.count, job.voice);
+        renderJobVoices(t.call, job, executor);
     }
     pointStateAt(*state, callParts);
 }
@@ -165,21 +178,24 @@ void QZ_VoiceCircuitMin::renderTakenOverJob(int index, int executor)
 void QZ_VoiceCircuitMin::renderJob(void* self, int index, int executor)
 {
     auto* circuit = static_cast<QZ_VoiceCircuitMin*>(self);
+    const Batch& batch = circuit->batch;
+    const QZ_VoiceJob job = batch.jobs[index];
+    // Its voice renders at its partner's turn, which follows on the same executor.
+    if (job.pair == QZ_VoiceJob::kRenderedLater)
+        return;
     if (executor != 0 && !QZ_VoiceWorkerPool::onWorkerThread())
     {
         circuit->renderTakenOverJob(index, executor);
         return;
     }
-    const Batch& batch = circuit->batch;
     Executor& e = circuit->executors[executor];
-    const QZ_VoiceJob job = batch.jobs[index];
     // The voice's random numbers follow the voice, whichever thread renders it.
     const QZ_ThreadRandom::Scope random(&circuit->voiceRandom[job.voice].state);
     // The audio thread renders on the call's own state, with the process call's voice call
     // when it was handed over: it was found for that state already.
     if (executor == 0 && circuit->callerCall)
     {
-        circuit->renderVoice(*circuit->callerCall, job.start, job.count, job.voice);
+        circuit->renderJobVoices(*circuit->callerCall, job, 0);
         return;
     }
     // Otherwise once a batch, found for the executor's state: a worker's is its copy.
@@ -208,12 +224,116 @@ void QZ_VoiceCircuitMin::renderJob(void* self, int index, int executor)
     if (!e.callReady)
         return;
     if (executor == 0)
-        circuit->renderVoice(e.call, job.start, job.count, job.voice);
+        circuit->renderJobVoices(e.call, job, 0);
     else
     {
         const QZ_STD::RealtimeTraceScope deferTraces;
         const QZ_Platform::DenormalGuard flushDenormals;
-        circuit->renderVoice(e.call, job.start, job.count, job.voice);
+        circuit->renderJobVoices(e.call, job, executor);
+    }
+}
+
+void QZ_VoiceCircuitMin::renderJobVoices(VoiceCall& call, const QZ_VoiceJob& job, int executor)
+{
+    if (job.pair < 0)
+    {
+        renderVoice(call, job.start, job.count, job.voice);
+        return;
+    }
+    const QZ_VoiceJob& first = batch.jobs[job.pair];
+    // The second voice's state: a worker's own, or on the audio thread (its own jobs and the
+    // shares it runs in a worker's place, one after the other) the lockstep one.
+    const bool onWorker = QZ_VoiceWorkerPool::onWorkerThread();
+    Executor* e = onWorker ? &executors[executor] : nullptr;
+    QZ_ProcessState& secondState = onWorker ? e->pairState : lockstepState();
+    VoiceCall& secondCall = onWorker ? e->pairCall : lockstepCall();
+    std::uint32_t& readiedFor = onWorker ? e->pairBatch : callerPairBatch;
+    bool& ready = onWorker ? e->pairReady : callerPairReady;
+    if (readiedFor != batch.number)
+    {
+        prepareSecondState(*call.state, secondState, onWorker ? workerPairArea(executor) : lockstepArea());
+        ready = beginVoiceCall(&secondState, secondCall);
+        readiedFor = batch.number;
+    }
+    if (!ready)
+    {
+        renderVoice(call, first.start, first.count, first.voice);
+        renderVoice(call, job.start, job.count, job.voice);
+        return;
+    }
+    renderVoicePair(call, secondCall, job.start, job.count, first.voice, job.voice);
+    if (onWorker)
+        ++e->pairs;
+    else
+        // The call's state ends as after the two one after the other: the reference voice's
+        // rows stay the call's when it is the pair's second.
+        takeLastVoiceRows(call, secondCall, job.start, job.count);
+}
+
+void QZ_VoiceCircuitMin::prepareSecondState(const QZ_ProcessState& from, QZ_ProcessState& to, float* area) const
+{
+    // The batch's chunks of the channels cleared: each pair leaves its own clear again.
+    const int channels = numChannels + channelOffset;
+    const QZ_RenderAreaParts parts = renderAreaParts(area, channels);
+    to = from;
+    to.workArea = parts.channels;
+    to.modBuffers = parts.modBuffers;
+    to.modBufferTable = from.modBufferTable ? parts.table : nullptr;
+    to.rowArea = parts.rows;
+    QZ_FloatRows::zeroRows(parts.channels + 16 * batch.start, 64, channels, 16 * batch.count);
+    // The buffers below the circuit's own are the same for every voice.
+    const auto globalBuffers = static_cast<std::size_t>(batch.globalBuffers);
+    std::memcpy(parts.modBuffers, batch.modBuffers, sizeof(float) * 16 * globalBuffers);
+}
+
+void QZ_VoiceCircuitMin::pairPostedJobs(const QZ_VoiceWorkerPool& pool)
+{
+    QZ_VoiceJob* jobs = batch.jobs;
+    for (int j = 0; j < jobCount; ++j)
+        storeChanged(jobs[j].pair, QZ_VoiceJob::kAlone);
+    // The conditions of the audio thread's quiet pairs: no modulators, routings, child fades
+    // or reference voice runs, and no child drawing random numbers for these voices, whose
+    // order the pairs would change.
+    if (!lockstepInUse() || !callerCall || jobCount < 2 || !canPairVoices(*callerCall))
+        return;
+    std::uint32_t voiceMask = 0;
+    for (int j = 0; j < jobCount; ++j)
+        voiceMask |= 1u << jobs[j].voice;
+    if (childrenDraw(*callerCall, voiceMask))
+        return;
+    const QZ_VoiceRecord* voices = voiceRecords();
+    auto pairable = [&](int j) { return voices[jobs[j].voice].fadeCountdown >= kNoFade; };
+    auto pairUp = [&](int first, int second) {
+        if (jobs[first].start != jobs[second].start || jobs[first].count != jobs[second].count)
+            return false;
+        storeChanged(jobs[first].pair, QZ_VoiceJob::kRenderedLater);
+        storeChanged(jobs[second].pair, first);
+        return true;
+    };
+    // Neighbours in run order within a share only: each share sums its voices in its own
+    // area in its order, which stays, whichever thread runs it. A voice that may not pair
+    // renders between the others, so the one waiting renders alone before it.
+    const bool keepsLast = lastJob >= 0;
+    for (int e = 0; e <= pool.workerCount(); ++e)
+    {
+        int begin = 0;
+        int end = 0;
+        pool.shareBounds(e, jobCount, keepsLast, begin, end);
+        int waiting = -1;
+        for (int position = begin; position < end; ++position)
+        {
+            const int j = keepsLast && position >= lastJob ? position + 1 : position;
+            if (!pairable(j))
+                waiting = -1;
+            else if (waiting >= 0 && pairUp(waiting, j))
+                waiting = -1;
+            else
+                waiting = j;
+        }
+        // The job the audio thread keeps for last follows its share's last into the call's
+        // channels (the shares it takes over go into areas of their own).
+        if (e == 0 && keepsLast && waiting >= 0 && pairable(lastJob))
+            pairUp(waiting, lastJob);
     }
 }
 
@@ -286,6 +406,7 @@ void QZ_VoiceCircuitMin::postVoiceJobs(QZ_ProcessState* state, int referenceVoic
     storeChanged(batch.start, voiceHeader()->chunkStart);
     storeChanged(batch.count, voiceHeader()->chunkCount);
     ++batch.number;
+    pairPostedJobs(*pool);
     // Workers whose cores are busy with other programs take no job and only cost the hand-over:
     // the audio thread then runs the jobs alone for a while (the same jobs, summed the same
     // way, so the sound does not change) before the workers are tried again.
@@ -311,7 +432,10 @@ void QZ_VoiceCircuitMin::finishVoiceJobs(QZ_ProcessState* state)
         return;
     }
     if (posted == JobsPosted::kAlone)
+    {
         pool->runAlone(jobCount, lastJob);
+        ++callsSatOut;
+    }
     else if (pool->finishBatch() > 0)
     {
         batchesWithoutWorkers = 0;
@@ -370,6 +494,20 @@ std::uint32_t QZ_VoiceCircuitMin::getWorkerStateCopies() const
     for (int e = 1; e <= getWorkerCount(); ++e)
         copies += executors[e].stateCopies;
     return copies;
+}
+
+std::uint32_t QZ_VoiceCircuitMin::getWorkerPairs() const
+{
+    std::uint32_t pairs = 0;
+    for (int e = 1; e <= getWorkerCount(); ++e)
+        pairs += executors[e].pairs;
+    return pairs;
+}
+
+std::uint32_t QZ_VoiceCircuitMin::getWorkerBatches() const
+{
+    const QZ_VoiceWorkerPool* pool = workerPool.load(std::memory_order_acquire);
+    return pool ? pool->counts().batches : 0;
 }
 
 std::uint32_t QZ_VoiceCircuitMin::getWorkerWakeCount() const

@@ -31,6 +31,11 @@ constexpr auto kSpinAfterBlock = std::chrono::microseconds(20);
 // looks: a worker that shares the core could not finish while the audio thread spins. It
 // never sleeps on the worker, as the wake-up would move it onto the worker's core.
 constexpr auto kPollBeforeYielding = std::chrono::microseconds(50);
+// The longest a worker that keeps its core goes without finishing a job, beyond the caller's
+// share: a core woken from deep idle clocks up, and voices new in its caches come in, within
+// about 100 us; another program's thread that takes the core keeps it for a scheduler slice,
+// a millisecond and more.
+constexpr auto kLongestStallOnCore = std::chrono::microseconds(200);
 constexpr int kPausesPerClockRead = 64;
 constexpr unsigned kNoSkip = 0xFFu;
 
@@ -164,8 +169,15 @@ int QZ_VoiceWorkerPool::runShare(std::uint32_t generation, int executor)
         return 0;
     const int begin = nextOf(claimed);
     const int end = endOf(claimed);
+    // A worker ticks after each job: a caller waiting on it tells one that is slow (its voices
+    // new in its caches) from one that lost its core (no tick for long).
+    std::atomic<std::uint32_t>& ticks = shares[executor].ticks;
     for (int position = begin; position < end; ++position)
+    {
         run(context, jobAt(claimed, position), executor);
+        if (executor != 0)
+            ticks.store(ticks.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    }
     const int done = end - begin;
     // One store to the shared count per executor and batch, not one per job.
     if (executor != 0)
@@ -192,6 +204,7 @@ int QZ_VoiceWorkerPool::takeUntouchedShares(std::uint32_t generation)
         if (!word.compare_exchange_strong(seen, shareWord(generation, skipOf(seen), end, end), std::memory_order_acquire))
             continue;
         runs[share] = ShareRun::kCaller;
+        ++tally.takenOver;
         for (int position = begin; position < end; ++position)
             run(context, jobAt(seen, position), share);
         done += end - begin;
@@ -199,23 +212,56 @@ int QZ_VoiceWorkerPool::takeUntouchedShares(std::uint32_t generation)
     return done;
 }
 
-void QZ_VoiceWorkerPool::waitForJobs(int count)
+std::uint32_t QZ_VoiceWorkerPool::workerTicks() const
+{
+    std::uint32_t sum = 0;
+    for (int e = 1; e <= workers; ++e)
+        if (runs[e] == ShareRun::kWorker)
+            sum += shares[e].ticks.load(std::memory_order_relaxed);
+    return sum;
+}
+
+std::chrono::nanoseconds QZ_VoiceWorkerPool::waitForJobs(int count)
 {
     // The clock is read only once the wait is not short: most end within a few looks, and a
-    // read costs about as much as one.
-    std::chrono::steady_clock::time_point pollEnd{};
+    // read costs about as much as one. Returns the longest stretch seen without a worker's
+    // tick, or with the caller off its own core between two looks.
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point pollEnd{};
+    Clock::time_point lastTick{};
+    Clock::duration stall{};
+    std::uint32_t ticksSeen = 0;
     const std::uint32_t target = finishedBefore + static_cast<std::uint32_t>(count);
     for (int spin = 1; static_cast<std::int32_t>(target - finished.load(std::memory_order_acquire)) > 0; ++spin)
     {
         if (spin % 16 != 0)
+        {
             _mm_pause();
-        else if (spin == 16)
-            pollEnd = std::chrono::steady_clock::now() + kPollBeforeYielding;
-        else if (std::chrono::steady_clock::now() >= pollEnd)
+            continue;
+        }
+        const Clock::time_point now = Clock::now();
+        const std::uint32_t ticks = workerTicks();
+        if (spin == 16)
+        {
+            pollEnd = now + kPollBeforeYielding;
+            lastTick = now;
+            ticksSeen = ticks;
+            continue;
+        }
+        stall = std::max(stall, now - lastTick);
+        if (ticks != ticksSeen)
+        {
+            ticksSeen = ticks;
+            lastTick = now;
+        }
+        if (now >= pollEnd)
             sched_yield();
         else
             _mm_pause();
     }
+    if (lastTick != Clock::time_point{})
+        stall = std::max(stall, Clock::now() - lastTick);
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(stall);
 }
 
 void QZ_VoiceWorkerPool::openBlock()
@@ -298,9 +344,23 @@ int QZ_VoiceWorkerPool::finishBatch()
     if (static_cast<std::int32_t>(target - finished.load(std::memory_order_acquire)) > 0)
     {
         const auto ownDone = std::chrono::steady_clock::now();
-        waitForJobs(shared - own);
-        late = std::chrono::steady_clock::now() - ownDone > 2 * (ownDone - began);
+        const auto stall = waitForJobs(shared - own);
+        const auto ownTime = ownDone - began;
+        // A long wait alone is no proof: a worker whose voices come into its caches from the
+        // caller's (after a batch the caller ran alone, or a share it took over), or whose core
+        // just woke, is slow for a batch, and ticks on. A stretch without a tick longer than the
+        // caller's whole share and than such a start is a worker (or the waiting caller) off
+        // its core.
+        if (std::chrono::steady_clock::now() - ownDone > 2 * ownTime)
+        {
+            late = stall > std::max<std::chrono::steady_clock::duration>(ownTime, kLongestStallOnCore);
+            if (!late)
+                ++tally.coldWaits;
+        }
     }
+    ++tally.batches;
+    tally.helped += shared > own ? 1u : 0u;
+    tally.late += late ? 1u : 0u;
     if (!late && shared > own)
         callsAlone = kCallsAlone;
     finishedBefore = target;

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <thread>
 
@@ -55,8 +56,9 @@ public:
     // Wakes sleeping workers ahead of the block's first batch. audio thread
     void openBlock();
     // Whether the caller of the last finishBatch waited for the workers twice as long as its own
-    // jobs took: a worker's core was taken by other work, and the batch alone on the calling
-    // thread would have cost less. audio thread
+    // jobs took, with a stretch as long as its own jobs in which no worker finished a job (or the
+    // caller was off its core): a worker's core was taken by other work, and the batch alone on
+    // the calling thread would have cost less. A worker slow on its core is not late. audio thread
     bool lastBatchLate() const { return late; }
     // After a late batch: how many calls to run alone before the workers are tried again. It
     // doubles with each late batch that follows and falls back once a batch is on time.
@@ -67,6 +69,17 @@ public:
     // The wake-up system calls made so far (each reaches every sleeping worker). Read on the
     // audio thread, or once it is quiet.
     std::uint32_t wakeCount() const { return wakes; }
+    // What became of the batches so far, for the trace and the tests. The caller's; read on
+    // the audio thread, or once it is quiet.
+    struct Counts
+    {
+        std::uint32_t batches = 0;  // finished batches of at least one job
+        std::uint32_t helped = 0;   // of them, with a worker's share run by its worker
+        std::uint32_t late = 0;     // of them, late (lastBatchLate)
+        std::uint32_t coldWaits = 0; // waits past twice the caller's own jobs that were not late
+        std::uint32_t takenOver = 0; // workers' shares the caller ran
+    };
+    const Counts& counts() const { return tally; }
     // The host block is over: workers sleep once they have no job and the short spin after a
     // block is over. audio thread
     void closeBlock() { blockOpen.store(false, std::memory_order_relaxed); }
@@ -86,6 +99,9 @@ public:
     // The first job of executor `executor`'s share of a batch of `shared` jobs; its share
     // ends where the next executor's begins.
     static int shareBegin(int executor, int executors, int shared);
+    // Where executor's share of a batch of `count` jobs begins and ends, in positions: the
+    // jobs in order, passing over the one the caller keeps for last when it keeps one.
+    void shareBounds(int executor, int count, bool keepsLast, int& begin, int& end) const;
 
     // The cores this process may run on (its affinity), at least 1.
     static int usableCores();
@@ -97,16 +113,16 @@ private:
     // Takes what is left of share `share` in batch `generation` (its word as it was into
     // `claimed`); false when nothing is left or the batch has changed.
     bool claim(int share, std::uint32_t generation, std::uint64_t& claimed);
-    // Where executor's share of a batch begins and ends, in positions.
-    void shareBounds(int executor, int count, bool keepsLast, int& begin, int& end) const;
     // Runs executor's share. Returns the jobs it ran.
     int runShare(std::uint32_t generation, int executor);
     // The caller takes the workers' shares not yet begun. Returns the jobs it ran.
     int takeUntouchedShares(std::uint32_t generation);
     void wakeSleepers();
     // Until the workers have finished `count` jobs of the batch: polls, and yields the core
-    // once it takes long.
-    void waitForJobs(int count);
+    // once it takes long. Returns the longest stretch without a worker's progress.
+    std::chrono::nanoseconds waitForJobs(int count);
+    // The jobs the workers running shares of the batch have run, ever. The caller's.
+    std::uint32_t workerTicks() const;
     // Until the batch word leaves `seen`: spins while the block is open (and briefly after),
     // then sleeps.
     std::uint32_t waitForBatch(std::uint32_t seen);
@@ -125,6 +141,8 @@ private:
     struct alignas(64) Share
     {
         std::atomic<std::uint64_t> word{0};
+        // Jobs its worker has run, ever (wrapping); only the worker writes it.
+        std::atomic<std::uint32_t> ticks{0};
     };
     Share shares[kMaxWorkers + 1];
     int shareBegins[kMaxWorkers + 1] = {}; // the current batch's, for the caller
@@ -136,6 +154,7 @@ private:
     std::uint32_t finishedBefore = 0; // finished as the batch was posted
     std::uint32_t wakes = 0;               // the caller's (and the destructor's)
     bool late = false;                     // the caller's
+    Counts tally;                          // the caller's
     int callsAlone = kCallsAlone;          // the caller's
     alignas(64) int workers = 0;
     JobFunction run;

@@ -14,6 +14,7 @@
 #include <boost/test/unit_test.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <climits>
 #include <cstdlib>
@@ -966,6 +967,155 @@ BOOST_AUTO_TEST_CASE(multiCore_afterSittingOut_theNextBatchWakesTheWorkers)
             workerRan = workerRan || rig.tone->renderedOn[v] != std::this_thread::get_id();
     }
     BOOST_TEST(workerRan);
+}
+
+namespace
+{
+// The calling thread on the first two cores it may use (the workers it starts inherit them),
+// for the scope's life; false when it has fewer.
+class TwoCores
+{
+public:
+    TwoCores()
+    {
+        sched_getaffinity(0, sizeof all, &all);
+        cpu_set_t two;
+        CPU_ZERO(&two);
+        int taken = 0;
+        for (int cpu = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu)
+            if (CPU_ISSET(cpu, &all))
+            {
+                CPU_SET(cpu, &two);
+                ++taken;
+            }
+        pinned = taken == 2 && sched_setaffinity(0, sizeof two, &two) == 0;
+    }
+    ~TwoCores() { sched_setaffinity(0, sizeof all, &all); }
+    TwoCores(const TwoCores&) = delete;
+    TwoCores& operator=(const TwoCores&) = delete;
+    bool pinned = false;
+
+private:
+    cpu_set_t all;
+};
+
+// How the one worker's voices go: held up (its first voice of a call waits far longer than the
+// audio thread's share takes, as when another program has its core), or slow (each of its
+// eight voices takes 0.4 of the audio thread's whole share, so the audio thread waits on it
+// for twice its share and more, as on voices new in its caches, but sees it finish voice after
+// voice; a worker off its core for less than 0.6 of the share is still on time).
+// Either way the audio thread's share lasts until the worker holds its own, so it cannot take it.
+enum class WorkerPace
+{
+    kHeldUp,
+    kSlow,
+};
+std::ostream& operator<<(std::ostream& os, WorkerPace p)
+{
+    return os << (p == WorkerPace::kHeldUp ? "held up" : "slow");
+}
+
+struct Pacer
+{
+    WorkerPace pace = WorkerPace::kSlow;
+    std::atomic<bool> on{false};
+    std::atomic<bool> workerBegan{false};
+    std::thread::id audioThread = std::this_thread::get_id();
+    static constexpr auto kCallerShare = std::chrono::milliseconds(100);
+
+    void voice()
+    {
+        if (!on.load())
+            return;
+        using Clock = std::chrono::steady_clock;
+        if (std::this_thread::get_id() == audioThread)
+        {
+            // The audio thread's first voice of the call.
+            if (workerBegan.load())
+                return;
+            const auto limit = Clock::now() + std::chrono::seconds(10);
+            while (!workerBegan.load() && Clock::now() < limit)
+                std::this_thread::yield();
+            const auto until = Clock::now() + kCallerShare;
+            while (Clock::now() < until)
+            {
+            }
+            return;
+        }
+        if (!QZ_VoiceWorkerPool::onWorkerThread())
+            return;
+        const bool first = !workerBegan.exchange(true);
+        if (pace == WorkerPace::kHeldUp && first)
+            std::this_thread::sleep_for(5 * kCallerShare);
+        if (pace == WorkerPace::kSlow)
+        {
+            const auto until = Clock::now() + 2 * kCallerShare / 5;
+            while (Clock::now() < until)
+            {
+            }
+        }
+    }
+};
+} // namespace
+
+// Through the circuit's calls with one worker on two cores: a worker held up in its share makes
+// the call late, and the calls that follow run on the audio thread alone, 128 of them, then 256
+// after the next late call; a worker that is only slow makes no call late, and nothing sits out.
+BOOST_DATA_TEST_CASE(multiCore_aWorkerHeldUp_sitsTheNextCallsOut_aSlowWorkerDoesNot,
+                     boost::unit_test::data::make({WorkerPace::kHeldUp, WorkerPace::kSlow}), pace)
+{
+    const TwoCores twoCores;
+    if (!twoCores.pinned)
+        return;
+    RenderRig rig;
+    rig.g->multiCore = 1;
+    rig.mix->finishWhenSilent = false;
+    for (int key = 40; key < 56; ++key)
+        rig.note(key, 100);
+    rig.run();
+    rig.man.onIdleTimer();
+    BOOST_REQUIRE(rig.vcc->getWorkerCount() == 1);
+    Pacer pacer;
+    pacer.pace = pace;
+    rig.tone->onRender = [&pacer](int) { pacer.voice(); };
+    // A paced call: the worker holds its share before the audio thread's share ends.
+    auto pacedCall = [&] {
+        const std::uint32_t batches = rig.vcc->getWorkerBatches();
+        pacer.workerBegan = false;
+        pacer.on = true;
+        rig.run();
+        pacer.on = false;
+        BOOST_TEST_REQUIRE(rig.vcc->getWorkerBatches() == batches + 1);
+        BOOST_TEST_REQUIRE(pacer.workerBegan.load());
+    };
+    // `calls` calls, none of which goes to the worker.
+    auto callsAlone = [&](int calls) {
+        const std::uint32_t batches = rig.vcc->getWorkerBatches();
+        for (int call = 0; call < calls; ++call)
+            rig.run();
+        BOOST_TEST(rig.vcc->getWorkerBatches() == batches);
+    };
+    if (pace == WorkerPace::kHeldUp)
+    {
+        pacedCall();
+        callsAlone(QZ_VoiceWorkerPool::kCallsAlone);
+        BOOST_TEST(rig.vcc->getCallsSatOut() == std::uint32_t{QZ_VoiceWorkerPool::kCallsAlone});
+        // The first batch after it is held up again: twice as long alone.
+        pacedCall();
+        callsAlone(2 * QZ_VoiceWorkerPool::kCallsAlone);
+        BOOST_TEST(rig.vcc->getCallsSatOut() == std::uint32_t{3 * QZ_VoiceWorkerPool::kCallsAlone});
+    }
+    else
+        for (int call = 0; call < 2; ++call)
+            pacedCall();
+    // Then the calls go to the worker again.
+    const std::uint32_t satOut = rig.vcc->getCallsSatOut();
+    const std::uint32_t batches = rig.vcc->getWorkerBatches();
+    rig.run();
+    BOOST_TEST(rig.vcc->getWorkerBatches() == batches + 1);
+    BOOST_TEST(rig.vcc->getCallsSatOut() == satOut);
+    if (pace == WorkerPace::kSlow)
+        BOOST_TEST(satOut == 0u);
 }
 
 struct MonoWorkerRow

@@ -293,27 +293,47 @@ BOOST_AUTO_TEST_CASE(aShareAWorkerRan_isFollowedByItsDoneCallOnThatWorker)
 
 namespace
 {
-// A batch of two jobs, one for the caller and one for the one worker. Late: the worker takes
+// A batch for the caller and the one worker. Held up: a share of one job each; the worker takes
 // its share, then loses its core for far longer than the caller's own job took (as to another
-// program's thread). On time: the caller's own job lasts until the worker's is done.
+// program's thread). Slow: shares of many jobs; the worker's take in all four times the
+// caller's, each a quarter of it (as voices new in its caches would), so it waits long but sees
+// the worker progress throughout. On time: the caller's own job lasts until the worker's is done.
+enum class Worker
+{
+    kOnTime,
+    kHeldUp,
+    kSlow,
+};
+constexpr int kSlowJobs = 16;
+constexpr auto kSlowCallerJob = std::chrono::milliseconds(40);
+
 struct HoldUp
 {
-    bool workerLate = false;
+    Worker worker = Worker::kOnTime;
     std::atomic<bool> workerBegan{false};
     std::atomic<bool> workerDone{false};
     std::atomic<bool> callerDone{false};
     std::chrono::steady_clock::time_point posted;
     std::chrono::steady_clock::time_point callerEnd;
 
-    void reset(bool late)
+    void reset(Worker w)
     {
-        workerLate = late;
+        worker = w;
         workerBegan = workerDone = callerDone = false;
         posted = std::chrono::steady_clock::now();
     }
+    int jobs() const { return worker == Worker::kSlow ? 2 * kSlowJobs : 2; }
 };
 
-void holdUpJob(void* context, int /*job*/, int executor)
+void spinFor(std::chrono::steady_clock::duration d)
+{
+    const auto until = std::chrono::steady_clock::now() + d;
+    while (std::chrono::steady_clock::now() < until)
+    {
+    }
+}
+
+void holdUpJob(void* context, int job, int executor)
 {
     auto* h = static_cast<HoldUp*>(context);
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -323,14 +343,20 @@ void holdUpJob(void* context, int /*job*/, int executor)
     };
     if (executor == 0)
     {
-        // Late: only once the worker holds its share, so the caller cannot take it.
-        waitFor(h->workerLate ? h->workerBegan : h->workerDone);
+        if (job > 0)
+            return;
+        // Held up or slow: only once the worker holds its share, so the caller cannot take it.
+        waitFor(h->worker == Worker::kOnTime ? h->workerDone : h->workerBegan);
+        if (h->worker == Worker::kSlow)
+            spinFor(kSlowCallerJob);
         h->callerEnd = std::chrono::steady_clock::now();
         h->callerDone = true;
         return;
     }
     h->workerBegan = true;
-    if (h->workerLate)
+    if (h->worker == Worker::kSlow)
+        spinFor(4 * kSlowCallerJob / kSlowJobs);
+    if (h->worker == Worker::kHeldUp)
     {
         waitFor(h->callerDone);
         const auto own = h->callerEnd - h->posted;
@@ -342,32 +368,51 @@ void holdUpJob(void* context, int /*job*/, int executor)
 
 struct LateRow
 {
-    bool workerLate;
+    Worker worker;
+    bool late;
     int callsAlone; // what the pool asks for after the batch; 0: nothing asked
 };
 } // namespace
 
+// Held up makes the batch late; slow does not, and counts as on time: the calls alone fall back.
 BOOST_AUTO_TEST_CASE(aWorkerHeldUpInItsShare_makesTheBatchLate_andTheCallsAloneDoubleUntilABatchIsOnTime)
 {
     HoldUp h;
     QZ_VoiceWorkerPool pool(1, &holdUpJob, nullptr, &h);
     const LateRow rows[] = {
-        {true, QZ_VoiceWorkerPool::kCallsAlone},
-        {true, 2 * QZ_VoiceWorkerPool::kCallsAlone},
-        {true, 4 * QZ_VoiceWorkerPool::kCallsAlone},
-        {false, 0},
-        {true, QZ_VoiceWorkerPool::kCallsAlone},
+        {Worker::kHeldUp, true, QZ_VoiceWorkerPool::kCallsAlone},
+        {Worker::kHeldUp, true, 2 * QZ_VoiceWorkerPool::kCallsAlone},
+        {Worker::kHeldUp, true, 4 * QZ_VoiceWorkerPool::kCallsAlone},
+        {Worker::kOnTime, false, 0},
+        {Worker::kHeldUp, true, QZ_VoiceWorkerPool::kCallsAlone},
+        {Worker::kHeldUp, true, 2 * QZ_VoiceWorkerPool::kCallsAlone},
+        {Worker::kSlow, false, 0},
+        {Worker::kHeldUp, true, QZ_VoiceWorkerPool::kCallsAlone},
+        {Worker::kSlow, false, 0},
     };
+    std::uint32_t late = 0;
+    std::uint32_t slow = 0;
     for (const LateRow& row : rows)
     {
-        h.reset(row.workerLate);
-        pool.openBlock();
-        BOOST_TEST(pool.runBatch(2) == 1); // the worker ran its share either way
-        BOOST_TEST(pool.lastBatchLate() == row.workerLate);
-        if (row.callsAlone > 0)
-            BOOST_TEST(pool.callsAloneAfterLateBatch() == row.callsAlone);
-        pool.closeBlock();
+        BOOST_TEST_CONTEXT("row " << (&row - rows))
+        {
+            h.reset(row.worker);
+            pool.openBlock();
+            BOOST_TEST(pool.runBatch(h.jobs()) == h.jobs() / 2); // the worker ran its share either way
+            BOOST_TEST(pool.lastBatchLate() == row.late);
+            if (row.callsAlone > 0)
+                BOOST_TEST(pool.callsAloneAfterLateBatch() == row.callsAlone);
+            pool.closeBlock();
+            late += row.late ? 1u : 0u;
+            slow += row.worker == Worker::kSlow ? 1u : 0u;
+        }
     }
+    const QZ_VoiceWorkerPool::Counts& counts = pool.counts();
+    BOOST_TEST(counts.batches == std::size(rows));
+    BOOST_TEST(counts.helped == std::size(rows));
+    BOOST_TEST(counts.late == late);
+    BOOST_TEST(counts.coldWaits == slow); // the slow worker's long waits, none late
+    BOOST_TEST(counts.takenOver == 0u);
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -59,6 +59,8 @@ public:
     static void render(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state)
     {
         auto* self = static_cast<ToneChild*>(slot->object);
+        if (self->onRender)
+            self->onRender(slot->voice);
         self->renderedOn[slot->voice] = std::this_thread::get_id();
         self->runs[slot->voice] += 1;
         auto* phase = static_cast<float*>(slot->voiceData);
@@ -93,6 +95,7 @@ public:
     bool referenceRun = false;
     int otherRuns[16] = {};
     std::function<void()> swapInPair;
+    std::function<void(int voice)> onRender; // before each voice's tone, on its thread
     std::thread::id renderedOn[16];
     int runs[16] = {};
     bool offersPair = false;
