@@ -28,6 +28,8 @@ struct Case
     int retuneAt;           // block at which the second oscillator is retuned; -1: never
     int volumeAt;           // block at which the first oscillator's volume changes; -1: never
     float key;              // voice 0's key buffer value; each next voice's is 0.073 higher
+    int loudAt = -1;        // block before which voice 2's first line reads as loud (level 2.5),
+                            // so its loop gain falls while the other lines' stay; -1: never
 };
 std::ostream& operator<<(std::ostream& os, const Case& c)
 {
@@ -41,6 +43,8 @@ const Case kCases[] = {
     {"volume changing", {4}, -1, -1, 30, -0.1f},
     {"everything, calls of one chunk", {1, 1, 1, 1}, 15, 25, 35, -0.1f},
     {"lines of a few samples (notes far above the keyboard)", {4}, -1, -1, -1, 1.0f},
+    {"one line loud, its loop gain falling", {4}, -1, -1, -1, -0.1f, 10},
+    {"one line loud, calls of two", {2, 2}, -1, -1, -1, -0.1f, 10},
 };
 
 constexpr int kVoices = 4;
@@ -136,6 +140,8 @@ std::vector<unsigned char> render(const Case& c, Together together)
             rig.engine.set(rig.second, kOscTune, 7.5f);
         if (block == c.volumeAt)
             rig.engine.set(rig.first, kOscVol, 60.0f);
+        if (block == c.loudAt)
+            rig.first.getVoiceRecord(2)->line1.level = 2.5f;
         for (int voice = 0; voice < kVoices; ++voice)
             for (int ch = 0; ch < ModuleRig::kChannels; ++ch)
                 for (int i = 0; i < 64; ++i)
