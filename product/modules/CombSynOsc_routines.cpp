@@ -850,11 +850,24 @@ template <class Mix>
 [[gnu::always_inline]] inline void stepPluckQuadIn(PluckQuadLanes& l, int n, float* scaled1, float* scaled2,
                                                    Mix mix)
 {
-    bool inside = true;
-    for (int j = 0; j < 4; ++j)
-        inside = inside && (l.reads[j] & l.masks[j]) + static_cast<std::uint32_t>(n) <= l.masks[j] + 1u &&
-                 (l.writes[j] & l.masks[j]) + static_cast<std::uint32_t>(n) <= l.masks[j] + 1u &&
-                 groupedLine(l.reads[j], l.writes[j], l.masks[j]);
+    // For the four lines at once: each run of reads and of writes inside its buffer, and each
+    // line grouped (groupedLine). Unsigned comparisons as signed ones of the values with their
+    // top bit flipped.
+    const auto load = [](const std::uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    const __m128i bias = _mm_set1_epi32(INT32_MIN);
+    const auto above = [&](__m128i a, __m128i b) {
+        return _mm_cmpgt_epi32(_mm_xor_si128(a, bias), _mm_xor_si128(b, bias));
+    };
+    const __m128i reads = load(l.reads);
+    const __m128i writes = load(l.writes);
+    const __m128i masks = load(l.masks);
+    const __m128i length = _mm_set1_epi32(n);
+    const __m128i size = _mm_add_epi32(masks, _mm_set1_epi32(1));
+    const __m128i readsOut = above(_mm_add_epi32(_mm_and_si128(reads, masks), length), size);
+    const __m128i writesOut = above(_mm_add_epi32(_mm_and_si128(writes, masks), length), size);
+    const __m128i behind = _mm_sub_epi32(_mm_and_si128(_mm_sub_epi32(writes, reads), masks), _mm_set1_epi32(1));
+    const __m128i ungrouped = above(_mm_set1_epi32(3), behind);
+    const bool inside = _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(readsOut, writesOut), ungrouped)) == 0;
     if (!rampHeld(l.loopGain, l.loopGainStep) || !rampHeld(l.gain1, l.gainStep1) ||
         !rampHeld(l.gain2, l.gainStep2))
     {

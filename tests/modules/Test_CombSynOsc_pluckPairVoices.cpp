@@ -30,6 +30,7 @@ struct Case
     float key;              // voice 0's key buffer value; each next voice's is 0.073 higher
     int loudAt = -1;        // block before which voice 2's first line reads as loud (level 2.5),
                             // so its loop gain falls while the other lines' stay; -1: never
+    int blocks = 60;        // of 64 samples; past 64 the lines' runs reach their buffers' ends
 };
 std::ostream& operator<<(std::ostream& os, const Case& c)
 {
@@ -45,6 +46,8 @@ const Case kCases[] = {
     {"lines of a few samples (notes far above the keyboard)", {4}, -1, -1, -1, 1.0f},
     {"one line loud, its loop gain falling", {4}, -1, -1, -1, -0.1f, 10},
     {"one line loud, calls of two", {2, 2}, -1, -1, -1, -0.1f, 10},
+    {"held past the buffers' ends", {4}, -1, -1, -1, -0.1f, -1, 140},
+    {"everything past the buffers' ends, calls of one then three", {1, 3}, 70, 90, 100, -0.1f, 80, 140},
 };
 
 constexpr int kVoices = 4;
@@ -130,7 +133,7 @@ std::vector<unsigned char> render(const Case& c, Together together)
         bytes.resize(at + size);
         std::memcpy(bytes.data() + at, p, size);
     };
-    for (int block = 0; block < 60; ++block)
+    for (int block = 0; block < c.blocks; ++block)
     {
         if (block == c.exciteAt)
             rig.first.handleVoiceEvent(1, kVoiceStart, 1.0f, 60.0f, &rig.engine.state);
