@@ -164,7 +164,7 @@ inline int source(const CombSynOscGlobals* params, int port)
                                                                     const CombSynOscShared* shared)
 {
     using CombPrimitives::clamp;
-    CombSynOscBlock b{};
+    CombSynOscBlock b; // every field is set below: no zeroing first
     b.voice = static_cast<CombSynOscVoice*>(slot->voiceData);
     b.params = static_cast<const CombSynOscGlobals*>(slot->globalData);
     b.n = 16 * count;

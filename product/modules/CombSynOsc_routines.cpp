@@ -675,6 +675,79 @@ void splitPluckQuad(const PluckQuadLanes& l, PluckPairLanes& p, PluckPairLanes& 
     q.s = second(l.s);
 }
 
+// Two voices' steady pairs straight into the four lanes, as startSteadyPluckPair for each pair
+// and joinPluckPairs give them, without the pairs' records in between: the lines' rows are
+// loaded once and turned into lanes. lines: the first voice's two, then the second's; gains
+// likewise; states, aa, invN and k by lane. newLoopGains: where each line's loop gain goes over
+// the block. // audio thread
+PluckQuadLanes startSteadyPluckQuad(CombLine* const (&lines)[4], __m128 states, __m128 aa, __m128 invN, __m128 k,
+                                    const CombSynOscGains (&g)[4], __m128& newLoopGains)
+{
+    static_assert(offsetof(CombLine, length) - offsetof(CombLine, apCoef) == 3 * sizeof(float));
+    __m128 apIn = _mm_loadu_ps(&lines[0]->apIn), apOut = _mm_loadu_ps(&lines[1]->apIn);
+    __m128 dcIn = _mm_loadu_ps(&lines[2]->apIn), dcOut = _mm_loadu_ps(&lines[3]->apIn);
+    _MM_TRANSPOSE4_PS(apIn, apOut, dcIn, dcOut);
+    __m128 apCoef = _mm_loadu_ps(&lines[0]->apCoef), loopGain = _mm_loadu_ps(&lines[1]->apCoef);
+    __m128 level = _mm_loadu_ps(&lines[2]->apCoef), length = _mm_loadu_ps(&lines[3]->apCoef);
+    _MM_TRANSPOSE4_PS(apCoef, loopGain, level, length);
+    // level > 1 ? 1 / level : 1 by lane; the quotient of the other lanes is dropped.
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 above = _mm_cmpgt_ps(level, one);
+    newLoopGains = _mm_or_ps(_mm_and_ps(above, _mm_div_ps(one, level)), _mm_andnot_ps(above, one));
+    return {{lines[0]->buffer, lines[1]->buffer, lines[2]->buffer, lines[3]->buffer},
+            {lines[0]->mask, lines[1]->mask, lines[2]->mask, lines[3]->mask},
+            {lines[0]->readIndex, lines[1]->readIndex, lines[2]->readIndex, lines[3]->readIndex},
+            {lines[0]->writeIndex, lines[1]->writeIndex, lines[2]->writeIndex, lines[3]->writeIndex},
+            apIn,
+            apOut,
+            apCoef,
+            dcIn,
+            dcOut,
+            loopGain,
+            _mm_sub_ps(newLoopGains, loopGain),
+            invN,
+            aa,
+            k,
+            _mm_setzero_ps(),
+            states,
+            _mm_setr_ps(g[0].left, g[1].left, g[0].right, g[1].right),
+            _mm_setr_ps(g[0].stepL, g[1].stepL, g[0].stepR, g[1].stepR),
+            _mm_setr_ps(g[2].left, g[3].left, g[2].right, g[3].right),
+            _mm_setr_ps(g[2].stepL, g[3].stepL, g[2].stepR, g[3].stepR)};
+}
+
+// Where the four lanes leave their lines, as splitPluckQuad and commitSteadyPluckPair for each
+// pair do: the rows apIn .. dcOut back by transposing, the loop gains and levels on all four
+// lanes at once (followedLevel and blockRms by lane). // audio thread
+void commitSteadyPluckQuad(CombLine* const (&lines)[4], const PluckQuadLanes& l, __m128 newLoopGains)
+{
+    using CombPrimitives::flushLanes;
+    __m128 row0 = flushLanes(l.apIn), row1 = flushLanes(l.apOut);
+    __m128 row2 = flushLanes(l.dcIn), row3 = flushLanes(l.dcOut);
+    _MM_TRANSPOSE4_PS(row0, row1, row2, row3);
+    _mm_storeu_ps(&lines[0]->apIn, row0);
+    _mm_storeu_ps(&lines[1]->apIn, row1);
+    _mm_storeu_ps(&lines[2]->apIn, row2);
+    _mm_storeu_ps(&lines[3]->apIn, row3);
+    // The maximum with zero first keeps a NaN, as blockRms's comparison does.
+    const __m128 rms = _mm_sqrt_ps(_mm_max_ps(_mm_setzero_ps(), _mm_mul_ps(l.energy, l.invN)));
+    const __m128 level = _mm_setr_ps(lines[0]->level, lines[1]->level, lines[2]->level, lines[3]->level);
+    const __m128 followed = _mm_mul_ps(_mm_add_ps(level, _mm_mul_ps(_mm_set1_ps(0.01f), _mm_sub_ps(rms, level))),
+                                       _mm_set1_ps(0.999f));
+    alignas(16) float gains[4];
+    alignas(16) float levels[4];
+    _mm_store_ps(gains, flushLanes(newLoopGains));
+    _mm_store_ps(levels, flushLanes(followed));
+    for (int j = 0; j < 4; ++j)
+    {
+        CombLine& line = *lines[j];
+        line.writeIndex = l.writes[j];
+        line.readIndex = ((l.reads[j] - 1u) & line.mask) + 1u;
+        line.loopGain = gains[j];
+        line.level = levels[j];
+    }
+}
+
 // The four lines' loop over n samples, each voice's levels times its gains kept as the pair
 // loop keeps them and handed to mix(i) for samples i .. i + 3 once those four are made (n is
 // whole chunks, so a multiple of four). Contiguous and Held: as in stepPluckPairLoop. // audio thread
@@ -777,11 +850,24 @@ template <class Mix>
 [[gnu::always_inline]] inline void stepPluckQuadIn(PluckQuadLanes& l, int n, float* scaled1, float* scaled2,
                                                    Mix mix)
 {
-    bool inside = true;
-    for (int j = 0; j < 4; ++j)
-        inside = inside && (l.reads[j] & l.masks[j]) + static_cast<std::uint32_t>(n) <= l.masks[j] + 1u &&
-                 (l.writes[j] & l.masks[j]) + static_cast<std::uint32_t>(n) <= l.masks[j] + 1u &&
-                 groupedLine(l.reads[j], l.writes[j], l.masks[j]);
+    // For the four lines at once: each run of reads and of writes inside its buffer, and each
+    // line grouped (groupedLine). Unsigned comparisons as signed ones of the values with their
+    // top bit flipped.
+    const auto load = [](const std::uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    const __m128i bias = _mm_set1_epi32(INT32_MIN);
+    const auto above = [&](__m128i a, __m128i b) {
+        return _mm_cmpgt_epi32(_mm_xor_si128(a, bias), _mm_xor_si128(b, bias));
+    };
+    const __m128i reads = load(l.reads);
+    const __m128i writes = load(l.writes);
+    const __m128i masks = load(l.masks);
+    const __m128i length = _mm_set1_epi32(n);
+    const __m128i size = _mm_add_epi32(masks, _mm_set1_epi32(1));
+    const __m128i readsOut = above(_mm_add_epi32(_mm_and_si128(reads, masks), length), size);
+    const __m128i writesOut = above(_mm_add_epi32(_mm_and_si128(writes, masks), length), size);
+    const __m128i behind = _mm_sub_epi32(_mm_and_si128(_mm_sub_epi32(writes, reads), masks), _mm_set1_epi32(1));
+    const __m128i ungrouped = above(_mm_set1_epi32(3), behind);
+    const bool inside = _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(readsOut, writesOut), ungrouped)) == 0;
     if (!rampHeld(l.loopGain, l.loopGainStep) || !rampHeld(l.gain1, l.gainStep1) ||
         !rampHeld(l.gain2, l.gainStep2))
     {
@@ -1096,6 +1182,10 @@ void CombSynOsc::processPluckPairVoices(int* start, int* count, QZ_ProcessSlot* 
     if (plainLoops() || !v[0]->delayBlock || !v[1]->delayBlock || !v[2]->delayBlock || !v[3]->delayBlock ||
         v[0] == v[1] || v[2] == v[3])
         return pairByPair();
+#if defined(QZ_BIQUAD_SERIES_WIDE_LANES)
+    // Asked before the lanes are made: a call among them would spill them all around it.
+    const bool wide = wideLanes();
+#endif
     // Each block changes only its own voice record and channels, so the decodes see what the
     // pairs' own would; the fallback decodes again.
     CombSynOscBlock b[4] = {decodeCombSynOscBlock(*start, *count, firstA, stateA),
@@ -1116,28 +1206,29 @@ void CombSynOsc::processPluckPairVoices(int* start, int* count, QZ_ProcessSlot* 
         a = a * a;
     const float kA = 1.0f - 1.0f / stateA->sampleRate;
     const float kB = 1.0f - 1.0f / stateB->sampleRate;
-    PluckPairStart one = startSteadyPluckPair(b[0], v[0]->line1, v[0]->stateA, aa[0], b[1], v[1]->line1, v[1]->stateA,
-                                              aa[1], kA);
-    PluckPairStart two = startSteadyPluckPair(b[2], v[2]->line1, v[2]->stateA, aa[2], b[3], v[3]->line1, v[3]->stateA,
-                                              aa[3], kB);
-    PluckQuadLanes lanes = joinPluckPairs(one.p, two.p);
+    CombLine* const lines[4] = {&v[0]->line1, &v[1]->line1, &v[2]->line1, &v[3]->line1};
+    const CombSynOscGains gains[4] = {startCombSynOscGains(b[0]), startCombSynOscGains(b[1]),
+                                      startCombSynOscGains(b[2]), startCombSynOscGains(b[3])};
+    __m128 newLoopGains;
+    // Each voice's blocks have one length, so one invN a voice.
+    PluckQuadLanes lanes = startSteadyPluckQuad(
+        lines, _mm_setr_ps(v[0]->stateA, v[1]->stateA, v[2]->stateA, v[3]->stateA), _mm_loadu_ps(aa),
+        _mm_setr_ps(b[0].invN, b[0].invN, b[2].invN, b[2].invN), _mm_setr_ps(kA, kA, kB, kB), gains, newLoopGains);
     alignas(16) float scaled1[4 * kMaxPairSamples];
     alignas(16) float scaled2[4 * kMaxPairSamples];
     // By value and made in place, as in runSteadyPluckPair.
     const PluckQuadMix mix{pluckPairChannels(b[0], b[1]), pluckPairChannels(b[2], b[3]), scaled1, scaled2};
 #if defined(QZ_BIQUAD_SERIES_WIDE_LANES)
-    if (wideLanes())
+    if (wide)
         stepPluckQuadWide(lanes, b[0].n, scaled1, scaled2, mix);
     else
 #endif
         stepPluckQuad(lanes, b[0].n, scaled1, scaled2, mix);
-    splitPluckQuad(lanes, one.p, two.p);
-    commitSteadyPluckPair(v[0]->line1, v[1]->line1, one.p, one.newLoopGainA, one.newLoopGainB, b[0].invN);
-    commitSteadyPluckPair(v[2]->line1, v[3]->line1, two.p, two.newLoopGainA, two.newLoopGainB, b[2].invN);
-    v[0]->stateA = _mm_cvtss_f32(one.p.s);
-    v[1]->stateA = _mm_cvtss_f32(_mm_shuffle_ps(one.p.s, one.p.s, 1));
-    v[2]->stateA = _mm_cvtss_f32(two.p.s);
-    v[3]->stateA = _mm_cvtss_f32(_mm_shuffle_ps(two.p.s, two.p.s, 1));
+    commitSteadyPluckQuad(lines, lanes, newLoopGains);
+    alignas(16) float states[4];
+    _mm_store_ps(states, lanes.s);
+    for (int j = 0; j < 4; ++j)
+        v[j]->stateA = states[j];
     for (CombSynOscBlock& block : b)
         finishCombSynOscBlock(block);
 }

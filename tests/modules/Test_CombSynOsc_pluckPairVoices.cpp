@@ -28,6 +28,9 @@ struct Case
     int retuneAt;           // block at which the second oscillator is retuned; -1: never
     int volumeAt;           // block at which the first oscillator's volume changes; -1: never
     float key;              // voice 0's key buffer value; each next voice's is 0.073 higher
+    int loudAt = -1;        // block before which voice 2's first line reads as loud (level 2.5),
+                            // so its loop gain falls while the other lines' stay; -1: never
+    int blocks = 60;        // of 64 samples; past 64 the lines' runs reach their buffers' ends
 };
 std::ostream& operator<<(std::ostream& os, const Case& c)
 {
@@ -41,6 +44,10 @@ const Case kCases[] = {
     {"volume changing", {4}, -1, -1, 30, -0.1f},
     {"everything, calls of one chunk", {1, 1, 1, 1}, 15, 25, 35, -0.1f},
     {"lines of a few samples (notes far above the keyboard)", {4}, -1, -1, -1, 1.0f},
+    {"one line loud, its loop gain falling", {4}, -1, -1, -1, -0.1f, 10},
+    {"one line loud, calls of two", {2, 2}, -1, -1, -1, -0.1f, 10},
+    {"held past the buffers' ends", {4}, -1, -1, -1, -0.1f, -1, 140},
+    {"everything past the buffers' ends, calls of one then three", {1, 3}, 70, 90, 100, -0.1f, 80, 140},
 };
 
 constexpr int kVoices = 4;
@@ -126,7 +133,7 @@ std::vector<unsigned char> render(const Case& c, Together together)
         bytes.resize(at + size);
         std::memcpy(bytes.data() + at, p, size);
     };
-    for (int block = 0; block < 60; ++block)
+    for (int block = 0; block < c.blocks; ++block)
     {
         if (block == c.exciteAt)
             rig.first.handleVoiceEvent(1, kVoiceStart, 1.0f, 60.0f, &rig.engine.state);
@@ -136,6 +143,8 @@ std::vector<unsigned char> render(const Case& c, Together together)
             rig.engine.set(rig.second, kOscTune, 7.5f);
         if (block == c.volumeAt)
             rig.engine.set(rig.first, kOscVol, 60.0f);
+        if (block == c.loudAt)
+            rig.first.getVoiceRecord(2)->line1.level = 2.5f;
         for (int voice = 0; voice < kVoices; ++voice)
             for (int ch = 0; ch < ModuleRig::kChannels; ++ch)
                 for (int i = 0; i < 64; ++i)
