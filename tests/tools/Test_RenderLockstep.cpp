@@ -180,6 +180,26 @@ std::vector<Row> rows()
     r.push_back({{"third oscillator switched off mid-note", 128, false, heldVoices(6), kNothing,
                   [](ZqHost& h) { set(h, "VCC", "#CSO3", 0.0f); }},
                  Pairs::kYes});
+    // Envelopes of voices side by side in every stage: both curves, a sloped sustain, releases
+    // inside blocks and a mode changed mid-note.
+    std::vector<NoteEvent> releasedAndHeld = staggered();
+    for (const NoteEvent& n : heldVoices(4, 0.3))
+        releasedAndHeld.push_back(n);
+    r.push_back({{"envelopes linear and hold, sustain sloped, notes released", 64, false, releasedAndHeld,
+                  [](ZqHost& h) {
+                      set(h, "ENV1", "Mode", 1.0f);
+                      set(h, "ENV1", "Dec", 20.0f);
+                      set(h, "ENV1", "SusT", -40.0f);
+                      set(h, "ENV2", "Mode", 2.0f);
+                      set(h, "ENV2", "Dec", 15.0f);
+                      set(h, "ENV2", "SusT", 35.0f);
+                      set(h, "ENV2", "Rel", 2.0f);
+                  },
+                  [](ZqHost& h) {
+                      set(h, "ENV1", "Mode", 0.0f);
+                      set(h, "ENV2", "Mode", 3.0f);
+                  }},
+                 Pairs::kYes});
     r.push_back({{"damp retuned mid-note", 64, false, heldVoices(9), kNothing,
                   [](ZqHost& h) {
                       set(h, "CSO3", "Tne", 80.0f);
