@@ -934,15 +934,24 @@ BOOST_DATA_TEST_CASE(multiCore_sharesTheCallerRunsForTheWorkers_renderAsTheWorke
     }
 }
 
-BOOST_AUTO_TEST_CASE(multiCore_afterSittingOut_theNextBatchWakesTheWorkers)
+namespace
 {
-    RenderRig rig;
+// Sixteen held notes with MultiCore on, a block rendered and the idle tick's workers started.
+void holdSixteenWithWorkers(RenderRig& rig)
+{
     rig.g->multiCore = 1;
     rig.mix->finishWhenSilent = false;
     for (int key = 40; key < 56; ++key)
         rig.note(key, 100);
     rig.run();
     rig.man.onIdleTimer();
+}
+} // namespace
+
+BOOST_AUTO_TEST_CASE(multiCore_afterSittingOut_theNextBatchWakesTheWorkers)
+{
+    RenderRig rig;
+    holdSixteenWithWorkers(rig);
     if (rig.vcc->getWorkerCount() == 0)
         return;
     rig.vcc->sitOutWorkers(5);
@@ -1068,12 +1077,7 @@ BOOST_DATA_TEST_CASE(multiCore_aWorkerHeldUp_sitsTheNextCallsOut_aSlowWorkerDoes
     if (!twoCores.pinned)
         return;
     RenderRig rig;
-    rig.g->multiCore = 1;
-    rig.mix->finishWhenSilent = false;
-    for (int key = 40; key < 56; ++key)
-        rig.note(key, 100);
-    rig.run();
-    rig.man.onIdleTimer();
+    holdSixteenWithWorkers(rig);
     BOOST_REQUIRE(rig.vcc->getWorkerCount() == 1);
     Pacer pacer;
     pacer.pace = pace;
