@@ -387,6 +387,12 @@ void catchUpIdleCalls(QZ_LfoVoice& v)
     v.target = target;
 }
 
+// Out of line: most idle calls start no cycle, and the call would make them keep registers.
+[[gnu::noinline, gnu::cold]] void announceIdleCycle(QZ_ProcessSlot* slot)
+{
+    slot->object->sendMessage(0, QZ_ModuleMessage::kLfoCycleStarted, slot->voice, nullptr);
+}
+
 // A call of a voice nobody hears whose wave stays as the stretch began (not the meter's voice,
 // fade done, no restart, a wave that does not draw): the phase steps and is kept with the depth
 // factor, and the news of a new cycle goes out; the buffer is left as it is, as its readers scale
@@ -429,7 +435,7 @@ bool runIdleCall(QZ_LfoVoice& v, const QZ_LfoGlobals& g, QZ_ProcessSlot* slot, Q
     if (s.calls >= (1 << 30))
         s.calls -= 1 << 29;
     if (phi < oldPhi)
-        slot->object->sendMessage(0, QZ_ModuleMessage::kLfoCycleStarted, slot->voice, nullptr);
+        announceIdleCycle(slot);
     return true;
 }
 
