@@ -144,6 +144,7 @@ void resetSmoothing(QZ_LfoVoice& v)
     v.velocity = 0.0f;
     v.smoothed = 0.0f;
     v.unheard.count = 0;
+    v.idle.calls = 0;
 }
 
 // The phase a note in "sync" mode takes: the one it would have had running since position 0.
@@ -158,7 +159,8 @@ void syncToSongPosition(double& phase, const QZ_ProcessState* state, int units, 
         phase = cycles - std::floor(cycles);
 }
 
-float waveValue(QZ_LfoVoice& v, int wave, double phi, QZ_AudioMan* manager)
+// Inline: the process routine's copy keeps its call out of the per-call path.
+[[gnu::always_inline]] inline float waveValue(QZ_LfoVoice& v, int wave, double phi, QZ_AudioMan* manager)
 {
     switch (wave)
     {
@@ -325,6 +327,116 @@ void catchUpUnheardCalls(QZ_LfoVoice& v, float c)
     v.smoothed = sm.smoothed;
     v.velocity = sm.velocity;
     u.count = 0;
+}
+
+// A start at rest settles into the bits of the running loop within this many values times the
+// coefficient: its distance shrinks by sqrt(1 - c) a value, to 1e-14 of the swing by then.
+constexpr double kSettleValuesTimesCoefficient = 64.5;
+
+// The target of an idle call, as the process routine makes it with the fade done.
+float idleTarget(QZ_LfoVoice& v, const QZ_LfoIdleStretch& s, int call)
+{
+    constexpr int kMask = QZ_LfoIdleStretch::kCalls - 1;
+    float value = waveValue(v, s.wave, s.phases[call & kMask], nullptr);
+    if (s.polar == 1)
+        value = (value + 1.0f) / 2.0f;
+    return value * s.depthFactors[call & kMask];
+}
+
+// Out of an idle stretch: the loop runs over its calls from the kept state, or over the last
+// settleCalls of them from rest on the target before them.
+void catchUpIdleCalls(QZ_LfoVoice& v)
+{
+    QZ_LfoIdleStretch& s = v.idle;
+    const int calls = s.calls;
+    const float c = s.coefficient;
+    const int n = s.values;
+    s.calls = 0;
+    int first = 0;
+    float target = v.target;
+    LfoSmoothing sm{0.0f, v.smoothed, v.velocity};
+    if (calls <= s.settleCalls)
+    {
+        if (v.unheard.count != 0)
+            catchUpUnheardCalls(v, c);
+        sm.smoothed = v.smoothed;
+        sm.velocity = v.velocity;
+    }
+    else
+    {
+        v.unheard.count = 0;
+        first = calls - s.settleCalls;
+        target = idleTarget(v, s, first - 1);
+        sm.smoothed = target;
+        sm.velocity = 0.0f;
+    }
+    float scratch[64];
+    for (int k = first; k < calls; ++k)
+    {
+        const float value = idleTarget(v, s, k);
+        sm.target = target;
+        const float step = perCallLength(value - target, n);
+        if (QZ_Lfo::plainLoops())
+            smoothPlain(sm, c, step, scratch, n);
+        else
+            smoothShort(sm, c, step, scratch, n);
+        target = value;
+    }
+    v.smoothed = sm.smoothed;
+    v.velocity = sm.velocity;
+    v.target = target;
+}
+
+// Out of line: most idle calls start no cycle, and the call would make them keep registers.
+[[gnu::noinline, gnu::cold]] void announceIdleCycle(QZ_ProcessSlot* slot)
+{
+    slot->object->sendMessage(0, QZ_ModuleMessage::kLfoCycleStarted, slot->voice, nullptr);
+}
+
+// A call of a voice nobody hears whose wave stays as the stretch began (not the meter's voice,
+// fade done, no restart, a wave that does not draw): the phase steps and is kept with the depth
+// factor, and the news of a new cycle goes out; the buffer is left as it is, as its readers scale
+// it by 0. False when the call needs the whole routine.
+bool runIdleCall(QZ_LfoVoice& v, const QZ_LfoGlobals& g, QZ_ProcessSlot* slot, QZ_ProcessState* state, int start,
+                 int u, double sampleRate)
+{
+    const int values = 4 * u;
+    QZ_LfoIdleStretch& s = v.idle;
+    if (!(v.fade >= 1.0f) || v.syncRequest != 0 || slot->voice == state->currentVoice || state->fullPaths ||
+        !QZ_Lfo::unheardSkip() || !unheardThisChunk(state, g.modBuffer))
+        return false;
+    if (s.calls == 0)
+    {
+        // The smoothing's coefficient only changes with a reset, which ends the stretch.
+        const double settle = std::ceil(kSettleValuesTimesCoefficient / (static_cast<double>(g.smoothing) * values));
+        if (!g.perVoice || static_cast<unsigned>(g.wave) > 5u || v.elapsedUnits == 0 || values > 64 ||
+            !(settle >= 1.0 && settle < QZ_LfoIdleStretch::kCalls))
+            return false;
+        s.values = values;
+        s.settleCalls = static_cast<std::int32_t>(settle);
+        s.wave = g.wave;
+        s.polar = g.polar;
+        s.coefficient = g.smoothing;
+    }
+    else if (s.values != values || s.wave != g.wave || s.polar != g.polar)
+        return false;
+    const double increment = blockIncrement(v, g, state, start, u, sampleRate);
+    const float depth = g.dmd1 / 100.0f;
+    const double offset = g.phaseOffset / 100.0;
+    v.elapsedUnits += u;
+    const double oldPhi = wrap(v.phase + offset);
+    v.phase = wrap(v.phase + increment);
+    const double phi = wrap(v.phase + offset);
+    const int at = s.calls & (QZ_LfoIdleStretch::kCalls - 1);
+    s.phases[at] = phi;
+    s.depthFactors[at] = (1.0f - depth) + lastValueOf(state, g.dms1, start, u) * depth;
+    s.calls += 1;
+    // Only the last calls count: a stretch of months wraps with the ring's place kept.
+    if (s.calls >= (1 << 30))
+        s.calls -= 1 << 29;
+    if (phi < oldPhi)
+        announceIdleCycle(slot);
+    return true;
 }
 
 } // namespace
@@ -598,9 +710,12 @@ void QZ_Lfo::usePlainLoops(bool plain)
     plainLoopsFlag.store(plain, std::memory_order_relaxed);
 }
 
-void QZ_Lfo::processOneOutput(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state)
+namespace
 {
-    QZ_ThreadCheck::assertAudioThread();
+// The routine past an idle call: kept out of line, so that the idle call does not pay for its
+// registers.
+[[gnu::noinline]] void processWholeCall(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state)
+{
     auto& g = *static_cast<QZ_LfoGlobals*>(slot->globalData);
     const int u = *count;
     const int values = 4 * u;
@@ -610,7 +725,7 @@ void QZ_Lfo::processOneOutput(int* start, int* count, QZ_ProcessSlot* slot, QZ_P
 
     // 1. "single": every voice shares voice 0's record, which runs once per block.
     auto* record = static_cast<QZ_LfoVoice*>(slot->voiceData);
-    const bool shared = g.perVoice && g.trig == kSingle;
+    const bool shared = g.perVoice && g.trig == QZ_Lfo::kSingle;
     if (shared)
     {
         out[values - 1] = sharedMeter(g);
@@ -620,6 +735,10 @@ void QZ_Lfo::processOneOutput(int* start, int* count, QZ_ProcessSlot* slot, QZ_P
     }
     QZ_LfoVoice& v = *record;
     const QZ_LfoScaled& scaled = scaledParameters(v, g);
+    if (!shared && runIdleCall(v, g, slot, state, *start, u, sampleRate))
+        return;
+    if (v.idle.calls != 0)
+        catchUpIdleCalls(v);
     const double offset = scaled.offset;
     const double oldPhi = wrap(v.phase + offset);
 
@@ -687,7 +806,7 @@ void QZ_Lfo::processOneOutput(int* start, int* count, QZ_ProcessSlot* slot, QZ_P
     const bool unread = !g.perVoice && !state->fullPaths && !isHeard(state, g.modBuffer);
     // Every reader scales the output by 0 (the oscillators' vibrato depths in the default
     // sound). The random waves are left out: their draws belong to what the loop does.
-    const bool unheard = !unread && !shared && g.wave < 6 && values <= 64 && !state->fullPaths && unheardSkip() &&
+    const bool unheard = !unread && !shared && g.wave < 6 && values <= 64 && !state->fullPaths && QZ_Lfo::unheardSkip() &&
                          unheardThisChunk(state, g.modBuffer);
     if (!unheard && v.unheard.count != 0)
         catchUpUnheardCalls(v, g.smoothing);
@@ -713,7 +832,7 @@ void QZ_Lfo::processOneOutput(int* start, int* count, QZ_ProcessSlot* slot, QZ_P
     {
         LfoSmoothing sm{v.target, v.smoothed, v.velocity};
         const float targetStep = perCallLength(value - v.target, values);
-        if (plainLoops())
+        if (QZ_Lfo::plainLoops())
             smoothPlain(sm, g.smoothing, targetStep, out, values);
         else
             smoothShort(sm, g.smoothing, targetStep, out, values);
@@ -726,6 +845,19 @@ void QZ_Lfo::processOneOutput(int* start, int* count, QZ_ProcessSlot* slot, QZ_P
     showOnMeter(g, shared, slot, state, v.smoothed);
     if (phi < oldPhi)
         slot->object->sendMessage(0, QZ_ModuleMessage::kLfoCycleStarted, g.perVoice && !shared ? slot->voice : -1, nullptr);
+}
+} // namespace
+
+void QZ_Lfo::processOneOutput(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state)
+{
+    QZ_ThreadCheck::assertAudioThread();
+    // Most calls of an unheard voice only go on with its idle stretch.
+    auto& g = *static_cast<QZ_LfoGlobals*>(slot->globalData);
+    auto& v = *static_cast<QZ_LfoVoice*>(slot->voiceData);
+    if (v.idle.calls != 0 && g.trig != kSingle &&
+        runIdleCall(v, g, slot, state, *start, *count, moduleSampleRate(state)))
+        return;
+    processWholeCall(start, count, slot, state);
 }
 
 namespace

@@ -97,6 +97,24 @@ struct QZ_LfoUnheardStretch
     std::uint8_t values[kCalls];
 };
 
+// A stretch in which a voice's output is unheard and its wave stays (not the meter's voice, fade
+// done, no restart): only the phase runs, kept per call with the depth factor for the way back.
+// When it is heard again (or anything changes), the targets are worked out from the phases and
+// the loop runs over the last calls, enough of them for any start to settle into the bits of a
+// loop that never stopped; from the kept state when the stretch is shorter than that.
+struct QZ_LfoIdleStretch
+{
+    static constexpr int kCalls = 512;
+    std::int32_t calls; // 0: not idle
+    std::int32_t values; // per call
+    std::int32_t settleCalls; // calls the loop runs over from a start at rest
+    std::int32_t wave;
+    std::int32_t polar;
+    float coefficient;
+    double phases[kCalls]; // wave phase of each call, offset included
+    float depthFactors[kCalls];
+};
+
 struct QZ_LfoVoice
 {
     double phase; // cycles in [0, 1)
@@ -120,6 +138,7 @@ struct QZ_LfoVoice
     QZ_LfoScaled scaled;
     QZ_LfoSmoothingSums unheardSums;
     QZ_LfoUnheardStretch unheard;
+    QZ_LfoIdleStretch idle;
 };
 
 class QZ_Lfo : public QZ_AudioObject

@@ -67,6 +67,80 @@ std::vector<Scene> turnedUpScenes()
     };
 }
 
+// A voice unheard for a while only steps its phase; the loop runs again when the vibrato is
+// turned up 0.6 s in. Notes struck at odd times give stretches shorter and longer than the
+// settling the catch-up needs; blocks of 32 and 100 keep to the kept-calls path.
+struct HeardAgainCase
+{
+    Scene scene;
+    int changeAgainAfter; // samples; 0: one change
+};
+std::ostream& operator<<(std::ostream& os, const HeardAgainCase& c)
+{
+    return os << c.scene.name;
+}
+
+const Change kFirstVibratoUp = [](ZqHost& h) { set(h, "CSO1", "VtoD", 70.0f); };
+const std::vector<NoteEvent> kOddStarts = {{0.0, 48, 100, 1.1}, {0.1137, 55, 90, 1.0}, {0.4471, 60, 80, 0.8},
+                                           {0.5813, 64, 70, 0.6}};
+
+std::vector<HeardAgainCase> heardAgainCases()
+{
+    // The first change turns the rate and phase, the second the depth: the Rate parameter tells
+    // which one this is, as the scene is played more than once.
+    const Change rateThenDepth = [](ZqHost& h) {
+        Zelquorin_AudioMan& man = h.manager();
+        if (man.getParameterValue(man.findParameterIndex("VBR", "Rate")) != 1.3f)
+        {
+            set(h, "VBR", "Rate", 1.3f);
+            set(h, "VBR", "Phse", 17.0f);
+        }
+        else
+            set(h, "CSO1", "VtoD", 70.0f);
+    };
+    // Nothing at the first change, the depth at the second.
+    const Change depthAtSecond = [](ZqHost& h) {
+        Zelquorin_AudioMan& man = h.manager();
+        const int marker = man.findParameterIndex("VBR", "Phse");
+        if (man.getParameterValue(marker) != 9.0f)
+            set(h, "VBR", "Phse", 9.0f);
+        else
+            set(h, "CSO1", "VtoD", 70.0f);
+    };
+    return {
+        {{"notes struck at odd times, blocks of 256", 256, false, kOddStarts, kNothing, kFirstVibratoUp}, 0},
+        {{"notes struck at odd times, blocks of 64", 64, false, kOddStarts, kNothing, kFirstVibratoUp}, 0},
+        {{"notes struck at odd times, blocks of 32", 32, false, kOddStarts, kNothing, kFirstVibratoUp}, 0},
+        {{"notes struck at odd times, blocks of 100", 100, false, kOddStarts, kNothing, kFirstVibratoUp}, 0},
+        {{"a stretch shorter than the settling", 128, false, {{0.43, 52, 100, 0.6}}, kNothing, kFirstVibratoUp}, 0},
+        {{"a long stretch, 3.1 s, phase turned 0.6 s in", 256, false, {{0.0, 52, 100, 3.5}}, kNothing,
+          depthAtSecond},
+         static_cast<int>(2.5 * kRate)},
+        {{"a random wave, which draws", 256, false, kOddStarts, [](ZqHost& h) { set(h, "VBR", "Wave", 7.0f); },
+          kFirstVibratoUp},
+         0},
+        {{"a square wave in tempo, restarted in sync", 256, false, kOddStarts,
+          [](ZqHost& h) {
+              set(h, "VBR", "Wave", 4.0f);
+              set(h, "VBR", "Sync", 9.0f);
+              set(h, "VBR", "Trig", 0.0f);
+          },
+          kFirstVibratoUp},
+         0},
+        {{"restarted on each note, unipolar saw", 256, false, kOddStarts,
+          [](ZqHost& h) {
+              set(h, "VBR", "Wave", 2.0f);
+              set(h, "VBR", "Trig", 1.0f);
+              set(h, "VBR", "Polar", 1.0f);
+          },
+          kFirstVibratoUp},
+         0},
+        {{"rate and phase turned while unheard, then the depth", 256, false, kOddStarts, kNothing, rateThenDepth},
+         static_cast<int>(0.2 * kRate)},
+        {{"16 voices at odd times on MultiCore", 128, true, heldNotes(16), kSixteenVoices, kFirstVibratoUp}, 0},
+    };
+}
+
 // Peak sample difference in dB of full scale; -999 for none.
 double peakDifference(const Take& a, const Take& b)
 {
@@ -169,6 +243,24 @@ BOOST_DATA_TEST_CASE(depthTurnedUpAfterAnUnheardStretch_soundsAsWithoutTheSkip,
     BOOST_TEST_MESSAGE(scene.name << ": peak difference " << peak << " dBFS, "
                                   << framesDiffering(skipped, smoothed) << " frames differ");
     BOOST_TEST(peak < -90.0, scene.name << ": " << peak << " dBFS");
+}
+
+BOOST_DATA_TEST_CASE(heardAgainAfterAnIdleStretch_rendersTheBitsOfTheSmoothedOne,
+                     boost::unit_test::data::make(heardAgainCases()), c)
+{
+    const PlayOptions options{.changeAgainAfter = c.changeAgainAfter};
+    Take smoothed;
+    {
+        NoUnheardSkip plain;
+        smoothed = play(c.scene, options);
+    }
+    const Take skipped = play(c.scene, options);
+    BOOST_TEST_REQUIRE(skipped.left.size() == smoothed.left.size());
+    const Take unchanged = play(c.scene, {.changes = false});
+    BOOST_TEST(framesDiffering(unchanged, smoothed) > 0u, "the vibrato changes the sound");
+    const std::size_t differing = framesDiffering(skipped, smoothed);
+    BOOST_TEST(differing == 0u, c.scene.name << ": " << differing << " frames differ, peak "
+                                             << peakDifference(skipped, smoothed) << " dBFS");
 }
 
 BOOST_DATA_TEST_CASE(vibratorUnheard_exactlyWhileEveryReaderHasDepthZero, boost::unit_test::data::make(kReaderCases),
