@@ -603,11 +603,20 @@ void QZ_Lfo::handleVoiceEvent(int voice, int code, float /*velocity*/, float /*p
     v->elapsedUnits = 0;
 }
 
+namespace
+{
+void processWholeCall(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state);
+} // namespace
+
 QZ_ProcessFunction QZ_Lfo::getProcessFunction(QZ_ProcessState* /*state*/)
 {
     if (threeOutputs)
         return &QZ_Lfo::processThreeOutputs;
-    return routineSelector ? &QZ_Lfo::processTicks : &QZ_Lfo::processOneOutput;
+    if (routineSelector)
+        return &QZ_Lfo::processTicks;
+    // Only a voice's LFO has idle stretches to go on with; the global one takes the whole
+    // call, which handles stretches too, without the check in front of it on every chunk.
+    return perVoice ? &QZ_Lfo::processOneOutput : &processWholeCall;
 }
 
 bool QZ_Lfo::needsReferenceVoiceRun()
@@ -716,6 +725,7 @@ namespace
 // registers.
 [[gnu::noinline]] void processWholeCall(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state)
 {
+    QZ_ThreadCheck::assertAudioThread();
     auto& g = *static_cast<QZ_LfoGlobals*>(slot->globalData);
     const int u = *count;
     const int values = 4 * u;
