@@ -15,12 +15,14 @@ using namespace vst3host;
 
 namespace
 {
-bool hugePagesOnRequest()
+// Huge pages only where asked for: then the process's count is the chunks'. With "always" the
+// kernel may give any anonymous memory (the heap) huge pages at any time.
+bool hugePagesOnlyOnRequest()
 {
     std::ifstream file("/sys/kernel/mm/transparent_hugepage/enabled");
     std::string line;
     std::getline(file, line);
-    return line.find("[always]") != std::string::npos || line.find("[madvise]") != std::string::npos;
+    return line.find("[madvise]") != std::string::npos;
 }
 
 // AnonHugePages of this process, in KB.
@@ -68,9 +70,9 @@ BOOST_AUTO_TEST_SUITE(vst3_load_memory)
 // after the load and given back when the plug-in goes.
 BOOST_AUTO_TEST_CASE(load_putsTheLinesInAHugePageThatGoesWithThePlugin)
 {
-    if (!hugePagesOnRequest() || hugePageKilobytes() < 0)
+    if (!hugePagesOnlyOnRequest() || hugePageKilobytes() < 0)
     {
-        BOOST_TEST_MESSAGE("no transparent huge pages on request here");
+        BOOST_TEST_MESSAGE("transparent huge pages not given on request alone here");
         return;
     }
     Module module(ZQ_PLUGIN_LIBRARY);
