@@ -45,7 +45,8 @@ struct QZ_VoiceRecord
     float pitch;
     float pitch2;
     float velocity;
-    std::int32_t fadeCountdown; // 1024: no fade
+    static constexpr std::int32_t kNoFade = 1024;
+    std::int32_t fadeCountdown; // kNoFade: no fade
     float alternate;
     float random;
     float stackVoice;
@@ -352,6 +353,13 @@ public:
     // The process state a pair's second voice renders on: the call's, pointed at the lockstep
     // area, its channels clear over the call's chunks s .. s + n - 1. audio thread
     void prepareLockstepState(const QZ_ProcessState& from, QZ_ProcessState& to, int s, int n, int area = 0) const;
+    // `from` pointed at `area` for a voice rendered beside the call's: its channels clear over
+    // the chunks s .. s + n - 1, the global buffers' values (the first globalBuffers of them)
+    // copied from globalValues. The thread that renders the voice.
+    void prepareSideState(const QZ_ProcessState& from, QZ_ProcessState& to, float* area, int s, int n,
+                          const float* globalValues, int globalBuffers) const;
+    // The modulation buffers below the circuit's own, which no voice keeps: the same for all.
+    int globalModBuffers(const QZ_ProcessState& state) const;
     // Voice pairs rendered side by side so far. Read on the audio thread between calls.
     std::uint32_t getLockstepPairs() const { return lockstepPairs; }
     // Groups of four voices rendered side by side so far. Read on the audio thread between calls.
@@ -527,8 +535,6 @@ protected:
     void pairPostedJobs(const QZ_VoiceWorkerPool& pool);
     // A job's voice, or the voices of its pair, on `call` (the first voice's state and call).
     void renderJobVoices(VoiceCall& call, const QZ_VoiceJob& job, int executor);
-    // Points `to` at `area` as the second voice's state of `from`'s pairs over the batch's chunks.
-    void prepareSecondState(const QZ_ProcessState& from, QZ_ProcessState& to, float* area) const;
     // MultiCore is wanted: the first time, the manager is asked for its idle work. Any thread.
     void wantWorkers();
     void stopWorkers();

@@ -30,7 +30,7 @@ namespace
 constexpr int kFadeMask = 0xfff0000;
 constexpr int kFadeShift = 16;
 constexpr int kVoiceFinished = kSlotVoiceFinished;
-constexpr int kNoFade = 1024;
+constexpr int kNoFade = QZ_VoiceRecord::kNoFade;
 constexpr int kMaxVoiceBuffers = 32;
 constexpr int kMaxModValues = 64;
 constexpr int kPitchWheelBuffer = 2;
@@ -1491,8 +1491,14 @@ bool QZ_VoiceCircuitMin::childrenDraw(const VoiceCall& call, std::uint32_t voice
 void QZ_VoiceCircuitMin::prepareLockstepState(const QZ_ProcessState& from, QZ_ProcessState& to, int s, int n,
                                               int area) const
 {
+    prepareSideState(from, to, lockstepArea(area), s, n, from.modBuffers, globalModBuffers(from));
+}
+
+void QZ_VoiceCircuitMin::prepareSideState(const QZ_ProcessState& from, QZ_ProcessState& to, float* area, int s,
+                                          int n, const float* globalValues, int globalBuffers) const
+{
     const int channels = numChannels + channelOffset;
-    const QZ_RenderAreaParts parts = renderAreaParts(lockstepArea(area), channels);
+    const QZ_RenderAreaParts parts = renderAreaParts(area, channels);
     to = from;
     to.workArea = parts.channels;
     to.modBuffers = parts.modBuffers;
@@ -1501,9 +1507,13 @@ void QZ_VoiceCircuitMin::prepareLockstepState(const QZ_ProcessState& from, QZ_Pr
     QZ_FloatRows::zeroRows(parts.channels + 16 * s, 64, channels, 16 * n);
     // The buffers below the circuit's own are the same for every voice; a voice writes the
     // others before it reads them.
+    std::memcpy(parts.modBuffers, globalValues, sizeof(float) * 16 * static_cast<std::size_t>(globalBuffers));
+}
+
+int QZ_VoiceCircuitMin::globalModBuffers(const QZ_ProcessState& state) const
+{
     const QZ_VoiceCircuitGlobals* g = globals();
-    const int shared = std::clamp(g ? g->firstModBuffer : 0, 0, std::min(from.numModBuffers, 32));
-    std::memcpy(parts.modBuffers, from.modBuffers, sizeof(float) * 16 * static_cast<std::size_t>(shared));
+    return std::clamp(g ? g->firstModBuffer : 0, 0, std::min(state.numModBuffers, 32));
 }
 
 void QZ_VoiceCircuitMin::renderVoicePair(VoiceCall& call, VoiceCall& secondCall, int s, int n, int first, int second)

@@ -34,7 +34,7 @@ namespace
 // the calls they stay there (about 0.2 s at 44.1 kHz).
 constexpr int kBatchesBeforeSittingOut = 8;
 constexpr int kCallsSittingOut = 128;
-constexpr int kNoFade = 1024; // a voice record's fadeCountdown when no gate fade runs
+constexpr int kNoFade = QZ_VoiceRecord::kNoFade;
 } // namespace
 
 int QZ_VoiceCircuitMin::getWorkerCount() const
@@ -251,7 +251,8 @@ void QZ_VoiceCircuitMin::renderJobVoices(VoiceCall& call, const QZ_VoiceJob& job
     bool& ready = onWorker ? e->pairReady : callerPairReady;
     if (readiedFor != batch.number)
     {
-        prepareSecondState(*call.state, secondState, onWorker ? workerPairArea(executor) : lockstepArea());
+        prepareSideState(*call.state, secondState, onWorker ? workerPairArea(executor) : lockstepArea(), batch.start,
+                         batch.count, batch.modBuffers, batch.globalBuffers);
         ready = beginVoiceCall(&secondState, secondCall);
         readiedFor = batch.number;
     }
@@ -268,22 +269,6 @@ void QZ_VoiceCircuitMin::renderJobVoices(VoiceCall& call, const QZ_VoiceJob& job
         // The call's state ends as after the two one after the other: the reference voice's
         // rows stay the call's when it is the pair's second.
         takeLastVoiceRows(call, secondCall, job.start, job.count);
-}
-
-void QZ_VoiceCircuitMin::prepareSecondState(const QZ_ProcessState& from, QZ_ProcessState& to, float* area) const
-{
-    // The batch's chunks of the channels cleared: each pair leaves its own clear again.
-    const int channels = numChannels + channelOffset;
-    const QZ_RenderAreaParts parts = renderAreaParts(area, channels);
-    to = from;
-    to.workArea = parts.channels;
-    to.modBuffers = parts.modBuffers;
-    to.modBufferTable = from.modBufferTable ? parts.table : nullptr;
-    to.rowArea = parts.rows;
-    QZ_FloatRows::zeroRows(parts.channels + 16 * batch.start, 64, channels, 16 * batch.count);
-    // The buffers below the circuit's own are the same for every voice.
-    const auto globalBuffers = static_cast<std::size_t>(batch.globalBuffers);
-    std::memcpy(parts.modBuffers, batch.modBuffers, sizeof(float) * 16 * globalBuffers);
 }
 
 void QZ_VoiceCircuitMin::pairPostedJobs(const QZ_VoiceWorkerPool& pool)
@@ -402,7 +387,7 @@ void QZ_VoiceCircuitMin::postVoiceJobs(QZ_ProcessState* state, int referenceVoic
     storeChanged(batch.state, state);
     storeChanged(batch.modBuffers, state->modBuffers);
     storeChanged(batch.modBufferTable, state->modBufferTable);
-    storeChanged(batch.globalBuffers, std::clamp(globals()->firstModBuffer, 0, std::min(state->numModBuffers, 32)));
+    storeChanged(batch.globalBuffers, globalModBuffers(*state));
     storeChanged(batch.start, voiceHeader()->chunkStart);
     storeChanged(batch.count, voiceHeader()->chunkCount);
     ++batch.number;
