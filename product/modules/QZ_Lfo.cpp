@@ -745,7 +745,8 @@ namespace
     }
     QZ_LfoVoice& v = *record;
     const QZ_LfoScaled& scaled = scaledParameters(v, g);
-    if (!shared && runIdleCall(v, g, slot, state, *start, u, sampleRate))
+    // Only a voice's own record has idle stretches: the global one skips the check.
+    if (g.perVoice && !shared && runIdleCall(v, g, slot, state, *start, u, sampleRate))
         return;
     if (v.idle.calls != 0)
         catchUpIdleCalls(v);
