@@ -345,11 +345,11 @@ public:
     // two (or for all four, where the object offers it); the rest run voice by voice. audio
     // thread
     void renderVoiceQuad(VoiceCall* const calls[4], int s, int n, const int voices[4]);
-    // Whether the call's voices may render in pairs: no modulators or routings, no child
-    // fading, run for the reference voice alone or past the call's list. audio thread
-    bool canPairVoices(const VoiceCall& call) const;
-    // Whether a child may draw random numbers while it renders the voices of voiceMask.
-    bool childrenDraw(const VoiceCall& call, std::uint32_t voiceMask) const;
+    // Whether the call's voices of voiceMask may render in pairs: no modulators or routings, no
+    // child fading, run for the reference voice alone or past the call's list, and none that
+    // may draw random numbers while it renders them (side by side would change the draws'
+    // order). One walk over the children. audio thread
+    bool canPairVoices(const VoiceCall& call, std::uint32_t voiceMask) const;
     // The process state a pair's second voice renders on: the call's, pointed at the lockstep
     // area, its channels clear over the call's chunks s .. s + n - 1. audio thread
     void prepareLockstepState(const QZ_ProcessState& from, QZ_ProcessState& to, int s, int n, int area = 0) const;

@@ -404,8 +404,7 @@ bool PolyCall::renderInPairs()
     }
     // Draws of random numbers keep their order only one voice after the other. The children
     // are asked only when two voices sound: a lone voice's call skips their walk.
-    if ((sounding & (sounding - 1u)) == 0 || !circuit.canPairVoices(voiceCall) ||
-        circuit.childrenDraw(voiceCall, sounding))
+    if ((sounding & (sounding - 1u)) == 0 || !circuit.canPairVoices(voiceCall, sounding))
         return false;
     // The later voices' states and their children's records, found at the first group that
     // needs them. Up to four voices wait to render together; a fading voice, the end, or a full
@@ -1461,31 +1460,24 @@ bool QZ_VoiceCircuitMin::lockstepInUse()
     return lockstepFlag.load(std::memory_order_relaxed);
 }
 
-bool QZ_VoiceCircuitMin::canPairVoices(const VoiceCall& call) const
+bool QZ_VoiceCircuitMin::canPairVoices(const VoiceCall& call, std::uint32_t voiceMask) const
 {
     if (!call.direct || call.routings || call.childCount != call.header->orderCount || call.state->numModBuffers > 32)
         return false;
-    for (int i = 0; i < call.childCount; ++i)
+    const VoiceCall::Child* const end = call.children + call.childCount;
+    for (const VoiceCall::Child* child = call.children; child < end; ++child)
     {
-        const QZ_ProcessSlot& record = *call.children[i].record;
+        const QZ_ProcessSlot& record = *child->record;
         if (record.flags & kFadeMask)
             return false;
+        if (!(record.flags & 1) || !record.process)
+            continue;
         // A child that runs once for the reference voice may read it from the others.
-        if ((record.flags & 1) && record.process && record.object->needsReferenceVoiceRun())
+        QZ_AudioObject* const object = record.object;
+        if (object->needsReferenceVoiceRun() || object->drawsWhileRendering(record, call.stride, voiceMask))
             return false;
     }
     return true;
-}
-
-bool QZ_VoiceCircuitMin::childrenDraw(const VoiceCall& call, std::uint32_t voiceMask) const
-{
-    for (int i = 0; i < call.childCount; ++i)
-    {
-        const QZ_ProcessSlot& record = *call.children[i].record;
-        if ((record.flags & 1) && record.process && record.object->drawsWhileRendering(record, call.stride, voiceMask))
-            return true;
-    }
-    return false;
 }
 
 void QZ_VoiceCircuitMin::prepareLockstepState(const QZ_ProcessState& from, QZ_ProcessState& to, int s, int n,

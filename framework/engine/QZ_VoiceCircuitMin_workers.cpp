@@ -279,12 +279,12 @@ void QZ_VoiceCircuitMin::pairPostedJobs(const QZ_VoiceWorkerPool& pool)
     // The conditions of the audio thread's quiet pairs: no modulators, routings, child fades
     // or reference voice runs, and no child drawing random numbers for these voices, whose
     // order the pairs would change.
-    if (!lockstepInUse() || !callerCall || jobCount < 2 || !canPairVoices(*callerCall))
+    if (!lockstepInUse() || !callerCall || jobCount < 2)
         return;
     std::uint32_t voiceMask = 0;
     for (int j = 0; j < jobCount; ++j)
         voiceMask |= 1u << jobs[j].voice;
-    if (childrenDraw(*callerCall, voiceMask))
+    if (!canPairVoices(*callerCall, voiceMask))
         return;
     const QZ_VoiceRecord* voices = voiceRecords();
     auto pairable = [&](int j) { return voices[jobs[j].voice].fadeCountdown >= kNoFade; };

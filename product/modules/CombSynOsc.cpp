@@ -11,6 +11,7 @@
 #include "QZ_VoiceEvent.h"
 
 #include <atomic>
+#include <bit>
 #include <cstring>
 
 std::atomic<bool> CombSynOsc::plainLoopsFlag{false};
@@ -89,12 +90,14 @@ bool CombSynOsc::drawsWhileRendering(const QZ_ProcessSlot& record, int voiceStri
         return false;
     if (process != &processPluck || !record.voiceData)
         return true;
-    for (int v = 0; voiceMask != 0; ++v, voiceMask >>= 1)
-        if ((voiceMask & 1u) &&
-            static_cast<const CombSynOscVoice*>(
-                static_cast<const void*>(static_cast<const char*>(record.voiceData) + v * voiceStride))
-                    ->excite != 0)
+    // Only the voices asked about: the sounding ones, by their set bits.
+    const char* const voices = static_cast<const char*>(record.voiceData);
+    for (; voiceMask != 0; voiceMask &= voiceMask - 1u)
+    {
+        const int v = std::countr_zero(voiceMask);
+        if (static_cast<const CombSynOscVoice*>(static_cast<const void*>(voices + v * voiceStride))->excite != 0)
             return true;
+    }
     return false;
 }
 
