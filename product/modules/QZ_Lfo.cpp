@@ -745,8 +745,10 @@ namespace
     }
     QZ_LfoVoice& v = *record;
     const QZ_LfoScaled& scaled = scaledParameters(v, g);
-    // Only a voice's own record has idle stretches: the global one skips the check.
-    if (g.perVoice && !shared && runIdleCall(v, g, slot, state, *start, u, sampleRate))
+    // Only a voice's own record has idle stretches: the global one skips the check. A stretch
+    // already running was tried in processOneOutput, which came here because it could not go
+    // on; only a new one starts here.
+    if (g.perVoice && !shared && v.idle.calls == 0 && runIdleCall(v, g, slot, state, *start, u, sampleRate))
         return;
     if (v.idle.calls != 0)
         catchUpIdleCalls(v);
