@@ -330,6 +330,10 @@ public:
     // slower than pairs, measured). Any thread.
     static void useVoiceQuads(bool on);
     static bool voiceQuadsInUse();
+    // With false, a voice's children's rows take its kept values four positions a store even
+    // where the processor runs AVX (eight a store): the reference the wide stores are held to.
+    // Any thread.
+    static void useWideRows(bool on);
     // Renders chunks s .. s + n - 1 of voices `first` and `second` side by side, child by
     // child: first on its call's state, second on its own (the lockstep area's), whose channels
     // are added into the first's state after it, as if the two were rendered one after the

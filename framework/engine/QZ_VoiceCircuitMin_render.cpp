@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstddef>
@@ -459,19 +460,24 @@ bool PolyCall::renderInPairs()
             renderAlone(group[j]);
         waiting = 0;
     };
-    for (int visit = 0; visit < slots; ++visit)
+    // The sounding voices in visit order (visitedVoice), by their set bits: a voice's renders
+    // change only its own record, so the mask still names the voices each visit finds sounding.
+    auto visit = [&](int L)
     {
-        const int L = visitedVoice(visit, slots, visitLast);
-        if (voices[L].state == QZ_VoiceState::kFree) continue;
         if (voices[L].fadeCountdown < kNoFade)
         {
             sendOn();
             renderAlone(L);
-            continue;
+            return;
         }
         group[waiting++] = L;
         if (waiting == groupSize) sendOn();
-    }
+    };
+    const std::uint32_t last = visitLast >= 0 && visitLast < slots ? 1u << visitLast : 0u;
+    for (std::uint32_t rest = sounding & ~last; rest != 0; rest &= rest - 1u)
+        visit(std::countr_zero(rest));
+    if (sounding & last)
+        visit(visitLast);
     sendOn();
     if (lastArea >= 0) circuit.takeLastVoiceRows(voiceCall, circuit.lockstepCall(lastArea), s, n);
     countDownQuietVoices();
@@ -1020,6 +1026,65 @@ void advanceVoiceFade(QZ_ProcessState* state, int fb, QZ_VoiceRecord& voice, int
 
 }
 
+// Rows from..to-1 of the modulation buffers hold their kept values at positions 0 .. positions-1
+// (whole chunks: a multiple of four, at most a row). Locals throughout: the stores may alias
+// anything, so the buffers' address would otherwise be read again for every row.
+void fillKeptRows(float* buffers, const float* kept, int from, int to, int positions)
+{
+    if (positions == 16)
+    {
+        for (int b = from; b < to; ++b)
+        {
+            float* const row = buffers + 16 * b;
+            const __m128 value = _mm_set1_ps(kept[b]);
+            _mm_storeu_ps(row, value);
+            _mm_storeu_ps(row + 4, value);
+            _mm_storeu_ps(row + 8, value);
+            _mm_storeu_ps(row + 12, value);
+        }
+        return;
+    }
+    for (int b = from; b < to; ++b)
+    {
+        float* const row = buffers + 16 * b;
+        const __m128 value = _mm_set1_ps(kept[b]);
+        for (int p = 0; p < positions; p += 4)
+            _mm_storeu_ps(row + p, value);
+    }
+}
+
+// The same, eight positions a store.
+[[gnu::target("avx")]] void fillKeptRowsWide(float* buffers, const float* kept, int from, int to, int positions)
+{
+    if (positions == 16)
+    {
+        const float* value = kept + from;
+        for (float* row = buffers + 16 * from; row < buffers + 16 * to; row += 16, ++value)
+        {
+            const __m256 v = _mm256_broadcast_ss(value);
+            _mm256_storeu_ps(row, v);
+            _mm256_storeu_ps(row + 8, v);
+        }
+        return;
+    }
+    const bool half = (positions & 4) != 0;
+    const int eights = positions & ~7;
+    for (int b = from; b < to; ++b)
+    {
+        float* const row = buffers + 16 * b;
+        const __m256 value = _mm256_broadcast_ss(kept + b);
+        for (int p = 0; p < eights; p += 8)
+            _mm256_storeu_ps(row + p, value);
+        if (half)
+            _mm_storeu_ps(row + eights, _mm256_castps256_ps128(value));
+    }
+}
+
+// Whether a voice's rows are filled eight positions a store: where the processor runs AVX and
+// it is wanted.
+const bool kWideKeptRowsRun = QZ_Platform::cpuRunsAvx();
+std::atomic<bool> wideKeptRowsFlag{kWideKeptRowsRun};
+
 // The voice's values at the call's last position go back into its record; the buffers below
 // the circuit's own are global and no voice keeps them.
 void keepVoiceModValues(const QZ_ProcessState* state, int fb, int voiceBuffers, int last, QZ_VoiceRecord& voice)
@@ -1123,16 +1188,11 @@ QZ_VoiceCircuitMin::enterVoice(VoiceCall& call, const QZ_VoiceRecord& voice, con
         pressureOut[last] = voice.pressure;
     }
 
-    // The children's buffers hold this voice's values, up to the call's last position: whole
-    // chunks, so four positions at a time with no rest.
-    const int voiceBuffers = call.voiceBuffers;
-    for (int b = fb + call.outputs; b < voiceBuffers; ++b)
-    {
-        float* const row = state->modBuffers + 16 * b;
-        const __m128 value = _mm_set1_ps(voice.modValues[b]);
-        for (int p = 0; p <= last; p += 4)
-            _mm_storeu_ps(row + p, value);
-    }
+    // The children's buffers hold this voice's values, up to the call's last position.
+    if (wideKeptRowsFlag.load(std::memory_order_relaxed))
+        fillKeptRowsWide(state->modBuffers, voice.modValues, fb + call.outputs, call.voiceBuffers, last + 1);
+    else
+        fillKeptRows(state->modBuffers, voice.modValues, fb + call.outputs, call.voiceBuffers, last + 1);
 
     if (call.routings)
         applyRoutings(state, header->circuitIndex, last);
@@ -1448,6 +1508,11 @@ void QZ_VoiceCircuitMin::useVoiceQuads(bool on)
 bool QZ_VoiceCircuitMin::voiceQuadsInUse()
 {
     return voiceQuadsFlag.load(std::memory_order_relaxed);
+}
+
+void QZ_VoiceCircuitMin::useWideRows(bool on)
+{
+    wideKeptRowsFlag.store(on && kWideKeptRowsRun, std::memory_order_relaxed);
 }
 
 void QZ_VoiceCircuitMin::useLockstep(bool on)

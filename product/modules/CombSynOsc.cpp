@@ -28,8 +28,6 @@ void CombSynOsc::usePairedLines(bool paired)
     pairedLinesFlag.store(paired, std::memory_order_relaxed);
 }
 
-std::atomic<bool> CombSynOsc::wideLanesFlag{true};
-
 namespace
 {
 // Whether the processor runs the eight-lane loop, asked once as the library loads.
@@ -41,14 +39,11 @@ const bool kWideLanesRun =
 #endif
 } // namespace
 
+std::atomic<bool> CombSynOsc::wideLanesFlag{kWideLanesRun};
+
 void CombSynOsc::useWideLanes(bool wide)
 {
-    wideLanesFlag.store(wide, std::memory_order_relaxed);
-}
-
-bool CombSynOsc::wideLanes()
-{
-    return kWideLanesRun && wideLanesFlag.load(std::memory_order_relaxed);
+    wideLanesFlag.store(wide && kWideLanesRun, std::memory_order_relaxed);
 }
 
 QZ_PairProcessFunction CombSynOsc::getPairProcessFunction(QZ_ProcessFunction process)

@@ -155,8 +155,9 @@ public:
     // runs the eight-lane one, and the plucked pairs' loops run in their SSE encoding instead
     // of the AVX one: the references the wide loops are held to. Any thread.
     static void useWideLanes(bool wide);
-    // Whether the eight-lane loop runs: the processor has AVX and it is wanted. // audio thread
-    static bool wideLanes();
+    // Whether the eight-lane loop runs: the processor has AVX and it is wanted. Inline, as
+    // plainLoops. // audio thread
+    static bool wideLanes() { return wideLanesFlag.load(std::memory_order_relaxed); }
 
     // The process routines, one per kind. // audio thread
     static void processPluck(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state);
@@ -202,5 +203,6 @@ private:
     std::size_t lineMemoryFloats = 0;
     static std::atomic<bool> plainLoopsFlag;
     static std::atomic<bool> pairedLinesFlag;
+    // Wanted and run by the processor.
     static std::atomic<bool> wideLanesFlag;
 };

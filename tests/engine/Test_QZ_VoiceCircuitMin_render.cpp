@@ -1306,6 +1306,8 @@ std::ostream& operator<<(std::ostream& os, const CallSpan& c)
 }
 const CallSpan kCallSpans[] = {
     {0, 4, 0.0f, 0.0f}, {0, 4, -0.3f, 0.05f}, {1, 3, 0.2f, -0.03f}, {3, 1, -0.5f, 0.01f}, {2, 2, 0.0f, 0.125f},
+    // Calls that end before the row does.
+    {0, 2, 0.1f, 0.02f},  {1, 2, -0.2f, 0.0f},  {0, 1, 0.0f, 0.0f},
 };
 } // namespace
 
@@ -1466,21 +1468,30 @@ BOOST_AUTO_TEST_CASE(voiceRows_rampsThatBeginWithinACallReplaceTheHeldValue)
 }
 
 // A buffer one of the voice's children writes holds that voice's own value from its previous
-// call when its children run again, whatever voice ran in between.
+// call when its children run again, whatever voice ran in between; filled eight positions a
+// store (where the processor runs AVX) and four.
 BOOST_DATA_TEST_CASE(childBuffers_startEachCallWithTheirVoicesOwnValue, boost::unit_test::data::make(kCallSpans), span)
 {
-    RowRig rig;
-    rig.call(1, span.start, span.count);
-    for (int calls = 2; calls <= 3; ++calls)
+    struct WideRowsBack
     {
-        rig.call(calls, span.start, span.count);
-        for (int v : rig.sounding)
+        ~WideRowsBack() { QZ_VoiceCircuitMin::useWideRows(true); }
+    } back;
+    for (const bool wide : {true, false})
+    {
+        QZ_VoiceCircuitMin::useWideRows(wide);
+        RowRig rig;
+        rig.call(1, span.start, span.count);
+        for (int calls = 2; calls <= 3; ++calls)
         {
-            const RowProbe::Seen& seen = rig.probe->seen[v];
-            BOOST_TEST_REQUIRE(seen.runs == 1);
-            for (int p = seen.first; p <= seen.last; ++p)
-                BOOST_TEST(seen.own[p] == static_cast<float>(100 * (calls - 1) + v),
-                           "voice " << v << ", call " << calls << ", position " << p);
+            rig.call(calls, span.start, span.count);
+            for (int v : rig.sounding)
+            {
+                const RowProbe::Seen& seen = rig.probe->seen[v];
+                BOOST_TEST_REQUIRE(seen.runs == 1);
+                for (int p = seen.first; p <= seen.last; ++p)
+                    BOOST_TEST(seen.own[p] == static_cast<float>(100 * (calls - 1) + v),
+                               "wide " << wide << ", voice " << v << ", call " << calls << ", position " << p);
+            }
         }
     }
 }
