@@ -80,10 +80,10 @@ QZ_VoicesPairProcessFunction CombSynOsc::getVoicesPairProcessFunction(QZ_Process
 bool CombSynOsc::drawsWhileRendering(const QZ_ProcessSlot& record, int voiceStride, std::uint32_t voiceMask)
 {
     const QZ_ProcessFunction process = record.process;
-    if (process == &processDamp || process == &processDC || process == &processResonator ||
-        process == &processStressor)
-        return false;
-    if (process != &processPluck || !record.voiceData)
+    if (process != &processPluck)
+        return process != &processDamp && process != &processDC && process != &processResonator &&
+               process != &processStressor;
+    if (!record.voiceData)
         return true;
     // Only the voices asked about: the sounding ones, by their set bits.
     const char* const voices = static_cast<const char*>(record.voiceData);
