@@ -1815,8 +1815,15 @@ void QZ_VoiceCircuitMin::takeLastVoiceRows(VoiceCall& call, const VoiceCall& sec
     const QZ_ProcessState* from = secondCall.state;
     const int fb = std::max(0, call.g->firstModBuffer);
     const auto positions = static_cast<std::size_t>(4 * (s + n));
-    for (int b = fb; b < call.voiceBuffers; ++b)
-        std::memcpy(to->modBuffers + 16 * b, from->modBuffers + 16 * b, sizeof(float) * positions);
+    if (positions == 16 && call.voiceBuffers > fb)
+    {
+        // Whole rows lie end to end: one copy.
+        std::memcpy(to->modBuffers + 16 * fb, from->modBuffers + 16 * fb,
+                    sizeof(float) * 16 * static_cast<std::size_t>(call.voiceBuffers - fb));
+    }
+    else
+        for (int b = fb; b < call.voiceBuffers; ++b)
+            std::memcpy(to->modBuffers + 16 * b, from->modBuffers + 16 * b, sizeof(float) * positions);
     // The circuit's own entries: those below are every voice's, and MultiCore workers read them.
     const int entries = std::min(to->numModBuffers, 32) - fb;
     if (to->modBufferTable && from->modBufferTable && entries > 0)
