@@ -1,5 +1,6 @@
 // Voice rendering: note timing within calls, stealing, stacks, glide, release and mono and legato play.
 #include "EngineTestSupport.h"
+#include "ThreadDisturbance.h"
 #include "TraceCapture.h"
 #include "QZ_VoiceWorkerPool.h"
 #include "VoiceRenderRig.h"
@@ -1068,29 +1069,6 @@ struct Pacer
     }
 };
 } // namespace
-
-// Involuntary switches of all the process's threads: more than before means another program
-// took one of its cores for a while.
-std::uint64_t involuntarySwitches()
-{
-    std::uint64_t sum = 0;
-    DIR* tasks = opendir("/proc/self/task");
-    if (!tasks)
-        return 0;
-    while (const dirent* task = readdir(tasks))
-    {
-        if (task->d_name[0] == '.')
-            continue;
-        std::ifstream status(std::string("/proc/self/task/") + task->d_name + "/status");
-        std::string line;
-        static constexpr char kKey[] = "nonvoluntary_ctxt_switches:";
-        while (std::getline(status, line))
-            if (line.rfind(kKey, 0) == 0)
-                sum += std::strtoull(line.c_str() + sizeof kKey - 1, nullptr, 10);
-    }
-    closedir(tasks);
-    return sum;
-}
 
 // Through the circuit's calls with one worker on two cores: a worker held up in its share makes
 // the call late, and the calls that follow run on the audio thread alone, 128 of them, then 256

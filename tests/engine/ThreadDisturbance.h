@@ -1,0 +1,33 @@
+// Whether another program took one of the test process's cores: timing tests on a busy machine
+// try again when a run both failed and had a thread switched out against its will.
+#pragma once
+
+#include <dirent.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+// Involuntary switches of all the process's threads: more than before means another program
+// took one of its cores for a while.
+inline std::uint64_t involuntarySwitches()
+{
+    std::uint64_t sum = 0;
+    DIR* tasks = opendir("/proc/self/task");
+    if (!tasks)
+        return 0;
+    while (const dirent* task = readdir(tasks))
+    {
+        if (task->d_name[0] == '.')
+            continue;
+        std::ifstream status(std::string("/proc/self/task/") + task->d_name + "/status");
+        std::string line;
+        static constexpr char kKey[] = "nonvoluntary_ctxt_switches:";
+        while (std::getline(status, line))
+            if (line.rfind(kKey, 0) == 0)
+                sum += std::strtoull(line.c_str() + sizeof kKey - 1, nullptr, 10);
+    }
+    closedir(tasks);
+    return sum;
+}
