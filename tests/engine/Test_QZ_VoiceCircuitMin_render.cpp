@@ -1081,7 +1081,6 @@ BOOST_DATA_TEST_CASE(multiCore_aWorkerHeldUp_sitsTheNextCallsOut_aSlowWorkerDoes
     const TwoCores twoCores;
     if (!twoCores.pinned)
         return;
-    constexpr int kAttempts = 8;
     for (int attempt = 1;; ++attempt)
     {
         std::vector<std::string> failures;
@@ -1147,18 +1146,8 @@ BOOST_DATA_TEST_CASE(multiCore_aWorkerHeldUp_sitsTheNextCallsOut_aSlowWorkerDoes
             if (pace == WorkerPace::kSlow)
                 expect(satOut == 0u, "a slow worker made no call late");
         }
-        const bool disturbed = involuntarySwitches() != switchesBefore;
-        if (failures.empty() || !disturbed)
-        {
-            for (const std::string& f : failures)
-                BOOST_ERROR("failed: " << f);
+        if (timingRunSettled(failures, switchesBefore, attempt))
             return;
-        }
-        if (attempt == kAttempts)
-        {
-            BOOST_TEST_MESSAGE("other programs took the cores in all " << kAttempts << " runs; last: " << failures[0]);
-            return;
-        }
     }
 }
 

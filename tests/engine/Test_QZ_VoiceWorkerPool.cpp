@@ -395,7 +395,6 @@ BOOST_AUTO_TEST_CASE(aWorkerHeldUpInItsShare_makesTheBatchLate_andTheCallsAloneD
         {Worker::kHeldUp, true, QZ_VoiceWorkerPool::kCallsAlone},
         {Worker::kSlow, false, 0},
     };
-    constexpr int kAttempts = 8;
     for (int attempt = 1;; ++attempt)
     {
         std::vector<std::string> failures;
@@ -429,18 +428,8 @@ BOOST_AUTO_TEST_CASE(aWorkerHeldUpInItsShare_makesTheBatchLate_andTheCallsAloneD
         expect(counts.late == late, "the late batches counted");
         expect(counts.coldWaits == slow, "the slow worker's long waits counted, none late");
         expect(counts.takenOver == 0u, "no share taken over");
-        const bool disturbed = involuntarySwitches() != switchesBefore;
-        if (failures.empty() || !disturbed)
-        {
-            for (const std::string& f : failures)
-                BOOST_ERROR("failed: " << f);
+        if (timingRunSettled(failures, switchesBefore, attempt))
             return;
-        }
-        if (attempt == kAttempts)
-        {
-            BOOST_TEST_MESSAGE("other programs took the cores in all " << kAttempts << " runs; last: " << failures[0]);
-            return;
-        }
     }
 }
 

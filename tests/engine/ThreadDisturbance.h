@@ -2,12 +2,15 @@
 // try again when a run both failed and had a thread switched out against its will.
 #pragma once
 
+#include <boost/test/unit_test.hpp>
+
 #include <dirent.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 // Involuntary switches of all the process's threads: more than before means another program
 // took one of its cores for a while.
@@ -30,4 +33,25 @@ inline std::uint64_t involuntarySwitches()
     }
     closedir(tasks);
     return sum;
+}
+
+// Tries of a timing run on a busy machine.
+constexpr int kTimingAttempts = 8;
+
+// The end of one try of a timing run that began at switchesBefore: true when it is settled (its
+// failures, if any, reported); false when another program took a core during a failed try and
+// a new one should run. After the last try only a message says so.
+inline bool timingRunSettled(const std::vector<std::string>& failures, std::uint64_t switchesBefore, int attempt)
+{
+    const bool disturbed = involuntarySwitches() != switchesBefore;
+    if (failures.empty() || !disturbed)
+    {
+        for (const std::string& f : failures)
+            BOOST_ERROR("failed: " << f);
+        return true;
+    }
+    if (attempt < kTimingAttempts)
+        return false;
+    BOOST_TEST_MESSAGE("other programs took the cores in all " << kTimingAttempts << " runs; last: " << failures[0]);
+    return true;
 }
