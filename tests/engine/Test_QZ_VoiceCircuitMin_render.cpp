@@ -1073,8 +1073,8 @@ struct Pacer
 // Through the circuit's calls with one worker on two cores: a worker held up in its share makes
 // the call late, and the calls that follow run on the audio thread alone, 128 of them, then 256
 // after the next late call; a worker that is only slow makes no call late, and nothing sits out.
-// Another program taking a core really holds a worker up: a run in which some thread was
-// switched out against its will and the counts differ is tried again with a new rig.
+// Another program taking a core really holds a worker up: a run in which threads waited for a
+// core and the counts differ is tried again with a new rig.
 BOOST_DATA_TEST_CASE(multiCore_aWorkerHeldUp_sitsTheNextCallsOut_aSlowWorkerDoesNot,
                      boost::unit_test::data::make({WorkerPace::kHeldUp, WorkerPace::kSlow}), pace)
 {
@@ -1095,7 +1095,7 @@ BOOST_DATA_TEST_CASE(multiCore_aWorkerHeldUp_sitsTheNextCallsOut_aSlowWorkerDoes
         Pacer pacer;
         pacer.pace = pace;
         rig.tone->onRender = [&pacer](int) { pacer.voice(); };
-        const std::uint64_t switchesBefore = involuntarySwitches();
+        const TimingRunStart start;
         // A paced call: the worker holds its share before the audio thread's share ends.
         auto pacedCall = [&] {
             const std::uint32_t batches = rig.vcc->getWorkerBatches();
@@ -1146,7 +1146,7 @@ BOOST_DATA_TEST_CASE(multiCore_aWorkerHeldUp_sitsTheNextCallsOut_aSlowWorkerDoes
             if (pace == WorkerPace::kSlow)
                 expect(satOut == 0u, "a slow worker made no call late");
         }
-        if (timingRunSettled(failures, switchesBefore, attempt))
+        if (timingRunSettled(failures, start, attempt))
             return;
     }
 }

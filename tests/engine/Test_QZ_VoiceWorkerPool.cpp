@@ -380,8 +380,8 @@ struct LateRow
 } // namespace
 
 // Held up makes the batch late; slow does not, and counts as on time: the calls alone fall back.
-// Another program taking a core really makes a batch late or a wait short: a run in which some
-// thread was switched out against its will and the results differ is tried again with a new pool.
+// Another program taking a core really makes a batch late or a wait short: a run in which threads
+// waited for a core and the results differ is tried again with a new pool.
 BOOST_AUTO_TEST_CASE(aWorkerHeldUpInItsShare_makesTheBatchLate_andTheCallsAloneDoubleUntilABatchIsOnTime)
 {
     const LateRow rows[] = {
@@ -402,7 +402,7 @@ BOOST_AUTO_TEST_CASE(aWorkerHeldUpInItsShare_makesTheBatchLate_andTheCallsAloneD
             if (!holds)
                 failures.push_back(std::move(what));
         };
-        const std::uint64_t switchesBefore = involuntarySwitches();
+        const TimingRunStart start;
         HoldUp h;
         QZ_VoiceWorkerPool pool(1, &holdUpJob, nullptr, &h);
         std::uint32_t late = 0;
@@ -428,7 +428,7 @@ BOOST_AUTO_TEST_CASE(aWorkerHeldUpInItsShare_makesTheBatchLate_andTheCallsAloneD
         expect(counts.late == late, "the late batches counted");
         expect(counts.coldWaits == slow, "the slow worker's long waits counted, none late");
         expect(counts.takenOver == 0u, "no share taken over");
-        if (timingRunSettled(failures, switchesBefore, attempt))
+        if (timingRunSettled(failures, start, attempt))
             return;
     }
 }

@@ -1,5 +1,5 @@
 // Whether another program took one of the test process's cores: timing tests on a busy machine
-// try again when a run both failed and had a thread switched out against its will.
+// try again when a run both failed and had threads waiting for a core.
 #pragma once
 
 #include <boost/test/unit_test.hpp>
@@ -7,14 +7,13 @@
 #include <dirent.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
 
-// Involuntary switches of all the process's threads: more than before means another program
-// took one of its cores for a while.
-inline std::uint64_t involuntarySwitches()
+// Nanoseconds the process's live threads have spent runnable but waiting for a core (0 where
+// the kernel keeps no such count).
+inline std::uint64_t runQueueWait()
 {
     std::uint64_t sum = 0;
     DIR* tasks = opendir("/proc/self/task");
@@ -24,12 +23,11 @@ inline std::uint64_t involuntarySwitches()
     {
         if (task->d_name[0] == '.')
             continue;
-        std::ifstream status(std::string("/proc/self/task/") + task->d_name + "/status");
-        std::string line;
-        static constexpr char kKey[] = "nonvoluntary_ctxt_switches:";
-        while (std::getline(status, line))
-            if (line.rfind(kKey, 0) == 0)
-                sum += std::strtoull(line.c_str() + sizeof kKey - 1, nullptr, 10);
+        std::ifstream stat(std::string("/proc/self/task/") + task->d_name + "/schedstat");
+        std::uint64_t onCore = 0;
+        std::uint64_t waiting = 0;
+        if (stat >> onCore >> waiting)
+            sum += waiting;
     }
     closedir(tasks);
     return sum;
@@ -38,12 +36,21 @@ inline std::uint64_t involuntarySwitches()
 // Tries of a timing run on a busy machine.
 constexpr int kTimingAttempts = 8;
 
-// The end of one try of a timing run that began at switchesBefore: true when it is settled (its
-// failures, if any, reported); false when another program took a core during a failed try and
-// a new one should run. After the last try only a message says so.
-inline bool timingRunSettled(const std::vector<std::string>& failures, std::uint64_t switchesBefore, int attempt)
+// Taken as a try begins, before it starts its threads (they count from their start).
+struct TimingRunStart
 {
-    const bool disturbed = involuntarySwitches() != switchesBefore;
+    std::uint64_t waited = runQueueWait();
+};
+
+// The end of one try of a timing run, while its threads still live: true when it is settled
+// (its failures, if any, reported); false when its threads waited milliseconds for a core during
+// a failed try (on a quiet machine they wait microseconds) and a new try should run. After the
+// last try only a message says so.
+inline bool timingRunSettled(const std::vector<std::string>& failures, const TimingRunStart& start, int attempt)
+{
+    constexpr std::uint64_t kDisturbed = 2'000'000;
+    const std::uint64_t waited = runQueueWait();
+    const bool disturbed = waited > start.waited && waited - start.waited > kDisturbed;
     if (failures.empty() || !disturbed)
     {
         for (const std::string& f : failures)
