@@ -266,14 +266,17 @@ BOOST_AUTO_TEST_CASE(aSilence_leavesTheIdleThreadAsleep_untilItHasWork)
             BOOST_REQUIRE(f.block(kBlock) == Steinberg::kResultOk);
     };
     // The first blocks leave work (the activation's latency report): wait until the thread has
-    // done it, its every tick counted, on a machine that may be slow to run it.
+    // done it, its every tick counted, on a machine that may be slow to run it. Its own count
+    // rises last, after the tick's work: a tick taken off its core half done (the work taken,
+    // the counts not yet raised) looks calm until then.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     int calm = 0;
     while (calm < 2 && std::chrono::steady_clock::now() < deadline)
     {
         render(0.1);
         std::this_thread::yield();
-        const bool done = !man.hasIdleWork() && man.getIdleTickCount() == idle->getTickCount();
+        const bool done =
+            idle->getTickCount() > 0 && !man.hasIdleWork() && man.getIdleTickCount() == idle->getTickCount();
         calm = done ? calm + 1 : 0;
     }
     BOOST_REQUIRE(calm == 2);
