@@ -25,6 +25,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 
 namespace
 {
@@ -33,6 +34,8 @@ std::int32_t editorInstanceCount = 0;
 bool constructionInProgress = false;
 bool destructionInProgress = false;
 QZ_ViewInstanceRecord* instanceRecords = nullptr;
+// The records are looked up from the image loader's thread too (a graphic's gamma preference).
+std::mutex instanceRecordsMutex;
 
 std::atomic<int> loaderStartDelay{500};
 std::atomic<int> loaderPassDelay{10};
@@ -630,6 +633,7 @@ std::int32_t QZ_ViewMan::getNumInstances()
 QZ_ViewInstanceRecord* QZ_ViewMan::getInstanceRecord()
 {
     const char* product = processDescription.productName;
+    const std::lock_guard<std::mutex> lock(instanceRecordsMutex);
     QZ_ViewInstanceRecord** tail = &instanceRecords;
     for (; *tail; tail = &(*tail)->next)
         if (std::strncmp((*tail)->name, product, sizeof(*tail)->name - 1) == 0)
@@ -645,8 +649,12 @@ void QZ_ViewMan::deleteInstanceRecords()
 {
     if (editorInstanceCount > 0)
         QZ_STD::trace("ALERT! deleteInstanceRecords() with %d instances left", editorInstanceCount);
-    QZ_ViewInstanceRecord* record = instanceRecords;
-    instanceRecords = nullptr;
+    QZ_ViewInstanceRecord* record = nullptr;
+    {
+        const std::lock_guard<std::mutex> lock(instanceRecordsMutex);
+        record = instanceRecords;
+        instanceRecords = nullptr;
+    }
     while (record)
     {
         QZ_ViewInstanceRecord* next = record->next;

@@ -13,6 +13,7 @@
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -729,6 +730,31 @@ BOOST_AUTO_TEST_CASE(instanceRecords_onePerProductName)
     BOOST_TEST(a.getPreferencesView() == b.getPreferencesView());
     BOOST_TEST(a.getPreferencesView() != c.getPreferencesView());
     BOOST_TEST(std::string(c.getInstanceRecord()->name) == "Beta");
+}
+
+// The image loader's thread asks for a preference (a graphic's gamma) while the GUI thread may
+// too: the first lookup of a product from two threads at once makes one record.
+BOOST_AUTO_TEST_CASE(instanceRecords_lookedUpFromTwoThreadsAtOnce_areOne)
+{
+    for (int round = 0; round < 200; ++round)
+    {
+        ProbeViewMan a(nullptr), b(nullptr);
+        a.setProcessDescription(product("Race"));
+        b.setProcessDescription(product("Race"));
+        std::atomic<bool> go{false};
+        QZ_ViewInstanceRecord* seen[2] = {};
+        std::thread other([&] {
+            while (!go.load())
+            {
+            }
+            seen[1] = b.getInstanceRecord();
+        });
+        go = true;
+        seen[0] = a.getInstanceRecord();
+        other.join();
+        BOOST_TEST_REQUIRE(seen[0] == seen[1], "round " << round);
+        BOOST_TEST_REQUIRE(a.getPreferencesView() == b.getPreferencesView());
+    }
 }
 
 BOOST_AUTO_TEST_CASE(authorText_isCutAt127Characters)
