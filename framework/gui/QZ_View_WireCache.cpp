@@ -246,9 +246,11 @@ void PaintWireJob::render() const
     // editor that may be closing on the GUI thread meanwhile.
     QZ_Context* context =
         w >= 1.0 && h >= 1.0 && w * h <= kMaxCachePixels ? new QZ_AGG_Context(int(w), int(h)) : nullptr;
+    // The input's own setPainting, not through its vtable: its destructor may have begun on the
+    // GUI thread (it stops and joins this worker), and its vtable pointer changes as it begins.
     if (!context)
     {
-        input->setPainting(false);
+        input->QZ_View_WireIn::setPainting(false);
         return;
     }
     context->clear();
@@ -260,7 +262,7 @@ void PaintWireJob::render() const
         target->compress(context);
     }
     delete context;
-    input->setPainting(false);
+    input->QZ_View_WireIn::setPainting(false);
 }
 
 void QZ_View_WireIn::drawShadedCable(QZ_Context* context)
