@@ -473,7 +473,7 @@ bool PolyCall::renderInPairs()
         group[waiting++] = L;
         if (waiting == groupSize) sendOn();
     };
-    const std::uint32_t last = visitLast >= 0 && visitLast < slots ? 1u << visitLast : 0u;
+    const std::uint32_t last = 1u << visitLast; // a slot: the call clamps it
     for (std::uint32_t rest = sounding & ~last; rest != 0; rest &= rest - 1u)
         visit(std::countr_zero(rest));
     if (sounding & last)
@@ -1031,19 +1031,6 @@ void advanceVoiceFade(QZ_ProcessState* state, int fb, QZ_VoiceRecord& voice, int
 // anything, so the buffers' address would otherwise be read again for every row.
 void fillKeptRows(float* buffers, const float* kept, int from, int to, int positions)
 {
-    if (positions == 16)
-    {
-        for (int b = from; b < to; ++b)
-        {
-            float* const row = buffers + 16 * b;
-            const __m128 value = _mm_set1_ps(kept[b]);
-            _mm_storeu_ps(row, value);
-            _mm_storeu_ps(row + 4, value);
-            _mm_storeu_ps(row + 8, value);
-            _mm_storeu_ps(row + 12, value);
-        }
-        return;
-    }
     for (int b = from; b < to; ++b)
     {
         float* const row = buffers + 16 * b;
@@ -1053,7 +1040,7 @@ void fillKeptRows(float* buffers, const float* kept, int from, int to, int posit
     }
 }
 
-// The same, eight positions a store.
+// The same, eight positions a store; a whole row (the usual call) in two, without the loop.
 [[gnu::target("avx")]] void fillKeptRowsWide(float* buffers, const float* kept, int from, int to, int positions)
 {
     if (positions == 16)

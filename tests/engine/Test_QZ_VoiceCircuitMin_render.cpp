@@ -23,7 +23,6 @@
 #include <cstring>
 #include <cmath>
 #include <dirent.h>
-#include <fstream>
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -1083,19 +1082,13 @@ BOOST_DATA_TEST_CASE(multiCore_aWorkerHeldUp_sitsTheNextCallsOut_aSlowWorkerDoes
         return;
     for (int attempt = 1;; ++attempt)
     {
-        std::vector<std::string> failures;
-        auto expect = [&failures](bool holds, const char* what) {
-            if (!holds)
-                failures.emplace_back(what);
-            return holds;
-        };
         RenderRig rig;
         holdSixteenWithWorkers(rig);
         BOOST_REQUIRE(rig.vcc->getWorkerCount() == 1);
         Pacer pacer;
         pacer.pace = pace;
         rig.tone->onRender = [&pacer](int) { pacer.voice(); };
-        const TimingRunStart start;
+        TimingRun run;
         // A paced call: the worker holds its share before the audio thread's share ends.
         auto pacedCall = [&] {
             const std::uint32_t batches = rig.vcc->getWorkerBatches();
@@ -1103,15 +1096,15 @@ BOOST_DATA_TEST_CASE(multiCore_aWorkerHeldUp_sitsTheNextCallsOut_aSlowWorkerDoes
             pacer.on = true;
             rig.run();
             pacer.on = false;
-            return expect(rig.vcc->getWorkerBatches() == batches + 1, "the paced call went to the worker") &&
-                   expect(pacer.workerBegan.load(), "the worker began its share");
+            return run.expect(rig.vcc->getWorkerBatches() == batches + 1, "the paced call went to the worker") &&
+                   run.expect(pacer.workerBegan.load(), "the worker began its share");
         };
         // `calls` calls, none of which goes to the worker.
         auto callsAlone = [&](int calls) {
             const std::uint32_t batches = rig.vcc->getWorkerBatches();
             for (int call = 0; call < calls; ++call)
                 rig.run();
-            expect(rig.vcc->getWorkerBatches() == batches, "the calls after a late one sat the worker out");
+            run.expect(rig.vcc->getWorkerBatches() == batches, "the calls after a late one sat the worker out");
         };
         bool paced = true;
         if (pace == WorkerPace::kHeldUp)
@@ -1120,14 +1113,14 @@ BOOST_DATA_TEST_CASE(multiCore_aWorkerHeldUp_sitsTheNextCallsOut_aSlowWorkerDoes
             if (paced)
             {
                 callsAlone(QZ_VoiceWorkerPool::kCallsAlone);
-                expect(rig.vcc->getCallsSatOut() == std::uint32_t{QZ_VoiceWorkerPool::kCallsAlone},
+                run.expect(rig.vcc->getCallsSatOut() == std::uint32_t{QZ_VoiceWorkerPool::kCallsAlone},
                        "128 calls sat out");
                 // The first batch after it is held up again: twice as long alone.
                 paced = pacedCall();
                 if (paced)
                 {
                     callsAlone(2 * QZ_VoiceWorkerPool::kCallsAlone);
-                    expect(rig.vcc->getCallsSatOut() == std::uint32_t{3 * QZ_VoiceWorkerPool::kCallsAlone},
+                    run.expect(rig.vcc->getCallsSatOut() == std::uint32_t{3 * QZ_VoiceWorkerPool::kCallsAlone},
                            "256 more calls sat out");
                 }
             }
@@ -1141,12 +1134,12 @@ BOOST_DATA_TEST_CASE(multiCore_aWorkerHeldUp_sitsTheNextCallsOut_aSlowWorkerDoes
             const std::uint32_t satOut = rig.vcc->getCallsSatOut();
             const std::uint32_t batches = rig.vcc->getWorkerBatches();
             rig.run();
-            expect(rig.vcc->getWorkerBatches() == batches + 1, "the next call went to the worker");
-            expect(rig.vcc->getCallsSatOut() == satOut, "the next call sat nothing out");
+            run.expect(rig.vcc->getWorkerBatches() == batches + 1, "the next call went to the worker");
+            run.expect(rig.vcc->getCallsSatOut() == satOut, "the next call sat nothing out");
             if (pace == WorkerPace::kSlow)
-                expect(satOut == 0u, "a slow worker made no call late");
+                run.expect(satOut == 0u, "a slow worker made no call late");
         }
-        if (timingRunSettled(failures, start, attempt))
+        if (run.settled(attempt))
             return;
     }
 }

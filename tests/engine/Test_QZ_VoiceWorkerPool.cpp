@@ -15,7 +15,6 @@
 #include <iterator>
 #include <string>
 #include <thread>
-#include <utility>
 #include <vector>
 
 BOOST_AUTO_TEST_SUITE(voiceWorkerPool)
@@ -397,12 +396,7 @@ BOOST_AUTO_TEST_CASE(aWorkerHeldUpInItsShare_makesTheBatchLate_andTheCallsAloneD
     };
     for (int attempt = 1;; ++attempt)
     {
-        std::vector<std::string> failures;
-        auto expect = [&failures](bool holds, std::string what) {
-            if (!holds)
-                failures.push_back(std::move(what));
-        };
-        const TimingRunStart start;
+        TimingRun run;
         HoldUp h;
         QZ_VoiceWorkerPool pool(1, &holdUpJob, nullptr, &h);
         std::uint32_t late = 0;
@@ -413,22 +407,22 @@ BOOST_AUTO_TEST_CASE(aWorkerHeldUpInItsShare_makesTheBatchLate_andTheCallsAloneD
             h.reset(row.worker);
             pool.openBlock();
             // The worker runs its share either way.
-            expect(pool.runBatch(h.jobs()) == h.jobs() / 2, at + "the worker ran its share");
-            expect(pool.lastBatchLate() == row.late, at + (row.late ? "late" : "on time"));
+            run.expect(pool.runBatch(h.jobs()) == h.jobs() / 2, at + "the worker ran its share");
+            run.expect(pool.lastBatchLate() == row.late, at + (row.late ? "late" : "on time"));
             if (row.callsAlone > 0)
-                expect(pool.callsAloneAfterLateBatch() == row.callsAlone,
+                run.expect(pool.callsAloneAfterLateBatch() == row.callsAlone,
                        at + std::to_string(row.callsAlone) + " calls alone");
             pool.closeBlock();
             late += row.late ? 1u : 0u;
             slow += row.worker == Worker::kSlow ? 1u : 0u;
         }
         const QZ_VoiceWorkerPool::Counts& counts = pool.counts();
-        expect(counts.batches == std::size(rows), "every batch counted");
-        expect(counts.helped == std::size(rows), "every batch helped");
-        expect(counts.late == late, "the late batches counted");
-        expect(counts.coldWaits == slow, "the slow worker's long waits counted, none late");
-        expect(counts.takenOver == 0u, "no share taken over");
-        if (timingRunSettled(failures, start, attempt))
+        run.expect(counts.batches == std::size(rows), "every batch counted");
+        run.expect(counts.helped == std::size(rows), "every batch helped");
+        run.expect(counts.late == late, "the late batches counted");
+        run.expect(counts.coldWaits == slow, "the slow worker's long waits counted, none late");
+        run.expect(counts.takenOver == 0u, "no share taken over");
+        if (run.settled(attempt))
             return;
     }
 }

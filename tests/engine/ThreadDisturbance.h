@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Nanoseconds the process's live threads have spent runnable but waiting for a core (0 where
@@ -36,29 +37,40 @@ inline std::uint64_t runQueueWait()
 // Tries of a timing run on a busy machine.
 constexpr int kTimingAttempts = 8;
 
-// Taken as a try begins, before it starts its threads (they count from their start).
-struct TimingRunStart
+// One try of a timing run: taken as it begins, before it starts its threads (they count from
+// their start); its checks are collected rather than reported.
+class TimingRun
 {
-    std::uint64_t waited = runQueueWait();
-};
-
-// The end of one try of a timing run, while its threads still live: true when it is settled
-// (its failures, if any, reported); false when its threads waited milliseconds for a core during
-// a failed try (on a quiet machine they wait microseconds) and a new try should run. After the
-// last try only a message says so.
-inline bool timingRunSettled(const std::vector<std::string>& failures, const TimingRunStart& start, int attempt)
-{
-    constexpr std::uint64_t kDisturbed = 2'000'000;
-    const std::uint64_t waited = runQueueWait();
-    const bool disturbed = waited > start.waited && waited - start.waited > kDisturbed;
-    if (failures.empty() || !disturbed)
+public:
+    bool expect(bool holds, std::string what)
     {
-        for (const std::string& f : failures)
-            BOOST_ERROR("failed: " << f);
+        if (!holds)
+            failures.push_back(std::move(what));
+        return holds;
+    }
+
+    // At the try's end, while its threads still live: true when it is settled (its failures, if
+    // any, reported); false when its threads waited milliseconds for a core during a failed try
+    // (on a quiet machine they wait microseconds) and a new try should run. After the last try
+    // only a message says so.
+    bool settled(int attempt) const
+    {
+        constexpr std::uint64_t kDisturbed = 2'000'000;
+        const std::uint64_t now = runQueueWait();
+        const bool disturbed = now > waited && now - waited > kDisturbed;
+        if (failures.empty() || !disturbed)
+        {
+            for (const std::string& f : failures)
+                BOOST_ERROR("failed: " << f);
+            return true;
+        }
+        if (attempt < kTimingAttempts)
+            return false;
+        BOOST_TEST_MESSAGE("other programs took the cores in all " << kTimingAttempts << " runs; last: " << failures[0]);
         return true;
     }
-    if (attempt < kTimingAttempts)
-        return false;
-    BOOST_TEST_MESSAGE("other programs took the cores in all " << kTimingAttempts << " runs; last: " << failures[0]);
-    return true;
-}
+
+private:
+    std::uint64_t waited = runQueueWait();
+    std::vector<std::string> failures;
+};
