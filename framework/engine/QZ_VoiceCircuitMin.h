@@ -307,6 +307,10 @@ public:
     };
     // False while the circuit has no memory.
     bool beginVoiceCall(QZ_ProcessState* state, VoiceCall& call);
+    // What the children of `from` work out once for the call, read by those of `to` from
+    // `from`'s room: each voice sees the same parameters and shared buffers on every state.
+    // Both calls on one thread, `to` just begun.
+    static void shareCallValues(VoiceCall& to, const VoiceCall& from);
     // With false, the calls lend their children no room for what all voices share (see
     // QZ_CallValues): every voice works out everything for itself, the reference the tests
     // hold the shared values to. Any thread.

@@ -422,11 +422,8 @@ bool PolyCall::renderInPairs()
                 QZ_VoiceCircuitMin::VoiceCall& call = circuit.lockstepCall(k);
                 ready[k] = circuit.beginVoiceCall(&to, call);
                 failed = !ready[k];
-                // What the children work out once for the call they read from the call's own
-                // room: each voice sees the same parameters and shared buffers on every state.
-                if (ready[k] && call.childCount == voiceCall.childCount)
-                    for (int i = 0; i < call.childCount; ++i)
-                        call.children[i].slot.callValues = voiceCall.children[i].slot.callValues;
+                if (ready[k])
+                    QZ_VoiceCircuitMin::shareCallValues(call, voiceCall);
             }
         return !failed;
     };
@@ -906,6 +903,14 @@ void QZ_VoiceCircuitMin::lendCallValues(bool lend)
 void QZ_VoiceCircuitMin::keepChildTables(bool keep)
 {
     keepingChildTables.store(keep, std::memory_order_relaxed);
+}
+
+void QZ_VoiceCircuitMin::shareCallValues(VoiceCall& to, const VoiceCall& from)
+{
+    if (to.childCount != from.childCount)
+        return;
+    for (int i = 0; i < to.childCount; ++i)
+        to.children[i].slot.callValues = from.children[i].slot.callValues;
 }
 
 bool QZ_VoiceCircuitMin::beginVoiceCall(QZ_ProcessState* state, VoiceCall& call)

@@ -13,6 +13,7 @@
 #include "QZ_VoiceCircuitMin.h"
 
 #include "QZ_AudioMan.h"
+#include "QZ_PlatformCpu.h"
 #include "QZ_ThreadCheck.h"
 #include "QZ_ThreadRandom.h"
 #include "QZ_DenormalGuard.h"
@@ -26,6 +27,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <immintrin.h>
 #include <type_traits>
 
 namespace
@@ -35,6 +37,55 @@ namespace
 constexpr int kBatchesBeforeSittingOut = 8;
 constexpr int kCallsSittingOut = 128;
 constexpr int kNoFade = QZ_VoiceRecord::kNoFade;
+
+// Whether a share's whole channel rows go in and out eight floats at a time, asked once as the
+// library loads.
+const bool kWideShareRows = QZ_Platform::cpuRunsAvx();
+
+// One run of floats added in (to[k] += from[k]) or cleared, sixteen floats a pass (count a
+// multiple of 16).
+[[gnu::target("avx")]] void addRunWide(float* to, const float* from, int count)
+{
+    for (int k = 0; k < count; k += 16)
+    {
+        _mm256_storeu_ps(to + k, _mm256_add_ps(_mm256_loadu_ps(to + k), _mm256_loadu_ps(from + k)));
+        _mm256_storeu_ps(to + k + 8, _mm256_add_ps(_mm256_loadu_ps(to + k + 8), _mm256_loadu_ps(from + k + 8)));
+    }
+}
+
+[[gnu::target("avx")]] void zeroRunWide(float* to, int count)
+{
+    const __m256 zero = _mm256_setzero_ps();
+    for (int k = 0; k < count; k += 16)
+    {
+        _mm256_storeu_ps(to + k, zero);
+        _mm256_storeu_ps(to + k + 8, zero);
+    }
+}
+
+// The channels' rows (64 floats apart) of samples first .. first + count - 1: for a whole
+// sub-block they lie end to end, one run.
+void addChannelRows(float* to, const float* from, int channels, int first, int count)
+{
+    if (first == 0 && count == 64 && kWideShareRows)
+    {
+        addRunWide(to, from, 64 * channels);
+        return;
+    }
+    for (int c = 0; c < channels; ++c)
+        QZ_FloatRows::add(to + 64 * c + first, from + 64 * c + first, count);
+}
+
+void zeroChannelRows(float* to, int channels, int first, int count)
+{
+    if (first == 0 && count == 64 && kWideShareRows)
+    {
+        zeroRunWide(to, 64 * channels);
+        return;
+    }
+    for (int c = 0; c < channels; ++c)
+        QZ_FloatRows::zero(to + 64 * c + first, count);
+}
 } // namespace
 
 int QZ_VoiceCircuitMin::getWorkerCount() const
@@ -140,8 +191,7 @@ void QZ_VoiceCircuitMin::prepareShareArea(float* area, bool cleared) const
     const int channels = numChannels + channelOffset;
     const QZ_RenderAreaParts parts = renderAreaParts(area, channels);
     if (!cleared)
-        for (int c = 0; c < channels; ++c)
-            QZ_FloatRows::zero(area + c * 64 + 16 * batch.start, 16 * batch.count);
+        zeroChannelRows(area, channels, 16 * batch.start, 16 * batch.count);
     const auto globalBuffers = static_cast<std::size_t>(batch.globalBuffers);
     std::memcpy(parts.modBuffers, batch.modBuffers, sizeof(float) * 16 * globalBuffers);
     if (batch.modBufferTable)
@@ -161,6 +211,9 @@ void QZ_VoiceCircuitMin::renderTakenOverJob(int index, int executor)
     {
         prepareShareArea(parts.channels, false);
         t.callReady = beginVoiceCall(state, t.call);
+        // On the audio thread, as the process call's own.
+        if (t.callReady && callerCall)
+            shareCallValues(t.call, *callerCall);
         t.batch = batch.number;
         t.executor = executor;
     }
@@ -254,6 +307,10 @@ void QZ_VoiceCircuitMin::renderJobVoices(VoiceCall& call, const QZ_VoiceJob& job
         prepareSideState(*call.state, secondState, onWorker ? workerPairArea(executor) : lockstepArea(), batch.start,
                          batch.count, batch.modBuffers, batch.globalBuffers);
         ready = beginVoiceCall(&secondState, secondCall);
+        // A worker's calls are its own; the audio thread's share their values, as its pairs do
+        // without the workers.
+        if (ready && !onWorker)
+            shareCallValues(secondCall, call);
         readiedFor = batch.number;
     }
     if (!ready)
@@ -449,8 +506,7 @@ void QZ_VoiceCircuitMin::finishVoiceJobs(QZ_ProcessState* state)
         if (run == QZ_VoiceWorkerPool::ShareRun::kNone)
             continue;
         const float* area = run == QZ_VoiceWorkerPool::ShareRun::kWorker ? workerArea(e, parity) : takeoverArea(e);
-        for (int c = 0; c < channels; ++c)
-            QZ_FloatRows::add(state->workArea + 64 * c + from, area + 64 * c + from, samples);
+        addChannelRows(state->workArea, area, channels, from, samples);
     }
     jobCount = 0;
     callerCall = nullptr;

@@ -645,9 +645,10 @@ enum SixteenPhrase
     kSwitchOff = 1,
     kLaterEvents = 2,
     kReferenceRun = 4, // the tone runs for the reference voice first, then on the workers
+    kShortCalls = 8,   // calls of a chunk, then of the three after it: rows begun and ended within
 };
 
-const int kSixteenPhrases[] = {kNotesOnly, kSwitchOff, kLaterEvents, kSwitchOff | kLaterEvents};
+const int kSixteenPhrases[] = {kNotesOnly, kSwitchOff, kLaterEvents, kSwitchOff | kLaterEvents, kShortCalls};
 
 // The sixteen-voice phrase's events before its call `call`: the second tone switched off at
 // call 3 (when asked), the lower eight notes released at call 20. With the later events: a
@@ -699,7 +700,12 @@ std::vector<float> playSixteen(bool multiCore, int phrase, std::vector<std::thre
         if (call == 1)
             rig.man.onIdleTimer(); // the workers start once a call has found MultiCore on
         sixteenPhraseStep(rig, call, phrase);
-        const std::vector<float> out = rig.run();
+        std::vector<float> out = rig.run(0, (phrase & kShortCalls) ? 1 : 4);
+        if (phrase & kShortCalls)
+        {
+            const std::vector<float> rest = rig.run(1, 3);
+            out.insert(out.end(), rest.begin(), rest.end());
+        }
         all.insert(all.end(), out.begin(), out.end());
         if (threads)
             threads->insert(threads->end(), std::begin(rig.tone->renderedOn), std::end(rig.tone->renderedOn));

@@ -52,7 +52,9 @@ BOOST_AUTO_TEST_CASE(theBundle_rendersTheNotesThroughItsVst3Interface)
     // was loaded from is only read.
     namespace fs = std::filesystem;
     const fs::path data = fs::path(settings().bundle) / "Contents/x86_64-linux/Zelquorin.data";
-    BOOST_TEST(fs::exists(fs::path(std::getenv("ZELQUORIN_BASE")) / "zavo/Support"));
+    const char* base = std::getenv("ZELQUORIN_BASE");
+    BOOST_TEST_REQUIRE(base, "the tests run with ZELQUORIN_BASE set (tools/run_isolated.sh)");
+    BOOST_TEST(fs::exists(fs::path(base) / "zavo/Support"));
     for (const auto& entry : fs::recursive_directory_iterator(data))
         BOOST_TEST(entry.path().filename() == "Data", "written into the data folder: " << entry.path());
 }

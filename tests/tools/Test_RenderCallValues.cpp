@@ -1,6 +1,7 @@
 // What a call's voices share, worked out once at the first voice: the product's renders are the
 // bits of the renders with every voice working everything out itself, whatever the knobs and
 // modulation sources do between calls and however the voices' values differ.
+#include "QZ_ThreadCheck.h"
 #include "QZ_VoiceCircuitMin.h"
 #include "SceneRender.h"
 #include "Zelquorin_AudioMan.h"
@@ -87,6 +88,14 @@ std::vector<Scene> scenes()
         kSixteenVoices(h);
         sources(kLfo)(h);
     };
+    // The audio thread runs the workers' shares in their place, on states of its own.
+    const Change sixteenSittingOut = [sixteenOnTheLfo](ZqHost& h) {
+        sixteenOnTheLfo(h);
+        auto* circuit = dynamic_cast<QZ_VoiceCircuitMin*>(h.manager().findModule("VCC"));
+        BOOST_REQUIRE(circuit);
+        const QZ_ThreadCheck::AudioScope audio;
+        circuit->sitOutWorkers(1 << 20);
+    };
     return {
         // Notes starting inside a call split its voices' chunks: other chunks, other values.
         {"default phrase, blocks of 256", 256, false, phrase, kNothing, kNothing},
@@ -96,6 +105,8 @@ std::vector<Scene> scenes()
         {"knobs turned between calls, blocks of 32", 32, false, phrase, kNothing, turnKnobs},
         {"global modulation moving every call", 256, false, chord, sources(kLfo), kNothing},
         {"global modulation, 16 voices on the workers", 256, true, heldVoices(16), sixteenOnTheLfo, turnKnobs},
+        {"global modulation, 16 voices, the workers sitting out", 256, true, heldVoices(16), sixteenSittingOut,
+         turnKnobs},
         {"voices' own second envelopes as sources", 32, false, heldVoices(6), sources(kEnvelope2), kNothing},
         {"voices' own keys as sources", 128, false, chord, sources(kKey), kNothing},
         {"voices' own envelopes as sources", 64, false, phrase, sources(kEnvelope1), kNothing},
