@@ -602,6 +602,9 @@ protected:
     };
     JobsPosted jobsPosted = JobsPosted::kNone;
     int lastJob = -1;
+    // The voice of the pair whose render the audio thread's own state ends with (its second
+    // voice); -1: the state ends with a voice rendered alone.
+    int lastOwnPairVoice = -1;
     VoiceCall* callerCall = nullptr; // the posted batch's, for the audio thread's jobs
     int batchesWithoutWorkers = 0; // batches in a row the workers took no job of
     int callsSittingOut = 0;       // calls left whose jobs the audio thread runs alone

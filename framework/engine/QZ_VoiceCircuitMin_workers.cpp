@@ -322,9 +322,10 @@ void QZ_VoiceCircuitMin::renderJobVoices(VoiceCall& call, const QZ_VoiceJob& job
     renderVoicePair(call, secondCall, job.start, job.count, first.voice, job.voice);
     if (onWorker)
         ++e->pairs;
-    else
+    else if (executor != 0 || job.voice == lastOwnPairVoice)
         // The call's state ends as after the two one after the other: the reference voice's
-        // rows stay the call's when it is the pair's second.
+        // rows stay the call's when it is the pair's second. Rows a later voice of the call's
+        // own share writes again need no copy; a share run in a worker's place keeps its own.
         takeLastVoiceRows(call, secondCall, job.start, job.count);
 }
 
@@ -333,6 +334,7 @@ void QZ_VoiceCircuitMin::pairPostedJobs(const QZ_VoiceWorkerPool& pool)
     QZ_VoiceJob* jobs = batch.jobs;
     for (int j = 0; j < jobCount; ++j)
         storeChanged(jobs[j].pair, QZ_VoiceJob::kAlone);
+    lastOwnPairVoice = -1;
     // The conditions of the audio thread's quiet pairs: no modulators, routings, child fades
     // or reference voice runs, and no child drawing random numbers for these voices, whose
     // order the pairs would change.
@@ -376,6 +378,13 @@ void QZ_VoiceCircuitMin::pairPostedJobs(const QZ_VoiceWorkerPool& pool)
         // channels (the shares it takes over go into areas of their own).
         if (e == 0 && keepsLast && waiting >= 0 && pairable(lastJob))
             pairUp(waiting, lastJob);
+        // What the call's own state ends with: the job kept for last, or the share's last.
+        if (e == 0)
+        {
+            const int final = keepsLast ? lastJob : end > begin ? end - 1 : -1;
+            if (final >= 0 && jobs[final].pair >= 0)
+                lastOwnPairVoice = jobs[final].voice;
+        }
     }
 }
 
