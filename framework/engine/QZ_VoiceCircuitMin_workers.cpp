@@ -322,10 +322,11 @@ void QZ_VoiceCircuitMin::renderJobVoices(VoiceCall& call, const QZ_VoiceJob& job
     renderVoicePair(call, secondCall, job.start, job.count, first.voice, job.voice);
     if (onWorker)
         ++e->pairs;
-    else if (executor != 0 || job.voice == lastOwnPairVoice)
+    else if (job.voice == lastOwnPairVoice || (executor != 0 && lastJob < 0))
         // The call's state ends as after the two one after the other: the reference voice's
-        // rows stay the call's when it is the pair's second. Rows a later voice of the call's
-        // own share writes again need no copy; a share run in a worker's place keeps its own.
+        // rows stay the call's when it is the pair's second. Rows a later voice on the call's
+        // state writes again need no copy: the job kept for last comes after every share the
+        // audio thread runs, and which shares it runs in a worker's place is known only then.
         takeLastVoiceRows(call, secondCall, job.start, job.count);
 }
 
