@@ -1037,6 +1037,9 @@ struct Pacer
     WorkerPace pace = WorkerPace::kSlow;
     std::atomic<bool> on{false};
     std::atomic<bool> workerBegan{false};
+    // Whether the audio thread's first voice of the call has run: its share's length, whether
+    // or not the worker began before it.
+    bool callerBegan = false;
     std::thread::id audioThread = std::this_thread::get_id();
     static constexpr auto kCallerShare = std::chrono::milliseconds(100);
 
@@ -1047,9 +1050,9 @@ struct Pacer
         using Clock = std::chrono::steady_clock;
         if (std::this_thread::get_id() == audioThread)
         {
-            // The audio thread's first voice of the call.
-            if (workerBegan.load())
+            if (callerBegan)
                 return;
+            callerBegan = true;
             const auto limit = Clock::now() + std::chrono::seconds(10);
             while (!workerBegan.load() && Clock::now() < limit)
                 std::this_thread::yield();
@@ -1099,6 +1102,7 @@ BOOST_DATA_TEST_CASE(multiCore_aWorkerHeldUp_sitsTheNextCallsOut_aSlowWorkerDoes
         auto pacedCall = [&] {
             const std::uint32_t batches = rig.vcc->getWorkerBatches();
             pacer.workerBegan = false;
+            pacer.callerBegan = false;
             pacer.on = true;
             rig.run();
             pacer.on = false;
