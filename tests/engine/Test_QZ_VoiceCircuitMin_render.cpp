@@ -645,7 +645,7 @@ enum SixteenPhrase
     kSwitchOff = 1,
     kLaterEvents = 2,
     kReferenceRun = 4, // the tone runs for the reference voice first, then on the workers
-    kShortCalls = 8,   // calls of a chunk, then of the three after it: rows begun and ended within
+    kShortCalls = 8,   // each call in two, a chunk and the three after it: rows begun or ended inside
 };
 
 const int kSixteenPhrases[] = {kNotesOnly, kSwitchOff, kLaterEvents, kSwitchOff | kLaterEvents, kShortCalls};

@@ -88,7 +88,7 @@ std::vector<Scene> scenes()
         kSixteenVoices(h);
         sources(kLfo)(h);
     };
-    // The audio thread runs the workers' shares in their place, on states of its own.
+    // The audio thread runs the workers' shares itself, each in the worker's place.
     const Change sixteenSittingOut = [sixteenOnTheLfo](ZqHost& h) {
         sixteenOnTheLfo(h);
         auto* circuit = dynamic_cast<QZ_VoiceCircuitMin*>(h.manager().findModule("VCC"));
