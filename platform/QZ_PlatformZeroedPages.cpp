@@ -81,6 +81,38 @@ std::size_t readHugePageBytes()
                                                                                   : 0;
 }
 
+// `span` bytes (a multiple of `hugeBytes`) aligned to the huge page size, faulted in by huge
+// pages where the kernel hands them out; without (refused, or none free) by small ones.
+char* mapHugePages(std::size_t span, std::size_t hugeBytes)
+{
+    void* mapped = ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
+        return nullptr;
+    char* base = static_cast<char*>(mapped);
+    if (reinterpret_cast<std::uintptr_t>(base) % hugeBytes != 0)
+    {
+        // Older kernels do not align large mappings: map a huge page more and trim.
+        ::munmap(mapped, span);
+        mapped = ::mmap(nullptr, span + hugeBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED)
+            return nullptr;
+        const auto start = reinterpret_cast<std::uintptr_t>(mapped);
+        const std::uintptr_t aligned = (start + hugeBytes - 1) & ~(std::uintptr_t{hugeBytes} - 1);
+        base = reinterpret_cast<char*>(aligned);
+        if (aligned > start)
+            ::munmap(mapped, aligned - start);
+        if (const std::size_t tail = start + hugeBytes - aligned)
+            ::munmap(base + span, tail);
+    }
+    ::madvise(base, span, MADV_HUGEPAGE);
+    if (!populate(base, span))
+    {
+        ::munmap(base, span);
+        return nullptr;
+    }
+    return base;
+}
+
 // The chunks: a module's lines, the MIDI queue's buffers and the like are a few hundred KB
 // each and come in a row while a plug-in is set up. Faulting one huge page in costs less than
 // half of faulting its 512 small pages one by one, so such blocks are carved from shared 2 MB
@@ -103,6 +135,9 @@ public:
         static ChunkPool pool;
         return pool;
     }
+
+    // The huge page size the chunks use; 0 without huge pages.
+    std::size_t hugeBytes() const { return chunkBytes; }
 
     void* allocate(std::size_t bytes)
     {
@@ -171,36 +206,7 @@ private:
     }
 
     // A chunk aligned to its size, so one huge page covers it, and resident.
-    char* mapChunk() const
-    {
-        void* mapped = ::mmap(nullptr, chunkBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (mapped == MAP_FAILED)
-            return nullptr;
-        char* base = static_cast<char*>(mapped);
-        if (reinterpret_cast<std::uintptr_t>(base) % chunkBytes != 0)
-        {
-            // Older kernels do not align large mappings: map twice the size and trim.
-            ::munmap(mapped, chunkBytes);
-            mapped = ::mmap(nullptr, 2 * chunkBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-            if (mapped == MAP_FAILED)
-                return nullptr;
-            const auto start = reinterpret_cast<std::uintptr_t>(mapped);
-            const std::uintptr_t aligned = (start + chunkBytes - 1) & ~(std::uintptr_t{chunkBytes} - 1);
-            base = reinterpret_cast<char*>(aligned);
-            if (aligned > start)
-                ::munmap(mapped, aligned - start);
-            if (const std::size_t tail = start + chunkBytes - aligned)
-                ::munmap(base + chunkBytes, tail);
-        }
-        // Without huge pages (refused, or none free) the chunk still works with small ones.
-        ::madvise(base, chunkBytes, MADV_HUGEPAGE);
-        if (!populate(base, chunkBytes))
-        {
-            ::munmap(base, chunkBytes);
-            return nullptr;
-        }
-        return base;
-    }
+    char* mapChunk() const { return mapHugePages(chunkBytes, chunkBytes); }
 
     const std::size_t chunkBytes = readHugePageBytes();
     std::mutex mutex;
@@ -209,13 +215,45 @@ private:
 };
 } // namespace
 
+namespace
+{
+// Whether a block the chunks do not take is mapped as whole huge pages: one of half a chunk or
+// more. Its own pages otherwise.
+bool largeBlock(std::size_t bytes)
+{
+    const std::size_t huge = ChunkPool::instance().hugeBytes();
+    return huge != 0 && bytes * 2 >= huge;
+}
+
+std::size_t mappedBytes(std::size_t bytes)
+{
+    const std::size_t huge = ChunkPool::instance().hugeBytes();
+    return largeBlock(bytes) ? (bytes + huge - 1) & ~(huge - 1) : bytes;
+}
+
+// A large block in huge pages, which the kernel zeroes at a fraction of the cost of faulting
+// their small pages in one by one; the pages past the block then go back (the last huge page is
+// split) and the range stays out of huge pages, so the block holds no more than its own.
+void* mapLargeBlock(std::size_t bytes, std::size_t span)
+{
+    char* base = mapHugePages(span, ChunkPool::instance().hugeBytes());
+    if (!base)
+        return nullptr;
+    const std::size_t used = (bytes + pageBytes() - 1) & ~(pageBytes() - 1);
+    if (used < span)
+        ::madvise(base + used, span - used, MADV_DONTNEED);
+    ::madvise(base, span, MADV_NOHUGEPAGE);
+    return base;
+}
+} // namespace
+
 void* allocateZeroedPages(std::size_t bytes)
 {
     if (bytes == 0)
         return nullptr;
     if (void* block = ChunkPool::instance().allocate(bytes))
         return block;
-    return mapPopulated(bytes);
+    return largeBlock(bytes) ? mapLargeBlock(bytes, mappedBytes(bytes)) : mapPopulated(bytes);
 }
 
 void freeZeroedPages(void* block, std::size_t bytes)
@@ -223,6 +261,6 @@ void freeZeroedPages(void* block, std::size_t bytes)
     if (!block || !bytes)
         return;
     if (!ChunkPool::instance().release(block, bytes))
-        ::munmap(block, bytes);
+        ::munmap(block, mappedBytes(bytes));
 }
 } // namespace QZ_Platform

@@ -1,5 +1,6 @@
 // Resident zeroed blocks: every block zero and apart from the others, middle-sized blocks from
-// shared huge-page chunks that go back to the system with their last block, from two threads.
+// shared huge-page chunks that go back to the system with their last block, large ones from huge
+// pages that keep no more than the block, from two threads.
 #include "QZ_PlatformZeroedPages.h"
 
 #include <boost/test/unit_test.hpp>
@@ -163,6 +164,32 @@ BOOST_AUTO_TEST_CASE(middleSizedBlocks_shareAChunkThatGoesWithTheLast)
     BOOST_TEST_REQUIRE(small != nullptr);
     QZ_Platform::freeZeroedPages(small, 16384);
     BOOST_TEST(!mapped(small));
+}
+
+// Blocks of half a chunk or more are faulted in as huge pages, and the pages past the block go
+// back at once: each holds its own pages only, zero, and goes back whole.
+BOOST_AUTO_TEST_CASE(largeBlocks_holdTheirOwnPagesOnly_andGoBackWhole)
+{
+    if (!hugePagesOnRequest())
+    {
+        BOOST_TEST_MESSAGE("no transparent huge pages on request here: every block is its own mapping");
+        return;
+    }
+    for (const std::size_t size : {kChunkBytes / 2, kChunkBytes / 2 + 1, 3 * kChunkBytes / 2 + 4096, 2 * kChunkBytes})
+    {
+        BOOST_TEST_CONTEXT("block of " << size << " bytes")
+        {
+            auto* block = static_cast<unsigned char*>(QZ_Platform::allocateZeroedPages(size));
+            BOOST_TEST_REQUIRE(block != nullptr);
+            BOOST_TEST(reinterpret_cast<std::uintptr_t>(block) % kChunkBytes == 0u);
+            BOOST_TEST(residentKilobytes(block) == static_cast<long>((size + 4095) / 4096 * 4));
+            BOOST_TEST(allEqual({block, size}, 0));
+            block[size - 1] = 1;
+            QZ_Platform::freeZeroedPages(block, size);
+            BOOST_TEST(!mapped(block));
+            BOOST_TEST(!mapped(block + (size + kChunkBytes - 1) / kChunkBytes * kChunkBytes - 1));
+        }
+    }
 }
 
 BOOST_AUTO_TEST_CASE(nothingAsked_givesNull)
