@@ -81,9 +81,10 @@ std::size_t readHugePageBytes()
                                                                                   : 0;
 }
 
-// `span` bytes (a multiple of `hugeBytes`) aligned to the huge page size, faulted in by huge
-// pages where the kernel hands them out; without (refused, or none free) by small ones.
-char* mapHugePages(std::size_t span, std::size_t hugeBytes)
+// `span` bytes (a multiple of `hugeBytes`) aligned to the huge page size, its first `resident`
+// bytes faulted in: by huge pages where the kernel hands them out (each fault then makes its
+// whole huge page resident), without (refused, or none free) by small ones.
+char* mapHugePages(std::size_t span, std::size_t hugeBytes, std::size_t resident)
 {
     void* mapped = ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED)
@@ -105,7 +106,7 @@ char* mapHugePages(std::size_t span, std::size_t hugeBytes)
             ::munmap(base + span, tail);
     }
     ::madvise(base, span, MADV_HUGEPAGE);
-    if (!populate(base, span))
+    if (!populate(base, resident))
     {
         ::munmap(base, span);
         return nullptr;
@@ -206,7 +207,7 @@ private:
     }
 
     // A chunk aligned to its size, so one huge page covers it, and resident.
-    char* mapChunk() const { return mapHugePages(chunkBytes, chunkBytes); }
+    char* mapChunk() const { return mapHugePages(chunkBytes, chunkBytes, chunkBytes); }
 
     const std::size_t chunkBytes = readHugePageBytes();
     std::mutex mutex;
@@ -233,13 +234,14 @@ std::size_t mappedBytes(std::size_t bytes)
 
 // A large block in huge pages, which the kernel zeroes at a fraction of the cost of faulting
 // their small pages in one by one; the pages past the block then go back (the last huge page is
-// split) and the range stays out of huge pages, so the block holds no more than its own.
+// split) and the range stays out of huge pages, so the block holds no more than its own. Without
+// huge pages only the block's own pages were faulted in.
 void* mapLargeBlock(std::size_t bytes, std::size_t span)
 {
-    char* base = mapHugePages(span, ChunkPool::instance().hugeBytes());
+    const std::size_t used = (bytes + pageBytes() - 1) & ~(pageBytes() - 1);
+    char* base = mapHugePages(span, ChunkPool::instance().hugeBytes(), used);
     if (!base)
         return nullptr;
-    const std::size_t used = (bytes + pageBytes() - 1) & ~(pageBytes() - 1);
     if (used < span)
         ::madvise(base + used, span - used, MADV_DONTNEED);
     ::madvise(base, span, MADV_NOHUGEPAGE);
