@@ -125,19 +125,19 @@ int getFileSize(FileHandle handle, std::int64_t& size)
 int getFileAttributes(const char16_t* path, bool& isDirectory)
 {
     const std::string name = utf16ToUtf8(path);
+    // The entry itself first: most paths asked for are missing (the folder probes) or no link,
+    // and one call answers those. A link is followed; one that leads nowhere still exists.
     struct stat st;
-    if (::stat(name.c_str(), &st) == 0)
+    if (::lstat(name.c_str(), &st) != 0)
+        return lastError();
+    if (S_ISLNK(st.st_mode))
     {
-        isDirectory = S_ISDIR(st.st_mode);
+        struct stat target;
+        isDirectory = ::stat(name.c_str(), &target) == 0 && S_ISDIR(target.st_mode);
         return 0;
     }
-    const int code = lastError();
-    if (::lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
-    {
-        isDirectory = false;
-        return 0;
-    }
-    return code;
+    isDirectory = S_ISDIR(st.st_mode);
+    return 0;
 }
 
 int getLastWriteDate(const char16_t* path, int& year, int& month, int& day)

@@ -5,6 +5,7 @@
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -78,6 +79,48 @@ BOOST_AUTO_TEST_CASE(desktop_isReadFromUserDirs)
     BOOST_TEST((shellFolder(QZ_Platform::kShellFolderDesktop) == u"/home/user/Schreibtisch"));
     std::remove(dirs.c_str());
     rmdir(folder);
+}
+
+// An entry's attributes, as a folder probe asks for them: a link counts as what it leads to,
+// one that leads nowhere (or in a loop) as a plain file; a missing entry, or one under a missing
+// folder or under a file, is not found.
+BOOST_AUTO_TEST_CASE(entryAttributes_followLinks_andADanglingLinkIsAFile)
+{
+    char pattern[] = "/tmp/zq_attributes.XXXXXX";
+    const std::string root = mkdtemp(pattern);
+    const std::string file = root + "/file";
+    const std::string folder = root + "/folder";
+    std::ofstream(file) << "x";
+    BOOST_REQUIRE(mkdir(folder.c_str(), 0700) == 0);
+    BOOST_REQUIRE(symlink(folder.c_str(), (root + "/toFolder").c_str()) == 0);
+    BOOST_REQUIRE(symlink(file.c_str(), (root + "/toFile").c_str()) == 0);
+    BOOST_REQUIRE(symlink((root + "/nothing").c_str(), (root + "/dangling").c_str()) == 0);
+    BOOST_REQUIRE(symlink((root + "/loop").c_str(), (root + "/loop").c_str()) == 0);
+    struct Row
+    {
+        const char* name;
+        int code;
+        bool directory;
+    };
+    const Row rows[] = {
+        {"/file", 0, false},          {"/folder", 0, true},        {"/toFolder", 0, true},
+        {"/toFile", 0, false},        {"/dangling", 0, false},     {"/loop", 0, false},
+        {"/toFolder/", 0, true},      {"/missing", 2, false},      {"/missing/below", 2, false},
+        {"/file/below", 2, false},    {"/dangling/below", 2, false},
+    };
+    for (const Row& row : rows)
+    {
+        const std::string path = root + row.name;
+        const std::u16string wide(path.begin(), path.end());
+        bool directory = !row.directory;
+        BOOST_TEST(QZ_Platform::getFileAttributes(wide.c_str(), directory) == row.code, row.name);
+        if (row.code == 0)
+            BOOST_TEST(directory == row.directory, row.name);
+    }
+    for (const char* name : {"/toFolder", "/toFile", "/dangling", "/loop", "/file"})
+        std::remove((root + name).c_str());
+    rmdir(folder.c_str());
+    rmdir(root.c_str());
 }
 
 BOOST_AUTO_TEST_CASE(modulePath_isThisBinaryOrTheOverride)
