@@ -114,6 +114,14 @@ char* mapHugePages(std::size_t span, std::size_t hugeBytes, std::size_t resident
     return base;
 }
 
+// Whether a block of `bytes` gets whole huge pages of its own (`hugeBytes`, 0 without huge
+// pages) rather than a place in a chunk: one of half a chunk or more, as the round-up to a
+// chunk would waste too much.
+bool ownHugePages(std::size_t bytes, std::size_t hugeBytes)
+{
+    return hugeBytes != 0 && bytes * 2 >= hugeBytes;
+}
+
 // The chunks: a module's lines, the MIDI queue's buffers and the like are a few hundred KB
 // each and come in a row while a plug-in is set up. Faulting one huge page in costs less than
 // half of faulting its 512 small pages one by one, so such blocks are carved from shared 2 MB
@@ -142,7 +150,7 @@ public:
 
     void* allocate(std::size_t bytes)
     {
-        if (chunkBytes == 0 || bytes * 2 >= chunkBytes)
+        if (chunkBytes == 0 || ownHugePages(bytes, chunkBytes))
             return nullptr;
         const std::size_t rounded = (bytes + pageBytes() - 1) & ~(pageBytes() - 1);
         std::lock_guard<std::mutex> guard(mutex);
@@ -218,18 +226,11 @@ private:
 
 namespace
 {
-// Whether a block the chunks do not take is mapped as whole huge pages: one of half a chunk or
-// more. Its own pages otherwise.
-bool largeBlock(std::size_t bytes)
-{
-    const std::size_t huge = ChunkPool::instance().hugeBytes();
-    return huge != 0 && bytes * 2 >= huge;
-}
-
+// The mapping of a block the chunks do not take: whole huge pages, or its own pages.
 std::size_t mappedBytes(std::size_t bytes)
 {
     const std::size_t huge = ChunkPool::instance().hugeBytes();
-    return largeBlock(bytes) ? (bytes + huge - 1) & ~(huge - 1) : bytes;
+    return ownHugePages(bytes, huge) ? (bytes + huge - 1) & ~(huge - 1) : bytes;
 }
 
 // A large block in huge pages, which the kernel zeroes at a fraction of the cost of faulting
@@ -255,7 +256,9 @@ void* allocateZeroedPages(std::size_t bytes)
         return nullptr;
     if (void* block = ChunkPool::instance().allocate(bytes))
         return block;
-    return largeBlock(bytes) ? mapLargeBlock(bytes, mappedBytes(bytes)) : mapPopulated(bytes);
+    if (ownHugePages(bytes, ChunkPool::instance().hugeBytes()))
+        return mapLargeBlock(bytes, mappedBytes(bytes));
+    return mapPopulated(bytes);
 }
 
 void freeZeroedPages(void* block, std::size_t bytes)

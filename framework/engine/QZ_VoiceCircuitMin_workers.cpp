@@ -83,8 +83,7 @@ void zeroChannelRows(float* to, int channels, int first, int count)
         zeroRunWide(to, 64 * channels);
         return;
     }
-    for (int c = 0; c < channels; ++c)
-        QZ_FloatRows::zero(to + 64 * c + first, count);
+    QZ_FloatRows::zeroRows(to + first, 64, channels, count);
 }
 } // namespace
 
