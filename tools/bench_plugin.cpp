@@ -9,6 +9,11 @@
 //     taskset -c 2,3 build/tools/zq_bench_plugin --benchmark_filter=heldVoices --benchmark_repetitions=5
 // - heldVoicesInTurn: the same, with two instances, MultiCore off and on, processing eight blocks
 //   each in turn: the two medians and their ratio, which a busy machine disturbs far less.
+// - heldVoiceCount: 0, 1 and 8 held voices of the default sound as a fresh instance plays them
+//   (MultiCore off, blocks of 256): the median wall time of one call, from which a voice's cost
+//   beyond a no-note run follows; pin it to one core and interleave two builds' bundles.
+// - heldVoiceCountInTurn: the same on two builds' bundles in one process (ZQ_BENCH_BUNDLE and
+//   ZQ_BENCH_BUNDLE_B), eight blocks each in turn: both medians and their ratio.
 // - coreRoundTrip: a cache line passed back and forth between threads on the first two cores the
 //   process may use, the median round trip: the floor of a hand-over to a worker and back,
 //   which says what a pair of cores can give when heldVoices' idle figure falls short.
@@ -47,6 +52,13 @@ std::string bundlePath()
     return other && *other ? std::string(other) : std::string(ZQ_VST3_BUNDLE);
 }
 
+// The bundle heldVoiceCountInTurn compares with bundlePath(); empty when none is named.
+std::string secondBundlePath()
+{
+    const char* second = std::getenv("ZQ_BENCH_BUNDLE_B");
+    return second && *second ? std::string(second) : std::string();
+}
+
 // The host id of a voice circuit parameter, from the product's own table.
 ParamID circuitParameter(const char* name)
 {
@@ -63,12 +75,13 @@ struct LoadedPlugin
     std::unique_ptr<vst3host::Module> module;
     std::unique_ptr<vst3host::Plugin> plugin;
 
-    explicit LoadedPlugin(int block, bool manyVoicesMultiCore = false, bool multiCore = false)
+    explicit LoadedPlugin(int block, bool manyVoicesMultiCore = false, bool multiCore = false,
+                          const std::string& bundle = bundlePath())
     {
         char pattern[] = "/tmp/zq_bench_plugin.XXXXXX";
         base = ::mkdtemp(pattern);
         ::setenv("ZELQUORIN_BASE", base.c_str(), 1);
-        module = std::make_unique<vst3host::Module>(bundlePath());
+        module = std::make_unique<vst3host::Module>(bundle);
         const vst3host::ClassEntry* entry = module->ok() ? module->firstAudioModule() : nullptr;
         if (!entry)
             return;
@@ -245,6 +258,94 @@ void heldVoices(benchmark::State& state)
     }
     reportCalls(state, calls);
 }
+// One block of the instance, its wall time kept while there is room.
+void timedStep(LoadedPlugin& loaded, int block, std::vector<std::int64_t>& calls)
+{
+    const auto began = std::chrono::steady_clock::now();
+    loaded.step(block);
+    const auto ended = std::chrono::steady_clock::now();
+    if (calls.size() < calls.capacity())
+        calls.push_back(std::chrono::duration_cast<std::chrono::nanoseconds>(ended - began).count());
+    benchmark::DoNotOptimize(loaded.plugin->output(0));
+}
+
+double medianMicroseconds(std::vector<std::int64_t>& nanoseconds)
+{
+    if (nanoseconds.empty())
+        return 0.0;
+    const auto at = nanoseconds.begin() + static_cast<std::ptrdiff_t>(nanoseconds.size() / 2);
+    std::nth_element(nanoseconds.begin(), at, nanoseconds.end());
+    return static_cast<double>(*at) / 1e3;
+}
+
+// Voices held from the start of a fresh instance's default sound: 48, 50, 52 ...
+void holdVoices(LoadedPlugin& loaded, int voices, int block)
+{
+    startContext(*loaded.plugin);
+    for (int v = 0; v < voices; ++v)
+        loaded.plugin->events.noteOn(0, static_cast<int16>(48 + 2 * v), 0.8f);
+    loaded.play(block, 0.5);
+}
+
+// range(0): held voices, on a fresh instance with its default settings.
+void heldVoiceCount(benchmark::State& state)
+{
+    constexpr int kBlock = 256;
+    LoadedPlugin loaded(kBlock);
+    if (!loaded.ok())
+    {
+        state.SkipWithError("the plug-in did not load");
+        return;
+    }
+    holdVoices(loaded, static_cast<int>(state.range(0)), kBlock);
+    std::vector<std::int64_t> calls;
+    calls.reserve(1u << 20);
+    for (auto _ : state)
+        timedStep(loaded, kBlock, calls);
+    reportCalls(state, calls);
+}
+
+// range(0): held voices. heldVoiceCount on the bundle and on ZQ_BENCH_BUNDLE_B's in one process
+// (two builds' libraries side by side), eight blocks each in turn: the medians of both and their
+// ratio, which the bursts of a shared machine disturb far less than two processes one after the
+// other.
+void heldVoiceCountInTurn(benchmark::State& state)
+{
+    constexpr int kBlock = 256;
+    constexpr int kBlocksInTurn = 8;
+    const std::string second = secondBundlePath();
+    if (second.empty())
+    {
+        state.SkipWithError("ZQ_BENCH_BUNDLE_B names no bundle");
+        return;
+    }
+    LoadedPlugin a(kBlock, false, false, bundlePath());
+    LoadedPlugin b(kBlock, false, false, second);
+    if (!a.ok() || !b.ok())
+    {
+        state.SkipWithError("a plug-in did not load");
+        return;
+    }
+    holdVoices(a, static_cast<int>(state.range(0)), kBlock);
+    holdVoices(b, static_cast<int>(state.range(0)), kBlock);
+    std::vector<std::int64_t> aCalls;
+    std::vector<std::int64_t> bCalls;
+    aCalls.reserve(1u << 20);
+    bCalls.reserve(1u << 20);
+    for (auto _ : state)
+    {
+        for (int k = 0; k < kBlocksInTurn; ++k)
+            timedStep(a, kBlock, aCalls);
+        for (int k = 0; k < kBlocksInTurn; ++k)
+            timedStep(b, kBlock, bCalls);
+    }
+    const double aMedian = medianMicroseconds(aCalls);
+    const double bMedian = medianMicroseconds(bCalls);
+    state.counters["a_median_us"] = aMedian;
+    state.counters["b_median_us"] = bMedian;
+    state.counters["b_over_a"] = aMedian > 0.0 ? bMedian / aMedian : 0.0;
+}
+
 // range(0): idle cores / busy cores. Two instances, MultiCore off and on, processing eight blocks
 // each in turn (about a millisecond): whatever else the machine runs, and the clock it lets the
 // cores keep, slows both alike, where two runs one after the other may meet different loads.
@@ -273,30 +374,15 @@ void heldVoicesInTurn(benchmark::State& state)
     std::vector<std::int64_t> onCalls;
     offCalls.reserve(1u << 20);
     onCalls.reserve(1u << 20);
-    auto timed = [](LoadedPlugin& loaded, std::vector<std::int64_t>& calls) {
-        const auto began = std::chrono::steady_clock::now();
-        loaded.step(kBlock);
-        const auto ended = std::chrono::steady_clock::now();
-        if (calls.size() < calls.capacity())
-            calls.push_back(std::chrono::duration_cast<std::chrono::nanoseconds>(ended - began).count());
-        benchmark::DoNotOptimize(loaded.plugin->output(0));
-    };
     for (auto _ : state)
     {
         for (int b = 0; b < kBlocksInTurn; ++b)
-            timed(off, offCalls);
+            timedStep(off, kBlock, offCalls);
         for (int b = 0; b < kBlocksInTurn; ++b)
-            timed(on, onCalls);
+            timedStep(on, kBlock, onCalls);
     }
-    auto median = [](std::vector<std::int64_t>& nanoseconds) {
-        if (nanoseconds.empty())
-            return 0.0;
-        const auto at = nanoseconds.begin() + static_cast<std::ptrdiff_t>(nanoseconds.size() / 2);
-        std::nth_element(nanoseconds.begin(), at, nanoseconds.end());
-        return static_cast<double>(*at) / 1e3;
-    };
-    const double offMedian = median(offCalls);
-    const double onMedian = median(onCalls);
+    const double offMedian = medianMicroseconds(offCalls);
+    const double onMedian = medianMicroseconds(onCalls);
     state.counters["off_median_us"] = offMedian;
     state.counters["on_median_us"] = onMedian;
     state.counters["on_over_off"] = offMedian > 0.0 ? onMedian / offMedian : 0.0;
@@ -395,6 +481,8 @@ void coreRoundTrip(benchmark::State& state)
 BENCHMARK(coreRoundTrip)->UseRealTime()->MinTime(0.5);
 BENCHMARK(idleBlocks)->ArgName("block")->Arg(256)->Arg(32)->UseRealTime();
 BENCHMARK(heldVoices)->ArgNames({"MultiCore", "busy"})->ArgsProduct({{0, 1}, {0, 1}})->UseRealTime()->MinTime(2.0);
+BENCHMARK(heldVoiceCount)->ArgName("voices")->Arg(0)->Arg(1)->Arg(8)->UseRealTime()->MinTime(2.0);
+BENCHMARK(heldVoiceCountInTurn)->ArgName("voices")->Arg(0)->Arg(1)->Arg(8)->UseRealTime()->MinTime(2.0);
 BENCHMARK(heldVoicesInTurn)->ArgName("busy")->Arg(0)->Arg(1)->UseRealTime()->MinTime(2.0);
 
 BENCHMARK_MAIN();
