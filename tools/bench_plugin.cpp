@@ -12,8 +12,9 @@
 // - heldVoiceCount: 0, 1 and 8 held voices of the default sound as a fresh instance plays them
 //   (MultiCore off, blocks of 256): the median wall time of one call, from which a voice's cost
 //   beyond a no-note run follows; pin it to one core and interleave two builds' bundles.
-// - heldVoiceCountInTurn: the same on two builds' bundles in one process (ZQ_BENCH_BUNDLE and
-//   ZQ_BENCH_BUNDLE_B), eight blocks each in turn: both medians and their ratio.
+// - heldVoiceCountInTurn: the same, and 16 voices (with heldVoices' voice count), on two builds'
+//   bundles in one process (ZQ_BENCH_BUNDLE and ZQ_BENCH_BUNDLE_B), eight blocks each in turn:
+//   both medians and their ratio.
 // - coreRoundTrip: a cache line passed back and forth between threads on the first two cores the
 //   process may use, the median round trip: the floor of a hand-over to a worker and back,
 //   which says what a pair of cores can give when heldVoices' idle figure falls short.
@@ -319,8 +320,10 @@ void heldVoiceCountInTurn(benchmark::State& state)
         state.SkipWithError("ZQ_BENCH_BUNDLE_B names no bundle");
         return;
     }
-    LoadedPlugin a(kBlock, false, false, bundlePath());
-    LoadedPlugin b(kBlock, false, false, second);
+    // More than the default sound's eight voices take the voice count heldVoices sets.
+    const bool many = state.range(0) > 8;
+    LoadedPlugin a(kBlock, many, false, bundlePath());
+    LoadedPlugin b(kBlock, many, false, second);
     if (!a.ok() || !b.ok())
     {
         state.SkipWithError("a plug-in did not load");
@@ -482,7 +485,7 @@ BENCHMARK(coreRoundTrip)->UseRealTime()->MinTime(0.5);
 BENCHMARK(idleBlocks)->ArgName("block")->Arg(256)->Arg(32)->UseRealTime();
 BENCHMARK(heldVoices)->ArgNames({"MultiCore", "busy"})->ArgsProduct({{0, 1}, {0, 1}})->UseRealTime()->MinTime(2.0);
 BENCHMARK(heldVoiceCount)->ArgName("voices")->Arg(0)->Arg(1)->Arg(8)->UseRealTime()->MinTime(2.0);
-BENCHMARK(heldVoiceCountInTurn)->ArgName("voices")->Arg(0)->Arg(1)->Arg(8)->UseRealTime()->MinTime(2.0);
+BENCHMARK(heldVoiceCountInTurn)->ArgName("voices")->Arg(0)->Arg(1)->Arg(8)->Arg(16)->UseRealTime()->MinTime(2.0);
 BENCHMARK(heldVoicesInTurn)->ArgName("busy")->Arg(0)->Arg(1)->UseRealTime()->MinTime(2.0);
 
 BENCHMARK_MAIN();
