@@ -15,9 +15,6 @@
 // - heldVoiceCountInTurn: the same, and 16 voices (with heldVoices' voice count), on two builds'
 //   bundles in one process (ZQ_BENCH_BUNDLE and ZQ_BENCH_BUNDLE_B), eight blocks each in turn:
 //   both medians and their ratio.
-// - coreRoundTrip: a cache line passed back and forth between threads on the first two cores the
-//   process may use, the median round trip: the floor of a hand-over to a worker and back,
-//   which says what a pair of cores can give when heldVoices' idle figure falls short.
 // ZQ_BENCH_BUNDLE names another bundle to load (a build of an older commit, say), so two
 // plug-ins are measured through one host. Run by hand, never by ctest.
 #include "Vst3Host.h"
@@ -32,7 +29,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -181,27 +177,6 @@ void idleBlocks(benchmark::State& state)
     state.counters["ms_per_audio_second"] = seconds * 1e3 / audio;
 }
 
-// The process's allowed cores, lowest first.
-std::vector<int> allowedCores()
-{
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    sched_getaffinity(0, sizeof(allowed), &allowed);
-    std::vector<int> cores;
-    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-        if (CPU_ISSET(cpu, &allowed))
-            cores.push_back(cpu);
-    return cores;
-}
-
-void pinTo(int cpu)
-{
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(cpu, &one);
-    pthread_setaffinity_np(pthread_self(), sizeof(one), &one);
-}
-
 // One thread per core the process may use, each spinning at normal priority on its core.
 class Spinners
 {
@@ -210,12 +185,19 @@ public:
     {
         if (!start)
             return;
-        for (int cpu : allowedCores())
-            threads.emplace_back([this, cpu] {
-                pinTo(cpu);
-                while (!stop.load(std::memory_order_relaxed))
-                    spun.fetch_add(1, std::memory_order_relaxed);
-            });
+        cpu_set_t allowed;
+        CPU_ZERO(&allowed);
+        sched_getaffinity(0, sizeof(allowed), &allowed);
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET(cpu, &allowed))
+                threads.emplace_back([this, cpu] {
+                    cpu_set_t one;
+                    CPU_ZERO(&one);
+                    CPU_SET(cpu, &one);
+                    pthread_setaffinity_np(pthread_self(), sizeof(one), &one);
+                    while (!stop.load(std::memory_order_relaxed))
+                        spun.fetch_add(1, std::memory_order_relaxed);
+                });
     }
     ~Spinners()
     {
@@ -229,6 +211,26 @@ private:
     std::atomic<std::uint64_t> spun{0};
     std::vector<std::thread> threads;
 };
+
+// One block of the instance, its wall time kept while there is room.
+void timedStep(LoadedPlugin& loaded, int block, std::vector<std::int64_t>& calls)
+{
+    const auto began = std::chrono::steady_clock::now();
+    loaded.step(block);
+    const auto ended = std::chrono::steady_clock::now();
+    if (calls.size() < calls.capacity())
+        calls.push_back(std::chrono::duration_cast<std::chrono::nanoseconds>(ended - began).count());
+    benchmark::DoNotOptimize(loaded.plugin->output(0));
+}
+
+double medianMicroseconds(std::vector<std::int64_t>& nanoseconds)
+{
+    if (nanoseconds.empty())
+        return 0.0;
+    const auto at = nanoseconds.begin() + static_cast<std::ptrdiff_t>(nanoseconds.size() / 2);
+    std::nth_element(nanoseconds.begin(), at, nanoseconds.end());
+    return static_cast<double>(*at) / 1e3;
+}
 
 // range(0): MultiCore off/on; range(1): idle cores / busy cores.
 void heldVoices(benchmark::State& state)
@@ -249,34 +251,8 @@ void heldVoices(benchmark::State& state)
     std::vector<std::int64_t> calls;
     calls.reserve(1u << 20);
     for (auto _ : state)
-    {
-        const auto began = std::chrono::steady_clock::now();
-        loaded.step(kBlock);
-        const auto ended = std::chrono::steady_clock::now();
-        if (calls.size() < calls.capacity())
-            calls.push_back(std::chrono::duration_cast<std::chrono::nanoseconds>(ended - began).count());
-        benchmark::DoNotOptimize(plugin.output(0));
-    }
+        timedStep(loaded, kBlock, calls);
     reportCalls(state, calls);
-}
-// One block of the instance, its wall time kept while there is room.
-void timedStep(LoadedPlugin& loaded, int block, std::vector<std::int64_t>& calls)
-{
-    const auto began = std::chrono::steady_clock::now();
-    loaded.step(block);
-    const auto ended = std::chrono::steady_clock::now();
-    if (calls.size() < calls.capacity())
-        calls.push_back(std::chrono::duration_cast<std::chrono::nanoseconds>(ended - began).count());
-    benchmark::DoNotOptimize(loaded.plugin->output(0));
-}
-
-double medianMicroseconds(std::vector<std::int64_t>& nanoseconds)
-{
-    if (nanoseconds.empty())
-        return 0.0;
-    const auto at = nanoseconds.begin() + static_cast<std::ptrdiff_t>(nanoseconds.size() / 2);
-    std::nth_element(nanoseconds.begin(), at, nanoseconds.end());
-    return static_cast<double>(*at) / 1e3;
 }
 
 // Voices held from the start of a fresh instance's default sound: 48, 50, 52 ...
@@ -391,97 +367,8 @@ void heldVoicesInTurn(benchmark::State& state)
     state.counters["on_over_off"] = offMedian > 0.0 ? onMedian / offMedian : 0.0;
 }
 
-// The highest cache level core a shares with core b, from sysfs; 0 when none or unknown.
-int sharedCacheLevel(int a, int b)
-{
-    int shared = 0;
-    for (int index = 0; index < 8; ++index)
-    {
-        const std::string dir = "/sys/devices/system/cpu/cpu" + std::to_string(a) + "/cache/index" + std::to_string(index);
-        std::ifstream levelFile(dir + "/level");
-        std::ifstream listFile(dir + "/shared_cpu_list");
-        int level = 0;
-        std::string list;
-        if (!(levelFile >> level) || !(listFile >> list))
-            break;
-        // "0-7", "2", "0,4": ranges and single cores.
-        std::size_t at = 0;
-        while (at < list.size())
-        {
-            const std::size_t comma = list.find(',', at);
-            const std::string item = list.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
-            const std::size_t dash = item.find('-');
-            const int low = std::atoi(item.c_str());
-            const int high = dash == std::string::npos ? low : std::atoi(item.c_str() + dash + 1);
-            if (b >= low && b <= high)
-                shared = std::max(shared, level);
-            if (comma == std::string::npos)
-                break;
-            at = comma + 1;
-        }
-    }
-    return shared;
-}
-
-void coreRoundTrip(benchmark::State& state)
-{
-    const std::vector<int> cores = allowedCores();
-    if (cores.size() < 2)
-    {
-        state.SkipWithError("the process may use only one core");
-        return;
-    }
-    cpu_set_t before;
-    sched_getaffinity(0, sizeof(before), &before);
-    pinTo(cores[0]);
-    // Odd values go out, even ones come back; each side on its own line, as a worker's flag.
-    alignas(64) std::atomic<std::uint64_t> ball{0};
-    std::atomic<bool> stop{false};
-    std::thread partner([&] {
-        pinTo(cores[1]);
-        std::uint64_t seen = 0;
-        while (!stop.load(std::memory_order_relaxed))
-        {
-            const std::uint64_t now = ball.load(std::memory_order_acquire);
-            if (now != seen && (now & 1) != 0)
-            {
-                seen = now + 1;
-                ball.store(seen, std::memory_order_release);
-            }
-        }
-    });
-    std::vector<std::int64_t> trips;
-    trips.reserve(1u << 20);
-    std::uint64_t next = 1;
-    for (auto _ : state)
-    {
-        const auto began = std::chrono::steady_clock::now();
-        ball.store(next, std::memory_order_release);
-        while (ball.load(std::memory_order_acquire) != next + 1)
-        {
-        }
-        const auto ended = std::chrono::steady_clock::now();
-        next += 2;
-        if (trips.size() < trips.capacity())
-            trips.push_back(std::chrono::duration_cast<std::chrono::nanoseconds>(ended - began).count());
-    }
-    stop.store(true);
-    partner.join();
-    // Google Benchmark runs this again in the same thread: it must find every core again.
-    pthread_setaffinity_np(pthread_self(), sizeof(before), &before);
-    if (!trips.empty())
-    {
-        const auto at = trips.begin() + static_cast<std::ptrdiff_t>(trips.size() / 2);
-        std::nth_element(trips.begin(), at, trips.end());
-        state.counters["median_ns"] = static_cast<double>(*at);
-    }
-    state.counters["first_core"] = cores[0];
-    state.counters["second_core"] = cores[1];
-    state.counters["shared_cache_level"] = sharedCacheLevel(cores[0], cores[1]);
-}
 } // namespace
 
-BENCHMARK(coreRoundTrip)->UseRealTime()->MinTime(0.5);
 BENCHMARK(idleBlocks)->ArgName("block")->Arg(256)->Arg(32)->UseRealTime();
 BENCHMARK(heldVoices)->ArgNames({"MultiCore", "busy"})->ArgsProduct({{0, 1}, {0, 1}})->UseRealTime()->MinTime(2.0);
 BENCHMARK(heldVoiceCount)->ArgName("voices")->Arg(0)->Arg(1)->Arg(8)->UseRealTime()->MinTime(2.0);
