@@ -255,6 +255,38 @@ void heldVoices(benchmark::State& state)
     reportCalls(state, calls);
 }
 
+// The counters timeInTurn reports: each instance's median block time and the second's over the
+// first's.
+struct InTurnCounters
+{
+    const char* first;
+    const char* second;
+    const char* ratio;
+};
+
+// Eight blocks of one instance, then eight of the other, for as long as the benchmark runs.
+void timeInTurn(benchmark::State& state, LoadedPlugin& first, LoadedPlugin& second, int block,
+                const InTurnCounters& names)
+{
+    constexpr int kBlocksInTurn = 8;
+    std::vector<std::int64_t> firstCalls;
+    std::vector<std::int64_t> secondCalls;
+    firstCalls.reserve(1u << 20);
+    secondCalls.reserve(1u << 20);
+    for (auto _ : state)
+    {
+        for (int k = 0; k < kBlocksInTurn; ++k)
+            timedStep(first, block, firstCalls);
+        for (int k = 0; k < kBlocksInTurn; ++k)
+            timedStep(second, block, secondCalls);
+    }
+    const double firstMedian = medianMicroseconds(firstCalls);
+    const double secondMedian = medianMicroseconds(secondCalls);
+    state.counters[names.first] = firstMedian;
+    state.counters[names.second] = secondMedian;
+    state.counters[names.ratio] = firstMedian > 0.0 ? secondMedian / firstMedian : 0.0;
+}
+
 // Voices held from the start of a fresh instance's default sound: 48, 50, 52 ...
 void holdVoices(LoadedPlugin& loaded, int voices, int block)
 {
@@ -289,7 +321,6 @@ void heldVoiceCount(benchmark::State& state)
 void heldVoiceCountInTurn(benchmark::State& state)
 {
     constexpr int kBlock = 256;
-    constexpr int kBlocksInTurn = 8;
     const std::string second = secondBundlePath();
     if (second.empty())
     {
@@ -307,22 +338,7 @@ void heldVoiceCountInTurn(benchmark::State& state)
     }
     holdVoices(a, static_cast<int>(state.range(0)), kBlock);
     holdVoices(b, static_cast<int>(state.range(0)), kBlock);
-    std::vector<std::int64_t> aCalls;
-    std::vector<std::int64_t> bCalls;
-    aCalls.reserve(1u << 20);
-    bCalls.reserve(1u << 20);
-    for (auto _ : state)
-    {
-        for (int k = 0; k < kBlocksInTurn; ++k)
-            timedStep(a, kBlock, aCalls);
-        for (int k = 0; k < kBlocksInTurn; ++k)
-            timedStep(b, kBlock, bCalls);
-    }
-    const double aMedian = medianMicroseconds(aCalls);
-    const double bMedian = medianMicroseconds(bCalls);
-    state.counters["a_median_us"] = aMedian;
-    state.counters["b_median_us"] = bMedian;
-    state.counters["b_over_a"] = aMedian > 0.0 ? bMedian / aMedian : 0.0;
+    timeInTurn(state, a, b, kBlock, {"a_median_us", "b_median_us", "b_over_a"});
 }
 
 // range(0): idle cores / busy cores. Two instances, MultiCore off and on, processing eight blocks
@@ -333,7 +349,6 @@ void heldVoiceCountInTurn(benchmark::State& state)
 void heldVoicesInTurn(benchmark::State& state)
 {
     constexpr int kBlock = 256;
-    constexpr int kBlocksInTurn = 8;
     LoadedPlugin off(kBlock, true, false);
     LoadedPlugin on(kBlock, true, true);
     if (!off.ok() || !on.ok())
@@ -349,22 +364,7 @@ void heldVoicesInTurn(benchmark::State& state)
         loaded->play(kBlock, 0.5);
     }
     const Spinners competitors(state.range(0) != 0);
-    std::vector<std::int64_t> offCalls;
-    std::vector<std::int64_t> onCalls;
-    offCalls.reserve(1u << 20);
-    onCalls.reserve(1u << 20);
-    for (auto _ : state)
-    {
-        for (int b = 0; b < kBlocksInTurn; ++b)
-            timedStep(off, kBlock, offCalls);
-        for (int b = 0; b < kBlocksInTurn; ++b)
-            timedStep(on, kBlock, onCalls);
-    }
-    const double offMedian = medianMicroseconds(offCalls);
-    const double onMedian = medianMicroseconds(onCalls);
-    state.counters["off_median_us"] = offMedian;
-    state.counters["on_median_us"] = onMedian;
-    state.counters["on_over_off"] = offMedian > 0.0 ? onMedian / offMedian : 0.0;
+    timeInTurn(state, off, on, kBlock, {"off_median_us", "on_median_us", "on_over_off"});
 }
 
 } // namespace
