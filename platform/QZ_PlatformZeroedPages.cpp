@@ -28,6 +28,12 @@ std::size_t pageBytes()
     return bytes;
 }
 
+// bytes rounded up to whole pages.
+std::size_t pageRounded(std::size_t bytes)
+{
+    return (bytes + pageBytes() - 1) & ~(pageBytes() - 1);
+}
+
 // Faults every page of the mapping in for writing; false when the system has no memory for it.
 bool populate(void* block, std::size_t bytes)
 {
@@ -152,7 +158,7 @@ public:
     {
         if (chunkBytes == 0 || ownHugePages(bytes, chunkBytes))
             return nullptr;
-        const std::size_t rounded = (bytes + pageBytes() - 1) & ~(pageBytes() - 1);
+        const std::size_t rounded = pageRounded(bytes);
         std::lock_guard<std::mutex> guard(mutex);
         if (open && open->used + rounded <= chunkBytes)
             return carve(*open, rounded);
@@ -196,7 +202,7 @@ public:
             {
                 // Its pages go back now (the huge page is split): a reset to a higher rate
                 // moves the lines out, and the chunk must not hold their memory meanwhile.
-                ::madvise(block, (bytes + pageBytes() - 1) & ~(pageBytes() - 1), MADV_DONTNEED);
+                ::madvise(block, pageRounded(bytes), MADV_DONTNEED);
             }
             return true;
         }
@@ -222,10 +228,7 @@ private:
     Chunk chunks[kChunks];
     Chunk* open = nullptr;
 };
-} // namespace
 
-namespace
-{
 // The mapping of a block the chunks do not take: whole huge pages, or its own pages.
 std::size_t mappedBytes(std::size_t bytes)
 {
@@ -239,7 +242,7 @@ std::size_t mappedBytes(std::size_t bytes)
 // huge pages only the block's own pages were faulted in.
 void* mapLargeBlock(std::size_t bytes, std::size_t span)
 {
-    const std::size_t used = (bytes + pageBytes() - 1) & ~(pageBytes() - 1);
+    const std::size_t used = pageRounded(bytes);
     char* base = mapHugePages(span, ChunkPool::instance().hugeBytes(), used);
     if (!base)
         return nullptr;
