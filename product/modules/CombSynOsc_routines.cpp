@@ -304,6 +304,36 @@ struct PluckQuadMix
     }
 };
 
+#if defined(QZ_BIQUAD_SERIES_WIDE_LANES)
+// Four voice pairs' mix, the pairs in the eight lanes two by two as two quads have them: pairs
+// 0 and 1 in the low half, 2 and 3 in the high half. gains: each pair's as its quad keeps them.
+struct PluckOctMix
+{
+    PluckPairChannels c[4];
+    const float* scaled[4];
+    __m128 gains[4];
+    [[gnu::always_inline]] void operator()(int i) const
+    {
+        for (int p = 0; p < 4; ++p)
+            mixSteadyPluckPairFour(c[p], scaled[p], i);
+    }
+    // s: the levels of samples i .. i + 3 in the eight lanes.
+    [[gnu::always_inline, gnu::target("avx")]] void held(int i, const __m256 (&s)[4]) const
+    {
+        for (int half = 0; half < 2; ++half)
+        {
+            __m128 h[4];
+            for (int k = 0; k < 4; ++k)
+                h[k] = half ? _mm256_extractf128_ps(s[k], 1) : _mm256_castps256_ps128(s[k]);
+            mixHeldPluckPairFour(c[2 * half], _mm_unpacklo_ps(h[0], h[1]), _mm_unpacklo_ps(h[2], h[3]),
+                                 gains[2 * half], i);
+            mixHeldPluckPairFour(c[2 * half + 1], _mm_unpackhi_ps(h[0], h[1]), _mm_unpackhi_ps(h[2], h[3]),
+                                 gains[2 * half + 1], i);
+        }
+    }
+};
+#endif
+
 // The running state of two steady plucked lines, the first in lane 0, the second in lane 1.
 struct PluckPairLanes
 {
@@ -924,6 +954,7 @@ QZ_OCT inline __m256 octHalves(__m128 low, __m128 high)
 }
 
 // stepLineLanes in eight lanes. // audio thread
+template <bool Held>
 [[gnu::always_inline]] QZ_OCT inline __m256 stepLineOctLanes(const PluckOctLanes& c, __m256 x, __m256& apIn,
                                                              __m256& apOut, __m256& crossfade, __m256& s,
                                                              __m256& dcIn, __m256& dcOut)
@@ -931,10 +962,11 @@ QZ_OCT inline __m256 octHalves(__m128 low, __m128 high)
     const __m256 y = _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(x, apOut), c.apCoef), apIn);
     apIn = x;
     apOut = y;
-    crossfade = _mm256_add_ps(crossfade, c.invN);
+    if (!Held) crossfade = _mm256_add_ps(crossfade, c.invN);
     s = _mm256_add_ps(y, _mm256_mul_ps(_mm256_sub_ps(s, y), c.aa));
     dcOut = _mm256_add_ps(_mm256_sub_ps(s, dcIn), _mm256_mul_ps(c.k, dcOut));
     dcIn = s;
+    if (Held) return _mm256_mul_ps(c.loopGain, dcOut);
     return _mm256_mul_ps(_mm256_add_ps(c.loopGain, _mm256_mul_ps(c.loopGainStep, crossfade)), dcOut);
 }
 
@@ -950,9 +982,13 @@ QZ_OCT inline void storeFourLines(float* w0, float* w1, float* w2, float* w3, __
 // The eight lines' loop over n samples, each voice's levels times its gains kept as the pair
 // loop keeps them (scaled[v] for voice v) and handed to mix(i) for samples i .. i + 3 once those
 // four are made. Contiguous: no run of reads and writes passes its buffer's end, so they go
-// through pointers without the masks, sample by sample. // audio thread
-template <bool Contiguous, class Mix>
-[[gnu::always_inline]] QZ_OCT inline void stepPluckOctLoop(PluckOctLanes& l, int n, float* const scaled[4], Mix mix)
+// through pointers without the masks, sample by sample. Grouped (Contiguous too, and every
+// line grouped): each line's four samples read as one row and written as one, the rows
+// turned into the samples' lanes and back. Held: as in stepPluckQuadLoop, the levels handed
+// to mix.held for each four samples. // audio thread
+template <bool Contiguous, bool Grouped, bool Held, class Mix>
+[[gnu::always_inline]] QZ_OCT inline void stepPluckOctLoop(PluckOctLanes& l, int n, float* const scaled[4],
+                                                          const Mix& mix)
 {
     const float* from[8];
     float* to[8];
@@ -975,6 +1011,20 @@ template <bool Contiguous, class Mix>
     };
     for (int four = 0; four < n; four += 4)
     {
+        __m128 lows[4];
+        __m128 highs[4];
+        __m256 feds[4];
+        __m256 levels[4];
+        if (Grouped)
+        {
+            for (int j = 0; j < 4; ++j)
+            {
+                lows[j] = _mm_loadu_ps(from[j] + four);
+                highs[j] = _mm_loadu_ps(from[4 + j] + four);
+            }
+            _MM_TRANSPOSE4_PS(lows[0], lows[1], lows[2], lows[3]);
+            _MM_TRANSPOSE4_PS(highs[0], highs[1], highs[2], highs[3]);
+        }
 #pragma GCC unroll 4
         for (int i = four; i < four + 4; ++i)
         {
@@ -986,14 +1036,31 @@ template <bool Contiguous, class Mix>
                 r[j] = Contiguous ? from[j] + i : at(j, l.reads[j], u);
                 w[j] = Contiguous ? to[j] + i : at(j, l.writes[j], u);
             }
-            const __m128 low = _mm_movelh_ps(_mm_unpacklo_ps(_mm_load_ss(r[0]), _mm_load_ss(r[1])),
-                                             _mm_unpacklo_ps(_mm_load_ss(r[2]), _mm_load_ss(r[3])));
-            const __m128 high = _mm_movelh_ps(_mm_unpacklo_ps(_mm_load_ss(r[4]), _mm_load_ss(r[5])),
-                                              _mm_unpacklo_ps(_mm_load_ss(r[6]), _mm_load_ss(r[7])));
-            const __m256 fed = stepLineOctLanes(l, octHalves(low, high), apIn, apOut, crossfade, s, dcIn, dcOut);
-            storeFourLines(w[0], w[1], w[2], w[3], _mm256_castps256_ps128(fed));
-            storeFourLines(w[4], w[5], w[6], w[7], _mm256_extractf128_ps(fed, 1));
+            __m256 x;
+            if (Grouped)
+                x = octHalves(lows[i - four], highs[i - four]);
+            else
+            {
+                const __m128 low = _mm_movelh_ps(_mm_unpacklo_ps(_mm_load_ss(r[0]), _mm_load_ss(r[1])),
+                                                 _mm_unpacklo_ps(_mm_load_ss(r[2]), _mm_load_ss(r[3])));
+                const __m128 high = _mm_movelh_ps(_mm_unpacklo_ps(_mm_load_ss(r[4]), _mm_load_ss(r[5])),
+                                                  _mm_unpacklo_ps(_mm_load_ss(r[6]), _mm_load_ss(r[7])));
+                x = octHalves(low, high);
+            }
+            const __m256 fed = stepLineOctLanes<Held>(l, x, apIn, apOut, crossfade, s, dcIn, dcOut);
+            if (Grouped)
+                feds[i - four] = fed;
+            else
+            {
+                storeFourLines(w[0], w[1], w[2], w[3], _mm256_castps256_ps128(fed));
+                storeFourLines(w[4], w[5], w[6], w[7], _mm256_extractf128_ps(fed, 1));
+            }
             energy = _mm256_add_ps(energy, _mm256_mul_ps(dcOut, dcOut));
+            if (Held)
+            {
+                levels[i - four] = s;
+                continue;
+            }
             gain02 = _mm256_add_ps(gain02, l.gainStep02);
             gain13 = _mm256_add_ps(gain13, l.gainStep13);
             // movelh and movehl of each half, as the quad loop takes its two voices' levels.
@@ -1004,8 +1071,26 @@ template <bool Contiguous, class Mix>
             _mm_store_ps(scaled[2] + 4 * i, _mm256_extractf128_ps(scaled02, 1));
             _mm_store_ps(scaled[3] + 4 * i, _mm256_extractf128_ps(scaled13, 1));
         }
+        if (Grouped)
+        {
+            for (int j = 0; j < 4; ++j)
+            {
+                lows[j] = _mm256_castps256_ps128(feds[j]);
+                highs[j] = _mm256_extractf128_ps(feds[j], 1);
+            }
+            _MM_TRANSPOSE4_PS(lows[0], lows[1], lows[2], lows[3]);
+            _MM_TRANSPOSE4_PS(highs[0], highs[1], highs[2], highs[3]);
+            for (int j = 0; j < 4; ++j)
+            {
+                _mm_storeu_ps(to[j] + four, lows[j]);
+                _mm_storeu_ps(to[4 + j] + four, highs[j]);
+            }
+        }
         // Mixed as they are made, while the lines' filters wait on their last sample.
-        mix(four);
+        if (Held)
+            mix.held(four, levels);
+        else
+            mix(four);
     }
     for (int j = 0; j < 8; ++j)
     {
@@ -1023,7 +1108,7 @@ template <bool Contiguous, class Mix>
 // Two quads' lanes (voices 0 and 1, then 2 and 3) through the eight-lane loop and back into
 // the quads' records. // audio thread
 template <class Mix>
-QZ_OCT void stepPluckOct(PluckQuadLanes& q, PluckQuadLanes& r, int n, float* const scaled[4], Mix mix)
+QZ_OCT void stepPluckOct(PluckQuadLanes& q, PluckQuadLanes& r, int n, float* const scaled[4], const Mix& mix)
 {
     PluckOctLanes l;
     for (int j = 0; j < 4; ++j)
@@ -1054,13 +1139,24 @@ QZ_OCT void stepPluckOct(PluckQuadLanes& q, PluckQuadLanes& r, int n, float* con
     l.gain13 = octHalves(q.gain2, r.gain2);
     l.gainStep13 = octHalves(q.gainStep2, r.gainStep2);
     bool inside = true;
+    bool grouped = true;
     for (int j = 0; j < 8; ++j)
+    {
         inside = inside && (l.reads[j] & l.masks[j]) + static_cast<std::uint32_t>(n) <= l.masks[j] + 1u &&
                  (l.writes[j] & l.masks[j]) + static_cast<std::uint32_t>(n) <= l.masks[j] + 1u;
-    if (inside)
-        stepPluckOctLoop<true>(l, n, scaled, mix);
+        grouped = grouped && groupedLine(l.reads[j], l.writes[j], l.masks[j]);
+    }
+    const bool held = rampHeld(q.loopGain, q.loopGainStep) && rampHeld(q.gain1, q.gainStep1) &&
+                      rampHeld(q.gain2, q.gainStep2) && rampHeld(r.loopGain, r.loopGainStep) &&
+                      rampHeld(r.gain1, r.gainStep1) && rampHeld(r.gain2, r.gainStep2);
+    if (inside && grouped && held)
+        stepPluckOctLoop<true, true, true>(l, n, scaled, mix);
+    else if (inside && grouped)
+        stepPluckOctLoop<true, true, false>(l, n, scaled, mix);
+    else if (inside)
+        stepPluckOctLoop<true, false, false>(l, n, scaled, mix);
     else
-        stepPluckOctLoop<false>(l, n, scaled, mix);
+        stepPluckOctLoop<false, false, false>(l, n, scaled, mix);
     for (int j = 0; j < 4; ++j)
     {
         q.reads[j] = l.reads[j];
@@ -1266,7 +1362,7 @@ void CombSynOsc::processPluckPairQuad(int* start, int* count, QZ_ProcessSlot* co
         if (b[j].n > kMaxPairSamples || b[j].excite || !combLineKeepsTuning(v[j]->line1, b[j].pitch, 1.0f))
             return twoByTwo();
     }
-    PluckPairStart starts[4] = {};
+    PluckPairStart starts[4]; // each set below
     for (int j = 0; j < 4; ++j)
     {
         seconds[j]->flags = (seconds[j]->flags & ~kSlotVoiceFinished) | (firsts[j]->flags & kSlotVoiceFinished);
@@ -1285,12 +1381,9 @@ void CombSynOsc::processPluckPairQuad(int* start, int* count, QZ_ProcessSlot* co
     float* const scaled[4] = {scaled0, scaled1, scaled2, scaled3};
     const PluckPairChannels c[4] = {pluckPairChannels(b[0], b[1]), pluckPairChannels(b[2], b[3]),
                                     pluckPairChannels(b[4], b[5]), pluckPairChannels(b[6], b[7])};
-    const auto mix = [&](int i) {
-        mixSteadyPluckPairFour(c[0], scaled0, i);
-        mixSteadyPluckPairFour(c[1], scaled1, i);
-        mixSteadyPluckPairFour(c[2], scaled2, i);
-        mixSteadyPluckPairFour(c[3], scaled3, i);
-    };
+    const PluckOctMix mix{{c[0], c[1], c[2], c[3]},
+                          {scaled0, scaled1, scaled2, scaled3},
+                          {q.gain1, q.gain2, r.gain1, r.gain2}};
     stepPluckOct(q, r, b[0].n, scaled, mix);
     splitPluckQuad(q, starts[0].p, starts[1].p);
     splitPluckQuad(r, starts[2].p, starts[3].p);
