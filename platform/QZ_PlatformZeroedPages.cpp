@@ -132,9 +132,12 @@ bool ownHugePages(std::size_t bytes, std::size_t hugeBytes)
 // each and come in a row while a plug-in is set up. Faulting one huge page in costs less than
 // half of faulting its 512 small pages one by one, so such blocks are carved from shared 2 MB
 // chunks. A chunk is unmapped when its last block is given back; space given back earlier
-// returns its pages to the system and is not handed out again. Blocks below an eighth of a
-// chunk only join one that is open, so a lone small block never costs a whole chunk; blocks
-// of half a chunk or more get mappings of their own, as the round-up would waste too much.
+// returns its pages to the system and is not handed out again. Only the open chunk is carved:
+// when a block does not fit it and another opens, or when a set-up is done (settle), the
+// pages it never handed out go back, so a chunk holds no more than its blocks. Blocks below
+// an eighth of a chunk only join one that is open, so a lone small block never costs a whole
+// chunk; blocks of half a chunk or more join an open chunk with room for them, and otherwise
+// get mappings of their own, as the round-up would waste too much.
 struct Chunk
 {
     char* base = nullptr;
@@ -156,13 +159,13 @@ public:
 
     void* allocate(std::size_t bytes)
     {
-        if (chunkBytes == 0 || ownHugePages(bytes, chunkBytes))
+        if (chunkBytes == 0 || bytes > chunkBytes)
             return nullptr;
         const std::size_t rounded = pageRounded(bytes);
         std::lock_guard<std::mutex> guard(mutex);
         if (open && open->used + rounded <= chunkBytes)
             return carve(*open, rounded);
-        if (rounded * 8 < chunkBytes)
+        if (ownHugePages(bytes, chunkBytes) || rounded * 8 < chunkBytes)
             return nullptr;
         Chunk* slot = nullptr;
         for (Chunk& chunk : chunks)
@@ -175,8 +178,16 @@ public:
             return nullptr;
         slot->used = 0;
         slot->live = 0;
+        closeOpen();
         open = slot;
         return carve(*slot, rounded);
+    }
+
+    // The open chunk hands out nothing more; its pages never handed out go back.
+    void settle()
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        closeOpen();
     }
 
     // True when the block came from a chunk (and is given back to it).
@@ -211,6 +222,20 @@ public:
 
 private:
     static constexpr int kChunks = 64;
+
+    // Under the mutex. The huge page is split, the blocks keep their pages, and the range stays
+    // out of huge pages, so that nothing makes the tail resident again.
+    void closeOpen()
+    {
+        if (!open)
+            return;
+        if (open->used < chunkBytes)
+        {
+            ::madvise(open->base + open->used, chunkBytes - open->used, MADV_DONTNEED);
+            ::madvise(open->base, chunkBytes, MADV_NOHUGEPAGE);
+        }
+        open = nullptr;
+    }
 
     void* carve(Chunk& chunk, std::size_t rounded)
     {
@@ -262,6 +287,11 @@ void* allocateZeroedPages(std::size_t bytes)
     if (ownHugePages(bytes, ChunkPool::instance().hugeBytes()))
         return mapLargeBlock(bytes, mappedBytes(bytes));
     return mapPopulated(bytes);
+}
+
+void settleZeroedPages()
+{
+    ChunkPool::instance().settle();
 }
 
 void freeZeroedPages(void* block, std::size_t bytes)

@@ -14,4 +14,7 @@ namespace QZ_Platform
 void* allocateZeroedPages(std::size_t bytes);
 // Gives back a block of allocateZeroedPages with the size it was asked for; null does nothing.
 void freeZeroedPages(void* block, std::size_t bytes);
+// A set-up's blocks are all made: the pages the shared chunks have not handed out go back, and
+// later blocks start a new chunk.
+void settleZeroedPages();
 } // namespace QZ_Platform

@@ -13,6 +13,7 @@
 #include "QZ_ParameterInterface.h"
 #include "QZ_PlatformCpu.h"
 #include "QZ_PlatformTimers.h"
+#include "QZ_PlatformZeroedPages.h"
 #include "QZ_PluginDefinitions.h"
 #include "QZ_ProcessState.h"
 #include "QZ_STD.h"
@@ -31,6 +32,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <new>
 
 namespace
 {
@@ -130,8 +132,7 @@ QZ_AudioMan::~QZ_AudioMan()
         QZ_FREE(moduleRecords);
     if (moduleTable)
         QZ_FREE(moduleTable);
-    if (processBlock)
-        QZ_FREE(processBlock);
+    QZ_Platform::freeZeroedPages(processBlock, processBlockBytes);
     for (QZ_FFT*& table : fftTables)
     {
         delete table;
@@ -374,6 +375,8 @@ void QZ_AudioMan::initialize()
         }
     stopWatch = new QZ_StopWatch(this, "watch: watch", 0, nullptr);
     createBypassDelayLines();
+    // The instance's blocks are made: what the shared chunks did not hand out goes back.
+    QZ_Platform::settleZeroedPages();
     {
         TimerMap& map = timerMap();
         std::lock_guard<std::recursive_mutex> lock(map.mutex);
@@ -653,8 +656,12 @@ void QZ_AudioMan::layoutModules()
     bytes += static_cast<std::size_t>(voiceBytes) + static_cast<std::size_t>(globalBytes) + 256;
     blockBytes = static_cast<int>(bytes);
 
-    processBlock = QZ_ALLOC(bytes + 16);
-    std::memset(processBlock, 0, bytes + 16);
+    // Zeroed and resident in one go, beside the modules' lines, where a cleared heap block
+    // faults its pages in one by one.
+    processBlockBytes = bytes + 16;
+    processBlock = QZ_Platform::allocateZeroedPages(processBlockBytes);
+    if (!processBlock)
+        throw std::bad_alloc();
     char* base = reinterpret_cast<char*>(align16(reinterpret_cast<std::size_t>(processBlock)));
     processState = reinterpret_cast<QZ_ProcessState*>(base);
     QZ_ProcessState& state = *processState;

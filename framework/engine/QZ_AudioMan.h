@@ -580,6 +580,7 @@ protected:
     QZ_AudioObject* voiceEventReceivers = nullptr;
     QZ_ProcessState* processState = nullptr;
     void* processBlock = nullptr;
+    std::size_t processBlockBytes = 0;
     unsigned timerId = 0;
     int initState = 0;
     int latencyCountdown = 0;

@@ -232,17 +232,25 @@ PluckPairChannels pluckPairChannels(const CombSynOscBlock& a, const CombSynOscBl
 // first right, second right, a sample after the other). It takes the first line's inputs,
 // stores its outputs, then takes the second's: any aliasing between the channels is of the
 // same sample, so this is the first line over the block, then the second. // audio thread
-[[gnu::always_inline]] inline void addPluckPairFour(const PluckPairChannels& c, __m128 left01, __m128 left23,
-                                                  __m128 right01, __m128 right23, int i)
+[[gnu::always_inline]] inline void addPluckPairRows(const PluckPairChannels& c, __m128 firstL, __m128 firstR,
+                                                  __m128 secondL, __m128 secondR, int i)
 {
     const __m128 firstInL = _mm_loadu_ps(c.firstInL + i);
     const __m128 firstInR = _mm_loadu_ps(c.firstInR + i);
-    _mm_storeu_ps(c.firstOutL + i, _mm_add_ps(_mm_movelh_ps(left01, left23), firstInL));
-    _mm_storeu_ps(c.firstOutR + i, _mm_add_ps(_mm_movelh_ps(right01, right23), firstInR));
+    _mm_storeu_ps(c.firstOutL + i, _mm_add_ps(firstL, firstInL));
+    _mm_storeu_ps(c.firstOutR + i, _mm_add_ps(firstR, firstInR));
     const __m128 secondInL = _mm_loadu_ps(c.secondInL + i);
     const __m128 secondInR = _mm_loadu_ps(c.secondInR + i);
-    _mm_storeu_ps(c.secondOutL + i, _mm_add_ps(_mm_movehl_ps(left23, left01), secondInL));
-    _mm_storeu_ps(c.secondOutR + i, _mm_add_ps(_mm_movehl_ps(right23, right01), secondInR));
+    _mm_storeu_ps(c.secondOutL + i, _mm_add_ps(secondL, secondInL));
+    _mm_storeu_ps(c.secondOutR + i, _mm_add_ps(secondR, secondInR));
+}
+
+// addPluckPairRows from the products as the pair loop keeps them. // audio thread
+[[gnu::always_inline]] inline void addPluckPairFour(const PluckPairChannels& c, __m128 left01, __m128 left23,
+                                                  __m128 right01, __m128 right23, int i)
+{
+    addPluckPairRows(c, _mm_movelh_ps(left01, left23), _mm_movelh_ps(right01, right23),
+                     _mm_movehl_ps(left23, left01), _mm_movehl_ps(right23, right01), i);
 }
 
 // The products the pair loop keeps: left01 holds the first and second lines' left products of
@@ -303,36 +311,6 @@ struct PluckQuadMix
         mixHeldPluckPairFour(second, _mm_unpackhi_ps(s[0], s[1]), _mm_unpackhi_ps(s[2], s[3]), gainSecond, i);
     }
 };
-
-#if defined(QZ_BIQUAD_SERIES_WIDE_LANES)
-// Four voice pairs' mix, the pairs in the eight lanes two by two as two quads have them: pairs
-// 0 and 1 in the low half, 2 and 3 in the high half. gains: each pair's as its quad keeps them.
-struct PluckOctMix
-{
-    PluckPairChannels c[4];
-    const float* scaled[4];
-    __m128 gains[4];
-    [[gnu::always_inline]] void operator()(int i) const
-    {
-        for (int p = 0; p < 4; ++p)
-            mixSteadyPluckPairFour(c[p], scaled[p], i);
-    }
-    // s: the levels of samples i .. i + 3 in the eight lanes.
-    [[gnu::always_inline, gnu::target("avx")]] void held(int i, const __m256 (&s)[4]) const
-    {
-        for (int half = 0; half < 2; ++half)
-        {
-            __m128 h[4];
-            for (int k = 0; k < 4; ++k)
-                h[k] = half ? _mm256_extractf128_ps(s[k], 1) : _mm256_castps256_ps128(s[k]);
-            mixHeldPluckPairFour(c[2 * half], _mm_unpacklo_ps(h[0], h[1]), _mm_unpacklo_ps(h[2], h[3]),
-                                 gains[2 * half], i);
-            mixHeldPluckPairFour(c[2 * half + 1], _mm_unpackhi_ps(h[0], h[1]), _mm_unpackhi_ps(h[2], h[3]),
-                                 gains[2 * half + 1], i);
-        }
-    }
-};
-#endif
 
 // The running state of two steady plucked lines, the first in lane 0, the second in lane 1.
 struct PluckPairLanes
@@ -953,6 +931,85 @@ QZ_OCT inline __m256 octHalves(__m128 low, __m128 high)
     return _mm256_insertf128_ps(_mm256_castps128_ps256(low), high, 1);
 }
 
+// Four rows of eight lanes turned in each half as four of four: lane j of row k becomes lane k
+// of row j, the halves apart. // audio thread
+[[gnu::always_inline]] QZ_OCT inline void turnOctRows(__m256& r0, __m256& r1, __m256& r2, __m256& r3)
+{
+    const __m256 t0 = _mm256_unpacklo_ps(r0, r1);
+    const __m256 t1 = _mm256_unpacklo_ps(r2, r3);
+    const __m256 t2 = _mm256_unpackhi_ps(r0, r1);
+    const __m256 t3 = _mm256_unpackhi_ps(r2, r3);
+    r0 = _mm256_shuffle_ps(t0, t1, _MM_SHUFFLE(1, 0, 1, 0));
+    r1 = _mm256_shuffle_ps(t0, t1, _MM_SHUFFLE(3, 2, 3, 2));
+    r2 = _mm256_shuffle_ps(t2, t3, _MM_SHUFFLE(1, 0, 1, 0));
+    r3 = _mm256_shuffle_ps(t2, t3, _MM_SHUFFLE(3, 2, 3, 2));
+}
+
+// Four voice pairs' mix, the pairs in the eight lanes two by two as two quads have them: pairs
+// 0 and 1 in the low half, 2 and 3 in the high half. Where the gains stay, each voice's gains
+// over its four samples, lined up as turnOctRows leaves the levels: row j holds voice j of the
+// low half's lanes, then voice j of the high half's.
+struct PluckOctMix
+{
+    PluckPairChannels c[4];
+    const float* scaled[4];
+    __m256 gainL[4];
+    __m256 gainR[4];
+    [[gnu::always_inline]] void operator()(int i) const
+    {
+        for (int p = 0; p < 4; ++p)
+            mixSteadyPluckPairFour(c[p], scaled[p], i);
+    }
+    // s: the levels of samples i .. i + 3 in the eight lanes. The same products and sums as
+    // mixHeldPluckPairFour, pair after pair.
+    [[gnu::always_inline]] QZ_OCT void held(int i, const __m256 (&s)[4]) const
+    {
+        __m256 t[4] = {s[0], s[1], s[2], s[3]};
+        turnOctRows(t[0], t[1], t[2], t[3]);
+        __m256 l[4], r[4];
+        for (int j = 0; j < 4; ++j)
+        {
+            l[j] = _mm256_mul_ps(t[j], gainL[j]);
+            r[j] = _mm256_mul_ps(t[j], gainR[j]);
+        }
+        for (int p = 0; p < 2; ++p)
+            addPluckPairRows(c[p], _mm256_castps256_ps128(l[2 * p]), _mm256_castps256_ps128(r[2 * p]),
+                             _mm256_castps256_ps128(l[2 * p + 1]), _mm256_castps256_ps128(r[2 * p + 1]), i);
+        for (int p = 0; p < 2; ++p)
+            addPluckPairRows(c[2 + p], _mm256_extractf128_ps(l[2 * p], 1), _mm256_extractf128_ps(r[2 * p], 1),
+                             _mm256_extractf128_ps(l[2 * p + 1], 1), _mm256_extractf128_ps(r[2 * p + 1], 1), i);
+    }
+};
+
+// Lane `lane` of low over the low half, of high over the high half.
+QZ_OCT inline __m256 spreadLanes(__m128 low, __m128 high, int lane)
+{
+    alignas(16) float lows[4];
+    alignas(16) float highs[4];
+    _mm_store_ps(lows, low);
+    _mm_store_ps(highs, high);
+    return octHalves(_mm_set1_ps(lows[lane]), _mm_set1_ps(highs[lane]));
+}
+
+// The mix of the pairs of two quads (q: pairs 0 and 1, r: 2 and 3) with their channels. // audio thread
+QZ_OCT PluckOctMix pluckOctMix(const PluckPairChannels (&c)[4], float* const (&scaled)[4], const PluckQuadLanes& q,
+                               const PluckQuadLanes& r)
+{
+    PluckOctMix mix{{c[0], c[1], c[2], c[3]}, {scaled[0], scaled[1], scaled[2], scaled[3]}, {}, {}};
+    // Rows 0 and 1: the first quad's first pair's voices (and the second quad's), rows 2 and 3
+    // its second pair's. A pair's gains: first left, second left, first right, second right.
+    const __m128 low[2] = {q.gain1, q.gain2};
+    const __m128 high[2] = {r.gain1, r.gain2};
+    for (int j = 0; j < 4; ++j)
+    {
+        const int pair = j / 2;
+        const int voice = j % 2;
+        mix.gainL[j] = spreadLanes(low[pair], high[pair], voice);
+        mix.gainR[j] = spreadLanes(low[pair], high[pair], 2 + voice);
+    }
+    return mix;
+}
+
 // stepLineLanes in eight lanes. // audio thread
 template <bool Held>
 [[gnu::always_inline]] QZ_OCT inline __m256 stepLineOctLanes(const PluckOctLanes& c, __m256 x, __m256& apIn,
@@ -1011,19 +1068,15 @@ template <bool Contiguous, bool Grouped, bool Held, class Mix>
     };
     for (int four = 0; four < n; four += 4)
     {
-        __m128 lows[4];
-        __m128 highs[4];
+        __m256 xs[4];
         __m256 feds[4];
         __m256 levels[4];
         if (Grouped)
         {
+            // Row j: line j's four samples, then line 4 + j's; turned, row k holds sample k.
             for (int j = 0; j < 4; ++j)
-            {
-                lows[j] = _mm_loadu_ps(from[j] + four);
-                highs[j] = _mm_loadu_ps(from[4 + j] + four);
-            }
-            _MM_TRANSPOSE4_PS(lows[0], lows[1], lows[2], lows[3]);
-            _MM_TRANSPOSE4_PS(highs[0], highs[1], highs[2], highs[3]);
+                xs[j] = octHalves(_mm_loadu_ps(from[j] + four), _mm_loadu_ps(from[4 + j] + four));
+            turnOctRows(xs[0], xs[1], xs[2], xs[3]);
         }
 #pragma GCC unroll 4
         for (int i = four; i < four + 4; ++i)
@@ -1038,7 +1091,7 @@ template <bool Contiguous, bool Grouped, bool Held, class Mix>
             }
             __m256 x;
             if (Grouped)
-                x = octHalves(lows[i - four], highs[i - four]);
+                x = xs[i - four];
             else
             {
                 const __m128 low = _mm_movelh_ps(_mm_unpacklo_ps(_mm_load_ss(r[0]), _mm_load_ss(r[1])),
@@ -1073,17 +1126,11 @@ template <bool Contiguous, bool Grouped, bool Held, class Mix>
         }
         if (Grouped)
         {
+            turnOctRows(feds[0], feds[1], feds[2], feds[3]);
             for (int j = 0; j < 4; ++j)
             {
-                lows[j] = _mm256_castps256_ps128(feds[j]);
-                highs[j] = _mm256_extractf128_ps(feds[j], 1);
-            }
-            _MM_TRANSPOSE4_PS(lows[0], lows[1], lows[2], lows[3]);
-            _MM_TRANSPOSE4_PS(highs[0], highs[1], highs[2], highs[3]);
-            for (int j = 0; j < 4; ++j)
-            {
-                _mm_storeu_ps(to[j] + four, lows[j]);
-                _mm_storeu_ps(to[4 + j] + four, highs[j]);
+                _mm_storeu_ps(to[j] + four, _mm256_castps256_ps128(feds[j]));
+                _mm_storeu_ps(to[4 + j] + four, _mm256_extractf128_ps(feds[j], 1));
             }
         }
         // Mixed as they are made, while the lines' filters wait on their last sample.
@@ -1381,10 +1428,7 @@ void CombSynOsc::processPluckPairQuad(int* start, int* count, QZ_ProcessSlot* co
     float* const scaled[4] = {scaled0, scaled1, scaled2, scaled3};
     const PluckPairChannels c[4] = {pluckPairChannels(b[0], b[1]), pluckPairChannels(b[2], b[3]),
                                     pluckPairChannels(b[4], b[5]), pluckPairChannels(b[6], b[7])};
-    const PluckOctMix mix{{c[0], c[1], c[2], c[3]},
-                          {scaled0, scaled1, scaled2, scaled3},
-                          {q.gain1, q.gain2, r.gain1, r.gain2}};
-    stepPluckOct(q, r, b[0].n, scaled, mix);
+    stepPluckOct(q, r, b[0].n, scaled, pluckOctMix(c, scaled, q, r));
     splitPluckQuad(q, starts[0].p, starts[1].p);
     splitPluckQuad(r, starts[2].p, starts[3].p);
     for (int j = 0; j < 4; ++j)

@@ -1,9 +1,12 @@
 // Resident zeroed blocks: every block zero and apart from the others, middle-sized blocks from
-// shared huge-page chunks that go back to the system with their last block, large ones from huge
-// pages that keep no more than the block, from two threads.
+// shared huge-page chunks that keep no more than their blocks and go back to the system with
+// their last block, large ones from huge pages that keep no more than the block, from two
+// threads.
 #include "QZ_PlatformZeroedPages.h"
 
 #include <boost/test/unit_test.hpp>
+
+#include <sys/mman.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -60,6 +63,20 @@ long residentKilobytes(const void* address)
             return std::stol(line.substr(4));
     }
     return -1;
+}
+
+// Resident KB of the chunk that holds the address, page by page: neighbouring mappings with
+// the same flags merge, so a mapping's figure may span more than one chunk.
+long chunkResidentKilobytes(const void* address)
+{
+    const auto at = reinterpret_cast<std::uintptr_t>(address) / kChunkBytes * kChunkBytes;
+    unsigned char pages[kChunkBytes / 4096] = {};
+    if (::mincore(reinterpret_cast<void*>(at), kChunkBytes, pages) != 0)
+        return -1;
+    long kilobytes = 0;
+    for (unsigned char page : pages)
+        kilobytes += (page & 1) ? 4 : 0;
+    return kilobytes;
 }
 
 struct Block
@@ -190,6 +207,56 @@ BOOST_AUTO_TEST_CASE(largeBlocks_holdTheirOwnPagesOnly_andGoBackWhole)
             BOOST_TEST(!mapped(block + (size + kChunkBytes - 1) / kChunkBytes * kChunkBytes - 1));
         }
     }
+}
+
+// A plug-in's set-up as it asks: the chunk that can take no more gives back the pages it never
+// handed out when the next one opens, a large block takes the open chunk's room, and a settled
+// chunk gives back its spare pages and hands out nothing more.
+BOOST_AUTO_TEST_CASE(chunksHoldTheirBlocksOnly_onceTheNextOpensOrTheSetUpSettles)
+{
+    if (!hugePagesOnRequest())
+    {
+        BOOST_TEST_MESSAGE("no transparent huge pages on request here: every block is its own mapping");
+        return;
+    }
+    const auto chunkOf = [](const void* p) { return reinterpret_cast<std::uintptr_t>(p) / kChunkBytes; };
+    const std::size_t sizes[] = {294912, 245776, 524288, 524288, 524288, 1048576, 32768};
+    std::vector<Block> blocks;
+    for (std::size_t size : sizes)
+    {
+        auto* bytes = static_cast<unsigned char*>(QZ_Platform::allocateZeroedPages(size));
+        BOOST_TEST_REQUIRE(bytes != nullptr);
+        blocks.push_back({bytes, size});
+    }
+    // The first five up to the fifth line, which does not fit: the first chunk holds four.
+    BOOST_TEST(chunkOf(blocks[1].bytes) == chunkOf(blocks[0].bytes));
+    BOOST_TEST(chunkOf(blocks[3].bytes) == chunkOf(blocks[0].bytes));
+    BOOST_TEST(chunkOf(blocks[4].bytes) != chunkOf(blocks[0].bytes));
+    BOOST_TEST(chunkResidentKilobytes(blocks[0].bytes) == static_cast<long>((294912 + 249856 + 2 * 524288) / 1024));
+    // The large block and the small one join the second chunk, which stays whole while open.
+    BOOST_TEST(chunkOf(blocks[5].bytes) == chunkOf(blocks[4].bytes));
+    BOOST_TEST(chunkOf(blocks[6].bytes) == chunkOf(blocks[4].bytes));
+    BOOST_TEST(chunkResidentKilobytes(blocks[4].bytes) == 2048);
+    QZ_Platform::settleZeroedPages();
+    BOOST_TEST(chunkResidentKilobytes(blocks[4].bytes) == static_cast<long>((524288 + 1048576 + 32768) / 1024));
+    // Settled: a block that would have fitted opens a chunk of its own.
+    auto* after = static_cast<unsigned char*>(QZ_Platform::allocateZeroedPages(294912));
+    BOOST_TEST_REQUIRE(after != nullptr);
+    BOOST_TEST(chunkOf(after) != chunkOf(blocks[4].bytes));
+    blocks.push_back({after, 294912});
+    // Every block is still zero and its own, and everything goes back.
+    for (std::size_t k = 0; k < blocks.size(); ++k)
+    {
+        BOOST_TEST(allEqual(blocks[k], 0));
+        std::memset(blocks[k].bytes, static_cast<int>(k + 1), blocks[k].size);
+    }
+    for (std::size_t k = 0; k < blocks.size(); ++k)
+        BOOST_TEST(allEqual(blocks[k], static_cast<unsigned char>(k + 1)));
+    for (const Block& block : blocks)
+        QZ_Platform::freeZeroedPages(block.bytes, block.size);
+    for (const Block& block : blocks)
+        BOOST_TEST(!mapped(block.bytes));
+    QZ_Platform::settleZeroedPages();
 }
 
 BOOST_AUTO_TEST_CASE(nothingAsked_givesNull)
