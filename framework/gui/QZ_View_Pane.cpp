@@ -46,7 +46,12 @@ struct LayerGraphicNames
             QZ_STD::snprintf(names[i], sizeof names[i], "PaneBackground%d", i + 1);
     }
 };
-const LayerGraphicNames kLayerGraphicNames;
+// Made with the first pane, not when the library loads.
+const LayerGraphicNames& layerGraphicNames()
+{
+    static const LayerGraphicNames names;
+    return names;
+}
 
 QZ_ViewMan* asViewMan(QZ_Object* object)
 {
@@ -104,7 +109,7 @@ QZ_View_Pane::QZ_View_Pane(QZ_ViewMan* owner, const QZ_Rect& r) : QZ_ViewControl
     factory = &QZ_View_Pane::create;
     for (int i = 0; i < kMaxLayers; ++i)
         QZ_STD::snprintf(layerNames[i], sizeof layerNames[i], "Layer %d", i + 1);
-    init(0, 1, kPanePorts, 0, nullptr, 4, kPaneColours, kMaxLayers, kLayerGraphicNames.names, false);
+    init(0, 1, kPanePorts, 0, nullptr, 4, kPaneColours, kMaxLayers, layerGraphicNames().names, false);
     // The editor and the base skin writer see the first layer's graphic only.
     numGraphics = 1;
 }
