@@ -100,8 +100,9 @@ bool allEqual(const Block& block, unsigned char value)
 
 BOOST_AUTO_TEST_SUITE(zeroedPages)
 
-// Two threads set plug-ins up at once: each block is zero when handed out, page-aligned, and
-// no other block shares a byte with it; given back, chunks open again for the next round.
+// Two threads set plug-ins up at once, each settling when done: each block is zero when handed
+// out, page-aligned, and no other block shares a byte with it; given back, chunks open again
+// for the next round.
 BOOST_AUTO_TEST_CASE(blocksFromTwoThreads_areZeroAndApart)
 {
     for (int round = 0; round < 3; ++round)
@@ -119,6 +120,8 @@ BOOST_AUTO_TEST_CASE(blocksFromTwoThreads_areZeroAndApart)
                 std::memset(bytes, 0x40 + thread * 16 + static_cast<int>(made[thread].size()), size);
                 made[thread].push_back(block);
             }
+            // Its set-up done, while the other may still be carving from the open chunk.
+            QZ_Platform::settleZeroedPages();
         };
         std::thread other(setUp, 1);
         setUp(0);
