@@ -228,10 +228,10 @@ PluckPairChannels pluckPairChannels(const CombSynOscBlock& a, const CombSynOscBl
 }
 
 // The channel mix of a steady pair for samples i .. i + 3 (blocks are whole chunks of 16):
-// out = (s x gain) + in, the products as the pair loop left them (first left, second left,
-// first right, second right, a sample after the other). It takes the first line's inputs,
-// stores its outputs, then takes the second's: any aliasing between the channels is of the
-// same sample, so this is the first line over the block, then the second. // audio thread
+// out = (s x gain) + in, each line's products of the four samples for each channel. It takes
+// the first line's inputs, stores its outputs, then takes the second's: any aliasing between
+// the channels is of the same sample, so this is the first line over the block, then the
+// second. // audio thread
 [[gnu::always_inline]] inline void addPluckPairRows(const PluckPairChannels& c, __m128 firstL, __m128 firstR,
                                                   __m128 secondL, __m128 secondR, int i)
 {
@@ -245,7 +245,8 @@ PluckPairChannels pluckPairChannels(const CombSynOscBlock& a, const CombSynOscBl
     _mm_storeu_ps(c.secondOutR + i, _mm_add_ps(secondR, secondInR));
 }
 
-// addPluckPairRows from the products as the pair loop keeps them. // audio thread
+// addPluckPairRows from the products as the pair loop leaves them (first left, second left,
+// first right, second right, a sample after the other). // audio thread
 [[gnu::always_inline]] inline void addPluckPairFour(const PluckPairChannels& c, __m128 left01, __m128 left23,
                                                   __m128 right01, __m128 right23, int i)
 {
