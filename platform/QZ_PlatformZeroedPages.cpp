@@ -120,6 +120,16 @@ char* mapHugePages(std::size_t span, std::size_t hugeBytes, std::size_t resident
     return base;
 }
 
+// Of a mapping of `span` bytes in huge pages, only the first `used` stay: the pages past them go
+// back (the last huge page is split), and the range stays out of huge pages, so that nothing
+// makes them resident again.
+void keepOnlyUsed(char* base, std::size_t used, std::size_t span)
+{
+    if (used < span)
+        ::madvise(base + used, span - used, MADV_DONTNEED);
+    ::madvise(base, span, MADV_NOHUGEPAGE);
+}
+
 // Whether a block of `bytes` gets whole huge pages of its own (`hugeBytes`, 0 without huge
 // pages) rather than a place in a chunk: one of half a chunk or more, as the round-up to a
 // chunk would waste too much.
@@ -223,17 +233,13 @@ public:
 private:
     static constexpr int kChunks = 64;
 
-    // Under the mutex. The huge page is split, the blocks keep their pages, and the range stays
-    // out of huge pages, so that nothing makes the tail resident again.
+    // Under the mutex. The blocks keep their pages.
     void closeOpen()
     {
         if (!open)
             return;
         if (open->used < chunkBytes)
-        {
-            ::madvise(open->base + open->used, chunkBytes - open->used, MADV_DONTNEED);
-            ::madvise(open->base, chunkBytes, MADV_NOHUGEPAGE);
-        }
+            keepOnlyUsed(open->base, open->used, chunkBytes);
         open = nullptr;
     }
 
@@ -262,18 +268,15 @@ std::size_t mappedBytes(std::size_t bytes)
 }
 
 // A large block in huge pages, which the kernel zeroes at a fraction of the cost of faulting
-// their small pages in one by one; the pages past the block then go back (the last huge page is
-// split) and the range stays out of huge pages, so the block holds no more than its own. Without
-// huge pages only the block's own pages were faulted in.
+// their small pages in one by one; it then holds no more than its own pages. Without huge pages
+// only the block's own pages were faulted in.
 void* mapLargeBlock(std::size_t bytes, std::size_t span)
 {
     const std::size_t used = pageRounded(bytes);
     char* base = mapHugePages(span, ChunkPool::instance().hugeBytes(), used);
     if (!base)
         return nullptr;
-    if (used < span)
-        ::madvise(base + used, span - used, MADV_DONTNEED);
-    ::madvise(base, span, MADV_NOHUGEPAGE);
+    keepOnlyUsed(base, used, span);
     return base;
 }
 } // namespace

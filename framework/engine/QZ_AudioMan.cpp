@@ -132,7 +132,7 @@ QZ_AudioMan::~QZ_AudioMan()
         QZ_FREE(moduleRecords);
     if (moduleTable)
         QZ_FREE(moduleTable);
-    QZ_Platform::freeZeroedPages(processBlock, processBlockBytes);
+    QZ_Platform::freeZeroedPages(processBlock, static_cast<std::size_t>(blockBytes));
     for (QZ_FFT*& table : fftTables)
     {
         delete table;
@@ -657,12 +657,11 @@ void QZ_AudioMan::layoutModules()
     blockBytes = static_cast<int>(bytes);
 
     // Zeroed and resident in one go, beside the modules' lines, where a cleared heap block
-    // faults its pages in one by one.
-    processBlockBytes = bytes + 16;
-    processBlock = QZ_Platform::allocateZeroedPages(processBlockBytes);
+    // faults its pages in one by one; page-aligned, so 16-aligned as the layout wants.
+    processBlock = QZ_Platform::allocateZeroedPages(bytes);
     if (!processBlock)
         throw std::bad_alloc();
-    char* base = reinterpret_cast<char*>(align16(reinterpret_cast<std::size_t>(processBlock)));
+    char* base = static_cast<char*>(processBlock);
     processState = reinterpret_cast<QZ_ProcessState*>(base);
     QZ_ProcessState& state = *processState;
     // Modules are prepared with a real rate before any adapter has written one.

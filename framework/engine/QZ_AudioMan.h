@@ -580,7 +580,6 @@ protected:
     QZ_AudioObject* voiceEventReceivers = nullptr;
     QZ_ProcessState* processState = nullptr;
     void* processBlock = nullptr;
-    std::size_t processBlockBytes = 0;
     unsigned timerId = 0;
     int initState = 0;
     int latencyCountdown = 0;
@@ -604,7 +603,7 @@ protected:
     int numXYSlots = 0;
     int numModBuffers = 1;
     int numModSources = 1;
-    int blockBytes = 0;
+    int blockBytes = 0; // the process block's size
     // Rows of 64 floats: fifoChannels output rows, then as many input and sidechain rows.
     float* latencyFifo = nullptr;
     int fifoChannels = 2;
