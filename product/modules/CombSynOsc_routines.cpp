@@ -631,6 +631,12 @@ struct PluckQuadLanes
     __m128 gain1, gainStep1, gain2, gainStep2;
 };
 
+// Whether a quad's loop gains and both voices' channel gains stay over the block (rampHeld).
+inline bool quadGainsHeld(const PluckQuadLanes& l)
+{
+    return rampHeld(l.loopGain, l.loopGainStep) && rampHeld(l.gain1, l.gainStep1) && rampHeld(l.gain2, l.gainStep2);
+}
+
 PluckQuadLanes joinPluckPairs(const PluckPairLanes& p, const PluckPairLanes& q)
 {
     const auto join = [](__m128 x, __m128 y) { return _mm_movelh_ps(x, y); };
@@ -877,8 +883,7 @@ template <class Mix>
     const __m128i behind = _mm_sub_epi32(_mm_and_si128(_mm_sub_epi32(writes, reads), masks), _mm_set1_epi32(1));
     const __m128i ungrouped = above(_mm_set1_epi32(3), behind);
     const bool inside = _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(readsOut, writesOut), ungrouped)) == 0;
-    if (!rampHeld(l.loopGain, l.loopGainStep) || !rampHeld(l.gain1, l.gainStep1) ||
-        !rampHeld(l.gain2, l.gainStep2))
+    if (!quadGainsHeld(l))
     {
         if (inside)
             stepPluckQuadLoop<true, false>(l, n, scaled1, scaled2, mix);
@@ -1194,9 +1199,7 @@ QZ_OCT void stepPluckOct(PluckQuadLanes& q, PluckQuadLanes& r, int n, float* con
                  (l.writes[j] & l.masks[j]) + static_cast<std::uint32_t>(n) <= l.masks[j] + 1u;
         grouped = grouped && groupedLine(l.reads[j], l.writes[j], l.masks[j]);
     }
-    const bool held = rampHeld(q.loopGain, q.loopGainStep) && rampHeld(q.gain1, q.gainStep1) &&
-                      rampHeld(q.gain2, q.gainStep2) && rampHeld(r.loopGain, r.loopGainStep) &&
-                      rampHeld(r.gain1, r.gainStep1) && rampHeld(r.gain2, r.gainStep2);
+    const bool held = quadGainsHeld(q) && quadGainsHeld(r);
     if (inside && grouped && held)
         stepPluckOctLoop<true, true, true>(l, n, scaled, mix);
     else if (inside && grouped)
