@@ -135,17 +135,22 @@ void startContext(vst3host::Plugin& plugin)
 }
 
 // Median and first decile of the calls' times, in microseconds.
+// Quantile q of the call times, in microseconds; 0 for none.
+double quantileMicroseconds(std::vector<std::int64_t>& nanoseconds, double q)
+{
+    if (nanoseconds.empty())
+        return 0.0;
+    const auto at = nanoseconds.begin() + static_cast<std::ptrdiff_t>(q * static_cast<double>(nanoseconds.size() - 1));
+    std::nth_element(nanoseconds.begin(), at, nanoseconds.end());
+    return static_cast<double>(*at) / 1e3;
+}
+
 void reportCalls(benchmark::State& state, std::vector<std::int64_t>& nanoseconds)
 {
     if (nanoseconds.empty())
         return;
-    auto quantile = [&](double q) {
-        const auto at = nanoseconds.begin() + static_cast<std::ptrdiff_t>(q * static_cast<double>(nanoseconds.size() - 1));
-        std::nth_element(nanoseconds.begin(), at, nanoseconds.end());
-        return static_cast<double>(*at) / 1e3;
-    };
-    state.counters["median_us"] = quantile(0.5);
-    state.counters["p10_us"] = quantile(0.1);
+    state.counters["median_us"] = quantileMicroseconds(nanoseconds, 0.5);
+    state.counters["p10_us"] = quantileMicroseconds(nanoseconds, 0.1);
 }
 
 // range(0): host block.
@@ -223,15 +228,6 @@ void timedStep(LoadedPlugin& loaded, int block, std::vector<std::int64_t>& calls
     benchmark::DoNotOptimize(loaded.plugin->output(0));
 }
 
-double medianMicroseconds(std::vector<std::int64_t>& nanoseconds)
-{
-    if (nanoseconds.empty())
-        return 0.0;
-    const auto at = nanoseconds.begin() + static_cast<std::ptrdiff_t>(nanoseconds.size() / 2);
-    std::nth_element(nanoseconds.begin(), at, nanoseconds.end());
-    return static_cast<double>(*at) / 1e3;
-}
-
 // range(0): MultiCore off/on; range(1): idle cores / busy cores.
 void heldVoices(benchmark::State& state)
 {
@@ -280,8 +276,8 @@ void timeInTurn(benchmark::State& state, LoadedPlugin& first, LoadedPlugin& seco
         for (int k = 0; k < kBlocksInTurn; ++k)
             timedStep(second, block, secondCalls);
     }
-    const double firstMedian = medianMicroseconds(firstCalls);
-    const double secondMedian = medianMicroseconds(secondCalls);
+    const double firstMedian = quantileMicroseconds(firstCalls, 0.5);
+    const double secondMedian = quantileMicroseconds(secondCalls, 0.5);
     state.counters[names.first] = firstMedian;
     state.counters[names.second] = secondMedian;
     state.counters[names.ratio] = firstMedian > 0.0 ? secondMedian / firstMedian : 0.0;
@@ -366,7 +362,6 @@ void heldVoicesInTurn(benchmark::State& state)
     const Spinners competitors(state.range(0) != 0);
     timeInTurn(state, off, on, kBlock, {"off_median_us", "on_median_us", "on_over_off"});
 }
-
 } // namespace
 
 BENCHMARK(idleBlocks)->ArgName("block")->Arg(256)->Arg(32)->UseRealTime();
