@@ -134,7 +134,6 @@ void startContext(vst3host::Plugin& plugin)
     plugin.context.timeSigDenominator = 4;
 }
 
-// Median and first decile of the calls' times, in microseconds.
 // Quantile q of the call times, in microseconds; 0 for none.
 double quantileMicroseconds(std::vector<std::int64_t>& nanoseconds, double q)
 {
@@ -145,6 +144,7 @@ double quantileMicroseconds(std::vector<std::int64_t>& nanoseconds, double q)
     return static_cast<double>(*at) / 1e3;
 }
 
+// Median and first decile of the calls' times, in microseconds.
 void reportCalls(benchmark::State& state, std::vector<std::int64_t>& nanoseconds)
 {
     if (nanoseconds.empty())
@@ -228,6 +228,15 @@ void timedStep(LoadedPlugin& loaded, int block, std::vector<std::int64_t>& calls
     benchmark::DoNotOptimize(loaded.plugin->output(0));
 }
 
+// Voices held from the start, `lowest`, then `step` semitones apart, played in for half a second.
+void holdVoices(LoadedPlugin& loaded, int voices, int block, int lowest, int step)
+{
+    startContext(*loaded.plugin);
+    for (int v = 0; v < voices; ++v)
+        loaded.plugin->events.noteOn(0, static_cast<int16>(lowest + step * v), 0.8f);
+    loaded.play(block, 0.5);
+}
+
 // range(0): MultiCore off/on; range(1): idle cores / busy cores.
 void heldVoices(benchmark::State& state)
 {
@@ -238,11 +247,7 @@ void heldVoices(benchmark::State& state)
         state.SkipWithError("the plug-in did not load");
         return;
     }
-    vst3host::Plugin& plugin = *loaded.plugin;
-    startContext(plugin);
-    for (int v = 0; v < 16; ++v)
-        plugin.events.noteOn(0, static_cast<int16>(36 + 3 * v), 0.8f);
-    loaded.play(kBlock, 0.5);
+    holdVoices(loaded, 16, kBlock, 36, 3);
     const Spinners competitors(state.range(1) != 0);
     std::vector<std::int64_t> calls;
     calls.reserve(1u << 20);
@@ -283,15 +288,6 @@ void timeInTurn(benchmark::State& state, LoadedPlugin& first, LoadedPlugin& seco
     state.counters[names.ratio] = firstMedian > 0.0 ? secondMedian / firstMedian : 0.0;
 }
 
-// Voices held from the start of a fresh instance's default sound: 48, 50, 52 ...
-void holdVoices(LoadedPlugin& loaded, int voices, int block)
-{
-    startContext(*loaded.plugin);
-    for (int v = 0; v < voices; ++v)
-        loaded.plugin->events.noteOn(0, static_cast<int16>(48 + 2 * v), 0.8f);
-    loaded.play(block, 0.5);
-}
-
 // range(0): held voices, on a fresh instance with its default settings.
 void heldVoiceCount(benchmark::State& state)
 {
@@ -302,7 +298,7 @@ void heldVoiceCount(benchmark::State& state)
         state.SkipWithError("the plug-in did not load");
         return;
     }
-    holdVoices(loaded, static_cast<int>(state.range(0)), kBlock);
+    holdVoices(loaded, static_cast<int>(state.range(0)), kBlock, 48, 2);
     std::vector<std::int64_t> calls;
     calls.reserve(1u << 20);
     for (auto _ : state)
@@ -332,8 +328,8 @@ void heldVoiceCountInTurn(benchmark::State& state)
         state.SkipWithError("a plug-in did not load");
         return;
     }
-    holdVoices(a, static_cast<int>(state.range(0)), kBlock);
-    holdVoices(b, static_cast<int>(state.range(0)), kBlock);
+    holdVoices(a, static_cast<int>(state.range(0)), kBlock, 48, 2);
+    holdVoices(b, static_cast<int>(state.range(0)), kBlock, 48, 2);
     timeInTurn(state, a, b, kBlock, {"a_median_us", "b_median_us", "b_over_a"});
 }
 
@@ -353,12 +349,7 @@ void heldVoicesInTurn(benchmark::State& state)
         return;
     }
     for (LoadedPlugin* loaded : {&off, &on})
-    {
-        startContext(*loaded->plugin);
-        for (int v = 0; v < 16; ++v)
-            loaded->plugin->events.noteOn(0, static_cast<int16>(36 + 3 * v), 0.8f);
-        loaded->play(kBlock, 0.5);
-    }
+        holdVoices(*loaded, 16, kBlock, 36, 3);
     const Spinners competitors(state.range(0) != 0);
     timeInTurn(state, off, on, kBlock, {"off_median_us", "on_median_us", "on_over_off"});
 }
