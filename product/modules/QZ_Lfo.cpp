@@ -864,10 +864,11 @@ namespace
 void QZ_Lfo::processOneOutput(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state)
 {
     QZ_ThreadCheck::assertAudioThread();
-    // Most calls of an unheard voice only go on with its idle stretch.
+    // Most calls of an unheard voice only go on with its idle stretch. In "single" voice 0's
+    // record is the shared one, which another voice's thread may be running: the trigger first.
     auto& g = *static_cast<QZ_LfoGlobals*>(slot->globalData);
     auto& v = *static_cast<QZ_LfoVoice*>(slot->voiceData);
-    if (v.idle.calls != 0 && g.trig != kSingle &&
+    if (g.trig != kSingle && v.idle.calls != 0 &&
         runIdleCall(v, g, slot, state, *start, *count, moduleSampleRate(state)))
         return;
     processWholeCall(start, count, slot, state);
