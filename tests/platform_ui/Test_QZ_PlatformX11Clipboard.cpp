@@ -91,6 +91,8 @@ public:
     }
     ::Window window() const { return window_; }
     int requests() const { return requests_.load(); }
+    // Requests whose answer the server has taken in full.
+    int answered() const { return answered_.load(); }
 
 private:
     void serve()
@@ -134,6 +136,7 @@ private:
             sendChunks(request.requestor, request.property, answer);
             XSelectInput(display_, request.requestor, NoEventMask);
             XSync(display_, False);
+            ++answered_;
             return;
         }
         if (answer.type)
@@ -143,6 +146,7 @@ private:
                             int(answer.bytes.size() / std::size_t(answer.format / 8)));
         XSendEvent(display_, request.requestor, False, NoEventMask, &reply);
         XSync(display_, False);
+        ++answered_;
     }
 
     // Each deletion of the property by the requestor asks for the next chunk; an empty one ends.
@@ -183,6 +187,7 @@ private:
     std::thread thread_;
     std::atomic<bool> stop_{false};
     std::atomic<int> requests_{0};
+    std::atomic<int> answered_{0};
 };
 
 // The host's frame holding the editor window, and the test's own connection for pasting what
@@ -501,7 +506,11 @@ BOOST_DATA_TEST_CASE_F(DesktopFixture, malformedAnswers_areRefused, boost::unit_
     BOOST_TEST(Clipboard::getText() == "kept");
     if (c.answer.chunkSize > 0)
         return; // the owner may still be putting a chunk there
-    // The answer is not left behind on the editor's window.
+    // The answer is not left behind on the editor's window. On a loaded machine two MiB may come
+    // after the reader gave up; the editor's own loop then drops it when its notice comes.
+    BOOST_TEST_REQUIRE(TestX::waitUntil([&] { return other.answered() == other.requests(); },
+                                        [&] { editor->runFor(10); }));
+    editor->runFor(20);
     Atom type = None;
     int format = 0;
     unsigned long count = 0;
