@@ -609,6 +609,29 @@ protected:
     int batchesWithoutWorkers = 0; // batches in a row the workers took no job of
     int callsSittingOut = 0;       // calls left whose jobs the audio thread runs alone
     std::uint32_t callsSatOut = 0; // calls whose jobs it ran alone, ever
+    // What a call's jobs cost, per voice and chunk, with the workers and alone: where the
+    // workers take their shares on time and the call still costs more (the voices' data
+    // crossing between cores can cost more than the half it saves), the voices stay on the
+    // audio thread, and are tried on the workers again now and then.
+    struct CallCosts
+    {
+        static constexpr int kWindow = 32;
+        float costs[kWindow] = {};
+        int filled = 0;
+        // True once the window is full: median() then gives its median and empties it.
+        bool add(float cost);
+        float median();
+    };
+    CallCosts workerCosts;
+    CallCosts aloneCosts;
+    float aloneCost = 0.0f;          // the median of the last full window alone; 0: none yet
+    JobsPosted lastPosted = JobsPosted::kNone;
+    int callsInMode = 0;             // calls in a row that went out as the last one did
+    int windowsSinceAloneCost = 0;   // full windows with the workers since aloneCost was measured
+    int callsAloneForCost = 0;       // the next sit-out when the workers cost more
+    std::uint32_t sitOutsForCost = 0;
+    std::int64_t postedAt = 0;       // steady clock, nanoseconds, of the posted batch
+    void weighCallCost(JobsPosted posted, bool late);
     struct alignas(64) Executor
     {
         QZ_ProcessState state;

@@ -25,6 +25,7 @@
 #include "QZ_VoiceWorkerPool.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstring>
 #include <immintrin.h>
@@ -36,6 +37,13 @@ namespace
 // the calls they stay there (about 0.2 s at 44.1 kHz).
 constexpr int kBatchesBeforeSittingOut = 8;
 constexpr int kCallsSittingOut = 128;
+// Calls whose cost is not weighed after the voices change threads: their data is still in the
+// other core's caches. A sit-out because the workers cost more doubles while they keep costing
+// more, up to kMaxCallsAloneForCost (about 5 s at blocks of 256); what alone costs is measured
+// again after every kWindowsBetweenAloneCosts windows with the workers.
+constexpr int kWarmCalls = 2;
+constexpr int kMaxCallsAloneForCost = 1024;
+constexpr int kWindowsBetweenAloneCosts = 64;
 constexpr int kNoFade = QZ_VoiceRecord::kNoFade;
 
 // Whether a share's whole channel rows go in and out eight floats at a time, asked once as the
@@ -85,7 +93,26 @@ void zeroChannelRows(float* to, int channels, int first, int count)
     }
     QZ_FloatRows::zeroRows(to + first, 64, channels, count);
 }
+std::int64_t steadyNanoseconds()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 } // namespace
+
+bool QZ_VoiceCircuitMin::CallCosts::add(float cost)
+{
+    costs[filled++] = cost;
+    return filled == kWindow;
+}
+
+float QZ_VoiceCircuitMin::CallCosts::median()
+{
+    // A call the audio thread was taken off its core for weighs no more than any other.
+    std::nth_element(costs, costs + kWindow / 2, costs + kWindow);
+    filled = 0;
+    return costs[kWindow / 2];
+}
 
 int QZ_VoiceCircuitMin::getWorkerCount() const
 {
@@ -133,8 +160,8 @@ void QZ_VoiceCircuitMin::stopWorkers()
         // What MultiCore did for the voices, to tell idle cores from busy ones afterwards.
         const QZ_VoiceWorkerPool::Counts& c = pool->counts();
         QZ_STD::trace("voice workers: %u batches (%u with a worker's share, %u late, %u slow but on time, "
-                      "%u shares taken over), %u calls sat out",
-                      c.batches, c.helped, c.late, c.coldWaits, c.takenOver, callsSatOut);
+                      "%u shares taken over), %u calls sat out (%u times as the workers cost more)",
+                      c.batches, c.helped, c.late, c.coldWaits, c.takenOver, callsSatOut, sitOutsForCost);
     }
     delete pool;
 }
@@ -437,6 +464,7 @@ void QZ_VoiceCircuitMin::postVoiceJobs(QZ_ProcessState* state, int referenceVoic
     QZ_VoiceWorkerPool* pool = workerPool.load(std::memory_order_acquire);
     if (!pool || jobCount == 0)
         return;
+    postedAt = steadyNanoseconds();
     // In voice order, as the sums always were; a voice keeps its executor while the
     // sounding voices stay.
     QZ_VoiceJob* jobs = batch.jobs;
@@ -458,9 +486,10 @@ void QZ_VoiceCircuitMin::postVoiceJobs(QZ_ProcessState* state, int referenceVoic
     storeChanged(batch.count, voiceHeader()->chunkCount);
     ++batch.number;
     pairPostedJobs(*pool);
-    // Workers whose cores are busy with other programs take no job and only cost the hand-over:
-    // the audio thread then runs the jobs alone for a while (the same jobs, summed the same
-    // way, so the sound does not change) before the workers are tried again.
+    // Workers whose cores are busy with other programs take no job and only cost the hand-over,
+    // and workers on time may still cost more than they save: the audio thread then runs the
+    // jobs alone for a while (the same jobs, summed the same way, so the sound does not change)
+    // before the workers are tried again.
     if (callsSittingOut > 0)
     {
         --callsSittingOut;
@@ -517,8 +546,53 @@ void QZ_VoiceCircuitMin::finishVoiceJobs(QZ_ProcessState* state)
         const float* area = run == QZ_VoiceWorkerPool::ShareRun::kWorker ? workerArea(e, parity) : takeoverArea(e);
         addChannelRows(state->workArea, area, channels, from, samples);
     }
+    weighCallCost(posted, pool->lastBatchLate());
     jobCount = 0;
     callerCall = nullptr;
+}
+
+void QZ_VoiceCircuitMin::weighCallCost(JobsPosted posted, bool late)
+{
+    const std::int64_t now = steadyNanoseconds();
+    if (posted != lastPosted)
+    {
+        lastPosted = posted;
+        callsInMode = 0;
+        (posted == JobsPosted::kAlone ? aloneCosts : workerCosts).filled = 0;
+    }
+    const int voiceChunks = jobCount * batch.count;
+    if (++callsInMode <= kWarmCalls || voiceChunks <= 0)
+        return;
+    const float cost = static_cast<float>(now - postedAt) / static_cast<float>(voiceChunks);
+    if (posted == JobsPosted::kAlone)
+    {
+        if (aloneCosts.add(cost))
+        {
+            aloneCost = aloneCosts.median();
+            windowsSinceAloneCost = 0;
+        }
+        return;
+    }
+    // A late batch, or batches the workers missed, began a sit-out of their own.
+    if (late || callsSittingOut > 0 || !workerCosts.add(cost))
+        return;
+    const float withWorkers = workerCosts.median();
+    if (aloneCost > 0.0f && withWorkers > aloneCost)
+    {
+        callsSittingOut = std::max(callsAloneForCost, kCallsSittingOut);
+        callsAloneForCost = std::min(2 * callsSittingOut, kMaxCallsAloneForCost);
+        ++sitOutsForCost;
+        return;
+    }
+    if (aloneCost > 0.0f)
+        callsAloneForCost = kCallsSittingOut;
+    // What alone costs, before the first comparison and again now and then: it changes with
+    // what else runs on the audio thread's core.
+    if (aloneCost <= 0.0f || ++windowsSinceAloneCost >= kWindowsBetweenAloneCosts)
+    {
+        callsSittingOut = kWarmCalls + CallCosts::kWindow;
+        windowsSinceAloneCost = 0;
+    }
 }
 
 void QZ_VoiceCircuitMin::openWorkerBlock()

@@ -1154,6 +1154,44 @@ BOOST_DATA_TEST_CASE(multiCore_aWorkerHeldUp_sitsTheNextCallsOut_aSlowWorkerDoes
     }
 }
 
+// Through the circuit's calls with one worker on two cores, each voice spinning 20 us: where
+// only the worker's voices spin, it is on time yet the call costs more than the voices alone,
+// and the calls go back to the audio thread (after one measure of the cost alone, for at least
+// 128 calls); where every voice spins, on whichever thread, the worker saves, and only that
+// one measure of 34 calls sits it out.
+BOOST_DATA_TEST_CASE(multiCore_workersThatCostMore_sitOut_workersThatSave_keepTheVoices,
+                     boost::unit_test::data::make({true, false}), onlyTheWorkerSpins)
+{
+    const TwoCores twoCores;
+    if (!twoCores.pinned)
+        return;
+    for (int attempt = 1;; ++attempt)
+    {
+        RenderRig rig;
+        holdSixteenWithWorkers(rig);
+        BOOST_REQUIRE(rig.vcc->getWorkerCount() == 1);
+        rig.tone->onRender = [onlyTheWorkerSpins](int) {
+            if (onlyTheWorkerSpins && !QZ_VoiceWorkerPool::onWorkerThread())
+                return;
+            const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(20);
+            while (std::chrono::steady_clock::now() < until)
+            {
+            }
+        };
+        TimingRun run;
+        const std::uint32_t satOutBefore = rig.vcc->getCallsSatOut();
+        for (int call = 0; call < 300; ++call)
+            rig.run();
+        const std::uint32_t satOut = rig.vcc->getCallsSatOut() - satOutBefore;
+        if (onlyTheWorkerSpins)
+            run.expect(satOut >= 34 + 128, "the workers that cost more sat out");
+        else
+            run.expect(satOut == 34, "only the measure of the cost alone sat the workers out");
+        if (run.settled(attempt))
+            return;
+    }
+}
+
 struct MonoWorkerRow
 {
     int mode;
