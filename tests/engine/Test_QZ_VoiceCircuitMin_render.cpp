@@ -1076,6 +1076,25 @@ struct Pacer
         }
     }
 };
+
+// Runs `body` on sixteen held voices with one worker, the process pinned to two cores (nothing
+// where it cannot be); a try whose threads other programs kept waiting runs again on a new rig.
+void onTwoCoresWithOneWorker(const std::function<void(RenderRig& rig, TimingRun& run)>& body)
+{
+    const TwoCores twoCores;
+    if (!twoCores.pinned)
+        return;
+    for (int attempt = 1;; ++attempt)
+    {
+        RenderRig rig;
+        holdSixteenWithWorkers(rig);
+        BOOST_REQUIRE(rig.vcc->getWorkerCount() == 1);
+        TimingRun run;
+        body(rig, run);
+        if (run.settled(attempt))
+            return;
+    }
+}
 } // namespace
 
 // Through the circuit's calls with one worker on two cores: a worker held up in its share makes
@@ -1086,18 +1105,10 @@ struct Pacer
 BOOST_DATA_TEST_CASE(multiCore_aWorkerHeldUp_sitsTheNextCallsOut_aSlowWorkerDoesNot,
                      boost::unit_test::data::make({WorkerPace::kHeldUp, WorkerPace::kSlow}), pace)
 {
-    const TwoCores twoCores;
-    if (!twoCores.pinned)
-        return;
-    for (int attempt = 1;; ++attempt)
-    {
-        RenderRig rig;
-        holdSixteenWithWorkers(rig);
-        BOOST_REQUIRE(rig.vcc->getWorkerCount() == 1);
+    onTwoCoresWithOneWorker([pace](RenderRig& rig, TimingRun& run) {
         Pacer pacer;
         pacer.pace = pace;
         rig.tone->onRender = [&pacer](int) { pacer.voice(); };
-        TimingRun run;
         // A paced call: the worker holds its share before the audio thread's share ends.
         auto pacedCall = [&] {
             const std::uint32_t batches = rig.vcc->getWorkerBatches();
@@ -1149,9 +1160,8 @@ BOOST_DATA_TEST_CASE(multiCore_aWorkerHeldUp_sitsTheNextCallsOut_aSlowWorkerDoes
             if (pace == WorkerPace::kSlow)
                 run.expect(satOut == 0u, "a slow worker made no call late");
         }
-        if (run.settled(attempt))
-            return;
-    }
+        rig.tone->onRender = nullptr;
+    });
 }
 
 // Through the circuit's calls with one worker on two cores, each voice spinning 20 us: where
@@ -1162,14 +1172,7 @@ BOOST_DATA_TEST_CASE(multiCore_aWorkerHeldUp_sitsTheNextCallsOut_aSlowWorkerDoes
 BOOST_DATA_TEST_CASE(multiCore_workersThatCostMore_sitOut_workersThatSave_keepTheVoices,
                      boost::unit_test::data::make({true, false}), onlyTheWorkerSpins)
 {
-    const TwoCores twoCores;
-    if (!twoCores.pinned)
-        return;
-    for (int attempt = 1;; ++attempt)
-    {
-        RenderRig rig;
-        holdSixteenWithWorkers(rig);
-        BOOST_REQUIRE(rig.vcc->getWorkerCount() == 1);
+    onTwoCoresWithOneWorker([onlyTheWorkerSpins](RenderRig& rig, TimingRun& run) {
         rig.tone->onRender = [onlyTheWorkerSpins](int) {
             if (onlyTheWorkerSpins && !QZ_VoiceWorkerPool::onWorkerThread())
                 return;
@@ -1178,7 +1181,6 @@ BOOST_DATA_TEST_CASE(multiCore_workersThatCostMore_sitOut_workersThatSave_keepTh
             {
             }
         };
-        TimingRun run;
         const std::uint32_t satOutBefore = rig.vcc->getCallsSatOut();
         for (int call = 0; call < 300; ++call)
             rig.run();
@@ -1187,9 +1189,7 @@ BOOST_DATA_TEST_CASE(multiCore_workersThatCostMore_sitOut_workersThatSave_keepTh
             run.expect(satOut >= 34 + 128, "the workers that cost more sat out");
         else
             run.expect(satOut == 34, "only the measure of the cost alone sat the workers out");
-        if (run.settled(attempt))
-            return;
-    }
+    });
 }
 
 struct MonoWorkerRow
