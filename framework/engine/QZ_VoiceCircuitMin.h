@@ -631,7 +631,7 @@ protected:
     int callsAloneForCost = 0;       // the next sit-out when the workers cost more
     std::uint32_t sitOutsForCost = 0;
     std::int64_t postedAt = 0;       // steady clock, nanoseconds, of the posted batch
-    void weighCallCost(JobsPosted posted, bool late);
+    void weighCallCost(JobsPosted posted, const QZ_VoiceWorkerPool& pool, float sampleRate);
     struct alignas(64) Executor
     {
         QZ_ProcessState state;

@@ -546,12 +546,12 @@ void QZ_VoiceCircuitMin::finishVoiceJobs(QZ_ProcessState* state)
         const float* area = run == QZ_VoiceWorkerPool::ShareRun::kWorker ? workerArea(e, parity) : takeoverArea(e);
         addChannelRows(state->workArea, area, channels, from, samples);
     }
-    weighCallCost(posted, pool->lastBatchLate());
+    weighCallCost(posted, *pool, state->sampleRate);
     jobCount = 0;
     callerCall = nullptr;
 }
 
-void QZ_VoiceCircuitMin::weighCallCost(JobsPosted posted, bool late)
+void QZ_VoiceCircuitMin::weighCallCost(JobsPosted posted, const QZ_VoiceWorkerPool& pool, float sampleRate)
 {
     const std::int64_t now = steadyNanoseconds();
     if (posted != lastPosted)
@@ -574,7 +574,7 @@ void QZ_VoiceCircuitMin::weighCallCost(JobsPosted posted, bool late)
         return;
     }
     // A late batch, or batches the workers missed, began a sit-out of their own.
-    if (late || callsSittingOut > 0 || !workerCosts.add(cost))
+    if (pool.lastBatchLate() || callsSittingOut > 0 || !workerCosts.add(cost))
         return;
     const float withWorkers = workerCosts.median();
     if (aloneCost > 0.0f && withWorkers > aloneCost)
@@ -587,7 +587,13 @@ void QZ_VoiceCircuitMin::weighCallCost(JobsPosted posted, bool late)
     if (aloneCost > 0.0f)
         callsAloneForCost = kCallsSittingOut;
     // What alone costs, before the first comparison and again now and then: it changes with
-    // what else runs on the audio thread's core.
+    // what else runs on the audio thread's core. Not where the voices alone might not keep up
+    // with real time: at most as many times the cost with the workers as there are executors,
+    // within half the call's period.
+    const float periodNs = 16.0f * static_cast<float>(batch.count) * 1e9f / std::max(sampleRate, 1.0f);
+    const float aloneAtMostNs = static_cast<float>(pool.workerCount() + 1) * withWorkers * static_cast<float>(voiceChunks);
+    if (aloneAtMostNs > 0.5f * periodNs)
+        return;
     if (aloneCost <= 0.0f || ++windowsSinceAloneCost >= kWindowsBetweenAloneCosts)
     {
         callsSittingOut = kWarmCalls + CallCosts::kWindow;

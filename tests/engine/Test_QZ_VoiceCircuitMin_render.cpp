@@ -1164,19 +1164,39 @@ BOOST_DATA_TEST_CASE(multiCore_aWorkerHeldUp_sitsTheNextCallsOut_aSlowWorkerDoes
     });
 }
 
-// Through the circuit's calls with one worker on two cores, each voice spinning 20 us: where
-// only the worker's voices spin, it is on time yet the call costs more than the voices alone,
-// and the calls go back to the audio thread (after one measure of the cost alone, for at least
-// 128 calls); where every voice spins, on whichever thread, the worker saves, and only that
-// one measure of 34 calls sits it out.
-BOOST_DATA_TEST_CASE(multiCore_workersThatCostMore_sitOut_workersThatSave_keepTheVoices,
-                     boost::unit_test::data::make({true, false}), onlyTheWorkerSpins)
+// How the voices of a cost case spin, and what the calls sat out in 300 calls.
+struct CostCase
 {
-    onTwoCoresWithOneWorker([onlyTheWorkerSpins](RenderRig& rig, TimingRun& run) {
-        rig.tone->onRender = [onlyTheWorkerSpins](int) {
-            if (onlyTheWorkerSpins && !QZ_VoiceWorkerPool::onWorkerThread())
+    const char* name;
+    bool onlyTheWorkerSpins;
+    int spinMicroseconds; // each voice, in each 64-sample call at 44.1 kHz (1451 us)
+    std::uint32_t satOutAtLeast;
+    std::uint32_t satOutAtMost;
+};
+std::ostream& operator<<(std::ostream& os, const CostCase& c)
+{
+    return os << c.name;
+}
+const CostCase kCostCases[] = {
+    // On time, yet the call costs more than the voices alone: one measure of the cost alone
+    // (34 calls), then at least 128 calls alone.
+    {"the worker costs more", true, 20, 34 + 128, 300},
+    // The worker saves: only that one measure sits it out.
+    {"the worker saves", false, 20, 34, 34},
+    // The voices alone might not keep up with real time (twice 480 us is more than half the
+    // call's period): not even the measure.
+    {"alone might not keep up", false, 60, 0, 0},
+};
+
+// Through the circuit's calls with one worker on two cores.
+BOOST_DATA_TEST_CASE(multiCore_workersThatCostMore_sitOut_workersThatSave_keepTheVoices,
+                     boost::unit_test::data::make(kCostCases), c)
+{
+    onTwoCoresWithOneWorker([&c](RenderRig& rig, TimingRun& run) {
+        rig.tone->onRender = [&c](int) {
+            if (c.onlyTheWorkerSpins && !QZ_VoiceWorkerPool::onWorkerThread())
                 return;
-            const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(20);
+            const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(c.spinMicroseconds);
             while (std::chrono::steady_clock::now() < until)
             {
             }
@@ -1185,10 +1205,9 @@ BOOST_DATA_TEST_CASE(multiCore_workersThatCostMore_sitOut_workersThatSave_keepTh
         for (int call = 0; call < 300; ++call)
             rig.run();
         const std::uint32_t satOut = rig.vcc->getCallsSatOut() - satOutBefore;
-        if (onlyTheWorkerSpins)
-            run.expect(satOut >= 34 + 128, "the workers that cost more sat out");
-        else
-            run.expect(satOut == 34, "only the measure of the cost alone sat the workers out");
+        run.expect(satOut >= c.satOutAtLeast && satOut <= c.satOutAtMost,
+                   std::string(c.name) + ": " + std::to_string(satOut) + " calls sat out");
+        rig.tone->onRender = nullptr;
     });
 }
 
