@@ -437,6 +437,10 @@ public:
     // Calls whose jobs the audio thread ran alone, sitting the workers out, and batches handed
     // to the workers so far. Read on the audio thread between calls.
     std::uint32_t getCallsSatOut() const { return callsSatOut; }
+    // Of the sit-outs, those begun because the workers, on time, cost more than the voices
+    // alone, and those begun to measure the voices alone. Read on the audio thread between calls.
+    std::uint32_t getSitOutsForCost() const { return sitOutsForCost; }
+    std::uint32_t getAloneMeasures() const { return aloneMeasures; }
     std::uint32_t getWorkerBatches() const;
     // Voice pairs the workers rendered side by side so far (the audio thread's own count in
     // getLockstepPairs). Read on the audio thread between calls.
@@ -629,7 +633,8 @@ protected:
     int callsInMode = 0;             // calls in a row that went out as the last one did
     int windowsSinceAloneCost = 0;   // full windows with the workers since aloneCost was measured
     int callsAloneForCost = 0;       // the next sit-out when the workers cost more
-    std::uint32_t sitOutsForCost = 0;
+    std::uint32_t sitOutsForCost = 0; // sit-outs begun as the workers cost more, ever
+    std::uint32_t aloneMeasures = 0;  // sit-outs begun to measure the voices alone, ever
     std::int64_t postedAt = 0;       // steady clock, nanoseconds, of the posted batch
     void weighCallCost(JobsPosted posted, const QZ_VoiceWorkerPool& pool, float sampleRate);
     struct alignas(64) Executor

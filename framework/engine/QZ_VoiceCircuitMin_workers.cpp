@@ -160,8 +160,10 @@ void QZ_VoiceCircuitMin::stopWorkers()
         // What MultiCore did for the voices, to tell idle cores from busy ones afterwards.
         const QZ_VoiceWorkerPool::Counts& c = pool->counts();
         QZ_STD::trace("voice workers: %u batches (%u with a worker's share, %u late, %u slow but on time, "
-                      "%u shares taken over), %u calls sat out (%u times as the workers cost more)",
-                      c.batches, c.helped, c.late, c.coldWaits, c.takenOver, callsSatOut, sitOutsForCost);
+                      "%u shares taken over), %u calls sat out (%u times as the workers cost more, %u to "
+                      "measure the voices alone)",
+                      c.batches, c.helped, c.late, c.coldWaits, c.takenOver, callsSatOut, sitOutsForCost,
+                      aloneMeasures);
     }
     delete pool;
 }
@@ -598,6 +600,7 @@ void QZ_VoiceCircuitMin::weighCallCost(JobsPosted posted, const QZ_VoiceWorkerPo
     {
         callsSittingOut = kWarmCalls + CallCosts::kWindow;
         windowsSinceAloneCost = 0;
+        ++aloneMeasures;
     }
 }
 

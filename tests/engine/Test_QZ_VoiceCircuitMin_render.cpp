@@ -1164,28 +1164,33 @@ BOOST_DATA_TEST_CASE(multiCore_aWorkerHeldUp_sitsTheNextCallsOut_aSlowWorkerDoes
     });
 }
 
-// How the voices of a cost case spin, and what the calls sat out in 300 calls.
+// How the voices of a cost case spin, and what 300 calls did: the sit-outs begun because the
+// worker cost more, and those begun to measure the voices alone (a late batch, as a worker
+// whose memory is new to a sanitizer may make, begins a sit-out of its own, which measures them
+// too).
 struct CostCase
 {
     const char* name;
-    bool onlyTheWorkerSpins;
-    int spinMicroseconds; // each voice, in each 64-sample call at 44.1 kHz (1451 us)
-    std::uint32_t satOutAtLeast;
-    std::uint32_t satOutAtMost;
+    // Each voice, in each 64-sample call at 44.1 kHz (1451 us), on the audio thread and on the
+    // worker. The audio thread's own share lasts long enough for the worker to wake and take its.
+    int audioThreadSpin;
+    int workerSpin;
+    bool costsMore;       // a sit-out because the worker cost more
+    bool measuresAlone;   // at most one measure alone (none: never)
 };
 std::ostream& operator<<(std::ostream& os, const CostCase& c)
 {
     return os << c.name;
 }
 const CostCase kCostCases[] = {
-    // On time, yet the call costs more than the voices alone: one measure of the cost alone
-    // (34 calls), then at least 128 calls alone.
-    {"the worker costs more", true, 20, 34 + 128, 300},
-    // The worker saves: only that one measure sits it out.
-    {"the worker saves", false, 20, 34, 34},
+    // On time, yet the call (eight times 40 us) costs more than the voices alone (sixteen
+    // times 10 us).
+    {"the worker costs more", 10, 40, true, true},
+    // The worker saves: the voices stay with it, but for the one measure alone.
+    {"the worker saves", 20, 20, false, true},
     // The voices alone might not keep up with real time (twice 480 us is more than half the
-    // call's period): not even the measure.
-    {"alone might not keep up", false, 60, 0, 0},
+    // call's period): not even that measure.
+    {"alone might not keep up", 60, 60, false, false},
 };
 
 // Through the circuit's calls with one worker on two cores.
@@ -1194,19 +1199,20 @@ BOOST_DATA_TEST_CASE(multiCore_workersThatCostMore_sitOut_workersThatSave_keepTh
 {
     onTwoCoresWithOneWorker([&c](RenderRig& rig, TimingRun& run) {
         rig.tone->onRender = [&c](int) {
-            if (c.onlyTheWorkerSpins && !QZ_VoiceWorkerPool::onWorkerThread())
-                return;
-            const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(c.spinMicroseconds);
+            const int spin = QZ_VoiceWorkerPool::onWorkerThread() ? c.workerSpin : c.audioThreadSpin;
+            const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(spin);
             while (std::chrono::steady_clock::now() < until)
             {
             }
         };
-        const std::uint32_t satOutBefore = rig.vcc->getCallsSatOut();
         for (int call = 0; call < 300; ++call)
             rig.run();
-        const std::uint32_t satOut = rig.vcc->getCallsSatOut() - satOutBefore;
-        run.expect(satOut >= c.satOutAtLeast && satOut <= c.satOutAtMost,
-                   std::string(c.name) + ": " + std::to_string(satOut) + " calls sat out");
+        const std::uint32_t forCost = rig.vcc->getSitOutsForCost();
+        const std::uint32_t measures = rig.vcc->getAloneMeasures();
+        const std::string counts = std::string(c.name) + ": " + std::to_string(forCost) + " sit-outs for cost, " +
+                                   std::to_string(measures) + " measures alone";
+        run.expect((forCost > 0) == c.costsMore, counts);
+        run.expect(c.measuresAlone ? measures <= 1 : measures == 0, counts);
         rig.tone->onRender = nullptr;
     });
 }
