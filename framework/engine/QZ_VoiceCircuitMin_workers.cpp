@@ -39,7 +39,7 @@ constexpr int kBatchesBeforeSittingOut = 8;
 constexpr int kCallsSittingOut = 128;
 // Calls whose cost is not weighed after the voices change threads: their data is still in the
 // other core's caches. A sit-out because the workers cost more doubles while they keep costing
-// more, up to kMaxCallsAloneForCost (about 5 s at blocks of 256); what alone costs is measured
+// more, up to kMaxCallsAloneForCost (about 1.5 s at 44.1 kHz); what alone costs is measured
 // again after every kWindowsBetweenAloneCosts windows with the workers.
 constexpr int kWarmCalls = 2;
 constexpr int kMaxCallsAloneForCost = 1024;
@@ -93,6 +93,7 @@ void zeroChannelRows(float* to, int channels, int first, int count)
     }
     QZ_FloatRows::zeroRows(to + first, 64, channels, count);
 }
+
 std::int64_t steadyNanoseconds()
 {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
