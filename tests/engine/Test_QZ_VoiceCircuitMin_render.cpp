@@ -1167,37 +1167,43 @@ BOOST_DATA_TEST_CASE(multiCore_aWorkerHeldUp_sitsTheNextCallsOut_aSlowWorkerDoes
 // How the voices of a cost case spin, and what 300 calls did: the sit-outs begun because the
 // worker cost more, and those begun to measure the voices alone (a late batch, as a worker
 // whose memory is new to a sanitizer may make, begins a sit-out of its own, which measures them
-// too).
+// too). The voices render one by one, so the worker finishes a job at least every spin, and a
+// sanitizer's slower rendering weighs little against the spins.
 struct CostCase
 {
     const char* name;
-    // Each voice, in each 64-sample call at 44.1 kHz (1451 us), on the audio thread and on the
-    // worker. The audio thread's own share lasts long enough for the worker to wake and take its.
+    float sampleRate; // a call is 64 samples: 8 ms at 8 kHz, 1.45 ms at 44.1 kHz
+    // Each voice, in each call, on the audio thread and on the worker. The audio thread's own
+    // share lasts long enough for the worker to wake and take its.
     int audioThreadSpin;
     int workerSpin;
-    bool costsMore;       // a sit-out because the worker cost more
-    bool measuresAlone;   // at most one measure alone (none: never)
+    bool costsMore;     // a sit-out because the worker cost more
+    bool measuresAlone; // at most one measure alone (none: never)
 };
 std::ostream& operator<<(std::ostream& os, const CostCase& c)
 {
     return os << c.name;
 }
 const CostCase kCostCases[] = {
-    // On time, yet the call (eight times 40 us) costs more than the voices alone (sixteen
+    // On time, yet the call (eight times 60 us) costs more than the voices alone (sixteen
     // times 10 us).
-    {"the worker costs more", 10, 40, true, true},
+    {"the worker costs more", 8000.0f, 10, 60, true, true},
     // The worker saves: the voices stay with it, but for the one measure alone.
-    {"the worker saves", 20, 20, false, true},
+    {"the worker saves", 8000.0f, 20, 20, false, true},
     // The voices alone might not keep up with real time (twice 480 us is more than half the
     // call's period): not even that measure.
-    {"alone might not keep up", 60, 60, false, false},
+    {"alone might not keep up", 44100.0f, 60, 60, false, false},
 };
 
 // Through the circuit's calls with one worker on two cores.
 BOOST_DATA_TEST_CASE(multiCore_workersThatCostMore_sitOut_workersThatSave_keepTheVoices,
                      boost::unit_test::data::make(kCostCases), c)
 {
+    const bool lockstep = QZ_VoiceCircuitMin::lockstepInUse();
+    QZ_VoiceCircuitMin::useLockstep(false);
     onTwoCoresWithOneWorker([&c](RenderRig& rig, TimingRun& run) {
+        rig.state->sampleRate = c.sampleRate;
+        rig.state->sampleTime = 1.0f / c.sampleRate;
         rig.tone->onRender = [&c](int) {
             const int spin = QZ_VoiceWorkerPool::onWorkerThread() ? c.workerSpin : c.audioThreadSpin;
             const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(spin);
@@ -1215,6 +1221,7 @@ BOOST_DATA_TEST_CASE(multiCore_workersThatCostMore_sitOut_workersThatSave_keepTh
         run.expect(c.measuresAlone ? measures <= 1 : measures == 0, counts);
         rig.tone->onRender = nullptr;
     });
+    QZ_VoiceCircuitMin::useLockstep(lockstep);
 }
 
 struct MonoWorkerRow
