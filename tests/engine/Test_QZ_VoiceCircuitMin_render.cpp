@@ -1199,8 +1199,13 @@ const CostCase kCostCases[] = {
 BOOST_DATA_TEST_CASE(multiCore_workersThatCostMore_sitOut_workersThatSave_keepTheVoices,
                      boost::unit_test::data::make(kCostCases), c)
 {
-    const bool lockstep = QZ_VoiceCircuitMin::lockstepInUse();
-    QZ_VoiceCircuitMin::useLockstep(false);
+    // Voices one by one, and back as they were whatever the try ends with.
+    struct LockstepOff
+    {
+        LockstepOff() { QZ_VoiceCircuitMin::useLockstep(false); }
+        ~LockstepOff() { QZ_VoiceCircuitMin::useLockstep(before); }
+        bool before = QZ_VoiceCircuitMin::lockstepInUse();
+    } lockstepOff;
     onTwoCoresWithOneWorker([&c](RenderRig& rig, TimingRun& run) {
         rig.state->sampleRate = c.sampleRate;
         rig.state->sampleTime = 1.0f / c.sampleRate;
@@ -1221,7 +1226,6 @@ BOOST_DATA_TEST_CASE(multiCore_workersThatCostMore_sitOut_workersThatSave_keepTh
         run.expect(c.measuresAlone ? measures <= 1 : measures == 0, counts);
         rig.tone->onRender = nullptr;
     });
-    QZ_VoiceCircuitMin::useLockstep(lockstep);
 }
 
 struct MonoWorkerRow
