@@ -442,6 +442,8 @@ public:
     std::uint32_t getSitOutsForCost() const { return sitOutsForCost; }
     std::uint32_t getAloneMeasures() const { return aloneMeasures; }
     std::uint32_t getWorkerBatches() const;
+    // Of those batches, the late ones (a worker lost its core in the middle of its share).
+    std::uint32_t getLateBatches() const;
     // Voice pairs the workers rendered side by side so far (the audio thread's own count in
     // getLockstepPairs). Read on the audio thread between calls.
     std::uint32_t getWorkerPairs() const;

@@ -644,6 +644,12 @@ std::uint32_t QZ_VoiceCircuitMin::getWorkerBatches() const
     return pool ? pool->counts().batches : 0;
 }
 
+std::uint32_t QZ_VoiceCircuitMin::getLateBatches() const
+{
+    const QZ_VoiceWorkerPool* pool = workerPool.load(std::memory_order_acquire);
+    return pool ? pool->counts().late : 0;
+}
+
 std::uint32_t QZ_VoiceCircuitMin::getWorkerWakeCount() const
 {
     const QZ_VoiceWorkerPool* pool = workerPool.load(std::memory_order_acquire);

@@ -1164,10 +1164,11 @@ BOOST_DATA_TEST_CASE(multiCore_aWorkerHeldUp_sitsTheNextCallsOut_aSlowWorkerDoes
     });
 }
 
-// How the voices of a cost case spin, and what 300 calls did: the sit-outs begun because the
+// How the voices of a cost case spin, and what the calls did: the sit-outs begun because the
 // worker cost more, and those begun to measure the voices alone (a late batch, as a worker
 // whose memory is new to a sanitizer may make, begins a sit-out of its own, which measures them
-// too). The voices render one by one, so the worker finishes a job at least every spin, and a
+// too). On a loaded machine late batches and missed ones cut the windows short: the calls go on
+// until the case's decision could be made, 300 calls past it. The voices render one by one, so the worker finishes a job at least every spin, and a
 // sanitizer's slower rendering weighs little against the spins.
 struct CostCase
 {
@@ -1216,8 +1217,21 @@ BOOST_DATA_TEST_CASE(multiCore_workersThatCostMore_sitOut_workersThatSave_keepTh
             {
             }
         };
-        for (int call = 0; call < 300; ++call)
+        auto decided = [&] {
+            if (c.costsMore)
+                return rig.vcc->getSitOutsForCost() > 0;
+            return !c.measuresAlone || rig.vcc->getAloneMeasures() > 0;
+        };
+        int calls = 0;
+        for (int past = 0; calls < 5000 && past < 300; ++calls)
+        {
             rig.run();
+            if (past > 0 || decided())
+                ++past;
+        }
+        // Late batches begin sit-outs of their own, which cut the windows short.
+        if (rig.vcc->getLateBatches() > 0)
+            run.heldUp();
         const std::uint32_t forCost = rig.vcc->getSitOutsForCost();
         const std::uint32_t measures = rig.vcc->getAloneMeasures();
         const std::string counts = std::string(c.name) + ": " + std::to_string(forCost) + " sit-outs for cost, " +

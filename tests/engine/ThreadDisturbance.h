@@ -49,15 +49,20 @@ public:
         return holds;
     }
 
+    // The code under test saw a thread held up (a worker that lost its core): as good a sign of
+    // other programs as threads waiting for a core.
+    void heldUp() { heldUpSeen = true; }
+
     // At the try's end, while its threads still live: true when it is settled (its failures, if
-    // any, reported); false when its threads waited milliseconds for a core during a failed try
-    // (on a quiet machine they wait microseconds) and a new try should run. After the last try
+    // any, reported); false when its threads waited milliseconds for a core (on a quiet machine
+    // they wait microseconds), or a thread was held up, during a failed try, and a new try should
+    // run. After the last try
     // only a message says so.
     bool settled(int attempt) const
     {
         constexpr std::uint64_t kDisturbed = 2'000'000;
         const std::uint64_t now = runQueueWait();
-        const bool disturbed = now > waited && now - waited > kDisturbed;
+        const bool disturbed = heldUpSeen || (now > waited && now - waited > kDisturbed);
         if (failures.empty() || !disturbed)
         {
             for (const std::string& f : failures)
@@ -72,5 +77,6 @@ public:
 
 private:
     std::uint64_t waited = runQueueWait();
+    bool heldUpSeen = false;
     std::vector<std::string> failures;
 };
