@@ -94,6 +94,7 @@ void zeroChannelRows(float* to, int channels, int first, int count)
     QZ_FloatRows::zeroRows(to + first, 64, channels, count);
 }
 
+// A batch's voices take microseconds: the platform's clock of whole microseconds is too coarse.
 std::int64_t steadyNanoseconds()
 {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -577,7 +578,7 @@ void QZ_VoiceCircuitMin::weighCallCost(JobsPosted posted, const QZ_VoiceWorkerPo
         return;
     }
     // A late batch, or batches the workers missed, began a sit-out of their own.
-    if (pool.lastBatchLate() || callsSittingOut > 0 || !workerCosts.add(cost))
+    if (callsSittingOut > 0 || !workerCosts.add(cost))
         return;
     const float withWorkers = workerCosts.median();
     if (aloneCost > 0.0f && withWorkers > aloneCost)
