@@ -1056,10 +1056,7 @@ struct Pacer
             const auto limit = Clock::now() + std::chrono::seconds(10);
             while (!workerBegan.load() && Clock::now() < limit)
                 std::this_thread::yield();
-            const auto until = Clock::now() + kCallerShare;
-            while (Clock::now() < until)
-            {
-            }
+            spinFor(kCallerShare);
             return;
         }
         if (!QZ_VoiceWorkerPool::onWorkerThread())
@@ -1068,12 +1065,7 @@ struct Pacer
         if (pace == WorkerPace::kHeldUp && first)
             std::this_thread::sleep_for(5 * kCallerShare);
         if (pace == WorkerPace::kSlow)
-        {
-            const auto until = Clock::now() + 2 * kCallerShare / 5;
-            while (Clock::now() < until)
-            {
-            }
-        }
+            spinFor(2 * kCallerShare / 5);
     }
 };
 
@@ -1168,8 +1160,9 @@ BOOST_DATA_TEST_CASE(multiCore_aWorkerHeldUp_sitsTheNextCallsOut_aSlowWorkerDoes
 // worker cost more, and those begun to measure the voices alone (a late batch, as a worker
 // whose memory is new to a sanitizer may make, begins a sit-out of its own, which measures them
 // too). On a loaded machine late batches and missed ones cut the windows short: the calls go on
-// until the case's decision could be made, 300 calls past it. The voices render one by one, so the worker finishes a job at least every spin, and a
-// sanitizer's slower rendering weighs little against the spins.
+// until the case's decision could be made, 300 calls past it. The voices render one by one, so
+// the worker finishes a job at least every spin, and a sanitizer's slower rendering weighs
+// little against the spins.
 struct CostCase
 {
     const char* name;
@@ -1211,11 +1204,7 @@ BOOST_DATA_TEST_CASE(multiCore_workersThatCostMore_sitOut_workersThatSave_keepTh
         rig.state->sampleRate = c.sampleRate;
         rig.state->sampleTime = 1.0f / c.sampleRate;
         rig.tone->onRender = [&c](int) {
-            const int spin = QZ_VoiceWorkerPool::onWorkerThread() ? c.workerSpin : c.audioThreadSpin;
-            const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(spin);
-            while (std::chrono::steady_clock::now() < until)
-            {
-            }
+            spinFor(std::chrono::microseconds(QZ_VoiceWorkerPool::onWorkerThread() ? c.workerSpin : c.audioThreadSpin));
         };
         auto decided = [&] {
             if (c.costsMore)

@@ -51,10 +51,7 @@ void runJob(void* context, int job, int executor)
     ++r->runs[job];
     r->thread[job] = std::this_thread::get_id();
     r->order[job] = r->clock.fetch_add(1, std::memory_order_relaxed);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(r->spinMicroseconds);
-    while (std::chrono::steady_clock::now() < until)
-    {
-    }
+    spinFor(std::chrono::microseconds(r->spinMicroseconds));
 }
 
 struct BatchRow
@@ -102,10 +99,7 @@ BOOST_DATA_TEST_CASE(everyJobRunsOnceForItsShare_andTheCallersLastJobLast, boost
             else if (call == 1)
             {
                 pool.postBatch(row.count, row.callerLast);
-                const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(row.spinMicroseconds);
-                while (std::chrono::steady_clock::now() < until)
-                {
-                }
+                spinFor(std::chrono::microseconds(row.spinMicroseconds));
                 taken = pool.finishBatch();
             }
             else
@@ -328,14 +322,6 @@ struct HoldUp
     }
     int jobs() const { return worker == Worker::kSlow ? 2 * kSlowJobs : 2; }
 };
-
-void spinFor(std::chrono::steady_clock::duration d)
-{
-    const auto until = std::chrono::steady_clock::now() + d;
-    while (std::chrono::steady_clock::now() < until)
-    {
-    }
-}
 
 void holdUpJob(void* context, int job, int executor)
 {

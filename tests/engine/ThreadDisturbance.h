@@ -6,6 +6,7 @@
 
 #include <dirent.h>
 
+#include <chrono>
 #include <cstdint>
 #include <fstream>
 #include <string>
@@ -34,6 +35,15 @@ inline std::uint64_t runQueueWait()
     return sum;
 }
 
+// Keeps the calling thread on its core for d, as a voice or job that works that long.
+inline void spinFor(std::chrono::steady_clock::duration d)
+{
+    const auto until = std::chrono::steady_clock::now() + d;
+    while (std::chrono::steady_clock::now() < until)
+    {
+    }
+}
+
 // Tries of a timing run on a busy machine.
 constexpr int kTimingAttempts = 8;
 
@@ -56,8 +66,7 @@ public:
     // At the try's end, while its threads still live: true when it is settled (its failures, if
     // any, reported); false when its threads waited milliseconds for a core (on a quiet machine
     // they wait microseconds), or a thread was held up, during a failed try, and a new try should
-    // run. After the last try
-    // only a message says so.
+    // run. After the last try only a message says so.
     bool settled(int attempt) const
     {
         constexpr std::uint64_t kDisturbed = 2'000'000;
