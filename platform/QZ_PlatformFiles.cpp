@@ -168,6 +168,13 @@ int createDirectory(const char16_t* path)
     return ::mkdir(utf16ToUtf8(path).c_str(), 0755) == 0 ? 0 : lastError(kErrorAlreadyExists);
 }
 
+bool canCreateFilesIn(const char16_t* folderPath)
+{
+    // access() answers for the file system as well as the permission bits: EROFS on a
+    // read-only mount, whoever asks.
+    return ::access(utf16ToUtf8(folderPath).c_str(), W_OK | X_OK) == 0;
+}
+
 int deleteFile(const char16_t* path)
 {
     return ::unlink(utf16ToUtf8(path).c_str()) == 0 ? 0 : lastError();

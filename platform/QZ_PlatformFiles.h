@@ -71,6 +71,9 @@ int getFileAttributes(const char16_t* path, bool& isDirectory);
 // Last-write date in UTC (FileTimeToSystemTime without local-time conversion).
 int getLastWriteDate(const char16_t* path, int& year, int& month, int& day);
 int createDirectory(const char16_t* path); // mode 0755; an existing entry gives 183
+// Whether new files can be made in the folder: false for a missing folder, one without write
+// permission, and one on a read-only mount (which refuses root too).
+bool canCreateFilesIn(const char16_t* folderPath);
 int deleteFile(const char16_t* path);
 int removeDirectory(const char16_t* path);
 

@@ -13,7 +13,7 @@
 namespace
 {
 bool saveWide(const char16_t* wide, const std::string& shown, const void* data, std::size_t size,
-              QZ_FileSaver::Existing existing)
+              QZ_FileSaver::Existing existing, std::string* reason)
 {
     const char* call = nullptr;
     const int error = QZ_Platform::writeWholeFile(wide, data, size,
@@ -23,26 +23,32 @@ bool saveWide(const char16_t* wide, const std::string& shown, const void* data, 
                                                   &call);
     if (error == 0)
         return true;
-    char reason[128];
-    const char* text = ::strerror_r(error, reason, sizeof reason);
+    char words[128];
+    const char* text = ::strerror_r(error, words, sizeof words);
     QZ_STD::trace("Error! %s not saved: %s failed: %s; the file on disk is unchanged", shown.c_str(),
                   call ? call : "open", text ? text : "");
+    if (reason)
+        *reason = text ? text : "";
     return false;
 }
 } // namespace
 
-bool QZ_FileSaver::save(const QZ_String& diskPath, const void* data, std::size_t size, Existing existing)
+bool QZ_FileSaver::save(const QZ_String& diskPath, const void* data, std::size_t size, Existing existing,
+                        std::string* reason)
 {
-    return saveWide(diskPath.chars(), QZ_Platform::utf16ToUtf8(diskPath.chars()), data, size, existing);
+    return saveWide(diskPath.chars(), QZ_Platform::utf16ToUtf8(diskPath.chars()), data, size, existing, reason);
 }
 
-bool QZ_FileSaver::save(const std::string& diskPath, const void* data, std::size_t size, Existing existing)
+bool QZ_FileSaver::save(const std::string& diskPath, const void* data, std::size_t size, Existing existing,
+                        std::string* reason)
 {
     char16_t wide[4096];
     if (diskPath.empty() || !QZ_Platform::utf8ToUtf16(diskPath.c_str(), wide, 4096))
     {
         QZ_STD::traceString("Error! %s not saved: the path is not usable", diskPath.c_str());
+        if (reason)
+            *reason = "the path is not usable";
         return false;
     }
-    return saveWide(wide, diskPath, data, size, existing);
+    return saveWide(wide, diskPath, data, size, existing, reason);
 }

@@ -21,9 +21,11 @@ public:
     };
 
     // diskPath: a full disk path, UTF-16 with "/" separators (a QZ_File's or QZ_Directory's).
+    // reason, when given, receives why a save failed in the system's words ("No space left
+    // on device"), for a caller that tells the user.
     static bool save(const QZ_String& diskPath, const void* data, std::size_t size,
-                     Existing existing = Existing::Replace);
+                     Existing existing = Existing::Replace, std::string* reason = nullptr);
     // diskPath: UTF-8, as QZ_Filesystem::nativePath gives it.
     static bool save(const std::string& diskPath, const void* data, std::size_t size,
-                     Existing existing = Existing::Replace);
+                     Existing existing = Existing::Replace, std::string* reason = nullptr);
 };

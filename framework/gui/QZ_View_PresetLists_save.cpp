@@ -12,6 +12,7 @@
 #include "QZ_Folders.h"
 #include "QZ_GuiMessage.h"
 #include "QZ_PlatformFiles.h"
+#include "QZ_PlatformNotices.h"
 #include "QZ_PresetName.h"
 #include "QZ_ProcessDescription.h"
 #include "QZ_STD.h"
@@ -21,6 +22,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string.h>
 
 namespace
 {
@@ -44,8 +46,29 @@ void printCreateFailure()
     QZ_STD::trace("Eeek, QZ_FileErr occurred on QZ_Directory->createFile( NameString, NewPreset, true )");
 }
 
-// Copies the existing preset to "<name>.<ext>.bak0", or the first ".bak%d" that is free.
-void writeBackup(QZ_Directory& directory, const char* fileName)
+// The user asked for the save: besides the trace, the editor's message box says why it failed.
+void reportNotSaved(const char* fileName, const std::string& reason)
+{
+    char text[1024];
+    QZ_STD::snprintf(text, static_cast<int>(sizeof text),
+                     "The preset %s could not be saved: %s. A file of that name on disk is unchanged, and the preset "
+                     "name stays as it was.",
+                     fileName, reason.c_str());
+    QZ_Platform::showNotice("Preset not saved", text);
+}
+
+// Traces the refusal of a folder and answers its text, for the message box.
+std::string noPermission(const char* format, const QZ_String& path)
+{
+    char text[768];
+    QZ_STD::snprintf(text, static_cast<int>(sizeof text), format, &path);
+    QZ_STD::traceString("%s", text);
+    return text;
+}
+
+// Copies the existing preset to "<name>.<ext>.bak0", or the first ".bak%d" that is free. False,
+// with the reason, when no backup was made: Backup + Save then writes nothing over the preset.
+bool writeBackup(QZ_Directory& directory, const char* fileName, std::string& reason)
 {
     char backup[kFileNameSize + 16];
     for (int n = 0; n < kMaxBackups; ++n)
@@ -60,10 +83,18 @@ void writeBackup(QZ_Directory& directory, const char* fileName)
         from.append(QZ_String(fileName));
         to.append(QZ_String(backup));
         if (const int error = QZ_Platform::copyFileNoReplace(from.chars(), to.chars()); error != 0)
+        {
             QZ_STD::trace("Error! backup %s of %s failed, says %d", backup, fileName, error);
-        return;
+            char why[256];
+            const char* words = ::strerror_r(error, why, sizeof why);
+            reason = std::string("its backup ") + backup + " could not be made: " + words;
+            return false;
+        }
+        return true;
     }
     QZ_STD::traceString("Error! no free backup name for %s", fileName);
+    reason = "no backup name is free";
+    return false;
 }
 
 // The export's view of the preset lists' host, with the folder checks of a save.
@@ -97,15 +128,14 @@ public:
         if (getFolder(folder, kFolderNKSPresets, kFolderOptionShared, description.vendor, description.componentName) != 0)
         {
             QZ_STD::trace("Eeek, QZ_FileErr occurred while trying to get the NKS preset folder\n");
-            folderFailed = true;
+            folderFailure = "the NKS preset folder cannot be found";
             return std::string();
         }
         QZ_String path;
         folder.getPath(path);
-        if (!folder.exists())
+        if (!folder.exists() || !QZ_Platform::canCreateFilesIn(path.chars()))
         {
-            QZ_STD::trace("No permission to save in nks preset directory: %S", &path);
-            folderFailed = true;
+            folderFailure = noPermission("No permission to save in nks preset directory: %S", path);
             return std::string();
         }
         // The same file name as the export makes: an existing preset is never written over
@@ -116,7 +146,9 @@ public:
         if (fileName[0] == '\0' || folder.exists(QZ_String(entry.c_str()), nullptr))
         {
             printCreateFailure();
-            folderFailed = true;
+            folderFailure = fileName[0] == '\0'
+                                ? "the name is no file name"
+                                : "the NKS preset folder holds a preset of that name, and NKS presets are never written over";
             return std::string();
         }
         char disk[1024];
@@ -124,7 +156,8 @@ public:
         return disk;
     }
 
-    bool folderFailed = false;
+    // Why the folder was refused; empty while it was not.
+    std::string folderFailure;
 
 private:
     QZ_View_PresetHost& host;
@@ -152,6 +185,7 @@ bool QZ_View_PresetLists::savePreset(char* name, const char* module, bool noQues
     if (!folder)
     {
         QZ_STD::trace("Can't save to non-existing preset folder...");
+        reportNotSaved(name, "there is no preset folder to save it in");
         return false;
     }
 
@@ -186,46 +220,71 @@ bool QZ_View_PresetLists::savePreset(char* name, const char* module, bool noQues
     }
     QZ_STD::trace("!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!");
 
+    char fileName[kFileNameSize];
+    QZ_STD::snprintf(fileName, kFileNameSize, "%s.%s", name, extension);
+    // A folder that takes no new file is refused before anything is asked or written; the
+    // NKS export checks its own folder.
+    const bool writesHere = content != Content::Nks && content != Content::Nothing;
     QZ_Directory* directory = folder->getDirectory();
-    if (!directory || !directory->exists() || list->isReadOnly())
+    QZ_String path;
+    if (directory)
+        directory->getPath(path);
+    if (!directory || !directory->exists() || list->isReadOnly() ||
+        (writesHere && !QZ_Platform::canCreateFilesIn(path.chars())))
     {
-        QZ_String path;
-        if (directory)
-            directory->getPath(path);
-        QZ_STD::trace("No permission to save in preset directory: %S", &path);
+        reportNotSaved(fileName, noPermission("No permission to save in preset directory: %S", path));
         return false;
     }
 
-    char fileName[kFileNameSize];
-    QZ_STD::snprintf(fileName, kFileNameSize, "%s.%s", name, extension);
     if (doesPresetExist(name, extension, module) && !noQuestion)
     {
         const int answer = host.askPresetExists(name);
         if (answer == 0)
             return false;
-        if (answer == 1)
-            writeBackup(*directory, fileName);
+        if (std::string reason; answer == 1 && !writeBackup(*directory, fileName, reason))
+        {
+            reportNotSaved(fileName, reason);
+            return false;
+        }
     }
 
-    if (list->getPresetType() != 2 && list->getPresetType() != 4)
+    // The new name is in place before the content is made (the state carries it); a save that
+    // fails puts back the name shown, the list's and the one in the state.
+    char nameBefore[kFileNameSize];
+    char extensionBefore[kFileNameSize];
+    QZ_STD::Strncpy(nameBefore, list->getCurrentPresetName(), kFileNameSize);
+    QZ_STD::Strncpy(extensionBefore, list->getCurrentPresetExtension(), kFileNameSize);
+    const bool announced = list->getPresetType() != 2 && list->getPresetType() != 4;
+    const bool sentToState = isPatchModule(module) && !noQuestion;
+    std::string fileBefore;
+    std::string folderBefore;
+    if (sentToState)
+    {
+        const char* stored = readPCoreText("PFile");
+        fileBefore = stored ? stored : "";
+        stored = readPCoreText("PFold");
+        folderBefore = stored ? stored : "";
+    }
+
+    if (announced)
         host.nativePresetChanged(name);
     if (takeName)
         setCurrentPresetName(name, extension, module);
-    if (isPatchModule(module) && !noQuestion)
+    if (sentToState)
         sendPresetNameToAudioMan(nullptr);
 
     setPCoreValue("0Instnc", 1.0f);
     bool saved = false;
+    std::string failure;
     if (content == Content::Nks)
     {
         NksSaveHost nks(host, module, name);
-        const bool exported = NKS_PresetExport::exportPreset(nks, name);
-        if (nks.folderFailed)
-        {
-            setPCoreValue("0Instnc", 0.0f);
-            return false;
-        }
-        saved = exported;
+        std::string error;
+        saved = NKS_PresetExport::exportPreset(nks, name, &error);
+        if (!nks.folderFailure.empty())
+            failure = nks.folderFailure;
+        else if (!saved)
+            failure = error.empty() ? std::string("the NKS export failed") : error;
     }
     else
     {
@@ -245,19 +304,37 @@ bool QZ_View_PresetLists::savePreset(char* name, const char* module, bool noQues
             QZ_String full;
             directory->getPath(full);
             full.append(QZ_String(fileName));
-            if (!QZ_FileSaver::save(full, data, static_cast<std::size_t>(size)))
+            if (QZ_FileSaver::save(full, data, static_cast<std::size_t>(size), QZ_FileSaver::Existing::Replace,
+                                   &failure))
+                saved = true;
+            else
             {
                 printCreateFailure();
-                QZ_FREE(data);
-                setPCoreValue("0Instnc", 0.0f);
-                return false;
+                if (failure.empty())
+                    failure = "the file could not be written";
             }
-            saved = true;
         }
         else
             QZ_STD::trace("don't save anything for %s", extension);
         if (data)
             QZ_FREE(data);
+    }
+
+    if (!failure.empty())
+    {
+        if (sentToState)
+        {
+            writePCoreText("PFile", fileBefore.c_str());
+            writePCoreText("PFold", folderBefore.c_str());
+        }
+        setCurrentPresetName(nameBefore, extensionBefore, module);
+        if (announced)
+            host.nativePresetChanged(nameBefore);
+        // A format may take the list's name back from the state's file name on the way.
+        setCurrentPresetName(nameBefore, extensionBefore, module);
+        setPCoreValue("0Instnc", 0.0f);
+        reportNotSaved(fileName, failure);
+        return false;
     }
 
     if (takeName && !noRefresh)

@@ -28,6 +28,11 @@ public:
     ScopedMount& operator=(const ScopedMount&) = delete;
 
     bool ok() const { return mounted; }
+    // From now on the folder refuses every write, root's too; what was written there stays.
+    bool makeReadOnly()
+    {
+        return mounted && ::mount("tmpfs", folder.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    }
     const std::string& reason() const { return problem; }
 
 private:

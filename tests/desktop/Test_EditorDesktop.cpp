@@ -14,10 +14,14 @@
 #include "PresetListItem.h"
 #include "QZ_MenuItem.h"
 #include "QZ_Types.h"
+#include "QZ_VST3_Processor.h"
 #include "QZ_View_Display.h"
+#include "QZ_View_IModalMessageBox.h"
 #include "QZ_View_Interface.h"
+#include "QZ_View_Label.h"
 #include "QZ_View_PresetManager.h"
 #include "QZ_View_PresetSelector.h"
+#include "WriteFault.h"
 
 #include <boost/test/data/test_case.hpp>
 
@@ -199,6 +203,166 @@ int openDescriptors()
     }
     return count;
 }
+
+// Save, the name typed over the one offered, Return.
+void saveAs(Desktop& desktop, const std::string& name)
+{
+    desktop.clickControl("PresetSave");
+    BOOST_REQUIRE(desktop.waitFor([&] { return openDialog(QZ_Platform::kDialogSavePreset) != nullptr; }));
+    BOOST_REQUIRE(desktop.waitFor([&] { return desktop.shown("Save Preset"); }));
+    desktop.key(XK_a, false, true);
+    desktop.type(name);
+    desktop.key(XK_Return);
+}
+
+// The user's answer to Preset exists, which is modal inside the save: the editor's thread
+// waits in it, so the keys come from a connection and a thread of the user's own, once the
+// dialog has the focus.
+class PresetExistsAnswer
+{
+public:
+    explicit PresetExistsAnswer(std::vector<KeySym> keys) : user([this, keys] { answer(keys); }) {}
+    ~PresetExistsAnswer() { user.join(); }
+    PresetExistsAnswer(const PresetExistsAnswer&) = delete;
+    PresetExistsAnswer& operator=(const PresetExistsAnswer&) = delete;
+
+    // Once the dialog showed and took the keys (or did not show in time).
+    bool finished() const { return done.load(); }
+    bool answered() const { return shown.load(); }
+
+private:
+    void answer(const std::vector<KeySym>& keys)
+    {
+        Display* own = XOpenDisplay(TestX::PrivateXServer::instance().displayName().c_str());
+        TestX::Input input(own);
+        const bool found = TestX::waitUntil(
+            [&] {
+                const ::Window dialog = TestX::findTopLevel(own, "Preset exists");
+                ::Window focused = 0;
+                int revert = 0;
+                XGetInputFocus(own, &focused, &revert);
+                return dialog != 0 && focused == dialog;
+            },
+            [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); }, 20000);
+        for (KeySym key : keys)
+            if (found)
+                input.key(key);
+        shown = found;
+        XCloseDisplay(own);
+        done = true;
+    }
+
+    std::atomic<bool> shown{false};
+    std::atomic<bool> done{false};
+    std::thread user; // last: it starts once the flags are there
+};
+
+// The buttons of Preset exists, by keyboard.
+const std::vector<KeySym> kCancel{XK_Escape};
+const std::vector<KeySym> kOverwrite{XK_Tab, XK_Tab, XK_space};
+const std::vector<KeySym> kBackupAndSave{XK_Return};
+
+// What the editor's header shows as the preset's name.
+std::string headerText(Desktop& desktop)
+{
+    const auto* label = dynamic_cast<QZ_View_Label*>(desktop.control("PresetNameLabel"));
+    BOOST_REQUIRE(label);
+    // The preset file's text is longer than a short label text.
+    const char* shown = label->getLongTextSize() > QZ_View_Label::kShortTextLimit ? label->getLongText() : label->getText();
+    return shown ? shown : "";
+}
+
+// The program name of the state the host saves ("#pgm=" line).
+std::string stateProgramName(Desktop& desktop)
+{
+    vst3host::MemoryStream stream;
+    BOOST_REQUIRE(desktop.session.plugin()->getState(&stream) == Steinberg::kResultOk);
+    const std::vector<char> state = stream.bytes();
+    const std::string text(state.begin() + std::min<std::size_t>(4, state.size()), state.end());
+    if (text.rfind("#pgm=", 0) != 0)
+        return "";
+    return text.substr(5, text.find('\n') - 5);
+}
+
+// A folder of the user's presets holding one preset, "Kept.zqp", for one case: on a disk the
+// write fault fills, or read-only to everyone (a read-only mount: root ignores permission bits;
+// without the right to mount, a folder without write permission stops an ordinary user). It
+// goes again with the case.
+class PresetFolderOfCase
+{
+public:
+    PresetFolderOfCase(const fs::path& folder, const std::string& kept, bool readOnly)
+        : folder(folder), mount(readOnly ? std::make_unique<ScopedMount>(made(folder), 64 * 1024) : nullptr)
+    {
+        made(folder);
+        putFileBytes((folder / "Kept.zqp").string(), kept);
+        if (!readOnly)
+            return;
+        if (!mount->ok() || !mount->makeReadOnly())
+            fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                        fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+        const std::string probe = (folder / "probe").string();
+        if (std::FILE* file = std::fopen(probe.c_str(), "wb"))
+        {
+            std::fclose(file);
+            std::remove(probe.c_str());
+            skipReason = "root without the right to mount (" + mount->reason() + ")";
+        }
+    }
+    ~PresetFolderOfCase()
+    {
+        mount.reset();
+        std::error_code ignored;
+        fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add, ignored);
+        fs::remove_all(folder, ignored);
+    }
+    PresetFolderOfCase(const PresetFolderOfCase&) = delete;
+    PresetFolderOfCase& operator=(const PresetFolderOfCase&) = delete;
+
+    // Empty when the folder is what the case needs.
+    const std::string& skipped() const { return skipReason; }
+
+private:
+    static std::string made(const fs::path& folder)
+    {
+        fs::create_directories(folder);
+        return folder.string();
+    }
+
+    fs::path folder;
+    std::unique_ptr<ScopedMount> mount;
+    std::string skipReason;
+};
+
+enum class Refusal
+{
+    fullDisk,
+    readOnlyFolder,
+};
+struct FailedSave
+{
+    const char* what;
+    Refusal refusal;
+    const char* name;                  // typed into Save Preset
+    const std::vector<KeySym>* answer; // to Preset exists; null: it must not be asked
+    bool roomForTheBackup;             // the full disk takes one copy of Kept.zqp
+    const char* reason;                // in the message box
+};
+std::ostream& operator<<(std::ostream& out, const FailedSave& c)
+{
+    return out << c.what;
+}
+const FailedSave kFailedSaves[] = {
+    {"a new name on a full disk", Refusal::fullDisk, "Kept Variation", nullptr, false, "No space left on device"},
+    {"Overwrite on a full disk", Refusal::fullDisk, "Kept", &kOverwrite, false, "No space left on device"},
+    {"Backup + Save on a full disk", Refusal::fullDisk, "Kept", &kBackupAndSave, true, "No space left on device"},
+    {"Backup + Save on a disk without room for the backup", Refusal::fullDisk, "Kept", &kBackupAndSave, false,
+     "its backup Kept.zqp.bak0 could not be made: No space left on device"},
+    {"a new name in a read-only folder", Refusal::readOnlyFolder, "Kept Variation", nullptr, false,
+     "No permission to save in preset directory: "},
+    {"the preset's own name in a read-only folder", Refusal::readOnlyFolder, "Kept", nullptr, false,
+     "No permission to save in preset directory: "},
+};
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(editor_desktop, *boost::unit_test::precondition(&xvfbAvailable))
@@ -297,16 +461,7 @@ BOOST_AUTO_TEST_CASE(saveAs_savesUnderTheTypedName_andPresetExistsAnswersEachOfI
     const fs::path file = fs::path(desktop.userPresets()) / "Mein Klang é.zqp";
     const int windowsBefore = desktop.editorWindowCount();
 
-    auto saveAs = [&] {
-        desktop.clickControl("PresetSave");
-        BOOST_REQUIRE(desktop.waitFor([&] { return openDialog(QZ_Platform::kDialogSavePreset) != nullptr; }));
-        BOOST_REQUIRE(desktop.waitFor([&] { return desktop.shown("Save Preset"); }));
-        desktop.key(XK_a, false, true);
-        desktop.type("Mein Klang é");
-        desktop.key(XK_Return);
-    };
-
-    saveAs();
+    saveAs(desktop, "Mein Klang é");
     BOOST_TEST(desktop.waitFor([&] { return openDialog(QZ_Platform::kDialogSavePreset) == nullptr; }));
     BOOST_TEST(desktop.waitFor([&] {
         const char* name = desktop.session.viewMan()->getViewInterface()->getCurrentPresetName(nullptr);
@@ -325,42 +480,24 @@ BOOST_AUTO_TEST_CASE(saveAs_savesUnderTheTypedName_andPresetExistsAnswersEachOfI
     // second connection while the save waits for the answer.
     struct Answer
     {
-        std::vector<KeySym> keys;
+        const std::vector<KeySym>& keys;
         bool backupMade;
         bool rewritten;
     };
-    const Answer answers[] = {{{XK_Escape}, false, false},
-                              {{XK_Tab, XK_Tab, XK_space}, false, true},
-                              {{XK_Return}, true, true}};
+    const Answer answers[] = {{kCancel, false, false}, {kOverwrite, false, true}, {kBackupAndSave, true, true}};
     for (const Answer& answer : answers)
     {
         const bool hadBackup = fs::exists(saved.string() + ".bak0");
         // A mark the save must write over (or keep, when cancelled).
         { std::ofstream(saved, std::ios::binary) << "marker"; }
-        std::atomic<bool> answered{false};
-        std::thread user([&] {
-            Display* own = XOpenDisplay(TestX::PrivateXServer::instance().displayName().c_str());
-            TestX::Input input(own);
-            // Keys go where the focus is: the dialog takes it once it is shown.
-            const bool shown = TestX::waitUntil(
-                [&] {
-                    const ::Window dialog = TestX::findTopLevel(own, "Preset exists");
-                    ::Window focused = 0;
-                    int revert = 0;
-                    XGetInputFocus(own, &focused, &revert);
-                    return dialog != 0 && focused == dialog;
-                },
-                [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); }, 20000);
-            for (KeySym key : answer.keys)
-                if (shown)
-                    input.key(key);
-            answered = shown;
-            XCloseDisplay(own);
-        });
-        saveAs();
-        desktop.waitFor([&] { return answered.load(); }, 25000);
-        user.join();
-        BOOST_TEST_REQUIRE(answered.load());
+        bool answered = false;
+        {
+            PresetExistsAnswer user(answer.keys);
+            saveAs(desktop, "Mein Klang é");
+            desktop.waitFor([&] { return user.finished(); }, 25000);
+            answered = user.answered();
+        }
+        BOOST_TEST_REQUIRE(answered);
         desktop.loop(200);
         BOOST_TEST(desktop.waitFor([&] { return openDialog(QZ_Platform::kDialogPresetExists) == nullptr; }));
         BOOST_TEST(fs::exists(saved));
@@ -546,6 +683,84 @@ BOOST_DATA_TEST_CASE(aPresetDraggedOntoAFolder_isCopiedThereWithControl_andMoved
     desktop.loop(200);
     BOOST_TEST(fs::exists(source) == drag.control);
     BOOST_TEST(!fs::exists(fs::path(desktop.userPresets()) / drag.into / (std::string(drag.preset) + " 1.zqp")));
+}
+
+// A save that fails, on a full disk or in a read-only folder, after Save Preset (and Preset
+// exists, when the name is taken) as the user answers them: the preset on disk stays whole, the
+// editor's message box says why, and the name in the header, in the preset list and in the
+// state the host saves stays the preset the user had.
+BOOST_DATA_TEST_CASE(aSaveThatFails_saysWhyInTheMessageBox_andKeepsTheFileAndTheName,
+                     boost::unit_test::data::make(kFailedSaves), c)
+{
+    const std::string kept = fileText(fs::path(ZQ_DATA_FOLDER) / "Presets/Zelquorin/Keys/Comb Piano.zqp");
+    BOOST_REQUIRE(!kept.empty());
+    const fs::path folder = fs::path(DesktopTest::workFolder()) / "zavo/Presets/Zelquorin/Failing Saves";
+    PresetFolderOfCase presets(folder, kept, c.refusal == Refusal::readOnlyFolder);
+    if (!presets.skipped().empty())
+    {
+        BOOST_TEST_MESSAGE("read-only case skipped: " << presets.skipped());
+        return;
+    }
+    Desktop desktop;
+    desktop.clickControl("BrowseButton");
+    desktop.loop(200);
+
+    // The user works on the folder's preset.
+    const auto folderRow = browserRow(desktop, "_PresetFolders", "Failing Saves");
+    BOOST_REQUIRE(folderRow);
+    desktop.clickAt(folderRow->x, folderRow->y);
+    std::optional<QZ_Platform::PixelPoint> presetRow;
+    BOOST_REQUIRE(desktop.waitFor([&] {
+        presetRow = browserRow(desktop, "_ModulePresets", "Kept");
+        return presetRow.has_value();
+    }));
+    desktop.clickAt(presetRow->x, presetRow->y);
+    QZ_View_Interface* view = desktop.session.viewMan()->getViewInterface();
+    BOOST_REQUIRE(desktop.waitFor([&] { return headerText(desktop) == "Kept.zqp"; }));
+    BOOST_TEST(std::string(view->getCurrentPresetName(nullptr)) == "Kept");
+    BOOST_TEST(stateProgramName(desktop) == "Kept.zqp");
+    BOOST_TEST(!desktop.session.viewMan()->getCurrentMessageBox());
+
+    {
+        std::optional<WriteFault> fullDisk;
+        if (c.refusal == Refusal::fullDisk)
+            fullDisk.emplace(c.roomForTheBackup ? static_cast<std::int64_t>(kept.size()) : 0);
+        std::optional<PresetExistsAnswer> user;
+        if (c.answer)
+            user.emplace(*c.answer);
+        saveAs(desktop, c.name);
+        BOOST_TEST(desktop.waitFor([&] { return desktop.session.viewMan()->getCurrentMessageBox() != nullptr; }));
+        if (user)
+        {
+            desktop.waitFor([&] { return user->finished(); }, 25000);
+            BOOST_TEST(user->answered());
+        }
+    }
+    BOOST_TEST(!openDialog(QZ_Platform::kDialogPresetExists));
+
+    BOOST_TEST(fileText(folder / "Kept.zqp") == kept);
+    // Nothing new but a whole backup: no preset of the new name, no cut or temporary file.
+    std::set<std::string> expected{"Kept.zqp"};
+    if (c.roomForTheBackup)
+    {
+        expected.insert("Kept.zqp.bak0");
+        BOOST_TEST(fileText(folder / "Kept.zqp.bak0") == kept);
+    }
+    BOOST_TEST(folderNames(folder.string()) == expected, boost::test_tools::per_element());
+    BOOST_TEST(headerText(desktop) == "Kept.zqp");
+    BOOST_TEST(std::string(view->getCurrentPresetName(nullptr)) == "Kept");
+    BOOST_TEST(stateProgramName(desktop) == "Kept.zqp");
+
+    QZ_View_IModalMessageBox* box = desktop.session.viewMan()->getCurrentMessageBox();
+    BOOST_TEST_REQUIRE(box);
+    BOOST_TEST(std::string(box->getTitle()) == "Preset not saved");
+    const std::string message = box->getMessage();
+    BOOST_TEST(message.find(std::string(c.name) + ".zqp") != std::string::npos, message);
+    BOOST_TEST(message.find(c.reason) != std::string::npos, message);
+
+    // Its OK closes it.
+    desktop.clickControl("ModalMessageConfirmButton");
+    BOOST_TEST(desktop.waitFor([&] { return desktop.session.viewMan()->getCurrentMessageBox() == nullptr; }));
 }
 
 BOOST_AUTO_TEST_CASE(closingTheEditorWithAMenuOrADialogOpen_leavesNoWindowNorDescriptor)

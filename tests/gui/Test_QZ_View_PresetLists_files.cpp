@@ -8,6 +8,7 @@
 #include "PresetHostDouble.h"
 #include "PresetListItem.h"
 #include "QZ_GuiMessage.h"
+#include "QZ_PlatformNotices.h"
 #include "QZ_ProgramFile.h"
 #include "QZ_View_Interface.h"
 #include "StdoutCapture.h"
@@ -503,6 +504,141 @@ BOOST_DATA_TEST_CASE(savePreset_ofEachFormat_onAFullDisk_leavesNoFile, boost::un
     BOOST_TEST(trace.contains(folder + "Deep." + row.extension + " not saved: write failed: No space left on device"),
                trace.text());
     BOOST_TEST(rig.host.number("0Instnc") == 0.0f);
+}
+
+namespace
+{
+// An open editor's side of the notices: what its next tick would show in its message box.
+struct EditorNotices
+{
+    EditorNotices() { QZ_Platform::addNoticeShower(); }
+    ~EditorNotices() { QZ_Platform::removeNoticeShower(); }
+    EditorNotices(const EditorNotices&) = delete;
+    EditorNotices& operator=(const EditorNotices&) = delete;
+    std::vector<std::pair<std::string, std::string>> taken()
+    {
+        std::vector<std::pair<std::string, std::string>> notices;
+        std::string title, text;
+        while (QZ_Platform::takeNotice(title, text))
+            notices.emplace_back(title, text);
+        return notices;
+    }
+};
+
+struct FailingSave
+{
+    const char* what;
+    int format;
+    const char* module; // null: the patch
+    const char* file;
+    bool takesName; // when it is saved
+};
+std::ostream& operator<<(std::ostream& out, const FailingSave& row)
+{
+    return out << row.what;
+}
+const FailingSave kFailingSaves[] = {
+    {"native preset", 1, nullptr, "Lost.zqp", true},
+    {"program file", 0, nullptr, "Lost.fxp", true},
+    {"NKS preset", 3, nullptr, "Lost.nksf", true},
+    {"rack-extension patch", 45, nullptr, "Lost.repatch", false},
+    {"module preset", 1, "Osc 1", "Lost.zqp", true},
+};
+} // namespace
+
+// The save sets the new name before it writes (the state carries it): when the write fails it
+// puts back the list's name, the one in the state and the one the format shows, and the
+// editor's message box says why.
+BOOST_DATA_TEST_CASE(savePreset_thatFails_putsTheNamesBack_andSaysWhy, boost::unit_test::data::make(kFailingSaves), row)
+{
+    PresetRig rig;
+    rig.lists->addPresetLocation(row.module, row.module ? 2 : 0);
+    PresetRig::nksFolder();
+    rig.host.saveFormat = row.format;
+    rig.lists->setCurrentPresetName("Before", "zqp", row.module);
+    rig.host.setText("PFile", "Before.zqp");
+    rig.host.setText("PFold", "Pads");
+    TraceCapture trace;
+    StdoutCapture out;
+    EditorNotices editor;
+    char name[] = "Lost";
+    {
+        WriteFault full(0);
+        BOOST_TEST(!rig.lists->savePreset(name, row.module, false, false));
+    }
+    BOOST_TEST(rig.lists->getCurrentPresetName(row.module) == "Before");
+    BOOST_TEST(rig.lists->getCurrentSuffix(row.module) == "zqp");
+    BOOST_TEST(rig.host.text("PFile") == "Before.zqp");
+    BOOST_TEST(rig.host.text("PFold") == "Pads");
+    const std::vector<std::string> shown =
+        row.module ? std::vector<std::string>{} : std::vector<std::string>{"Lost", "Before"};
+    BOOST_TEST(rig.host.nativeNames == shown, boost::test_tools::per_element());
+    BOOST_TEST(rig.host.countSent(QZ_GuiMessage::kPresetChanged) == 0);
+    BOOST_TEST(rig.host.number("0Instnc") == 0.0f);
+    const auto notices = editor.taken();
+    BOOST_TEST_REQUIRE(notices.size() == 1u);
+    BOOST_TEST(notices[0].first == "Preset not saved");
+    BOOST_TEST(notices[0].second.find(std::string("The preset ") + row.file + " could not be saved: ") == 0u,
+               notices[0].second);
+    BOOST_TEST(notices[0].second.find("No space left on device") != std::string::npos, notices[0].second);
+
+    // With room again the same save goes through and takes the name.
+    BOOST_TEST(rig.lists->savePreset(name, row.module, false, false));
+    BOOST_TEST(rig.lists->getCurrentPresetName(row.module) == (row.takesName ? "Lost" : "Before"));
+    BOOST_TEST(editor.taken().empty());
+}
+
+// A folder that exists but takes no file is refused with the permission message before the
+// user is asked anything or a backup is made, and the NKS folder likewise for NKS presets.
+struct ReadOnlyRow
+{
+    const char* what;
+    int format;
+    const char* file;
+    const char* message;
+};
+std::ostream& operator<<(std::ostream& out, const ReadOnlyRow& row)
+{
+    return out << row.what;
+}
+const ReadOnlyRow kReadOnlyRows[] = {
+    {"preset folder", 1, "Kept.zqp", "No permission to save in preset directory: "},
+    {"NKS folder", 3, "Kept.nksf", "No permission to save in nks preset directory: "},
+};
+
+BOOST_DATA_TEST_CASE(savePreset_intoAFolderThatTakesNoFile_asksNothing_andSaysSo,
+                     boost::unit_test::data::make(kReadOnlyRows), row)
+{
+    PresetRig rig;
+    const std::string folder = row.format == 3 ? PresetRig::nksFolder() : rig.presets();
+    // A read-only mount refuses root too; the preset is written before it turns read-only.
+    ScopedMount disk(folder, 64 * 1024);
+    if (!disk.ok())
+    {
+        BOOST_TEST_MESSAGE("skipped: no tmpfs can be mounted here (" << disk.reason() << ")");
+        return;
+    }
+    putFileBytes(folder + row.file, "the user's sound");
+    BOOST_TEST_REQUIRE(disk.makeReadOnly());
+    rig.lists->addPresetLocation(nullptr, 0);
+    rig.host.saveFormat = row.format;
+    rig.host.answers = {1};
+    rig.lists->setCurrentPresetName("Before", "zqp", nullptr);
+    rig.host.setText("PFile", "Before.zqp");
+    TraceCapture trace;
+    StdoutCapture out;
+    EditorNotices editor;
+    char name[] = "Kept";
+    BOOST_TEST(!rig.lists->savePreset(name, nullptr, false, false));
+    BOOST_TEST(trace.contains(std::string(row.message) + folder), trace.text());
+    BOOST_TEST(PresetRig::read(folder + row.file) == "the user's sound");
+    BOOST_TEST(rig.lists->getCurrentPresetName(nullptr) == "Before");
+    BOOST_TEST(rig.host.text("PFile") == "Before.zqp");
+    BOOST_TEST(rig.host.asked.empty());
+    BOOST_TEST(folderNames(folder) == std::set<std::string>{row.file}, boost::test_tools::per_element());
+    const auto notices = editor.taken();
+    BOOST_TEST_REQUIRE(notices.size() == 1u);
+    BOOST_TEST(notices[0].second.find(std::string(row.message) + folder) != std::string::npos, notices[0].second);
 }
 
 BOOST_AUTO_TEST_CASE(savePreset_onARealFullDisk_leavesNoEmptyPreset)

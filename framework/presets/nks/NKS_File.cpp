@@ -185,6 +185,6 @@ void NKS_File::saveWhole(const std::string& path, QZ_FileSaver::Existing existin
         (byte(4) | byte(5) << 8 | byte(6) << 16 | byte(7) << 24) + 8ull != bytes.size())
         throw FormatException("NKS file not saved: the RIFF layer wrote " + std::to_string(bytes.size()) +
                               " bytes that do not make the whole file");
-    if (!QZ_FileSaver::save(path, bytes.data(), bytes.size(), existing))
-        throw FormatException("NKS file not saved: " + path);
+    if (std::string reason; !QZ_FileSaver::save(path, bytes.data(), bytes.size(), existing, &reason))
+        throw FormatException("NKS file not saved: " + path + ": " + reason);
 }
