@@ -213,6 +213,7 @@ void PresetTagger::keepUnreadText(const std::string& raw, std::size_t firstKey, 
 {
     char name[48];
     getFileName(name, int(sizeof name));
+    heldText = raw.find_first_not_of('\0') != std::string::npos;
     keptBefore.assign(raw, 0, firstKey);
     if (keptBefore.find_first_not_of("\r\n", markLength(keptBefore)) != std::string::npos)
         QZ_STD::trace("PresetTagger: %s has lines before its first folder key: they are not read and stay as written",
@@ -341,7 +342,7 @@ void PresetTagger::writeBack()
     else if (!tree && existed && directory)
     {
         // Only a file that held nothing goes; one the reader could not use is the user's.
-        if (!keptBefore.empty() || !keptAfter.empty())
+        if (heldText)
         {
             QZ_STD::trace("PresetTagger: %s holds no tags this reader can use: it is left as it is", name);
             return;

@@ -78,6 +78,7 @@ private:
     std::int64_t fileLength = 0;
     std::string keptBefore; // from the file's start to its first folder key line
     std::string keptAfter;  // from where reading stopped to the file's end; never only zeros
+    bool heldText = false;  // the file held more than zero bytes
     char owner[32] = {};
     char tag[32] = {};
     Node* tree = nullptr;

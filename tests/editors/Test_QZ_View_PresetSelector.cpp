@@ -478,6 +478,7 @@ const TagFileRow kTagFiles[] = {
     {"a byte-order mark", "Junk.db.txt", kMark + "/\nB.zqp\n", "B", false},
     {"entries without a key line", "Favourites.db.txt", "A.zqp\nB.zqp\n", nullptr, false},
     {"entries without a key line", "Junk.db.txt", "C.zqp\n", nullptr, false},
+    {"a key line without entries", "Favourites.db.txt", "/Pads/\n", nullptr, false},
     {"junk", "Junk.db.txt", "\x01\xfe\x7fgarbage\r\r\n\0\0/\nA.zqp\n\xff"s, nullptr, false},
     {"nothing", "Favourites.db.txt", "", nullptr, true},
     {"the zeros of an earlier write", "Junk.db.txt", std::string(32, '\0'), nullptr, true},
