@@ -9,6 +9,8 @@
 #include "QZ_STD_text.h"
 
 #include <cstring>
+#include <string>
+#include <string_view>
 
 namespace
 {
@@ -18,6 +20,12 @@ int referenceCount = 0;
 // Tag files hold a few hundred names; anything this large is not one and is left alone.
 constexpr std::int64_t kMaxFileLength = 64 * 1024 * 1024;
 constexpr int kErrorNotEnoughMemory = 8;
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+std::size_t markLength(const std::string& text)
+{
+    return text.compare(0, kByteOrderMark.size(), kByteOrderMark) == 0 ? kByteOrderMark.size() : 0;
+}
 
 char* copyText(const char* text)
 {
@@ -170,9 +178,14 @@ void PresetTagger::parse()
 {
     if (!fileText)
         return;
+    // The lines are cut in place; what the parse does not take is kept from this copy.
+    const std::string raw(fileText, static_cast<std::size_t>(fileLength));
+    // Windows editors begin a UTF-8 file with a byte-order mark.
+    char* start = fileText + markLength(raw);
     const char* key = nullptr;
-    char* line = fileText;
-    for (char* p = fileText; *p; ++p)
+    const char* firstKey = nullptr;
+    char* line = start;
+    for (char* p = start; *p; ++p)
     {
         if (p[0] == '\r' && p[1] == '\n')
         {
@@ -183,11 +196,35 @@ void PresetTagger::parse()
             continue;
         *p = '\0';
         if (line[0] == '/' || line[0] == '\\')
+        {
             key = line;
+            if (!firstKey)
+                firstKey = line;
+        }
         else if (line[0] != '\0' && key)
             addEntry(key, line, false);
         line = p + 1;
     }
+    const auto stop = static_cast<std::size_t>(line - fileText);
+    keepUnreadText(raw, firstKey ? static_cast<std::size_t>(firstKey - fileText) : stop, stop);
+}
+
+void PresetTagger::keepUnreadText(const std::string& raw, std::size_t firstKey, std::size_t stop)
+{
+    char name[48];
+    getFileName(name, int(sizeof name));
+    heldText = raw.find_first_not_of('\0') != std::string::npos;
+    keptBefore.assign(raw, 0, firstKey);
+    if (keptBefore.find_first_not_of("\r\n", markLength(keptBefore)) != std::string::npos)
+        QZ_STD::trace("PresetTagger: %s has lines before its first folder key: they are not read and stay as written",
+                      name);
+    // Zeros alone are the padding of an earlier write-back, which a write pads again.
+    if (raw.find_first_not_of('\0', stop) == std::string::npos)
+        return;
+    keptAfter.assign(raw, stop);
+    QZ_STD::trace("PresetTagger: %s holds text after a zero byte or a last line without line end: it is not read "
+                  "and stays as written",
+                  name);
 }
 
 PresetTagger::Node* PresetTagger::findKey(const char* key) const
@@ -288,8 +325,9 @@ void PresetTagger::writeBack()
             return;
         if (!existed)
             QZ_STD::trace("creating tag file");
-        std::string text;
+        std::string text = keptBefore;
         writeNode(tree, text);
+        text += keptAfter;
         // A shorter text keeps the old length, ended by zeros, as the file has always been.
         if (static_cast<std::int64_t>(text.size()) < fileLength)
             text.append(static_cast<std::size_t>(fileLength) - text.size(), '\0');
@@ -303,6 +341,12 @@ void PresetTagger::writeBack()
     }
     else if (!tree && existed && directory)
     {
+        // Only a file that held nothing goes; one the reader could not use is the user's.
+        if (heldText)
+        {
+            QZ_STD::trace("PresetTagger: %s holds no tags this reader can use: it is left as it is", name);
+            return;
+        }
         QZ_STD::trace("deleting tag file");
         file->remove();
     }

@@ -1,13 +1,17 @@
 // One tag database of a preset library ("Favourites.db.txt" or "Junk.db.txt" in the library's
 // root folder), held in memory as folder keys with the file names tagged in each folder.
 // The file is read once at construction and written back, whole or not at all (through
-// QZ_FileSaver), when the tagger is destroyed.
+// QZ_FileSaver), when the tagger is destroyed. Text the reader does not take (a byte-order
+// mark, lines before the first folder key, what follows a zero byte or a last line without
+// line end) is written back as it was; a file without a tree is deleted only when it held
+// nothing but zero bytes.
 // Taggers are shared: every tagger of the process hangs in one chain, looked up by owner
 // and tag, and one reference count for the whole chain decides when all of them go (and
 // write their files). The preset lists take and release the references.
 // GUI thread only; the chain and the count are process-wide and unguarded.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -63,6 +67,7 @@ public:
 private:
     void readFile();
     void parse();
+    void keepUnreadText(const std::string& raw, std::size_t firstKey, std::size_t stop);
     void writeBack();
     Node* findKey(const char* key) const;
     void getFileName(char* name, int size) const;
@@ -71,6 +76,9 @@ private:
     QZ_File* file = nullptr;
     char* fileText = nullptr;
     std::int64_t fileLength = 0;
+    std::string keptBefore; // from the file's start to its first folder key line
+    std::string keptAfter;  // from where reading stopped to the file's end; never only zeros
+    bool heldText = false;  // the file held more than zero bytes
     char owner[32] = {};
     char tag[32] = {};
     Node* tree = nullptr;

@@ -15,6 +15,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -91,12 +92,14 @@ public:
     bool failSaves = false;
 };
 
-// The data folder outlives the editor.
+// The data folder outlives the editor and its view interface (which writes the tag files when
+// it goes).
 struct PresetFolderHolder
 {
     PresetFolderHolder() : top(PresetRig::makeBase()), env("ZELQUORIN_BASE", top.c_str()) {}
     ~PresetFolderHolder()
     {
+        viewInterface.reset();
         std::error_code ignored;
         std::filesystem::remove_all(top, ignored);
     }
@@ -111,9 +114,12 @@ struct PresetFolderHolder
     static void makeFolder(const std::string& relative) { std::filesystem::create_directories(presets() + relative); }
     static bool exists(const std::string& relative) { return std::filesystem::exists(presets() + relative); }
 
+    static std::string read(const std::string& relative) { return PresetRig::read(presets() + relative); }
+
     std::string top;
     ScopedEnv env;
-    PresetViewInterface core;
+    std::unique_ptr<PresetViewInterface> viewInterface = std::make_unique<PresetViewInterface>();
+    PresetViewInterface& core = *viewInterface;
 };
 
 struct BrowserEditor : PresetFolderHolder, EditorTest::EditorHarness
@@ -128,6 +134,13 @@ struct BrowserEditor : PresetFolderHolder, EditorTest::EditorHarness
         makeFolder("MIDI Programs");
         core.addPresetLocation(nullptr, 0);
         open(skin);
+    }
+    // Closes the editor as a host does: the window goes, then the view interface, whose preset
+    // lists write the tag files. Nothing of the editor is used after this.
+    void closeEditor()
+    {
+        close();
+        viewInterface.reset();
     }
     PresetFolder* root() { return core.getPresetRootFolder(nullptr); }
     PresetFolder* current() { return core.getCurrentPresetFolder(nullptr); }

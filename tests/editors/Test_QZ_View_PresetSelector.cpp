@@ -20,6 +20,7 @@
 
 namespace bdata = boost::unit_test::data;
 using namespace PresetBrowserTest;
+using namespace std::string_literals;
 
 namespace
 {
@@ -456,6 +457,87 @@ BOOST_AUTO_TEST_CASE(menu_favouriteColoursTheRow)
     editor.draw();
     BOOST_TEST(editor.drew("paint Ink"));
     BOOST_TEST(editor.drew("fillRect 10 21 184 14"));
+}
+
+// A tag file as a user's editor or another program left it in the library's root folder.
+struct TagFileRow
+{
+    const char* what;
+    const char* file;
+    std::string text;
+    const char* taggedItem; // the item the reader finds tagged in it, or none
+    bool removed;           // it held nothing, so closing the editor removes it
+};
+std::ostream& operator<<(std::ostream& out, const TagFileRow& row)
+{
+    return out << row.what << " in " << row.file;
+}
+const std::string kMark = "\xEF\xBB\xBF";
+const TagFileRow kTagFiles[] = {
+    {"a byte-order mark", "Favourites.db.txt", kMark + "/\r\nA.zqp\r\n", "A", false},
+    {"a byte-order mark", "Junk.db.txt", kMark + "/\nB.zqp\n", "B", false},
+    {"entries without a key line", "Favourites.db.txt", "A.zqp\nB.zqp\n", nullptr, false},
+    {"entries without a key line", "Junk.db.txt", "C.zqp\n", nullptr, false},
+    {"a key line without entries", "Favourites.db.txt", "/Pads/\n", nullptr, false},
+    {"junk", "Junk.db.txt", "\x01\xfe\x7fgarbage\r\r\n\0\0/\nA.zqp\n\xff"s, nullptr, false},
+    {"nothing", "Favourites.db.txt", "", nullptr, true},
+    {"the zeros of an earlier write", "Junk.db.txt", std::string(32, '\0'), nullptr, true},
+};
+
+BOOST_DATA_TEST_CASE(tagFile_survivesTheEditorByteForByte_unlessItHeldNothing, bdata::make(kTagFiles), row)
+{
+    ListEditor editor;
+    editor.presetsNamed(3);
+    editor.file(row.file, row.text);
+    editor.startList();
+    const bool junk = std::string(row.file) == "Junk.db.txt";
+    for (const char* name : {"A", "B", "C"})
+    {
+        const bool tagged = row.taggedItem && std::string(name) == row.taggedItem;
+        BOOST_TEST((junk ? editor.item(name)->isJunk() : editor.item(name)->isFavourite()) == tagged, name);
+    }
+    editor.closeEditor();
+    if (row.removed)
+        BOOST_TEST(!editor.exists(row.file));
+    else
+        BOOST_TEST(editor.read(row.file) == row.text);
+}
+
+struct TagChangeRow
+{
+    const char* what;
+    const char* file;
+    std::string text;
+    std::string afterTaggingC;
+};
+std::ostream& operator<<(std::ostream& out, const TagChangeRow& row)
+{
+    return out << row.what << " in " << row.file;
+}
+const TagChangeRow kTagChanges[] = {
+    {"a byte-order mark", "Favourites.db.txt", kMark + "/\r\nA.zqp\r\n", kMark + "/\nA.zqp\nC.zqp\n"},
+    {"entries without a key line", "Junk.db.txt", "A.zqp\nB.zqp\n", "A.zqp\nB.zqp\n/\nC.zqp\n"},
+    {"junk", "Favourites.db.txt", "\x01garbage\xff\n\0\0/\nHidden.zqp\n"s,
+     "\x01garbage\xff\n/\nC.zqp\n\0\0/\nHidden.zqp\n"s},
+    {"a last line without line end", "Junk.db.txt", "/\nA.zqp\nB.zq", "/\nA.zqp\nC.zqp\nB.zq"},
+};
+
+BOOST_DATA_TEST_CASE(tagChange_keepsTheTextTheReaderCouldNotUse, bdata::make(kTagChanges), row)
+{
+    ListEditor editor;
+    editor.presetsNamed(3);
+    editor.file(row.file, row.text);
+    editor.startList();
+    const bool junk = std::string(row.file) == "Junk.db.txt";
+    int shown = 0;
+    while (shown < 5 && editor.atRow(shown) != editor.item("C"))
+        ++shown;
+    BOOST_REQUIRE(shown < 5);
+    editor.chooseMenu(junk ? "mark as junk" : "make favourite");
+    editor.click(shown, 2);
+    BOOST_TEST((junk ? editor.item("C")->isJunk() : editor.item("C")->isFavourite()));
+    editor.closeEditor();
+    BOOST_TEST(editor.read(row.file) == row.afterTaggingC);
 }
 
 // --- conversion -------------------------------------------------------------------------------------------------

@@ -9,12 +9,16 @@
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 using PresetTest::LibraryTree;
 using PresetTest::countOf;
 using TestSupport::TraceCapture;
+using namespace std::string_literals;
 
 BOOST_AUTO_TEST_SUITE(preset_tagger)
 
@@ -205,7 +209,7 @@ BOOST_AUTO_TEST_CASE(taggerWithoutFile_createsItForItsFirstEntry)
     BOOST_TEST(tree.read("Favourites.db.txt") == "/Pads/\nWarm.zqp\n");
 }
 
-BOOST_AUTO_TEST_CASE(fileWithoutKeys_isDeleted)
+BOOST_AUTO_TEST_CASE(emptyFile_isDeleted)
 {
     LibraryTree tree;
     tree.file("Junk.db.txt", "");
@@ -216,6 +220,70 @@ BOOST_AUTO_TEST_CASE(fileWithoutKeys_isDeleted)
     }
     BOOST_TEST(trace.contains("deleting tag file"));
     BOOST_TEST(!tree.exists("Junk.db.txt"));
+}
+
+namespace
+{
+using Entries = std::vector<std::pair<std::string, std::string>>;
+
+Entries entriesOf(const PresetTagger& tagger)
+{
+    Entries entries;
+    for (const PresetTagger::Node* key = tagger.getTree(); key; key = key->next)
+        for (const PresetTagger::Node* entry = key->firstChild; entry; entry = entry->next)
+            entries.emplace_back(key->text, entry->text);
+    return entries;
+}
+
+// Text the reader does not take, and what a write-back of one more entry makes of it.
+struct UnreadTextRow
+{
+    const char* what;
+    std::string text;
+    Entries entries;
+    std::string afterAdding; // "New.zqp" under "/"
+};
+std::ostream& operator<<(std::ostream& out, const UnreadTextRow& row)
+{
+    return out << row.what;
+}
+const std::string kMark = "\xEF\xBB\xBF";
+const UnreadTextRow kUnreadText[] = {
+    {"only a byte-order mark", kMark, {}, kMark + "/\nNew.zqp\n"},
+    {"only line ends", "\n\r\n\r", {}, "\n\r\n\r/\nNew.zqp\n"},
+    {"a byte-order mark and CR LF", kMark + "\\Pads\\\r\nWarm.zqp\r\n", {{"\\Pads\\", "Warm.zqp"}},
+     kMark + "\\Pads\\\nWarm.zqp\n/\nNew.zqp\n"},
+    {"lines before the first key", "Early.zqp\n/Pads/\nLate.zqp\n", {{"/Pads/", "Late.zqp"}},
+     "Early.zqp\n/Pads/\nLate.zqp\n/\nNew.zqp\n"},
+    {"text after zeros", "/\nA.zqp\n\0\0B.zqp\n"s, {{"/", "A.zqp"}}, "/\nA.zqp\nNew.zqp\n\0\0B.zqp\n"s},
+    {"a last line without line end", "/\nA.zqp\nB", {{"/", "A.zqp"}}, "/\nA.zqp\nNew.zqp\nB"},
+};
+} // namespace
+
+BOOST_DATA_TEST_CASE(unreadText_staysAsWritten_andUnread, boost::unit_test::data::make(kUnreadText), row)
+{
+    LibraryTree tree;
+    tree.file("Favourites.db.txt", row.text);
+    TraceCapture trace;
+    {
+        TaggerOnLibrary library(tree, "Favourites");
+        BOOST_TEST(entriesOf(*library.tagger) == row.entries);
+    }
+    BOOST_TEST(tree.read("Favourites.db.txt") == row.text);
+    BOOST_TEST(!trace.contains("deleting tag file"));
+    {
+        TaggerOnLibrary library(tree, "Favourites");
+        library.tagger->addEntry("/", "New.zqp", true);
+    }
+    BOOST_TEST(tree.read("Favourites.db.txt") == row.afterAdding);
+    // Read again: the old entries and the new one, and still nothing of the unread text.
+    Entries expected = row.entries;
+    expected.emplace_back("/", "New.zqp");
+    TaggerOnLibrary again(tree, "Favourites");
+    Entries read = entriesOf(*again.tagger);
+    std::sort(expected.begin(), expected.end());
+    std::sort(read.begin(), read.end());
+    BOOST_TEST(read == expected);
 }
 
 BOOST_AUTO_TEST_CASE(unreadableTagFile_isNeverOverwritten)
