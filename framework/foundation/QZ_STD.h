@@ -127,6 +127,8 @@ namespace QZ_STD
 // character without comparing it; %c does not advance; a conversion whose parser consumed
 // nothing still counts; reading stops when the text ends; a null destination uses up its slot
 // and reads nothing.
+// A number that does not fit its destination (beyond the int range for %d, beyond 32 bits
+// for %u and %x) is not stored and not counted: it is traced, and reading stops there.
 // Every %s destination is passed as a char pointer followed by an int capacity (the buffer's
 // size, terminator included): longer fields are cut, terminated, and skipped to their end.
 // Too few destinations throw "Error in getNextPtr" (const char*).

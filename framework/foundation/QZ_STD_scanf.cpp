@@ -2,6 +2,8 @@
 #include "QZ_STD.h"
 #include "QZ_STD_negativePowersOfTen.h"
 
+#include <cstdint>
+
 namespace QZ_STD
 {
 namespace
@@ -53,6 +55,45 @@ void collectDestinations(ArgList& args, const char* format, va_list list)
             break;
         }
     }
+}
+
+// Whether the number a %d, %u or %x conversion finds at text fits the 32 bits it is stored in:
+// an int for %d, an unsigned for %u and %x (stored with the same bits). The parsers wrap, which
+// would turn a longer number into another one.
+bool fitsDestination(const char* text, char conversion)
+{
+    if (conversion == 'x' || conversion == 'X')
+    {
+        while (*text == '0')
+            ++text;
+        int digits = 0;
+        while (hexDigitValue(text[digits]) >= 0)
+            ++digits;
+        return digits <= 8;
+    }
+    const bool negative = conversion == 'd' && *text == '-';
+    if (negative)
+        ++text;
+    const std::uint64_t limit = conversion == 'u' ? 0xFFFFFFFFu : negative ? 0x80000000u : 0x7FFFFFFFu;
+    std::uint64_t value = 0;
+    for (; isDigit(*text); ++text)
+        if ((value = value * 10u + std::uint64_t(*text - '0')) > limit)
+            return false;
+    return true;
+}
+
+// The refused number, its sign and digits, cut to what a trace line needs.
+void traceRefusedNumber(const char* text, char conversion)
+{
+    char number[32];
+    int n = 0;
+    if (conversion == 'd' && *text == '-')
+        number[n++] = '-';
+    const bool hex = conversion == 'x' || conversion == 'X';
+    for (; n < int(sizeof number) - 1 && (hex ? hexDigitValue(text[n]) >= 0 : isDigit(text[n])); ++n)
+        number[n] = text[n];
+    number[n] = '\0';
+    trace("Error! SScanf: %s does not fit %s, not read", number, conversion == 'd' ? "an int" : "32 bits");
 }
 
 // Copies one %s field: up to the stop character or the end of the text. Only capacity - 1
@@ -117,6 +158,13 @@ int SScanfArgs(const char* text, const char* format, ArgList args)
         case 'X':
             if (int* dest = static_cast<int*>(args.getNextPtr()))
             {
+                // Stored wrapped, it would be read as another number: refused, and the
+                // values after it are not read either.
+                if (!fitsDestination(text, conversion))
+                {
+                    traceRefusedNumber(text, conversion);
+                    return stored;
+                }
                 if (conversion == 'd')
                     text += parseSignedInt(text, dest);
                 else if (conversion == 'u')

@@ -70,6 +70,9 @@ const LineRow kLineRows[] = {
     {"note 128=700", 5.0f},
     {"note -1=700", 5.0f},
     {"note x=700", 5.0f},
+    {"note 4294967301=700", 5.0f},    // numbers beyond the int range are refused, not wrapped to 5
+    {"note -4294967291=700", 5.0f},
+    {"note 18446744073709551621=700", 5.0f},
     {"note", 5.0f},
     {"[Other]\nnote 5=700", 5.0f},    // a section header ends the section
 };

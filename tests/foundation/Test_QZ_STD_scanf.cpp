@@ -1,4 +1,5 @@
-// The scanf engine: integer conversions, text fields and their capacities, and refused fields.
+// The scanf engine: integer conversions, numbers beyond their type, text fields and their
+// capacities, and refused fields.
 #include "TestSupport.h"
 #include "QZ_STD.h"
 #include "TraceCapture.h"
@@ -62,6 +63,56 @@ BOOST_DATA_TEST_CASE(intConversions_followTheFormatQuirks, boost::unit_test::dat
     BOOST_TEST(QZ_STD::SScanf(row.text, row.format, &a, &b) == row.expectedCount);
     BOOST_TEST(a == row.expectedA);
     BOOST_TEST(b == row.expectedB);
+}
+
+struct RangeScanRow
+{
+    const char* text;
+    const char* format;
+    int expectedCount;
+    int expectedA;
+    int expectedB;
+    const char* refused; // the number the trace names, "" when every number fits
+};
+std::ostream& operator<<(std::ostream& os, const RangeScanRow& r)
+{
+    return os << '"' << r.text << "\" with \"" << r.format << '"';
+}
+
+const RangeScanRow kRangeScanRows[] = {
+    // The ends of each type still read.
+    {"2147483647 5", "%d %d", 2, INT_MAX, 5, ""},
+    {"-2147483648 5", "%d %d", 2, INT_MIN, 5, ""},
+    {"000000000000000000042", "%d", 1, 42, kUntouched, ""},
+    {"4294967295", "%u", 1, -1, kUntouched, ""},
+    {"ffffffff", "%x", 1, -1, kUntouched, ""},
+    {"0000000080000000", "%X", 1, INT_MIN, kUntouched, ""},
+    // Wrapped, these would read as other numbers; nothing after them is read.
+    {"2147483648 5", "%d %d", 0, kUntouched, kUntouched, "2147483648"},
+    {"4294967298:20", "%d:%d", 0, kUntouched, kUntouched, "4294967298"},
+    {"1:4294967297", "%d:%d", 1, 1, kUntouched, "4294967297"},
+    {"18446744073709551617 5", "%d %d", 0, kUntouched, kUntouched, "18446744073709551617"},
+    {"-4294967295 5", "%d %d", 0, kUntouched, kUntouched, "-4294967295"},
+    {"-2147483649", "%d", 0, kUntouched, kUntouched, "-2147483649"},
+    {"4294967296", "%u", 0, kUntouched, kUntouched, "4294967296"},
+    {"1ffffffff", "%x", 0, kUntouched, kUntouched, "1ffffffff"},
+};
+
+BOOST_DATA_TEST_CASE(numbersBeyondTheirType_areRefusedWithATrace_andReadingStops,
+                     boost::unit_test::data::make(kRangeScanRows), row)
+{
+    TraceCapture trace;
+    int a = kUntouched;
+    int b = kUntouched;
+    BOOST_TEST(QZ_STD::SScanf(row.text, row.format, &a, &b) == row.expectedCount);
+    BOOST_TEST(a == row.expectedA);
+    BOOST_TEST(b == row.expectedB);
+    if (*row.refused)
+        BOOST_TEST(TraceCapture::all().find(std::string("Error! SScanf: ") + row.refused + " does not fit") !=
+                       std::string::npos,
+                   TraceCapture::all());
+    else
+        BOOST_TEST(TraceCapture::all() == "");
 }
 
 BOOST_AUTO_TEST_CASE(textField_stopsAtTheNextFormatCharacter)

@@ -1,7 +1,7 @@
 // The MIDI assignment file as the user's file: lines the table cannot use stay where they were,
-// numbers out of range are refused instead of wrapped, an unchanged table does not rewrite the
-// file, a file that cannot be read is left alone, and a save that fails midway (a full disk)
-// leaves the old file byte for byte. Saved and loaded through the audio manager's own path.
+// numbers out of range (beyond the int range too) are refused instead of wrapped, an unchanged
+// table does not rewrite the file, a file that cannot be read is left alone, and a save that
+// fails midway (a full disk) leaves the old file byte for byte. Saved and loaded through the audio manager's own path.
 #include "PreferenceTestSupport.h"
 #include "QZ_FilePath.h"
 #include "TraceCapture.h"
@@ -130,6 +130,48 @@ BOOST_DATA_TEST_CASE(numbersOutOfRange_areRefusedWithALine_andKeptInTheFile, boo
     BOOST_TEST(f.setup.map().getNumberOfMIDIassigns() == 0);
     BOOST_TEST(f.setup.map().getNumberOfPages() == 0);
     BOOST_TEST(trace.contains(std::string(row.field) + " out of range: " + row.line), trace.text());
+    f.learn(kLearned);
+    f.save();
+    BOOST_TEST(f.bytes() == text + kLearnedLine);
+}
+
+// Numbers beyond the int range, which read wrapped would name another channel, controller or
+// page: refused like the others, and kept as written when the table is saved.
+struct WideRow
+{
+    const char* line;
+    const char* number;
+};
+std::ostream& operator<<(std::ostream& out, const WideRow& row)
+{
+    return out << row.line;
+}
+const WideRow kWideRows[] = {
+    {"4294967298:20=Osc:Cut, normal, 0, Continuous7bit, No", "4294967298"},
+    {"2147483648:20=Osc:Cut, normal, 0, Continuous7bit, No", "2147483648"},
+    {"18446744073709551618:20=none, normal, 0, Continuous7bit, No", "18446744073709551618"},
+    {"-4294967295:20=Osc:Cut, normal, 0, Continuous7bit, No", "-4294967295"},
+    {"1:4294967297=Osc:Cut, normal, 0, Continuous7bit, No", "4294967297"},
+    {"1:18446744073709551623=none, normal, 0, Continuous7bit, No", "18446744073709551623"},
+    {"1:-4294967289=none, normal, 0, Continuous7bit, No", "-4294967289"},
+    {"1:7=Osc:Cut, normal, 4294967296, Continuous7bit, Yes", "4294967296"},
+    {"Page4294967296:Main, 0, 2, 0, 0", "4294967296"},
+    {"Page1:Main, 0, 4294967298, 0, 0", "4294967298"},
+    {"Page-4294967295:Main, 0, 2, 0, 0", "-4294967295"},
+};
+
+BOOST_DATA_TEST_CASE(numbersBeyondTheIntRange_areRefused_andKeptInTheFile, boost::unit_test::data::make(kWideRows),
+                     row)
+{
+    TraceCapture trace;
+    AssignFile f("MAFWide", 0x4D460007);
+    const std::string text = kHeader + row.line + "\n";
+    f.put(text);
+    f.load();
+    BOOST_TEST(f.setup.map().getNumberOfMIDIassigns() == 0);
+    BOOST_TEST(f.setup.map().getNumberOfPages() == 0);
+    BOOST_TEST(trace.contains(std::string("Error! SScanf: ") + row.number + " does not fit an int"), trace.text());
+    BOOST_TEST(trace.contains(std::string("kept as written: ") + row.line), trace.text());
     f.learn(kLearned);
     f.save();
     BOOST_TEST(f.bytes() == text + kLearnedLine);

@@ -444,6 +444,10 @@ const BadState kBadStates[] = {
     {"negative source count", "#QZ=Zelquorin\n#nm=-5\n#ms=none\n#cm=OSC1\nGain=6\n", "out of range"},
     {"huge source count", "#QZ=Zelquorin\n#nm=2000000000\n#nv=99999\n#cm=OSC1\nGain=6\n", "out of range"},
     {"complex index unreadable", "#QZ=Zelquorin\n#cm=PCore\nPFile=x\n#cm=OSC1\nGain=6\n", "CHUNK INDEX UNDEFINED - 'x'"},
+    // Numbers beyond the int range are refused, not wrapped to 20, 2 and 3.
+    {"data size beyond the int range", kLong.substr(0, 30) + "$$$$4294967316\n" + kLong.substr(30), "couldn't determine max size of compressed binary chunk.../n"},
+    {"source count beyond the int range", "#QZ=Zelquorin\n#nm=4294967298\n#ms=none\n#cm=OSC1\nGain=6\n", "Error! SScanf: 4294967298 does not fit an int"},
+    {"complex index beyond the int range", "#QZ=Zelquorin\n#cm=PCore\nPFile=4294967299\n#cm=OSC1\nGain=6\n", "CHUNK INDEX UNDEFINED - '4294967299'"},
     {"complex record missing", "#QZ=Zelquorin\n#cm=PCore\nPFile=3\n#cm=OSC1\nGain=6\n", "CHUNK IS NULL\n"},
 };
 

@@ -155,6 +155,20 @@ BOOST_AUTO_TEST_CASE(setPreferencesFromText_skipsOtherKeywordsAndAppliesTheRest)
     BOOST_TEST(storage.stored[0] == (StoredPreference{"All", "k", "v", 7, 0}));
 }
 
+// Read wrapped, these ids would be 7 (or the int minimum): refused, they read as an absent id.
+BOOST_DATA_TEST_CASE(setPreferencesFromText_refusesAnIdBeyondTheIntRange,
+                     boost::unit_test::data::make({"4294967303", "-4294967289", "18446744073709551623", "2147483648"}),
+                     id)
+{
+    TraceCapture trace;
+    RecordingStorage storage;
+    const std::string text = std::string("V_PROPERTY name='Preference' id='") + id + "' value='All:k:v'\n";
+    QZ_Preferences::setPreferencesFromText(text.c_str(), static_cast<int>(text.size()), &storage);
+    BOOST_TEST_REQUIRE(storage.stored.size() == 1u);
+    BOOST_TEST(storage.stored[0] == (StoredPreference{"All", "k", "v", 0, 0}));
+    BOOST_TEST(trace.contains(std::string("Error! SScanf: ") + id + " does not fit an int"), trace.text());
+}
+
 BOOST_AUTO_TEST_CASE(loadDefaults_readsTheFallbackWhenThePreferencesFileIsMissing_andStoreWritesOnlyTheFirstName)
 {
     PreferenceFiles files("PrefFallback");
