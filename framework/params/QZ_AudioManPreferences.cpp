@@ -78,9 +78,8 @@ void QZ_AudioManPreferences::loadPreferences(QZ_AudioMan& manager)
     }
     if (store)
     {
-        AudioPreferenceExtractor extractor(&store->getOptions());
+        AudioPreferenceExtractor extractor(&store->getOptionSlots());
         QZ_Preferences::loadDefaults(*manager.getProcessDescription(), &extractor);
-        // A copy: setting a preference replaces the vector's entries.
         const std::vector<AudioPrefEnum*> options = store->getOptions();
         for (AudioPrefEnum* option : options)
             manager.setPreference(option->getKey().c_str(), option->getName().c_str());

@@ -232,13 +232,14 @@ void AudioPreferenceExtractor::setPreference(const char* /*section*/, const char
 {
     if (kind != 3 || !options)
         return;
-    for (AudioPrefEnum*& option : *options)
+    for (std::atomic<AudioPrefEnum*>& slot : *options)
     {
+        AudioPrefEnum* option = slot.load(std::memory_order_acquire);
         if (option->getKey() != key)
             continue;
         if (AudioPrefEnum* found = option->fromString(value))
         {
-            option = found;
+            slot.store(found, std::memory_order_release);
             return;
         }
         QZ_STD::trace("Warning! AudioPreferenceExtractor::setPreference didn't find matching preference value for \"%s\"",

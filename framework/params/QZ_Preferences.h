@@ -7,11 +7,16 @@
 // the GUI thread, never on the audio thread.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
 class AudioPrefEnum;
 struct QZ_ProcessDescription;
+
+// The current value of each registered audio preference of a store: fixed in number once
+// made, each slot replaced whole by one atomic store (values are static objects).
+using AudioPrefSlots = std::vector<std::atomic<AudioPrefEnum*>>;
 
 // One stored preference of the view-side store, as storePreferences walks them.
 struct QZ_PreferenceEntry
@@ -37,19 +42,19 @@ public:
     virtual void setAuthor(const char* text) = 0;
 };
 
-// Applies the "AudioPrefs" lines of a file to an audio preference store's option vector
-// (not owned): a registered value of the same key is replaced by the sibling named in the file.
+// Applies the "AudioPrefs" lines of a file to an audio preference store's option slots (not
+// owned): a registered value of the same key is replaced by the sibling named in the file.
 class AudioPreferenceExtractor : public QZ_IPreferencesStorage
 {
 public:
-    explicit AudioPreferenceExtractor(std::vector<AudioPrefEnum*>* options) : options(options) {}
+    explicit AudioPreferenceExtractor(AudioPrefSlots* options) : options(options) {}
 
     void setPreference(const char* section, const char* key, const char* value, int id, int kind, int flag) override;
     QZ_PreferenceEntry* getPreference(const char*, const char*, int) override { return nullptr; }
     void setAuthor(const char*) override {}
 
 private:
-    std::vector<AudioPrefEnum*>* options;
+    AudioPrefSlots* options;
 };
 
 namespace QZ_Preferences

@@ -10,6 +10,7 @@
 #include "QZ_STD_text.h"
 #include "SmartEnum.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -58,10 +59,10 @@ QZ_PreferencesAudio::QZ_PreferencesAudio(const QZ_ProcessDescription& descriptio
     QZ_STD::Strncpy(product, description.productName, sizeof product);
     QZ_STD::Strncpy(vendor, description.vendor, sizeof vendor);
     QZ_STD::trace("new instance of  QZ_PreferencesAudio created for %s # %d", product, storeCount);
-    options.push_back(&MidiControlSmoothing::LIGHT);
-    options.push_back(&BaseLatency::YES);
-    if (!description.noLatencyCompensation)
-        options.push_back(&RT_LatencyCompensation::NO);
+    AudioPrefEnum* const defaults[] = {&MidiControlSmoothing::LIGHT, &BaseLatency::YES, &RT_LatencyCompensation::NO};
+    options = AudioPrefSlots(description.noLatencyCompensation ? 2 : 3);
+    for (std::size_t i = 0; i < options.size(); ++i)
+        options[i].store(defaults[i], std::memory_order_relaxed);
 }
 
 QZ_PreferencesAudio::~QZ_PreferencesAudio()
@@ -91,27 +92,37 @@ void QZ_PreferencesAudio::receiveMessage(QZ_Object* /*sender*/, int type, int /*
         QZ_STD::trace("got the message! Host= %s", getHost() ? getHost()->getName() : "");
 }
 
+std::vector<AudioPrefEnum*> QZ_PreferencesAudio::getOptions() const
+{
+    std::vector<AudioPrefEnum*> values;
+    for (const std::atomic<AudioPrefEnum*>& slot : options)
+        values.push_back(slot.load(std::memory_order_acquire));
+    return values;
+}
+
 AudioPrefEnum* QZ_PreferencesAudio::findPreference(const char* key)
 {
-    for (AudioPrefEnum* option : options)
-        if (option->getKey() == key)
+    for (std::atomic<AudioPrefEnum*>& slot : options)
+        if (AudioPrefEnum* option = slot.load(std::memory_order_acquire); option->getKey() == key)
             return option;
     return nullptr;
 }
 
 AudioPrefEnum* QZ_PreferencesAudio::setPreference(const char* key, const char* text)
 {
-    for (AudioPrefEnum*& option : options)
+    for (std::atomic<AudioPrefEnum*>& slot : options)
     {
+        AudioPrefEnum* option = slot.load(std::memory_order_acquire);
         if (option->getKey() != key)
             continue;
+        // A sibling of the value read: the same preference whatever another thread put there.
         AudioPrefEnum* found = option->fromString(text);
         if (!found)
         {
             QZ_STD::trace("QZ_AudioMan::setPreference called but didn't find matching preference value for \"%s\"", text);
             return nullptr;
         }
-        option = found;
+        slot.store(found, std::memory_order_release);
         return found;
     }
     return nullptr;

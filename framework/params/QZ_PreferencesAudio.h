@@ -6,12 +6,16 @@
 // change of the assignment file.
 //
 // Threads: stores are created and destroyed on the threads that create and destroy plug-in
-// instances; the option vector is fixed after construction and entries are replaced by a
-// single pointer store. Table edits take the table's mutex; files are written under the
-// assignment-file mutex. Nothing here runs on the audio thread.
+// instances. Every instance of the product reads and sets the values at once: a new one
+// applies the preference file on the host's UI thread, another restores a state on a worker,
+// a block switches the base latency back on from the audio thread. So the option slots are
+// fixed after construction and each is read and replaced by one atomic pointer access: no
+// lock, no waiting. Table edits take the table's mutex; files are written under the
+// assignment-file mutex.
 #pragma once
 
 #include "QZ_Object.h"
+#include "QZ_Preferences.h"
 
 #include <vector>
 
@@ -64,7 +68,10 @@ public:
     void receiveCom(const char* subject, const char* body, QZ_InterComObject* intercom,
                     QZ_IParameterProvider* provider, QZ_Filesystem* filesystem);
 
-    std::vector<AudioPrefEnum*>& getOptions() { return options; }
+    // The current values, in registration order.
+    std::vector<AudioPrefEnum*> getOptions() const;
+    // The slots themselves, for the preference file's extractor.
+    AudioPrefSlots& getOptionSlots() { return options; }
     const char* getProduct() const { return product; }
     const char* getVendor() const { return vendor; }
     static int getInstanceCount();
@@ -77,5 +84,5 @@ private:
     char vendor[32] = {};
     char product[32] = {};
     MidiAssignMap* midiAssignMap = nullptr;
-    std::vector<AudioPrefEnum*> options;
+    AudioPrefSlots options;
 };

@@ -2,14 +2,20 @@
 // blocks with automation, notes, program changes and MultiCore switched on and off; a host
 // worker loads every factory preset in turn (setState), as hosts restore states off their GUI
 // thread; and the GUI thread saves states, sets and reads parameters and converts values to
-// and from text. Run under ThreadSanitizer this shows every race between them; in any build
-// the samples must stay finite.
+// and from text. A second case makes, plays and destroys instances on the GUI thread while a
+// worker restores another instance's states, as a host does while a session opens. Run under
+// ThreadSanitizer this shows every race between them; in any build the samples must stay
+// finite.
 // Disabled in the ordinary run of the suite: its own ctest entry runs it for a fixed time
 // (ZQ_STRESS_SECONDS, default 10).
 #include "Vst3Host.h"
 #include "Zelquorin_AudioMan.h"
 
 #include "IIdleWork.h"
+#include "QZ_Directory.h"
+#include "QZ_File.h"
+#include "QZ_Folders.h"
+#include "QZ_String.h"
 
 #include <boost/test/unit_test.hpp>
 
@@ -72,6 +78,28 @@ ParamID multiCoreId()
     const int index = man.findParameterIndex("VCC", "MuCore");
     return index >= 0 ? kUnpublishedBase + static_cast<ParamID>(index) : 0;
 }
+
+// The product's preference file with audio preferences in it, removed again at the end: every
+// new instance applies it to the process-wide preference store while loading.
+struct AudioPreferenceFile
+{
+    explicit AudioPreferenceFile(const std::string& lines)
+    {
+        QZ_Directory folder;
+        BOOST_REQUIRE(getFolder(folder, kFolderSupport, kFolderOptionShared, "zavo", "Zelquorin") == 0);
+        QZ_File file;
+        BOOST_REQUIRE(folder.createFile(QZ_String("com.zavo.Zelquorin.Preferences.txt"), file, true) == 0);
+        QZ_String diskPath;
+        file.getPath(diskPath);
+        char narrow[1024];
+        diskPath.copyToBuffer(narrow, sizeof narrow - 1);
+        location = narrow;
+        std::ofstream(location) << lines;
+    }
+    ~AudioPreferenceFile() { std::filesystem::remove(location); }
+
+    std::filesystem::path location;
+};
 
 // One GUI-thread round over the controller's parameter calls.
 void touchParameters(IEditController& controller, int round, int published)
@@ -275,6 +303,84 @@ BOOST_AUTO_TEST_CASE(readBack_rightAfterASet_answersTheSetValueWhileBlocksRun)
                                      << " blocks");
     BOOST_TEST(mismatches == 0, first);
     BOOST_TEST(blocks.load() > 0);
+}
+
+// A host opening a session: on its GUI thread it makes an instance, which loads the
+// preference file into the store all instances share, plays it, restores a state into it and
+// destroys it, again and again, while a worker restores states into an instance made before.
+// With the latency preference off, blocks that are no whole 16-sample units switch it back on
+// from the process call, so the store is also written from inside a block.
+BOOST_AUTO_TEST_CASE(instanceChurn_whileAnotherInstanceLoadsStates)
+{
+    const std::vector<std::vector<char>> presets = factoryPresetStates();
+    BOOST_REQUIRE(!presets.empty());
+    const AudioPreferenceFile preferences(
+        "V_PROPERTY name='Preference' id='0' value='AudioPrefs:SmoothMidiCtrls:SMOOTH'\n"
+        "V_PROPERTY name='Preference' id='0' value='AudioPrefs:BaseLatencyBuffer16:NO'\n");
+
+    Module module(ZQ_PLUGIN_LIBRARY);
+    BOOST_REQUIRE_MESSAGE(module.ok(), module.error());
+    const ClassEntry* entry = module.firstAudioModule();
+    BOOST_REQUIRE(entry);
+    PluginSetup setup;
+    setup.maxBlock = 256;
+    setup.processMode = kRealtime;
+    Plugin loaded(module, *entry);
+    BOOST_REQUIRE_MESSAGE(loaded.ok(), loaded.error());
+    BOOST_REQUIRE(loaded.prepare(setup) == kResultOk);
+
+    std::atomic<bool> stop{false};
+    std::atomic<long> loads{0};
+    std::atomic<long> refusedLoads{0};
+    std::thread worker([&] {
+        for (std::size_t n = 0; !stop.load(std::memory_order_relaxed); ++n)
+        {
+            if (loaded.setState(presets[n % presets.size()]) != kResultOk)
+                refusedLoads.fetch_add(1, std::memory_order_relaxed);
+            loads.fetch_add(1, std::memory_order_relaxed);
+        }
+    });
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(stressSeconds());
+    long instances = 0;
+    long nonFinite = 0;
+    long loudInstances = 0;
+    long refusedStates = 0;
+    do
+    {
+        Plugin plugin(module, *entry);
+        BOOST_REQUIRE_MESSAGE(plugin.ok(), plugin.error());
+        BOOST_REQUIRE(plugin.prepare(setup) == kResultOk);
+        if (plugin.setState(presets[static_cast<std::size_t>(instances) % presets.size()]) != kResultOk)
+            ++refusedStates;
+        bool loud = false;
+        const int lengths[] = {64, 33, 256, 100};
+        for (int block = 0; block < 24; ++block)
+        {
+            const int frames = lengths[block % 4];
+            if (block % 8 == 0)
+                plugin.events.noteOn(0, static_cast<int16>(48 + block), 0.8f);
+            plugin.process(frames);
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < frames; ++i)
+                {
+                    const float v = plugin.output(c)[i];
+                    nonFinite += std::isfinite(v) ? 0 : 1;
+                    loud = loud || std::fabs(v) > 1e-4f;
+                }
+        }
+        loudInstances += loud ? 1 : 0;
+        ++instances;
+    } while (std::chrono::steady_clock::now() < deadline || loads.load() == 0);
+    stop = true;
+    worker.join();
+
+    BOOST_TEST_MESSAGE("churn: " << instances << " instances made and destroyed, " << loads.load()
+                                 << " state loads into another");
+    BOOST_TEST(nonFinite == 0);
+    BOOST_TEST(refusedStates == 0);
+    BOOST_TEST(refusedLoads.load() == 0);
+    BOOST_TEST(loudInstances > 0);
 }
 
 BOOST_AUTO_TEST_SUITE_END()

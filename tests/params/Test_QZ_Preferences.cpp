@@ -126,15 +126,17 @@ BOOST_DATA_TEST_CASE(setPreferenceFromValue_needsExactlyThreeUnescapedParts, boo
 BOOST_AUTO_TEST_CASE(extractor_replacesTheStoredValueByTheNamedSibling)
 {
     TraceCapture trace;
-    std::vector<AudioPrefEnum*> options{&MidiControlSmoothing::LIGHT, &BaseLatency::YES};
+    AudioPrefSlots options(2);
+    options[0] = &MidiControlSmoothing::LIGHT;
+    options[1] = &BaseLatency::YES;
     AudioPreferenceExtractor extractor(&options);
     const std::string text = "V_PROPERTY name='Preference' id='0' value='AudioPrefs:SmoothMidiCtrls:SMOOTH'\n"
                              "V_PROPERTY name='Preference' id='0' value='AudioPrefs:BaseLatencyBuffer16:maybe'\n"
                              "V_PROPERTY name='Preference' id='0' value='AllViews:BaseLatencyBuffer16:NO'\n"
                              "V_PROPERTY name='Preference' id='0' value='AudioPrefs:Unknown:NO'\n";
     QZ_Preferences::setPreferencesFromText(text.c_str(), static_cast<int>(text.size()), &extractor);
-    BOOST_TEST(options[0] == &MidiControlSmoothing::SMOOTH);
-    BOOST_TEST(options[1] == &BaseLatency::YES);
+    BOOST_TEST(options[0].load() == &MidiControlSmoothing::SMOOTH);
+    BOOST_TEST(options[1].load() == &BaseLatency::YES);
     BOOST_TEST(trace.contains("didn't find matching preference value for \"maybe\""));
     BOOST_TEST(trace.contains("didn't find matching preference for \"Unknown\""));
 }
