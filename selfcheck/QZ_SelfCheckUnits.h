@@ -20,6 +20,7 @@ void registerTest_QZ_TuneFile();
 void registerTest_QZ_ProcessDescription();
 void registerTest_QZ_FFT();
 void registerTest_QZ_SampleDelay();
+void registerTest_QZ_ModuleKindRecords();
 void registerTest_NKS_MsgPackChunk();
 void registerTest_NKS_File();
 void registerTest_NKS_PresetConverter();
@@ -40,6 +41,7 @@ inline constexpr UnitRegistration kUnits[] = {
     registerTest_QZ_ProcessDescription,
     registerTest_QZ_FFT,
     registerTest_QZ_SampleDelay,
+    registerTest_QZ_ModuleKindRecords,
     registerTest_NKS_MsgPackChunk,
     registerTest_NKS_File,
     registerTest_NKS_PresetConverter,

@@ -106,6 +106,10 @@ struct Records
 const Records gRecords;
 } // namespace
 
+// Keeps this object, and with it the tables built at load, in every binary that links the
+// engine: no module of the product refers to them, and a static library would drop them.
+extern "C" void zq_engine_moduleKindRecordsAnchor() {}
+
 const QZ_ParameterInfo* QZ_ModuleKindRecords::records(int kind, int* count)
 {
     if (kind < 0 || kind >= kNumKinds)

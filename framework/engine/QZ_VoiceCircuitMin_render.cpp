@@ -1565,6 +1565,158 @@ int QZ_VoiceCircuitMin::globalModBuffers(const QZ_ProcessState& state) const
     return std::clamp(g ? g->firstModBuffer : 0, 0, std::min(state.numModBuffers, 32));
 }
 
+namespace
+{
+using VoiceCall = QZ_VoiceCircuitMin::VoiceCall;
+
+// What a later voice of a group would find in the call's state after the first: the circuit's
+// rows before the call's chunks (a routine may read a block's first position; the children's
+// rows a voice fills from there) and the table.
+inline void copyFirstVoiceRows(const VoiceCall& call, const QZ_ProcessState& first, QZ_ProcessState& later,
+                               int s)
+{
+    const int fb = std::max(0, call.g->firstModBuffer);
+    const int tableEntries = std::min(first.numModBuffers, 32);
+    if (s > 0)
+        for (int b = fb; b < std::min(fb + call.outputs, call.voiceBuffers); ++b)
+            QZ_FloatRows::copy(later.modBuffers + 16 * b, first.modBuffers + 16 * b, 4 * s);
+    if (first.modBufferTable && later.modBufferTable)
+        std::memcpy(later.modBufferTable, first.modBufferTable, sizeof(std::int32_t) * tableEntries);
+}
+
+// Whether the call's child i runs with the next one through their pair routine: both switched
+// on with the process function the routine was made for.
+inline bool runsPairedWithNext(const VoiceCall& call, int i)
+{
+    const VoiceCall::Child& child = call.children[i];
+    if (!child.pair || i + 1 >= call.childCount)
+        return false;
+    const QZ_ProcessSlot& next = *call.children[i + 1].record;
+    return (child.record->flags & next.flags & 1) != 0 && child.record->process == child.pairedProcess &&
+           next.process == child.pairedProcess;
+}
+
+// The four voices of a group as their children run: each voice's call, state and place in
+// the voice data, and whether its last child reported it finished. The first call's children
+// say which routines there are. Only the last voice publishes its children's values (see
+// renderVoicePair).
+struct VoiceQuad
+{
+    static constexpr int kVoices = 4;
+
+    VoiceQuad(VoiceCall* const* calls, const int* voices, int s, int n)
+        : calls(calls), voices(voices), s(s), n(n)
+    {
+        const int stride = calls[0]->stride;
+        for (int j = 0; j < kVoices; ++j)
+        {
+            states[j] = calls[j]->state;
+            bytes[j] = static_cast<std::ptrdiff_t>(voices[j]) * stride;
+            offsets[j] = voices[j] * stride / 4;
+        }
+    }
+
+    QZ_ProcessSlot& moveChild(int j, int i, std::int32_t flags)
+    {
+        return moveChildToVoice(calls[j]->children[i], flags, bytes[j], offsets[j], voices[j], finished[j]);
+    }
+
+    // Children i and i + 1 through their pair routine: for all four voices in one pass where
+    // the object offers it, else for two at a time, else voice by voice.
+    [[gnu::always_inline]] void runChildPair(int i)
+    {
+        const VoiceCall::Child& child = calls[0]->children[i];
+        const std::int32_t flags = child.record->flags;
+        const std::int32_t nextFlags = calls[0]->children[i + 1].record->flags;
+        QZ_ProcessSlot* firsts[kVoices];
+        QZ_ProcessSlot* seconds[kVoices];
+        for (int j = 0; j < kVoices; ++j)
+        {
+            firsts[j] = &moveChild(j, i, flags);
+            seconds[j] = &moveChild(j, i + 1, nextFlags);
+        }
+        int cs = s;
+        int cn = n;
+        if (child.voicesQuadPair)
+            child.voicesQuadPair(&cs, &cn, firsts, seconds, states);
+        else
+            for (int j = 0; j < kVoices; j += 2)
+            {
+                cs = s;
+                cn = n;
+                if (child.voicesPair)
+                    child.voicesPair(&cs, &cn, firsts[j], seconds[j], states[j], firsts[j + 1],
+                                     seconds[j + 1], states[j + 1]);
+                else
+                    for (int k = j; k < j + 2; ++k)
+                    {
+                        cs = s;
+                        cn = n;
+                        child.pair(&cs, &cn, firsts[k], seconds[k], states[k]);
+                    }
+            }
+        publishChildValues(states[kVoices - 1], calls[kVoices - 1]->children[i], cs, cn);
+        publishChildValues(states[kVoices - 1], calls[kVoices - 1]->children[i + 1], cs, cn);
+        for (int j = 0; j < kVoices; ++j)
+            finished[j] = seconds[j]->flags & kVoiceFinished;
+    }
+
+    // Child i, where switched on: its four-voice routine, else its two-voice one for the first
+    // two voices and the last two, else voice by voice.
+    [[gnu::always_inline]] void runChild(int i)
+    {
+        const VoiceCall::Child& child = calls[0]->children[i];
+        const std::int32_t flags = child.record->flags;
+        QZ_ProcessSlot* copies[kVoices];
+        for (int j = 0; j < kVoices; ++j)
+            copies[j] = &moveChild(j, i, flags);
+        const QZ_ProcessFunction process = copies[0]->process;
+        int cs[kVoices];
+        int cn[kVoices];
+        for (int j = 0; j < kVoices; ++j)
+        {
+            cs[j] = s;
+            cn[j] = n;
+        }
+        if ((flags & 1) && process)
+        {
+            if (child.voiceQuad && child.voicePairedProcess == process)
+            {
+                child.voiceQuad(&cs[0], &cn[0], copies, states);
+                for (int j = 1; j < kVoices; ++j)
+                {
+                    cs[j] = cs[0];
+                    cn[j] = cn[0];
+                }
+            }
+            else if (child.voicePair && child.voicePairedProcess == process)
+                for (int j = 0; j < kVoices; j += 2)
+                {
+                    child.voicePair(&cs[j], &cn[j], copies[j], states[j], copies[j + 1], states[j + 1]);
+                    cs[j + 1] = cs[j];
+                    cn[j + 1] = cn[j];
+                }
+            else
+                for (int j = 0; j < kVoices; ++j)
+                    process(&cs[j], &cn[j], copies[j], states[j]);
+        }
+        publishChildValues(states[kVoices - 1], calls[kVoices - 1]->children[i], cs[kVoices - 1],
+                           cn[kVoices - 1]);
+        for (int j = 0; j < kVoices; ++j)
+            finished[j] = copies[j]->flags & kVoiceFinished;
+    }
+
+    VoiceCall* const* calls;
+    const int* voices;
+    int s;
+    int n;
+    QZ_ProcessState* states[kVoices];
+    std::ptrdiff_t bytes[kVoices];
+    int offsets[kVoices];
+    std::int32_t finished[kVoices] = {};
+};
+} // namespace
+
 void QZ_VoiceCircuitMin::renderVoicePair(VoiceCall& call, VoiceCall& secondCall, int s, int n, int first, int second)
 {
     QZ_ProcessState* const stateA = call.state;
@@ -1572,16 +1724,7 @@ void QZ_VoiceCircuitMin::renderVoicePair(VoiceCall& call, VoiceCall& secondCall,
     // A worker counts its own pairs.
     if (!QZ_VoiceWorkerPool::onWorkerThread())
         ++lockstepPairs;
-    const int fb = std::max(0, call.g->firstModBuffer);
-    // What the second voice would find in the call's state after the first: the circuit's rows
-    // before the call's chunks (a routine may read a block's first position; the children's
-    // rows a voice fills from there) and the table.
-    const int tableEntries = std::min(stateA->numModBuffers, 32);
-    if (s > 0)
-        for (int b = fb; b < std::min(fb + call.outputs, call.voiceBuffers); ++b)
-            QZ_FloatRows::copy(stateB->modBuffers + 16 * b, stateA->modBuffers + 16 * b, 4 * s);
-    if (stateA->modBufferTable && stateB->modBufferTable)
-        std::memcpy(stateB->modBufferTable, stateA->modBufferTable, sizeof(std::int32_t) * tableEntries);
+    copyFirstVoiceRows(call, *stateA, *stateB, s);
 
     const VoiceSpan spanA = openVoice(call, s, n, first);
     const VoiceSpan spanB = openVoice(secondCall, s, n, second);
@@ -1673,132 +1816,32 @@ void QZ_VoiceCircuitMin::renderVoicePair(VoiceCall& call, VoiceCall& secondCall,
 
 void QZ_VoiceCircuitMin::renderVoiceQuad(VoiceCall* const calls[4], int s, int n, const int voices[4])
 {
-    constexpr int kVoices = 4;
-    VoiceCall& call = *calls[0];
-    QZ_ProcessState* states[kVoices];
-    for (int j = 0; j < kVoices; ++j)
-        states[j] = calls[j]->state;
+    const VoiceCall& call = *calls[0];
+    VoiceQuad quad(calls, voices, s, n);
     ++lockstepQuads;
-    const int fb = std::max(0, call.g->firstModBuffer);
-    // What each later voice would find in the call's state after the first (see renderVoicePair).
-    const int tableEntries = std::min(states[0]->numModBuffers, 32);
-    for (int j = 1; j < kVoices; ++j)
-    {
-        if (s > 0)
-            for (int b = fb; b < std::min(fb + call.outputs, call.voiceBuffers); ++b)
-                QZ_FloatRows::copy(states[j]->modBuffers + 16 * b, states[0]->modBuffers + 16 * b, 4 * s);
-        if (states[0]->modBufferTable && states[j]->modBufferTable)
-            std::memcpy(states[j]->modBufferTable, states[0]->modBufferTable,
-                        sizeof(std::int32_t) * tableEntries);
-    }
-    VoiceSpan spans[kVoices];
-    for (int j = 0; j < kVoices; ++j)
+    for (int j = 1; j < VoiceQuad::kVoices; ++j)
+        copyFirstVoiceRows(call, *quad.states[0], *quad.states[j], s);
+    VoiceSpan spans[VoiceQuad::kVoices];
+    for (int j = 0; j < VoiceQuad::kVoices; ++j)
         spans[j] = openVoice(*calls[j], s, n, voices[j]);
 
     // The children in process order, each for the four voices in turn, as runVoiceChildren runs
-    // them for one (its direct path: no fade, no modulators). Only the last voice publishes its
-    // children's values (see renderVoicePair).
-    std::ptrdiff_t bytes[kVoices];
-    int offsets[kVoices];
-    std::int32_t finished[kVoices] = {};
-    for (int j = 0; j < kVoices; ++j)
-    {
-        bytes[j] = static_cast<std::ptrdiff_t>(voices[j]) * call.stride;
-        offsets[j] = voices[j] * call.stride / 4;
-    }
+    // them for one (its direct path: no fade, no modulators).
     for (int i = 0; i < call.childCount; ++i)
     {
-        VoiceCall::Child& child = call.children[i];
-        const std::int32_t flags = child.record->flags;
-        if (child.pair && i + 1 < call.childCount)
-        {
-            const QZ_ProcessSlot& next = *call.children[i + 1].record;
-            if ((flags & next.flags & 1) != 0 && child.record->process == child.pairedProcess &&
-                next.process == child.pairedProcess)
-            {
-                QZ_ProcessSlot* firsts[kVoices];
-                QZ_ProcessSlot* seconds[kVoices];
-                for (int j = 0; j < kVoices; ++j)
-                {
-                    firsts[j] = &moveChildToVoice(calls[j]->children[i], flags, bytes[j], offsets[j],
-                                                  voices[j], finished[j]);
-                    seconds[j] = &moveChildToVoice(calls[j]->children[i + 1], next.flags, bytes[j],
-                                                   offsets[j], voices[j], finished[j]);
-                }
-                int cs = s;
-                int cn = n;
-                if (child.voicesQuadPair)
-                    child.voicesQuadPair(&cs, &cn, firsts, seconds, states);
-                else
-                    for (int j = 0; j < kVoices; j += 2)
-                    {
-                        cs = s;
-                        cn = n;
-                        if (child.voicesPair)
-                            child.voicesPair(&cs, &cn, firsts[j], seconds[j], states[j], firsts[j + 1],
-                                             seconds[j + 1], states[j + 1]);
-                        else
-                            for (int k = j; k < j + 2; ++k)
-                            {
-                                cs = s;
-                                cn = n;
-                                child.pair(&cs, &cn, firsts[k], seconds[k], states[k]);
-                            }
-                    }
-                publishChildValues(states[kVoices - 1], calls[kVoices - 1]->children[i], cs, cn);
-                publishChildValues(states[kVoices - 1], calls[kVoices - 1]->children[i + 1], cs, cn);
-                for (int j = 0; j < kVoices; ++j)
-                    finished[j] = seconds[j]->flags & kVoiceFinished;
-                ++i;
-                continue;
-            }
-        }
-        QZ_ProcessSlot* copies[kVoices];
-        for (int j = 0; j < kVoices; ++j)
-            copies[j] =
-                &moveChildToVoice(calls[j]->children[i], flags, bytes[j], offsets[j], voices[j], finished[j]);
-        const QZ_ProcessFunction process = copies[0]->process;
-        int cs[kVoices];
-        int cn[kVoices];
-        for (int j = 0; j < kVoices; ++j)
-        {
-            cs[j] = s;
-            cn[j] = n;
-        }
-        if ((flags & 1) && process)
-        {
-            if (child.voiceQuad && child.voicePairedProcess == process)
-            {
-                child.voiceQuad(&cs[0], &cn[0], copies, states);
-                for (int j = 1; j < kVoices; ++j)
-                {
-                    cs[j] = cs[0];
-                    cn[j] = cn[0];
-                }
-            }
-            else if (child.voicePair && child.voicePairedProcess == process)
-                for (int j = 0; j < kVoices; j += 2)
-                {
-                    child.voicePair(&cs[j], &cn[j], copies[j], states[j], copies[j + 1], states[j + 1]);
-                    cs[j + 1] = cs[j];
-                    cn[j + 1] = cn[j];
-                }
-            else
-                for (int j = 0; j < kVoices; ++j)
-                    process(&cs[j], &cn[j], copies[j], states[j]);
-        }
-        publishChildValues(states[kVoices - 1], calls[kVoices - 1]->children[i], cs[kVoices - 1],
-                           cn[kVoices - 1]);
-        for (int j = 0; j < kVoices; ++j)
-            finished[j] = copies[j]->flags & kVoiceFinished;
+        if (runsPairedWithNext(call, i))
+            quad.runChildPair(i++);
+        else
+            quad.runChild(i);
     }
 
-    for (int j = 0; j < kVoices; ++j)
-        closeVoice(*calls[j], spans[j], voices[j], finished[j] != 0);
+    for (int j = 0; j < VoiceQuad::kVoices; ++j)
+        closeVoice(*calls[j], spans[j], voices[j], quad.finished[j] != 0);
 
     // The later voices' sound joins the first's in their order, as the four would have summed;
     // their channels are left clear for the next group.
-    joinVoices<3>(states, std::min(states[0]->numInternalChannels, numChannels + channelOffset), s, n);
+    const int channels = std::min(quad.states[0]->numInternalChannels, numChannels + channelOffset);
+    joinVoices<3>(quad.states, channels, s, n);
 }
 
 void QZ_VoiceCircuitMin::takeLastVoiceRows(VoiceCall& call, const VoiceCall& secondCall, int s, int n)

@@ -121,12 +121,21 @@ std::string QZ_Filesystem::nativePath(path p)
     return m.filesystem ? m.filesystem->nativePath(relative) : std::string();
 }
 
+std::string QZ_Filesystem::writablePath(path p)
+{
+    if (!isSafePath(p) || isExcluded(p))
+        return std::string();
+    path relative;
+    const Mount m = findMount(p, relative);
+    return m.filesystem ? m.filesystem->writablePath(relative) : std::string();
+}
+
 bool QZ_Filesystem::save(path p, const void* data, std::size_t size)
 {
-    const std::string disk = nativePath(p);
+    const std::string disk = writablePath(p);
     if (disk.empty())
     {
-        QZ_STD::trace("Error! %s not saved: no folder on disk holds it", p.c_str('/'));
+        QZ_STD::trace("Error! %s not saved: no folder on disk that may be written holds it", p.c_str('/'));
         return false;
     }
     return QZ_FileSaver::save(disk, data, size);

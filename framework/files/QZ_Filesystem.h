@@ -45,8 +45,11 @@ public:
     // The disk path (UTF-8, '/' separators) that p stands for, through the mounts; empty when
     // p is refused, hidden, or not backed by a folder on disk. For readers that need a real file.
     virtual std::string nativePath(path p);
+    // nativePath's disk path where the filesystem that holds p may be written; empty otherwise.
+    virtual std::string writablePath(path p);
     // Replaces the whole file at p with size bytes of data through QZ_FileSaver: the old file
-    // stays whole when anything fails. False, traced, when p has no file on disk.
+    // stays whole when anything fails. False, traced, when p has no file on disk that may be
+    // written.
     bool save(path p, const void* data, std::size_t size);
     void mount(path mountPoint, boost::shared_ptr<QZ_Filesystem> filesystem);
     void mount(const char* mountPoint, boost::shared_ptr<QZ_Filesystem> filesystem)

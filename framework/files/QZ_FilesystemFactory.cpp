@@ -30,6 +30,23 @@ boost::shared_ptr<QZ_Filesystem> filesystemOver(const QZ_String& folder)
         return boost::make_shared<QZ_Filesystem>();
     return boost::make_shared<QZ_PlatformFilesystem>(folder.chars());
 }
+
+// Where the user's support folder cannot be had, the bundle's is read, as the preset lists
+// show its factory presets then: read-only, so that nothing lands in the bundle either.
+boost::shared_ptr<QZ_Filesystem> supportFilesystemOver(const QZ_String& folder)
+{
+    if (!folder.isEmpty())
+        return filesystemOver(folder);
+    QZ_Directory factory;
+    if (getFactoryFolder(factory, kFolderSupport, nullptr) != 0)
+        return boost::make_shared<QZ_Filesystem>();
+    QZ_String text;
+    factory.getPath(text);
+    QZ_STD::trace("the user's support folder cannot be made: the bundle's is read, read-only");
+    auto support = boost::make_shared<QZ_PlatformFilesystem>(text.chars());
+    support->makeReadOnly();
+    return support;
+}
 } // namespace
 
 bool svnFilter(const path& p)
@@ -48,9 +65,12 @@ QZ_String QZ_FilesystemFactory::getSupportPath(const char* name)
 {
     int code = 0;
     QZ_String folder = folderOf(kFolderSupport, name, code);
-    if (code != 0)
-        QZ_STD::trace("File Error in file %s line %d", "QZ_FilesystemFactory.cpp", 161);
-    return folder;
+    if (code == 0)
+        return folder;
+    // Where the folder stopped is a level above the support folder (the base folder, when a
+    // file takes the maker folder's place): the support files must not land among its others.
+    QZ_STD::trace("File Error in file %s line %d", "QZ_FilesystemFactory.cpp", 161);
+    return QZ_String();
 }
 
 QZ_String QZ_FilesystemFactory::getDataPath(const char* product)
@@ -65,7 +85,7 @@ boost::shared_ptr<QZ_Filesystem> QZ_FilesystemFactory::createFilesystem(const ch
     boost::shared_ptr<QZ_Filesystem> root = boost::make_shared<QZ_Filesystem>();
     root->addFilter(&svnFilter);
 
-    root->mount("/module-patches", filesystemOver(getSupportPath(name)));
+    root->mount("/module-patches", supportFilesystemOver(getSupportPath(name)));
 
     boost::shared_ptr<QZ_Filesystem> patches;
     try
@@ -90,7 +110,7 @@ boost::shared_ptr<QZ_Filesystem> QZ_FilesystemFactory::createFilesystem(const ch
         patches = boost::make_shared<QZ_Filesystem>();
     root->mount("/patches", patches);
 
-    root->mount("/support", filesystemOver(getSupportPath(product)));
+    root->mount("/support", supportFilesystemOver(getSupportPath(product)));
     root->mount("/data", filesystemOver(getDataPath(product)));
     return root;
 }

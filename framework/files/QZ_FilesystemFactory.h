@@ -1,7 +1,8 @@
 // Builds a plug-in instance's root filesystem: an empty root that hides ".svn" entries, with
 // the product's folders mounted at "/module-patches", "/patches", "/support" and "/data".
 // The audio manager and the view manager each make a factory as a local and keep the result
-// for their lifetime. A folder that cannot be found or made is mounted as an empty filesystem.
+// for their lifetime. A folder that cannot be found or made is mounted as an empty filesystem;
+// for the support folder, the bundle's own, read-only, where the bundle has one.
 // The three folder queries are virtual so that self-checks can point them elsewhere.
 #pragma once
 
@@ -16,7 +17,7 @@ public:
 
     // The product's presets folder; empty when it cannot be found or made.
     virtual QZ_String getPatchesPath(const char* name, const char* product);
-    // The maker's support folder (the same for every name), as far as it could be made.
+    // The maker's support folder (the same for every name); empty when it cannot be found or made.
     virtual QZ_String getSupportPath(const char* name);
     // The product's data folder; empty when it cannot be found or made.
     virtual QZ_String getDataPath(const char* product);

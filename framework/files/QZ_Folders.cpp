@@ -151,10 +151,12 @@ QZ_String getAltDirString()
     return foundAlternateFolder();
 }
 
-int setToShellFolder(QZ_Directory& folder, int shellFolder)
+namespace
+{
+int shellFolderPath(QZ_Directory& folder, int shellFolder, bool create)
 {
     char16_t text[kShellPathUnits] = {};
-    const int code = QZ_Platform::getShellFolderPath(shellFolder, true, text, kShellPathUnits);
+    const int code = QZ_Platform::getShellFolderPath(shellFolder, create, text, kShellPathUnits);
     if (code != 0)
         return code; // a failure is never reported as 0
     QZ_String folderPath(text);
@@ -162,6 +164,17 @@ int setToShellFolder(QZ_Directory& folder, int shellFolder)
         folderPath.appendChar(u'/');
     folder.setPath(folderPath);
     return 0;
+}
+} // namespace
+
+int setToShellFolder(QZ_Directory& folder, int shellFolder)
+{
+    return shellFolderPath(folder, shellFolder, true);
+}
+
+int findShellFolder(QZ_Directory& folder, int shellFolder)
+{
+    return shellFolderPath(folder, shellFolder, false);
 }
 
 int SApplicationDir(QZ_Directory& folder)

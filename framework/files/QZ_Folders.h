@@ -67,3 +67,5 @@ int SApplicationDir(QZ_Directory& folder);
 QZ_String getAltDirString();
 // A shell folder (QZ_Platform::ShellFolder), made when missing. Never 0 on failure.
 int setToShellFolder(QZ_Directory& folder, int shellFolder);
+// The same folder's path, whether it exists or not: nothing is made. Never 0 on failure.
+int findShellFolder(QZ_Directory& folder, int shellFolder);

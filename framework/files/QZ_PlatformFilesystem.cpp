@@ -67,6 +67,11 @@ std::string QZ_PlatformFilesystem::nativePath(path p)
     return QZ_Platform::utf16ToUtf8(diskText(root / p).chars());
 }
 
+std::string QZ_PlatformFilesystem::writablePath(path p)
+{
+    return readOnly ? std::string() : nativePath(p);
+}
+
 bool QZ_PlatformFilesystem::lookup(path p, bool& isFolder)
 {
     QZ_String folderText;
@@ -114,7 +119,7 @@ void QZ_PlatformFilesystem::doOpen(path p, boost::shared_ptr<QZ_VirtualFile>& re
         return;
     }
     // Writing starts from an empty file that can be read back through the same handle.
-    if (folder.createFile(name, file, true) != 0)
+    if (readOnly || folder.createFile(name, file, true) != 0)
     {
         QZ_STD::trace("Failed to create file %s", full.c_str('/'));
         return;

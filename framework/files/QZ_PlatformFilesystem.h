@@ -21,6 +21,11 @@ public:
     // The disk path (UTF-8, '/' separators) that p maps to; empty when p is refused or the
     // root is unusable.
     std::string nativePath(path p) override;
+    // nativePath's, unless the filesystem is read-only.
+    std::string writablePath(path p) override;
+    // From now on files are only read: opens for writing fail and nothing is saved. Called
+    // right after construction, for a folder the plug-in must not change (the bundle's).
+    void makeReadOnly() { readOnly = true; }
 
 protected:
     bool doExists(path p) override;
@@ -36,4 +41,5 @@ private:
 
     path root;
     bool usable = false;
+    bool readOnly = false;
 };

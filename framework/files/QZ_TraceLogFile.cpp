@@ -23,8 +23,10 @@ void report(const char* text)
 
 std::FILE* QZ_chooseTraceLogFile()
 {
+    // Only looked up: the file is the user's choice, and a load must not make a desktop folder
+    // in a home that has none.
     QZ_Directory desktop;
-    if (getFolder(desktop, kFolderDesktop, kFolderOptionPersonal, nullptr, nullptr) != 0)
+    if (findShellFolder(desktop, QZ_Platform::kShellFolderDesktop) != 0)
         return nullptr;
     // Exactly <desktop>/Zelquorin.log: no dot in the desktop's own path may shorten the name.
     QZ_String logPath;

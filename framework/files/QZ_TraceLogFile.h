@@ -7,6 +7,7 @@
 #include <cstdio>
 
 // Opens <desktop>/Zelquorin.log for writing (emptying it) when exactly that file exists and
-// returns the stream, else null. Reports the path and the outcome to the debugger's output
-// (QZ_Platform::debugOutput: silent unless ZELQUORIN_TRACE=1).
+// returns the stream, else null; the desktop folder is looked up, never made. Reports the path
+// and the outcome to the debugger's output (QZ_Platform::debugOutput: silent unless
+// ZELQUORIN_TRACE=1).
 std::FILE* QZ_chooseTraceLogFile();

@@ -1,14 +1,19 @@
 // The platform filesystem: listings, missing files, written files read back, paths kept inside the root.
 #include "FilesTestSupport.h"
 #include "QZ_FilesystemFactory.h"
+#include "QZ_FoldersTesting.h"
+#include "QZ_PlatformFiles.h"
 #include "QZ_PlatformFilesystem.h"
 
+#include "ScopedEnv.h"
 #include "TestSupport.h"
 
 #include <boost/make_shared.hpp>
+#include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -46,6 +51,46 @@ public:
 
 private:
     QZ_String support, patches, data;
+};
+
+// Every entry below a folder with its content ("/" for a folder).
+std::map<std::string, std::string> contentsBelow(const bfs::path& folder)
+{
+    std::map<std::string, std::string> entries;
+    for (bfs::recursive_directory_iterator it(folder), end; it != end; ++it)
+    {
+        const std::string name = it->path().string();
+        entries[name] = bfs::is_directory(it->path()) ? "/" : FilesTest::readFile(name);
+    }
+    return entries;
+}
+
+// A base folder whose maker folder "zavo" is taken by a file, and a stand-in plug-in library
+// in "lib", with a data folder beside it that holds a support file or not.
+struct BlockedUserFolder : FilesTest::TempFolder
+{
+    explicit BlockedUserFolder(bool bundleSupport) : base("ZELQUORIN_BASE", made("base").c_str())
+    {
+        FilesTest::writeFile((root / "base" / "zavo").string(), "a file of the user's");
+        const bfs::path bundleData = root / "lib" / "Zelquorin.data";
+        bfs::create_directories(bundleData / "Data");
+        if (bundleSupport)
+        {
+            bfs::create_directories(bundleData / "Support");
+            FilesTest::writeFile((bundleData / "Support" / kAssignFile).string(), "1:7=Osc1:Vol\n");
+        }
+        const bfs::path library = root / "lib" / "libZelquorin.so";
+        FilesTest::writeFile(library.string(), "");
+        QZ_Platform::setModuleFilePathOverride(FilesTest::toQZString(library).chars());
+        QZ_FoldersTesting::forgetAlternateFolder();
+    }
+    ~BlockedUserFolder()
+    {
+        QZ_Platform::setModuleFilePathOverride(nullptr);
+        QZ_FoldersTesting::forgetAlternateFolder();
+    }
+    static constexpr const char* kAssignFile = "com.zavo.Zelquorin.midiassign.txt";
+    ScopedEnv base;
 };
 } // namespace
 
@@ -212,6 +257,29 @@ BOOST_FIXTURE_TEST_CASE(missingPresetsFolder_isMountedEmpty_andNotMade, FilesTes
     BOOST_TEST(!fs->exists("/patches"));
     BOOST_TEST(fs->list("/patches").empty());
     BOOST_TEST(!bfs::exists(base / "gone"));
+}
+
+// A file where the user folder would be made: the support files are neither written into the
+// base folder, where the folder stopped, nor into the bundle, whose own are read.
+BOOST_DATA_TEST_CASE(blockedUserFolder_writesNoSupportFile_andReadsTheBundlesOnly,
+                     boost::unit_test::data::make({false, true}), bundleSupport)
+{
+    BlockedUserFolder folders(bundleSupport);
+    const std::map<std::string, std::string> before = contentsBelow(folders.root);
+    TraceCapture trace;
+    QZ_FilesystemFactory factory;
+    BOOST_TEST(factory.getSupportPath("Zelquorin").isEmpty());
+    boost::shared_ptr<QZ_Filesystem> fs = factory.createFilesystem("Zelquorin", "Zelquorin");
+    const std::string file = std::string("/support/") + BlockedUserFolder::kAssignFile;
+    BOOST_TEST(fs->exists(file.c_str()) == bundleSupport);
+    BOOST_TEST(fs->open(file.c_str(), QZ_Filesystem::kRead)->hasError() == !bundleSupport);
+    BOOST_TEST(fs->open(file.c_str(), QZ_Filesystem::kWrite)->hasError());
+    BOOST_TEST(fs->open("/module-patches/new.txt", QZ_Filesystem::kWrite)->hasError());
+    BOOST_TEST(!fs->save(path(file.c_str()), "1:8=Osc1:Pan\n", 13));
+    BOOST_TEST(!fs->save(path("/support/other.txt"), "x", 1));
+    BOOST_TEST(trace.contains("File Error in file QZ_FilesystemFactory.cpp line 161"));
+    BOOST_TEST(trace.contains("the bundle's is read, read-only") == bundleSupport);
+    BOOST_TEST((contentsBelow(folders.root) == before));
 }
 
 BOOST_AUTO_TEST_SUITE_END()

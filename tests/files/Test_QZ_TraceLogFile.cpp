@@ -42,6 +42,8 @@ BOOST_AUTO_TEST_CASE(withoutLogFile_reportsPathAndNoFile)
     BOOST_TEST(debugger.all() == desktop.logFile() + " \nno deskTopFile found \n");
     BOOST_TEST(stderrCapture.text().empty());
     BOOST_TEST(!fs::exists(desktop.logFile()));
+    // Only looked for: no desktop is made where the user has none.
+    BOOST_TEST(!fs::exists(fs::path(desktop.logFile()).parent_path()));
 }
 
 BOOST_AUTO_TEST_CASE(withLogFile_emptiesAndReturnsIt)
