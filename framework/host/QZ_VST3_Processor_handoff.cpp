@@ -105,7 +105,8 @@ void QZ_VST3_Processor::editParameter(int index, float plain)
     shownValues.set(index, editorPlain(index, plain));
 }
 
-QZ_VST3_Processor::EngineEdit::EngineEdit(QZ_VST3_Processor& o) : deferred(o, HostCallsDeferred::Then::waitForTick), owner(o)
+QZ_VST3_Processor::EngineEdit::EngineEdit(QZ_VST3_Processor& o)
+    : deferred(o, HostCallsDeferred::Then::waitForTick), owner(o)
 {
     owner.audioMan->getProcessLock().lock();
     try

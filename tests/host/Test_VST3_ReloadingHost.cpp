@@ -122,7 +122,8 @@ struct ReloadingHost
         view = plugin->getController()->createView("editor");
         BOOST_REQUIRE(view);
         view->setFrame(&frame);
-        BOOST_REQUIRE(view->attached(reinterpret_cast<void*>(window.frame), kPlatformTypeX11EmbedWindowID) == kResultOk);
+        BOOST_REQUIRE(view->attached(reinterpret_cast<void*>(window.frame), kPlatformTypeX11EmbedWindowID) ==
+                      kResultOk);
         BOOST_REQUIRE(frame.timerCount() >= 1);
     }
     void closeEditor()
@@ -257,8 +258,8 @@ BOOST_AUTO_TEST_CASE(aStateTheHostSets_withTheEditorOpen_isLoadedOnce_andNotesAn
     BOOST_TEST(pressed > 100.0 * quiet, "pressed " << pressed << ", before " << quiet);
 }
 
-BOOST_DATA_TEST_CASE(aChangeOfThePluginsOwn_asksTheReloadingHostForOneRestart, boost::unit_test::data::make(kOwnChanges),
-                     c)
+BOOST_DATA_TEST_CASE(aChangeOfThePluginsOwn_asksTheReloadingHostForOneRestart,
+                     boost::unit_test::data::make(kOwnChanges), c)
 {
     ReloadingHost host;
     host.openEditor();
