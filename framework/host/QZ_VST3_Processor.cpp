@@ -371,18 +371,34 @@ void QZ_VST3_Processor::deliverHostNotifications()
     // The thread comes first: delivering and the handler are the UI thread's own. The host
     // may call back into the controller from restartComponent: what that raises waits for
     // the next delivery.
-    if (!mayCallHost() || delivering || !componentHandler)
+    if (!mayCallHost() || delivering || hostCallsDeferred > 0 || !componentHandler)
         return;
     const int32 flags = pendingRestartFlags.exchange(0);
     if (flags == 0)
         return;
     delivering = true;
     QZ_STD::guarded("IComponentHandler::restartComponent", [&] {
-        // Delivered from inside a state load too: the host may call back into the controller.
+        // The host may call back into the controller, also from inside an audio scope.
         const QZ_ThreadCheck::HostCallScope hostCall;
         componentHandler->restartComponent(flags);
     });
     delivering = false;
+}
+
+QZ_VST3_Processor::HostCallsDeferred::HostCallsDeferred(QZ_VST3_Processor& o, Then t)
+    : owner(o), counted(std::this_thread::get_id() == o.uiThread), then(t)
+{
+    if (counted)
+        ++owner.hostCallsDeferred;
+}
+
+QZ_VST3_Processor::HostCallsDeferred::~HostCallsDeferred()
+{
+    if (!counted)
+        return;
+    --owner.hostCallsDeferred;
+    if (then == Then::deliver)
+        QZ_STD::guarded("QZ_VST3_Processor::HostCallsDeferred", [&] { owner.deliverHostNotifications(); });
 }
 
 tresult QZ_VST3_Processor::NotificationTimer::queryInterface(const TUID iid, void** obj)
@@ -472,6 +488,9 @@ void QZ_VST3_Processor::handleNotification(int type, int value)
         return;
     }
     case kHostProgramChanged:
+        // The host's own state load: it knows, and rereads the values itself.
+        if (hostLoadThread.load(std::memory_order_acquire) == std::this_thread::get_id())
+            return;
         requestRestart(kParamValuesChanged);
         return;
     case kHostLatencyChanged:

@@ -36,8 +36,13 @@
 //   writes and only the display shows, it reads as the engine leaves them.
 // The component handler is called only on the thread that created this object and never
 // inside process: restart requests raised elsewhere wait in an atomic flag word until the
-// editor's timer, the host's run loop or the host's next UI-thread call delivers them. Every
-// entry point catches everything, traces it and answers with the format's failure value.
+// editor's timer, the host's run loop or the host's next UI-thread call delivers them. Nor is
+// it called while that thread holds the engine for a load or an edit: the host may answer a
+// restart by reloading the state (Qtractor does), which must not land inside another load;
+// the request goes out when the work is done. A state the host sets asks for no restart: the
+// host rereads the values itself (setComponentState, getParamNormalized), and a host that
+// reloads on every restart would otherwise reload for ever. Every entry point catches
+// everything, traces it and answers with the format's failure value.
 // The audio manager's idle tick runs where the host gives a timer: the run loop of the
 // host's context or component handler, the open editor's run loop, or idle calls; with none
 // of them, a thread of its own (QZ_IdleThread) runs it on rendered time while active.
@@ -174,9 +179,10 @@ public:
     // True on the thread that created the controller while it is not inside process: the
     // only place where IComponentHandler may be called.
     bool mayCallHost() const;
-    // Hands the collected restart flags to the host when called where mayCallHost holds;
-    // elsewhere it does nothing. The editor's timer, the host's run loop and the host's next
-    // call into the controller deliver.
+    // Hands the collected restart flags to the host when called where mayCallHost holds and
+    // no work holds the engine on this thread; elsewhere it does nothing. The editor's timer,
+    // the host's run loop, the host's next call into the controller and the end of the host's
+    // own call that held the engine deliver.
     void deliverHostNotifications();
 
     // --- the editor's side of the hand-over (GUI thread)
@@ -191,6 +197,7 @@ public:
     // Work of the editor on the engine as a whole (a block parameter, a preset it imports):
     // done with the engine locked, as a state load is (the audio thread skips the blocks that
     // fall into it), after the values set before; the GUI thread then reads the results.
+    // A restart it asks for goes to the host at the editor's next tick or the host's next call.
     template <typename Work>
     void editEngine(Work&& work)
     {
@@ -224,6 +231,29 @@ protected:
     virtual QZ_AudioMan* createAudioMan(std::uint32_t id) = 0;
 
 private:
+    // While it lives, work on the UI thread holds the engine: restart requests wait. The
+    // host's own calls hand them over when the last such work ends; the editor's work leaves
+    // them to the editor's next tick (or the host's next call), so that one action of the user
+    // (a preset, then its name) asks once. Declared before the lock it outlives. Other threads
+    // never call the host, so it does nothing there.
+    class HostCallsDeferred
+    {
+    public:
+        enum class Then
+        {
+            deliver,
+            waitForTick,
+        };
+        explicit HostCallsDeferred(QZ_VST3_Processor& owner, Then then = Then::deliver);
+        ~HostCallsDeferred();
+        HostCallsDeferred(const HostCallsDeferred&) = delete;
+        HostCallsDeferred& operator=(const HostCallsDeferred&) = delete;
+
+    private:
+        QZ_VST3_Processor& owner;
+        bool counted;
+        Then then;
+    };
     // Holds the engine for editEngine: queued values first, the publication last.
     class EngineEdit
     {
@@ -234,6 +264,7 @@ private:
         EngineEdit& operator=(const EngineEdit&) = delete;
 
     private:
+        HostCallsDeferred deferred; // first in, last out: outlives the lock
         QZ_VST3_Processor& owner;
     };
 
@@ -251,7 +282,7 @@ private:
     void tellHost();
     void deleteAudioManager();
     // A restart request from any thread: delivered at once on the host's UI thread outside
-    // process, else at the next delivery.
+    // process and outside work that holds the engine, else at the next delivery.
     void requestRestart(int32 flags);
     bool onProcessThread() const;
     void flagViewChange(int index) { guiChanges.markParameter(index); } // any thread
@@ -350,6 +381,10 @@ private:
     // The host's UI thread: the one that created this object.
     const std::thread::id uiThread;
     bool delivering = false; // UI thread
+    int hostCallsDeferred = 0; // UI thread: HostCallsDeferred alive on it
+    // The thread inside the host's setState: the engine's notices raised there are the echo
+    // of the host's own load.
+    std::atomic<std::thread::id> hostLoadThread{};
     NotificationTimer notificationTimer{*this};
     Steinberg::Linux::IRunLoop* hostRunLoop = nullptr;
     // The audio thread while it is inside process.

@@ -327,6 +327,7 @@ tresult QZ_VST3_Processor::setParamNormalized(ParamID id, ParamValue value)
         {
             // Nothing renders: the value reaches the engine at once.
             {
+                const HostCallsDeferred deferred(*this);
                 boost::recursive_mutex::scoped_lock engine(audioMan->getProcessLock());
                 const QZ_ThreadCheck::AudioScope audioThread; // the engine is locked: this thread renders for it
                 applyQueuedChanges();
@@ -349,8 +350,9 @@ void QZ_VST3_Processor::applyNormalized(ParamID id, ParamValue value)
     int controller = 0;
     if (id == kProgramParameterId)
     {
+        // As a block's own program change asks (a deferred one arrives here).
         setProgram(value);
-        requestRestart(kParamValuesChanged);
+        requestRestart(kParamValuesChanged | kParamTitlesChanged);
     }
     else if (id == kBypassParameterId)
         audioMan->setBypass(value > 0.5);

@@ -105,7 +105,8 @@ void QZ_VST3_Processor::editParameter(int index, float plain)
     shownValues.set(index, editorPlain(index, plain));
 }
 
-QZ_VST3_Processor::EngineEdit::EngineEdit(QZ_VST3_Processor& o) : owner(o)
+QZ_VST3_Processor::EngineEdit::EngineEdit(QZ_VST3_Processor& o)
+    : deferred(o, HostCallsDeferred::Then::waitForTick), owner(o)
 {
     owner.audioMan->getProcessLock().lock();
     try
@@ -182,6 +183,7 @@ tresult QZ_VST3_Processor::setActive(TBool state)
         if (audioMan)
         {
             {
+                const HostCallsDeferred deferred(*this);
                 boost::recursive_mutex::scoped_lock engine(audioMan->getProcessLock());
                 const QZ_ThreadCheck::AudioScope audioThread; // the engine is locked: this thread renders for it
                 applyQueuedChanges();

@@ -155,9 +155,10 @@ void QZ_VST3_Processor::applyParameterChanges(IParameterChanges* changes, bool d
         if (deferred && handOffSlot(id) >= 0)
         {
             queueForBlock(id, value);
-            if (id == kProgramParameterId || (splitMidiId(id, channel, controller) && controller == 0))
-                pendingRestartFlags.fetch_or(id == kProgramParameterId ? kParamValuesChanged | kParamTitlesChanged
-                                                                        : kParamTitlesChanged);
+            // A program change asks the host when it is applied: asked now as well, the host
+            // would reread the values before it and be asked again after.
+            if (splitMidiId(id, channel, controller) && controller == 0)
+                pendingRestartFlags.fetch_or(kParamTitlesChanged);
             continue;
         }
         if (id < kMidiParameterBase)

@@ -12,7 +12,9 @@
 
 #include <boost/thread/recursive_mutex.hpp>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 using namespace Steinberg;
@@ -38,6 +40,19 @@ std::int32_t readFully(IBStream* stream, char* buffer, std::int32_t count)
     return total;
 }
 
+// Marks the thread of the host's state load for as long as the import runs.
+struct HostLoad
+{
+    std::atomic<std::thread::id>& thread;
+    explicit HostLoad(std::atomic<std::thread::id>& t) : thread(t)
+    {
+        thread.store(std::this_thread::get_id(), std::memory_order_release);
+    }
+    ~HostLoad() { thread.store(std::thread::id(), std::memory_order_release); }
+    HostLoad(const HostLoad&) = delete;
+    HostLoad& operator=(const HostLoad&) = delete;
+};
+
 struct TrackedBuffer
 {
     char* bytes;
@@ -59,6 +74,7 @@ tresult QZ_VST3_Processor::getState(IBStream* stream)
         deliverHostNotifications();
         std::vector<char> state;
         {
+            const HostCallsDeferred deferred(*this);
             boost::recursive_mutex::scoped_lock lock(audioMan->getProcessLock());
             const QZ_ThreadCheck::AudioScope audioThread; // the engine is locked: this thread renders for it
             // Values set before the export belong to it.
@@ -147,18 +163,22 @@ tresult QZ_VST3_Processor::setState(IBStream* stream)
             else
                 QZ_STD::trace("hasProgramName false");
             // Applied as a whole between two blocks, after the values set before it.
+            const HostCallsDeferred deferred(*this);
             boost::recursive_mutex::scoped_lock engine(audioMan->getProcessLock());
             const QZ_ThreadCheck::AudioScope audioThread; // the engine is locked: this thread renders for it
             applyQueuedChanges();
-            audioMan->setStateInfo(buffer.bytes, length, inSong ? 1 : 0);
+            {
+                // The host asks for no restart with the state it sets: it calls
+                // setComponentState next and rereads the values. Asked for, a host that reloads
+                // on every restart would load the state for ever.
+                const HostLoad load(hostLoadThread);
+                audioMan->setStateInfo(buffer.bytes, length, inSong ? 1 : 0);
+            }
             mirrorEngineValues();
             // An open editor shows the state's preset name from its next tick on.
             guiChanges.markPresetChanged();
-            // The host rereads every value (on its UI thread).
-            requestRestart(kParamValuesChanged);
         }
         QZ_STD::trace("done with setState on processor");
         return kResultOk;
-        return kInternalError;
     });
 }

@@ -536,8 +536,11 @@ BOOST_AUTO_TEST_CASE(setStateInfo_importsTheState_andShowsEveryValueAgain)
     f.handler.restarts.clear();
     f.view->setStateInfo(state.data(), int(state.size()), nullptr, nullptr);
     BOOST_TEST(man->getParameterValue(info->ParamID, false) == before);
-    // The host rereads every value.
-    BOOST_TEST_REQUIRE(!f.handler.restarts.empty());
+    // The host rereads every value: asked once the editor's action is done, at the host's next
+    // call (or the editor's next tick), not from inside the import.
+    BOOST_TEST(f.handler.restarts.empty());
+    f.processor->getParamNormalized(0);
+    BOOST_TEST_REQUIRE(f.handler.restarts.size() == 1u);
     BOOST_TEST((f.handler.restarts.back() & Steinberg::Vst::kParamValuesChanged) != 0);
     const int selector = f.view->findParameter("PCore", "SelMod") ? f.view->findParameter("PCore", "SelMod")->ParamID : -1;
     if (selector >= 0)

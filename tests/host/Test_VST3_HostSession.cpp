@@ -460,27 +460,38 @@ BOOST_AUTO_TEST_CASE(handlerCalls_comeOnlyFromTheUiThreadWhileTheAudioThreadRuns
     BOOST_TEST((seen & kParamTitlesChanged) != 0);
 }
 
-BOOST_AUTO_TEST_CASE(setState_tellsTheHostOnItsUiThread)
+// A state the host sets is no news to it: it calls setComponentState next and rereads the
+// values itself, and a host that reloads the state on every restart would reload for ever.
+// What the plug-in asked for before the load still reaches the host, once, on its UI thread.
+BOOST_AUTO_TEST_CASE(setState_asksForNoRestart_andLeavesTheRestartsAskedBefore)
 {
     Session s;
     BOOST_REQUIRE(s->prepare(setupOf()) == kResultOk);
     std::vector<char> saved;
     BOOST_REQUIRE(s->getState(saved) == kResultOk);
-    const int before = s->handler().callCount();
-    BOOST_REQUIRE(s->setState(saved) == kResultOk);
     const ComponentHandler& handler = s->handler();
-    BOOST_REQUIRE(handler.callCount() > before);
-    BOOST_TEST(handler.call(handler.callCount() - 1).kind == 'r');
-    BOOST_TEST((handler.call(handler.callCount() - 1).value & kParamValuesChanged) != 0);
-    BOOST_TEST(handler.callsOffThread(std::this_thread::get_id()) == 0);
+    const int before = handler.callCount();
+    BOOST_REQUIRE(s->setState(saved) == kResultOk);
+    s->getController()->getParamNormalized(0);
+    BOOST_TEST(handler.callCount() == before);
 
-    // From another thread the import still happens; the news waits for the UI thread.
-    const int afterUi = handler.callCount();
+    // From another thread the import still happens, and asks for nothing either.
     std::thread other([&] { BOOST_CHECK(s->setState(saved) == kResultOk); });
     other.join();
-    BOOST_TEST(handler.callCount() == afterUi);
     s->getController()->getParamNormalized(0);
-    BOOST_TEST(handler.callCount() == afterUi + 1);
+    BOOST_TEST(handler.callCount() == before);
+
+    // A program change in a block on the audio thread, then a state from the host.
+    std::thread audio([&] {
+        s->inputChanges.add(400001, 0, 2.0 / 127.0);
+        s->process(256);
+    });
+    audio.join();
+    BOOST_REQUIRE(s->setState(saved) == kResultOk);
+    s->getController()->getParamNormalized(0);
+    BOOST_REQUIRE(handler.callCount() == before + 1);
+    BOOST_TEST(handler.call(before).kind == 'r');
+    BOOST_TEST((handler.call(before).value & kParamValuesChanged) != 0);
     BOOST_TEST(handler.callsOffThread(std::this_thread::get_id()) == 0);
 }
 

@@ -175,6 +175,9 @@ BOOST_AUTO_TEST_CASE(process_whileAStateLoadHoldsTheEngine_isSilentAndDefersItsW
         // The note waits in the engine's event queue; the engine itself is not touched.
         BOOST_TEST(man.getEventQueue().pending() == 1);
         BOOST_TEST(f.processor->man->events.size() == eventsBefore);
+        // The host hears of the program change once it is applied, not before.
+        f.processor->getParamNormalized(0);
+        BOOST_TEST(f.handler.restarts.empty());
     }
     BOOST_TEST(f.block(100) == kResultOk);
     // The next block plays it.
@@ -182,6 +185,9 @@ BOOST_AUTO_TEST_CASE(process_whileAStateLoadHoldsTheEngine_isSilentAndDefersItsW
     BOOST_TEST(man.getEventQueue().size() == 1);
     BOOST_TEST(man.getParameterValue(p, true) == r.maxValue);
     BOOST_TEST(f.processor->getCurrentProgram() == 3);
+    f.processor->getParamNormalized(0);
+    BOOST_REQUIRE(f.handler.restarts.size() == 1u);
+    BOOST_TEST(f.handler.restarts[0] == (kParamValuesChanged | kParamTitlesChanged));
 
     TraceCapture trace;
     man.onIdleTimer();

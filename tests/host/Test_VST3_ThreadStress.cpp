@@ -8,6 +8,7 @@
 // finite.
 // Disabled in the ordinary run of the suite: its own ctest entry runs it for a fixed time
 // (ZQ_STRESS_SECONDS, default 10).
+#include "ReloadingHandler.h"
 #include "Vst3Host.h"
 #include "Zelquorin_AudioMan.h"
 
@@ -232,6 +233,78 @@ BOOST_AUTO_TEST_CASE(stateParametersAndAutomation_fromThreeThreads)
     BOOST_TEST(loads.load() > 0);
     BOOST_TEST(blocks.load() > 100);
     BOOST_TEST(loudBlocks.load() > 0);
+}
+
+// A host that reloads the state on every restart request (Qtractor) while its audio thread
+// renders notes and program changes: the program changes ask from the audio thread, the host
+// hears them on its GUI thread and reloads there, and its own loads ask for nothing more. Once
+// the program changes stop it reloads once more at most, however long it goes on calling in.
+BOOST_AUTO_TEST_CASE(aHostThatReloadsOnEveryRestart_reloadsOnlyForTheProgramChanges)
+{
+    Module module(ZQ_PLUGIN_LIBRARY);
+    BOOST_REQUIRE_MESSAGE(module.ok(), module.error());
+    Plugin plugin(module, *module.firstAudioModule());
+    BOOST_REQUIRE_MESSAGE(plugin.ok(), plugin.error());
+    IEditController* controller = plugin.getController();
+    BOOST_REQUIRE(controller);
+    PluginSetup setup;
+    setup.maxBlock = 128;
+    setup.processMode = kRealtime;
+    BOOST_REQUIRE(plugin.prepare(setup) == kResultOk);
+    ReloadingHandler handler;
+    handler.component = plugin.getComponent();
+    handler.controller = controller;
+    BOOST_REQUIRE(controller->setComponentHandler(&handler) == kResultOk);
+    Zorvanex::IIdleWork* idle = nullptr;
+    BOOST_REQUIRE(plugin.getComponent()->queryInterface(Zorvanex::IIdleWork::iid.data,
+                                                        reinterpret_cast<void**>(&idle)) == kResultOk);
+
+    constexpr long kProgramChanges = 60;
+    std::atomic<long> programChanges{0};
+    std::atomic<bool> stop{false};
+    std::thread audio([&] {
+        for (long block = 0; !stop.load(std::memory_order_relaxed); ++block)
+        {
+            if (block % 8 == 0)
+                plugin.events.noteOn(0, static_cast<int16>(48 + block % 24), 0.8f);
+            if (block % 8 == 6)
+                plugin.events.noteOff(0, static_cast<int16>(48 + (block - 6) % 24));
+            if (block % 20 == 0 && programChanges.load(std::memory_order_relaxed) < kProgramChanges)
+            {
+                plugin.inputChanges.add(kProgramId, 0, double(block / 20 % 4) / 127.0);
+                programChanges.fetch_add(1, std::memory_order_relaxed);
+            }
+            plugin.process(128);
+        }
+    });
+    // The GUI thread: the host's idle calls and value reads, each a moment the plug-in may
+    // hand its requests over.
+    uint64 idleTime = 0;
+    const auto callIn = [&] {
+        idleTime += 50;
+        idle->idle(idleTime);
+        controller->getParamNormalized(0);
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (programChanges.load(std::memory_order_relaxed) < kProgramChanges &&
+           std::chrono::steady_clock::now() < deadline)
+        callIn();
+    // The blocks go on without program changes.
+    const int settled = handler.reloads;
+    for (int i = 0; i < 50; ++i)
+        callIn();
+    const int after = handler.reloads;
+    stop = true;
+    audio.join();
+    controller->setComponentHandler(nullptr);
+    idle->release();
+
+    BOOST_TEST_MESSAGE("reloading host: " << settled << " reloads for " << programChanges.load()
+                                          << " program changes, " << after - settled << " after them");
+    BOOST_TEST(programChanges.load() == kProgramChanges);
+    BOOST_TEST(after > 0);
+    BOOST_TEST(after - settled <= 1);
+    BOOST_TEST(handler.callsOffThread(std::this_thread::get_id()) == 0);
 }
 
 // The host's GUI thread sets a value and reads it back at once while blocks run on the audio

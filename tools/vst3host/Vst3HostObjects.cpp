@@ -370,4 +370,25 @@ void PlugFrame::runFor(unsigned milliseconds)
     }
 }
 
+int PlugFrame::fireTimers()
+{
+    const uint64 now = nowMilliseconds();
+    std::vector<Linux::ITimerHandler*> due;
+    for (Timer& t : timers)
+    {
+        t.due = now + t.interval;
+        due.push_back(t.handler);
+    }
+    int fired = 0;
+    // A handler may unregister itself or another one.
+    for (Linux::ITimerHandler* handler : due)
+        if (std::any_of(timers.begin(), timers.end(), [&](const Timer& t) { return t.handler == handler; }))
+        {
+            ++timerFires;
+            ++fired;
+            handler->onTimer();
+        }
+    return fired;
+}
+
 } // namespace vst3host

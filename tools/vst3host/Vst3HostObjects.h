@@ -224,6 +224,9 @@ public:
 
     // Runs the loop for that long: handlers of readable descriptors, then due timers.
     void runFor(unsigned milliseconds);
+    // Fires every registered timer once, now, as the loop does when they fall due: for a host
+    // whose ticks are counted rather than waited for. Returns how many fired.
+    int fireTimers();
     // Whether the frame answers IRunLoop (hosts without one exist).
     void offerRunLoop(bool offer) { runLoopOffered = offer; }
 
