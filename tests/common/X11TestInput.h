@@ -184,11 +184,47 @@ inline std::vector<::Window> mappedTopLevels(Display* display)
         XFree(children);
     return found;
 }
-// A mapped top-level window whose WM_NAME is that text, or 0.
+// The program's window inside a window manager's frame: the frame's nearest descendant that
+// bears WM_STATE; the window itself when none does (no window manager runs).
+inline ::Window clientWindow(Display* display, ::Window frame)
+{
+    const Atom state = XInternAtom(display, "WM_STATE", False);
+    std::vector<::Window> level{frame};
+    for (int depth = 0; depth < 4 && !level.empty(); ++depth)
+    {
+        std::vector<::Window> next;
+        for (::Window w : level)
+        {
+            Atom type = None;
+            int format = 0;
+            unsigned long count = 0, after = 0;
+            unsigned char* data = nullptr;
+            if (XGetWindowProperty(display, w, state, 0, 0, False, AnyPropertyType, &type, &format, &count, &after,
+                                   &data) == Success &&
+                data)
+                XFree(data);
+            if (type != None)
+                return w;
+            ::Window root = 0, parent = 0;
+            ::Window* children = nullptr;
+            unsigned n = 0;
+            if (XQueryTree(display, w, &root, &parent, &children, &n))
+                next.insert(next.end(), children, children + n);
+            if (children)
+                XFree(children);
+        }
+        level = std::move(next);
+    }
+    return frame;
+}
+
+// A mapped top-level window (the program's, inside a window manager's frame) whose WM_NAME is
+// that text, or 0.
 inline ::Window findTopLevel(Display* display, const char* name)
 {
-    for (::Window w : mappedTopLevels(display))
+    for (::Window frame : mappedTopLevels(display))
     {
+        const ::Window w = clientWindow(display, frame);
         char* title = nullptr;
         const bool same = XFetchName(display, w, &title) && title && std::string(title) == name;
         if (title)
