@@ -7,6 +7,7 @@
 #pragma once
 
 #include "PrivateXServer.h"
+#include "X11TestInput.h"
 
 #include <boost/test/unit_test.hpp>
 
@@ -71,9 +72,8 @@ public:
     {
         display_ = XOpenDisplay(PrivateXServer::instance().displayName().c_str());
         BOOST_REQUIRE(display_);
-        // Windows of other clients come and go under a window manager (its frames); a request on
-        // one that just went is no failure of the test.
-        previousHandler_ = XSetErrorHandler(&ignoreGoneWindows);
+        // Its frames come and go with the windows they hold.
+        tolerateGoneWindows();
         const std::string config = folder + "/openbox-rc.xml";
         std::ofstream(config) << "<?xml version=\"1.0\"?>\n<openbox_config xmlns=\"http://openbox.org/3.4/rc\"/>\n";
         std::vector<std::string> args = {"openbox", "--sm-disable", "--config-file", config};
@@ -108,7 +108,6 @@ public:
         }
         // The next test begins without one.
         waitFor([this] { return !managing(); });
-        XSetErrorHandler(previousHandler_);
         XCloseDisplay(display_);
     }
     WindowManager(const WindowManager&) = delete;
@@ -164,18 +163,7 @@ private:
         }
         return true;
     }
-    static int ignoreGoneWindows(Display* display, XErrorEvent* error)
-    {
-        if (error->error_code == BadWindow || error->error_code == BadDrawable)
-            return 0;
-        char text[256] = {};
-        XGetErrorText(display, error->error_code, text, sizeof text);
-        BOOST_ERROR("X request failed: " << text);
-        return 0;
-    }
-
     Display* display_ = nullptr;
     pid_t pid_ = -1;
-    int (*previousHandler_)(Display*, XErrorEvent*) = nullptr;
 };
 } // namespace TestX
