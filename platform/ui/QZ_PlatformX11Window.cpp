@@ -11,6 +11,7 @@
 #include <atomic>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace QZ_Platform
 {
@@ -492,28 +493,39 @@ bool hasProperty(Display* display, ::Window window, Atom property)
     return read && type != None;
 }
 
-// Whether the running window manager lists that hint in _NET_SUPPORTED.
-bool windowManagerSupports(Display* display, Atom hint)
+// The values of a window's property of that type and format 32 (at most limit of them).
+std::vector<unsigned long> longsOf(Display* display, ::Window window, Atom property, Atom type, long limit)
 {
-    const ::Window root = DefaultRootWindow(display);
-    Atom type = None;
+    Atom actual = None;
     int format = 0;
     unsigned long count = 0;
     unsigned long after = 0;
     unsigned char* data = nullptr;
-    if (xlib()->XGetWindowProperty(display, root, atom(display, "_NET_SUPPORTED"), 0, 4096, False, XA_ATOM, &type,
-                                   &format, &count, &after, &data) != Success)
-        return false;
-    bool found = false;
-    if (data && type == XA_ATOM && format == 32)
+    std::vector<unsigned long> values;
+    if (xlib()->XGetWindowProperty(display, window, property, 0, limit, False, type, &actual, &format, &count,
+                                   &after, &data) == Success &&
+        data && actual == type && format == 32)
     {
-        const auto* atoms = reinterpret_cast<const unsigned long*>(data);
-        for (unsigned long i = 0; i < count && !found; ++i)
-            found = Atom(atoms[i]) == hint;
+        const auto* longs = reinterpret_cast<const unsigned long*>(data);
+        values.assign(longs, longs + count);
     }
     if (data)
         xlib()->XFree(data);
-    return found;
+    return values;
+}
+
+// Whether a window manager runs (its check window names itself, so the root's hints are not
+// left over from one that has gone) and lists that hint in _NET_SUPPORTED.
+bool windowManagerSupports(Display* display, Atom hint)
+{
+    const ::Window root = DefaultRootWindow(display);
+    const Atom check = atom(display, "_NET_SUPPORTING_WM_CHECK");
+    const std::vector<unsigned long> manager = longsOf(display, root, check, XA_WINDOW, 1);
+    if (manager.empty() || longsOf(display, ::Window(manager[0]), check, XA_WINDOW, 1) != manager)
+        return false;
+    const std::vector<unsigned long> supported =
+        longsOf(display, root, atom(display, "_NET_SUPPORTED"), XA_ATOM, 4096);
+    return std::find(supported.begin(), supported.end(), static_cast<unsigned long>(hint)) != supported.end();
 }
 } // namespace
 

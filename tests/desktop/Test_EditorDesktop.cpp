@@ -796,13 +796,30 @@ BOOST_FIXTURE_TEST_CASE(closingTheEditorWithADialogOpen_givesTheHostsWindowTheFo
     desktop.loop(200);
     desktop.clickControl("PresetSave");
     BOOST_REQUIRE(desktop.waitFor([&] { return desktop.shown("Save Preset"); }));
+    // The editor's window, which had the focus, goes with it: the window manager is asked to
+    // activate the host's window (what it is asked is seen by every client that watches the
+    // root's children).
+    Display* display = desktop.host.display;
+    XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+    XSync(display, False);
     desktop.session.closeEditor();
+    bool asked = false;
     BOOST_TEST(TestX::waitUntil(
         [&] {
-            return desktop.host.focus() == desktop.host.frame &&
-                   TestX::activeWindow(desktop.host.display) == desktop.host.frame;
+            while (XPending(display))
+            {
+                XEvent event;
+                XNextEvent(display, &event);
+                asked = asked || (event.type == ClientMessage &&
+                                  event.xclient.message_type == XInternAtom(display, "_NET_ACTIVE_WINDOW", False) &&
+                                  event.xclient.window == desktop.host.frame);
+            }
+            return asked && desktop.host.focus() == desktop.host.frame &&
+                   TestX::activeWindow(display) == desktop.host.frame;
         },
         [] { std::this_thread::sleep_for(std::chrono::milliseconds(10)); }, 5000));
+    BOOST_TEST(asked);
+    XSelectInput(display, DefaultRootWindow(display), NoEventMask);
 }
 
 BOOST_AUTO_TEST_SUITE_END()
