@@ -6,6 +6,7 @@
 #include "QZ_AGG_ViewMan.h"
 #include "QZ_DragDropWin.h"
 #include "QZ_Assert.h"
+#include "QZ_Folders.h"
 #include "QZ_PlatformWindowClass.h"
 #include "QZ_Rect.h"
 #include "QZ_STD.h"
@@ -76,6 +77,8 @@ QZ_WindowsWindow::QZ_WindowsWindow(int newWidth, int newHeight, void* parent, QZ
         return;
     }
     window->setEventSink(this);
+    // Desktops group and place the editor's menus and dialogs by the product's name.
+    window->setProgramName(QZ_ProductName);
     // Menus and dialogs on a real display are drawn as the editor draws.
     window->setSurfacePainter(std::make_shared<QZ_AGG_SurfacePainter>());
     if (auto* context = dynamic_cast<QZ_AGG_Context*>(viewMan->getContext()))

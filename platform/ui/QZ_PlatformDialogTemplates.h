@@ -1,4 +1,5 @@
-// The editor's dialogs as data: caption, size in dialog units, items in tab order.
+// The editor's dialogs as data: caption, size in dialog units, items in tab order (a text
+// with the lines it may wrap over).
 #pragma once
 
 #include "QZ_PlatformDialogs.h"
@@ -10,9 +11,9 @@ inline constexpr DialogItemTemplate kSavePresetItems[] = {
     {DialogItemKind::Edit, kDialogItemText, ""},
     {DialogItemKind::Text, -1, "Author"},
     {DialogItemKind::Edit, kDialogItemAuthor, ""},
-    {DialogItemKind::Text, -1, "Description - What is it? What does it sound like?"},
+    {DialogItemKind::Text, -1, "Description - What is it? What does it sound like?", 2},
     {DialogItemKind::MultiLineEdit, kDialogItemDescription, ""},
-    {DialogItemKind::Text, -1, "Usage - How to use and/or play it. What does MIDI do?"},
+    {DialogItemKind::Text, -1, "Usage - How to use and/or play it. What does MIDI do?", 2},
     {DialogItemKind::MultiLineEdit, kDialogItemUsage, ""},
     {DialogItemKind::DefaultButton, kDialogItemOk, "OK"},
     {DialogItemKind::Button, kDialogItemCancel, "Cancel"},

@@ -33,6 +33,7 @@ struct DialogItemTemplate
     DialogItemKind kind;
     int id; // -1 for texts nobody addresses
     const char* text;
+    int lines = 1; // lines a text may wrap over
 };
 
 struct DialogTemplate

@@ -73,6 +73,10 @@ public:
     const std::string& className() const { return className_; }
     // The window class it was made of (set once by whoever creates it).
     void setClassName(std::string name) { className_ = std::move(name); }
+    // The program the window belongs to, by which a desktop groups its windows and those of
+    // its menus and dialogs (set by whoever creates it; empty: no name is given).
+    const std::string& programName() const { return programName_; }
+    virtual void setProgramName(std::string name) { programName_ = std::move(name); }
     Window* parent() const { return parent_; }
     const std::vector<Window*>& children() const { return children_; }
 
@@ -150,6 +154,7 @@ private:
 
     WindowHandle handle_;
     std::string className_;
+    std::string programName_;
     Window* parent_;
     std::vector<Window*> children_;
     EventSink* sink_ = nullptr;

@@ -10,6 +10,7 @@
 #include "QZ_PlatformX11Lib.h"
 
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace QZ_Platform
@@ -42,6 +43,9 @@ public:
     X11Window* owner = nullptr;
     // Time of the last event that carried one (grabs, focus and selections want a real one).
     Time lastEventTime = CurrentTime;
+    // The name window managers and task bars group this program's windows by (WM_CLASS);
+    // none when empty.
+    std::string programName;
 
     void addClient(::Window target, Client* client);
     // Every registration of the client.
@@ -59,10 +63,17 @@ public:
     // Shows area of the picture (same size as the window) in a window of this connection.
     void putPicture(::Window target, const PixelMap& picture, const PixelRect& area);
     // Makes an override-redirect window at screen pixels (menus), or a managed top-level one
-    // (dialogs) transient for the editor's top-level window; not mapped. 0 when it fails.
+    // (dialogs) transient for the editor's top-level window; not mapped. Both carry the
+    // program's WM_CLASS. 0 when it fails.
     ::Window createPopup(int x, int y, int width, int height, long eventMask, bool overrideRedirect);
-    // The top-level window (a child of the root) that holds the editor.
+    // Sets WM_CLASS of a window this connection made: instance and class from programName.
+    void nameWindow(::Window target) const;
+    // The host's top-level window that holds the editor: the nearest ancestor a window manager
+    // marked with WM_STATE (a reparenting one puts its frame above it), else the root's child.
     ::Window topLevel() const;
+    // Gives the keyboard focus to the host's top-level window, from our window that has it:
+    // asked of the window manager where it supports _NET_ACTIVE_WINDOW, else set directly.
+    void activateTopLevel(::Window from);
     // The size of the screen.
     PixelRect screenArea() const;
 

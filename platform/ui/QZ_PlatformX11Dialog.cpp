@@ -133,6 +133,59 @@ std::string pastable(const std::string& text, bool multiLine)
     return out;
 }
 
+// The text in lines narrower than width, broken at spaces; a word wider than that stands on
+// a line of its own (and does not fit).
+std::vector<std::string> wrapText(std::string_view text, int width, SurfacePainter& painter)
+{
+    std::vector<std::string> lines;
+    std::string line;
+    for (std::size_t p = 0; p <= text.size();)
+    {
+        const std::size_t end = std::min(text.find(' ', p), text.size());
+        const std::string_view word = text.substr(p, end - p);
+        std::string longer = line.empty() ? std::string(word) : line + ' ' + std::string(word);
+        if (!line.empty() && painter.textWidth(longer) >= width)
+        {
+            lines.push_back(std::move(line));
+            line = std::string(word);
+        }
+        else
+            line = std::move(longer);
+        p = end + 1;
+    }
+    lines.push_back(std::move(line));
+    return lines;
+}
+
+bool fitsIn(const std::vector<std::string>& lines, int maxLines, int width, SurfacePainter& painter)
+{
+    return int(lines.size()) <= std::max(maxLines, 1) &&
+           std::all_of(lines.begin(), lines.end(), [&](const std::string& l) { return painter.textWidth(l) < width; });
+}
+
+// The narrowest width from least up in which the text fits its lines.
+int widthForText(const DialogItemTemplate& item, int least, SurfacePainter& painter)
+{
+    const auto fits = [&](int width) {
+        return fitsIn(wrapText(item.text, width, painter), item.lines, width, painter);
+    };
+    if (fits(least))
+        return least;
+    int high = std::max(least, painter.textWidth(item.text)) + 1;
+    while (!fits(high) && high < (1 << 16))
+        high *= 2;
+    int low = least + 1;
+    while (low < high)
+    {
+        const int mid = low + (high - low) / 2;
+        if (fits(mid))
+            high = mid;
+        else
+            low = mid + 1;
+    }
+    return high;
+}
+
 struct Line
 {
     std::size_t start;
@@ -143,7 +196,7 @@ struct Slot
 {
     int id;
     DialogItemKind kind;
-    std::string label;
+    std::vector<std::string> lines; // a text's lines, a button's text
     PixelRect box;
     std::size_t caret = 0;
     std::size_t anchor = 0;
@@ -181,8 +234,8 @@ private:
     void setHints();
     void openInputMethod();
     void takeFocus();
-    void giveFocusBack();
-    void destroyWindow();
+    void giveFocusBack(bool editorStays);
+    void destroyWindow(bool editorStays = true);
 
     void handle(XEvent& event);
     void keyPressed(XKeyEvent& event);
@@ -195,6 +248,7 @@ private:
     int defaultButton() const;
     void moveFocus(int direction);
     void setFocus(int index);
+    void selectAll(Slot& slot);
 
     std::string textOf(const Slot& slot) const;
     void store(Slot& slot, std::string text);
@@ -284,69 +338,20 @@ bool DesktopDialog::create()
             slot.known = textOf(slot);
             slot.caret = slot.anchor = slot.known.size();
         }
+    // The edit the dialog opens in has its text selected, so that typing replaces it.
+    if (focus_ >= 0 && isEdit(slots_[std::size_t(focus_)].kind))
+        slots_[std::size_t(focus_)].anchor = 0;
     return true;
 }
 
 void DesktopDialog::layout(SurfacePainter& painter)
 {
-    // Dialog units to pixels as the view manager centres the dialog.
-    const DialogTemplate& t = dialog_->dialogTemplate();
-    width_ = t.width * 3 / 2;
-    height_ = t.height * 13 / 8;
-    lineHeight_ = std::max(painter.lineHeight(), 8);
-    const int labelHeight = lineHeight_ + 2;
-    const int editHeight = lineHeight_ + 2 * kPad + 2;
-    const int buttonHeight = lineHeight_ + 8;
-    const int minMultiHeight = 2 * lineHeight_ + 2 * kPad + 2;
-
-    int fixed = 0;
-    int multiCount = 0;
-    std::vector<int> buttonWidths;
-    for (int i = 0; i < t.itemCount; ++i)
-    {
-        const DialogItemTemplate& item = t.items[i];
-        Slot slot{item.id, item.kind, item.text, {}, 0, 0, 0, 0, {}};
-        slots_.push_back(std::move(slot));
-        if (isButton(item.kind))
-            buttonWidths.push_back(std::max(painter.textWidth(item.text) + 20, kMinButtonWidth));
-        else if (item.kind == DialogItemKind::MultiLineEdit)
-            ++multiCount;
-        else
-            fixed += (item.kind == DialogItemKind::Text ? labelHeight : editHeight) + kGap;
-    }
-    const int buttonTop = height_ - kMargin - buttonHeight;
-    const int spare = buttonTop - kMargin - fixed - multiCount * kGap;
-    const int multiHeight = multiCount ? std::max(spare / multiCount, minMultiHeight) : 0;
-
-    // Buttons in a row at the bottom, centred, narrowed when they do not fit.
-    const int room = width_ - 2 * kMargin;
-    const int count = int(buttonWidths.size());
-    int total = count ? (count - 1) * kGap : 0;
-    for (int w : buttonWidths)
-        total += w;
-    if (count && total > room)
-    {
-        std::fill(buttonWidths.begin(), buttonWidths.end(), (room - (count - 1) * kGap) / count);
-        total = room;
-    }
-    int x = (width_ - total) / 2;
-    int y = kMargin;
-    std::size_t button = 0;
-    for (Slot& slot : slots_)
-    {
-        if (isButton(slot.kind))
-        {
-            slot.box = {x, buttonTop, buttonWidths[button], buttonHeight};
-            x += buttonWidths[button++] + kGap;
-            continue;
-        }
-        const int h = slot.kind == DialogItemKind::Text ? labelHeight
-                      : slot.kind == DialogItemKind::Edit ? editHeight
-                                                          : multiHeight;
-        slot.box = {kMargin, y, width_ - 2 * kMargin, h};
-        // A label sits close to the edit below it.
-        y += h + (slot.kind == DialogItemKind::Text ? 1 : kGap);
-    }
+    const DesktopDialogLayout shape = layoutDesktopDialog(dialog_->dialogTemplate(), painter);
+    width_ = shape.width;
+    height_ = shape.height;
+    lineHeight_ = shape.lineHeight;
+    for (const DesktopDialogItem& item : shape.items)
+        slots_.push_back({item.id, item.kind, item.lines, item.box, 0, 0, 0, 0, {}});
 }
 
 PixelPoint DesktopDialog::placement() const
@@ -430,7 +435,7 @@ void DesktopDialog::takeFocus()
     xlib()->XFlush(connection_->display);
 }
 
-void DesktopDialog::giveFocusBack()
+void DesktopDialog::giveFocusBack(bool editorStays)
 {
     Display* display = connection_->display;
     ::Window focus = 0;
@@ -439,17 +444,19 @@ void DesktopDialog::giveFocusBack()
     // The user went elsewhere meanwhile: leave focus where it is.
     if (focus != window_)
         return;
-    ::Window target = previousFocus_;
-    // The editor's window goes when its connection closes; its host stays.
-    if (target == window_ || target == connection_->window || !viewable(display, target))
-        target = connection_->topLevel();
-    if (!viewable(display, target))
+    // Back to the window that had it; the editor's own window goes when its connection closes.
+    const ::Window target = previousFocus_;
+    if (target != window_ && (editorStays || target != connection_->window) && viewable(display, target))
+    {
+        ErrorTrap trap(display);
+        xlib()->XSetInputFocus(display, target, RevertToParent, CurrentTime);
         return;
-    ErrorTrap trap(display);
-    xlib()->XSetInputFocus(display, target, RevertToParent, CurrentTime);
+    }
+    // Else to the host's window, never to a window manager's frame.
+    connection_->activateTopLevel(window_);
 }
 
-void DesktopDialog::destroyWindow()
+void DesktopDialog::destroyWindow(bool editorStays)
 {
     if (!connection_ || !window_)
     {
@@ -464,7 +471,7 @@ void DesktopDialog::destroyWindow()
         xlib()->XCloseIM(inputMethod_);
     inputContext_ = nullptr;
     inputMethod_ = nullptr;
-    giveFocusBack();
+    giveFocusBack(editorStays);
     connection_->removeClient(this);
     xlib()->XDestroyWindow(display, window_);
     window_ = 0;
@@ -482,7 +489,7 @@ void DesktopDialog::dialogClosed()
 
 void DesktopDialog::connectionClosing()
 {
-    destroyWindow();
+    destroyWindow(false);
     connection_ = nullptr;
 }
 
@@ -492,14 +499,22 @@ void DesktopDialog::itemTextChanged(int id)
 {
     if (writing_)
         return;
-    for (Slot& slot : slots_)
-        if (slot.id == id && isEdit(slot.kind))
-        {
-            slot.known = textOf(slot);
-            slot.caret = slot.anchor = slot.known.size();
-            slot.scroll = 0;
-            slot.firstLine = 0;
-        }
+    for (std::size_t i = 0; i < slots_.size(); ++i)
+    {
+        Slot& slot = slots_[i];
+        if (slot.id != id || !isEdit(slot.kind))
+            continue;
+        // Text put into the edit that has focus with its whole text selected (as the dialog
+        // gave it focus) is selected too: typing replaces the proposal.
+        const bool wholeSelected = int(i) == focus_ && std::min(slot.caret, slot.anchor) == 0 &&
+                                   std::max(slot.caret, slot.anchor) >= slot.known.size();
+        slot.known = textOf(slot);
+        slot.caret = slot.anchor = slot.known.size();
+        if (wholeSelected)
+            slot.anchor = 0;
+        slot.scroll = 0;
+        slot.firstLine = 0;
+    }
     paint();
 }
 
@@ -509,8 +524,12 @@ void DesktopDialog::focusChanged()
         return;
     const int wanted = dialog_->focusedItem();
     for (std::size_t i = 0; i < slots_.size(); ++i)
-        if (slots_[i].id == wanted && (isEdit(slots_[i].kind) || isButton(slots_[i].kind)))
+        if (slots_[i].id == wanted && (isEdit(slots_[i].kind) || isButton(slots_[i].kind)) && focus_ != int(i))
+        {
             focus_ = int(i);
+            if (isEdit(slots_[i].kind))
+                selectAll(slots_[i]);
+        }
     paint();
 }
 
@@ -600,12 +619,22 @@ void DesktopDialog::moveFocus(int direction)
     for (int k = 1; k <= n; ++k)
     {
         const int i = ((start + direction * k) % n + n) % n;
-        if (isEdit(slots_[std::size_t(i)].kind) || isButton(slots_[std::size_t(i)].kind))
+        Slot& slot = slots_[std::size_t(i)];
+        if (isEdit(slot.kind) || isButton(slot.kind))
         {
+            // As on every desktop, Tab into an edit selects its text.
+            if (isEdit(slot.kind))
+                selectAll(slot);
             setFocus(i);
             return;
         }
     }
+}
+
+void DesktopDialog::selectAll(Slot& slot)
+{
+    slot.anchor = 0;
+    slot.caret = textOf(slot).size();
 }
 
 void DesktopDialog::setFocus(int index)
@@ -991,7 +1020,10 @@ void DesktopDialog::paint()
         Slot& slot = slots_[i];
         const bool focused = int(i) == focus_;
         if (slot.kind == DialogItemKind::Text)
-            p.drawText(slot.label, slot.box, TextAlign::Left, kInk);
+            for (std::size_t k = 0; k < slot.lines.size(); ++k)
+                p.drawText(slot.lines[k],
+                           {slot.box.x, slot.box.y + int(k) * lineHeight_, slot.box.width, lineHeight_ + 2},
+                           TextAlign::Left, kInk);
         else if (isEdit(slot.kind))
             paintEdit(slot, focused, p);
         else
@@ -1046,9 +1078,86 @@ void DesktopDialog::paintButton(const Slot& slot, bool focused, SurfacePainter& 
         frame(p, slot.box, 1, kBorder);
     if (focused)
         frame(p, {slot.box.x + 3, slot.box.y + 3, slot.box.width - 6, slot.box.height - 6}, 1, kInk);
-    p.drawText(slot.label, slot.box, TextAlign::Centre, kInk);
+    p.drawText(slot.lines.empty() ? std::string() : slot.lines.front(), slot.box, TextAlign::Centre, kInk);
 }
 } // namespace
+
+DesktopDialogLayout layoutDesktopDialog(const DialogTemplate& t, SurfacePainter& painter)
+{
+    DesktopDialogLayout shape;
+    // Dialog units to pixels as the view manager centres the dialog.
+    shape.width = t.width * 3 / 2;
+    shape.height = t.height * 13 / 8;
+    shape.lineHeight = std::max(painter.lineHeight(), 8);
+    const int lineHeight = shape.lineHeight;
+    const int editHeight = lineHeight + 2 * kPad + 2;
+    const int buttonHeight = lineHeight + 8;
+    const int minMultiHeight = 2 * lineHeight + 2 * kPad + 2;
+    const auto textHeight = [&](const DialogItemTemplate& item) { return std::max(item.lines, 1) * lineHeight + 2; };
+    // A text sits close to the edit below it.
+    const auto below = [](DialogItemKind kind) { return kind == DialogItemKind::Text ? 1 : kGap; };
+
+    // Wide enough for the row of buttons and for each text over its lines.
+    std::vector<int> buttonWidths;
+    int row = 0;
+    for (int i = 0; i < t.itemCount; ++i)
+        if (isButton(t.items[i].kind))
+        {
+            buttonWidths.push_back(std::max(painter.textWidth(t.items[i].text) + 20, kMinButtonWidth));
+            row += buttonWidths.back() + (buttonWidths.size() > 1 ? kGap : 0);
+        }
+    int inner = std::max(shape.width - 2 * kMargin, row);
+    for (int i = 0; i < t.itemCount; ++i)
+        if (t.items[i].kind == DialogItemKind::Text)
+            inner = widthForText(t.items[i], inner, painter);
+    shape.width = inner + 2 * kMargin;
+
+    // Tall enough for the column above the buttons, multi-line edits sharing what is left.
+    int fixed = 0;
+    int multiCount = 0;
+    for (int i = 0; i < t.itemCount; ++i)
+    {
+        const DialogItemTemplate& item = t.items[i];
+        if (item.kind == DialogItemKind::MultiLineEdit)
+            ++multiCount;
+        else if (item.kind == DialogItemKind::Text)
+            fixed += textHeight(item) + below(item.kind);
+        else if (item.kind == DialogItemKind::Edit)
+            fixed += editHeight + below(item.kind);
+    }
+    shape.height = std::max(shape.height,
+                            2 * kMargin + fixed + multiCount * (minMultiHeight + kGap) + buttonHeight);
+    const int buttonTop = shape.height - kMargin - buttonHeight;
+    const int multiHeight = multiCount ? (buttonTop - kMargin - fixed - multiCount * kGap) / multiCount : 0;
+
+    // Buttons in a row at the bottom, centred.
+    int x = (shape.width - row) / 2;
+    int y = kMargin;
+    std::size_t button = 0;
+    for (int i = 0; i < t.itemCount; ++i)
+    {
+        const DialogItemTemplate& item = t.items[i];
+        DesktopDialogItem placed{item.id, item.kind, {}, {}};
+        if (isButton(item.kind))
+        {
+            placed.box = {x, buttonTop, buttonWidths[button], buttonHeight};
+            placed.lines = {item.text};
+            x += buttonWidths[button++] + kGap;
+        }
+        else
+        {
+            const int h = item.kind == DialogItemKind::Text ? textHeight(item)
+                          : item.kind == DialogItemKind::Edit ? editHeight
+                                                              : multiHeight;
+            placed.box = {kMargin, y, inner, h};
+            if (item.kind == DialogItemKind::Text)
+                placed.lines = wrapText(item.text, inner, painter);
+            y += h + below(item.kind);
+        }
+        shape.items.push_back(std::move(placed));
+    }
+    return shape;
+}
 
 DialogView* openDesktopDialog(Dialog& dialog)
 {

@@ -6,6 +6,14 @@
 
 #include "QZ_PlatformDialogs.h"
 
+#include <string>
+#include <vector>
+
+namespace QZ_Platform
+{
+class SurfacePainter;
+}
+
 namespace QZ_Platform::X11
 {
 // Shows the dialog when its parent is (inside) an X11 window; null when it cannot be shown
@@ -16,4 +24,24 @@ DialogView* openDesktopDialog(Dialog& dialog);
 void runDesktopDialog(Dialog& dialog, DialogView& view);
 // How long runDesktopDialog waits for the user; answers the previous limit. Tests shorten it.
 unsigned setModalTimeLimit(unsigned milliseconds);
+
+// Where a dialog's items lie in its window, in pixels, with the texts as the painter measures
+// them: each text wrapped at spaces over the lines its template gives it, each button as wide
+// as its text needs. The window is the template's size, wider or taller where its texts or
+// edits need it.
+struct DesktopDialogItem
+{
+    int id;
+    DialogItemKind kind;
+    PixelRect box;
+    std::vector<std::string> lines; // a text's lines, or a button's text; none for edits
+};
+struct DesktopDialogLayout
+{
+    int width = 0;
+    int height = 0;
+    int lineHeight = 0;
+    std::vector<DesktopDialogItem> items; // in the template's order
+};
+DesktopDialogLayout layoutDesktopDialog(const DialogTemplate& dialogTemplate, SurfacePainter& painter);
 } // namespace QZ_Platform::X11

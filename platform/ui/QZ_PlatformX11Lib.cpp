@@ -4,21 +4,48 @@
 #include "QZ_Platform.h"
 #include "QZ_PlatformLibrary.h"
 
-#include <atomic>
+#include <mutex>
 #include <type_traits>
+#include <vector>
 
 namespace QZ_Platform::X11
 {
 namespace
 {
-// Failed requests while any trap is set; a trap compares the count with what it began with.
-std::atomic<int> failures{0};
-
-int countFailure(Display*, XErrorEvent* error)
+// The traps set now, each with the failures of its display since it was set. The handler may
+// run on any thread that reads a reply.
+struct Trapped
 {
-    failures.fetch_add(1);
-    debugOutput(error ? "X11 request failed\n" : "X11 request failed (no details)\n");
-    return 0;
+    const ErrorTrap* trap;
+    Display* display;
+    int failures;
+};
+std::mutex trapsLock;
+std::vector<Trapped> traps;
+// The handler the process had before our traps (the host's, or Xlib's own).
+int (*outerHandler)(Display*, XErrorEvent*) = nullptr;
+
+int countFailure(Display* display, XErrorEvent* error)
+{
+    int (*outer)(Display*, XErrorEvent*) = nullptr;
+    {
+        std::lock_guard<std::mutex> hold(trapsLock);
+        bool counted = false;
+        for (Trapped& t : traps)
+            if (t.display == display)
+            {
+                ++t.failures;
+                counted = true;
+            }
+        if (counted)
+        {
+            debugOutput(error ? "X11 request failed\n" : "X11 request failed (no details)\n");
+            return 0;
+        }
+        outer = outerHandler;
+    }
+    // Another connection's failure (the host's own) goes where it went without our traps.
+    return outer ? outer(display, error) : 0;
 }
 } // namespace
 
@@ -43,20 +70,34 @@ const Xlib* xlib()
 ErrorTrap::ErrorTrap(Display* display) : display_(display)
 {
     xlib()->XSync(display_, False);
-    failuresBefore_ = failures.load();
+    {
+        std::lock_guard<std::mutex> hold(trapsLock);
+        traps.push_back({this, display_, 0});
+    }
     previous_ = xlib()->XSetErrorHandler(&countFailure);
+    if (previous_ != &countFailure)
+    {
+        std::lock_guard<std::mutex> hold(trapsLock);
+        outerHandler = previous_;
+    }
 }
 
 ErrorTrap::~ErrorTrap()
 {
     xlib()->XSync(display_, False);
     xlib()->XSetErrorHandler(previous_);
+    std::lock_guard<std::mutex> hold(trapsLock);
+    std::erase_if(traps, [this](const Trapped& t) { return t.trap == this; });
 }
 
 bool ErrorTrap::anyFailed()
 {
     xlib()->XSync(display_, False);
-    return failures.load() != failuresBefore_;
+    std::lock_guard<std::mutex> hold(trapsLock);
+    for (const Trapped& t : traps)
+        if (t.trap == this)
+            return t.failures != 0;
+    return false;
 }
 
 Atom atom(Display* display, const char* name)

@@ -88,8 +88,9 @@ struct Xlib
 // Every function, or null (with a debug line) when the library or one of them is missing.
 const Xlib* xlib();
 
-// While it lives, failed requests on the display are counted instead of ending the process.
-// Nested traps are fine; each restores the handler it found.
+// While it lives, failed requests on the display are counted instead of ending the process;
+// those of other connections (the host's) still reach the handler the process had. Nested
+// traps are fine; each restores the handler it found.
 class ErrorTrap
 {
 public:
@@ -103,7 +104,6 @@ public:
 private:
     Display* display_;
     int (*previous_)(Display*, XErrorEvent*) = nullptr;
-    int failuresBefore_ = 0;
 };
 
 // The atom of that name on the display (made when missing).

@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace QZ_Platform
 {
@@ -210,6 +212,14 @@ void X11Window::focus()
         ErrorTrap trap(native_->display);
         xlib()->XSetInputFocus(native_->display, native_->window, RevertToParent, CurrentTime);
     }
+}
+
+void X11Window::setProgramName(std::string name)
+{
+    Window::setProgramName(name);
+    native_->programName = std::move(name);
+    native_->nameWindow(native_->window);
+    xlib()->XFlush(native_->display);
 }
 
 void X11Window::surfaceChanged(const PixelRect& area)
@@ -439,6 +449,7 @@ void Connection::putPicture(::Window target, const PixelMap& picture, const Pixe
                                           &attributes);
     if (trap.anyFailed())
         return 0;
+    nameWindow(made);
     if (made && !overrideRedirect)
     {
         if (const ::Window top = topLevel())
@@ -451,8 +462,78 @@ void Connection::putPicture(::Window target, const PixelMap& picture, const Pixe
     return made;
 }
 
+void Connection::nameWindow(::Window target) const
+{
+    if (!target || programName.empty())
+        return;
+    // Instance and class, each ended by a zero: the instance in lower case, as desktops expect.
+    std::string value;
+    for (const char c : programName)
+        value.push_back(c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c);
+    value.push_back('\0');
+    value += programName;
+    value.push_back('\0');
+    xlib()->XChangeProperty(display, target, XA_WM_CLASS, XA_STRING, 8, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(value.data()), int(value.size()));
+}
+
+namespace
+{
+bool hasProperty(Display* display, ::Window window, Atom property)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    const bool read = xlib()->XGetWindowProperty(display, window, property, 0, 0, False, AnyPropertyType, &type,
+                                                 &format, &count, &after, &data) == Success;
+    if (data)
+        xlib()->XFree(data);
+    return read && type != None;
+}
+
+// The values of a window's property of that type and format 32 (at most limit of them).
+std::vector<unsigned long> longsOf(Display* display, ::Window window, Atom property, Atom type, long limit)
+{
+    Atom actual = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    std::vector<unsigned long> values;
+    if (xlib()->XGetWindowProperty(display, window, property, 0, limit, False, type, &actual, &format, &count,
+                                   &after, &data) == Success &&
+        data && actual == type && format == 32)
+    {
+        const auto* longs = reinterpret_cast<const unsigned long*>(data);
+        values.assign(longs, longs + count);
+    }
+    if (data)
+        xlib()->XFree(data);
+    return values;
+}
+
+// Whether a window manager runs (its check window names itself, so the root's hints are not
+// left over from one that has gone) and lists that hint in _NET_SUPPORTED.
+bool windowManagerSupports(Display* display, Atom hint)
+{
+    const ::Window root = DefaultRootWindow(display);
+    const Atom check = atom(display, "_NET_SUPPORTING_WM_CHECK");
+    const std::vector<unsigned long> manager = longsOf(display, root, check, XA_WINDOW, 1);
+    if (manager.empty() || longsOf(display, ::Window(manager[0]), check, XA_WINDOW, 1) != manager)
+        return false;
+    const std::vector<unsigned long> supported =
+        longsOf(display, root, atom(display, "_NET_SUPPORTED"), XA_ATOM, 4096);
+    return std::find(supported.begin(), supported.end(), static_cast<unsigned long>(hint)) != supported.end();
+}
+} // namespace
+
 ::Window Connection::topLevel() const
 {
+    // The host may take its windows away at any time.
+    ErrorTrap trap(display);
+    const Atom wmState = atom(display, "WM_STATE");
     ::Window current = window;
     for (int depth = 0; depth < 64; ++depth)
     {
@@ -460,6 +541,8 @@ void Connection::putPicture(::Window target, const PixelMap& picture, const Pixe
         ::Window parent = 0;
         ::Window* children = nullptr;
         unsigned count = 0;
+        if (current != window && hasProperty(display, current, wmState))
+            return current;
         if (!xlib()->XQueryTree(display, current, &root, &parent, &children, &count))
             return 0;
         if (children)
@@ -469,6 +552,33 @@ void Connection::putPicture(::Window target, const PixelMap& picture, const Pixe
         current = parent;
     }
     return current;
+}
+
+void Connection::activateTopLevel(::Window from)
+{
+    const ::Window top = topLevel();
+    if (!top)
+        return;
+    ErrorTrap trap(display);
+    const Atom activeWindow = atom(display, "_NET_ACTIVE_WINDOW");
+    if (windowManagerSupports(display, activeWindow))
+    {
+        // Focus set past the window manager would land on its frame or be taken back.
+        XEvent message{};
+        message.xclient.type = ClientMessage;
+        message.xclient.window = top;
+        message.xclient.message_type = activeWindow;
+        message.xclient.format = 32;
+        message.xclient.data.l[0] = 1; // asked by an application
+        message.xclient.data.l[1] = long(lastEventTime);
+        message.xclient.data.l[2] = long(from);
+        xlib()->XSendEvent(display, DefaultRootWindow(display), False,
+                           SubstructureRedirectMask | SubstructureNotifyMask, &message);
+        return;
+    }
+    XWindowAttributes info{};
+    if (xlib()->XGetWindowAttributes(display, top, &info) && info.map_state == IsViewable)
+        xlib()->XSetInputFocus(display, top, RevertToParent, CurrentTime);
 }
 
 PixelRect Connection::screenArea() const

@@ -37,6 +37,8 @@ public:
     void setPosition(PixelPoint position) override;
     PixelPoint screenOrigin() const override;
     void focus() override;
+    // Also names this window and every menu and dialog of its connection (WM_CLASS).
+    void setProgramName(std::string name) override;
 
     // For the desktop backends of this window (QZ_PlatformX11Connection.h).
     X11::Connection& connection();

@@ -6,13 +6,16 @@
 
 #include "PrivateXServer.h"
 #include "QZ_PlatformPixelMap.h"
+#include "X11TestInput.h"
 
 #include <boost/test/unit_test.hpp>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <chrono>
 #include <cstdint>
+#include <thread>
 
 namespace TestX
 {
@@ -37,6 +40,9 @@ struct HostFrame
         XStoreName(display, frame, "Host");
         XMapWindow(display, frame);
         XSync(display, False);
+        // A window manager maps it in its own time; focus goes only to a window that is shown.
+        BOOST_REQUIRE(waitUntil([this] { return viewable(); },
+                                [] { std::this_thread::sleep_for(std::chrono::milliseconds(5)); }, 5000));
         if (focus == Focus::Taken)
         {
             XSetInputFocus(display, frame, RevertToParent, CurrentTime);
@@ -51,6 +57,11 @@ struct HostFrame
     HostFrame(const HostFrame&) = delete;
     HostFrame& operator=(const HostFrame&) = delete;
 
+    bool viewable() const
+    {
+        XWindowAttributes info{};
+        return XGetWindowAttributes(display, frame, &info) && info.map_state == IsViewable;
+    }
     // The window that has the keyboard focus now.
     ::Window focus() const
     {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <X11/Xlib.h>
+#include <X11/Xproto.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XRes.h>
 #include <X11/extensions/XTest.h>
@@ -164,9 +165,31 @@ inline int clientWindowCount(Display* display, ::Window anyWindowOfClient)
     return windows;
 }
 
+// Other clients' windows (menus, dialogs, a window manager's frames) may go between listing
+// and reading them: from the first such look on, a query about a window that has gone is no
+// failure of the test. Every other failed request still ends the program, as Xlib's own
+// handler does. Process-wide; the editor's own traps put it back when they end.
+inline void tolerateGoneWindows()
+{
+    static const auto installed = [] {
+        static int (*fallback)(Display*, XErrorEvent*) = nullptr;
+        fallback = XSetErrorHandler([](Display* display, XErrorEvent* error) -> int {
+            const bool query = error->request_code == X_GetProperty || error->request_code == X_QueryTree ||
+                               error->request_code == X_GetWindowAttributes || error->request_code == X_GetGeometry ||
+                               error->request_code == X_TranslateCoords;
+            if (query && (error->error_code == BadWindow || error->error_code == BadDrawable))
+                return 0;
+            return fallback ? fallback(display, error) : 0;
+        });
+        return true;
+    }();
+    (void)installed;
+}
+
 // The top-level windows (children of the root) that are mapped now, newest last.
 inline std::vector<::Window> mappedTopLevels(Display* display)
 {
+    tolerateGoneWindows();
     std::vector<::Window> found;
     ::Window root = 0;
     ::Window parent = 0;
@@ -184,11 +207,48 @@ inline std::vector<::Window> mappedTopLevels(Display* display)
         XFree(children);
     return found;
 }
-// A mapped top-level window whose WM_NAME is that text, or 0.
+// The program's window inside a window manager's frame: the frame's nearest descendant that
+// bears WM_STATE; the window itself when none does (no window manager runs).
+inline ::Window clientWindow(Display* display, ::Window frame)
+{
+    tolerateGoneWindows();
+    const Atom state = XInternAtom(display, "WM_STATE", False);
+    std::vector<::Window> level{frame};
+    for (int depth = 0; depth < 4 && !level.empty(); ++depth)
+    {
+        std::vector<::Window> next;
+        for (::Window w : level)
+        {
+            Atom type = None;
+            int format = 0;
+            unsigned long count = 0, after = 0;
+            unsigned char* data = nullptr;
+            if (XGetWindowProperty(display, w, state, 0, 0, False, AnyPropertyType, &type, &format, &count, &after,
+                                   &data) == Success &&
+                data)
+                XFree(data);
+            if (type != None)
+                return w;
+            ::Window root = 0, parent = 0;
+            ::Window* children = nullptr;
+            unsigned n = 0;
+            if (XQueryTree(display, w, &root, &parent, &children, &n))
+                next.insert(next.end(), children, children + n);
+            if (children)
+                XFree(children);
+        }
+        level = std::move(next);
+    }
+    return frame;
+}
+
+// A mapped top-level window (the program's, inside a window manager's frame) whose WM_NAME is
+// that text, or 0.
 inline ::Window findTopLevel(Display* display, const char* name)
 {
-    for (::Window w : mappedTopLevels(display))
+    for (::Window frame : mappedTopLevels(display))
     {
+        const ::Window w = clientWindow(display, frame);
         char* title = nullptr;
         const bool same = XFetchName(display, w, &title) && title && std::string(title) == name;
         if (title)

@@ -9,7 +9,9 @@
 
 #include "QZ_PlatformDialogs.h"
 #include "QZ_PlatformSurfacePainter.h"
+#include "QZ_PlatformX11Dialog.h"
 #include "QZ_PlatformX11Menu.h"
+#include "X11WindowManager.h"
 #include "PresetFolder.h"
 #include "PresetListItem.h"
 #include "QZ_MenuItem.h"
@@ -35,6 +37,7 @@
 #include <fstream>
 #include <optional>
 #include <ostream>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -124,6 +127,36 @@ QZ_Platform::Dialog* openDialog(int templateId)
     return QZ_Platform::Dialogs::findOpen(templateId);
 }
 
+// The window a dialog is transient for (WM_TRANSIENT_FOR), 0 for none.
+::Window transientFor(Display* display, ::Window window)
+{
+    ::Window owner = 0;
+    return XGetTransientForHint(display, window, &owner) ? owner : 0;
+}
+
+// WM_CLASS as "instance/class", empty when the window has none.
+std::string windowClass(Display* display, ::Window window)
+{
+    XClassHint hint{};
+    if (!XGetClassHint(display, window, &hint))
+        return {};
+    std::string both = std::string(hint.res_name ? hint.res_name : "") + "/" + (hint.res_class ? hint.res_class : "");
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+    return both;
+}
+constexpr const char* kProductClass = "zelquorin/Zelquorin";
+
+// A dialog shown now, by its title: it belongs to the host's window and to the product.
+::Window checkedDialog(Desktop& desktop, const char* title)
+{
+    const ::Window dialog = TestX::findTopLevel(desktop.host.display, title);
+    BOOST_TEST(dialog != 0u);
+    BOOST_TEST(transientFor(desktop.host.display, dialog) == desktop.host.frame);
+    BOOST_TEST(windowClass(desktop.host.display, dialog) == kProductClass);
+    return dialog;
+}
+
 std::string fileText(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -210,6 +243,15 @@ void saveAs(Desktop& desktop, const std::string& name)
     desktop.clickControl("PresetSave");
     BOOST_REQUIRE(desktop.waitFor([&] { return openDialog(QZ_Platform::kDialogSavePreset) != nullptr; }));
     BOOST_REQUIRE(desktop.waitFor([&] { return desktop.shown("Save Preset"); }));
+    // Shown at the size its texts were measured for.
+    const ::Window dialog = checkedDialog(desktop, "Save Preset");
+    const QZ_Platform::X11::DesktopDialogLayout layout = QZ_Platform::X11::layoutDesktopDialog(
+        *QZ_Platform::Dialogs::findTemplate(QZ_Platform::kDialogSavePreset),
+        desktop.session.platformWindow()->surfacePainter());
+    XWindowAttributes info{};
+    BOOST_TEST_REQUIRE(XGetWindowAttributes(desktop.host.display, dialog, &info));
+    BOOST_TEST(info.width == layout.width);
+    BOOST_TEST(info.height == layout.height);
     desktop.key(XK_a, false, true);
     desktop.type(name);
     desktop.key(XK_Return);
@@ -221,7 +263,11 @@ void saveAs(Desktop& desktop, const std::string& name)
 class PresetExistsAnswer
 {
 public:
-    explicit PresetExistsAnswer(std::vector<KeySym> keys) : user([this, keys] { answer(keys); }) {}
+    // hostFrame: the window the dialog must be transient for (0: not checked).
+    explicit PresetExistsAnswer(std::vector<KeySym> keys, ::Window hostFrame = 0)
+        : frame(hostFrame), user([this, keys] { answer(keys); })
+    {
+    }
     ~PresetExistsAnswer() { user.join(); }
     PresetExistsAnswer(const PresetExistsAnswer&) = delete;
     PresetExistsAnswer& operator=(const PresetExistsAnswer&) = delete;
@@ -229,6 +275,8 @@ public:
     // Once the dialog showed and took the keys (or did not show in time).
     bool finished() const { return done.load(); }
     bool answered() const { return shown.load(); }
+    // The dialog was transient for the host's window and carried the product's class.
+    bool belonged() const { return belongs.load(); }
 
 private:
     void answer(const std::vector<KeySym>& keys)
@@ -244,6 +292,9 @@ private:
                 return dialog != 0 && focused == dialog;
             },
             [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); }, 20000);
+        const ::Window dialog = TestX::findTopLevel(own, "Preset exists");
+        belongs = found && (frame == 0 || transientFor(own, dialog) == frame) &&
+                  windowClass(own, dialog) == kProductClass;
         for (KeySym key : keys)
             if (found)
                 input.key(key);
@@ -252,8 +303,10 @@ private:
         done = true;
     }
 
+    const ::Window frame;
     std::atomic<bool> shown{false};
     std::atomic<bool> done{false};
+    std::atomic<bool> belongs{false};
     std::thread user; // last: it starts once the flags are there
 };
 
@@ -382,6 +435,8 @@ BOOST_AUTO_TEST_CASE(aRightClickMenu_choosesByMouseAndByKeyboard_andEscapeChange
     desktop.clickAt(at.x, at.y, Button3);
     BOOST_REQUIRE(desktop.waitFor([&] { return !menuEntries(desktop).empty(); }));
     BOOST_TEST(desktop.newWindows(topLevels).size() >= 1u);
+    for (::Window menu : desktop.newWindows(topLevels))
+        BOOST_TEST(windowClass(desktop.host.display, menu) == kProductClass);
     const QZ_ParameterInfo* p = display->getParamInfo(0);
     const int values = int(p->maxValue - p->minValue) + 1;
     auto entries = menuEntries(desktop);
@@ -437,6 +492,7 @@ BOOST_AUTO_TEST_CASE(theFolderTreesMenu_opensEnterText_whoseReturnMakesTheFolder
         QZ_Platform::Dialog* dialog = openDialog(QZ_Platform::kDialogEnterTextLine);
         BOOST_TEST(dialog->itemText(QZ_Platform::kDialogItemText) == "new");
         BOOST_REQUIRE(desktop.waitFor([&] { return desktop.shown("Enter Text"); }));
+        checkedDialog(desktop, "Enter Text");
         desktop.key(XK_a, false, true); // select all, then type over it
         desktop.type(accept ? "Bässe" : "Nie");
         desktop.key(accept ? XK_Return : XK_Escape);
@@ -491,13 +547,16 @@ BOOST_AUTO_TEST_CASE(saveAs_savesUnderTheTypedName_andPresetExistsAnswersEachOfI
         // A mark the save must write over (or keep, when cancelled).
         { std::ofstream(saved, std::ios::binary) << "marker"; }
         bool answered = false;
+        bool belongs = false;
         {
-            PresetExistsAnswer user(answer.keys);
+            PresetExistsAnswer user(answer.keys, desktop.host.frame);
             saveAs(desktop, "Mein Klang é");
             desktop.waitFor([&] { return user.finished(); }, 25000);
             answered = user.answered();
+            belongs = user.belonged();
         }
         BOOST_TEST_REQUIRE(answered);
+        BOOST_TEST(belongs);
         desktop.loop(200);
         BOOST_TEST(desktop.waitFor([&] { return openDialog(QZ_Platform::kDialogPresetExists) == nullptr; }));
         BOOST_TEST(fs::exists(saved));
@@ -801,6 +860,190 @@ BOOST_AUTO_TEST_CASE(closingTheEditorWithAMenuOrADialogOpen_leavesNoWindowNorDes
     }
     BOOST_REQUIRE(desktop.session.reopenEditor());
     BOOST_TEST(openDescriptors() == descriptors);
+}
+
+BOOST_AUTO_TEST_SUITE_END()
+
+// --- under a reparenting window manager ----------------------------------------------------------
+// Its own ctest entry (desktop_window_manager), so that the manager is the only one on its
+// server and the other cases run beside it.
+
+namespace
+{
+// The window manager first, so that it frames the host's window from the start.
+struct ManagedDesktop
+{
+    TestX::WindowManager manager{DesktopTest::workFolder()};
+    Desktop desktop;
+
+    // Keys reach the host again: its window, or the editor inside it, has the focus, and the
+    // window manager counts the host's window active (never its own frame).
+    bool hostHasTheFocus() const
+    {
+        const ::Window focused = desktop.host.focus();
+        return (focused == desktop.host.frame || focused == desktop.host.editorWindow()) &&
+               TestX::activeWindow(desktop.host.display) == desktop.host.frame;
+    }
+};
+
+// The user's preset files (names only), wherever below the user's presets folder.
+std::set<std::string> presetFiles(Desktop& desktop)
+{
+    std::set<std::string> names;
+    std::error_code error;
+    for (const auto& entry : fs::recursive_directory_iterator(desktop.userPresets(), error))
+        if (entry.is_regular_file() && entry.path().extension() == ".zqp")
+            names.insert(entry.path().filename().string());
+    return names;
+}
+
+std::set<std::string> addedSince(const std::set<std::string>& before, const std::set<std::string>& now)
+{
+    std::set<std::string> added;
+    for (const std::string& name : now)
+        if (!before.count(name))
+            added.insert(name);
+    return added;
+}
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(editor_desktop_window_manager, *boost::unit_test::disabled() *
+                                                         boost::unit_test::precondition(&TestX::windowManagerAvailable))
+
+BOOST_FIXTURE_TEST_CASE(savePreset_opensWithTheNameSelected_tabSelectsItAgain_andClosingGivesTheHostTheFocus,
+                        ManagedDesktop)
+{
+    desktop.clickControl("BrowseButton");
+    desktop.loop(200);
+    auto openSavePreset = [&] {
+        desktop.clickControl("PresetSave");
+        BOOST_REQUIRE(desktop.waitFor([&] { return openDialog(QZ_Platform::kDialogSavePreset) != nullptr; }));
+        BOOST_REQUIRE(desktop.waitFor([&] { return desktop.shown("Save Preset"); }));
+        checkedDialog(desktop, "Save Preset");
+    };
+
+    // The proposed name is selected: what the user types replaces it.
+    openSavePreset();
+    BOOST_TEST(!openDialog(QZ_Platform::kDialogSavePreset)->itemText(QZ_Platform::kDialogItemText).empty());
+    std::set<std::string> before = presetFiles(desktop);
+    desktop.type("Zq Pad");
+    desktop.key(XK_Return);
+    BOOST_TEST(desktop.waitFor([&] { return openDialog(QZ_Platform::kDialogSavePreset) == nullptr; }));
+    BOOST_TEST(desktop.waitFor([&] { return presetFiles(desktop).count("Zq Pad.zqp") == 1; }));
+    BOOST_TEST(addedSince(before, presetFiles(desktop)) == std::set<std::string>{"Zq Pad.zqp"});
+    BOOST_TEST(desktop.waitFor([&] { return hostHasTheFocus(); }));
+
+    // Tab back into the name selects it again, wherever the caret was.
+    openSavePreset();
+    before = presetFiles(desktop);
+    desktop.key(XK_End);
+    desktop.key(XK_Tab);
+    desktop.key(XK_Tab, true);
+    desktop.type("Zq Pad 2");
+    desktop.key(XK_Return);
+    BOOST_TEST(desktop.waitFor([&] { return presetFiles(desktop).count("Zq Pad 2.zqp") == 1; }));
+    BOOST_TEST(addedSince(before, presetFiles(desktop)) == std::set<std::string>{"Zq Pad 2.zqp"});
+    BOOST_TEST(desktop.waitFor([&] { return hostHasTheFocus(); }));
+
+    // The same name again: Preset exists, which the user cancels with Escape from a connection
+    // of their own while the save waits for the answer.
+    openSavePreset();
+    before = presetFiles(desktop);
+    std::atomic<bool> answered{false};
+    std::atomic<bool> belongs{false};
+    std::thread user([&] {
+        Display* own = XOpenDisplay(TestX::PrivateXServer::instance().displayName().c_str());
+        TestX::Input input(own);
+        ::Window dialog = 0;
+        const bool shown = TestX::waitUntil(
+            [&] {
+                dialog = TestX::findTopLevel(own, "Preset exists");
+                ::Window focused = 0;
+                int revert = 0;
+                XGetInputFocus(own, &focused, &revert);
+                return dialog != 0 && focused == dialog;
+            },
+            [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); }, 20000);
+        belongs = shown && transientFor(own, dialog) == desktop.host.frame && windowClass(own, dialog) == kProductClass;
+        if (shown)
+            input.key(XK_Escape);
+        answered = shown;
+        XCloseDisplay(own);
+    });
+    desktop.type("Zq Pad");
+    desktop.key(XK_Return);
+    desktop.waitFor([&] { return answered.load(); }, 25000);
+    user.join();
+    BOOST_TEST_REQUIRE(answered.load());
+    BOOST_TEST(belongs.load());
+    BOOST_TEST(desktop.waitFor([&] { return openDialog(QZ_Platform::kDialogPresetExists) == nullptr; }));
+    BOOST_TEST(desktop.waitFor([&] { return hostHasTheFocus(); }));
+    BOOST_TEST(presetFiles(desktop) == before);
+}
+
+BOOST_FIXTURE_TEST_CASE(enterText_tabSelectsTheEditsText_andReturnAndEscapeGiveTheHostTheFocus, ManagedDesktop)
+{
+    desktop.clickControl("BrowseButton");
+    desktop.loop(200);
+    const QZ_Platform::PixelPoint at = firstFolderRow(desktop);
+    for (const bool accept : {true, false})
+    {
+        desktop.loop(kPastDoubleClick);
+        desktop.clickAt(at.x, at.y, Button3);
+        BOOST_REQUIRE(desktop.waitFor([&] { return !menuEntries(desktop).empty(); }));
+        clickScreenRect(desktop, menuEntries(desktop)[2]);
+        BOOST_REQUIRE(desktop.waitFor([&] { return openDialog(QZ_Platform::kDialogEnterTextLine) != nullptr; }));
+        BOOST_REQUIRE(desktop.waitFor([&] { return desktop.shown("Enter Text"); }));
+        checkedDialog(desktop, "Enter Text");
+        QZ_Platform::Dialog* dialog = openDialog(QZ_Platform::kDialogEnterTextLine);
+
+        // Typing replaces the proposal; Tab past OK and Cancel back into the edit selects it.
+        desktop.type("Ab");
+        BOOST_TEST(dialog->itemText(QZ_Platform::kDialogItemText) == "Ab");
+        for (int i = 0; i < 3; ++i)
+            desktop.key(XK_Tab);
+        const char* name = accept ? "Zq Bass" : "Zq None";
+        desktop.type(name);
+        BOOST_TEST(dialog->itemText(QZ_Platform::kDialogItemText) == name);
+
+        desktop.key(accept ? XK_Return : XK_Escape);
+        BOOST_TEST(desktop.waitFor([&] { return openDialog(QZ_Platform::kDialogEnterTextLine) == nullptr; }));
+        desktop.loop(200);
+        BOOST_TEST(folderMade(desktop, name) == accept);
+        BOOST_TEST(desktop.waitFor([&] { return hostHasTheFocus(); }));
+    }
+}
+
+BOOST_FIXTURE_TEST_CASE(closingTheEditorWithADialogOpen_givesTheHostsWindowTheFocus, ManagedDesktop)
+{
+    desktop.clickControl("BrowseButton");
+    desktop.loop(200);
+    desktop.clickControl("PresetSave");
+    BOOST_REQUIRE(desktop.waitFor([&] { return desktop.shown("Save Preset"); }));
+    // The editor's window, which had the focus, goes with it: the window manager is asked to
+    // activate the host's window (what it is asked is seen by every client that watches the
+    // root's children).
+    Display* display = desktop.host.display;
+    XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+    XSync(display, False);
+    desktop.session.closeEditor();
+    bool asked = false;
+    BOOST_TEST(TestX::waitUntil(
+        [&] {
+            while (XPending(display))
+            {
+                XEvent event;
+                XNextEvent(display, &event);
+                asked = asked || (event.type == ClientMessage &&
+                                  event.xclient.message_type == XInternAtom(display, "_NET_ACTIVE_WINDOW", False) &&
+                                  event.xclient.window == desktop.host.frame);
+            }
+            return asked && desktop.host.focus() == desktop.host.frame &&
+                   TestX::activeWindow(display) == desktop.host.frame;
+        },
+        [] { std::this_thread::sleep_for(std::chrono::milliseconds(10)); }, 5000));
+    BOOST_TEST(asked);
+    XSelectInput(display, DefaultRootWindow(display), NoEventMask);
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -190,27 +190,38 @@ const KeyCase keyCases[] = {
     {"without an input method typing still arrives as Windows-1252", kDialogEnterTextLine, "",
      [](TestX::Input& in) { in.type("Gr\xC3\xBCn \xC3\xA9"), in.key(XK_Return); }, kDialogItemOk, kDialogItemText,
      "Gr\xFCn \xE9", true},
-    {"program text is shown with the caret at its end", kDialogEnterTextLine, "abc",
-     [](TestX::Input& in) { in.type("d"), in.key(XK_Return); }, kDialogItemOk, kDialogItemText, "abcd"},
+    {"program text in the edit that has focus is selected: typing replaces it", kDialogEnterTextLine, "abc",
+     [](TestX::Input& in) { in.type("d"), in.key(XK_Return); }, kDialogItemOk, kDialogItemText, "d"},
+    {"End puts the caret after the selected text", kDialogEnterTextLine, "abc",
+     [](TestX::Input& in) { in.key(XK_End), in.type("d"), in.key(XK_Return); }, kDialogItemOk, kDialogItemText,
+     "abcd"},
     {"Escape presses Cancel", kDialogEnterTextLine, "keep",
-     [](TestX::Input& in) { in.type("x"), in.key(XK_Escape); }, kDialogItemCancel, kDialogItemText, "keepx"},
+     [](TestX::Input& in) { in.key(XK_End), in.type("x"), in.key(XK_Escape); }, kDialogItemCancel,
+     kDialogItemText, "keepx"},
     {"Backspace and Delete remove one character", kDialogEnterTextLine, "abcd",
      [](TestX::Input& in) {
-         in.key(XK_BackSpace), in.key(XK_Home), in.key(XK_Delete), in.key(XK_End), in.type("."),
+         in.key(XK_End), in.key(XK_BackSpace), in.key(XK_Home), in.key(XK_Delete), in.key(XK_End), in.type("."),
              in.key(XK_Return);
      },
      kDialogItemOk, kDialogItemText, "bc."},
+    {"Backspace removes the selected text", kDialogEnterTextLine, "abcd",
+     [](TestX::Input& in) { in.key(XK_BackSpace), in.type("e"), in.key(XK_Return); }, kDialogItemOk,
+     kDialogItemText, "e"},
     {"Left, Home and End move the caret", kDialogEnterTextLine, "bd",
      [](TestX::Input& in) {
-         in.key(XK_Left), in.type("c"), in.key(XK_Home), in.type("a"), in.key(XK_End), in.type("e"),
-             in.key(XK_Return);
+         in.key(XK_End), in.key(XK_Left), in.type("c"), in.key(XK_Home), in.type("a"), in.key(XK_End),
+             in.type("e"), in.key(XK_Return);
      },
      kDialogItemOk, kDialogItemText, "abcde"},
     {"Shift+Left selects and typing replaces the selection", kDialogEnterTextLine, "abcd",
-     [](TestX::Input& in) { in.key(XK_Left, true), in.key(XK_Left, true), in.type("Z"), in.key(XK_Return); },
+     [](TestX::Input& in) {
+         in.key(XK_End), in.key(XK_Left, true), in.key(XK_Left, true), in.type("Z"), in.key(XK_Return);
+     },
      kDialogItemOk, kDialogItemText, "abZ"},
     {"Shift+Home selects to the start", kDialogEnterTextLine, "old text",
-     [](TestX::Input& in) { in.key(XK_Left), in.key(XK_Home, true), in.type("new"), in.key(XK_Return); },
+     [](TestX::Input& in) {
+         in.key(XK_End), in.key(XK_Left), in.key(XK_Home, true), in.type("new"), in.key(XK_Return);
+     },
      kDialogItemOk, kDialogItemText, "newt"},
     {"Ctrl+A selects all", kDialogEnterTextLine, "...",
      [](TestX::Input& in) { in.key(XK_a, false, true), in.type("x"), in.key(XK_Return); }, kDialogItemOk,
@@ -228,16 +239,23 @@ const KeyCase keyCases[] = {
      },
      kDialogItemOk, kDialogItemText, "a cut"},
     {"a multi-line edit keeps Return as a line break", kDialogEnterTextLines, "one",
-     [](TestX::Input& in) { in.key(XK_Return), in.type("two"), in.key(XK_Tab), in.key(XK_Return); },
+     [](TestX::Input& in) {
+         in.key(XK_End, false, true), in.key(XK_Return), in.type("two"), in.key(XK_Tab), in.key(XK_Return);
+     },
      kDialogItemOk, kDialogItemText, "one\r\ntwo"},
     {"Backspace takes a line break whole", kDialogEnterTextLines, "a",
      [](TestX::Input& in) {
-         in.key(XK_Return), in.key(XK_BackSpace), in.type("b"), in.key(XK_Tab), in.key(XK_Return);
+         in.key(XK_End), in.key(XK_Return), in.key(XK_BackSpace), in.type("b"), in.key(XK_Tab), in.key(XK_Return);
      },
      kDialogItemOk, kDialogItemText, "ab"},
     {"Tab moves to the author's edit", kDialogSavePreset, "",
      [](TestX::Input& in) { in.type("Pad"), in.key(XK_Tab), in.type("Me"), in.key(XK_Return); }, kDialogItemOk,
      kDialogItemAuthor, "Me"},
+    {"Tab back into an edit selects its text", kDialogSavePreset, "",
+     [](TestX::Input& in) {
+         in.type("Pad"), in.key(XK_Tab), in.key(XK_Tab, true), in.type("Zq"), in.key(XK_Return);
+     },
+     kDialogItemOk, kDialogItemText, "Zq"},
     {"Shift+Tab goes round to Cancel, Space presses it", kDialogSavePreset, "",
      [](TestX::Input& in) { in.type("Pad"), in.key(XK_Tab, true), in.key(XK_space); }, kDialogItemCancel,
      kDialogItemText, "Pad"},

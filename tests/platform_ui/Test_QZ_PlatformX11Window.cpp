@@ -1,7 +1,9 @@
 // The X11 window on a private Xvfb server. Skipped when Xvfb cannot be started.
 #include "QZ_PlatformHeadlessWindow.h"
+#include "QZ_PlatformX11Lib.h"
 #include "QZ_PlatformX11Window.h"
 #include "PrivateXServer.h"
+#include "X11TestInput.h"
 
 #include <boost/test/unit_test.hpp>
 
@@ -199,6 +201,42 @@ BOOST_AUTO_TEST_CASE(create_failsCleanlyForAMissingParentOrDisplay)
     BOOST_TEST(!X11Window::create(0x7FFFFF0ul, 10, 10, PrivateXServer::instance().displayName().c_str()));
     BOOST_TEST(!X11Window::create(1, 10, 10, ":4242"));
     BOOST_TEST(!X11Window::create(1, 0, 10, PrivateXServer::instance().displayName().c_str()));
+}
+
+// The editor's connection counts its own failed requests only: a request that failed on another
+// connection of the process meanwhile (the host's, a test's) is that connection's business.
+BOOST_AUTO_TEST_CASE(errorTrap_countsTheFailuresOfItsOwnConnectionOnly)
+{
+    Display* editor = XOpenDisplay(PrivateXServer::instance().displayName().c_str());
+    Display* other = XOpenDisplay(PrivateXServer::instance().displayName().c_str());
+    BOOST_TEST_REQUIRE((editor && other));
+    // The other connection's failure reaches the handler the process had (which lets it pass).
+    TestX::tolerateGoneWindows();
+    const ::Window gone = XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, 1, 1, 0, 0, 0);
+    XDestroyWindow(other, gone);
+    XSync(other, False);
+    auto query = [gone](Display* display) {
+        XWindowAttributes info{};
+        XGetWindowAttributes(display, gone, &info);
+        XSync(display, False);
+    };
+    {
+        X11::ErrorTrap trap(editor);
+        query(other);
+        BOOST_TEST(!trap.anyFailed());
+        {
+            X11::ErrorTrap inner(editor);
+            query(editor);
+            BOOST_TEST(inner.anyFailed());
+        }
+        BOOST_TEST(trap.anyFailed());
+    }
+    {
+        X11::ErrorTrap trap(editor);
+        BOOST_TEST(!trap.anyFailed());
+    }
+    XCloseDisplay(other);
+    XCloseDisplay(editor);
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -30,8 +30,11 @@
 #include "QZ_View_PresetManager.h"
 #include "QZ_View_PresetSelector.h"
 #include "QZ_View_XY.h"
+#include "QZ_PlatformDialogTemplates.h"
 #include "QZ_PlatformDialogs.h"
 #include "QZ_PlatformHeadlessWindow.h"
+#include "QZ_PlatformSurfacePainter.h"
+#include "QZ_PlatformX11Dialog.h"
 #include "TraceCapture.h"
 
 #include <boost/test/data/test_case.hpp>
@@ -850,6 +853,51 @@ BOOST_AUTO_TEST_CASE(aSwitchsValueDisplay_followsTheSwitch)
     BOOST_TEST(display->getShownValue() == session.parameter("CSO1", "Wave"));
     BOOST_TEST(display->getValueNameCount() > 7);
     BOOST_TEST(display->getValueName());
+}
+
+// The Save Preset, Enter Text and Preset exists dialogs on a real display, measured with the
+// font the editor draws them in: every text fits its box, wrapped over no more lines than its
+// template gives it, and no box runs over another or out of the dialog.
+BOOST_AUTO_TEST_CASE(theDesktopDialogs_textsFitTheirBoxesInTheEditorsFont)
+{
+    EditorSession session;
+    QZ_Platform::SurfacePainter& painter = session.platformWindow()->surfacePainter();
+    for (const QZ_Platform::DialogTemplate& t : QZ_Platform::kDialogTemplates)
+    {
+        BOOST_TEST_CONTEXT(t.caption << " (" << t.id << ")")
+        {
+            const QZ_Platform::X11::DesktopDialogLayout layout = QZ_Platform::X11::layoutDesktopDialog(t, painter);
+            BOOST_TEST_REQUIRE(int(layout.items.size()) == t.itemCount);
+            BOOST_TEST(layout.width >= t.width * 3 / 2);
+            BOOST_TEST(layout.height >= t.height * 13 / 8);
+            const QZ_Platform::PixelRect dialog{0, 0, layout.width, layout.height};
+            for (int i = 0; i < t.itemCount; ++i)
+            {
+                const QZ_Platform::X11::DesktopDialogItem& item = layout.items[std::size_t(i)];
+                BOOST_TEST_CONTEXT(t.items[i].text)
+                {
+                    BOOST_TEST((QZ_Platform::intersectRects(item.box, dialog) == item.box));
+                    for (int j = 0; j < i; ++j)
+                        BOOST_TEST(QZ_Platform::intersectRects(item.box, layout.items[std::size_t(j)].box).empty());
+                    if (item.kind == QZ_Platform::DialogItemKind::Text)
+                    {
+                        BOOST_TEST(int(item.lines.size()) <= t.items[i].lines);
+                        BOOST_TEST(item.box.height >= int(item.lines.size()) * layout.lineHeight);
+                        std::string joined;
+                        for (const std::string& line : item.lines)
+                        {
+                            BOOST_TEST(painter.textWidth(line) < item.box.width, line);
+                            joined += (joined.empty() ? "" : " ") + line;
+                        }
+                        BOOST_TEST(joined == t.items[i].text);
+                    }
+                    if (item.kind == QZ_Platform::DialogItemKind::Button ||
+                        item.kind == QZ_Platform::DialogItemKind::DefaultButton)
+                        BOOST_TEST(painter.textWidth(t.items[i].text) < item.box.width);
+                }
+            }
+        }
+    }
 }
 
 BOOST_AUTO_TEST_SUITE_END()
