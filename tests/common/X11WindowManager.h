@@ -95,21 +95,14 @@ public:
             pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
         BOOST_REQUIRE_MESSAGE(pid_ > 0, "openbox could not be started");
-        BOOST_REQUIRE_MESSAGE(waitFor([this] { return managing(); }), "openbox did not take over the screen");
-        BOOST_REQUIRE_MESSAGE(framesAWindow(), "openbox does not frame new windows");
+        const bool managed = waitFor([this] { return managing(); });
+        const bool framed = managed && framesAWindow();
+        if (!framed)
+            stop();
+        BOOST_REQUIRE_MESSAGE(managed, "openbox did not take over the screen");
+        BOOST_REQUIRE_MESSAGE(framed, "openbox does not frame new windows");
     }
-    ~WindowManager()
-    {
-        if (pid_ > 0)
-        {
-            kill(pid_, SIGTERM);
-            int status = 0;
-            waitpid(pid_, &status, 0);
-        }
-        // The next test begins without one.
-        waitFor([this] { return !managing(); });
-        XCloseDisplay(display_);
-    }
+    ~WindowManager() { stop(); }
     WindowManager(const WindowManager&) = delete;
     WindowManager& operator=(const WindowManager&) = delete;
 
@@ -121,6 +114,23 @@ public:
     }
 
 private:
+    void stop()
+    {
+        if (pid_ > 0)
+        {
+            kill(pid_, SIGTERM);
+            int status = 0;
+            waitpid(pid_, &status, 0);
+            pid_ = -1;
+        }
+        // The next test begins without one.
+        if (display_)
+        {
+            waitFor([this] { return !managing(); });
+            XCloseDisplay(display_);
+            display_ = nullptr;
+        }
+    }
     // A window mapped while the manager still starts up may be dropped: a probe window is
     // mapped again until the manager has framed it.
     bool framesAWindow()
