@@ -4,6 +4,7 @@
 // user folder belongs leaves the folder around it as it was. Each case loads its own copy of
 // the bundle with the product's data (the plug-in chooses its log file once per load), under a
 // private home or base folder, so no real folder is touched.
+#include "LoadAndPlay.h"
 #include "PrivateBundle.h"
 #include "ScopedEnv.h"
 #include "Vst3Host.h"
@@ -21,26 +22,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-void loadPlayAndUnload(const std::string& bundle)
-{
-    vst3host::Module module(bundle);
-    BOOST_REQUIRE_MESSAGE(module.ok(), module.error());
-    const vst3host::ClassEntry* entry = module.firstAudioModule();
-    BOOST_REQUIRE(entry);
-    vst3host::Plugin plugin(module, *entry);
-    BOOST_REQUIRE_MESSAGE(plugin.ok(), plugin.error());
-    BOOST_REQUIRE(plugin.prepare(vst3host::PluginSetup{}) == kResultOk);
-    plugin.events.noteOn(0, 60, 0.8f);
-    for (int block = 0; block < 20; ++block)
-        plugin.process(512);
-    std::vector<char> state;
-    BOOST_TEST(plugin.getState(state) == kResultOk);
-    BOOST_TEST(plugin.setState(state) == kResultOk);
-    if (IPlugView* view = plugin.getController() ? plugin.getController()->createView("editor") : nullptr)
-        view->release();
-    plugin.shutdown();
-}
-
 // Every entry below a folder, by its path relative to it, with its content ("/" for a folder).
 std::map<std::string, std::string> contentsBelow(const fs::path& folder)
 {
@@ -101,7 +82,7 @@ BOOST_AUTO_TEST_CASE(aLoadInAFreshHome_makesNothingOutsideItsUserFolder)
 {
     PrivateHome user("fresh-home");
     const std::map<std::string, std::string> before = contentsBelow(user.home);
-    loadPlayAndUnload(user.bundle);
+    loadAndPlay(user.bundle);
     const std::map<std::string, std::string> after = contentsBelow(user.home);
     const std::string userFolder = fs::relative(user.data / "zavo", user.home).string();
     std::string elsewhere;
@@ -118,7 +99,7 @@ BOOST_AUTO_TEST_CASE(aLogFileTheUserMadeOnTheDesktop_receivesTheTrace)
     PrivateHome user("home-with-log");
     fs::create_directories(user.home / "Desktop");
     std::ofstream(user.home / "Desktop" / "Zelquorin.log") << "an earlier session\n";
-    loadPlayAndUnload(user.bundle);
+    loadAndPlay(user.bundle);
     std::ifstream in(user.home / "Desktop" / "Zelquorin.log", std::ios::binary);
     const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     BOOST_TEST(log.find("an earlier session") == std::string::npos);
@@ -136,7 +117,7 @@ BOOST_AUTO_TEST_CASE(aFileInTheUserFoldersPlace_leavesTheBaseFolderUnchanged)
     ScopedEnv baseVariable("ZELQUORIN_BASE", base.c_str());
     ScopedEnv traceVariable("ZELQUORIN_TRACE", nullptr);
     const std::map<std::string, std::string> before = contentsBelow(base);
-    loadPlayAndUnload(bundle);
+    loadAndPlay(bundle);
     const std::map<std::string, std::string> after = contentsBelow(base);
     BOOST_TEST(changedEntries(before, after) == "");
     BOOST_TEST(changedEntries(after, before) == "", "nothing removed");

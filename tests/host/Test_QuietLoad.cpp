@@ -4,6 +4,7 @@
 // data folder, and does what a host does on load; the editor's visit runs in an X11 host
 // window on a private Xvfb, with the user's hand on its preset buttons.
 #include "DescriptorCapture.h"
+#include "LoadAndPlay.h"
 #include "PrivateBundle.h"
 #include "PrivateXServer.h"
 #include "ScopedEnv.h"
@@ -25,27 +26,6 @@ using namespace Steinberg;
 
 namespace
 {
-// Loads the bundle, plays a note, takes and restores its state and asks for its editor.
-void loadAndPlay(const std::string& bundle)
-{
-    vst3host::Module module(bundle);
-    BOOST_REQUIRE_MESSAGE(module.ok(), module.error());
-    const vst3host::ClassEntry* entry = module.firstAudioModule();
-    BOOST_REQUIRE(entry);
-    vst3host::Plugin plugin(module, *entry);
-    BOOST_REQUIRE_MESSAGE(plugin.ok(), plugin.error());
-    BOOST_REQUIRE(plugin.prepare(vst3host::PluginSetup{}) == kResultOk);
-    plugin.events.noteOn(0, 60, 0.8f);
-    for (int block = 0; block < 20; ++block)
-        plugin.process(512);
-    std::vector<char> state;
-    BOOST_TEST(plugin.getState(state) == kResultOk);
-    BOOST_TEST(plugin.setState(state) == kResultOk);
-    if (IPlugView* view = plugin.getController() ? plugin.getController()->createView("editor") : nullptr)
-        view->release();
-    plugin.shutdown();
-}
-
 struct Output
 {
     std::string out, err;
