@@ -401,6 +401,16 @@ QZ_VST3_Processor::HostCallsDeferred::~HostCallsDeferred()
         QZ_STD::guarded("QZ_VST3_Processor::HostCallsDeferred", [&] { owner.deliverHostNotifications(); });
 }
 
+QZ_VST3_Processor::MutedNotices::MutedNotices(std::atomic<std::thread::id>& t)
+    : thread(t), before(t.exchange(std::this_thread::get_id(), std::memory_order_acq_rel))
+{
+}
+
+QZ_VST3_Processor::MutedNotices::~MutedNotices()
+{
+    thread.store(before, std::memory_order_release);
+}
+
 tresult QZ_VST3_Processor::NotificationTimer::queryInterface(const TUID iid, void** obj)
 {
     if (!obj)
@@ -488,8 +498,8 @@ void QZ_VST3_Processor::handleNotification(int type, int value)
         return;
     }
     case kHostProgramChanged:
-        // The host's own state load: it knows, and rereads the values itself.
-        if (hostLoadThread.load(std::memory_order_acquire) == std::this_thread::get_id())
+        // The host's own state load asks for itself; a change of names changes no value.
+        if (noticesMutedThread.load(std::memory_order_acquire) == std::this_thread::get_id())
             return;
         requestRestart(kParamValuesChanged);
         return;

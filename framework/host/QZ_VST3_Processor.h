@@ -39,10 +39,14 @@
 // editor's timer, the host's run loop or the host's next UI-thread call delivers them. Nor is
 // it called while that thread holds the engine for a load or an edit: the host may answer a
 // restart by reloading the state (Qtractor does), which must not land inside another load;
-// the request goes out when the work is done. A state the host sets asks for no restart: the
-// host rereads the values itself (setComponentState, getParamNormalized), and a host that
-// reloads on every restart would otherwise reload for ever. Every entry point catches
-// everything, traces it and answers with the format's failure value.
+// the request goes out when the work is done. A state the host sets asks once for
+// kParamValuesChanged, before the host's call returns on its UI thread (at the next delivery
+// elsewhere), since some hosts (Qtractor) reread values only then; a state set inside the
+// plug-in's own restart call (the host's answer to it) asks for nothing, and a state equal to
+// what the plug-in holds is not loaded at all, so a host that reloads on every restart stops
+// after one. Setting the program parameter to the current program changes nothing and asks
+// for nothing: hosts write the current program back after every reload. Every entry point
+// catches everything, traces it and answers with the format's failure value.
 // The audio manager's idle tick runs where the host gives a timer: the run loop of the
 // host's context or component handler, the open editor's run loop, or idle calls; with none
 // of them, a thread of its own (QZ_IdleThread) runs it on rendered time while active.
@@ -206,6 +210,17 @@ public:
         const EngineEdit edit(*this);
         work(*audioMan);
     }
+    // The same for an edit that changes names only (the preset's file and folder, as a save
+    // sets them): no value a host reads changed, so it asks the host for nothing.
+    template <typename Work>
+    void editEngineNamesOnly(Work&& work)
+    {
+        if (!audioMan)
+            return;
+        const EngineEdit edit(*this);
+        const MutedNotices muted(noticesMutedThread);
+        work(*audioMan);
+    }
     // A framework parameter's plain value as the GUI thread may read it: while active what
     // the audio thread last published or the editor or host set since, else the engine's.
     float engineValue(int index) const;
@@ -253,6 +268,20 @@ private:
         QZ_VST3_Processor& owner;
         bool counted;
         Then then;
+    };
+    // While it lives, the engine's program-changed notices raised on this thread reach no host:
+    // the echo of the host's own load, or a change of names only.
+    class MutedNotices
+    {
+    public:
+        explicit MutedNotices(std::atomic<std::thread::id>& thread);
+        ~MutedNotices();
+        MutedNotices(const MutedNotices&) = delete;
+        MutedNotices& operator=(const MutedNotices&) = delete;
+
+    private:
+        std::atomic<std::thread::id>& thread;
+        std::thread::id before;
     };
     // Holds the engine for editEngine: queued values first, the publication last.
     class EngineEdit
@@ -304,7 +333,10 @@ private:
     static int midiSlot(int controller);
     // Starting values of the MIDI controllers and the defaults declared to the host (initialize).
     void takeDeclaredDefaults();
-    void setProgram(ParamValue value); // audio thread
+    // False, with nothing done, for the program the engine holds already. Engine locked.
+    bool setProgram(ParamValue value); // audio thread
+    // The state getState hands out, without its length. Engine locked.
+    void exportState(std::vector<char>& state);
     // A checked value the host set outside the block, with the engine locked; it is
     // acknowledged to the change report (not sent back to the host).
     void applyNormalized(ParamID id, ParamValue value);
@@ -344,6 +376,9 @@ private:
     int modWheelIndex = -1;
     int pitchBendIndex = -1;
     std::atomic<int> currentProgram{0};
+    // The program the engine last took (engine locked); none before the first, so that the
+    // first program chosen loads even where it is the one reported.
+    int appliedProgram = -1;
     // The last value of each MIDI-controller kind (slot) on each channel, as the host set it;
     // written on the audio thread, read on the UI thread.
     std::atomic<ParamValue> midiValues[7][16] = {};
@@ -382,9 +417,8 @@ private:
     const std::thread::id uiThread;
     bool delivering = false; // UI thread
     int hostCallsDeferred = 0; // UI thread: HostCallsDeferred alive on it
-    // The thread inside the host's setState: the engine's notices raised there are the echo
-    // of the host's own load.
-    std::atomic<std::thread::id> hostLoadThread{};
+    // The thread whose engine work raises no program-changed notice (MutedNotices).
+    std::atomic<std::thread::id> noticesMutedThread{};
     NotificationTimer notificationTimer{*this};
     Steinberg::Linux::IRunLoop* hostRunLoop = nullptr;
     // The audio thread while it is inside process.

@@ -351,8 +351,8 @@ void QZ_VST3_Processor::applyNormalized(ParamID id, ParamValue value)
     if (id == kProgramParameterId)
     {
         // As a block's own program change asks (a deferred one arrives here).
-        setProgram(value);
-        requestRestart(kParamValuesChanged | kParamTitlesChanged);
+        if (setProgram(value))
+            requestRestart(kParamValuesChanged | kParamTitlesChanged);
     }
     else if (id == kBypassParameterId)
         audioMan->setBypass(value > 0.5);

@@ -124,14 +124,20 @@ void QZ_VST3_Processor::setMidiParameter(int channel, int controller, ParamValue
                                   static_cast<unsigned>(timestamp));
 }
 
-void QZ_VST3_Processor::setProgram(ParamValue value)
+bool QZ_VST3_Processor::setProgram(ParamValue value)
 {
     QZ_ThreadCheck::assertAudioThread();
     const int program = toMidiValue(value);
     currentProgram.store(program, std::memory_order_relaxed);
+    // Hosts write the current program back after every reload (Qtractor does): loaded again,
+    // it would cut the notes and ask for the next reload.
+    if (program == appliedProgram)
+        return false;
+    appliedProgram = program;
     char name[64] = {};
     audioMan->setMidiProgram(program, name);
     guiChanges.markPresetChanged();
+    return true;
 }
 
 void QZ_VST3_Processor::applyParameterChanges(IParameterChanges* changes, bool deferred)
@@ -185,8 +191,8 @@ void QZ_VST3_Processor::applyParameterChanges(IParameterChanges* changes, bool d
             audioMan->setBypass(value > 0.5);
         else if (id == kProgramParameterId)
         {
-            setProgram(value);
-            pendingRestartFlags.fetch_or(kParamValuesChanged | kParamTitlesChanged);
+            if (setProgram(value))
+                pendingRestartFlags.fetch_or(kParamValuesChanged | kParamTitlesChanged);
         }
         else
             QZ_STD::trace("VST3 got bad parameter %d", static_cast<int>(id));

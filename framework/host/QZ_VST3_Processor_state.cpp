@@ -40,19 +40,6 @@ std::int32_t readFully(IBStream* stream, char* buffer, std::int32_t count)
     return total;
 }
 
-// Marks the thread of the host's state load for as long as the import runs.
-struct HostLoad
-{
-    std::atomic<std::thread::id>& thread;
-    explicit HostLoad(std::atomic<std::thread::id>& t) : thread(t)
-    {
-        thread.store(std::this_thread::get_id(), std::memory_order_release);
-    }
-    ~HostLoad() { thread.store(std::thread::id(), std::memory_order_release); }
-    HostLoad(const HostLoad&) = delete;
-    HostLoad& operator=(const HostLoad&) = delete;
-};
-
 struct TrackedBuffer
 {
     char* bytes;
@@ -63,6 +50,22 @@ struct TrackedBuffer
     }
 };
 } // namespace
+
+void QZ_VST3_Processor::exportState(std::vector<char>& state)
+{
+    const char* name = nullptr;
+    if (const QZ_ParameterInfo* file = audioMan->findParameter("PCore", "PFile"))
+        name = static_cast<const char*>(audioMan->getComplexParameterModuleData(file->ParamID));
+    // The name comes from a file name or a host: it must not start lines of its own.
+    char header[64] = {};
+    QZ_PresetName::programLine(header, sizeof(header), name);
+    QZ_STD::trace("Save preset with chunk-header %s", header);
+    int size = 0;
+    const char* text = audioMan->getStateInfo(&size, true, header);
+    state.clear();
+    if (text && size > 0)
+        state.assign(text, text + size);
+}
 
 tresult QZ_VST3_Processor::getState(IBStream* stream)
 {
@@ -79,17 +82,7 @@ tresult QZ_VST3_Processor::getState(IBStream* stream)
             const QZ_ThreadCheck::AudioScope audioThread; // the engine is locked: this thread renders for it
             // Values set before the export belong to it.
             applyQueuedChanges();
-            const char* name = nullptr;
-            if (const QZ_ParameterInfo* file = audioMan->findParameter("PCore", "PFile"))
-                name = static_cast<const char*>(audioMan->getComplexParameterModuleData(file->ParamID));
-            // The name comes from a file name or a host: it must not start lines of its own.
-            char header[64] = {};
-            QZ_PresetName::programLine(header, sizeof(header), name);
-            QZ_STD::trace("Save preset with chunk-header %s", header);
-            int size = 0;
-            const char* text = audioMan->getStateInfo(&size, true, header);
-            if (text && size > 0)
-                state.assign(text, text + size);
+            exportState(state);
         }
         const std::int32_t length = static_cast<std::int32_t>(state.size());
         unsigned char prefix[4] = {static_cast<unsigned char>(length & 0xFF),
@@ -167,16 +160,29 @@ tresult QZ_VST3_Processor::setState(IBStream* stream)
             boost::recursive_mutex::scoped_lock engine(audioMan->getProcessLock());
             const QZ_ThreadCheck::AudioScope audioThread; // the engine is locked: this thread renders for it
             applyQueuedChanges();
+            // A host that reloads on every restart sets what it has just taken: loaded again,
+            // it would cut the sounding notes for nothing.
+            std::vector<char> held;
+            exportState(held);
+            if (held.size() == static_cast<std::size_t>(length) && std::memcmp(held.data(), buffer.bytes, held.size()) == 0)
             {
-                // The host asks for no restart with the state it sets: it calls
-                // setComponentState next and rereads the values. Asked for, a host that reloads
-                // on every restart would load the state for ever.
-                const HostLoad load(hostLoadThread);
+                QZ_STD::trace("VST3 state: the state the plug-in holds, nothing loaded");
+                return kResultOk;
+            }
+            {
+                // The engine's own notice of the load would ask from inside the load; the
+                // request below asks once, after it.
+                const MutedNotices muted(noticesMutedThread);
                 audioMan->setStateInfo(buffer.bytes, length, inSong ? 1 : 0);
             }
             mirrorEngineValues();
             // An open editor shows the state's preset name from its next tick on.
             guiChanges.markPresetChanged();
+            // Some hosts reread the values only when asked (Qtractor after opening a session);
+            // a load that answers the plug-in's own restart call is the host's reread itself.
+            const bool answersOwnRestart = std::this_thread::get_id() == uiThread && delivering;
+            if (!answersOwnRestart)
+                pendingRestartFlags.fetch_or(kParamValuesChanged);
         }
         QZ_STD::trace("done with setState on processor");
         return kResultOk;

@@ -416,7 +416,15 @@ void QZ_VST3_ViewInterface::view_setParameter(int index, const void* value)
     {
         // The engine is the audio thread's: edits go through the processor's hand-over.
         if (info->baseType() == k_complex)
-            processor->editEngine([&](QZ_AudioMan& man) { man.setComplexParameter(index, value, complexDataLength(*info, value)); });
+        {
+            const auto set = [&](QZ_AudioMan& man) { man.setComplexParameter(index, value, complexDataLength(*info, value)); };
+            // A save or a rename names the preset anew and changes no value: a host that
+            // reloads on a restart would only cut the notes.
+            if (index == parameterIndexOf("PCore", "PFile") || index == parameterIndexOf("PCore", "PFold"))
+                processor->editEngineNamesOnly(set);
+            else
+                processor->editEngine(set);
+        }
         else
         {
             const float plain = *static_cast<const float*>(value);

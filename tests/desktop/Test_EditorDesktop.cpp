@@ -516,6 +516,10 @@ BOOST_AUTO_TEST_CASE(saveAs_savesUnderTheTypedName_andPresetExistsAnswersEachOfI
     desktop.loop(200);
     const fs::path file = fs::path(desktop.userPresets()) / "Mein Klang é.zqp";
     const int windowsBefore = desktop.editorWindowCount();
+    // A save names the preset and changes no value: it asks the host to reread nothing (a host
+    // that reloads the state in answer would cut the notes).
+    const std::vector<Steinberg::int32>& restarts = desktop.session.handler().restarts;
+    const std::size_t restartsBefore = restarts.size();
 
     saveAs(desktop, "Mein Klang é");
     BOOST_TEST(desktop.waitFor([&] { return openDialog(QZ_Platform::kDialogSavePreset) == nullptr; }));
@@ -523,6 +527,8 @@ BOOST_AUTO_TEST_CASE(saveAs_savesUnderTheTypedName_andPresetExistsAnswersEachOfI
         const char* name = desktop.session.viewMan()->getViewInterface()->getCurrentPresetName(nullptr);
         return name && std::string(name) == "Mein Klang \xE9";
     }));
+    desktop.loop(200);
+    BOOST_TEST(restarts.size() == restartsBefore);
     // The current folder is the user's presets folder (or one below it).
     fs::path saved;
     for (const auto& entry : fs::recursive_directory_iterator(desktop.userPresets()))
@@ -566,6 +572,7 @@ BOOST_AUTO_TEST_CASE(saveAs_savesUnderTheTypedName_andPresetExistsAnswersEachOfI
             BOOST_TEST(fileText(saved.string() + ".bak0") == "marker");
         BOOST_TEST(desktop.waitFor([&] { return desktop.editorWindowCount() == windowsBefore; }));
     }
+    BOOST_TEST(restarts.size() == restartsBefore);
     BOOST_TEST(!first.empty());
 }
 

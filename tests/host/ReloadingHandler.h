@@ -1,14 +1,25 @@
-// A host's component handler that answers every restart request, whatever its flags, by
-// loading the plug-in's state again, as Qtractor does: on the host's UI thread it takes the
-// state, sets it on the component and then on the controller, and rereads every value. Its
-// guard only keeps a reload from running inside itself. It records every call as the test
-// host's handler does.
+// Component handlers of hosts that answer every restart request, whatever its flags, by
+// loading the plug-in's state again, guarded only against doing so inside themselves; they
+// record every call as the test host's handler does.
+// - ReloadingHandler: on the host's UI thread it takes the state, sets it on the component and,
+//   from the start again, on the controller, and rereads every value.
+// - QtractorHandler: what Qtractor 1.6.2 does. The controller gets the component's stream
+//   where the component left it (at its end); the host keeps a cache of the automatable
+//   values, a stepped one truncated to a whole number, and every value that differs from the
+//   cache after a reload is written back twice: into the processor's next block and through
+//   setParamNormalized. So the current program (stepped, k/127) is written back after every
+//   reload. A program it chooses for a track comes from its MIDI thread the same two ways.
 #pragma once
 
 #include "Vst3HostObjects.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
+#include <map>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 class ReloadingHandler : public vst3host::ComponentHandler
 {
@@ -29,19 +40,16 @@ public:
         {
             stream.rewind();
             component->setState(&stream);
-            stream.rewind();
-            controller->setComponentState(&stream);
-            for (Steinberg::int32 i = 0; i < controller->getParameterCount(); ++i)
-            {
-                Steinberg::Vst::ParameterInfo info{};
-                if (controller->getParameterInfo(i, info) == Steinberg::kResultOk)
-                    controller->getParamNormalized(info.id);
-            }
+            setControllerState(stream);
+            rereadValues();
             ++reloads;
         }
         reloading = false;
         return Steinberg::kResultOk;
     }
+
+    // The host's writes for the next block, handed over by the thread that processes.
+    virtual void beforeBlock(vst3host::ParameterChanges&) {}
 
     // Restart requests from the first on (by their order) that carry one of the flags.
     int restartsFrom(std::size_t first, Steinberg::int32 flags = ~0) const
@@ -50,6 +58,109 @@ public:
         return int(std::count_if(begin, restarts.end(), [&](Steinberg::int32 f) { return (f & flags) != 0; }));
     }
 
+protected:
+    virtual void setControllerState(vst3host::MemoryStream& stream)
+    {
+        stream.rewind();
+        controller->setComponentState(&stream);
+    }
+    virtual void rereadValues()
+    {
+        for (Steinberg::int32 i = 0; i < controller->getParameterCount(); ++i)
+        {
+            Steinberg::Vst::ParameterInfo info{};
+            if (controller->getParameterInfo(i, info) == Steinberg::kResultOk)
+                controller->getParamNormalized(info.id);
+        }
+    }
+
 private:
     bool reloading = false;
+};
+
+class QtractorHandler : public ReloadingHandler
+{
+public:
+    using ParamID = Steinberg::Vst::ParamID;
+    using ParamValue = Steinberg::Vst::ParamValue;
+
+    // The host's parameter form by id (automatable, not read-only parameters).
+    std::map<ParamID, ParamValue> cache;
+    std::map<ParamID, Steinberg::int32> steps;
+
+    // The form as the host builds it when it adds the plug-in: every value read, none written.
+    void takeValues()
+    {
+        forEachFormParameter([&](const Steinberg::Vst::ParameterInfo& info) {
+            steps[info.id] = info.stepCount;
+            cache[info.id] = kept(info.id, controller->getParamNormalized(info.id));
+        });
+    }
+    // The program chosen for the track (Qtractor's MIDI thread; any thread).
+    void selectProgram(int program)
+    {
+        const ParamValue value = program / 127.0;
+        queueForBlock(kProgramId, value);
+        controller->setParamNormalized(kProgramId, value);
+    }
+    // A session opened: its state set on the component, then on the controller from the same
+    // stream, and no value read afterwards (the host's UI thread, outside any restart).
+    void openSession(const std::vector<char>& bytes)
+    {
+        vst3host::MemoryStream stream(bytes);
+        component->setState(&stream);
+        controller->setComponentState(&stream);
+    }
+    void beforeBlock(vst3host::ParameterChanges& changes) override
+    {
+        const std::lock_guard<std::mutex> lock(writesLock);
+        for (const auto& [id, value] : writes)
+            changes.add(id, 0, value);
+        writes.clear();
+    }
+    static constexpr ParamID kProgramId = 400001;
+
+protected:
+    void setControllerState(vst3host::MemoryStream& stream) override { controller->setComponentState(&stream); }
+    void rereadValues() override
+    {
+        forEachFormParameter([&](const Steinberg::Vst::ParameterInfo& info) {
+            const ParamValue value = controller->getParamNormalized(info.id);
+            steps[info.id] = info.stepCount;
+            if (const auto cached = cache.find(info.id); cached != cache.end() && cached->second == value)
+                return;
+            cache[info.id] = kept(info.id, value);
+            queueForBlock(info.id, value);
+            controller->setParamNormalized(info.id, value);
+        });
+    }
+
+private:
+    template <typename Visit>
+    void forEachFormParameter(Visit&& visit)
+    {
+        for (Steinberg::int32 i = 0; i < controller->getParameterCount(); ++i)
+        {
+            Steinberg::Vst::ParameterInfo info{};
+            if (controller->getParameterInfo(i, info) != Steinberg::kResultOk)
+                continue;
+            if ((info.flags & Steinberg::Vst::ParameterInfo::kCanAutomate) == 0 ||
+                (info.flags & Steinberg::Vst::ParameterInfo::kIsReadOnly) != 0)
+                continue;
+            visit(info);
+        }
+    }
+    ParamValue kept(ParamID id, ParamValue value) const
+    {
+        const auto step = steps.find(id);
+        return step != steps.end() && step->second > 1 ? std::trunc(value) : value;
+    }
+    void queueForBlock(ParamID id, ParamValue value)
+    {
+        const std::lock_guard<std::mutex> lock(writesLock);
+        writes.emplace_back(id, value);
+    }
+
+    std::mutex writesLock;
+    std::vector<std::pair<ParamID, ParamValue>> writes;
 };

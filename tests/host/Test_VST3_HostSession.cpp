@@ -460,38 +460,65 @@ BOOST_AUTO_TEST_CASE(handlerCalls_comeOnlyFromTheUiThreadWhileTheAudioThreadRuns
     BOOST_TEST((seen & kParamTitlesChanged) != 0);
 }
 
-// A state the host sets is no news to it: it calls setComponentState next and rereads the
-// values itself, and a host that reloads the state on every restart would reload for ever.
-// What the plug-in asked for before the load still reaches the host, once, on its UI thread.
-BOOST_AUTO_TEST_CASE(setState_asksForNoRestart_andLeavesTheRestartsAskedBefore)
+// Some hosts reread the values only when asked (Qtractor after opening a session): a state the
+// host sets asks once for new values, before the call returns on its UI thread and at its next
+// UI call when set elsewhere. The state the plug-in holds already is not loaded again and asks
+// nothing, so a host that reloads on every restart stops. Asks never leave the UI thread.
+BOOST_AUTO_TEST_CASE(setState_asksOnceForNewValues_andNothingForTheStateItHolds)
 {
     Session s;
     BOOST_REQUIRE(s->prepare(setupOf()) == kResultOk);
-    std::vector<char> saved;
-    BOOST_REQUIRE(s->getState(saved) == kResultOk);
+    IEditController& controller = *s->getController();
+    ParameterInfo first{};
+    BOOST_REQUIRE(controller.getParameterInfo(0, first) == kResultOk);
+    std::vector<char> fresh;
+    BOOST_REQUIRE(s->getState(fresh) == kResultOk);
+    const ParamValue freshValue = controller.getParamNormalized(first.id);
+    const ParamValue otherValue = freshValue < 0.5 ? 0.9 : 0.1;
+    BOOST_REQUIRE(controller.setParamNormalized(first.id, otherValue) == kResultOk);
+    s->process(256);
+    std::vector<char> changed;
+    BOOST_REQUIRE(s->getState(changed) == kResultOk);
+    BOOST_REQUIRE(changed != fresh);
+
     const ComponentHandler& handler = s->handler();
-    const int before = handler.callCount();
-    BOOST_REQUIRE(s->setState(saved) == kResultOk);
-    s->getController()->getParamNormalized(0);
-    BOOST_TEST(handler.callCount() == before);
+    const auto asksFrom = [&](int from) {
+        int asks = 0;
+        for (int i = from; i < handler.callCount(); ++i)
+            if (handler.call(i).kind == 'r' && (handler.call(i).value & kParamValuesChanged) != 0)
+                ++asks;
+        return asks;
+    };
+    int before = handler.callCount();
+    BOOST_REQUIRE(s->setState(changed) == kResultOk);
+    BOOST_TEST(handler.callCount() == before, "the state it holds asks nothing");
 
-    // From another thread the import still happens, and asks for nothing either.
-    std::thread other([&] { BOOST_CHECK(s->setState(saved) == kResultOk); });
+    BOOST_REQUIRE(s->setState(fresh) == kResultOk);
+    BOOST_TEST(asksFrom(before) == 1, "asked before setState returned");
+    BOOST_TEST(std::abs(controller.getParamNormalized(first.id) - freshValue) < 1e-6);
+    controller.getParamNormalized(0);
+    BOOST_TEST(asksFrom(before) == 1);
+
+    // From another thread the import happens at once; the ask waits for the UI thread.
+    before = handler.callCount();
+    std::thread other([&] { BOOST_CHECK(s->setState(changed) == kResultOk); });
     other.join();
-    s->getController()->getParamNormalized(0);
     BOOST_TEST(handler.callCount() == before);
+    BOOST_TEST(std::abs(controller.getParamNormalized(first.id) - otherValue) < 1e-6);
+    BOOST_TEST(asksFrom(before) == 1);
 
-    // A program change in a block on the audio thread, then a state from the host.
+    // A program change in a block, then a state: one restart carries both.
+    before = handler.callCount();
     std::thread audio([&] {
         s->inputChanges.add(400001, 0, 2.0 / 127.0);
         s->process(256);
     });
     audio.join();
-    BOOST_REQUIRE(s->setState(saved) == kResultOk);
-    s->getController()->getParamNormalized(0);
+    BOOST_REQUIRE(s->setState(fresh) == kResultOk);
+    controller.getParamNormalized(0);
     BOOST_REQUIRE(handler.callCount() == before + 1);
     BOOST_TEST(handler.call(before).kind == 'r');
-    BOOST_TEST((handler.call(before).value & kParamValuesChanged) != 0);
+    BOOST_TEST(handler.call(before).value == (kParamValuesChanged | kParamTitlesChanged));
     BOOST_TEST(handler.callsOffThread(std::this_thread::get_id()) == 0);
 }
 

@@ -1,9 +1,11 @@
-// The bundle in a host that answers every restart request by loading the plug-in's state again,
-// as Qtractor does: on its UI thread it takes the state, sets it on the component and the
-// controller and rereads every value, guarded only against doing so inside itself. The editor
-// runs in an X11 host window on a private Xvfb, its timer on the host's run loop, while the
-// host renders notes between the ticks. A state the host sets must not make the plug-in ask
-// for the reload again; what the plug-in changes on its own asks once.
+// The bundle in hosts that answer every restart request by loading the plug-in's state again,
+// as Qtractor does (ReloadingHandler.h): on its UI thread it takes the state, sets it on the
+// component and the controller and rereads every value, guarded only against doing so inside
+// itself; the Qtractor host also writes back every value its cache does not hold, the current
+// program among them. The editor runs in an X11 host window on a private Xvfb, its timer on
+// the host's run loop, while the host renders notes between the ticks. The host's reload must
+// not make the plug-in ask for the next; what the plug-in changes on its own, a program the
+// host chooses and a session it opens ask once.
 #include "PrivateBundle.h"
 #include "PrivateXServer.h"
 #include "ReloadingHandler.h"
@@ -21,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace Steinberg;
@@ -78,7 +81,18 @@ struct Note
     int16 pitch;
 };
 
-// The host: the bundle loaded and prepared with the reloading handler, an X11 frame for the
+enum class HostKind
+{
+    reloading,
+    qtractor,
+};
+std::ostream& operator<<(std::ostream& out, HostKind kind)
+{
+    return out << (kind == HostKind::qtractor ? "Qtractor's handler" : "a reloading handler");
+}
+const HostKind kHostKinds[] = {HostKind::reloading, HostKind::qtractor};
+
+// The host: the bundle loaded and prepared with a reloading handler, an X11 frame for the
 // editor and its run loop. One thread is the host's UI and audio thread: between two ticks
 // of the loop it renders the audio of one tick.
 struct ReloadingHost
@@ -86,7 +100,9 @@ struct ReloadingHost
     ScopedEnv base{"ZELQUORIN_BASE", userFolder().c_str()};
     ScopedEnv display{"DISPLAY", TestX::PrivateXServer::instance().displayName().c_str()};
     TestX::HostFrame window;
-    ReloadingHandler handler;
+    std::unique_ptr<ReloadingHandler> ownHandler;
+    ReloadingHandler& handler;
+    QtractorHandler* qtractor; // the handler, when it is Qtractor's
     vst3host::Module module{reloadingBundle()};
     std::unique_ptr<vst3host::Plugin> plugin;
     vst3host::PlugFrame frame;
@@ -94,7 +110,10 @@ struct ReloadingHost
     long rendered = 0; // samples since the host started
     std::vector<float> output; // the last render, both channels interleaved
 
-    ReloadingHost()
+    explicit ReloadingHost(HostKind kind = HostKind::reloading)
+        : ownHandler(kind == HostKind::qtractor ? std::make_unique<QtractorHandler>()
+                                                : std::make_unique<ReloadingHandler>()),
+          handler(*ownHandler), qtractor(dynamic_cast<QtractorHandler*>(ownHandler.get()))
     {
         BOOST_REQUIRE_MESSAGE(module.ok(), module.error());
         const vst3host::ClassEntry* entry = module.firstAudioModule();
@@ -109,6 +128,8 @@ struct ReloadingHost
         handler.component = plugin->getComponent();
         handler.controller = plugin->getController();
         BOOST_REQUIRE(plugin->getController()->setComponentHandler(&handler) == kResultOk);
+        if (qtractor)
+            qtractor->takeValues();
     }
     ~ReloadingHost()
     {
@@ -154,6 +175,7 @@ struct ReloadingHost
                     if (off >= rendered && off < rendered + frames)
                         plugin->events.noteOff(int32(off - rendered), note.pitch);
                 }
+                handler.beforeBlock(plugin->inputChanges);
                 plugin->process(frames);
                 for (int32 i = 0; i < frames; ++i)
                 {
@@ -164,6 +186,13 @@ struct ReloadingHost
             }
             frame.fireTimers();
         }
+    }
+    // The program chosen as Qtractor chooses it for a track: from its MIDI thread.
+    void chooseProgram(int program)
+    {
+        BOOST_REQUIRE(qtractor);
+        std::thread midi([&] { qtractor->selectProgram(program); });
+        midi.join();
     }
     // Ticks until done() holds, at most that many; false when it never did.
     bool runUntil(const std::function<bool()>& done, int ticks = 400)
@@ -192,6 +221,15 @@ std::vector<Note> tenNotes()
     std::vector<Note> notes;
     for (int i = 0; i < 10; ++i)
         notes.push_back({0.5 * i, 0.5 * i + 0.4, int16(48 + (i * 5) % 24)});
+    return notes;
+}
+
+// A chord (C3 G3 C4 E4) held for most of five seconds.
+std::vector<Note> heldChord()
+{
+    std::vector<Note> notes;
+    for (int16 pitch : {48, 55, 60, 64})
+        notes.push_back({0.1, 4.6, pitch});
     return notes;
 }
 
@@ -259,9 +297,9 @@ BOOST_AUTO_TEST_CASE(aStateTheHostSets_withTheEditorOpen_isLoadedOnce_andNotesAn
 }
 
 BOOST_DATA_TEST_CASE(aChangeOfThePluginsOwn_asksTheReloadingHostForOneRestart,
-                     boost::unit_test::data::make(kOwnChanges), c)
+                     boost::unit_test::data::make(kHostKinds) * boost::unit_test::data::make(kOwnChanges), kind, c)
 {
-    ReloadingHost host;
+    ReloadingHost host(kind);
     host.openEditor();
     host.run(8);
     TestX::Input user(host.window.display);
@@ -294,6 +332,121 @@ BOOST_DATA_TEST_CASE(aChangeOfThePluginsOwn_asksTheReloadingHostForOneRestart,
     BOOST_TEST(host.handler.restartsFrom(before) == 1);
     BOOST_TEST(host.handler.reloads == reloads + 1);
     BOOST_TEST(savedPresetName(*host.plugin) != name);
+}
+
+// A program Qtractor chooses for the track is loaded once: the current program it writes back
+// after its reload changes nothing, so the held notes sound as with the editor closed.
+BOOST_AUTO_TEST_CASE(aProgramChosenInQtractor_withTheEditorOpen_isLoadedOnce_andHeldNotesSound)
+{
+    const int ticks = int(std::lround(5.0 / kTickSeconds));
+    const int oneSecond = int(std::lround(1.0 / kTickSeconds));
+    double closed = 0.0;
+    std::string programName;
+    {
+        ReloadingHost host(HostKind::qtractor);
+        host.run(8);
+        const std::string initial = savedPresetName(*host.plugin);
+        host.chooseProgram(1);
+        host.run(ticks, heldChord());
+        closed = rms(host.output);
+        programName = savedPresetName(*host.plugin);
+        BOOST_TEST_REQUIRE(programName != initial);
+    }
+    BOOST_TEST_REQUIRE(closed > 1e-3);
+
+    ReloadingHost host(HostKind::qtractor);
+    host.openEditor();
+    host.run(8);
+    struct Choice
+    {
+        int program;
+        const char* what;
+        int fewest;
+    };
+    // The program, the same again (nothing to load), and another.
+    for (const Choice choice : {Choice{1, "program 1", 1}, Choice{1, "program 1 again", 0}, Choice{0, "program 0", 1}})
+    {
+        BOOST_TEST_CONTEXT(choice.what)
+        {
+            const std::size_t before = host.handler.restarts.size();
+            host.chooseProgram(choice.program);
+            host.run(ticks, heldChord());
+            const double open = rms(host.output);
+            const std::size_t settled = host.handler.restarts.size();
+            host.run(oneSecond);
+            const int restarts = host.handler.restartsFrom(before);
+            BOOST_TEST_MESSAGE(choice.what << ": " << restarts << " restarts, RMS " << 20.0 * std::log10(open / closed)
+                                           << " dB against the editor closed");
+            BOOST_TEST(restarts >= choice.fewest);
+            BOOST_TEST(restarts <= 3, restarts << " restarts");
+            BOOST_TEST(host.handler.restartsFrom(settled) == 0, "the reloads ended");
+            if (choice.program == 1)
+            {
+                BOOST_TEST(savedPresetName(*host.plugin) == programName);
+                BOOST_TEST(std::abs(20.0 * std::log10(open / closed)) <= 1.0, "open " << open << ", closed " << closed);
+            }
+        }
+    }
+    BOOST_TEST(host.handler.callsOffThread(std::this_thread::get_id()) == 0);
+}
+
+// Qtractor opens a session with the same setState as its reload and then reads no value: the
+// plug-in asks it once, so its cache shows the session's values, and the controller's state
+// from the stream the component has read to its end keeps the session's sound.
+BOOST_AUTO_TEST_CASE(aSessionOpenedInQtractor_withTheEditorOpen_showsTheSessionsValues)
+{
+    std::vector<char> session;
+    std::string sessionName;
+    {
+        ReloadingHost saving(HostKind::qtractor);
+        saving.run(8);
+        saving.chooseProgram(1);
+        saving.run(8);
+        BOOST_REQUIRE(saving.plugin->getState(session) == kResultOk);
+        sessionName = savedPresetName(*saving.plugin);
+    }
+
+    ReloadingHost host(HostKind::qtractor);
+    host.openEditor();
+    host.run(8);
+    const std::string initial = savedPresetName(*host.plugin);
+    BOOST_TEST_REQUIRE(initial != sessionName);
+    const std::size_t before = host.handler.restarts.size();
+    host.qtractor->openSession(session);
+    BOOST_TEST(host.handler.restartsFrom(before, kParamValuesChanged) == 1, "asked before setState returned");
+    host.run(int(std::lround(2.0 / kTickSeconds)), tenNotes());
+    BOOST_TEST(host.handler.restartsFrom(before) <= 3);
+    BOOST_TEST(savedPresetName(*host.plugin) == sessionName);
+
+    int stale = 0;
+    int compared = 0;
+    IEditController& controller = *host.plugin->getController();
+    for (const auto& [id, cached] : host.qtractor->cache)
+    {
+        if (host.qtractor->steps[id] != 0)
+            continue;
+        ++compared;
+        const ParamValue value = controller.getParamNormalized(id);
+        if (std::abs(value - cached) > 1e-6)
+        {
+            ++stale;
+            BOOST_TEST_MESSAGE("parameter " << id << ": the host shows " << cached << ", the plug-in holds " << value);
+        }
+    }
+    BOOST_TEST_MESSAGE("session: " << host.handler.restartsFrom(before) << " restarts, " << stale << " of " << compared
+                                    << " values stale");
+    BOOST_TEST(compared > 10);
+    BOOST_TEST(stale == 0, stale << " of " << compared << " values stale");
+
+    // One more preset asks once more, and the reloads end.
+    const std::size_t next = host.handler.restarts.size();
+    TestX::Input user(host.window.display);
+    user.moveTo(host.window.editorWindow(), 315, 15);
+    user.click();
+    BOOST_TEST(host.runUntil([&] { return host.handler.restartsFrom(next) > 0; }));
+    host.run(40);
+    BOOST_TEST(host.handler.restartsFrom(next) == 1);
+    BOOST_TEST(host.handler.callsOffThread(std::this_thread::get_id()) == 0);
 }
 
 BOOST_AUTO_TEST_SUITE_END()
