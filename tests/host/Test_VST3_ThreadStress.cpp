@@ -18,6 +18,7 @@
 #include "QZ_Folders.h"
 #include "QZ_String.h"
 
+#include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
 #include <atomic>
@@ -28,6 +29,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -235,11 +238,26 @@ BOOST_AUTO_TEST_CASE(stateParametersAndAutomation_fromThreeThreads)
     BOOST_TEST(loudBlocks.load() > 0);
 }
 
-// A host that reloads the state on every restart request (Qtractor) while its audio thread
-// renders notes and program changes: the program changes ask from the audio thread, the host
-// hears them on its GUI thread and reloads there, and its own loads ask for nothing more. Once
-// the program changes stop it reloads once more at most, however long it goes on calling in.
-BOOST_AUTO_TEST_CASE(aHostThatReloadsOnEveryRestart_reloadsOnlyForTheProgramChanges)
+// A host that reloads the state on every restart request while its audio thread renders notes
+// and program changes, the host hearing them on its GUI thread and reloading there: its own
+// loads ask for nothing more, and once the program changes stop it reloads once more at most,
+// however long it goes on calling in. Qtractor's handler also writes every value its cache
+// does not hold back into the next block and the controller (the current program after every
+// reload), and its programs come from its MIDI thread.
+enum class ProgramSource
+{
+    block,
+    qtractorMidiThread,
+};
+std::ostream& operator<<(std::ostream& out, ProgramSource source)
+{
+    return out << (source == ProgramSource::block ? "programs in blocks, a reloading host"
+                                                  : "programs from Qtractor's MIDI thread, Qtractor's handler");
+}
+const ProgramSource kProgramSources[] = {ProgramSource::block, ProgramSource::qtractorMidiThread};
+
+BOOST_DATA_TEST_CASE(aHostThatReloadsOnEveryRestart_reloadsOnlyForTheProgramChanges,
+                     boost::unit_test::data::make(kProgramSources), source)
 {
     Module module(ZQ_PLUGIN_LIBRARY);
     BOOST_REQUIRE_MESSAGE(module.ok(), module.error());
@@ -251,16 +269,22 @@ BOOST_AUTO_TEST_CASE(aHostThatReloadsOnEveryRestart_reloadsOnlyForTheProgramChan
     setup.maxBlock = 128;
     setup.processMode = kRealtime;
     BOOST_REQUIRE(plugin.prepare(setup) == kResultOk);
-    ReloadingHandler handler;
+    const bool qtractor = source == ProgramSource::qtractorMidiThread;
+    std::unique_ptr<ReloadingHandler> ownHandler =
+        qtractor ? std::make_unique<QtractorHandler>() : std::make_unique<ReloadingHandler>();
+    ReloadingHandler& handler = *ownHandler;
     handler.component = plugin.getComponent();
     handler.controller = controller;
     BOOST_REQUIRE(controller->setComponentHandler(&handler) == kResultOk);
+    if (qtractor)
+        static_cast<QtractorHandler&>(handler).takeValues();
     Zorvanex::IIdleWork* idle = nullptr;
     BOOST_REQUIRE(plugin.getComponent()->queryInterface(Zorvanex::IIdleWork::iid.data,
                                                         reinterpret_cast<void**>(&idle)) == kResultOk);
 
     constexpr long kProgramChanges = 60;
     std::atomic<long> programChanges{0};
+    std::atomic<long> blocks{0};
     std::atomic<bool> stop{false};
     std::thread audio([&] {
         for (long block = 0; !stop.load(std::memory_order_relaxed); ++block)
@@ -269,12 +293,26 @@ BOOST_AUTO_TEST_CASE(aHostThatReloadsOnEveryRestart_reloadsOnlyForTheProgramChan
                 plugin.events.noteOn(0, static_cast<int16>(48 + block % 24), 0.8f);
             if (block % 8 == 6)
                 plugin.events.noteOff(0, static_cast<int16>(48 + (block - 6) % 24));
-            if (block % 20 == 0 && programChanges.load(std::memory_order_relaxed) < kProgramChanges)
+            if (!qtractor && block % 20 == 0 && programChanges.load(std::memory_order_relaxed) < kProgramChanges)
             {
                 plugin.inputChanges.add(kProgramId, 0, double(block / 20 % 4) / 127.0);
                 programChanges.fetch_add(1, std::memory_order_relaxed);
             }
+            handler.beforeBlock(plugin.inputChanges);
             plugin.process(128);
+            blocks.fetch_add(1, std::memory_order_relaxed);
+        }
+    });
+    std::thread midi([&] {
+        if (!qtractor)
+            return;
+        for (long change = 0; change < kProgramChanges && !stop.load(std::memory_order_relaxed); ++change)
+        {
+            const long due = blocks.load(std::memory_order_relaxed) + 20;
+            while (blocks.load(std::memory_order_relaxed) < due && !stop.load(std::memory_order_relaxed))
+                std::this_thread::yield();
+            static_cast<QtractorHandler&>(handler).selectProgram(int(change % 4));
+            programChanges.fetch_add(1, std::memory_order_relaxed);
         }
     });
     // The GUI thread: the host's idle calls and value reads, each a moment the plug-in may
@@ -295,12 +333,13 @@ BOOST_AUTO_TEST_CASE(aHostThatReloadsOnEveryRestart_reloadsOnlyForTheProgramChan
         callIn();
     const int after = handler.reloads;
     stop = true;
+    midi.join();
     audio.join();
     controller->setComponentHandler(nullptr);
     idle->release();
 
-    BOOST_TEST_MESSAGE("reloading host: " << settled << " reloads for " << programChanges.load()
-                                          << " program changes, " << after - settled << " after them");
+    BOOST_TEST_MESSAGE(source << ": " << settled << " reloads for " << programChanges.load()
+                              << " program changes, " << after - settled << " after them");
     BOOST_TEST(programChanges.load() == kProgramChanges);
     BOOST_TEST(after > 0);
     BOOST_TEST(after - settled <= 1);
