@@ -7,7 +7,6 @@ set -euo pipefail
 if command -v ardour7-lua >/dev/null && [ -x /usr/lib/ardour7/ardour-vst3-scanner ] && command -v gdb >/dev/null; then
     exit 0
 fi
-SUDO=""
-[ "$(id -u)" -ne 0 ] && SUDO="sudo"
-$SUDO apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends ardour gdb
+source "$(dirname "${BASH_SOURCE[0]}")/apt_get.sh"
+apt_get update -qq
+apt_get install -y -qq --no-install-recommends ardour gdb

@@ -106,6 +106,30 @@ void QZ_View_Label::setText(const char* newText)
     invalidate();
 }
 
+void QZ_View_Label::setLongText(const char* newText)
+{
+    const char* source = newText ? newText : "";
+    setText(source);
+    const int bytes = static_cast<int>(std::strlen(source)) + 1;
+    reserveLongText(bytes);
+    std::memcpy(longText, source, static_cast<std::size_t>(bytes));
+    longTextSize = bytes;
+}
+
+float QZ_View_Label::getLineHeight() const
+{
+    return std::floor(1.5f * size);
+}
+
+float QZ_View_Label::wrappedTextHeight(QZ_Context* context, float width)
+{
+    if (!context)
+        return 0.0f;
+    applyFont(context);
+    const char* shown = longTextSize > kShortTextLimit && longText ? longText : text;
+    return static_cast<float>(context->countWrappedLines(shown, width)) * getLineHeight();
+}
+
 // --- the text parameter ----------------------------------------------------------------------------
 
 void QZ_View_Label::connectParameterPort(int port, QZ_ParameterInfo* parameter)
@@ -343,7 +367,7 @@ void QZ_View_Label::draw(QZ_Context* context)
     textRect.y += verticalOffset;
     context->pushClip();
     context->clipRect(&clip);
-    const float lineHeight = std::floor(1.5f * size);
+    const float lineHeight = getLineHeight();
     if (longTextSize <= kShortTextLimit || !longText)
     {
         if (!fitTextToRect)
@@ -354,7 +378,8 @@ void QZ_View_Label::draw(QZ_Context* context)
     else
     {
         fittedHeight = context->drawTextWrapped(longText, &textRect, alignment, lineHeight) + 10.0f;
-        if (fittedHeight != bounds.h)
+        // Only a metadata display follows its text (timer).
+        if (metaDisplay && fittedHeight != bounds.h)
             setTimer(true);
     }
     context->popClip();

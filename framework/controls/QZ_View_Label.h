@@ -56,6 +56,13 @@ public:
     void setText(const char* newText) override;
     // The short text (never the long text).
     const char* getText() const override { return text; }
+    // A fixed text of any length (a notice, say) into the long-text buffer, drawn wrapped; the
+    // short text keeps its first 255 characters. Invalidates the label.
+    void setLongText(const char* newText);
+    // The height the label's text takes wrapped at `width` (GUI units), in its font.
+    float wrappedTextHeight(QZ_Context* context, float width);
+    // The step from one wrapped line to the next: one and a half font sizes.
+    float getLineHeight() const;
     void setFontSize(float newSize) override { QZ_FontControl::setFontSize(newSize); }
     bool isPlainLabel() const override { return isLabel(this); }
     // Gathers the preset's metadata texts into the long text and invalidates.

@@ -6,8 +6,15 @@
 #include "QZ_ViewMan.h"
 #include "QZ_View_Label.h"
 
+#include <algorithm>
+
 namespace
 {
+// A grown box keeps this far from the editor's edges.
+constexpr float kEditorMargin = 8.0f;
+// A box too tall for the editor widens by this much at a time.
+constexpr float kWidthStep = 20.0f;
+
 // The confirm-only box: a rounded dark pane with an orange title bar, the headline, the
 // message and the OK button, made inside the blocker pane.
 constexpr char kConfirmOnlyScript[] =
@@ -136,8 +143,48 @@ bool QZ_View_BaseModalMessageBox::init()
     headlineLabel = require("ModalMessageHeadlineLabel", &ok);
     setLabelText(headlineLabel, getTitle());
     messageLabel = require("ModalMessageMessageLabel", &ok);
-    setLabelText(messageLabel, getMessage());
+    // A notice can be longer than a label's short text (a folder's path, say).
+    if (auto* label = dynamic_cast<QZ_View_Label*>(messageLabel))
+        label->setLongText(getMessage());
     return ok;
+}
+
+void QZ_View_BaseModalMessageBox::fitToMessage()
+{
+    auto* label = dynamic_cast<QZ_View_Label*>(messageLabel);
+    QZ_Context* context = viewMan ? viewMan->getContext() : nullptr;
+    if (!label || !context || !boxPane || !blockerPane)
+        return;
+    const QZ_Rect blocker = blockerPane->getBounds();
+    const QZ_Rect box = boxPane->getBounds();
+    const QZ_Rect text = label->getBounds();
+    const float widest = std::max(text.w, blocker.w - 2.0f * kEditorMargin - (box.w - text.w));
+    const float tallest = std::max(text.h, blocker.h - 2.0f * kEditorMargin - (box.h - text.h));
+    // Taller first; wider only where the editor has no more height for the message.
+    float width = text.w;
+    float needed = label->wrappedTextHeight(context, width);
+    while (needed > tallest && width < widest)
+    {
+        width = std::min(width + kWidthStep, widest);
+        needed = label->wrappedTextHeight(context, width);
+    }
+    const float dw = width - text.w;
+    const float dh = std::clamp(needed, text.h, tallest) - text.h;
+    if (dw <= 0.0f && dh <= 0.0f)
+        return;
+    for (QZ_Tree* node = boxPane->getFirstChild(); node; node = node->getNext())
+    {
+        auto* child = dynamic_cast<QZ_ViewControl*>(node);
+        if (!child)
+            continue;
+        if (child == messageLabel)
+            child->growBy(0.0f, 0.0f, dw, dh, false);
+        else if (child == confirmButton || child == abortButton || child == disagreeButton)
+            child->moveBy(dw / 2.0f, dh, false, false);
+        else // the title bar and the headline span the box
+            child->growBy(0.0f, 0.0f, dw, 0.0f, false);
+    }
+    boxPane->growBy(0.0f, 0.0f, dw, dh, false);
 }
 
 void QZ_View_BaseModalMessageBox::showControl(QZ_ViewControl* control)
@@ -150,6 +197,7 @@ void QZ_View_BaseModalMessageBox::show()
 {
     if (!blockerPane || !boxPane)
         return;
+    fitToMessage();
     showControl(boxPane);
     const QZ_Rect& blocker = blockerPane->getBounds();
     const QZ_Rect& box = boxPane->getBounds();

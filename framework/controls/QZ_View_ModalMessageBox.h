@@ -2,7 +2,8 @@
 // a translucent blocker pane that covers the editor. A box is no control class: its controls
 // come from a built-in skin text that init interprets inside the view manager's blocker pane,
 // and the box finds them by name, fills in its texts, shows and hides them and records when
-// the user has answered. The view manager queues boxes and shows one at a time; the button's
+// the user has answered. A message longer than the box has room for grows the box, within the
+// editor. The view manager queues boxes and shows one at a time; the button's
 // action ('mmCC') answers the box. GUI thread only.
 #pragma once
 
@@ -56,6 +57,9 @@ protected:
     QZ_ViewControl* require(const char* controlName, bool* ok);
     static void setLabelText(QZ_ViewControl* label, const char* text);
     static void showControl(QZ_ViewControl* control);
+    // Grows the box until the wrapped message fits, within the editor (the blocker pane):
+    // taller, then wider; the buttons move down and stay centred.
+    void fitToMessage();
 
     const QZ_ModalMessageLayout* layout;
     std::string title;

@@ -160,83 +160,119 @@ void QZ_Context::drawTextUnbuffered(const char* text, QZ_Rect* rect, int hAlign,
         drawText(text, rect, hAlign, vCentre);
 }
 
+namespace
+{
+constexpr int kMaxWrappedLines = 2000;
+} // namespace
+
+bool QZ_Context::fitsWidth(char* line, int length, float width)
+{
+    const char kept = line[length];
+    line[length] = '\0';
+    const bool fits = getTextWidth(line) / scale <= width;
+    line[length] = kept;
+    return fits;
+}
+
+bool QZ_Context::takeWrappedLine(const char* text, int& position, float width, char* line)
+{
+    if (!text || text[position] == '\0')
+        return false;
+    int length = 0;
+    int blankLength = 0; // the line up to its last blank that fits; 0: none
+    int afterBlank = position;
+    int p = position;
+    for (;;)
+    {
+        const char c = text[p];
+        const bool lineEnd = c == '\0' || c == '\n' || c == '\r';
+        const bool full = length == kWrapLineCapacity;
+        if (lineEnd || c == ' ' || full)
+        {
+            const bool tooWide = length > 0 && !fitsWidth(line, length, width);
+            if (!tooWide && c == ' ')
+            {
+                blankLength = length;
+                afterBlank = p + 1;
+            }
+            if (tooWide || (full && !lineEnd))
+            {
+                if (blankLength > 0)
+                {
+                    length = blankLength;
+                    p = afterBlank;
+                    while (length > 0 && line[length - 1] == ' ')
+                        --length;
+                }
+                else
+                {
+                    // A word wider than the line (a folder path, say) is broken, not cut:
+                    // after its last '/' that fits, else after its last character that fits.
+                    int fitting = length;
+                    while (tooWide && fitting > 1 && !fitsWidth(line, fitting, width))
+                        --fitting;
+                    int slash = fitting;
+                    while (slash > 1 && line[slash - 1] != '/')
+                        --slash;
+                    length = slash > 1 ? slash : fitting;
+                    p = position + length;
+                }
+                // The blanks the wrap breaks at belong to neither line.
+                while (text[p] == ' ')
+                    ++p;
+                break;
+            }
+            if (lineEnd)
+            {
+                if (c != '\0')
+                {
+                    ++p;
+                    if (text[p] == (c == '\r' ? '\n' : '\r'))
+                        ++p;
+                }
+                break;
+            }
+        }
+        line[length++] = c;
+        ++p;
+    }
+    line[length] = '\0';
+    position = p;
+    return true;
+}
+
+int QZ_Context::countWrappedLines(const char* text, float width)
+{
+    char line[kWrapLineCapacity + 1];
+    int position = 0;
+    int lines = 0;
+    while (lines < kMaxWrappedLines && takeWrappedLine(text, position, width, line))
+        ++lines;
+    return lines;
+}
+
 float QZ_Context::drawTextWrapped(const char* text, QZ_Rect* rect, int hAlign, float lineHeight)
 {
-    constexpr int kMaxLines = 2000;
-    constexpr int kLineCapacity = 127;
     QZ_Rect line{rect->x, rect->y, rect->w, lineHeight};
     const float bottom = rect->y + rect->h - lineHeight * 0.5f;
     float total = 0.0f;
     pushClip();
     clipRect(rect);
-    if (text && *text)
+    char buffer[kWrapLineCapacity + 1];
+    int position = 0;
+    for (int lines = 0; takeWrappedLine(text, position, rect->w, buffer); ++lines)
     {
-        int position = 0;
-        for (int lines = 0;; ++lines)
+        if (lines == kMaxWrappedLines)
         {
-            if (lines == kMaxLines)
-            {
-                QZ_STD::trace("lots of iterations...");
-                break;
-            }
-            char buffer[kLineCapacity + 1];
-            int length = 0;
-            int next = position;
-            int blankLength = -1;
-            int afterBlank = position;
-            bool last = false;
-            for (int p = position;;)
-            {
-                const char c = text[p];
-                if (c == '\0' || c == '\n' || c == '\r' || c == ' ')
-                {
-                    buffer[length] = '\0';
-                    if (getTextWidth(buffer) / scale > rect->w)
-                    {
-                        if (blankLength >= 0)
-                        {
-                            length = blankLength;
-                            next = afterBlank;
-                        }
-                        else
-                            next = p;
-                        break;
-                    }
-                    if (c == '\r' || c == '\n')
-                    {
-                        next = p + 1;
-                        if (text[next] == (c == '\r' ? '\n' : '\r'))
-                            ++next;
-                        break;
-                    }
-                    if (c == '\0')
-                    {
-                        next = p;
-                        last = true;
-                        break;
-                    }
-                    blankLength = length;
-                    afterBlank = p + 1;
-                }
-                buffer[length++] = c;
-                ++p;
-                if (length == kLineCapacity)
-                {
-                    next = p;
-                    break;
-                }
-            }
-            buffer[length] = '\0';
-            if (next == position)
-                break;
-            position = next;
-            if (line.y < bottom)
-                drawText(buffer, &line, hAlign, 0);
-            line.y += lineHeight;
-            total += lineHeight;
-            if (line.y > bottom || last || text[position] == '\0')
-                break;
+            QZ_STD::trace("lots of iterations...");
+            break;
         }
+        if (line.y < bottom)
+            drawText(buffer, &line, hAlign, 0);
+        line.y += lineHeight;
+        total += lineHeight;
+        if (line.y > bottom)
+            break;
     }
     popClip();
     return total;

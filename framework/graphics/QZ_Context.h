@@ -35,6 +35,7 @@ public:
     static constexpr int kOutlineScratchPoints = 4096;
     static constexpr int kCrossingScratchPoints = 8196;
     static constexpr int kTextBufferSize = 256;
+    static constexpr int kWrapLineCapacity = 127;
     static constexpr int kMaxLights = 32;
     static constexpr int kMaxPrimitives = 256;
     // Records of the clip stack: the bottom record and seven saved rectangles.
@@ -99,8 +100,13 @@ public:
     virtual void drawTextUnbuffered(const char* text, QZ_Rect* rect, int hAlign, int vCentre);
     virtual void drawText(const char*, QZ_Rect*, int, int) {}
     virtual void reserved4(int, int, int, int) {}
-    // Word-wrapped lines inside rect; returns the height used.
+    // Word-wrapped lines inside rect; returns the height used. Lines break at line ends, else
+    // at the last blank that fits, else inside a word wider than the line (after its last '/'
+    // that fits, else after its last character that fits); a line the wrap makes starts past
+    // the blanks it broke at. A line holds at most kWrapLineCapacity characters.
     virtual float drawTextWrapped(const char* text, QZ_Rect* rect, int hAlign, float lineHeight);
+    // How many lines drawTextWrapped makes of text for a width in GUI units, at the current font.
+    int countWrappedLines(const char* text, float width);
     // Intersects the clip with rect; touching edges count as overlap.
     virtual void clipRect(QZ_Rect* rect);
     // Saves the clip; refused with a trace when seven are saved already.
@@ -182,6 +188,12 @@ public:
     void setName(const char* text);
 
 protected:
+    // The next line of the wrap from text[position] into line; moves position past it. False
+    // at the text's end.
+    bool takeWrappedLine(const char* text, int& position, float width, char* line);
+    // Whether line's first `length` characters fit the width in GUI units.
+    bool fitsWidth(char* line, int length, float width);
+
     struct FillScratch;
     // The fills' edge table and coverage rows: made at the first fill, kept for the next.
     FillScratch* getFillScratch();

@@ -46,21 +46,26 @@ void printCreateFailure()
     QZ_STD::trace("Eeek, QZ_FileErr occurred on QZ_Directory->createFile( NameString, NewPreset, true )");
 }
 
+// Room for a reason that names a folder: the message box shows the path whole.
+constexpr int kReasonSize = 4352;
+
 // The user asked for the save: besides the trace, the editor's message box says why it failed.
-void reportNotSaved(const char* fileName, const std::string& reason)
+// That the file on disk is unchanged is said only where there was one before the save.
+void reportNotSaved(const char* fileName, const std::string& reason, bool fileExisted)
 {
-    char text[1024];
-    QZ_STD::snprintf(text, static_cast<int>(sizeof text),
-                     "The preset %s could not be saved: %s. A file of that name on disk is unchanged, and the preset "
-                     "name stays as it was.",
-                     fileName, reason.c_str());
+    char text[kReasonSize + 512];
+    const char* after = fileExisted
+                            ? "A file of that name on disk is unchanged, and the preset name stays as it was."
+                            : "The preset name stays as it was.";
+    QZ_STD::snprintf(text, static_cast<int>(sizeof text), "The preset %s could not be saved: %s. %s",
+                     fileName, reason.c_str(), after);
     QZ_Platform::showNotice("Preset not saved", text);
 }
 
 // Traces the refusal of a folder and answers its text, for the message box.
 std::string noPermission(const char* format, const QZ_String& path)
 {
-    char text[768];
+    char text[kReasonSize];
     QZ_STD::snprintf(text, static_cast<int>(sizeof text), format, &path);
     QZ_STD::traceString("%s", text);
     return text;
@@ -133,17 +138,19 @@ public:
         }
         QZ_String path;
         folder.getPath(path);
-        if (!folder.exists() || !QZ_Platform::canCreateFilesIn(path.chars()))
-        {
-            folderFailure = noPermission("No permission to save in nks preset directory: %S", path);
-            return std::string();
-        }
         // The same file name as the export makes: an existing preset is never written over
         // (the export saves only a new file, so an empty one is never left behind either).
         char fileName[kFileNameSize];
         QZ_PresetName::toFileName(fileName, kFileNameSize, name);
         std::string entry = std::string(fileName) + ".nksf";
-        if (fileName[0] == '\0' || folder.exists(QZ_String(entry.c_str()), nullptr))
+        fileExisted =
+            fileName[0] != '\0' && folder.exists() && folder.exists(QZ_String(entry.c_str()), nullptr);
+        if (!folder.exists() || !QZ_Platform::canCreateFilesIn(path.chars()))
+        {
+            folderFailure = noPermission("No permission to save in nks preset directory: %S", path);
+            return std::string();
+        }
+        if (fileName[0] == '\0' || fileExisted)
         {
             printCreateFailure();
             folderFailure = fileName[0] == '\0'
@@ -158,6 +165,8 @@ public:
 
     // Why the folder was refused; empty while it was not.
     std::string folderFailure;
+    // Whether the NKS folder held a preset of the export's file name before the save.
+    bool fileExisted = false;
 
 private:
     QZ_View_PresetHost& host;
@@ -185,7 +194,7 @@ bool QZ_View_PresetLists::savePreset(char* name, const char* module, bool noQues
     if (!folder)
     {
         QZ_STD::trace("Can't save to non-existing preset folder...");
-        reportNotSaved(name, "there is no preset folder to save it in");
+        reportNotSaved(name, "there is no preset folder to save it in", false);
         return false;
     }
 
@@ -229,10 +238,15 @@ bool QZ_View_PresetLists::savePreset(char* name, const char* module, bool noQues
     QZ_String path;
     if (directory)
         directory->getPath(path);
+    // What the message box of a failed save may say of the file on disk (the NKS export
+    // looks in its own folder).
+    bool fileExisted = content != Content::Nks && directory && directory->exists() &&
+                       directory->exists(QZ_String(fileName), nullptr);
     if (!directory || !directory->exists() || list->isReadOnly() ||
         (writesHere && !QZ_Platform::canCreateFilesIn(path.chars())))
     {
-        reportNotSaved(fileName, noPermission("No permission to save in preset directory: %S", path));
+        reportNotSaved(fileName, noPermission("No permission to save in preset directory: %S", path),
+                       fileExisted);
         return false;
     }
 
@@ -243,7 +257,7 @@ bool QZ_View_PresetLists::savePreset(char* name, const char* module, bool noQues
             return false;
         if (std::string reason; answer == 1 && !writeBackup(*directory, fileName, reason))
         {
-            reportNotSaved(fileName, reason);
+            reportNotSaved(fileName, reason, fileExisted);
             return false;
         }
     }
@@ -281,6 +295,7 @@ bool QZ_View_PresetLists::savePreset(char* name, const char* module, bool noQues
         NksSaveHost nks(host, module, name);
         std::string error;
         saved = NKS_PresetExport::exportPreset(nks, name, &error);
+        fileExisted = nks.fileExisted;
         if (!nks.folderFailure.empty())
             failure = nks.folderFailure;
         else if (!saved)
@@ -333,7 +348,7 @@ bool QZ_View_PresetLists::savePreset(char* name, const char* module, bool noQues
         // A format may take the list's name back from the state's file name on the way.
         setCurrentPresetName(nameBefore, extensionBefore, module);
         setPCoreValue("0Instnc", 0.0f);
-        reportNotSaved(fileName, failure);
+        reportNotSaved(fileName, failure, fileExisted);
         return false;
     }
 

@@ -1,7 +1,9 @@
 // Modal message boxes: the built-in skin text, the queue shown one box at a time, the OK
 // button's action, the box pane of an earlier box, missing controls; and value-menu lookup.
 #include "ControlsFixture.h"
+#include "EditorHarness.h"
 #include "QZ_MenuItem.h"
+#include "QZ_PlatformNotices.h"
 #include "QZ_ValueMenu.h"
 #include "QZ_View_Label.h"
 #include "QZ_View_ModalMessageBox.h"
@@ -10,7 +12,11 @@
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace bdata = boost::unit_test::data;
 using ControlsTest::Editor;
@@ -173,6 +179,101 @@ BOOST_AUTO_TEST_CASE(init_withoutABlockerReportsEveryMissingControlAndDropsTheBo
         BOOST_TEST(capture.contains(std::string("Error! QZ_View_BaseModalMessageBox::init can't find ") + missing),
                    missing);
     BOOST_TEST(!capture.contains("can't find ModalMessageAbortButton"));
+}
+
+// --- a notice longer than the box ------------------------------------------------------------------------
+
+namespace
+{
+// Six units per character; keeps the lines drawn.
+struct LineRecorder : QZ_Context
+{
+    float getTextWidth(const char* text) override { return text ? 6.0f * float(std::strlen(text)) : 0.0f; }
+    void drawText(const char* text, QZ_Rect* r, int, int) override { lines.emplace_back(text, *r); }
+    std::vector<std::pair<std::string, QZ_Rect>> lines;
+};
+
+std::string words(int n)
+{
+    std::string text;
+    for (int i = 0; i < n; ++i)
+        text += i == 0 ? "Word" : " word";
+    return text;
+}
+std::string withoutBlanks(std::string text)
+{
+    std::erase(text, ' ');
+    return text;
+}
+bool inside(const QZ_Rect& in, const QZ_Rect& r)
+{
+    return r.x >= in.x && r.y >= in.y && r.x + r.w <= in.x + in.w && r.y + r.h <= in.y + in.h;
+}
+
+struct NoticeRow
+{
+    const char* what;
+    std::string message;
+    bool taller;
+    bool wider;
+};
+std::ostream& operator<<(std::ostream& out, const NoticeRow& row)
+{
+    return out << row.what;
+}
+const NoticeRow kNoticeRows[] = {
+    {"a short notice", "3 presets saved", false, false},
+    {"a folder's path",
+     "The preset Lost.zqp could not be saved: No permission to save in preset directory: "
+     "/home/someone/.local/share/zavo/Presets/Zelquorin/Evening/Pads/Slow/Strings/Warm/Wide/Kept/For/Later/"
+     "Listening/On/A/Quiet/Sunday/Morning/. "
+     "The preset name stays as it was.",
+     true, false},
+    {"more than the editor's height at the box's width", words(200), true, true},
+};
+} // namespace
+
+// As the editor's tick shows a notice: the box grows until the wrapped message fits, taller
+// first and wider when the editor has no more height, stays inside the editor, and draws every
+// line whole inside the message's place, none starting with a blank.
+BOOST_DATA_TEST_CASE(notice_growsTheBoxUntilEveryLineIsDrawnWhole, bdata::make(kNoticeRows), row)
+{
+    EditorTest::EditorHarness editor("CONTROL type='Pane' name='Main' bounds='0 0 712 350'\n");
+    LineRecorder context;
+    editor.swapContext(&context);
+    QZ_Platform::showNotice("Preset not saved", row.message.c_str());
+    editor.tick();
+    auto* box = dynamic_cast<QZ_View_BaseModalMessageBox*>(editor.viewMan->getCurrentMessageBox());
+    BOOST_TEST_REQUIRE(box);
+    auto* label = editor.find<QZ_View_Label>("ModalMessageMessageLabel");
+    BOOST_TEST_REQUIRE(label);
+    const QZ_Rect pane = box->getBoxPane()->getBounds();
+    const QZ_Rect text = label->getBounds();
+    const QZ_Rect button = box->getConfirmButton()->getBounds();
+    BOOST_TEST((pane.h > 220.0f) == row.taller, pane.h);
+    BOOST_TEST((pane.w > 290.0f) == row.wider, pane.w);
+    BOOST_TEST(inside(box->getBlockerPane()->getBounds(), pane));
+    BOOST_TEST(inside(pane, text));
+    BOOST_TEST(inside(pane, button));
+    BOOST_TEST(button.y >= text.y + text.h);
+    BOOST_TEST(button.x + button.w / 2 == pane.x + pane.w / 2);
+
+    context.lines.clear();
+    label->draw(&context);
+    std::string drawn;
+    for (const auto& [line, r] : context.lines)
+    {
+        BOOST_TEST(line.rfind(' ', 0) != 0, line);
+        BOOST_TEST(6.0f * float(line.size()) <= text.w, line);
+        BOOST_TEST(r.y + r.h <= text.y + text.h, line);
+        drawn += line;
+    }
+    BOOST_TEST(withoutBlanks(drawn) == withoutBlanks(row.message));
+    // A path is broken after one of its slashes.
+    if (row.message.find('/') != std::string::npos)
+        BOOST_TEST(std::any_of(context.lines.begin(), context.lines.end(),
+                               [](const auto& line) { return line.first.ends_with('/'); }));
+    editor.viewMan->getCurrentMessageBox()->close();
 }
 
 // --- value menus ---------------------------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include "QZ_PlatformX11Menu.h"
 #include "X11WindowManager.h"
 #include "PresetFolder.h"
+#include "QZ_AGG_Context.h"
 #include "PresetListItem.h"
 #include "QZ_MenuItem.h"
 #include "QZ_Types.h"
@@ -21,6 +22,7 @@
 #include "QZ_View_IModalMessageBox.h"
 #include "QZ_View_Interface.h"
 #include "QZ_View_Label.h"
+#include "QZ_View_ModalMessageBox.h"
 #include "QZ_View_PresetManager.h"
 #include "QZ_View_PresetSelector.h"
 #include "WriteFault.h"
@@ -29,6 +31,7 @@
 
 #include <X11/Xatom.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -400,6 +403,7 @@ struct FailedSave
     const std::vector<KeySym>* answer; // to Preset exists; null: it must not be asked
     bool roomForTheBackup;             // the full disk takes one copy of Kept.zqp
     const char* reason;                // in the message box
+    const char* folder = "Failing Saves";
 };
 std::ostream& operator<<(std::ostream& out, const FailedSave& c)
 {
@@ -415,7 +419,24 @@ const FailedSave kFailedSaves[] = {
      "No permission to save in preset directory: "},
     {"the preset's own name in a read-only folder", Refusal::readOnlyFolder, "Kept", nullptr, false,
      "No permission to save in preset directory: "},
+    // A path wider than the box, without a blank to break it at.
+    {"a new name in a read-only folder of a long name", Refusal::readOnlyFolder, "Kept Variation", nullptr,
+     false, "No permission to save in preset directory: ", "Failing_Saves_Of_The_Folder_Far_Below"},
 };
+
+// The lines the message box draws, measured with the editor's fonts.
+struct DrawnLines : QZ_AGG_Context
+{
+    DrawnLines() : QZ_AGG_Context(16, 16) {}
+    void drawText(const char* text, QZ_Rect*, int, int) override { lines.emplace_back(text); }
+    std::vector<std::string> lines;
+};
+
+std::string withoutBlanks(std::string text)
+{
+    std::erase(text, ' ');
+    return text;
+}
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(editor_desktop, *boost::unit_test::precondition(&xvfbAvailable))
@@ -753,14 +774,14 @@ BOOST_DATA_TEST_CASE(aPresetDraggedOntoAFolder_isCopiedThereWithControl_andMoved
 
 // A save that fails, on a full disk or in a read-only folder, after Save Preset (and Preset
 // exists, when the name is taken) as the user answers them: the preset on disk stays whole, the
-// editor's message box says why, and the name in the header, in the preset list and in the
-// state the host saves stays the preset the user had.
+// editor's message box says why, whole, and the name in the header, in the preset list and in
+// the state the host saves stays the preset the user had.
 BOOST_DATA_TEST_CASE(aSaveThatFails_saysWhyInTheMessageBox_andKeepsTheFileAndTheName,
                      boost::unit_test::data::make(kFailedSaves), c)
 {
     const std::string kept = fileText(fs::path(ZQ_DATA_FOLDER) / "Presets/Zelquorin/Keys/Comb Piano.zqp");
     BOOST_REQUIRE(!kept.empty());
-    const fs::path folder = fs::path(DesktopTest::workFolder()) / "zavo/Presets/Zelquorin/Failing Saves";
+    const fs::path folder = fs::path(DesktopTest::workFolder()) / "zavo/Presets/Zelquorin" / c.folder;
     PresetFolderOfCase presets(folder, kept, c.refusal == Refusal::readOnlyFolder);
     if (!presets.skipped().empty())
     {
@@ -772,7 +793,7 @@ BOOST_DATA_TEST_CASE(aSaveThatFails_saysWhyInTheMessageBox_andKeepsTheFileAndThe
     desktop.loop(200);
 
     // The user works on the folder's preset.
-    const auto folderRow = browserRow(desktop, "_PresetFolders", "Failing Saves");
+    const auto folderRow = browserRow(desktop, "_PresetFolders", c.folder);
     BOOST_REQUIRE(folderRow);
     desktop.clickAt(folderRow->x, folderRow->y);
     std::optional<QZ_Platform::PixelPoint> presetRow;
@@ -823,6 +844,39 @@ BOOST_DATA_TEST_CASE(aSaveThatFails_saysWhyInTheMessageBox_andKeepsTheFileAndThe
     const std::string message = box->getMessage();
     BOOST_TEST(message.find(std::string(c.name) + ".zqp") != std::string::npos, message);
     BOOST_TEST(message.find(c.reason) != std::string::npos, message);
+    // That the file on disk is unchanged only where the name had one.
+    const bool hadAFile = std::string(c.name) == "Kept";
+    const std::string ending =
+        hadAFile ? ". A file of that name on disk is unchanged, and the preset name stays as it was."
+                 : ". The preset name stays as it was.";
+    BOOST_TEST(message.ends_with(ending), message);
+
+    // The box shows the whole message inside the editor: every line fits, none starts with a
+    // blank, and a folder's path is broken, not cut.
+    auto* shown = dynamic_cast<QZ_View_BaseModalMessageBox*>(box);
+    BOOST_TEST_REQUIRE(shown);
+    auto* label = dynamic_cast<QZ_View_Label*>(desktop.control("ModalMessageMessageLabel"));
+    BOOST_TEST_REQUIRE(label);
+    const QZ_Rect editor = shown->getBlockerPane()->getBounds();
+    const QZ_Rect pane = shown->getBoxPane()->getBounds();
+    BOOST_TEST((pane.x >= editor.x && pane.y >= editor.y && pane.x + pane.w <= editor.x + editor.w &&
+                pane.y + pane.h <= editor.y + editor.h));
+    DrawnLines drawn;
+    drawn.setFontFolder(desktop.session.viewMan()->getPath(QZ_ViewMan::kPathFonts));
+    label->draw(&drawn);
+    std::string joined;
+    for (const std::string& line : drawn.lines)
+    {
+        BOOST_TEST(line.rfind(' ', 0) != 0, line);
+        BOOST_TEST(drawn.getTextWidth(line.c_str()) <= label->getBounds().w, line);
+        joined += line;
+    }
+    BOOST_TEST(withoutBlanks(joined) == withoutBlanks(message), joined);
+    const float pathWidth = drawn.getTextWidth((folder.string() + "/").c_str());
+    if (c.refusal == Refusal::readOnlyFolder && pathWidth > label->getBounds().w)
+        BOOST_TEST(std::any_of(drawn.lines.begin(), drawn.lines.end(), [](const std::string& line) {
+            return line.ends_with('/');
+        }));
 
     // Its OK closes it.
     desktop.clickControl("ModalMessageConfirmButton");

@@ -201,16 +201,40 @@ BOOST_AUTO_TEST_CASE(drawTextWrapped_breaksLinesAtBreaksAndAt127Characters)
     BOOST_TEST(context.drawTextWrapped("", &rect, 0, 1.0f) == 0.0f);
 }
 
-BOOST_AUTO_TEST_CASE(drawTextWrapped_breaksAtTheLastBlankThatFits)
+// Where the wrap breaks, at one unit of width per character: every line fits, and a line the
+// wrap makes never starts with a blank.
+struct WrapRow
+{
+    const char* what;
+    const char* text;
+    float width;
+    std::vector<std::string> lines;
+};
+std::ostream& operator<<(std::ostream& out, const WrapRow& row)
+{
+    return out << row.what;
+}
+const WrapRow kWrapRows[] = {
+    {"at the last blank that fits", "aaa bbb ccc", 7, {"aaa bbb", "ccc"}},
+    {"past the blanks it breaks at", "aaa bbb   ccc", 7, {"aaa bbb", "ccc"}},
+    {"before a run of blanks", "aaa   bbb ccc", 6, {"aaa", "bbb", "ccc"}},
+    {"a path after its last slash that fits", "in /home/user/presets/x", 10,
+     {"in", "/home/", "user/", "presets/x"}},
+    {"a word without a slash after its last character that fits", "abcdefghij", 4, {"abcd", "efgh", "ij"}},
+    {"a word wider than the line, then a blank", "aaaaaaaaaa b", 7, {"aaaaaaa", "aaa b"}},
+    {"a character wider than the line on a line of its own", "ab", 0.5f, {"a", "b"}},
+    {"a line end keeps the blanks after it", "a\n  b", 10, {"a", "  b"}},
+};
+
+BOOST_DATA_TEST_CASE(drawTextWrapped_breaksWhereALineIsFull, boost::unit_test::data::make(kWrapRows), row)
 {
     TextRecorder context;
     context.widthPerCharacter = 1.0f;
-    QZ_Rect rect{0, 0, 7, 1000};
-    context.drawTextWrapped("aaa bbb ccc", &rect, 0, 1.0f);
-    BOOST_TEST(context.lines == (std::vector<std::string>{"aaa bbb", "ccc"}));
-    context.lines.clear();
-    context.drawTextWrapped("aaaaaaaaaa b", &rect, 0, 1.0f); // a word wider than the rectangle
-    BOOST_TEST(context.lines == (std::vector<std::string>{"aaaaaaaaaa", " b"})); // the next line starts at the blank
+    QZ_Rect rect{0, 0, row.width, 1000};
+    const float height = context.drawTextWrapped(row.text, &rect, 0, 1.0f);
+    BOOST_TEST(context.lines == row.lines, boost::test_tools::per_element());
+    BOOST_TEST(height == float(row.lines.size()));
+    BOOST_TEST(context.countWrappedLines(row.text, row.width) == int(row.lines.size()));
 }
 
 BOOST_AUTO_TEST_CASE(drawTextWrapped_givesUpAfter2000Lines)

@@ -581,6 +581,9 @@ BOOST_DATA_TEST_CASE(savePreset_thatFails_putsTheNamesBack_andSaysWhy, boost::un
     BOOST_TEST(notices[0].second.find(std::string("The preset ") + row.file + " could not be saved: ") == 0u,
                notices[0].second);
     BOOST_TEST(notices[0].second.find("No space left on device") != std::string::npos, notices[0].second);
+    // No file of the new name was there to stay unchanged.
+    BOOST_TEST(notices[0].second.find("on disk is unchanged") == std::string::npos, notices[0].second);
+    BOOST_TEST(notices[0].second.ends_with(". The preset name stays as it was."), notices[0].second);
 
     // With room again the same save goes through and takes the name.
     BOOST_TEST(rig.lists->savePreset(name, row.module, false, false));
@@ -639,6 +642,9 @@ BOOST_DATA_TEST_CASE(savePreset_intoAFolderThatTakesNoFile_asksNothing_andSaysSo
     const auto notices = editor.taken();
     BOOST_TEST_REQUIRE(notices.size() == 1u);
     BOOST_TEST(notices[0].second.find(std::string(row.message) + folder) != std::string::npos, notices[0].second);
+    const std::string unchanged =
+        ". A file of that name on disk is unchanged, and the preset name stays as it was.";
+    BOOST_TEST(notices[0].second.ends_with(unchanged), notices[0].second);
 }
 
 BOOST_AUTO_TEST_CASE(savePreset_onARealFullDisk_leavesNoEmptyPreset)
