@@ -15,6 +15,10 @@
 // - heldVoiceCountInTurn: the same, and 16 voices (with heldVoices' voice count), on two builds'
 //   bundles in one process (ZQ_BENCH_BUNDLE and ZQ_BENCH_BUNDLE_B), eight blocks each in turn:
 //   both medians and their ratio.
+// - stateLoadsInTurn: a host's setState on the UI thread while the instance is active, on the
+//   two builds' bundles (ZQ_BENCH_BUNDLE and ZQ_BENCH_BUNDLE_B) in turn: two states one after
+//   the other (a host stepping between sounds), or the state the instance holds again (a host
+//   that reloads on every restart). Both medians and their ratio.
 // ZQ_BENCH_BUNDLE names another bundle to load (a build of an older commit, say), so two
 // plug-ins are measured through one host. Run by hand, never by ctest.
 #include "Vst3Host.h"
@@ -353,6 +357,70 @@ void heldVoicesInTurn(benchmark::State& state)
     const Spinners competitors(state.range(0) != 0);
     timeInTurn(state, off, on, kBlock, {"off_median_us", "on_median_us", "on_over_off"});
 }
+// Two states of one instance: the one it starts with and one with its first parameter moved.
+struct TwoStates
+{
+    std::vector<char> first;
+    std::vector<char> second;
+};
+
+TwoStates twoStates(LoadedPlugin& loaded)
+{
+    TwoStates states;
+    vst3host::Plugin& plugin = *loaded.plugin;
+    IEditController* controller = plugin.getController();
+    ParameterInfo info{};
+    plugin.getState(states.first);
+    if (!controller || controller->getParameterInfo(0, info) != kResultOk)
+        return states;
+    controller->setParamNormalized(info.id, controller->getParamNormalized(info.id) < 0.5 ? 0.9 : 0.1);
+    plugin.process(256);
+    plugin.getState(states.second);
+    plugin.setState(states.first);
+    return states;
+}
+
+// range(0): 0 two states in turn, 1 the state held again.
+void stateLoadsInTurn(benchmark::State& state)
+{
+    constexpr int kBlock = 256;
+    const std::string second = secondBundlePath();
+    if (second.empty())
+    {
+        state.SkipWithError("ZQ_BENCH_BUNDLE_B names no bundle");
+        return;
+    }
+    LoadedPlugin a(kBlock, false, false, bundlePath());
+    LoadedPlugin b(kBlock, false, false, second);
+    if (!a.ok() || !b.ok())
+    {
+        state.SkipWithError("a plug-in did not load");
+        return;
+    }
+    const bool again = state.range(0) != 0;
+    const TwoStates statesA = twoStates(a);
+    const TwoStates statesB = twoStates(b);
+    std::vector<std::int64_t> callsA;
+    std::vector<std::int64_t> callsB;
+    const auto timedLoad = [](LoadedPlugin& loaded, const std::vector<char>& bytes, std::vector<std::int64_t>& calls) {
+        const auto start = std::chrono::steady_clock::now();
+        loaded.plugin->setState(bytes);
+        calls.push_back(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start)
+                            .count());
+    };
+    long turn = 0;
+    for (auto _ : state)
+    {
+        const bool odd = !again && (turn++ % 2) != 0;
+        timedLoad(a, odd ? statesA.second : statesA.first, callsA);
+        timedLoad(b, odd ? statesB.second : statesB.first, callsB);
+    }
+    const double medianA = quantileMicroseconds(callsA, 0.5);
+    const double medianB = quantileMicroseconds(callsB, 0.5);
+    state.counters["a_median_us"] = medianA;
+    state.counters["b_median_us"] = medianB;
+    state.counters["b_over_a"] = medianA > 0.0 ? medianB / medianA : 0.0;
+}
 } // namespace
 
 BENCHMARK(idleBlocks)->ArgName("block")->Arg(256)->Arg(32)->UseRealTime();
@@ -360,5 +428,6 @@ BENCHMARK(heldVoices)->ArgNames({"MultiCore", "busy"})->ArgsProduct({{0, 1}, {0,
 BENCHMARK(heldVoiceCount)->ArgName("voices")->Arg(0)->Arg(1)->Arg(8)->UseRealTime()->MinTime(2.0);
 BENCHMARK(heldVoiceCountInTurn)->ArgName("voices")->Arg(0)->Arg(1)->Arg(8)->Arg(16)->UseRealTime()->MinTime(2.0);
 BENCHMARK(heldVoicesInTurn)->ArgName("busy")->Arg(0)->Arg(1)->UseRealTime()->MinTime(2.0);
+BENCHMARK(stateLoadsInTurn)->ArgName("again")->Arg(0)->Arg(1)->UseRealTime()->MinTime(2.0);
 
 BENCHMARK_MAIN();
