@@ -238,8 +238,8 @@ const NoticeRow kNoticeRows[] = {
 // line whole inside the message's place, none starting with a blank.
 BOOST_DATA_TEST_CASE(notice_growsTheBoxUntilEveryLineIsDrawnWhole, bdata::make(kNoticeRows), row)
 {
+    LineRecorder context; // outlives the editor, whose closing still reads it
     EditorTest::EditorHarness editor("CONTROL type='Pane' name='Main' bounds='0 0 712 350'\n");
-    LineRecorder context;
     editor.swapContext(&context);
     QZ_Platform::showNotice("Preset not saved", row.message.c_str());
     editor.tick();

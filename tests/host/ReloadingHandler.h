@@ -29,6 +29,9 @@ public:
     // Reloads done (the host's UI thread only).
     int reloads = 0;
 
+    // Tests own either kind through this class.
+    virtual ~ReloadingHandler() = default;
+
     Steinberg::tresult restartComponent(Steinberg::int32 flags) override
     {
         vst3host::ComponentHandler::restartComponent(flags);
