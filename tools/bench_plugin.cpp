@@ -269,6 +269,17 @@ struct InTurnCounters
     const char* ratio;
 };
 
+// Both medians of calls timed in turn and the second's over the first's.
+void reportInTurn(benchmark::State& state, std::vector<std::int64_t>& firstCalls, std::vector<std::int64_t>& secondCalls,
+                  const InTurnCounters& names)
+{
+    const double firstMedian = quantileMicroseconds(firstCalls, 0.5);
+    const double secondMedian = quantileMicroseconds(secondCalls, 0.5);
+    state.counters[names.first] = firstMedian;
+    state.counters[names.second] = secondMedian;
+    state.counters[names.ratio] = firstMedian > 0.0 ? secondMedian / firstMedian : 0.0;
+}
+
 // Eight blocks of one instance, then eight of the other, for as long as the benchmark runs.
 void timeInTurn(benchmark::State& state, LoadedPlugin& first, LoadedPlugin& second, int block,
                 const InTurnCounters& names)
@@ -285,11 +296,7 @@ void timeInTurn(benchmark::State& state, LoadedPlugin& first, LoadedPlugin& seco
         for (int k = 0; k < kBlocksInTurn; ++k)
             timedStep(second, block, secondCalls);
     }
-    const double firstMedian = quantileMicroseconds(firstCalls, 0.5);
-    const double secondMedian = quantileMicroseconds(secondCalls, 0.5);
-    state.counters[names.first] = firstMedian;
-    state.counters[names.second] = secondMedian;
-    state.counters[names.ratio] = firstMedian > 0.0 ? secondMedian / firstMedian : 0.0;
+    reportInTurn(state, firstCalls, secondCalls, names);
 }
 
 // range(0): held voices, on a fresh instance with its default settings.
@@ -415,11 +422,7 @@ void stateLoadsInTurn(benchmark::State& state)
         timedLoad(a, odd ? statesA.second : statesA.first, callsA);
         timedLoad(b, odd ? statesB.second : statesB.first, callsB);
     }
-    const double medianA = quantileMicroseconds(callsA, 0.5);
-    const double medianB = quantileMicroseconds(callsB, 0.5);
-    state.counters["a_median_us"] = medianA;
-    state.counters["b_median_us"] = medianB;
-    state.counters["b_over_a"] = medianA > 0.0 ? medianB / medianA : 0.0;
+    reportInTurn(state, callsA, callsB, {"a_median_us", "b_median_us", "b_over_a"});
 }
 } // namespace
 

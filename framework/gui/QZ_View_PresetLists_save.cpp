@@ -143,9 +143,9 @@ public:
         char fileName[kFileNameSize];
         QZ_PresetName::toFileName(fileName, kFileNameSize, name);
         std::string entry = std::string(fileName) + ".nksf";
-        fileExisted =
-            fileName[0] != '\0' && folder.exists() && folder.exists(QZ_String(entry.c_str()), nullptr);
-        if (!folder.exists() || !QZ_Platform::canCreateFilesIn(path.chars()))
+        const bool folderExists = folder.exists();
+        fileExisted = fileName[0] != '\0' && folderExists && folder.exists(QZ_String(entry.c_str()), nullptr);
+        if (!folderExists || !QZ_Platform::canCreateFilesIn(path.chars()))
         {
             folderFailure = noPermission("No permission to save in nks preset directory: %S", path);
             return std::string();
@@ -240,9 +240,9 @@ bool QZ_View_PresetLists::savePreset(char* name, const char* module, bool noQues
         directory->getPath(path);
     // What the message box of a failed save may say of the file on disk (the NKS export
     // looks in its own folder).
-    bool fileExisted = content != Content::Nks && directory && directory->exists() &&
-                       directory->exists(QZ_String(fileName), nullptr);
-    if (!directory || !directory->exists() || list->isReadOnly() ||
+    const bool folderExists = directory && directory->exists();
+    bool fileExisted = content != Content::Nks && folderExists && directory->exists(QZ_String(fileName), nullptr);
+    if (!folderExists || list->isReadOnly() ||
         (writesHere && !QZ_Platform::canCreateFilesIn(path.chars())))
     {
         reportNotSaved(fileName, noPermission("No permission to save in preset directory: %S", path),
