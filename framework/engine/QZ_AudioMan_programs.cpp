@@ -6,13 +6,16 @@
 #include "QZ_FilePath.h"
 #include "QZ_Filesystem.h"
 #include "QZ_ParameterInterface.h"
+#include "QZ_PlatformUtf8.h"
 #include "QZ_STD.h"
 #include "QZ_STD_text.h"
 #include "QZ_ThreadCheck.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace
 {
@@ -26,6 +29,23 @@ struct RunningProgramChange
     RunningProgramChange() { QZ_MidiPrograms::programChangesRunning().fetch_add(1); }
     ~RunningProgramChange() { QZ_MidiPrograms::programChangesRunning().fetch_sub(1); }
 };
+
+// A folder's entries by name, in the byte order of their UTF-8 names: a musician numbers the
+// files to choose the program a keyboard calls up, and the disk's own order (a hash order on
+// ext4) would renumber them as files come and go.
+std::vector<path> listByName(QZ_Filesystem& filesystem, const path& folder)
+{
+    std::vector<std::pair<std::string, path>> named;
+    for (const path& entry : filesystem.list(folder))
+        named.emplace_back(QZ_Platform::utf16ToUtf8(entry.filename().w_str()), entry);
+    std::stable_sort(named.begin(), named.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<path> entries;
+    entries.reserve(named.size());
+    for (auto& [name, entry] : named)
+        entries.push_back(std::move(entry));
+    return entries;
+}
 } // namespace
 
 std::atomic<int>& QZ_MidiPrograms::programChangesRunning()
@@ -95,7 +115,7 @@ void QZ_AudioMan::createMidiPrograms()
     auto* list = new QZ_MidiProgramList();
     if (filesystem && filesystem->exists(kProgramFolder))
     {
-        record->midiBankFolders = filesystem->list(kProgramFolder);
+        record->midiBankFolders = listByName(*filesystem, kProgramFolder);
         const std::vector<path>& entries = record->midiBankFolders;
         const bool worthBuilding =
             entries.size() >= 2 || (entries.size() == 1 && filesystem->isDirectory(entries.front()));
@@ -113,7 +133,7 @@ void QZ_AudioMan::createMidiPrograms()
                 int bank = 1;
                 for (const path& entry : entries)
                     if (filesystem->isDirectory(entry))
-                        createMidiBank(filesystem->list(entry), bank++, list);
+                        createMidiBank(listByName(*filesystem, entry), bank++, list);
             }
             catch (...)
             {

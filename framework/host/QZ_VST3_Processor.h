@@ -44,9 +44,13 @@
 // elsewhere), since some hosts (Qtractor) reread values only then; a state set inside the
 // plug-in's own restart call (the host's answer to it) asks for nothing, and a state equal to
 // what the plug-in holds is not loaded at all, so a host that reloads on every restart stops
-// after one. Setting the program parameter to the current program changes nothing and asks
-// for nothing: hosts write the current program back after every reload. Every entry point
-// catches everything, traces it and answers with the format's failure value.
+// after one; its values still read back as the state holds them, and only where that changes
+// what the host read does it ask. Setting the program parameter to the current program changes
+// nothing and asks for nothing: hosts write the current program back after every reload, and
+// after a state load the program the plug-in reports counts as current, so the host's echo of
+// it keeps the state's sound. A MIDI program change that JUCE's hosts hand over as a legacy
+// MIDI event is the program parameter's change. Every entry point catches everything, traces
+// it and answers with the format's failure value.
 // The audio manager's idle tick runs where the host gives a timer: the run loop of the
 // host's context or component handler, the open editor's run loop, or idle calls; with none
 // of them, a thread of its own (QZ_IdleThread) runs it on rendered time while active.
@@ -328,7 +332,8 @@ private:
     void sendOutgoingChanges(Steinberg::Vst::IParameterChanges* changes); // audio thread
     // Host MIDI parameter ids: false for ids outside the 16 channels.
     bool splitMidiId(ParamID id, int& channel, int& controller) const;
-    void setMidiParameter(int channel, int controller, ParamValue value, int timestamp); // audio thread
+    // True when it selected another bank.
+    bool setMidiParameter(int channel, int controller, ParamValue value, int timestamp); // audio thread
     ParamValue getMidiParameter(int channel, int controller);
     static int midiSlot(int controller);
     // Starting values of the MIDI controllers and the defaults declared to the host (initialize).
@@ -337,6 +342,10 @@ private:
     bool setProgram(ParamValue value); // audio thread
     // The state getState hands out, without its length. Engine locked.
     void exportState(std::vector<char>& state);
+    // The normalised values getParamNormalized answers for the published parameters, and
+    // whether they now differ from such a reading. Engine locked.
+    void readHostValues(std::vector<float>& values);
+    bool hostValuesDiffer(const std::vector<float>& before);
     // A checked value the host set outside the block, with the engine locked; it is
     // acknowledged to the change report (not sent back to the host).
     void applyNormalized(ParamID id, ParamValue value);
@@ -376,9 +385,13 @@ private:
     int modWheelIndex = -1;
     int pitchBendIndex = -1;
     std::atomic<int> currentProgram{0};
-    // The program the engine last took (engine locked); none before the first, so that the
+    // The program the engine last took and its bank (engine locked); none before the first, so that the
     // first program chosen loads even where it is the one reported.
     int appliedProgram = -1;
+    int appliedBank = 0;
+    // The program the host last set, as it reads it back (engine locked); a fresh instance
+    // reports program 0.
+    int takenProgram = 0;
     // The last value of each MIDI-controller kind (slot) on each channel, as the host set it;
     // written on the audio thread, read on the UI thread.
     std::atomic<ParamValue> midiValues[7][16] = {};

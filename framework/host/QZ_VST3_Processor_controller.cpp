@@ -309,6 +309,29 @@ ParamValue QZ_VST3_Processor::getParamNormalized(ParamID id)
     });
 }
 
+void QZ_VST3_Processor::readHostValues(std::vector<float>& values)
+{
+    const int published = audioMan ? audioMan->getNumParameters(true) : 0;
+    values.assign(static_cast<std::size_t>(std::max(0, published)), 0.0f);
+    for (int i = 0; i < published; ++i)
+        if (const QZ_ParameterInfo* record = audioMan->getParameterInfo(i, true))
+            values[static_cast<std::size_t>(i)] = linearNormalized(*record, engineValue(record->ParamID));
+}
+
+bool QZ_VST3_Processor::hostValuesDiffer(const std::vector<float>& before)
+{
+    // A value the host wrote back as it read it may come back a rounding step away.
+    constexpr float kUnseen = 1e-5f;
+    std::vector<float> now;
+    readHostValues(now);
+    if (now.size() != before.size())
+        return true;
+    for (std::size_t i = 0; i < now.size(); ++i)
+        if (!(std::fabs(now[i] - before[i]) <= kUnseen))
+            return true;
+    return false;
+}
+
 tresult QZ_VST3_Processor::setParamNormalized(ParamID id, ParamValue value)
 {
     QZ_ThreadCheck::assertUiThread();
@@ -357,7 +380,10 @@ void QZ_VST3_Processor::applyNormalized(ParamID id, ParamValue value)
     else if (id == kBypassParameterId)
         audioMan->setBypass(value > 0.5);
     else if (splitMidiId(id, channel, controller))
-        setMidiParameter(channel, controller, value, 0);
+    {
+        if (setMidiParameter(channel, controller, value, 0))
+            requestRestart(kParamTitlesChanged);
+    }
     else if (const QZ_ParameterInfo* record = findZavoParameterRecord(audioMan, id))
     {
         audioMan->setParameterValue(record->ParamID, linearPlain(*record, static_cast<float>(value)), false);

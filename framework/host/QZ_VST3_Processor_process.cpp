@@ -109,19 +109,24 @@ int QZ_VST3_Processor::midiSlot(int controller)
     }
 }
 
-void QZ_VST3_Processor::setMidiParameter(int channel, int controller, ParamValue value, int timestamp)
+bool QZ_VST3_Processor::setMidiParameter(int channel, int controller, ParamValue value, int timestamp)
 {
     QZ_ThreadCheck::assertAudioThread();
     const int value7 = toMidiValue(value);
     midiValues[midiSlot(controller)][channel].store(value, std::memory_order_relaxed);
     if (controller < 128)
+    {
+        const int bank = audioMan->getCurrentMidiBank();
         audioMan->handleMidiController(channel, controller, value7, timestamp);
-    else if (controller == 128)
+        return controller == kCtrlBankSelectMSB && audioMan->getCurrentMidiBank() != bank;
+    }
+    if (controller == 128)
         audioMan->handleMidiEvent(QZ_MidiEventType::kPressure, channel, -1.0f, static_cast<float>(value),
                                   static_cast<unsigned>(timestamp));
     else
         audioMan->handleMidiEvent(QZ_MidiEventType::kPitchBend, channel, 0.0f, static_cast<float>(2.0 * value - 1.0),
                                   static_cast<unsigned>(timestamp));
+    return false;
 }
 
 bool QZ_VST3_Processor::setProgram(ParamValue value)
@@ -129,11 +134,15 @@ bool QZ_VST3_Processor::setProgram(ParamValue value)
     QZ_ThreadCheck::assertAudioThread();
     const int program = toMidiValue(value);
     currentProgram.store(program, std::memory_order_relaxed);
+    takenProgram = program;
     // Hosts write the current program back after every reload (Qtractor does): loaded again,
-    // it would cut the notes and ask for the next reload.
-    if (program == appliedProgram)
+    // it would cut the notes and ask for the next reload. The same number in another bank is
+    // another program.
+    const int bank = audioMan->getCurrentMidiBank();
+    if (program == appliedProgram && bank == appliedBank)
         return false;
     appliedProgram = program;
+    appliedBank = bank;
     char name[64] = {};
     audioMan->setMidiProgram(program, name);
     guiChanges.markPresetChanged();
@@ -160,11 +169,9 @@ void QZ_VST3_Processor::applyParameterChanges(IParameterChanges* changes, bool d
         int controller = 0;
         if (deferred && handOffSlot(id) >= 0)
         {
+            // Program and bank changes ask the host when they are applied: asked now as well,
+            // the host would reread the values before them and be asked again after.
             queueForBlock(id, value);
-            // A program change asks the host when it is applied: asked now as well, the host
-            // would reread the values before it and be asked again after.
-            if (splitMidiId(id, channel, controller) && controller == 0)
-                pendingRestartFlags.fetch_or(kParamTitlesChanged);
             continue;
         }
         if (id < kMidiParameterBase)
@@ -183,8 +190,9 @@ void QZ_VST3_Processor::applyParameterChanges(IParameterChanges* changes, bool d
         }
         else if (splitMidiId(id, channel, controller))
         {
-            setMidiParameter(channel, controller, value, offset);
-            if (controller == 0)
+            // Hosts resend a track's bank select at every start (Qtractor): only another bank
+            // has other program names.
+            if (setMidiParameter(channel, controller, value, offset))
                 pendingRestartFlags.fetch_or(kParamTitlesChanged);
         }
         else if (id == kBypassParameterId)
@@ -248,6 +256,19 @@ void QZ_VST3_Processor::applyEvents(IEventList* events, bool deferred)
             send(QZ_MidiEventType::kPressure, clampChannel(e.polyPressure.channel), static_cast<float>(e.polyPressure.pitch),
                  e.polyPressure.pressure, offset);
             break;
+        case Event::kLegacyMIDICCOutEvent:
+        {
+            // JUCE's hosts hand a MIDI program change over this way (its bank select comes
+            // through the MIDI mapping, before the events); the other kinds stay unused.
+            if (e.midiCCOut.controlNumber != kCtrlProgramChange || e.midiCCOut.value < 0)
+                break;
+            const ParamValue value = e.midiCCOut.value / 127.0;
+            if (deferred)
+                queueForBlock(kProgramParameterId, value);
+            else if (setProgram(value))
+                pendingRestartFlags.fetch_or(kParamValuesChanged | kParamTitlesChanged);
+            break;
+        }
         case Event::kNoteExpressionValueEvent:
             QZ_STD::trace("case Event::kNoteExpressionValueEvent: typeId: %d, noteIdL %d, value: %f",
                           static_cast<int>(e.noteExpressionValue.typeId), static_cast<int>(e.noteExpressionValue.noteId),

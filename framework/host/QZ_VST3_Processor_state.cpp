@@ -159,29 +159,42 @@ tresult QZ_VST3_Processor::setState(IBStream* stream)
             const HostCallsDeferred deferred(*this);
             boost::recursive_mutex::scoped_lock engine(audioMan->getProcessLock());
             const QZ_ThreadCheck::AudioScope audioThread; // the engine is locked: this thread renders for it
+            // Some hosts reread the values only when asked (Qtractor after opening a session);
+            // a load that answers the plug-in's own restart call is the host's reread itself.
+            const bool answersOwnRestart = std::this_thread::get_id() == uiThread && delivering;
+            std::vector<float> shownBefore;
+            readHostValues(shownBefore);
             applyQueuedChanges();
             // A host that reloads on every restart sets what it has just taken: loaded again,
             // it would cut the sounding notes for nothing.
             std::vector<char> held;
             exportState(held);
-            if (held.size() == static_cast<std::size_t>(length) && std::memcmp(held.data(), buffer.bytes, held.size()) == 0)
-            {
+            const bool holdsIt =
+                held.size() == static_cast<std::size_t>(length) && std::memcmp(held.data(), buffer.bytes, held.size()) == 0;
+            if (holdsIt)
                 QZ_STD::trace("VST3 state: the state the plug-in holds, nothing loaded");
-                return kResultOk;
-            }
+            else
             {
                 // The engine's own notice of the load would ask from inside the load; the
                 // request below asks once, after it.
                 const MutedNotices muted(noticesMutedThread);
                 audioMan->setStateInfo(buffer.bytes, length, inSong ? 1 : 0);
             }
+            // Either way every value reads back as the state holds it: a value set within the
+            // step the engine holds (a switch at 0.82) changed nothing in the state.
             mirrorEngineValues();
-            // An open editor shows the state's preset name from its next tick on.
-            guiChanges.markPresetChanged();
-            // Some hosts reread the values only when asked (Qtractor after opening a session);
-            // a load that answers the plug-in's own restart call is the host's reread itself.
-            const bool answersOwnRestart = std::this_thread::get_id() == uiThread && delivering;
-            if (!answersOwnRestart)
+            // The program the plug-in reports is the one the host reads with the state: its
+            // echo in a later block (JUCE's hosts send what they reread) keeps the state.
+            appliedProgram = takenProgram;
+            appliedBank = audioMan->getCurrentMidiBank();
+            if (!holdsIt)
+            {
+                // An open editor shows the state's preset name from its next tick on.
+                guiChanges.markPresetChanged();
+                if (!answersOwnRestart)
+                    pendingRestartFlags.fetch_or(kParamValuesChanged);
+            }
+            else if (!answersOwnRestart && hostValuesDiffer(shownBefore))
                 pendingRestartFlags.fetch_or(kParamValuesChanged);
         }
         QZ_STD::trace("done with setState on processor");

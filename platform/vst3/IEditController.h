@@ -108,7 +108,11 @@ enum ControllerNumbers : int16
     kCtrlExpression = 11,
     kCtrlSustainOnOff = 64,
     kAfterTouch = 128,
-    kPitchBend = 129
+    kPitchBend = 129,
+    // Only in legacy MIDI CC events, never in a mapping.
+    kCtrlProgramChange = 130,
+    kCtrlPolyPressure = 131,
+    kCtrlQuarterFrame = 132
 };
 
 struct UnitInfo

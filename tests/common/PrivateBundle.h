@@ -1,12 +1,15 @@
 // A copy of the built VST 3 bundle under the test's ZELQUORIN_BASE, with an empty data folder
 // of its own beside the library, so tests that load the bundle read and write nothing of the
 // build tree's data folder. Made once per process. privateBundleWithData makes a second copy
-// whose data folder is a copy of the given one (the product's skin, presets and tunings).
+// whose data folder is a copy of the given one (the product's skin, presets and tunings);
+// layOutBundleWithPrograms one with a user folder of its own whose "MIDI Programs" it fills.
 #pragma once
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 inline std::string layOutPrivateBundle(const std::string& built, const char* folder, const std::string& data)
 {
@@ -32,4 +35,39 @@ inline std::string privateBundleWithData(const std::string& built, const std::st
 {
     static const std::string bundle = layOutPrivateBundle(built, "bundle-data", data);
     return bundle;
+}
+
+// A file of the user's "MIDI Programs" folder: a factory preset (relative to the data folder's
+// "Presets/Zelquorin") under the name it takes there, sub-folders included ("Pads/x.zqp").
+struct ProgramFile
+{
+    std::string preset;
+    std::string as;
+};
+
+// A bundle copy in `folder` with the product's data, and the user folder beside it
+// (userFolderOf) whose "MIDI Programs" holds the files in the order given: the order in which
+// they are written to the disk.
+inline std::string layOutBundleWithPrograms(const std::string& built, const char* folder, const std::string& data,
+                                            const std::vector<ProgramFile>& programs)
+{
+    namespace fs = std::filesystem;
+    const std::string laidOut = layOutPrivateBundle(built, folder, data);
+    const fs::path user = fs::path(laidOut).parent_path() / "user";
+    fs::remove_all(user);
+    const fs::path folderOfPrograms = user / "zavo" / "Presets" / "Zelquorin" / "MIDI Programs";
+    fs::create_directories(folderOfPrograms);
+    for (const ProgramFile& file : programs)
+    {
+        const fs::path target = folderOfPrograms / file.as;
+        fs::create_directories(target.parent_path());
+        fs::copy_file(fs::path(data) / "Presets" / "Zelquorin" / file.preset, target);
+    }
+    return laidOut;
+}
+
+// What ZELQUORIN_BASE names for a bundle laid out by layOutBundleWithPrograms.
+inline std::string userFolderOf(const std::string& bundle)
+{
+    return (std::filesystem::path(bundle).parent_path() / "user").string();
 }

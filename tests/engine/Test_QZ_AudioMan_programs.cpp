@@ -11,6 +11,7 @@
 #include <boost/make_shared.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -130,6 +131,48 @@ BOOST_AUTO_TEST_CASE(eachSubfolder_isABank_andBankSelectChoosesIt)
         // The label names the file whose preset was applied.
         const int expected = 11 + (label.back() - 'x');
         BOOST_TEST(swing(product.man) == static_cast<float>(expected));
+    }
+}
+
+// A musician numbers the files to choose what a keyboard's program change calls up: programs
+// and banks go by the byte order of their UTF-8 names, whatever order the disk lists them in.
+BOOST_AUTO_TEST_CASE(programsAndBanks_goByTheirNames_notByTheOrderTheDiskListsThem)
+{
+    Product product;
+    ProgramFolder folder("byName");
+    const auto sound = [](int n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "%02d Sound %02d", n, n);
+        return std::string(name);
+    };
+    // Written in the order ext4 once listed such a folder.
+    for (int n : {3, 9, 7, 4, 11, 1, 10, 12, 6, 5, 8, 2})
+        folder.write(sound(n) + ".zqp", preset(n));
+    folder.write("\xC3\x84rger/x.zqp", preset(50));
+    folder.write("b Pads/x.zqp", preset(40));
+    folder.write("B Keys/y.zqp", preset(31));
+    folder.write("B Keys/x.zqp", preset(30));
+    product.man.setFilesystem(folder.root);
+    product.man.createMidiPrograms();
+    BOOST_TEST(product.programCount() == 16u);
+    for (int program = 0; program < 12; ++program)
+    {
+        BOOST_TEST(product.change(0, program) == "0:" + std::to_string(program) + " " + sound(program + 1));
+        BOOST_TEST(swing(product.man) == static_cast<float>(program + 1));
+    }
+    struct Expected
+    {
+        int bank;
+        int program;
+        const char* label;
+        int swing;
+    };
+    // Capitals before small letters, both before a letter beyond ASCII.
+    for (const Expected e : {Expected{1, 0, "1:0 x", 30}, Expected{1, 1, "1:1 y", 31}, Expected{2, 0, "2:0 x", 40},
+                             Expected{3, 0, "3:0 x", 50}})
+    {
+        BOOST_TEST(product.change(e.bank, e.program) == e.label);
+        BOOST_TEST(swing(product.man) == static_cast<float>(e.swing));
     }
 }
 

@@ -2,7 +2,8 @@
 // loading the plug-in's state again, guarded only against doing so inside themselves; they
 // record every call as the test host's handler does.
 // - ReloadingHandler: on the host's UI thread it takes the state, sets it on the component and,
-//   from the start again, on the controller, and rereads every value.
+//   from the start again, on the controller, and rereads every value; inside the restart call,
+//   or (later) at the host's next tick, as hosts that queue the work for their loop do.
 // - QtractorHandler: what Qtractor 1.6.2 does. The controller gets the component's stream
 //   where the component left it (at its end); the host keeps a cache of the automatable
 //   values, a stepped one truncated to a whole number, and every value that differs from the
@@ -28,6 +29,8 @@ public:
     Steinberg::Vst::IEditController* controller = nullptr;
     // Reloads done (the host's UI thread only).
     int reloads = 0;
+    // Reloads at the host's next tick rather than inside the restart call.
+    bool later = false;
 
     // Tests own either kind through this class.
     virtual ~ReloadingHandler() = default;
@@ -35,20 +38,19 @@ public:
     Steinberg::tresult restartComponent(Steinberg::int32 flags) override
     {
         vst3host::ComponentHandler::restartComponent(flags);
-        if (reloading || !component || !controller)
-            return Steinberg::kResultOk;
-        reloading = true;
-        vst3host::MemoryStream stream;
-        if (component->getState(&stream) == Steinberg::kResultOk)
-        {
-            stream.rewind();
-            component->setState(&stream);
-            setControllerState(stream);
-            rereadValues();
-            ++reloads;
-        }
-        reloading = false;
+        if (later)
+            reloadDue = true;
+        else
+            reload();
         return Steinberg::kResultOk;
+    }
+    // The host's loop ticked (its UI thread).
+    void tick()
+    {
+        if (!reloadDue)
+            return;
+        reloadDue = false;
+        reload();
     }
 
     // The host's writes for the next block, handed over by the thread that processes.
@@ -62,6 +64,22 @@ public:
     }
 
 protected:
+    void reload()
+    {
+        if (reloading || !component || !controller)
+            return;
+        reloading = true;
+        vst3host::MemoryStream stream;
+        if (component->getState(&stream) == Steinberg::kResultOk)
+        {
+            stream.rewind();
+            component->setState(&stream);
+            setControllerState(stream);
+            rereadValues();
+            ++reloads;
+        }
+        reloading = false;
+    }
     virtual void setControllerState(vst3host::MemoryStream& stream)
     {
         stream.rewind();
@@ -79,6 +97,7 @@ protected:
 
 private:
     bool reloading = false;
+    bool reloadDue = false;
 };
 
 class QtractorHandler : public ReloadingHandler

@@ -4,8 +4,9 @@
 #include "TestSupport.h"
 #include "Vst3TestProcessor.h"
 
-#include <boost/thread/recursive_mutex.hpp>
+#include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
+#include <boost/thread/recursive_mutex.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -139,7 +140,25 @@ BOOST_AUTO_TEST_CASE(getState_whileActive_holdsTheValuesSetJustBefore)
     BOOST_TEST(g.processor->getAudioMan()->getParameterValue(p, true) == man.getParameterInfo(p, true)->maxValue);
 }
 
-BOOST_AUTO_TEST_CASE(process_whileAStateLoadHoldsTheEngine_isSilentAndDefersItsWork)
+// A program change reaches a block as the program parameter or, from JUCE's hosts, as a legacy
+// MIDI event.
+struct ProgramChangeWay
+{
+    const char* what;
+    void (*send)(Vst3Fixture& f, int program);
+};
+std::ostream& operator<<(std::ostream& out, const ProgramChangeWay& way)
+{
+    return out << way.what;
+}
+const ProgramChangeWay kProgramChangeWays[] = {
+    {"the program parameter", [](Vst3Fixture& f, int program) { f.input.add(400001, 0, program / 127.0); }},
+    {"a legacy MIDI event",
+     [](Vst3Fixture& f, int program) { f.events.legacyMidi(0, kCtrlProgramChange, static_cast<int8>(program)); }},
+};
+
+BOOST_DATA_TEST_CASE(process_whileAStateLoadHoldsTheEngine_isSilentAndDefersItsWork,
+                     boost::unit_test::data::make(kProgramChangeWays), way)
 {
     RangedParameterFixture f;
     QZ_AudioMan& man = f.man;
@@ -159,7 +178,7 @@ BOOST_AUTO_TEST_CASE(process_whileAStateLoadHoldsTheEngine_isSilentAndDefersItsW
         f.channels[0] = left.data();
         f.channels[1] = right.data();
         f.input.add(ParamID(p), 10, 1.0);
-        f.input.add(400001, 0, 3.0 / 127.0);
+        way.send(f, 3);
         f.events.noteOn(0, 60, 1.0f);
         BOOST_TEST(f.block(100) == kResultOk);
         f.channels[0] = f.left.data();

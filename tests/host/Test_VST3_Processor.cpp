@@ -325,6 +325,13 @@ BOOST_AUTO_TEST_CASE(process_bankSelectAsksForNewTitles)
     BOOST_TEST(c.value1 == 0.0f);
     BOOST_TEST(c.value2 == 2.0f);
     BOOST_TEST(c.timestamp == 5u);
+    // The bank held already, on any channel, has no other titles.
+    const std::size_t asked = f.handler.restarts.size();
+    f.input.add(kMidiParameterBase + 6 * 130 + 0, 0, 2.0 / 127.0);
+    f.block();
+    f.processor->getParamNormalized(0);
+    BOOST_TEST(f.handler.restarts.size() == asked);
+    BOOST_TEST(f.processor->getPendingRestartFlags() == 0);
 }
 
 BOOST_AUTO_TEST_CASE(process_pressureAndPitchBendBecomeEvents)

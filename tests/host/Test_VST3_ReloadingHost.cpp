@@ -19,7 +19,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -31,37 +30,25 @@ using namespace Steinberg::Vst;
 
 namespace
 {
-namespace fs = std::filesystem;
-
 constexpr double kRate = 44100.0;
 constexpr int32 kBlock = 256;
 // The editor's timer interval: a tick of the host's loop stands for this much audio.
 constexpr double kTickSeconds = 0.025;
 
-// The two presets of the user's "MIDI Programs" folder, programs 0 and 1 of bank 0.
-const char* const kProgramPresets[] = {"Keys/Comb Piano.zqp", "Plucks/Nylon Pluck.zqp"};
-
 // A bundle of its own with the product's data, and a user folder whose "MIDI Programs" holds
-// two factory presets; made once per process, before the library first looks for it.
+// two factory presets, programs 0 and 1 of bank 0; made once per process, before the library
+// first looks for it.
 const std::string& reloadingBundle()
 {
-    static const std::string bundle = [] {
-        const std::string laidOut = layOutPrivateBundle(ZQ_VST3_BUNDLE, "reloading-host", ZQ_DATA_FOLDER);
-        const fs::path programs = fs::path(laidOut).parent_path() / "user" / "zavo" / "Presets" / "Zelquorin" /
-                                  "MIDI Programs";
-        fs::remove_all(fs::path(laidOut).parent_path() / "user");
-        fs::create_directories(programs);
-        for (const char* preset : kProgramPresets)
-            fs::copy_file(fs::path(ZQ_DATA_FOLDER) / "Presets" / "Zelquorin" / preset,
-                          programs / fs::path(preset).filename());
-        return laidOut;
-    }();
+    static const std::string bundle =
+        layOutBundleWithPrograms(ZQ_VST3_BUNDLE, "reloading-host", ZQ_DATA_FOLDER,
+                                 {{"Keys/Comb Piano.zqp", "Comb Piano.zqp"}, {"Plucks/Nylon Pluck.zqp", "Nylon Pluck.zqp"}});
     return bundle;
 }
 
 std::string userFolder()
 {
-    return (fs::path(reloadingBundle()).parent_path() / "user").string();
+    return userFolderOf(reloadingBundle());
 }
 
 // The name of the "#pgm=" line of the state the plug-in saves now.
@@ -84,13 +71,20 @@ struct Note
 enum class HostKind
 {
     reloading,
+    reloadingLater,
     qtractor,
 };
 std::ostream& operator<<(std::ostream& out, HostKind kind)
 {
-    return out << (kind == HostKind::qtractor ? "Qtractor's handler" : "a reloading handler");
+    switch (kind)
+    {
+    case HostKind::reloading: return out << "a reloading handler";
+    case HostKind::reloadingLater: return out << "a handler reloading at its next tick";
+    case HostKind::qtractor: return out << "Qtractor's handler";
+    }
+    return out;
 }
-const HostKind kHostKinds[] = {HostKind::reloading, HostKind::qtractor};
+const HostKind kHostKinds[] = {HostKind::reloading, HostKind::reloadingLater, HostKind::qtractor};
 
 // The host: the bundle loaded and prepared with a reloading handler, an X11 frame for the
 // editor and its run loop. One thread is the host's UI and audio thread: between two ticks
@@ -120,6 +114,7 @@ struct ReloadingHost
         BOOST_REQUIRE(entry);
         plugin = std::make_unique<vst3host::Plugin>(module, *entry);
         BOOST_REQUIRE_MESSAGE(plugin->ok(), plugin->error());
+        handler.later = kind == HostKind::reloadingLater;
         vst3host::PluginSetup setup;
         setup.sampleRate = kRate;
         setup.maxBlock = kBlock;
@@ -185,6 +180,7 @@ struct ReloadingHost
                 rendered += frames;
             }
             frame.fireTimers();
+            handler.tick();
         }
     }
     // The program chosen as Qtractor chooses it for a track: from its MIDI thread.

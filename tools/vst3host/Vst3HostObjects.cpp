@@ -123,6 +123,18 @@ void EventList::noteOn(int32 offset, int16 pitch, float velocity, int16 channel,
     addEvent(e);
 }
 
+void EventList::legacyMidi(int32 offset, uint8 controlNumber, int8 value, int8 channel, int8 value2)
+{
+    Event e{};
+    e.sampleOffset = offset;
+    e.type = Event::kLegacyMIDICCOutEvent;
+    e.midiCCOut.controlNumber = controlNumber;
+    e.midiCCOut.channel = channel;
+    e.midiCCOut.value = value;
+    e.midiCCOut.value2 = value2;
+    addEvent(e);
+}
+
 void EventList::noteOff(int32 offset, int16 pitch, int16 channel, float tuning)
 {
     Event e{};

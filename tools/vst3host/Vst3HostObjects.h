@@ -101,6 +101,9 @@ public:
     void noteOn(int32 offset, int16 pitch, float velocity, int16 channel = 0, float tuning = 0.0f);
     void noteOff(int32 offset, int16 pitch, int16 channel = 0, float tuning = 0.0f);
     void polyPressure(int32 offset, int16 pitch, float pressure, int16 channel = 0);
+    // A MIDI message as JUCE's hosts hand over what no mapping takes: controlNumber 130 is a
+    // program change, 128 channel pressure, 129 pitch bend.
+    void legacyMidi(int32 offset, uint8 controlNumber, int8 value, int8 channel = 0, int8 value2 = 0);
 
 private:
     std::vector<Event> events;
