@@ -1,6 +1,6 @@
 // libFuzzer harness for the values a VST 3 host hands the plug-in outside its state: the
 // edit controller's parameter calls and text conversions, and the process call's parameter
-// queues, note events and process context, with block lengths, NaNs, infinities and ids of
+// queues, note and legacy MIDI events and process context, with block lengths, NaNs, infinities and ids of
 // every range. One instance of the product's processor serves all inputs, active and
 // processing as in a host, so whatever an input leaves behind meets the next. Every sample
 // rendered must be finite; any crash or sanitizer report is a fault.
@@ -132,7 +132,7 @@ void block(FuzzBytes& in, Rig& r)
     const int notes = in.nextByte() % 6;
     for (int e = 0; e < notes; ++e)
     {
-        const int kind = in.nextByte() % 3;
+        const int kind = in.nextByte() % 4;
         const int32 offset = in.nextByte() % 2 ? in.nextInt() : in.nextByte();
         const auto pitch = static_cast<int16>(in.nextInt());
         const auto channel = static_cast<int16>(in.nextByte() - 8);
@@ -140,8 +140,15 @@ void block(FuzzBytes& in, Rig& r)
             events.noteOn(offset, pitch, static_cast<float>(value(in)), channel, static_cast<float>(value(in)));
         else if (kind == 1)
             events.noteOff(offset, pitch, channel, static_cast<float>(value(in)));
-        else
+        else if (kind == 2)
             events.polyPressure(offset, pitch, static_cast<float>(value(in)), channel);
+        else
+        {
+            // JUCE's hosts' MIDI messages: program changes (130) mostly, any controller and value.
+            const int control = in.nextByte();
+            events.legacyMidi(offset, static_cast<uint8>(control % 2 ? kCtrlProgramChange : control),
+                              static_cast<int8>(in.nextByte()), static_cast<int8>(channel), static_cast<int8>(in.nextByte()));
+        }
     }
     ProcessContext context{};
     context.tempo = value(in);

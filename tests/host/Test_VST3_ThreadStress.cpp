@@ -174,6 +174,12 @@ BOOST_AUTO_TEST_CASE(stateParametersAndAutomation_fromThreeThreads)
             plugin.inputChanges.add(kMidiBase + 1, 0, (block % 128) / 127.0);
             if (block % 40 == 0)
                 plugin.inputChanges.add(kProgramId, 0, ((block / 40) % 8) / 127.0);
+            // JUCE's way: a bank select through the mapping, a program change as a MIDI event.
+            if (block % 40 == 20)
+            {
+                plugin.inputChanges.add(kMidiBase + 130 * 3, 0, ((block / 80) % 2) / 127.0);
+                plugin.events.legacyMidi(frames / 3, kCtrlProgramChange, static_cast<int8>((block / 40) % 8), 3);
+            }
             if (block % 300 == 0)
                 plugin.inputChanges.add(multiCore, 0, (block / 300) % 2 ? 1.0 : 0.0);
             if (block % 8 == 0)
@@ -247,14 +253,21 @@ BOOST_AUTO_TEST_CASE(stateParametersAndAutomation_fromThreeThreads)
 enum class ProgramSource
 {
     block,
+    legacyMidiEvents,
     qtractorMidiThread,
 };
 std::ostream& operator<<(std::ostream& out, ProgramSource source)
 {
-    return out << (source == ProgramSource::block ? "programs in blocks, a reloading host"
-                                                  : "programs from Qtractor's MIDI thread, Qtractor's handler");
+    switch (source)
+    {
+    case ProgramSource::block: return out << "programs in blocks, a reloading host";
+    case ProgramSource::legacyMidiEvents: return out << "programs as JUCE's MIDI events, a reloading host";
+    case ProgramSource::qtractorMidiThread: return out << "programs from Qtractor's MIDI thread, Qtractor's handler";
+    }
+    return out;
 }
-const ProgramSource kProgramSources[] = {ProgramSource::block, ProgramSource::qtractorMidiThread};
+const ProgramSource kProgramSources[] = {ProgramSource::block, ProgramSource::legacyMidiEvents,
+                                         ProgramSource::qtractorMidiThread};
 
 BOOST_DATA_TEST_CASE(aHostThatReloadsOnEveryRestart_reloadsOnlyForTheProgramChanges,
                      boost::unit_test::data::make(kProgramSources), source)
@@ -295,7 +308,11 @@ BOOST_DATA_TEST_CASE(aHostThatReloadsOnEveryRestart_reloadsOnlyForTheProgramChan
                 plugin.events.noteOff(0, static_cast<int16>(48 + (block - 6) % 24));
             if (!qtractor && block % 20 == 0 && programChanges.load(std::memory_order_relaxed) < kProgramChanges)
             {
-                plugin.inputChanges.add(kProgramId, 0, double(block / 20 % 4) / 127.0);
+                const int program = int(block / 20 % 4);
+                if (source == ProgramSource::legacyMidiEvents)
+                    plugin.events.legacyMidi(17, kCtrlProgramChange, static_cast<int8>(program));
+                else
+                    plugin.inputChanges.add(kProgramId, 0, program / 127.0);
                 programChanges.fetch_add(1, std::memory_order_relaxed);
             }
             handler.beforeBlock(plugin.inputChanges);
