@@ -271,6 +271,7 @@ BOOST_DATA_TEST_CASE(stateSetBack_afterEachValueMoved_readsBackEveryValueOfTheSt
     int stepped = 0;
     int insideTheStep = 0;
     int failures = 0;
+    int checked = 0;
     for (const ParameterInfo& info : host.automatable())
     {
         const int steps = engineSteps(*product.processor->getAudioMan(), info.id);
@@ -287,6 +288,7 @@ BOOST_DATA_TEST_CASE(stateSetBack_afterEachValueMoved_readsBackEveryValueOfTheSt
             const std::size_t before = host.handler.restarts.size();
             host.setStateInformation(saved);
             const ParamValue after = host.controller->getParamNormalized(info.id);
+            ++checked;
             if (std::abs(after - original) > 0.1)
                 ++failures;
             BOOST_TEST(std::abs(after - original) <= 0.1, narrow(info.title) << " (" << steps << " steps) set to "
@@ -302,8 +304,8 @@ BOOST_DATA_TEST_CASE(stateSetBack_afterEachValueMoved_readsBackEveryValueOfTheSt
             }
         }
     }
-    BOOST_TEST_MESSAGE(activation.what << ": " << failures << " values not restored, " << insideTheStep
-                                       << " set within their step");
+    BOOST_TEST_MESSAGE(activation.what << ": " << failures << " of " << checked << " values not restored, "
+                                       << insideTheStep << " set within their step");
     BOOST_TEST(stepped > 5);
     BOOST_TEST(insideTheStep > 5);
     // The state the plug-in holds set again changes nothing and asks nothing.
