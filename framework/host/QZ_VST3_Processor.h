@@ -385,8 +385,8 @@ private:
     int modWheelIndex = -1;
     int pitchBendIndex = -1;
     std::atomic<int> currentProgram{0};
-    // The program the engine last took and its bank (engine locked); none before the first, so that the
-    // first program chosen loads even where it is the one reported.
+    // The program the engine last took and its bank (engine locked); none before the first, so
+    // that the first program chosen loads even where it is the one reported.
     int appliedProgram = -1;
     int appliedBank = 0;
     // The program the host last set, as it reads it back (engine locked); a fresh instance

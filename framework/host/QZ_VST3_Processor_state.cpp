@@ -169,8 +169,8 @@ tresult QZ_VST3_Processor::setState(IBStream* stream)
             // it would cut the sounding notes for nothing.
             std::vector<char> held;
             exportState(held);
-            const bool holdsIt =
-                held.size() == static_cast<std::size_t>(length) && std::memcmp(held.data(), buffer.bytes, held.size()) == 0;
+            const bool holdsIt = held.size() == static_cast<std::size_t>(length) &&
+                                 std::memcmp(held.data(), buffer.bytes, held.size()) == 0;
             if (holdsIt)
                 QZ_STD::trace("VST3 state: the state the plug-in holds, nothing loaded");
             else

@@ -35,16 +35,18 @@ constexpr ParamID kProgramId = 400001;
 // 1; another whose folder is empty. Each is the user folder of a bundle copy of its own.
 const std::string& bundleWithPrograms()
 {
-    static const std::string bundle = layOutBundleWithPrograms(ZQ_VST3_BUNDLE, "juce-programs", ZQ_DATA_FOLDER,
-                                                               {{"Plucks/Nylon Pluck.zqp", "02 Nylon Pluck.zqp"},
-                                                                {"Keys/Comb Piano.zqp", "01 Comb Piano.zqp"},
-                                                                {"Pads/Breath Choir.zqp", "Pads/2 Breath Choir.zqp"},
-                                                                {"Pads/Bowed Strings.zqp", "Pads/1 Bowed Strings.zqp"}});
+    static const std::string bundle =
+        layOutBundleWithPrograms(ZQ_VST3_BUNDLE, "juce-programs", ZQ_DATA_FOLDER,
+                                 {{"Plucks/Nylon Pluck.zqp", "02 Nylon Pluck.zqp"},
+                                  {"Keys/Comb Piano.zqp", "01 Comb Piano.zqp"},
+                                  {"Pads/Breath Choir.zqp", "Pads/2 Breath Choir.zqp"},
+                                  {"Pads/Bowed Strings.zqp", "Pads/1 Bowed Strings.zqp"}});
     return bundle;
 }
 const std::string& bundleWithoutPrograms()
 {
-    static const std::string bundle = layOutBundleWithPrograms(ZQ_VST3_BUNDLE, "juce-no-programs", ZQ_DATA_FOLDER, {});
+    static const std::string bundle =
+        layOutBundleWithPrograms(ZQ_VST3_BUNDLE, "juce-no-programs", ZQ_DATA_FOLDER, {});
     return bundle;
 }
 
@@ -53,18 +55,18 @@ class JuceHost;
 // JUCE's answer to a restart: every value reread into the host's cache.
 class JuceHandler : public vst3host::ComponentHandler
 {
-public:
+  public:
     explicit JuceHandler(JuceHost& host) : host(host) {}
     tresult restartComponent(int32 flags) override;
 
-private:
+  private:
     JuceHost& host;
 };
 
 // One plug-in in a JUCE host; the test's thread is the host's UI and audio thread.
 class JuceHost
 {
-public:
+  public:
     explicit JuceHost(const std::string& bundle, bool activate = true)
         : base("ZELQUORIN_BASE", userFolderOf(bundle).c_str()), module(bundle)
     {
@@ -118,11 +120,9 @@ public:
         for (int32 i = 0; i < controller->getParameterCount(); ++i)
         {
             ParameterInfo info{};
-            if (controller->getParameterInfo(i, info) != kResultOk)
-                continue;
+            if (controller->getParameterInfo(i, info) != kResultOk) continue;
             cache[info.id] = controller->getParamNormalized(info.id);
-            if (mark)
-                marked.insert(info.id);
+            if (mark) marked.insert(info.id);
         }
     }
     // A block with what the cache holds marked, in the order of the ids.
@@ -140,8 +140,8 @@ public:
         for (int32 i = 0; i < controller->getParameterCount(); ++i)
         {
             ParameterInfo info{};
-            if (controller->getParameterInfo(i, info) == kResultOk && (info.flags & ParameterInfo::kCanAutomate) &&
-                !(info.flags & ParameterInfo::kIsProgramChange))
+            if (controller->getParameterInfo(i, info) == kResultOk &&
+                (info.flags & ParameterInfo::kCanAutomate) && !(info.flags & ParameterInfo::kIsProgramChange))
                 found.push_back(info);
         }
         return found;
@@ -173,8 +173,7 @@ public:
 tresult JuceHandler::restartComponent(int32 flags)
 {
     vst3host::ComponentHandler::restartComponent(flags);
-    if (flags & kParamValuesChanged)
-        host.rereadValues();
+    if (flags & kParamValuesChanged) host.rereadValues();
     return kResultOk;
 }
 
@@ -220,12 +219,10 @@ int engineSteps(QZ_AudioMan& table, ParamID id)
 // engine), or outside it; anything for a continuous value.
 ParamValue valueToSet(int steps, ParamValue held, bool outsideTheStep, std::mt19937& random)
 {
-    if (steps <= 0)
-        return std::uniform_real_distribution<double>(0.0, 1.0)(random);
+    if (steps <= 0) return std::uniform_real_distribution<double>(0.0, 1.0)(random);
     const double n = steps;
     const double step = std::round(held * n);
-    if (outsideTheStep)
-        return (step + (step < n ? 1.0 : -1.0)) / n;
+    if (outsideTheStep) return (step + (step < n ? 1.0 : -1.0)) / n;
     const double within = std::uniform_real_distribution<double>(0.05, 0.45)(random);
     const double up = (step + within) / n;
     return up <= 1.0 ? up : (step - within) / n;
@@ -279,8 +276,7 @@ BOOST_DATA_TEST_CASE(stateSetBack_afterEachValueMoved_readsBackEveryValueOfTheSt
         // Every stepped value within its step; every third also outside it.
         for (const bool outside : {false, true})
         {
-            if (outside && (steps <= 0 || stepped % 3 != 0))
-                continue;
+            if (outside && (steps <= 0 || stepped % 3 != 0)) continue;
             const ParamValue original = host.controller->getParamNormalized(info.id);
             const ParamValue value = valueToSet(steps, original, outside, random);
             host.setValue(info.id, value);
@@ -289,11 +285,10 @@ BOOST_DATA_TEST_CASE(stateSetBack_afterEachValueMoved_readsBackEveryValueOfTheSt
             host.setStateInformation(saved);
             const ParamValue after = host.controller->getParamNormalized(info.id);
             ++checked;
-            if (std::abs(after - original) > 0.1)
-                ++failures;
-            BOOST_TEST(std::abs(after - original) <= 0.1, narrow(info.title) << " (" << steps << " steps) set to "
-                                                                           << value << ": expected " << original
-                                                                           << ", read " << after);
+            if (std::abs(after - original) > 0.1) ++failures;
+            BOOST_TEST(std::abs(after - original) <= 0.1,
+                       narrow(info.title) << " (" << steps << " steps) set to " << value << ": expected "
+                                          << original << ", read " << after);
             BOOST_TEST(host.valueRestartsFrom(before) <= 1);
             if (steps > 0 && !outside && std::abs(value - original) > 1e-9)
             {
@@ -335,8 +330,7 @@ BOOST_DATA_TEST_CASE(projectReopened_theHostsEchoOfTheReportedProgramKeepsTheSta
         saved = saving.getStateInformation();
         savedName = saving.presetName();
     }
-    if (folder.bundle == &bundleWithPrograms)
-        BOOST_TEST_REQUIRE(savedName == "0:1 02 Nylon Pluck");
+    if (folder.bundle == &bundleWithPrograms) BOOST_TEST_REQUIRE(savedName == "0:1 02 Nylon Pluck");
 
     JuceHost host(folder.bundle());
     host.setCurrentProgram(1);
@@ -348,13 +342,15 @@ BOOST_DATA_TEST_CASE(projectReopened_theHostsEchoOfTheReportedProgramKeepsTheSta
         host.block();
     host.controller->getParamNormalized(0);
     BOOST_TEST(host.presetName() == savedName);
-    BOOST_TEST(host.controller->getParamNormalized(knob.id) == knob.value, boost::test_tools::tolerance(1e-6));
+    BOOST_TEST(host.controller->getParamNormalized(knob.id) == knob.value,
+               boost::test_tools::tolerance(1e-6));
     BOOST_TEST(soundOf(host.getStateInformation()) == soundOf(saved), "the state's sound is kept");
 
     if (folder.bundle == &bundleWithPrograms)
     {
         // Programs chosen afterwards load, the one the plug-in reports included once another was.
-        for (const auto& [program, name] : {std::pair{1, "0:1 02 Nylon Pluck"}, std::pair{0, "0:0 01 Comb Piano"}})
+        for (const auto& [program, name] :
+             {std::pair{1, "0:1 02 Nylon Pluck"}, std::pair{0, "0:0 01 Comb Piano"}})
         {
             host.setCurrentProgram(program);
             host.block();
@@ -372,16 +368,18 @@ BOOST_AUTO_TEST_CASE(midiProgramChange_asALegacyEvent_loadsTheProgramOfTheBankSe
 {
     JuceHost host(bundleWithPrograms());
     IMidiMapping* mapping = nullptr;
-    BOOST_REQUIRE(host.controller->queryInterface(IMidiMapping::iid.data, reinterpret_cast<void**>(&mapping)) ==
-                  kResultOk);
+    BOOST_REQUIRE(host.controller->queryInterface(IMidiMapping::iid.data,
+                                                  reinterpret_cast<void**>(&mapping)) == kResultOk);
     const int16 channel = 3;
     ParamID bankSelect = 0;
-    BOOST_REQUIRE(mapping->getMidiControllerAssignment(0, channel, kCtrlBankSelectMSB, bankSelect) == kResultTrue);
+    BOOST_REQUIRE(mapping->getMidiControllerAssignment(0, channel, kCtrlBankSelectMSB, bankSelect) ==
+                  kResultTrue);
     mapping->release();
     ParamID unmapped = 0;
-    BOOST_REQUIRE(host.controller->queryInterface(IMidiMapping::iid.data, reinterpret_cast<void**>(&mapping)) ==
-                  kResultOk);
-    BOOST_TEST(mapping->getMidiControllerAssignment(0, channel, kCtrlProgramChange, unmapped) == kResultFalse);
+    BOOST_REQUIRE(host.controller->queryInterface(IMidiMapping::iid.data,
+                                                  reinterpret_cast<void**>(&mapping)) == kResultOk);
+    BOOST_TEST(mapping->getMidiControllerAssignment(0, channel, kCtrlProgramChange, unmapped) ==
+               kResultFalse);
     mapping->release();
 
     struct Change
@@ -401,13 +399,15 @@ BOOST_AUTO_TEST_CASE(midiProgramChange_asALegacyEvent_loadsTheProgramOfTheBankSe
         {
             const std::size_t before = host.handler.restarts.size();
             // The audio thread of the host, apart from its UI thread.
-            std::thread audio([&] {
-                if (change.bank >= 0)
-                    host.plugin->inputChanges.add(bankSelect, 40, change.bank / 127.0);
-                host.plugin->events.noteOn(10, 60, 0.8f, channel);
-                host.plugin->events.legacyMidi(40, kCtrlProgramChange, int8(change.program), int8(channel));
-                host.plugin->process(256);
-            });
+            std::thread audio(
+                [&]
+                {
+                    if (change.bank >= 0) host.plugin->inputChanges.add(bankSelect, 40, change.bank / 127.0);
+                    host.plugin->events.noteOn(10, 60, 0.8f, channel);
+                    host.plugin->events.legacyMidi(40, kCtrlProgramChange, int8(change.program),
+                                                   int8(channel));
+                    host.plugin->process(256);
+                });
             audio.join();
             BOOST_TEST(host.handler.restarts.size() == before, "nothing asked from the audio thread");
             host.controller->getParamNormalized(0);
