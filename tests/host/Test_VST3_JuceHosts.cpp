@@ -16,6 +16,7 @@
 #include <boost/test/unit_test.hpp>
 
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <random>
@@ -47,6 +48,18 @@ const std::string& bundleWithoutPrograms()
 {
     static const std::string bundle =
         layOutBundleWithPrograms(ZQ_VST3_BUNDLE, "juce-no-programs", ZQ_DATA_FOLDER, {});
+    return bundle;
+}
+const std::string& bundleWithoutProgramFolder()
+{
+    static const std::string bundle = []
+    {
+        const std::string laidOut =
+            layOutBundleWithPrograms(ZQ_VST3_BUNDLE, "juce-no-folder", ZQ_DATA_FOLDER, {});
+        std::filesystem::remove_all(std::filesystem::path(userFolderOf(laidOut)) / "zavo" / "Presets" /
+                                    "Zelquorin" / "MIDI Programs");
+        return laidOut;
+    }();
     return bundle;
 }
 
@@ -249,7 +262,8 @@ std::ostream& operator<<(std::ostream& out, const ProgramFolder& f)
     return out << f.what;
 }
 const ProgramFolder kProgramFolders[] = {{&bundleWithPrograms, "MIDI Programs holding programs"},
-                                         {&bundleWithoutPrograms, "MIDI Programs empty"}};
+                                         {&bundleWithoutPrograms, "MIDI Programs empty"},
+                                         {&bundleWithoutProgramFolder, "no MIDI Programs folder"}};
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(vst3_juce_hosts)
