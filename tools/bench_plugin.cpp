@@ -222,13 +222,21 @@ private:
 };
 
 // One block of the instance, its wall time kept while there is room.
-void timedStep(LoadedPlugin& loaded, int block, std::vector<std::int64_t>& calls)
+// Times one call of work into calls, as long as their reserved room lasts (nothing allocates
+// between two timed calls).
+template <typename Work>
+void timedCall(std::vector<std::int64_t>& calls, Work&& work)
 {
     const auto began = std::chrono::steady_clock::now();
-    loaded.step(block);
+    work();
     const auto ended = std::chrono::steady_clock::now();
     if (calls.size() < calls.capacity())
         calls.push_back(std::chrono::duration_cast<std::chrono::nanoseconds>(ended - began).count());
+}
+
+void timedStep(LoadedPlugin& loaded, int block, std::vector<std::int64_t>& calls)
+{
+    timedCall(calls, [&] { loaded.step(block); });
     benchmark::DoNotOptimize(loaded.plugin->output(0));
 }
 
@@ -317,6 +325,36 @@ void heldVoiceCount(benchmark::State& state)
     reportCalls(state, calls);
 }
 
+// The bundle and ZQ_BENCH_BUNDLE_B's loaded side by side; neither, with the benchmark skipped,
+// when the second is not named or either does not load.
+struct TwoBuilds
+{
+    std::unique_ptr<LoadedPlugin> a;
+    std::unique_ptr<LoadedPlugin> b;
+    bool ok() const { return a && b; }
+};
+
+TwoBuilds loadTwoBuilds(benchmark::State& state, int block, bool manyVoices)
+{
+    TwoBuilds builds;
+    const std::string second = secondBundlePath();
+    if (second.empty())
+    {
+        state.SkipWithError("ZQ_BENCH_BUNDLE_B names no bundle");
+        return builds;
+    }
+    auto a = std::make_unique<LoadedPlugin>(block, manyVoices, false, bundlePath());
+    auto b = std::make_unique<LoadedPlugin>(block, manyVoices, false, second);
+    if (!a->ok() || !b->ok())
+    {
+        state.SkipWithError("a plug-in did not load");
+        return builds;
+    }
+    builds.a = std::move(a);
+    builds.b = std::move(b);
+    return builds;
+}
+
 // range(0): held voices. heldVoiceCount on the bundle and on ZQ_BENCH_BUNDLE_B's in one process
 // (two builds' libraries side by side), eight blocks each in turn: the medians of both and their
 // ratio, which the bursts of a shared machine disturb far less than two processes one after the
@@ -324,21 +362,12 @@ void heldVoiceCount(benchmark::State& state)
 void heldVoiceCountInTurn(benchmark::State& state)
 {
     constexpr int kBlock = 256;
-    const std::string second = secondBundlePath();
-    if (second.empty())
-    {
-        state.SkipWithError("ZQ_BENCH_BUNDLE_B names no bundle");
-        return;
-    }
     // More than the default sound's eight voices take the voice count heldVoices sets.
-    const bool many = state.range(0) > 8;
-    LoadedPlugin a(kBlock, many, false, bundlePath());
-    LoadedPlugin b(kBlock, many, false, second);
-    if (!a.ok() || !b.ok())
-    {
-        state.SkipWithError("a plug-in did not load");
+    const TwoBuilds builds = loadTwoBuilds(state, kBlock, state.range(0) > 8);
+    if (!builds.ok())
         return;
-    }
+    LoadedPlugin& a = *builds.a;
+    LoadedPlugin& b = *builds.b;
     holdVoices(a, static_cast<int>(state.range(0)), kBlock, 48, 2);
     holdVoices(b, static_cast<int>(state.range(0)), kBlock, 48, 2);
     timeInTurn(state, a, b, kBlock, {"a_median_us", "b_median_us", "b_over_a"});
@@ -391,36 +420,24 @@ TwoStates twoStates(LoadedPlugin& loaded)
 void stateLoadsInTurn(benchmark::State& state)
 {
     constexpr int kBlock = 256;
-    const std::string second = secondBundlePath();
-    if (second.empty())
-    {
-        state.SkipWithError("ZQ_BENCH_BUNDLE_B names no bundle");
+    const TwoBuilds builds = loadTwoBuilds(state, kBlock, false);
+    if (!builds.ok())
         return;
-    }
-    LoadedPlugin a(kBlock, false, false, bundlePath());
-    LoadedPlugin b(kBlock, false, false, second);
-    if (!a.ok() || !b.ok())
-    {
-        state.SkipWithError("a plug-in did not load");
-        return;
-    }
+    LoadedPlugin& a = *builds.a;
+    LoadedPlugin& b = *builds.b;
     const bool again = state.range(0) != 0;
     const TwoStates statesA = twoStates(a);
     const TwoStates statesB = twoStates(b);
     std::vector<std::int64_t> callsA;
     std::vector<std::int64_t> callsB;
-    const auto timedLoad = [](LoadedPlugin& loaded, const std::vector<char>& bytes, std::vector<std::int64_t>& calls) {
-        const auto start = std::chrono::steady_clock::now();
-        loaded.plugin->setState(bytes);
-        calls.push_back(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start)
-                            .count());
-    };
+    callsA.reserve(1u << 20);
+    callsB.reserve(1u << 20);
     long turn = 0;
     for (auto _ : state)
     {
         const bool odd = !again && (turn++ % 2) != 0;
-        timedLoad(a, odd ? statesA.second : statesA.first, callsA);
-        timedLoad(b, odd ? statesB.second : statesB.first, callsB);
+        timedCall(callsA, [&] { a.plugin->setState(odd ? statesA.second : statesA.first); });
+        timedCall(callsB, [&] { b.plugin->setState(odd ? statesB.second : statesB.first); });
     }
     reportInTurn(state, callsA, callsB, {"a_median_us", "b_median_us", "b_over_a"});
 }
