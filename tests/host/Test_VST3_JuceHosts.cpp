@@ -386,15 +386,14 @@ BOOST_AUTO_TEST_CASE(midiProgramChange_asALegacyEvent_loadsTheProgramOfTheBankSe
                                                   reinterpret_cast<void**>(&mapping)) == kResultOk);
     const int16 channel = 3;
     ParamID bankSelect = 0;
-    BOOST_REQUIRE(mapping->getMidiControllerAssignment(0, channel, kCtrlBankSelectMSB, bankSelect) ==
-                  kResultTrue);
-    mapping->release();
     ParamID unmapped = 0;
-    BOOST_REQUIRE(host.controller->queryInterface(IMidiMapping::iid.data,
-                                                  reinterpret_cast<void**>(&mapping)) == kResultOk);
-    BOOST_TEST(mapping->getMidiControllerAssignment(0, channel, kCtrlProgramChange, unmapped) ==
-               kResultFalse);
+    const tresult bankMapped =
+        mapping->getMidiControllerAssignment(0, channel, kCtrlBankSelectMSB, bankSelect);
+    const tresult programMapped =
+        mapping->getMidiControllerAssignment(0, channel, kCtrlProgramChange, unmapped);
     mapping->release();
+    BOOST_REQUIRE(bankMapped == kResultTrue);
+    BOOST_TEST(programMapped == kResultFalse);
 
     struct Change
     {
