@@ -1,9 +1,9 @@
 // libFuzzer harness for the values a VST 3 host hands the plug-in outside its state: the
 // edit controller's parameter calls and text conversions, and the process call's parameter
-// queues, note and legacy MIDI events and process context, with block lengths, NaNs, infinities and ids of
-// every range. One instance of the product's processor serves all inputs, active and
-// processing as in a host, so whatever an input leaves behind meets the next. Every sample
-// rendered must be finite; any crash or sanitizer report is a fault.
+// queues, note and legacy MIDI events and process context, with block lengths, NaNs,
+// infinities and ids of every range. One instance of the product's processor serves all
+// inputs, active and processing as in a host, so whatever an input leaves behind meets the
+// next. Every sample rendered must be finite; any crash or sanitizer report is a fault.
 //
 // Built only on request, with clang (see fuzz_vst3state.cpp):
 //   cmake --build build-fuzz --target zq_fuzz_vst3params
