@@ -162,8 +162,10 @@ tresult QZ_VST3_Processor::setState(IBStream* stream)
             // Some hosts reread the values only when asked (Qtractor after opening a session);
             // a load that answers the plug-in's own restart call is the host's reread itself.
             const bool answersOwnRestart = std::this_thread::get_id() == uiThread && delivering;
+            // What the host read, for a held state that asks only where it changed a value.
             std::vector<float> shownBefore;
-            readHostValues(shownBefore);
+            if (!answersOwnRestart)
+                readHostValues(shownBefore);
             applyQueuedChanges();
             // A host that reloads on every restart sets what it has just taken: loaded again,
             // it would cut the sounding notes for nothing.
