@@ -313,7 +313,8 @@ public:
     virtual void setCurrentPage(int page); // audio thread
     void setLastTouchedParameter(int index) { lastTouchedParameter = index; }
     bool hasHostCallback() const { return hostCallback != nullptr; }
-    int getCurrentMidiBank() const { return currentMidiBank; }
+    // Any thread: hosts read program names on their UI thread while blocks select banks.
+    int getCurrentMidiBank() const { return currentMidiBank.load(std::memory_order_relaxed); }
     int getNumMidiLearnParameters() const { return numMidiLearnParameters; }
 
     // --- block processing (QZ_AudioMan_process.cpp, QZ_AudioMan_aligned.cpp) ------------------
@@ -625,7 +626,7 @@ protected:
     float outputGain = 0.0f;
     QZ_ProcessDescription description;
     std::uint32_t pluginID = 0;
-    int currentMidiBank = 0;
+    std::atomic<int> currentMidiBank{0}; // written on the audio thread
     char hostName[128] = "unknown";
     char hostAPI[128] = "unknown";
     float meters[kNumMeters] = {};

@@ -110,7 +110,7 @@ void QZ_AudioMan::handleMidiController(int channel, int controller, int value, i
     switch (controller)
     {
     case 0:
-        currentMidiBank = value;
+        currentMidiBank.store(value, std::memory_order_relaxed);
         QZ_STD::trace("MidiBankSelect %d", value);
         return;
     case 64: handleMidiEvent(QZ_MidiEventType::kSustain, channel, 64.0f, static_cast<float>(value), stamp); return;

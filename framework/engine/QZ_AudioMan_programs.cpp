@@ -76,9 +76,10 @@ bool QZ_AudioMan::setMidiProgram(int program, char* outText)
     const QZ_MidiProgramList* list = record->midiPrograms.load();
     if (!list || list->empty() || !paraMan)
         return false;
+    const int bank = getCurrentMidiBank();
     for (const QZ_MidiProgram& entry : *list)
     {
-        if (entry.bank != currentMidiBank || entry.program != program)
+        if (entry.bank != bank || entry.program != program)
             continue;
         if (outText)
             std::memcpy(outText, entry.name, sizeof entry.name);

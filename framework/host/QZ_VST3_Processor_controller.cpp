@@ -519,9 +519,11 @@ tresult QZ_VST3_Processor::getProgramName(ProgramListID, int32 programIndex, Str
             running.fetch_add(1);
             const QZ_MidiProgramList* list = instance->midiPrograms.load();
             const char* found = nullptr;
+            // The audio thread may select another bank meanwhile: one bank for the whole search.
+            const int bank = audioMan->getCurrentMidiBank();
             if (list)
                 for (const QZ_MidiProgram& program : *list)
-                    if (program.bank == audioMan->getCurrentMidiBank() && program.program == programIndex)
+                    if (program.bank == bank && program.program == programIndex)
                     {
                         found = program.name;
                         break;

@@ -8,7 +8,9 @@
 // finite.
 // Disabled in the ordinary run of the suite: its own ctest entry runs it for a fixed time
 // (ZQ_STRESS_SECONDS, default 10).
+#include "PrivateBundle.h"
 #include "ReloadingHandler.h"
+#include "ScopedEnv.h"
 #include "Vst3Host.h"
 #include "Zelquorin_AudioMan.h"
 
@@ -510,6 +512,105 @@ BOOST_AUTO_TEST_CASE(instanceChurn_whileAnotherInstanceLoadsStates)
     BOOST_TEST(refusedStates == 0);
     BOOST_TEST(refusedLoads.load() == 0);
     BOOST_TEST(loudInstances > 0);
+}
+
+// Hosts read program names on their UI thread after a titles restart while each instance's
+// audio thread selects banks (the MIDI mapping's bank select) and programs (JUCE's legacy
+// program changes) and a worker loads states: the bank and program an instance holds are read
+// safely from any thread, and every name read is one of that bank's programs or the number's.
+BOOST_AUTO_TEST_CASE(programNames_readOnTheUiThread_whileBlocksSelectBanksAndPrograms)
+{
+    const std::string bundle =
+        layOutBundleWithPrograms(ZQ_VST3_BUNDLE, "stress-programs", ZQ_DATA_FOLDER,
+                                 {{"Keys/Comb Piano.zqp", "01 Comb Piano.zqp"},
+                                  {"Plucks/Nylon Pluck.zqp", "02 Nylon Pluck.zqp"},
+                                  {"Pads/Bowed Strings.zqp", "Pads/1 Bowed Strings.zqp"},
+                                  {"Pads/Breath Choir.zqp", "Pads/2 Breath Choir.zqp"}});
+    const ScopedEnv base("ZELQUORIN_BASE", userFolderOf(bundle).c_str());
+    const std::vector<std::vector<char>> presets = factoryPresetStates();
+    BOOST_REQUIRE(!presets.empty());
+    Module module(bundle);
+    BOOST_REQUIRE_MESSAGE(module.ok(), module.error());
+    constexpr int kInstances = 2;
+    std::vector<std::unique_ptr<Plugin>> plugins;
+    std::vector<IUnitInfo*> units;
+    PluginSetup setup;
+    setup.maxBlock = 128;
+    setup.processMode = kRealtime;
+    for (int i = 0; i < kInstances; ++i)
+    {
+        plugins.push_back(std::make_unique<Plugin>(module, *module.firstAudioModule()));
+        BOOST_REQUIRE_MESSAGE(plugins.back()->ok(), plugins.back()->error());
+        BOOST_REQUIRE(plugins.back()->prepare(setup) == kResultOk);
+        IUnitInfo* unit = nullptr;
+        BOOST_REQUIRE(plugins.back()->getController()->queryInterface(IUnitInfo::iid.data,
+                                                                      reinterpret_cast<void**>(&unit)) == kResultOk);
+        units.push_back(unit);
+    }
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(stressSeconds());
+    std::atomic<bool> stop{false};
+    std::atomic<long> blocks{0};
+    std::vector<std::thread> audio;
+    for (int i = 0; i < kInstances; ++i)
+        audio.emplace_back([&, i] {
+            Plugin& plugin = *plugins[static_cast<std::size_t>(i)];
+            const int16 channel = static_cast<int16>(i + 2);
+            for (long block = 0; !stop.load(std::memory_order_relaxed); ++block)
+            {
+                if (block % 6 == 0)
+                    plugin.inputChanges.add(kMidiBase + 130 * static_cast<ParamID>(channel), 3,
+                                            ((block / 6) % 3) / 127.0);
+                if (block % 6 == 3)
+                    plugin.events.legacyMidi(5, kCtrlProgramChange, static_cast<int8>((block / 6) % 3), channel);
+                if (block % 8 == 0)
+                    plugin.events.noteOn(0, static_cast<int16>(48 + block % 24), 0.8f, channel);
+                if (block % 8 == 5)
+                    plugin.events.noteOff(0, static_cast<int16>(48 + (block - 5) % 24), channel);
+                plugin.process(128);
+                blocks.fetch_add(1, std::memory_order_relaxed);
+            }
+        });
+    std::atomic<long> loads{0};
+    std::thread worker([&] {
+        for (std::size_t n = 0; !stop.load(std::memory_order_relaxed); ++n)
+        {
+            plugins[n % kInstances]->setState(presets[n % presets.size()]);
+            loads.fetch_add(1, std::memory_order_relaxed);
+        }
+    });
+
+    long names = 0;
+    long programNames = 0;
+    long strange = 0;
+    std::string firstStrange;
+    while (std::chrono::steady_clock::now() < deadline)
+        for (int i = 0; i < kInstances; ++i)
+            for (int32 program = 0; program < 4; ++program)
+            {
+                String128 name{};
+                BOOST_CHECK(units[static_cast<std::size_t>(i)]->getProgramName(0, program, name) == kResultOk);
+                std::string text;
+                for (int c = 0; c < 128 && name[c]; ++c)
+                    text += static_cast<char>(name[c]);
+                ++names;
+                const bool named = text.size() > 4 && text[1] == ':' && text.substr(2, 2) == std::to_string(program) + " ";
+                programNames += named ? 1 : 0;
+                if (!named && text != "Program " + std::to_string(program) && strange++ == 0)
+                    firstStrange = text;
+            }
+    stop = true;
+    for (std::thread& t : audio)
+        t.join();
+    worker.join();
+    for (IUnitInfo* unit : units)
+        unit->release();
+
+    BOOST_TEST_MESSAGE("program names: " << names << " read (" << programNames << " of programs), " << blocks.load()
+                                         << " blocks, " << loads.load() << " state loads");
+    BOOST_TEST(strange == 0, firstStrange);
+    BOOST_TEST(programNames > 0);
+    BOOST_TEST(blocks.load() > 100);
 }
 
 BOOST_AUTO_TEST_SUITE_END()
