@@ -338,7 +338,8 @@ private:
     static int midiSlot(int controller);
     // Starting values of the MIDI controllers and the defaults declared to the host (initialize).
     void takeDeclaredDefaults();
-    // False, with nothing done, for the program the engine holds already. Engine locked.
+    // False, with nothing done, for the program the engine holds already and for a number that
+    // names no program of the current bank. Engine locked.
     bool setProgram(ParamValue value); // audio thread
     // The state getState hands out, without its length. Engine locked.
     void exportState(std::vector<char>& state);

@@ -141,10 +141,13 @@ bool QZ_VST3_Processor::setProgram(ParamValue value)
     const int bank = audioMan->getCurrentMidiBank();
     if (program == appliedProgram && bank == appliedBank)
         return false;
+    // A number that names no program of the bank (Qtractor folds the bank into it) keeps the
+    // sound and the program applied before: nothing to show, nothing for the host to reread.
+    char name[64] = {};
+    if (!audioMan->setMidiProgram(program, name))
+        return false;
     appliedProgram = program;
     appliedBank = bank;
-    char name[64] = {};
-    audioMan->setMidiProgram(program, name);
     guiChanges.markPresetChanged();
     return true;
 }

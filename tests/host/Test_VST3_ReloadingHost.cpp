@@ -386,6 +386,53 @@ BOOST_AUTO_TEST_CASE(aProgramChosenInQtractor_withTheEditorOpen_isLoadedOnce_and
     BOOST_TEST(host.handler.callsOffThread(std::this_thread::get_id()) == 0);
 }
 
+// Qtractor folds the bank into the program number (bank 1 program 0 arrives as 127): a number
+// that names no program changes nothing and asks nothing, whichever way it comes, and the
+// program applied before stays applied; programs that exist load as before.
+BOOST_DATA_TEST_CASE(aProgramNumberThatNamesNoProgram_asksNothing_andKeepsTheProgramApplied,
+                     boost::unit_test::data::make(kHostKinds), kind)
+{
+    ReloadingHost host(kind);
+    host.run(8);
+    const auto choose = [&](int program) {
+        if (kind == HostKind::qtractor)
+            host.chooseProgram(program);
+        else
+            host.plugin->inputChanges.add(QtractorHandler::kProgramId, 0, program / 127.0);
+        host.run(40, heldChord());
+    };
+    choose(1);
+    host.plugin->getController()->getParamNormalized(0);
+    host.run(8);
+    const std::string programOne = savedPresetName(*host.plugin);
+    BOOST_TEST_REQUIRE(programOne.rfind("0:1 ", 0) == 0, programOne);
+    struct Choice
+    {
+        int program;
+        const char* name; // null: program 1's, still applied
+        int restarts;
+    };
+    for (const Choice choice : {Choice{7, nullptr, 0}, Choice{127, nullptr, 0}, Choice{1, nullptr, 0},
+                                Choice{0, "0:0 Comb Piano", 1}, Choice{2, nullptr, 0}})
+    {
+        BOOST_TEST_CONTEXT("program " << choice.program)
+        {
+            const std::string shown = savedPresetName(*host.plugin);
+            const std::size_t before = host.handler.restarts.size();
+            const int reloads = host.handler.reloads;
+            choose(choice.program);
+            host.run(8);
+            // With the editor closed the plug-in asks at the host's next call into it.
+            host.plugin->getController()->getParamNormalized(0);
+            host.run(8);
+            BOOST_TEST(host.handler.restartsFrom(before) == choice.restarts);
+            BOOST_TEST(host.handler.reloads - reloads == choice.restarts);
+            BOOST_TEST(savedPresetName(*host.plugin) == (choice.name ? std::string(choice.name) : shown));
+        }
+    }
+    BOOST_TEST(host.handler.callsOffThread(std::this_thread::get_id()) == 0);
+}
+
 // Qtractor opens a session with the same setState as its reload and then reads no value: the
 // plug-in asks it once, so its cache shows the session's values, and the controller's state
 // from the stream the component has read to its end keeps the session's sound.
