@@ -5,6 +5,7 @@
 
 #include "QZ_AudioMan.h"
 #include "QZ_Guarded.h"
+#include "QZ_ParaMan.h"
 #include "QZ_PresetName.h"
 #include "QZ_STD.h"
 #include "QZ_ThreadCheck.h"
@@ -167,12 +168,13 @@ tresult QZ_VST3_Processor::setState(IBStream* stream)
             if (!answersOwnRestart)
                 readHostValues(shownBefore);
             applyQueuedChanges();
-            // A host that reloads on every restart sets what it has just taken: loaded again,
-            // it would cut the sounding notes for nothing.
+            // A host that reloads on every restart sets what it has just taken, and a host's
+            // save takes its streams blocks apart: loaded again, either would cut the sounding
+            // notes for nothing.
             std::vector<char> held;
             exportState(held);
-            const bool holdsIt = held.size() == static_cast<std::size_t>(length) &&
-                                 std::memcmp(held.data(), buffer.bytes, held.size()) == 0;
+            const bool holdsIt =
+                QZ_ParaMan::sameSound(held.data(), static_cast<int>(held.size()), buffer.bytes, length);
             if (holdsIt)
                 QZ_STD::trace("VST3 state: the state the plug-in holds, nothing loaded");
             else

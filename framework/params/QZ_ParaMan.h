@@ -312,6 +312,9 @@ public:
     // length; a record of the other byte order is swapped in place (its data words too unless
     // keepDataOrder). Null (size 0) when the records end or a record is damaged.
     static char* findBinaryChunk(char* records, int recordBytes, int index, int* size, bool keepDataOrder);
+    // True when two state texts hold one sound: the same text and the same data records but for
+    // the running unit count ("Slice"), which every block advances. Allocates.
+    static bool sameSound(const char* a, int aLength, const char* b, int bLength);
     // Reverses the byte order of each whole 32-bit word; a remainder stays as it is.
     static void swapWords(void* data, int byteCount);
 

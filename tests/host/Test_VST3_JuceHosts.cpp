@@ -15,6 +15,7 @@
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -373,6 +374,74 @@ BOOST_DATA_TEST_CASE(projectReopened_theHostsEchoOfTheReportedProgramKeepsTheSta
         }
         BOOST_TEST(host.controller->getParamNormalized(knob.id) != knob.value);
     }
+}
+
+// A save's two streams, the component's and the controller's, are taken blocks apart and
+// differ in the engine's running count alone; at reopen JUCE's hosts set the first on the
+// component and the controller, then the second on the controller. A host that takes the state
+// and sets it back while notes sound (Qtractor at each restart) does the same with blocks in
+// between. The second is the state the plug-in holds: it loads nothing, asks nothing and cuts no
+// note, sample for sample against an instance that never had it set.
+BOOST_AUTO_TEST_CASE(twoStreamsOfOneSound_takenBlocksApart_theSecondLoadsNothing)
+{
+    std::vector<char> componentStream;
+    std::vector<char> controllerStream;
+    TurnedKnob knob;
+    {
+        JuceHost saving(bundleWithoutPrograms());
+        knob = turnAKnob(saving);
+        saving.block();
+        componentStream = saving.getStateInformation();
+        for (int b = 0; b < 5; ++b)
+            saving.block();
+        controllerStream = saving.getStateInformation();
+    }
+    BOOST_TEST_REQUIRE((componentStream != controllerStream), "the running count moved between the two");
+
+    JuceHost host(bundleWithoutPrograms());
+    JuceHost reference(bundleWithoutPrograms());
+    const std::size_t before = host.handler.restarts.size();
+    for (JuceHost* h : {&host, &reference})
+        h->setStateInformation(componentStream);
+    {
+        vst3host::MemoryStream stream(controllerStream);
+        BOOST_TEST(host.controller->setState(&stream) == kResultOk);
+    }
+    BOOST_TEST(host.handler.restarts.size() - before == 1u, "only the first stream asks");
+    BOOST_TEST(host.valueRestartsFrom(before) == 1);
+    BOOST_TEST(host.controller->getParamNormalized(knob.id) == knob.value, boost::test_tools::tolerance(1e-6));
+
+    // A chord held in both, the state taken and set back a few blocks later in one of them.
+    const auto lockstep = [&](int blocks, double& largestDifference, double& loudest) {
+        for (int b = 0; b < blocks; ++b)
+        {
+            for (JuceHost* h : {&host, &reference})
+                h->block();
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 256; ++i)
+                {
+                    largestDifference = std::max(
+                        largestDifference, double(std::fabs(host.plugin->output(c)[i] - reference.plugin->output(c)[i])));
+                    loudest = std::max(loudest, double(std::fabs(reference.plugin->output(c)[i])));
+                }
+        }
+    };
+    for (JuceHost* h : {&host, &reference})
+        for (int16 pitch : {48, 55, 60, 64})
+            h->plugin->events.noteOn(0, pitch, 0.8f);
+    double difference = 0.0;
+    double loudest = 0.0;
+    lockstep(8, difference, loudest);
+    BOOST_TEST_REQUIRE(difference == 0.0);
+    const std::vector<char> taken = host.getStateInformation();
+    lockstep(4, difference, loudest);
+    const std::size_t settled = host.handler.restarts.size();
+    host.setStateInformation(taken);
+    BOOST_TEST((host.getStateInformation() != taken), "not loaded: the running count went on");
+    lockstep(40, difference, loudest);
+    BOOST_TEST(loudest > 1e-3);
+    BOOST_TEST(difference == 0.0, "the held notes went on as they were");
+    BOOST_TEST(host.handler.restarts.size() == settled, "nothing asked");
 }
 
 // A program change from a keyboard or a MIDI file, as JUCE's hosts hand it over, with the bank

@@ -5,6 +5,7 @@
 
 #include "QZ_BinaryText.h"
 #include "QZ_ParaMan.h"
+#include "QZ_ProcessState.h"
 #include "QZ_STD_text.h"
 
 #include <boost/test/data/test_case.hpp>
@@ -355,6 +356,50 @@ BOOST_DATA_TEST_CASE(findBinaryChunk_damagedRecordsAreRefusedWithinTheirBytes, k
     BOOST_TEST(size == 0);
     BOOST_TEST(log.contains("FOUND INVALID BINARY CHUNK #" + std::to_string(c.invalidRecord) + "\n"));
     BOOST_TEST(!log.contains("CHUNK #" + std::to_string(c.invalidRecord + 1)));
+}
+
+// Two states of one sound taken blocks apart differ in the running unit count alone; every
+// other difference, in the text or in any other record, is another sound.
+BOOST_FIXTURE_TEST_CASE(sameSound_leavesOutTheRunningCountAlone, StateEngine)
+{
+    const auto same = [](const std::string& a, const std::string& b) {
+        return QZ_ParaMan::sameSound(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()));
+    };
+    QZ_ProcessState* running = e.man.getProcessState();
+    running->unitCounter = 0x1234;
+    const std::string held = state("#pgm=P");
+    running->unitCounter = 0x9876543;
+    const std::string later = state("#pgm=P");
+    BOOST_TEST_REQUIRE((later != held), "the running count is in the state");
+    BOOST_TEST(same(held, later));
+    BOOST_TEST(same(later, held));
+    BOOST_TEST(same(held, held));
+
+    std::string brokenSum = later;
+    const std::size_t sum = brokenSum.rfind('=');
+    BOOST_REQUIRE(sum != std::string::npos);
+    brokenSum[sum + 1] = brokenSum[sum + 1] == '1' ? '2' : '1';
+    block->block[3] = 9;
+    const std::string otherRecord = state("#pgm=P");
+    block->block[3] = 0;
+    const std::string otherName = state("#pgm=Q");
+    const struct
+    {
+        const char* what;
+        std::string state;
+    } others[] = {
+        {"another record's data", otherRecord},
+        {"another program line", otherName},
+        {"cut short", later.substr(0, later.size() - 40)},
+        {"a data section that fails its checksum", brokenSum},
+        {"no data section", later.substr(0, later.find("$$$$"))},
+        {"empty", ""},
+    };
+    for (const auto& other : others)
+    {
+        BOOST_TEST(!same(held, other.state), other.what);
+        BOOST_TEST(!same(other.state, held), other.what);
+    }
 }
 
 BOOST_AUTO_TEST_CASE(swapWords_leavesTheRemainder)
