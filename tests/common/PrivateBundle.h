@@ -71,3 +71,17 @@ inline std::string userFolderOf(const std::string& bundle)
 {
     return (std::filesystem::path(bundle).parent_path() / "user").string();
 }
+
+// A bundle copy with the product's data whose user folder's "MIDI Programs" holds four factory
+// presets, programs 0 to 3 of bank 0: for tests whose program changes must name a program.
+// Load it with ZELQUORIN_BASE set to userFolderOf(it).
+inline std::string bundleWithFourPrograms(const std::string& built, const std::string& data)
+{
+    static const std::string bundle =
+        layOutBundleWithPrograms(built, "four-programs", data,
+                                 {{"Keys/Comb Piano.zqp", "1 Comb Piano.zqp"},
+                                  {"Plucks/Nylon Pluck.zqp", "2 Nylon Pluck.zqp"},
+                                  {"Plucks/Square Harp.zqp", "3 Square Harp.zqp"},
+                                  {"Pads/Bowed Strings.zqp", "4 Bowed Strings.zqp"}});
+    return bundle;
+}

@@ -54,9 +54,9 @@ struct SameDataFolder
 
 struct LoadedPlugin
 {
-    vst3host::Module module{loadedBundle()};
+    vst3host::Module module;
     std::unique_ptr<vst3host::Plugin> plugin;
-    LoadedPlugin()
+    explicit LoadedPlugin(const std::string& bundle = loadedBundle()) : module(bundle)
     {
         BOOST_REQUIRE_MESSAGE(module.ok(), module.error());
         const vst3host::ClassEntry* entry = module.firstAudioModule();
@@ -148,7 +148,9 @@ BOOST_AUTO_TEST_CASE(anOpenEditor_deliversTheAudioThreadsRestartsOnTheHostsRunLo
 {
     ScopedEnv display("DISPLAY", PrivateXServer::instance().displayName().c_str());
     HostFrame host;
-    LoadedPlugin loaded;
+    const std::string bundle = bundleWithFourPrograms(ZQ_VST3_BUNDLE, ZQ_DATA_FOLDER);
+    const ScopedEnv base("ZELQUORIN_BASE", userFolderOf(bundle).c_str());
+    LoadedPlugin loaded(bundle);
     vst3host::Plugin& plugin = *loaded.plugin;
     vst3host::PluginSetup setup;
     setup.maxBlock = 256;

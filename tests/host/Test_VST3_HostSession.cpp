@@ -2,6 +2,7 @@
 // restores a saved state and pushes back every value it cached, and runs the audio thread
 // beside its UI thread. Everything goes through the bundle's factory, as in a host.
 #include "PrivateBundle.h"
+#include "ScopedEnv.h"
 #include "Vst3Host.h"
 #include "Vst3TestProcessor.h"
 
@@ -29,10 +30,11 @@ constexpr float kMarker = 12345.0f;
 
 struct Session
 {
-    Module module{privateBundleWithData(ZQ_VST3_BUNDLE, ZQ_DATA_FOLDER)};
+    Module module;
     std::unique_ptr<Plugin> plugin;
 
-    Session()
+    explicit Session(const std::string& bundle = privateBundleWithData(ZQ_VST3_BUNDLE, ZQ_DATA_FOLDER))
+        : module(bundle)
     {
         BOOST_REQUIRE_MESSAGE(module.ok(), module.error());
         const ClassEntry* entry = module.firstAudioModule();
@@ -419,7 +421,9 @@ BOOST_AUTO_TEST_CASE(midiControllers_keepOneValuePerChannelAndStayOutOfAutomatio
 
 BOOST_AUTO_TEST_CASE(handlerCalls_comeOnlyFromTheUiThreadWhileTheAudioThreadRuns)
 {
-    Session s;
+    const std::string bundle = bundleWithFourPrograms(ZQ_VST3_BUNDLE, ZQ_DATA_FOLDER);
+    const ScopedEnv base("ZELQUORIN_BASE", userFolderOf(bundle).c_str());
+    Session s(bundle);
     BOOST_REQUIRE(s->prepare(setupOf()) == kResultOk);
     IEditController& controller = *s->getController();
     const std::thread::id ui = std::this_thread::get_id();
@@ -466,7 +470,9 @@ BOOST_AUTO_TEST_CASE(handlerCalls_comeOnlyFromTheUiThreadWhileTheAudioThreadRuns
 // nothing, so a host that reloads on every restart stops. Asks never leave the UI thread.
 BOOST_AUTO_TEST_CASE(setState_asksOnceForNewValues_andNothingForTheStateItHolds)
 {
-    Session s;
+    const std::string bundle = bundleWithFourPrograms(ZQ_VST3_BUNDLE, ZQ_DATA_FOLDER);
+    const ScopedEnv base("ZELQUORIN_BASE", userFolderOf(bundle).c_str());
+    Session s(bundle);
     BOOST_REQUIRE(s->prepare(setupOf()) == kResultOk);
     IEditController& controller = *s->getController();
     ParameterInfo first{};

@@ -274,7 +274,9 @@ const ProgramSource kProgramSources[] = {ProgramSource::block, ProgramSource::le
 BOOST_DATA_TEST_CASE(aHostThatReloadsOnEveryRestart_reloadsOnlyForTheProgramChanges,
                      boost::unit_test::data::make(kProgramSources), source)
 {
-    Module module(ZQ_PLUGIN_LIBRARY);
+    const std::string bundle = bundleWithFourPrograms(ZQ_VST3_BUNDLE, ZQ_DATA_FOLDER);
+    const ScopedEnv base("ZELQUORIN_BASE", userFolderOf(bundle).c_str());
+    Module module(bundle);
     BOOST_REQUIRE_MESSAGE(module.ok(), module.error());
     Plugin plugin(module, *module.firstAudioModule());
     BOOST_REQUIRE_MESSAGE(plugin.ok(), plugin.error());

@@ -75,6 +75,14 @@ public:
             selModAtImport = getParameterValue(selModIndex, false);
         Zelquorin_AudioMan::setStateInfo(data, size, mode);
     }
+    // The adapter's tests choose programs without a program folder: every number below
+    // offeredPrograms names one (nothing is loaded); a negative count asks the product's list.
+    bool setMidiProgram(int program, char* outText) override
+    {
+        if (offeredPrograms < 0)
+            return Zelquorin_AudioMan::setMidiProgram(program, outText);
+        return program >= 0 && program < offeredPrograms;
+    }
     void process() override
     {
         if (throwInProcess)
@@ -94,6 +102,7 @@ public:
     std::function<void()> duringProcess;
     int selModIndex = -1;
     float selModAtImport = -1.0f;
+    int offeredPrograms = 128;
 };
 
 class TestProcessor : public QZ_VST3_Processor
