@@ -4,6 +4,7 @@
 #include "QZ_PlatformUtf8.h"
 #include "QZ_PlatformWriteFault.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -12,6 +13,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace QZ_Platform
 {
@@ -187,45 +189,66 @@ int removeDirectory(const char16_t* path)
 
 struct FindContext
 {
-    DIR* dir;
-    std::string folder;
+    struct Entry
+    {
+        std::string name;
+        bool isDirectory;
+    };
+    std::vector<Entry> entries;
+    std::size_t next = 0;
 };
 
 namespace
 {
-bool readEntry(FindContext& context, FindData& data)
+bool isDirectoryEntry(const std::string& folder, const dirent& entry)
 {
-    for (;;)
+    if (entry.d_type == DT_DIR)
+        return true;
+    if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN)
+        return false;
+    struct stat st;
+    const std::string full = folder + "/" + entry.d_name;
+    return ::stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// "." and ".." lead, as Windows lists them; the rest go by name.
+bool listedBefore(const FindContext::Entry& a, const FindContext::Entry& b)
+{
+    const auto rank = [](const std::string& name) { return name == "." ? 0 : name == ".." ? 1 : 2; };
+    const int ra = rank(a.name);
+    const int rb = rank(b.name);
+    return ra != rb ? ra < rb : nameLess(a.name, b.name);
+}
+
+bool handOut(FindContext& context, FindData& data)
+{
+    while (context.next < context.entries.size())
     {
-        const dirent* entry = ::readdir(context.dir);
-        if (!entry)
-            return false;
+        const FindContext::Entry& entry = context.entries[context.next++];
         // A name that does not fit the record cannot be named by the caller either.
-        if (!utf8ToUtf16(entry->d_name, data.name, kMaxNameUnits))
+        if (!utf8ToUtf16(entry.name.c_str(), data.name, kMaxNameUnits))
             continue;
-        if (entry->d_type == DT_DIR)
-            data.isDirectory = true;
-        else if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN)
-        {
-            struct stat st;
-            const std::string full = context.folder + "/" + entry->d_name;
-            data.isDirectory = ::stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-        }
-        else
-            data.isDirectory = false;
+        data.isDirectory = entry.isDirectory;
         return true;
     }
+    return false;
 }
 } // namespace
 
 FindHandle findFirstFile(const char16_t* folderPath, FindData& data)
 {
-    std::string folder = utf16ToUtf8(folderPath);
+    const std::string folder = utf16ToUtf8(folderPath);
     DIR* dir = ::opendir(folder.c_str());
     if (!dir)
         return nullptr;
-    FindContext* context = new FindContext{dir, std::move(folder)};
-    if (!readEntry(*context, data))
+    // Read whole and sorted: the disk's own order (a hash order on ext4) differs from machine
+    // to machine, and callers expect the order NTFS lists a folder in.
+    auto* context = new FindContext{};
+    while (const dirent* entry = ::readdir(dir))
+        context->entries.push_back({entry->d_name, isDirectoryEntry(folder, *entry)});
+    ::closedir(dir);
+    std::sort(context->entries.begin(), context->entries.end(), listedBefore);
+    if (!handOut(*context, data))
     {
         findClose(context);
         return nullptr;
@@ -235,14 +258,11 @@ FindHandle findFirstFile(const char16_t* folderPath, FindData& data)
 
 bool findNextFile(FindHandle handle, FindData& data)
 {
-    return handle && readEntry(*handle, data);
+    return handle && handOut(*handle, data);
 }
 
 void findClose(FindHandle handle)
 {
-    if (!handle)
-        return;
-    ::closedir(handle->dir);
     delete handle;
 }
 

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string_view>
 
 namespace QZ_Platform
 {
@@ -85,8 +86,21 @@ int removeDirectory(const char16_t* path);
 int copyFileNoReplace(const char16_t* from, const char16_t* to);
 int moveFileNoReplace(const char16_t* from, const char16_t* to);
 
+// --- name order (the order NTFS lists a folder in) -----------------------------------------
+// Every listing of this layer and above goes by this order, so that it is the same on every
+// machine. Names compare character by character with letters folded to capitals (ASCII, Latin-1
+// and Latin Extended-A; a fixed table, whatever the locale); names equal that way go by their
+// bytes. UTF-8 names; a byte that is no part of valid UTF-8 compares as U+FFFD, as the name
+// reaches callers. Negative, zero or positive, as strcmp.
+int compareNames(std::string_view a, std::string_view b);
+inline bool nameLess(std::string_view a, std::string_view b)
+{
+    return compareNames(a, b) < 0;
+}
+
 // --- listings (FindFirstFileW, FindNextFileW, FindClose) ---------------------------------
-// Entries come in the order the file system gives them, "." and ".." included.
+// "." and ".." first, then the entries in name order: the folder is read whole when the
+// listing starts, so entries made or removed after that do not show.
 constexpr int kMaxNameUnits = 512;
 struct FindData
 {

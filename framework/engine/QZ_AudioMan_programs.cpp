@@ -6,6 +6,7 @@
 #include "QZ_FilePath.h"
 #include "QZ_Filesystem.h"
 #include "QZ_ParameterInterface.h"
+#include "QZ_PlatformFiles.h"
 #include "QZ_PlatformUtf8.h"
 #include "QZ_STD.h"
 #include "QZ_STD_text.h"
@@ -30,16 +31,16 @@ struct RunningProgramChange
     ~RunningProgramChange() { QZ_MidiPrograms::programChangesRunning().fetch_sub(1); }
 };
 
-// A folder's entries by name, in the byte order of their UTF-8 names: a musician numbers the
-// files to choose the program a keyboard calls up, and the disk's own order (a hash order on
-// ext4) would renumber them as files come and go.
+// A folder's entries in name order, the order the browser shows them in: a musician numbers
+// the files to choose the program a keyboard calls up. The disk listing comes in that order;
+// sorted again here, as not every filesystem of the tree is one on disk.
 std::vector<path> listByName(QZ_Filesystem& filesystem, const path& folder)
 {
     std::vector<std::pair<std::string, path>> named;
     for (const path& entry : filesystem.list(folder))
         named.emplace_back(QZ_Platform::utf16ToUtf8(entry.filename().w_str()), entry);
     std::stable_sort(named.begin(), named.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+                     [](const auto& a, const auto& b) { return QZ_Platform::nameLess(a.first, b.first); });
     std::vector<path> entries;
     entries.reserve(named.size());
     for (auto& [name, entry] : named)

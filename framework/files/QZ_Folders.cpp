@@ -385,9 +385,9 @@ void makeLevels(const QZ_String& user, const QZ_String& relative)
 bool copyNewFactoryFiles(const QZ_String& factory, const QZ_String& user)
 {
     std::vector<FactoryFile> files;
+    // The walk lists every folder in name order, so a disk that fills up cuts the same place
+    // on every machine, and the files arrive in the order the browser shows them.
     listFactoryFiles(factory, QZ_String(), 0, files);
-    // In name order, so that a disk that fills up cuts the same place on every machine.
-    std::sort(files.begin(), files.end(), [](const FactoryFile& a, const FactoryFile& b) { return a.line < b.line; });
     bool damaged = false;
     std::set<std::string> copied = readCopiedList(user, damaged);
     bool changed = damaged;

@@ -2,12 +2,16 @@
 #include "QZ_PlatformFilesystem.h"
 
 #include "QZ_Directory.h"
+#include "QZ_PlatformFiles.h"
 #include "QZ_PlatformUtf8.h"
 #include "QZ_String.h"
 
 #include <boost/make_shared.hpp>
 
+#include <algorithm>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -139,10 +143,15 @@ void QZ_PlatformFilesystem::doList(path folder, std::vector<path>& result)
     const std::string disk = nativePath(folder);
     try
     {
-        char16_t name[1024];
+        // In the order every listing of the platform comes in, not the disk's own.
+        std::vector<std::string> names;
         for (std::filesystem::directory_iterator it(disk), end; it != end; ++it)
+            names.push_back(it->path().filename().string());
+        std::sort(names.begin(), names.end(), QZ_Platform::nameLess);
+        char16_t name[1024];
+        for (const std::string& entry : names)
         {
-            if (!QZ_Platform::utf8ToUtf16(it->path().filename().c_str(), name, 1024))
+            if (!QZ_Platform::utf8ToUtf16(entry.c_str(), name, 1024))
                 continue;
             result.push_back(prefix / path(name));
         }

@@ -3,6 +3,7 @@
 
 #include "QZ_AGG_Graphic.h"
 #include "QZ_MultiFrameGraphic.h"
+#include "QZ_PlatformFiles.h"
 #include "QZ_STD.h"
 
 #include <algorithm>
@@ -49,7 +50,8 @@ std::vector<Entry> listFolder(const std::string& folder)
         if (isFolder || isFile)
             entries.push_back({it->path().filename().string(), isFolder});
     }
-    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
+    std::sort(entries.begin(), entries.end(),
+              [](const Entry& a, const Entry& b) { return QZ_Platform::nameLess(a.name, b.name); });
     return entries;
 }
 

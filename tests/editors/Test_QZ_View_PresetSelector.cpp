@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace bdata = boost::unit_test::data;
@@ -30,6 +31,14 @@ const char kListSkin[] = "COLOUR name='Ink' rgba='112233ff'\n"
                          "CONTROL type='PresetSelector' name='_ModulePresets' bounds='10 20 200 80'\n"
                          "PROPERTY control='_ModulePresets' name='colours' id='2' value='Mark'\n"
                          "CONTROL type='PresetManager' name='_PresetFolders' bounds='300 20 200 96'\n";
+
+// A list of fifteen rows, the tree beside it with ten, and the header's ">" button (the product's
+// skin lines).
+const char kTallSkin[] = "CONTROL type='PresetSelector' name='_ModulePresets' bounds='10 20 200 240'\n"
+                         "CONTROL type='PresetManager' name='_PresetFolders' bounds='300 20 200 160'\n"
+                         "CONTROL type='Button On-Off' name='NextPresetButton' bounds='600 20 18 16'\n"
+                         "PROPERTY control='NextPresetButton' name='ActionID' id='1' value='6E657072'\n"
+                         "PROPERTY control='NextPresetButton' name='PushOnly' id='1' value='Yes'\n";
 
 // The save formats the preset saver offers; the conversion box speaks of NKS files.
 class FormatViewInterface : public PresetViewInterface
@@ -68,9 +77,9 @@ struct ListEditor : BrowserEditor
             file(name + "." + extension, "#cm=PCore\nName=" + name + "\n");
         }
     }
-    void startList(const std::string& extra = std::string())
+    void startList(const std::string& extra = std::string(), const char* skin = kListSkin)
     {
-        start(kListSkin + extra);
+        start(skin + extra);
         list = find<QZ_View_PresetSelector>("_ModulePresets");
         tree = find<QZ_View_PresetManager>("_PresetFolders");
         BOOST_TEST_REQUIRE(list);
@@ -90,6 +99,39 @@ struct ListEditor : BrowserEditor
         advance(1000);
         press(60, 20 + 16 * row + 8, modifiers);
         release(60, 20 + 16 * row + 8);
+    }
+    // The names the tree's rows show below the root, top down.
+    std::vector<std::string> folderRows()
+    {
+        std::vector<std::string> names;
+        for (int row = 1; PresetFolder* f = tree->folderAt(QZ_Point{360, 20.0f + 16.0f * float(row) + 8}); ++row)
+            names.push_back(f->getName());
+        return names;
+    }
+    // The names the list's rows show, top down.
+    std::vector<std::string> presetRows()
+    {
+        std::vector<std::string> names;
+        for (int row = 0; PresetListItem* item = atRow(row); ++row)
+            names.push_back(item->getName());
+        return names;
+    }
+    // A click on the tree's row showing that folder.
+    void clickFolder(const std::string& name)
+    {
+        const std::vector<std::string> rows = folderRows();
+        const auto at = std::find(rows.begin(), rows.end(), name);
+        BOOST_REQUIRE(at != rows.end());
+        const int y = 20 + 16 * int(at - rows.begin() + 1) + 8;
+        advance(1000);
+        press(360, y);
+        release(360, y);
+    }
+    void clickNext()
+    {
+        advance(1000);
+        press(609, 28);
+        release(609, 28);
     }
     std::vector<std::string> selectedNames()
     {
@@ -745,6 +787,74 @@ BOOST_AUTO_TEST_CASE(emptyFolder_drawsOnlyTheBackground)
                             [](const std::string& l) { return l.rfind("drawText", 0) == 0; }));
     BOOST_TEST(editor.list->itemAt(QZ_Point{60, 28}) == nullptr);
     BOOST_TEST(!editor.list->mouseDown(QZ_Point{60, 28}, 0));
+}
+
+// Names written to the disk out of order, capitals and small letters mixed, and the order the
+// browser shows them in: letters without their case, names equal that way by their bytes
+// (capitals first), digits as characters, letters beyond ASCII after Z.
+const char* const kWrittenNames[] = {"banjo",    "Zebra",  "\xC3\xA4rger", "B Keys",   "apple",           "Apple",
+                                     "10 Bells", "_Draft", "2 Bells",        "02 Bells", "\xC3\x89" "clair", "eel"};
+// The browser keeps names as 8-bit text: Latin-1 here.
+const std::vector<std::string> kNamesInOrder = {"02 Bells", "10 Bells", "2 Bells", "Apple",
+                                                "apple",    "B Keys",   "banjo",   "eel",
+                                                "Zebra",    "_Draft",   "\xE4rger", "\xC9" "clair"};
+
+// The disk keeps a folder's names in an order of its own (a hash order on ext4): the browser
+// shows folders and presets in name order whatever order they were made in.
+BOOST_AUTO_TEST_CASE(theTreeAndTheList_showFoldersAndPresetsInNameOrder)
+{
+    ListEditor editor;
+    for (const char* folder : {"Textures", "Pads", "MIDI Programs", "plucks", "\xC3\x84rger", "Keys", "bass"})
+        editor.makeFolder(folder);
+    for (const char* name : kWrittenNames)
+        editor.file(std::string("Pads/") + name + ".zqp");
+    editor.startList("", kTallSkin);
+    const std::vector<std::string> folders = {"bass",   "Keys",     "MIDI Programs", "Pads",
+                                              "plucks", "Textures", "\xC4rger"};
+    BOOST_TEST(editor.folderRows() == folders, boost::test_tools::per_element());
+    editor.clickFolder("Pads");
+    BOOST_TEST_REQUIRE(editor.current() == editor.named("Pads"));
+    editor.draw();
+    BOOST_TEST(editor.presetRows() == kNamesInOrder, boost::test_tools::per_element());
+}
+
+// The header's ">" goes through the folder's presets in the order the browser shows them, which
+// is the order of the MIDI program numbers, and after the last program on to the first preset
+// of the folder that follows.
+BOOST_AUTO_TEST_CASE(theNextButton_stepsInNameOrder_andAfterTheLastProgramToTheNextFolder)
+{
+    ListEditor editor;
+    for (const char* file : {"Textures/Crackle Drone", "MIDI Programs/b Organ", "Pads/Breath Choir",
+                             "MIDI Programs/02 Strings", "Pads/bowed Strings", "MIDI Programs/A Piano",
+                             "Keys/Comb Piano", "MIDI Programs/01 Keys", "MIDI Programs/a Bass", "plucks/Nylon Pluck"})
+    {
+        const std::string name = std::strrchr(file, '/') + 1;
+        editor.file(std::string(file) + ".zqp", "#cm=PCore\nName=" + name + "\n");
+    }
+    editor.startList("", kTallSkin);
+    editor.clickFolder("MIDI Programs");
+    editor.draw();
+    editor.click(0);
+    // Each step: the name the browser takes as current, and the preset the state was loaded from.
+    std::vector<std::string> current, loaded;
+    const auto record = [&] {
+        current.push_back(editor.core.getCurrentPresetName(nullptr));
+        const std::string& state = editor.core.state;
+        const std::size_t at = state.find("Name=");
+        loaded.push_back(at == std::string::npos ? "" : state.substr(at + 5, state.find('\n', at) - at - 5));
+    };
+    record();
+    for (int step = 0; step < 6; ++step)
+    {
+        editor.clickNext();
+        record();
+    }
+    const std::vector<std::string> expected = {"01 Keys", "02 Strings",    "a Bass",      "A Piano",
+                                               "b Organ", "bowed Strings", "Breath Choir"};
+    BOOST_TEST(current == expected, boost::test_tools::per_element());
+    BOOST_TEST(loaded == expected, boost::test_tools::per_element());
+    BOOST_TEST(editor.core.nextPresetCalls == 6);
+    BOOST_TEST(editor.current() == editor.named("Pads"));
 }
 
 BOOST_AUTO_TEST_SUITE_END()

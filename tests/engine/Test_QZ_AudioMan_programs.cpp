@@ -135,7 +135,8 @@ BOOST_AUTO_TEST_CASE(eachSubfolder_isABank_andBankSelectChoosesIt)
 }
 
 // A musician numbers the files to choose what a keyboard's program change calls up: programs
-// and banks go by the byte order of their UTF-8 names, whatever order the disk lists them in.
+// and banks go by the order of their names, the browser's order, whatever order the disk keeps
+// them in.
 BOOST_AUTO_TEST_CASE(programsAndBanks_goByTheirNames_notByTheOrderTheDiskListsThem)
 {
     Product product;
@@ -150,11 +151,13 @@ BOOST_AUTO_TEST_CASE(programsAndBanks_goByTheirNames_notByTheOrderTheDiskListsTh
         folder.write(sound(n) + ".zqp", preset(n));
     folder.write("\xC3\x84rger/x.zqp", preset(50));
     folder.write("b Pads/x.zqp", preset(40));
-    folder.write("B Keys/y.zqp", preset(31));
+    folder.write("B Keys/Y.zqp", preset(31));
+    folder.write("b Keys/x.zqp", preset(35));
+    folder.write("a Leads/x.zqp", preset(20));
     folder.write("B Keys/x.zqp", preset(30));
     product.man.setFilesystem(folder.root);
     product.man.createMidiPrograms();
-    BOOST_TEST(product.programCount() == 16u);
+    BOOST_TEST(product.programCount() == 18u);
     for (int program = 0; program < 12; ++program)
     {
         BOOST_TEST(product.change(0, program) == "0:" + std::to_string(program) + " " + sound(program + 1));
@@ -167,9 +170,10 @@ BOOST_AUTO_TEST_CASE(programsAndBanks_goByTheirNames_notByTheOrderTheDiskListsTh
         const char* label;
         int swing;
     };
-    // Capitals before small letters, both before a letter beyond ASCII.
-    for (const Expected e : {Expected{1, 0, "1:0 x", 30}, Expected{1, 1, "1:1 y", 31}, Expected{2, 0, "2:0 x", 40},
-                             Expected{3, 0, "3:0 x", 50}})
+    // Letters without their case ("a Leads" before "B Keys", "x" before "Y"), names equal that
+    // way by their bytes ("B Keys" before "b Keys"), a letter beyond ASCII after Z.
+    for (const Expected e : {Expected{1, 0, "1:0 x", 20}, Expected{2, 0, "2:0 x", 30}, Expected{2, 1, "2:1 Y", 31},
+                             Expected{3, 0, "3:0 x", 35}, Expected{4, 0, "4:0 x", 40}, Expected{5, 0, "5:0 x", 50}})
     {
         BOOST_TEST(product.change(e.bank, e.program) == e.label);
         BOOST_TEST(swing(product.man) == static_cast<float>(e.swing));

@@ -1,4 +1,5 @@
-// The platform's files: errno mapping, shell folders, the desktop and the module path.
+// The platform's files: errno mapping, the name order of listings, shell folders, the desktop
+// and the module path.
 #include "QZ_PlatformFiles.h"
 #include "ScopedEnv.h"
 
@@ -7,8 +8,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,6 +34,56 @@ const ErrnoRow kErrnoRows[] = {
 BOOST_DATA_TEST_CASE(errno_mapsToWin32Codes, boost::unit_test::data::make(kErrnoRows), row)
 {
     BOOST_TEST(QZ_Platform::win32ErrorFromErrno(row.err, row.existsCode) == row.expected);
+}
+
+struct NameRow
+{
+    const char* a;
+    const char* b;
+    int order; // of a against b
+};
+std::ostream& operator<<(std::ostream& out, const NameRow& row)
+{
+    return out << '"' << row.a << "\" against \"" << row.b << '"';
+}
+const NameRow kNameRows[] = {
+    // Letters without their case, where the bytes would put every capital first.
+    {"apple", "B Keys", -1},
+    {"B Keys", "banjo", -1},
+    {"banjo", "Zebra", -1},
+    {"zebra", "_Draft", -1},
+    // A shorter name that is the start of the other comes first, whatever the case.
+    {"pad", "PAD 2", -1},
+    // Equal but for case: by the bytes, capitals first.
+    {"Apple", "apple", -1},
+    {"apple", "APPLE", 1},
+    {"apple", "apple", 0},
+    {"\xC3\xA4rger", "\xC3\x84rger", 1}, // ärger, Ärger
+    // Latin-1 and Latin Extended-A letters folded; all of them after Z.
+    {"Zebra", "\xC3\xA4rger", -1},       // Zebra, ärger
+    {"\xC3\xA4rger", "\xC3\x89" "clair", -1}, // ärger, Éclair
+    {"\xC3\xB7", "\xC3\xB8", 1},          // ÷ is no letter: after ø, which folds to Ø
+    {"\xC3\xBF", "\xC4\x80", 1},          // ÿ folds to Ÿ (U+0178), after Ā
+    {"\xC5\x82" "an", "\xC5\x81za", -1},     // łan, Łza
+    {"\xC5\xBC" "aba", "\xC5\xBBuk", -1}, // żaba, Żuk
+    {"\xC5\x91r", "\xC5\x90z", -1},       // őr, Őz
+    {"stra\xC3\x9F" "e", "strasse", 1},     // ß stays one letter
+    // Digits are characters, not numbers.
+    {"02 Bells", "10 Bells", -1},
+    {"10 Bells", "2 Bells", -1},
+    {"Sound 10", "Sound 9", -1},
+    // Code points, not UTF-16 units: a character beyond U+FFFF after U+FF21.
+    {"\xF0\x9F\x8E\xB9", "\xEF\xBC\xA1", 1},
+    // A byte of no valid UTF-8 compares as U+FFFD, then by the bytes.
+    {"a\xFF", "a\xEF\xBF\xBD", 1},
+    {"a\xFF", "az", 1},
+};
+BOOST_DATA_TEST_CASE(compareNames_foldsLettersToCapitals_thenGoesByTheBytes, boost::unit_test::data::make(kNameRows),
+                     row)
+{
+    BOOST_TEST(QZ_Platform::compareNames(row.a, row.b) == row.order);
+    BOOST_TEST(QZ_Platform::compareNames(row.b, row.a) == -row.order);
+    BOOST_TEST(QZ_Platform::nameLess(row.a, row.b) == (row.order < 0));
 }
 
 namespace
@@ -121,6 +174,36 @@ BOOST_AUTO_TEST_CASE(entryAttributes_followLinks_andADanglingLinkIsAFile)
         std::remove((root + name).c_str());
     rmdir(folder.c_str());
     rmdir(root.c_str());
+}
+
+// A listing hands out "." and ".." first, as Windows does, even before names whose first
+// character sorts before the dot, then the names in name order, whatever order they were made in.
+BOOST_AUTO_TEST_CASE(aListing_givesTheDotsFirst_thenTheNamesInNameOrder)
+{
+    char pattern[] = "/tmp/zq_listing.XXXXXX";
+    const std::string root = mkdtemp(pattern);
+    for (const char* name : {"banjo", "-dash", "Apple", "B Keys", "apple", "\xC3\xA4rger", "Zebra", " space"})
+        std::ofstream(root + "/" + name) << "x";
+    BOOST_REQUIRE(mkdir((root + "/Keys").c_str(), 0700) == 0);
+    std::vector<std::string> names;
+    std::vector<std::string> folders;
+    QZ_Platform::FindData data{};
+    const std::u16string wide(root.begin(), root.end());
+    QZ_Platform::FindHandle find = QZ_Platform::findFirstFile(wide.c_str(), data);
+    BOOST_REQUIRE(find);
+    do
+    {
+        const std::u16string name(data.name);
+        names.emplace_back(name.begin(), name.end()); // ASCII but for ärger's two units
+        if (data.isDirectory)
+            folders.push_back(names.back());
+    } while (QZ_Platform::findNextFile(find, data));
+    QZ_Platform::findClose(find);
+    const std::vector<std::string> expected = {".",      "..",    " space", "-dash", "Apple",   "apple",
+                                               "B Keys", "banjo", "Keys",   "Zebra", "\xE4rger"};
+    BOOST_TEST(names == expected, boost::test_tools::per_element());
+    BOOST_TEST(folders == (std::vector<std::string>{".", "..", "Keys"}), boost::test_tools::per_element());
+    std::filesystem::remove_all(root);
 }
 
 BOOST_AUTO_TEST_CASE(modulePath_isThisBinaryOrTheOverride)
