@@ -1,15 +1,8 @@
-// The per-voice random state MultiCore points a rendering thread at.
-#include "QZ_ThreadRandom.h"
+// The per-voice random state MultiCore points a job's process state at.
+#include "QZ_VoiceRandom.h"
 
-namespace QZ_ThreadRandom
+namespace QZ_VoiceRandom
 {
-namespace
-{
-// Initial-exec keeps the pointer in the static TLS block: no allocation at a thread's first
-// use inside the loaded plug-in library.
-thread_local VoiceState* tVoice __attribute__((tls_model("initial-exec"))) = nullptr;
-} // namespace
-
 VoiceState makeVoiceState(int slot)
 {
     VoiceState state{};
@@ -17,14 +10,4 @@ VoiceState makeVoiceState(int slot)
     state.seedB = 65107134 + slot;
     return state;
 }
-
-void setVoice(VoiceState* state)
-{
-    tVoice = state;
-}
-
-VoiceState* voice()
-{
-    return tVoice;
-}
-} // namespace QZ_ThreadRandom
+} // namespace QZ_VoiceRandom
