@@ -1,7 +1,9 @@
 # Fails when the plug-in library names, as a library the loader must open with it, one that
 # only the editor or the NKS files need (those are opened at their first use), Boost.Test
 # (compiled into the library) or Boost.Filesystem (the standard library's serves, and it is
-# loaded already), naming each. Run by ctest as
+# loaded already), naming each; or when it asks the loader for static TLS room (STATIC_TLS):
+# glibc has little of it for all libraries loaded with dlopen, and a host that loads and
+# unloads two such plug-ins in turn runs out of it. Run by ctest as
 #   cmake -DLIBRARY=<Zelquorin.so> -P check_plugin_needs.cmake
 cmake_minimum_required(VERSION 3.20)
 set(opened_on_use libX11 libfreetype libpng libgig libboost_unit_test_framework libboost_filesystem)
@@ -25,4 +27,13 @@ foreach(entry ${needed})
 endforeach()
 if(wrong)
     message(FATAL_ERROR "${LIBRARY} loads ${wrong} with itself; they are opened at their first use, compiled in or not used")
+endif()
+
+execute_process(COMMAND readelf -d ${LIBRARY} OUTPUT_VARIABLE dynamic RESULT_VARIABLE failed)
+if(failed)
+    message(FATAL_ERROR "readelf cannot read ${LIBRARY}")
+endif()
+if(dynamic MATCHES "STATIC_TLS")
+    message(FATAL_ERROR "${LIBRARY} asks for static TLS room (initial-exec thread-local variables); "
+                        "a host that loads it with dlopen again and again runs out of it")
 endif()

@@ -18,7 +18,7 @@
 #include "QZ_ProcessState.h"
 #include "QZ_STD.h"
 #include "QZ_ThreadCheck.h"
-#include "QZ_ThreadRandom.h"
+#include "QZ_VoiceRandom.h"
 #include "QZ_TraceRing.h"
 #include "QZ_VoiceCircuitMin.h"
 #include "QZ_SampleDelay.h"
@@ -580,6 +580,11 @@ void QZ_AudioMan::createFilesystem()
 
 float QZ_AudioMan::nextRandom(float lo, float hi)
 {
+    return nextRandom(lo, hi, nullptr);
+}
+
+float QZ_AudioMan::nextRandom(float lo, float hi, const QZ_ProcessState* state)
+{
     // Signed seeds with arithmetic shifts, done in unsigned arithmetic to keep the sequence.
     auto step = [](std::int32_t seed, std::uint32_t factor) {
         const std::uint32_t low = static_cast<std::uint32_t>(seed) & 0xFFFFu;
@@ -587,7 +592,7 @@ float QZ_AudioMan::nextRandom(float lo, float hi)
         return static_cast<std::int32_t>(low * factor + high);
     };
     // A voice rendered by MultiCore draws from its slot's own seeds, never the instance's.
-    QZ_ThreadRandom::VoiceState* voice = QZ_ThreadRandom::voice();
+    QZ_VoiceRandom::VoiceState* voice = state ? state->voiceRandom : nullptr;
     std::int32_t& seedA = voice ? voice->seedA : randomSeedA;
     std::int32_t& seedB = voice ? voice->seedB : randomSeedB;
     seedA = step(seedA, 36969u);

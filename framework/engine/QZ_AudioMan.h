@@ -453,7 +453,11 @@ public:
     // ParamID of a module's port, -1 when the table has none.
     int findParameterByModulePort(int moduleIndex, int port);
     float getParameterValue(int index);
+    // A number in [lo, hi) from the instance's seeds.
     float nextRandom(float lo, float hi);
+    // The same from a module rendering on `state`: from the voice's seeds while a MultiCore
+    // job renders it (QZ_VoiceRandom), else from the instance's. audio thread
+    float nextRandom(float lo, float hi, const QZ_ProcessState* state);
     QZ_CircuitObject* getMainCircuit() const { return mainCircuit; }
     QZ_StopWatch* getStopWatch() const { return stopWatch; }
     QZ_AudioObject* getInterCom() const { return interCom; }

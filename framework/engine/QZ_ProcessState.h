@@ -9,6 +9,10 @@
 
 class QZ_AudioObject;
 class QZ_MidiEventChain;
+namespace QZ_VoiceRandom
+{
+struct VoiceState;
+}
 
 struct QZ_ModMatrixSlot
 {
@@ -77,6 +81,13 @@ struct QZ_ProcessState
     std::int32_t currentVoice;
     std::int32_t currentKey;
     std::int32_t currentVelocity;
+    // The random state of the voice a MultiCore job renders on this state (QZ_VoiceRandom),
+    // null otherwise: then the sound modules' noise comes from the words below, and the audio
+    // manager's draws from the instance's seeds. A worker's copy of the call's state leaves
+    // these three alone.
+    QZ_VoiceRandom::VoiceState* voiceRandom;
+    alignas(8) unsigned char noise[8]; // the noise generator's words (CombNoise), built at its first draw
+    bool noiseBuilt;
     std::int32_t smoothingMode;
     std::int32_t numMatrixSlots;
     std::int32_t numCircuits;

@@ -12,7 +12,7 @@
 
 #include "QZ_CircuitObject.h"
 #include "QZ_ProcessState.h"
-#include "QZ_ThreadRandom.h"
+#include "QZ_VoiceRandom.h"
 #include "QZ_VoiceCircuitMin_records.h"
 #include "QZ_VoiceEvent.h"
 
@@ -344,8 +344,9 @@ public:
     // other; the children's values are published on the second's state alone, the one the call
     // takes its values from after its last group (takeLastVoiceRows). Only for voices without
     // a gate fade in a call canPairVoices allows, whose children draw no random numbers for
-    // them. audio thread
-    void renderVoicePair(VoiceCall& call, VoiceCall& secondCall, int s, int n, int first, int second);
+    // them. onWorker: on a MultiCore worker, which counts its pairs itself. audio thread
+    void renderVoicePair(VoiceCall& call, VoiceCall& secondCall, int s, int n, int first, int second,
+                         bool onWorker);
     // Renders chunks s .. s + n - 1 of four voices side by side as renderVoicePair does two:
     // voices[0] on calls[0]'s state, the others each on its own, their channels added into the
     // first's in turn, the children's values published on the last one's. Children with a
@@ -547,8 +548,9 @@ protected:
     // the audio thread's last with the job it keeps for last), as the quiet calls pair them on
     // the audio thread. audio thread
     void pairPostedJobs(const QZ_VoiceWorkerPool& pool);
-    // A job's voice, or the voices of its pair, on `call` (the first voice's state and call).
-    void renderJobVoices(VoiceCall& call, const QZ_VoiceJob& job, int executor);
+    // A job's voice, or the voices of its pair, on `call` (the first voice's state and call):
+    // on executor's worker, or on the audio thread (its own jobs or a share it took over).
+    void renderJobVoices(VoiceCall& call, const QZ_VoiceJob& job, int executor, bool onWorker);
     // MultiCore is wanted: the first time, the manager is asked for its idle work. Any thread.
     void wantWorkers();
     void stopWorkers();
@@ -680,7 +682,7 @@ protected:
     // A line each: noise draws per sample, and neighbouring voices may render on two cores.
     struct alignas(64) VoiceRandom
     {
-        QZ_ThreadRandom::VoiceState state;
+        QZ_VoiceRandom::VoiceState state;
     };
     VoiceRandom voiceRandom[kMaxVoiceSlots] = {};
     std::uint32_t lockstepPairs = 0;

@@ -12,7 +12,6 @@
 #include "QZ_RenderAreaParts.h"
 #include "QZ_STD.h"
 #include "QZ_ThreadCheck.h"
-#include "QZ_VoiceWorkerPool.h"
 #include "note_scheduler.h"
 
 #include <algorithm>
@@ -449,7 +448,7 @@ bool PolyCall::renderInPairs()
         }
         else if (waiting >= 2 && readyAreas(1))
         {
-            circuit.renderVoicePair(voiceCall, circuit.lockstepCall(0), s, n, group[0], group[1]);
+            circuit.renderVoicePair(voiceCall, circuit.lockstepCall(0), s, n, group[0], group[1], false);
             lastArea = 0;
             j = 2;
         }
@@ -1717,12 +1716,13 @@ struct VoiceQuad
 };
 } // namespace
 
-void QZ_VoiceCircuitMin::renderVoicePair(VoiceCall& call, VoiceCall& secondCall, int s, int n, int first, int second)
+void QZ_VoiceCircuitMin::renderVoicePair(VoiceCall& call, VoiceCall& secondCall, int s, int n, int first,
+                                         int second, bool onWorker)
 {
     QZ_ProcessState* const stateA = call.state;
     QZ_ProcessState* const stateB = secondCall.state;
     // A worker counts its own pairs.
-    if (!QZ_VoiceWorkerPool::onWorkerThread())
+    if (!onWorker)
         ++lockstepPairs;
     copyFirstVoiceRows(call, *stateA, *stateB, s);
 

@@ -15,7 +15,7 @@
 #include "QZ_AudioMan.h"
 #include "QZ_PlatformCpu.h"
 #include "QZ_ThreadCheck.h"
-#include "QZ_ThreadRandom.h"
+#include "QZ_VoiceRandom.h"
 #include "QZ_DenormalGuard.h"
 #include "QZ_FloatRows.h"
 #include "QZ_ProcessState.h"
@@ -141,7 +141,7 @@ void QZ_VoiceCircuitMin::startWantedWorkers()
         executors[e].pairReady = false;
     }
     for (int v = 0; v < kMaxVoiceSlots; ++v)
-        voiceRandom[v].state = QZ_ThreadRandom::makeVoiceState(v);
+        voiceRandom[v].state = QZ_VoiceRandom::makeVoiceState(v);
     auto* pool = new QZ_VoiceWorkerPool(workers, &QZ_VoiceCircuitMin::renderJob, nullptr, this,
                                         &QZ_VoiceCircuitMin::tidyWorkerArea);
     workerPool.store(pool, std::memory_order_release);
@@ -186,10 +186,13 @@ namespace
 {
 // A worker's copy of the call's process state: all of it but what the audio thread's own jobs
 // change in the original meanwhile (the area pointers, the current key and velocity, the
-// published modulation values), which the worker sets or writes in its copy itself.
+// voice's random state and the state's noise, the published modulation values), which the
+// worker sets or writes in its copy itself.
 void copyForWorker(QZ_ProcessState& to, const QZ_ProcessState& from)
 {
     static_assert(std::is_standard_layout_v<QZ_ProcessState> && std::is_trivially_copyable_v<QZ_ProcessState>);
+    static_assert(offsetof(QZ_ProcessState, currentKey) < offsetof(QZ_ProcessState, voiceRandom) &&
+                  offsetof(QZ_ProcessState, noiseBuilt) < offsetof(QZ_ProcessState, smoothingMode));
     auto copyRange = [&](std::size_t begin, std::size_t end) {
         std::memcpy(reinterpret_cast<char*>(&to) + begin, reinterpret_cast<const char*>(&from) + begin, end - begin);
     };
@@ -250,10 +253,10 @@ void QZ_VoiceCircuitMin::renderTakenOverJob(int index, int executor)
     if (t.callReady)
     {
         const QZ_VoiceJob job = batch.jobs[index];
-        const QZ_ThreadRandom::Scope random(&voiceRandom[job.voice].state);
+        const QZ_VoiceRandom::Scope random(*state, &voiceRandom[job.voice].state);
         const QZ_STD::RealtimeTraceScope deferTraces;
         const QZ_Platform::DenormalGuard flushDenormals;
-        renderJobVoices(t.call, job, executor);
+        renderJobVoices(t.call, job, executor, false);
     }
     pointStateAt(*state, callParts);
 }
@@ -266,23 +269,26 @@ void QZ_VoiceCircuitMin::renderJob(void* self, int index, int executor)
     // Its voice renders at its partner's turn, which follows on the same executor.
     if (job.pair == QZ_VoiceJob::kRenderedLater)
         return;
-    if (executor != 0 && !QZ_VoiceWorkerPool::onWorkerThread())
+    // Past this, an executor other than the audio thread's is its worker.
+    if (executor != 0 && !circuit->workerPool.load(std::memory_order_relaxed)->onWorkerThread(executor))
     {
         circuit->renderTakenOverJob(index, executor);
         return;
     }
     Executor& e = circuit->executors[executor];
     // The voice's random numbers follow the voice, whichever thread renders it.
-    const QZ_ThreadRandom::Scope random(&circuit->voiceRandom[job.voice].state);
+    QZ_VoiceRandom::VoiceState* const random = &circuit->voiceRandom[job.voice].state;
     // The audio thread renders on the call's own state, with the process call's voice call
     // when it was handed over: it was found for that state already.
     if (executor == 0 && circuit->callerCall)
     {
-        circuit->renderJobVoices(*circuit->callerCall, job, 0);
+        const QZ_VoiceRandom::Scope drawsOfVoice(*circuit->callerCall->state, random);
+        circuit->renderJobVoices(*circuit->callerCall, job, 0, false);
         return;
     }
     // Otherwise once a batch, found for the executor's state: a worker's is its copy.
     QZ_ProcessState* state = executor != 0 ? &e.state : batch.state;
+    const QZ_VoiceRandom::Scope drawsOfVoice(*state, random);
     if (e.batch != batch.number)
     {
         // Once a batch, on a worker: the call's state on the area of the batch's parity, which
@@ -307,16 +313,16 @@ void QZ_VoiceCircuitMin::renderJob(void* self, int index, int executor)
     if (!e.callReady)
         return;
     if (executor == 0)
-        circuit->renderJobVoices(e.call, job, 0);
+        circuit->renderJobVoices(e.call, job, 0, false);
     else
     {
         const QZ_STD::RealtimeTraceScope deferTraces;
         const QZ_Platform::DenormalGuard flushDenormals;
-        circuit->renderJobVoices(e.call, job, executor);
+        circuit->renderJobVoices(e.call, job, executor, true);
     }
 }
 
-void QZ_VoiceCircuitMin::renderJobVoices(VoiceCall& call, const QZ_VoiceJob& job, int executor)
+void QZ_VoiceCircuitMin::renderJobVoices(VoiceCall& call, const QZ_VoiceJob& job, int executor, bool onWorker)
 {
     if (job.pair < 0)
     {
@@ -326,7 +332,6 @@ void QZ_VoiceCircuitMin::renderJobVoices(VoiceCall& call, const QZ_VoiceJob& job
     const QZ_VoiceJob& first = batch.jobs[job.pair];
     // The second voice's state: a worker's own, or on the audio thread (its own jobs and the
     // shares it runs in a worker's place, one after the other) the lockstep one.
-    const bool onWorker = QZ_VoiceWorkerPool::onWorkerThread();
     Executor* e = onWorker ? &executors[executor] : nullptr;
     QZ_ProcessState& secondState = onWorker ? e->pairState : lockstepState();
     VoiceCall& secondCall = onWorker ? e->pairCall : lockstepCall();
@@ -349,7 +354,10 @@ void QZ_VoiceCircuitMin::renderJobVoices(VoiceCall& call, const QZ_VoiceJob& job
         renderVoice(call, job.start, job.count, job.voice);
         return;
     }
-    renderVoicePair(call, secondCall, job.start, job.count, first.voice, job.voice);
+    // The second voice draws as the first, from the job's voice state (the pair's children
+    // draw nothing).
+    const QZ_VoiceRandom::Scope drawsOfVoice(secondState, call.state->voiceRandom);
+    renderVoicePair(call, secondCall, job.start, job.count, first.voice, job.voice, onWorker);
     if (onWorker)
         ++e->pairs;
     else if (job.voice == lastOwnPairVoice || (executor != 0 && lastJob < 0))

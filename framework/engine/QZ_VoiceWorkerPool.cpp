@@ -16,9 +16,6 @@
 
 namespace
 {
-// Initial-exec: no allocation at a thread's first use inside the loaded plug-in library.
-thread_local bool tWorkerThread __attribute__((tls_model("initial-exec"))) = false;
-
 // How long a worker spins for the next batch of an open block before it sleeps: far longer
 // than the audio thread's work between two calls of a block, short against a block's period.
 // Bounds the spin when a block is never closed (the circuit stopped rendering on the pool).
@@ -89,6 +86,7 @@ void futexWakeAll(std::atomic<std::uint32_t>& word)
 static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t) && std::atomic<std::uint32_t>::is_always_lock_free);
 static_assert(std::atomic<std::uint64_t>::is_always_lock_free);
 static_assert(std::atomic<int>::is_always_lock_free);
+static_assert(std::atomic<std::thread::id>::is_always_lock_free);
 
 void QZ_VoiceWorkerPool::wakeSleepers()
 {
@@ -119,11 +117,6 @@ QZ_VoiceWorkerPool::~QZ_VoiceWorkerPool()
     for (int w = 0; w < workers; ++w)
         if (threads[w].joinable())
             threads[w].join();
-}
-
-bool QZ_VoiceWorkerPool::onWorkerThread()
-{
-    return tWorkerThread;
 }
 
 int QZ_VoiceWorkerPool::usableCores()
@@ -439,7 +432,7 @@ void QZ_VoiceWorkerPool::workerLoop(int executor)
     // all of it, the guard each job sets up finds its control word set and changes nothing.
     const QZ_ThreadCheck::AudioScope audioThread;
     const QZ_Platform::DenormalGuard flushDenormals;
-    tWorkerThread = true;
+    shares[executor].worker.store(std::this_thread::get_id(), std::memory_order_relaxed);
     if (startThread)
         startThread(context, executor);
     // From the pool's first generation: a batch handed over before the thread ran is still

@@ -105,8 +105,14 @@ public:
 
     // The cores this process may run on (its affinity), at least 1.
     static int usableCores();
-    // Whether the calling thread is one of a pool's workers (a job may run on the caller too).
-    static bool onWorkerThread();
+    // Whether the calling thread is executor's worker (its jobs may run on the caller too).
+    // Known by the thread's id, not by thread-local storage, which in a plug-in library
+    // loaded with dlopen would be allocated at a thread's first use. real-time safe
+    bool onWorkerThread(int executor) const
+    {
+        return executor > 0 && executor <= workers &&
+               shares[executor].worker.load(std::memory_order_relaxed) == std::this_thread::get_id();
+    }
 
 private:
     void workerLoop(int executor);
@@ -143,6 +149,8 @@ private:
         std::atomic<std::uint64_t> word{0};
         // Jobs its worker has run, ever (wrapping); only the worker writes it.
         std::atomic<std::uint32_t> ticks{0};
+        // Its worker's thread, set by the worker before its first job.
+        std::atomic<std::thread::id> worker{};
     };
     Share shares[kMaxWorkers + 1];
     int shareBegins[kMaxWorkers + 1] = {}; // the current batch's, for the caller

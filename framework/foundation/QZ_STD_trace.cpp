@@ -11,7 +11,10 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <functional>
+#include <thread>
 
 namespace QZ_STD
 {
@@ -24,7 +27,41 @@ constexpr int kFlushAbove = 250;
 constexpr int kLineCapacity = QZ_TraceRing::kLineCapacity;
 static_assert(kLineCapacity > kFlushAbove && kLineCapacity >= kFtoAMaxLength);
 
-thread_local int realtimeDepth = 0;
+// The threads inside a RealtimeTraceScope, by id, as the plug-in library keeps no thread-local
+// storage (loaded with dlopen, it would be allocated at a host thread's first block, or take
+// the loader's small static room). Each scope takes a slot of its own, the first free one from
+// a place its thread's id picks, and frees it at its end. While every slot is taken, the
+// scopes that found none make every thread's traces wait in the ring.
+constexpr int kRealtimeSlots = 64;
+struct alignas(64) RealtimeSlot
+{
+    std::atomic<std::thread::id> thread{};
+};
+RealtimeSlot realtimeSlots[kRealtimeSlots];
+std::atomic<int> realtimeScopesWithoutSlot{0};
+static_assert(std::atomic<std::thread::id>::is_always_lock_free);
+
+int firstSlotFor(std::thread::id thread)
+{
+    // The ids are addresses a thread's stack size apart: their high product bits mix them.
+    const std::uint64_t id = std::hash<std::thread::id>{}(thread);
+    return static_cast<int>((id * 0x9E3779B97F4A7C15ull) >> 58);
+}
+static_assert(kRealtimeSlots == 64);
+
+bool inRealtimeScope()
+{
+    const std::thread::id self = std::this_thread::get_id();
+    for (const RealtimeSlot& slot : realtimeSlots)
+        if (slot.thread.load(std::memory_order_relaxed) == self)
+            return true;
+    return false;
+}
+
+bool tracesDeferred()
+{
+    return realtimeScopesWithoutSlot.load(std::memory_order_relaxed) > 0 || inRealtimeScope();
+}
 
 std::atomic<int> callCount{0};
 std::atomic<bool> firstCall{true};
@@ -164,7 +201,7 @@ void traceArgs(const char* format, ArgList args)
     if (callCount.load(std::memory_order_relaxed) > kMaxTraceCalls)
         return;
     callCount.fetch_add(1, std::memory_order_relaxed);
-    const bool deferred = realtimeDepth > 0;
+    const bool deferred = tracesDeferred();
     // Choosing the log file may open it: never on a real-time thread.
     if (!deferred)
         chooseLogFileOnce();
@@ -275,22 +312,39 @@ void traceFailure(const char* where, const char* text)
 
 RealtimeTraceScope::RealtimeTraceScope()
 {
-    ++realtimeDepth;
+    const std::thread::id self = std::this_thread::get_id();
+    const int first = firstSlotFor(self);
+    for (int i = 0; i < kRealtimeSlots; ++i)
+    {
+        const int index = (first + i) % kRealtimeSlots;
+        std::thread::id none{};
+        std::atomic<std::thread::id>& thread = realtimeSlots[index].thread;
+        if (thread.load(std::memory_order_relaxed) == none &&
+            thread.compare_exchange_strong(none, self, std::memory_order_relaxed))
+        {
+            slot = index;
+            return;
+        }
+    }
+    realtimeScopesWithoutSlot.fetch_add(1, std::memory_order_relaxed);
 }
 
 RealtimeTraceScope::~RealtimeTraceScope()
 {
-    --realtimeDepth;
+    if (slot >= 0)
+        realtimeSlots[slot].thread.store(std::thread::id{}, std::memory_order_relaxed);
+    else
+        realtimeScopesWithoutSlot.fetch_sub(1, std::memory_order_relaxed);
 }
 
 bool tracesDeferredOnThisThread()
 {
-    return realtimeDepth > 0;
+    return tracesDeferred();
 }
 
 void flushDeferredTraces()
 {
-    if (realtimeDepth > 0)
+    if (inRealtimeScope())
         return;
     chooseLogFileOnce();
     QZ_TraceRing::drain(

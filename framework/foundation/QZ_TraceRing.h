@@ -10,7 +10,8 @@ namespace QZ_STD
 {
 // Threads inside a RealtimeTraceScope (process calls, voice workers) never write a trace:
 // the line is formatted into the ring below, which flushDeferredTraces, called by the idle
-// timer, writes out. Scopes nest; one lives on its thread's stack.
+// timer, writes out. Scopes nest; one lives on its thread's stack. Opening and closing one
+// allocates nothing and takes no lock.
 class RealtimeTraceScope
 {
 public:
@@ -18,6 +19,9 @@ public:
     ~RealtimeTraceScope();
     RealtimeTraceScope(const RealtimeTraceScope&) = delete;
     RealtimeTraceScope& operator=(const RealtimeTraceScope&) = delete;
+
+private:
+    int slot = -1; // the scope's place in the table of threads inside one; -1: none was free
 };
 bool tracesDeferredOnThisThread();
 // Writes the waiting lines of real-time threads to the log. Not on a real-time thread.

@@ -1,31 +1,26 @@
-// The per-thread white-noise state of the sound modules.
+// The white-noise state of the sound modules, held by the process state or the voice.
 #include "CombNoise.h"
 
-#include "QZ_ThreadRandom.h"
+#include "QZ_VoiceRandom.h"
 
+#include <cstddef>
 #include <new>
 
-namespace
-{
-// Initial-exec keeps the state in the static TLS block, so a thread's first draw inside the
-// loaded plug-in library does not allocate.
-thread_local CombNoise tNoise __attribute__((tls_model("initial-exec")));
-} // namespace
-
-CombNoise& CombNoise::forThisThread()
+CombNoise& CombNoise::of(QZ_ProcessState* state)
 {
     // A voice MultiCore renders draws from its slot's words, whichever thread runs it.
-    if (QZ_ThreadRandom::VoiceState* voice = QZ_ThreadRandom::voice())
+    QZ_VoiceRandom::VoiceState* voice = state->voiceRandom;
+    unsigned char* words = voice ? voice->noise : state->noise;
+    bool& built = voice ? voice->noiseBuilt : state->noiseBuilt;
+    if (!built)
     {
-        if (!voice->noiseBuilt)
-        {
-            ::new (voice->noise) CombNoise();
-            voice->noiseBuilt = true;
-        }
-        return *std::launder(reinterpret_cast<CombNoise*>(voice->noise));
+        ::new (words) CombNoise();
+        built = true;
     }
-    return tNoise;
+    return *std::launder(reinterpret_cast<CombNoise*>(words));
 }
 
-static_assert(sizeof(CombNoise) <= sizeof(QZ_ThreadRandom::VoiceState::noise) &&
-              alignof(CombNoise) <= alignof(QZ_ThreadRandom::VoiceState));
+static_assert(sizeof(CombNoise) <= sizeof(QZ_VoiceRandom::VoiceState::noise) &&
+              alignof(CombNoise) <= alignof(QZ_VoiceRandom::VoiceState));
+static_assert(sizeof(CombNoise) <= sizeof(QZ_ProcessState::noise) && alignof(CombNoise) <= 8 &&
+              offsetof(QZ_ProcessState, noise) % 8 == 0);

@@ -1,13 +1,14 @@
-// The white-noise generator of the sound modules: two 32-bit words, both 0 when a thread
-// first draws, advanced by a fixed add-xor-add recurrence. Every render thread keeps a state
-// of its own, so all modules rendered on one thread share one sequence and no state is
-// shared between threads; a voice that MultiCore renders draws from its voice slot's state
-// (QZ_ThreadRandom), so output rendered on the workers is as repeatable as on the audio
-// thread. Fetch the state once per block.
+// The white-noise generator of the sound modules: two 32-bit words, both 0 at the first draw,
+// advanced by a fixed add-xor-add recurrence. The instance's process state holds one, so all
+// modules rendered on it share one sequence; a voice that MultiCore renders draws from its
+// voice slot's own (QZ_VoiceRandom), so output rendered on the workers is as repeatable as on
+// the audio thread and no state is shared between threads. Fetch the state once per block.
 #pragma once
 
 #include <bit>
 #include <cstdint>
+
+struct QZ_ProcessState;
 
 struct CombNoise
 {
@@ -25,6 +26,7 @@ struct CombNoise
     // Next value in [-1, 1). // audio thread
     float white() { return 2.0f * (next() - 1.0f) - 1.0f; }
 
-    // The calling thread's generator; lives as long as the thread. // audio thread
-    static CombNoise& forThisThread();
+    // The generator of modules rendering on `state`: the voice's while a MultiCore job renders
+    // on it, else the state's own. // audio thread
+    static CombNoise& of(QZ_ProcessState* state);
 };

@@ -1253,8 +1253,8 @@ void CombSynOsc::processPluck(int* start, int* count, QZ_ProcessSlot* slot, QZ_P
     float s = v.stateA;
     if (b.excite)
     {
-        // Only the excitation draws noise: the thread's generator is looked up for it alone.
-        excitePluck(v.line1, b.index(kOscWave), b.tone, CombNoise::forThisThread());
+        // Only the excitation draws noise: the generator is looked up for it alone.
+        excitePluck(v.line1, b.index(kOscWave), b.tone, CombNoise::of(state));
         s = 0.0f;
     }
     CombLine line = v.line1; // local copies stay in registers across the buffer writes
@@ -1456,7 +1456,7 @@ void CombSynOsc::processBowed(int* start, int* count, QZ_ProcessSlot* slot, QZ_P
         return;
     CombSynOscBlock b = decodeCombSynOscBlock(*start, *count, slot, state);
     CombSynOscVoice& v = *b.voice;
-    CombNoise& noise = CombNoise::forThisThread();
+    CombNoise& noise = CombNoise::of(state);
     CombTap tap;
     pitchToDelay(v.line1, tap, b.pitch, 1.0f, state, b.excite);
     // The tone's modulation is counted a second time in the bow band.
@@ -1493,7 +1493,7 @@ void CombSynOsc::processBlown(int* start, int* count, QZ_ProcessSlot* slot, QZ_P
         return;
     CombSynOscBlock b = decodeCombSynOscBlock(*start, *count, slot, state);
     CombSynOscVoice& v = *b.voice;
-    CombNoise& noise = CombNoise::forThisThread();
+    CombNoise& noise = CombNoise::of(state);
     CombTap tap;
     pitchToDelay(v.line1, tap, b.pitch, 1.0f, state, b.excite);
     const SvfTuning t = svfTuning(b.pitch + 24.0f * b.tone, 1.0f - std::pow(0.3f, 0.25f), state);
@@ -1532,7 +1532,7 @@ void CombSynOsc::processNoise(int* start, int* count, QZ_ProcessSlot* slot, QZ_P
         return;
     CombSynOscBlock b = decodeCombSynOscBlock(*start, *count, slot, state);
     CombSynOscVoice& v = *b.voice;
-    CombNoise& noise = CombNoise::forThisThread();
+    CombNoise& noise = CombNoise::of(state);
     float s = b.excite ? 0.0f : v.stateA;
     const float a = damping(v, b.pitch, b.damp, state);
     const float aa = a * a;
@@ -1564,7 +1564,7 @@ void CombSynOsc::processCrackle(int* start, int* count, QZ_ProcessSlot* slot, QZ
         return;
     CombSynOscBlock b = decodeCombSynOscBlock(*start, *count, slot, state);
     CombSynOscVoice& v = *b.voice;
-    CombNoise& noise = CombNoise::forThisThread();
+    CombNoise& noise = CombNoise::of(state);
     float s = v.stateA;
     float held = v.stateB;
     if (b.excite)

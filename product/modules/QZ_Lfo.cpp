@@ -160,7 +160,8 @@ void syncToSongPosition(double& phase, const QZ_ProcessState* state, int units, 
 }
 
 // Inline: the process routine's copy keeps its call out of the per-call path.
-[[gnu::always_inline]] inline float waveValue(QZ_LfoVoice& v, int wave, double phi, QZ_AudioMan* manager)
+[[gnu::always_inline]] inline float waveValue(QZ_LfoVoice& v, int wave, double phi, QZ_AudioMan* manager,
+                                              const QZ_ProcessState* state)
 {
     switch (wave)
     {
@@ -182,7 +183,7 @@ void syncToSongPosition(double& phase, const QZ_ProcessState* state, int units, 
         if (half != v.halfCycle)
         {
             v.previousRandom = v.nextRandom;
-            v.nextRandom = manager ? manager->nextRandom(-1.0f, 1.0f) : 0.0f;
+            v.nextRandom = manager ? manager->nextRandom(-1.0f, 1.0f, state) : 0.0f;
             v.halfCycle = half;
         }
         if (wave == 6)
@@ -337,7 +338,7 @@ constexpr double kSettleValuesTimesCoefficient = 64.5;
 float idleTarget(QZ_LfoVoice& v, const QZ_LfoIdleStretch& s, int call)
 {
     constexpr int kMask = QZ_LfoIdleStretch::kCalls - 1;
-    float value = waveValue(v, s.wave, s.phases[call & kMask], nullptr);
+    float value = waveValue(v, s.wave, s.phases[call & kMask], nullptr, nullptr);
     if (s.polar == 1)
         value = (value + 1.0f) / 2.0f;
     return value * s.depthFactors[call & kMask];
@@ -556,7 +557,8 @@ QZ_LfoVoice* QZ_Lfo::voiceRecord(int voice)
     return reinterpret_cast<QZ_LfoVoice*>(static_cast<char*>(voiceData) + voice * (voiceBytes & ~3));
 }
 
-void QZ_Lfo::handleVoiceEvent(int voice, int code, float /*velocity*/, float /*pitch*/, QZ_ProcessState* /*state*/)
+void QZ_Lfo::handleVoiceEvent(int voice, int code, float /*velocity*/, float /*pitch*/,
+                              QZ_ProcessState* state)
 {
     QZ_ThreadCheck::assertAudioThread();
     auto* g = static_cast<QZ_LfoGlobals*>(globalData);
@@ -589,15 +591,15 @@ void QZ_Lfo::handleVoiceEvent(int voice, int code, float /*velocity*/, float /*p
         }
         break;
     case kRandom:
-        v->phase = manager ? manager->nextRandom(0.0f, 1.0f) : 0.0;
+        v->phase = manager ? manager->nextRandom(0.0f, 1.0f, state) : 0.0;
         v->tickPhase = v->phase;
         resetSmoothing(*v);
         break;
     default:
         break;
     }
-    v->previousRandom = manager ? manager->nextRandom(-1.0f, 1.0f) : 0.0f;
-    v->nextRandom = manager ? manager->nextRandom(-1.0f, 1.0f) : 0.0f;
+    v->previousRandom = manager ? manager->nextRandom(-1.0f, 1.0f, state) : 0.0f;
+    v->nextRandom = manager ? manager->nextRandom(-1.0f, 1.0f, state) : 0.0f;
     v->halfCycle = 0;
     v->fade = 0.0f;
     v->elapsedUnits = 0;
@@ -785,7 +787,7 @@ namespace
     // 7-9. Phase, wave, polarity.
     v.phase = wrap(v.phase + increment);
     const double phi = wrap(v.phase + offset);
-    float value = waveValue(v, g.wave, phi, manager);
+    float value = waveValue(v, g.wave, phi, manager, state);
     if (g.polar == 1)
         value = (value + 1.0f) / 2.0f;
 
@@ -992,7 +994,7 @@ void QZ_Lfo::processTicks(int* start, int* count, QZ_ProcessSlot* slot, QZ_Proce
     for (int i = 0; i < 4 * *count; ++i)
     {
         advanceTick(slot, state, v, b.step, 0.5, 16 * *start + 4 * i, voice);
-        value = waveValue(v, g.wave, wrap(v.tickPhase + offset), slot->object->getManager());
+        value = waveValue(v, g.wave, wrap(v.tickPhase + offset), slot->object->getManager(), state);
         if (g.polar == 1)
             value = (value + 1.0f) / 2.0f;
         value *= b.scale;
@@ -1022,7 +1024,7 @@ void QZ_Lfo::processThreeOutputs(int* start, int* count, QZ_ProcessSlot* slot, Q
         if (advanceTick(slot, state, v, b.step, s, 16 * *start + 4 * i, voice))
         {
             v.previousRandom = v.nextRandom;
-            v.nextRandom = manager ? manager->nextRandom(-1.0f, 1.0f) : 0.0f;
+            v.nextRandom = manager ? manager->nextRandom(-1.0f, 1.0f, state) : 0.0f;
         }
         const double phi = v.tickPhase;
         float out[3];

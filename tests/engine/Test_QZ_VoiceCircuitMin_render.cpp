@@ -1059,8 +1059,7 @@ struct Pacer
             spinFor(kCallerShare);
             return;
         }
-        if (!QZ_VoiceWorkerPool::onWorkerThread())
-            return;
+        // Any other thread is the worker.
         const bool first = !workerBegan.exchange(true);
         if (pace == WorkerPace::kHeldUp && first)
             std::this_thread::sleep_for(5 * kCallerShare);
@@ -1203,8 +1202,9 @@ BOOST_DATA_TEST_CASE(multiCore_workersThatCostMore_sitOut_workersThatSave_keepTh
     onTwoCoresWithOneWorker([&c](RenderRig& rig, TimingRun& run) {
         rig.state->sampleRate = c.sampleRate;
         rig.state->sampleTime = 1.0f / c.sampleRate;
-        rig.tone->onRender = [&c](int) {
-            spinFor(std::chrono::microseconds(QZ_VoiceWorkerPool::onWorkerThread() ? c.workerSpin : c.audioThreadSpin));
+        rig.tone->onRender = [&c, audioThread = std::this_thread::get_id()](int) {
+            const bool onWorker = std::this_thread::get_id() != audioThread;
+            spinFor(std::chrono::microseconds(onWorker ? c.workerSpin : c.audioThreadSpin));
         };
         auto decided = [&] {
             if (c.costsMore)

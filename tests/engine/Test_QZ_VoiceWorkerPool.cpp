@@ -237,6 +237,7 @@ struct DoneRecord
     std::thread::id ran[kExecutors];
     std::atomic<int> done[kExecutors] = {};
     std::atomic<int> doneOffItsThread{0};
+    const QZ_VoiceWorkerPool* pool = nullptr;
 };
 
 void recordShareJob(void* context, int /*job*/, int executor)
@@ -247,7 +248,7 @@ void recordShareJob(void* context, int /*job*/, int executor)
 void recordShareDone(void* context, int executor)
 {
     auto* r = static_cast<DoneRecord*>(context);
-    if (r->ran[executor] != std::this_thread::get_id() || !QZ_VoiceWorkerPool::onWorkerThread())
+    if (r->ran[executor] != std::this_thread::get_id() || !r->pool->onWorkerThread(executor))
         r->doneOffItsThread.fetch_add(1);
     r->done[executor].fetch_add(1);
 }
@@ -259,7 +260,9 @@ BOOST_AUTO_TEST_CASE(aShareAWorkerRan_isFollowedByItsDoneCallOnThatWorker)
     int expected[DoneRecord::kExecutors] = {};
     {
         QZ_VoiceWorkerPool pool(2, &recordShareJob, nullptr, &r, &recordShareDone);
-        BOOST_TEST(!QZ_VoiceWorkerPool::onWorkerThread());
+        r.pool = &pool;
+        for (int e = 0; e < DoneRecord::kExecutors; ++e)
+            BOOST_TEST(!pool.onWorkerThread(e));
         for (int call = 0; call < 200; ++call)
         {
             if (call % 50 == 0)

@@ -1,6 +1,7 @@
 // The comb oscillator's primitives: pitch to frequency, flushing, the polynomials and the noise.
 #include "CombNoise.h"
 #include "CombPrimitives.h"
+#include "QZ_VoiceRandom.h"
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
@@ -8,7 +9,6 @@
 #include <bit>
 #include <cstdint>
 #include <limits>
-#include <thread>
 
 BOOST_AUTO_TEST_SUITE(combPrimitives)
 
@@ -89,13 +89,21 @@ BOOST_AUTO_TEST_CASE(noise_whiteLiesInMinusOneToOne)
     BOOST_TEST(hi > 0.999f);
 }
 
-BOOST_AUTO_TEST_CASE(noise_eachThreadHasItsOwnSequenceFromZero)
+// The instance's process state and each voice MultiCore renders keep a sequence of their own.
+BOOST_AUTO_TEST_CASE(noise_eachStateAndVoiceHasItsOwnSequenceFromZero)
 {
-    CombNoise::forThisThread().next(); // this thread's state moves on
-    float first = 0.0f;
-    std::thread worker([&first] { first = CombNoise::forThisThread().next(); });
-    worker.join();
-    BOOST_TEST(std::bit_cast<std::uint32_t>(first) == 0x3FBF69F2u);
+    QZ_ProcessState state{};
+    CombNoise::of(&state).next(); // this state's sequence moves on
+    QZ_ProcessState other{};
+    BOOST_TEST(std::bit_cast<std::uint32_t>(CombNoise::of(&other).next()) == 0x3FBF69F2u);
+    QZ_VoiceRandom::VoiceState voice = QZ_VoiceRandom::makeVoiceState(3);
+    {
+        const QZ_VoiceRandom::Scope job(state, &voice);
+        BOOST_TEST(std::bit_cast<std::uint32_t>(CombNoise::of(&state).next()) == 0x3FBF69F2u);
+    }
+    // The state's own went on where it was.
+    BOOST_TEST(std::bit_cast<std::uint32_t>(CombNoise::of(&state).next()) ==
+               std::bit_cast<std::uint32_t>(CombNoise::of(&other).next()));
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -21,7 +21,8 @@ BOOST_AUTO_TEST_SUITE(combSynOscCaches)
 
 namespace
 {
-// One rig and its own place in the noise sequence, so two rigs can run in turns.
+// One rig, whose process state keeps its own place in the noise sequence, so two rigs can run
+// in turns.
 struct Player
 {
     Player(int oscillatorIndex, int wave) : rig(oscillatorIndex)
@@ -42,10 +43,8 @@ struct Player
     {
         if (spoil)
             spoilCaches(rig.voice());
-        CombNoise::forThisThread() = noise;
         std::fill(rig.work.begin(), rig.work.end(), 0.0625f);
         rig.run(0, units);
-        noise = CombNoise::forThisThread();
         out.insert(out.end(), rig.left(), rig.left() + 16 * units);
         out.insert(out.end(), rig.right(), rig.right() + 16 * units);
     }
@@ -63,7 +62,6 @@ struct Player
     }
 
     CombSynOscRig rig;
-    CombNoise noise;
     std::vector<float> out;
 };
 

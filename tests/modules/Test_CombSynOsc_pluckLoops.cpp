@@ -1,7 +1,6 @@
 // The plucked line's own loop for a held tuning against the plain scalar loop, at line lengths
 // from the shortest the tuning allows to one that wraps the ring every few chunks, in calls of
 // every length the voice circuit makes.
-#include "CombNoise.h"
 #include "CombSynOscRig.h"
 
 #include <boost/test/data/monomorphic.hpp>
@@ -57,7 +56,6 @@ struct Render
 Render render(const LineRow& line, const CallsRow& calls, bool plain)
 {
     CombSynOsc::usePlainLoops(plain);
-    CombNoise::forThisThread() = CombNoise{};
     CombSynOscRig rig;
     rig.setIndex(kOscWave, 0);
     rig.set(kOscDamp, 0.0f);

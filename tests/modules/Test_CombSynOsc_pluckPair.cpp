@@ -1,7 +1,6 @@
 // Two plucked oscillators of one voice through the pair routine against the two routines one
 // after the other: the same channels, lines and flags, for every way the second's channels
 // may lie against the first's, in calls of the lengths the voice circuit makes.
-#include "CombNoise.h"
 #include "CombSynOsc.h"
 #include "ModuleRig.h"
 
@@ -90,7 +89,6 @@ struct PairRig
 // and the first's volume moves at chunk 50 (ramped gains).
 std::vector<float> render(const ChannelsRow& channels, const CallsRow& calls, bool paired)
 {
-    CombNoise::forThisThread() = CombNoise{};
     PairRig rig(channels);
     std::vector<float> out;
     for (int chunk = 0; chunk < 80; ++chunk)
@@ -139,7 +137,6 @@ const ShortLineRow kShortLines[] = {{1.3f, 1u}, {1.2f, 2u}, {1.15f, 3u}, {1.1f, 
 std::vector<unsigned char> renderShortLines(const ShortLineRow& row, bool paired, std::uint32_t& distance)
 {
     constexpr int kKeyBuffer = 5;
-    CombNoise::forThisThread() = CombNoise{};
     PairRig rig(kChannels[1]);
     for (CombSynOsc* osc : {&rig.first, &rig.second})
         rig.engine.set(*osc, kOscKeySrc, std::int32_t{kKeyBuffer});
@@ -205,7 +202,6 @@ const OddStateRow kOddStates[] = {
 // started and steady before it.
 std::vector<unsigned char> renderOddState(const OddStateRow& row, bool paired)
 {
-    CombNoise::forThisThread() = CombNoise{};
     PairRig rig(kChannels[1]);
     auto call = [&] {
         int s = 0;

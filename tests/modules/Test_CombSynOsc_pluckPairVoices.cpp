@@ -1,7 +1,6 @@
 // Two and four voices' plucked pairs in one pass, each voice on its own process state, against
 // the pair routine run for each voice in turn: the same channels, lines and states, bit for bit,
 // while the lines hold their tuning, one is retuned, a voice starts again and the gains move.
-#include "CombNoise.h"
 #include "CombSynOsc.h"
 #include "ModuleRig.h"
 #include "QZ_VoiceEvent.h"
@@ -119,7 +118,6 @@ enum class Together
 
 std::vector<unsigned char> render(const Case& c, Together together)
 {
-    CombNoise::forThisThread() = CombNoise{};
     VoicesRig rig;
     for (int v = 0; v < kVoices; ++v)
         for (int p = 0; p < 16; ++p)

@@ -11,17 +11,9 @@
 #include <thread>
 #include <vector>
 
-namespace
-{
-// Bursts and noise waves draw from the thread's noise sequence: every case starts it at the
-// same place, so a case gives the same result alone as after the others.
-struct FreshNoise
-{
-    FreshNoise() { CombNoise::forThisThread() = CombNoise{}; }
-};
-} // namespace
-
-BOOST_FIXTURE_TEST_SUITE(combSynOscRoutines, FreshNoise)
+// Bursts and noise waves draw from the rig's process state's noise sequence, which starts at
+// the same place in every rig: a case gives the same result alone as after the others.
+BOOST_AUTO_TEST_SUITE(combSynOscRoutines)
 
 namespace
 {
@@ -196,9 +188,9 @@ BOOST_AUTO_TEST_CASE(pluck_excitationStartsWithTheGainsAtOnceAndAddsToTheInput)
     for (CombSynOscRig* rig : {&silent, &withInput})
         playA220(*rig);
     std::fill(withInput.work.begin(), withInput.work.end(), 0.125f);
-    CombNoise::forThisThread() = CombNoise{};
+    CombNoise::of(&silent.state) = CombNoise{};
     silent.run();
-    CombNoise::forThisThread() = CombNoise{};
+    CombNoise::of(&withInput.state) = CombNoise{};
     withInput.run();
     for (int i = 0; i < 64; ++i)
         BOOST_TEST_REQUIRE(withInput.left()[i] == silent.left()[i] + 0.125f);

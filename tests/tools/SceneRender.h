@@ -2,7 +2,6 @@
 // the bits of another: the notes, a set-up before them, a change while they sound.
 #pragma once
 
-#include "CombNoise.h"
 #include "NoteList.h"
 #include "QZ_PScriptRandom.h"
 #include "Renderer.h"
@@ -76,7 +75,6 @@ inline Take play(const Scene& scene, PlayOptions options = {})
 {
     QZ_PScriptRandom::state.store(0);
     QZ_PScriptRandom::step.store(0);
-    CombNoise::forThisThread() = CombNoise{};
     ZqHost host(kRate, scene.block, scene.multiCore);
     if (options.changes)
         scene.setUp(host);

@@ -1,5 +1,4 @@
 // The product's optimised loops against the plain scalar ones: renders of the phrase and the presets agree.
-#include "CombNoise.h"
 #include "CombSynOsc.h"
 #include "NoteList.h"
 #include "QZ_Lfo.h"
@@ -83,7 +82,6 @@ RenderResult render(const Case& c)
 {
     QZ_PScriptRandom::state.store(0);
     QZ_PScriptRandom::step.store(0);
-    CombNoise::forThisThread() = CombNoise{};
     RenderSettings settings;
     settings.tailSeconds = 0.5;
     settings.presetText = c.presetText;

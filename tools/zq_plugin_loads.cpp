@@ -1,0 +1,328 @@
+// Loads the plug-in library as hosts do, in two checks:
+//   zq_plugin_loads reload <Zelquorin.so>       two copies opened and closed in turn, 200 loads
+//   zq_plugin_loads first-block <Zelquorin.so>  a new thread's first blocks allocate nothing
+// The reload check is what a host with two such plug-ins sees: a library that takes glibc's
+// static TLS room keeps part of it after each close, and a later load fails. The first-block
+// check counts the allocations of the host's new audio thread while it processes: thread-local
+// storage of a library loaded with dlopen is allocated at the thread's first use.
+#include "Vst3Host.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <filesystem>
+#include <memory>
+#include <pthread.h>
+#include <string>
+#include <thread>
+
+// AddressSanitizer and ThreadSanitizer replace the allocator themselves: no counting under them.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ZQ_COUNT_ALLOCATIONS 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define ZQ_COUNT_ALLOCATIONS 0
+#endif
+#endif
+#ifndef ZQ_COUNT_ALLOCATIONS
+#define ZQ_COUNT_ALLOCATIONS 1
+#endif
+
+namespace fs = std::filesystem;
+
+namespace
+{
+// The thread whose allocations are counted (0: none).
+std::atomic<pthread_t> watched{0};
+std::atomic<int> allocations{0};
+
+void countCall()
+{
+    if (watched.load(std::memory_order_relaxed) == pthread_self())
+        allocations.fetch_add(1, std::memory_order_relaxed);
+}
+
+#if ZQ_COUNT_ALLOCATIONS
+// The C library's own functions, found on the first call. dlsym may allocate while it looks
+// them up; those few bytes come from a static buffer.
+void* (*realMalloc)(std::size_t) = nullptr;
+void* (*realCalloc)(std::size_t, std::size_t) = nullptr;
+void* (*realRealloc)(void*, std::size_t) = nullptr;
+void (*realFree)(void*) = nullptr;
+int (*realPosixMemalign)(void**, std::size_t, std::size_t) = nullptr;
+void* (*realAlignedAlloc)(std::size_t, std::size_t) = nullptr;
+void* (*realMemalign)(std::size_t, std::size_t) = nullptr;
+bool resolving = false;
+alignas(16) char bootstrap[4096];
+std::size_t bootstrapUsed = 0;
+
+void* fromBootstrap(std::size_t size)
+{
+    const std::size_t rounded = (size + 15) & ~std::size_t{15};
+    if (bootstrapUsed + rounded > sizeof bootstrap)
+        std::abort();
+    void* p = bootstrap + bootstrapUsed;
+    bootstrapUsed += rounded;
+    return p;
+}
+
+bool inBootstrap(const void* p)
+{
+    return p >= bootstrap && p < bootstrap + sizeof bootstrap;
+}
+
+template <typename F>
+void find(F& function, const char* name)
+{
+    function = reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+
+// False while the lookup itself runs (the caller then takes the static buffer).
+bool resolved()
+{
+    if (realFree)
+        return true;
+    if (resolving)
+        return false;
+    resolving = true;
+    find(realMalloc, "malloc");
+    find(realCalloc, "calloc");
+    find(realRealloc, "realloc");
+    find(realPosixMemalign, "posix_memalign");
+    find(realAlignedAlloc, "aligned_alloc");
+    find(realMemalign, "memalign");
+    find(realFree, "free");
+    resolving = false;
+    if (!realFree || !realMalloc || !realCalloc || !realRealloc || !realPosixMemalign || !realAlignedAlloc ||
+        !realMemalign)
+        std::abort();
+    return true;
+}
+#endif
+} // namespace
+
+#if ZQ_COUNT_ALLOCATIONS
+// The allocator's entry points, counted for the watched thread; glibc's loader takes them as
+// well (for a library's thread-local storage among others).
+extern "C" void* malloc(std::size_t size)
+{
+    countCall();
+    return resolved() ? realMalloc(size) : fromBootstrap(size);
+}
+
+extern "C" void* calloc(std::size_t count, std::size_t size)
+{
+    countCall();
+    return resolved() ? realCalloc(count, size) : fromBootstrap(count * size); // zeroed: static
+}
+
+extern "C" void* realloc(void* p, std::size_t size)
+{
+    countCall();
+    if (inBootstrap(p))
+    {
+        void* moved = malloc(size);
+        const auto left = static_cast<std::size_t>(bootstrap + sizeof bootstrap - static_cast<char*>(p));
+        if (moved)
+            std::memcpy(moved, p, std::min(size, left));
+        return moved;
+    }
+    return resolved() ? realRealloc(p, size) : fromBootstrap(size);
+}
+
+extern "C" void free(void* p)
+{
+    if (!p || inBootstrap(p))
+        return;
+    if (resolved())
+        realFree(p);
+}
+
+extern "C" int posix_memalign(void** out, std::size_t alignment, std::size_t size)
+{
+    countCall();
+    return resolved() ? realPosixMemalign(out, alignment, size) : ENOMEM;
+}
+
+extern "C" void* aligned_alloc(std::size_t alignment, std::size_t size)
+{
+    countCall();
+    return resolved() ? realAlignedAlloc(alignment, size) : nullptr;
+}
+
+extern "C" void* memalign(std::size_t alignment, std::size_t size)
+{
+    countCall();
+    return resolved() ? realMemalign(alignment, size) : nullptr;
+}
+#endif
+
+namespace
+{
+// A copy of the library in a folder of its own, with the data folder beside it as in the bundle.
+struct LibraryCopy
+{
+    LibraryCopy(const fs::path& library, const fs::path& folder)
+    {
+        fs::create_directories(folder);
+        path = folder / library.filename();
+        fs::copy_file(library, path, fs::copy_options::overwrite_existing);
+        const fs::path data = library.parent_path() / (library.stem().string() + ".data");
+        if (fs::exists(data))
+            fs::create_directory_symlink(fs::canonical(data), folder / data.filename());
+    }
+    fs::path path;
+};
+
+bool stillLoaded(const fs::path& library)
+{
+    void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (!handle)
+        return false;
+    dlclose(handle);
+    return true;
+}
+
+// dlopen A, dlopen B, dlclose A, dlopen A, dlclose B, dlopen B, ...: each load must work, and
+// each close must unload the copy (else nothing here was loaded anew).
+int reload(const fs::path& library, const fs::path& scratch)
+{
+    const LibraryCopy copies[2] = {{library, scratch / "a"}, {library, scratch / "b"}};
+    std::unique_ptr<vst3host::Module> loaded[2];
+    constexpr int kLoads = 200;
+    for (int load = 0; load < kLoads; ++load)
+    {
+        const int which = load % 2;
+        if (loaded[which])
+        {
+            loaded[which].reset();
+            if (stillLoaded(copies[which].path))
+            {
+                std::fprintf(stderr, "%s stays loaded after its last close: no reload to check\n",
+                             copies[which].path.c_str());
+                return 1;
+            }
+        }
+        loaded[which] = std::make_unique<vst3host::Module>(copies[which].path.string());
+        if (!loaded[which]->ok() || !loaded[which]->firstAudioModule())
+        {
+            std::fprintf(stderr, "load %d of %d failed: %s\n", load + 1, kLoads,
+                         loaded[which]->error().c_str());
+            return 1;
+        }
+    }
+    std::printf("%d loads of two copies in turn, each with its factory\n", kLoads);
+    return 0;
+}
+
+// The host prepares and plays on its own thread, then moves the blocks to a thread new to the
+// library (hosts do: a new audio device, a render thread): those blocks may not allocate.
+int firstBlock(const fs::path& library, const fs::path& scratch)
+{
+    using namespace vst3host;
+    if (!ZQ_COUNT_ALLOCATIONS)
+    {
+        std::printf("allocation counting is off under the sanitizers\n");
+        return 77;
+    }
+    const LibraryCopy copy(library, scratch / "a");
+    Module module(copy.path.string());
+    if (!module.ok() || !module.firstAudioModule())
+    {
+        std::fprintf(stderr, "cannot load %s: %s\n", copy.path.c_str(), module.error().c_str());
+        return 1;
+    }
+    Plugin plugin(module, *module.firstAudioModule());
+    PluginSetup setup;
+    setup.processMode = kRealtime;
+    setup.maxBlock = 256;
+    if (!plugin.ok() || plugin.prepare(setup) != kResultOk)
+    {
+        std::fprintf(stderr, "the plug-in does not start: %s\n", plugin.error().c_str());
+        return 1;
+    }
+    plugin.context.tempo = 120.0;
+    plugin.context.timeSigNumerator = 4;
+    plugin.context.timeSigDenominator = 4;
+    // Settled on the preparing thread, as the allocation-free test of process does.
+    for (int block = 0; block < 4; ++block)
+        plugin.process(256);
+    int failures = 0;
+    // Two threads new to the library in turn, each with notes starting in its first block.
+    for (int thread = 0; thread < 2; ++thread)
+    {
+        int counted[3] = {};
+        int seen = 0;
+        float peak = 0.0f;
+        std::thread audio([&] {
+            // The count sees this thread's allocations (through a pointer the compiler cannot
+            // see through, which keeps it from leaving the pair out).
+            void* (*volatile allocate)(std::size_t) = &std::malloc;
+            allocations = 0;
+            watched = pthread_self();
+            void* probe = allocate(16);
+            watched = 0;
+            std::free(probe);
+            seen = allocations.load();
+            for (int block = 0; block < 3; ++block)
+            {
+                const auto key = static_cast<Steinberg::int16>(48 + 7 * block + thread);
+                plugin.events.noteOn(block * 16, key, 0.8f);
+                allocations = 0;
+                watched = pthread_self();
+                plugin.process(256);
+                watched = 0;
+                counted[block] = allocations.load();
+                for (int i = 0; i < 256; ++i)
+                    peak = std::max(peak, std::fabs(plugin.output(0)[i]));
+            }
+        });
+        audio.join();
+        if (seen != 1 || !(peak > 0.0f))
+        {
+            std::fprintf(stderr, "new thread %d: %d allocations counted of 1, peak %g: nothing checked\n",
+                         thread + 1, seen, static_cast<double>(peak));
+            return 1;
+        }
+        for (int block = 0; block < 3; ++block)
+            if (counted[block] != 0)
+            {
+                std::fprintf(stderr, "new thread %d, block %d: %d allocations\n", thread + 1, block + 1,
+                             counted[block]);
+                ++failures;
+            }
+    }
+    if (failures == 0)
+        std::printf("the first blocks of two new threads allocate nothing\n");
+    return failures == 0 ? 0 : 1;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3 || (std::strcmp(argv[1], "reload") != 0 && std::strcmp(argv[1], "first-block") != 0))
+    {
+        std::fprintf(stderr, "usage: %s reload|first-block <plug-in library>\n", argv[0]);
+        return 2;
+    }
+    // As in a host: the thread checks, a test switch, stay off.
+    unsetenv("ZELQUORIN_THREAD_CHECKS");
+    const fs::path library = fs::absolute(argv[2]);
+    const char* tmp = std::getenv("TMPDIR");
+    std::string scratchPattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/zq-plugin-loads.XXXXXX";
+    if (!mkdtemp(scratchPattern.data()))
+    {
+        std::perror("mkdtemp");
+        return 2;
+    }
+    const fs::path scratch = scratchPattern;
+    const bool reloading = std::strcmp(argv[1], "reload") == 0;
+    const int status = reloading ? reload(library, scratch) : firstBlock(library, scratch);
+    fs::remove_all(scratch);
+    return status;
+}
