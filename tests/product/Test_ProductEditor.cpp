@@ -22,6 +22,7 @@
 #include "QZ_View_Keyboard.h"
 #include "QZ_View_Knob.h"
 #include "QZ_View_KnobInt.h"
+#include "QZ_View_Label.h"
 #include "QZ_View_LayerSelector.h"
 #include "QZ_View_Meter.h"
 #include "QZ_View_MidiAssignMenu.h"
@@ -443,6 +444,49 @@ BOOST_AUTO_TEST_CASE(aPresetSavedFromTheBrowser_isListedInTheCurrentFolder)
     BOOST_TEST(std::string(session.viewMan()->getViewInterface()->getCurrentPresetName(nullptr)) ==
                "Comb Piano Soft");
     BOOST_TEST(session.parameter("ENV1", "Dec") == 55.0f);
+}
+
+// Save as: every place that names the preset (the header, the status line, the state the host
+// saves) names the new preset as soon as the dialog closes, not at the next change.
+BOOST_AUTO_TEST_CASE(aPresetSavedUnderANewName_isNamedByTheHeaderAndTheStatusLineAtOnce)
+{
+    using namespace QZ_Platform;
+    EditorSession session;
+    auto* status = dynamic_cast<QZ_View_InfoDisplay*>(session.find("StatusLine"));
+    auto* header = dynamic_cast<QZ_View_Label*>(session.find("PresetNameLabel"));
+    BOOST_REQUIRE(status && header);
+    auto headerText = [&] {
+        const char* shown = header->getLongTextSize() > QZ_View_Label::kShortTextLimit ? header->getLongText()
+                                                                                      : header->getText();
+        return std::string(shown ? shown : "");
+    };
+    BOOST_TEST(session.clickControl("BrowseButton"));
+    session.tick(2);
+    session.paint();
+    BOOST_REQUIRE(session.clickBrowserRow("_PresetFolders", "Keys"));
+    session.tick(2);
+    BOOST_REQUIRE(session.clickBrowserRow("_ModulePresets", "Comb Piano"));
+    session.tick(12);
+    BOOST_REQUIRE(status->getPresetName());
+    BOOST_TEST(std::string(status->getPresetName()) == "Comb Piano");
+    BOOST_TEST(headerText() == "Comb Piano.zqp");
+
+    BOOST_TEST(session.clickControl("PresetSave"));
+    Dialog* dialog = Dialogs::findOpen(kDialogSavePreset);
+    BOOST_REQUIRE(dialog);
+    dialog->setItemText(kDialogItemText, "Comb Piano Bright");
+    BOOST_TEST(Dialogs::press(dialog, kDialogItemOk));
+    session.tick(2);
+    session.paint();
+    BOOST_TEST(headerText() == "Comb Piano Bright.zqp");
+    BOOST_REQUIRE(status->getPresetName());
+    BOOST_TEST(std::string(status->getPresetName()) == "Comb Piano Bright");
+    // At rest the status line shows that name, not a parameter's.
+    BOOST_TEST(status->getShowCountdown() == 0);
+    char stateName[256] = {};
+    session.audioMan()->getPresetName(stateName, sizeof stateName);
+    BOOST_TEST(std::string(stateName) == "Comb Piano Bright");
+    std::filesystem::remove(workFolder() + "/zavo/Presets/Zelquorin/Keys/Comb Piano Bright.zqp");
 }
 
 // The header's buttons open and close the MIDI learn pane and the assignment table.
