@@ -88,6 +88,16 @@ Key keyOf(KeySym sym)
         return Key(0); // X11 headers take the enumerator's name for a macro
     }
 }
+// XEmbed's client information: protocol version 0, and the wish to be mapped. Embedders that
+// speak XEmbed (JUCE's among them) map the window only while it asks for it.
+void announceEmbedding(Display* display, ::Window window)
+{
+    constexpr long kXEmbedMapped = 1;
+    const long info[2] = {0, kXEmbedMapped};
+    const Atom name = X11::atom(display, "_XEMBED_INFO");
+    xlib()->XChangeProperty(display, window, name, name, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(info), 2);
+}
 } // namespace
 
 std::unique_ptr<X11Window> X11Window::create(unsigned long parentWindow, int width, int height,
@@ -124,6 +134,7 @@ std::unique_ptr<X11Window> X11Window::create(unsigned long parentWindow, int wid
                              info.visual->green_mask == 0xFF00 && info.visual->blue_mask == 0xFF;
             if (!native->canPut)
                 debugOutput("X11Window: the visual is not 8-bit TrueColor; nothing will be shown\n");
+            announceEmbedding(native->display, native->window);
             xlib()->XMapWindow(native->display, native->window);
         }
     }

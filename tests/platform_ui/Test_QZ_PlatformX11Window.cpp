@@ -196,6 +196,28 @@ BOOST_FIXTURE_TEST_CASE(child_resizesAndKnowsItsScreenPlace, HostFixture)
     BOOST_TEST(origin.y == 46);
 }
 
+// An embedder that speaks XEmbed reads _XEMBED_INFO when it takes the window: version 0, and
+// XEMBED_MAPPED set, or it keeps the window unmapped.
+BOOST_FIXTURE_TEST_CASE(child_carriesXEmbedInfo_askingToBeMapped, HostFixture)
+{
+    auto window = X11Window::create(frame, 50, 50, PrivateXServer::instance().displayName().c_str());
+    BOOST_TEST_REQUIRE(window.get());
+    const Atom info = XInternAtom(display, "_XEMBED_INFO", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    BOOST_TEST_REQUIRE(XGetWindowProperty(display, ::Window(window->nativeWindow()), info, 0, 2, False, info, &type,
+                                          &format, &count, &after, &data) == Success);
+    BOOST_TEST(type == info);
+    BOOST_TEST(format == 32);
+    BOOST_TEST_REQUIRE(count == 2ul);
+    const long* values = reinterpret_cast<const long*>(data);
+    BOOST_TEST(values[0] == 0);
+    BOOST_TEST((values[1] & 1) == 1);
+    XFree(data);
+}
+
 BOOST_AUTO_TEST_CASE(create_failsCleanlyForAMissingParentOrDisplay)
 {
     BOOST_TEST(!X11Window::create(0x7FFFFF0ul, 10, 10, PrivateXServer::instance().displayName().c_str()));
