@@ -419,6 +419,21 @@ BOOST_DATA_TEST_CASE(a_windows_1252_letter_above_latin_1s_range_is_drawn_as_its_
     const Ink drawn = cropped(60, 40, [&](int x, int y) { return context.getPixel(x, y).a != 0; });
     BOOST_TEST(drawn == expected);
     BOOST_TEST(double(context.getTextWidth(text)) == advance);
+
+    // Antialiased, as the editor draws by default: not the box that 0x81, which Windows-1252
+    // leaves undefined, draws.
+    auto antialiased = [](const char* shown) {
+        QZ_AGG_Context smooth(60, 40);
+        smooth.setTextOversampling(true);
+        smooth.setFontSize(float(kPixels));
+        smooth.beginPaint();
+        QZ_Rect area{10.0f, 5.0f, 40.0f, 30.0f};
+        smooth.drawText(shown, &area, 0, 0);
+        return cropped(60, 40, [&](int x, int y) { return smooth.getPixel(x, y).a >= 128; });
+    };
+    const Ink smooth = antialiased(text);
+    BOOST_TEST(smooth.height > 0);
+    BOOST_TEST(!(smooth == antialiased("\x81")));
 }
 
 BOOST_AUTO_TEST_SUITE_END()
