@@ -8,6 +8,7 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <iterator>
 #include <atomic>
 #include <string>
 #include <thread>
@@ -148,7 +149,8 @@ std::unique_ptr<X11Window> X11Window::create(unsigned long parentWindow, int wid
 }
 
 X11Window::X11Window(std::unique_ptr<X11::Connection> connection, int width, int height)
-    : Window(nullptr, width, height, "X11Window", std::make_unique<ThreadTimer>()), native_(std::move(connection))
+    : Window(nullptr, width, height, "X11Window", std::make_unique<ThreadTimer>()), native_(std::move(connection)),
+      createdAt_(monotonicMilliseconds())
 {
     native_->owner = this;
     editorThread.store(std::this_thread::get_id());
@@ -244,6 +246,7 @@ void X11Window::handleEvent(const void* raw)
     switch (event.type)
     {
     case Expose:
+        exposed_ = true;
         requestPaint({event.xexpose.x, event.xexpose.y, event.xexpose.width, event.xexpose.height});
         break;
     case ButtonPress: {
@@ -283,6 +286,7 @@ int X11Window::processEvents()
         native_->dispatch(event);
         ++count;
     }
+    remindEmbedder();
     if (!pendingPaint().empty())
     {
         if (eventSink())
@@ -294,6 +298,24 @@ int X11Window::processEvents()
         }
     }
     return count;
+}
+
+void X11Window::remindEmbedder()
+{
+    // Milliseconds after creation; the embedder's own round trips may swallow a reminder too.
+    constexpr std::uint64_t kRemindAfter[] = {100, 300, 700, 1500};
+    if (exposed_ || reminders_ >= int(std::size(kRemindAfter)) ||
+        monotonicMilliseconds() - createdAt_ < kRemindAfter[reminders_])
+        return;
+    ++reminders_;
+    XWindowAttributes info{};
+    if (!xlib()->XGetWindowAttributes(native_->display, native_->window, &info) || info.map_state == IsViewable)
+        return;
+    // Not viewable, so nothing on the screen changes; the parent's SubstructureNotify
+    // listeners receive the unmap and the map.
+    xlib()->XUnmapWindow(native_->display, native_->window);
+    xlib()->XMapWindow(native_->display, native_->window);
+    xlib()->XFlush(native_->display);
 }
 
 void X11Window::runFor(unsigned milliseconds)

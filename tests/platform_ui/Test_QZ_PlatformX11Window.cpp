@@ -218,6 +218,50 @@ BOOST_FIXTURE_TEST_CASE(child_carriesXEmbedInfo_askingToBeMapped, HostFixture)
     XFree(data);
 }
 
+// An embedder as JUCE's is: its own unmapped window holds the editor's, it watches that
+// window's substructure, and it maps it only once it has taken the editor's window. Here it
+// read the editor's creation into its queue and lost it. Until the editor is first exposed,
+// its window unmaps and maps itself again now and then, which the embedder hears; once
+// exposed, it does so no more.
+BOOST_FIXTURE_TEST_CASE(child_remindsItsEmbedderUntilItIsExposed, HostFixture)
+{
+    const ::Window embedding = XCreateSimpleWindow(display, frame, 0, 0, 50, 50, 0, 0, 0);
+    XSelectInput(display, embedding, SubstructureNotifyMask);
+    XSync(display, False);
+    auto window = X11Window::create(embedding, 50, 50, PrivateXServer::instance().displayName().c_str());
+    BOOST_TEST_REQUIRE(window.get());
+    LogSink sink;
+    window->setEventSink(&sink);
+    XSync(display, False);
+    auto drained = [&] {
+        int maps = 0;
+        while (XPending(display) > 0)
+        {
+            XEvent event;
+            XNextEvent(display, &event);
+            maps += event.type == MapNotify && event.xmap.window == ::Window(window->nativeWindow());
+        }
+        return maps;
+    };
+    drained();
+
+    window->runFor(400);
+    XSync(display, False);
+    BOOST_TEST(drained() >= 1);
+    BOOST_TEST(sink.paints == 0);
+
+    XMapWindow(display, embedding);
+    XSync(display, False);
+    window->runFor(200);
+    BOOST_TEST(sink.paints >= 1);
+    XSync(display, False);
+    drained();
+    window->runFor(1600);
+    XSync(display, False);
+    BOOST_TEST(drained() == 0);
+    XDestroyWindow(display, embedding);
+}
+
 BOOST_AUTO_TEST_CASE(create_failsCleanlyForAMissingParentOrDisplay)
 {
     BOOST_TEST(!X11Window::create(0x7FFFFF0ul, 10, 10, PrivateXServer::instance().displayName().c_str()));
