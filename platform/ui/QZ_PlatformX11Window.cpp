@@ -8,8 +8,8 @@
 #include <poll.h>
 
 #include <algorithm>
-#include <iterator>
 #include <atomic>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
