@@ -22,7 +22,8 @@ class X11Window : public Window
 {
 public:
     // Null when the display cannot be opened (null name: $DISPLAY) or the parent window does
-    // not exist there. The window is mapped at (0, 0).
+    // not exist there. The window is mapped at (0, 0), and its _XEMBED_INFO asks an XEmbed
+    // embedder to keep it mapped.
     static std::unique_ptr<X11Window> create(unsigned long parentWindow, int width, int height,
                                              const char* displayName = nullptr);
     ~X11Window() override;
