@@ -248,6 +248,14 @@ void QZ_View_InfoDisplay::drawLine(QZ_Context* context, const char* text, float 
     context->drawText(text, &r, hAlign, vAlign);
 }
 
+float QZ_View_InfoDisplay::bigLineTop(int vAlign) const
+{
+    // A line hung from its top starts inside the box's border, as the box clips: an accented
+    // capital reaches nearly the font's whole size above the baseline.
+    const float top = bounds.y + bigOffset * bounds.h;
+    return vAlign == 0 ? std::max(top, bounds.y + 1.0f) : top;
+}
+
 void QZ_View_InfoDisplay::drawInfo(QZ_Context* context, const QZ_ViewInfoLine& line)
 {
     const float top = bounds.y;
@@ -272,7 +280,7 @@ void QZ_View_InfoDisplay::drawInfo(QZ_Context* context, const QZ_ViewInfoLine& l
     if (static_cast<int>(std::strlen(value)) < kBigValueLimit)
     {
         context->setFontSize(bigFontScale * size);
-        drawLine(context, value, top + bigOffset * h, 2, verticalAlignment);
+        drawLine(context, value, bigLineTop(verticalAlignment), 2, verticalAlignment);
         context->setFontSize(size);
     }
     else
@@ -319,7 +327,7 @@ void QZ_View_InfoDisplay::drawIdle(QZ_Context* context)
             context->setFontSize(bigFontScale * size);
             vAlign = 0;
         }
-        drawLine(context, presetName, top + bigOffset * h, 1, vAlign);
+        drawLine(context, presetName, bigLineTop(vAlign), 1, vAlign);
         context->setFontSize(size);
         return;
     }

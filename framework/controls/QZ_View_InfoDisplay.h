@@ -99,6 +99,8 @@ private:
     void drawInfo(QZ_Context* context, const QZ_ViewInfoLine& line);
     void drawIdle(QZ_Context* context);
     void drawLine(QZ_Context* context, const char* text, float y, int hAlign, int vAlign);
+    // Where a big line (value or preset name) is placed for that vertical alignment.
+    float bigLineTop(int vAlign) const;
 
     char productText[kProductTextCapacity] = {};
     char presetName[kPresetNameCapacity] = {};

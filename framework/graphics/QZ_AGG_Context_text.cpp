@@ -5,6 +5,7 @@
 
 #include "QZ_AGG_Internals.h"
 #include "QZ_Font.h"
+#include "QZ_Platform.h"
 #include "QZ_PlatformFonts.h"
 #include "QZ_STD.h"
 
@@ -52,6 +53,13 @@ const char* defaultFontFile(DefaultFont& choice, QZ_AggFontEngine& engine, agg::
     if (drawing)
         QZ_STD::trace("using VERA!");
     return choice.path;
+}
+
+// The font's character map is Unicode and the text Windows-1252: its bytes 0x80..0x9F (the
+// euro, curly quotes, dashes, Œ, œ...) are other code points than the same Latin-1 bytes.
+unsigned glyphCode(unsigned char c)
+{
+    return QZ_Platform::ansiCharToWide(c);
 }
 } // namespace
 
@@ -169,7 +177,7 @@ float QZ_AGG_Context::getTextWidth(const char* text)
     double y = size;
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p)
     {
-        const agg::glyph_cache* glyph = cache.glyph(*p);
+        const agg::glyph_cache* glyph = cache.glyph(glyphCode(*p));
         if (!glyph)
             continue;
         if (kerning)
@@ -229,7 +237,7 @@ void QZ_AGG_Context::drawText(const char* text, QZ_Rect* rect, int hAlign, int v
     binary.color(textColour);
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(fitted); *p; ++p)
     {
-        const agg::glyph_cache* glyph = cache.glyph(*p);
+        const agg::glyph_cache* glyph = cache.glyph(glyphCode(*p));
         if (!glyph)
         {
             QZ_STD::trace("no glyph...");

@@ -267,8 +267,11 @@ float QZ_Context::drawTextWrapped(const char* text, QZ_Rect* rect, int hAlign, f
             QZ_STD::trace("lots of iterations...");
             break;
         }
+        // Each line's text centred in its height, half the leading above it: an accented
+        // capital, nearly the font's whole size above the baseline, stays clear of the line's
+        // top (and of a label's box, which its text starts above by its vertical offset).
         if (line.y < bottom)
-            drawText(buffer, &line, hAlign, 0);
+            drawText(buffer, &line, hAlign, 1);
         line.y += lineHeight;
         total += lineHeight;
         if (line.y > bottom)

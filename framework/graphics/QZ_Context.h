@@ -103,7 +103,8 @@ public:
     // Word-wrapped lines inside rect; returns the height used. Lines break at line ends, else
     // at the last blank that fits, else inside a word wider than the line (after its last '/'
     // that fits, else after its last character that fits); a line the wrap makes starts past
-    // the blanks it broke at. A line holds at most kWrapLineCapacity characters.
+    // the blanks it broke at. A line holds at most kWrapLineCapacity characters, its text
+    // centred in the line's height.
     virtual float drawTextWrapped(const char* text, QZ_Rect* rect, int hAlign, float lineHeight);
     // How many lines drawTextWrapped makes of text for a width in GUI units, at the current font.
     int countWrappedLines(const char* text, float width);

@@ -280,12 +280,19 @@ bool QZ_View_PresetLists::savePreset(char* name, const char* module, bool noQues
         folderBefore = stored ? stored : "";
     }
 
-    if (announced)
-        host.nativePresetChanged(name);
     if (takeName)
         setCurrentPresetName(name, extension, module);
     if (sentToState)
         sendPresetNameToAudioMan(nullptr);
+    // Announced once the list and the state hold the new name: the displays the announcement
+    // reaches read it from them.
+    if (announced)
+    {
+        host.nativePresetChanged(name);
+        // A format may take the list's name back from the state's file name on the way.
+        if (takeName)
+            setCurrentPresetName(name, extension, module);
+    }
 
     setPCoreValue("0Instnc", 1.0f);
     bool saved = false;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -88,6 +89,16 @@ Key keyOf(KeySym sym)
         return Key(0); // X11 headers take the enumerator's name for a macro
     }
 }
+// XEmbed's client information: protocol version 0, and the wish to be mapped. Embedders that
+// speak XEmbed (JUCE's among them) map the window only while it asks for it.
+void announceEmbedding(Display* display, ::Window window)
+{
+    constexpr long kXEmbedMapped = 1;
+    const long info[2] = {0, kXEmbedMapped};
+    const Atom name = X11::atom(display, "_XEMBED_INFO");
+    xlib()->XChangeProperty(display, window, name, name, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(info), 2);
+}
 } // namespace
 
 std::unique_ptr<X11Window> X11Window::create(unsigned long parentWindow, int width, int height,
@@ -124,6 +135,7 @@ std::unique_ptr<X11Window> X11Window::create(unsigned long parentWindow, int wid
                              info.visual->green_mask == 0xFF00 && info.visual->blue_mask == 0xFF;
             if (!native->canPut)
                 debugOutput("X11Window: the visual is not 8-bit TrueColor; nothing will be shown\n");
+            announceEmbedding(native->display, native->window);
             xlib()->XMapWindow(native->display, native->window);
         }
     }
@@ -137,7 +149,8 @@ std::unique_ptr<X11Window> X11Window::create(unsigned long parentWindow, int wid
 }
 
 X11Window::X11Window(std::unique_ptr<X11::Connection> connection, int width, int height)
-    : Window(nullptr, width, height, "X11Window", std::make_unique<ThreadTimer>()), native_(std::move(connection))
+    : Window(nullptr, width, height, "X11Window", std::make_unique<ThreadTimer>()), native_(std::move(connection)),
+      createdAt_(monotonicMilliseconds())
 {
     native_->owner = this;
     editorThread.store(std::this_thread::get_id());
@@ -233,6 +246,7 @@ void X11Window::handleEvent(const void* raw)
     switch (event.type)
     {
     case Expose:
+        exposed_ = true;
         requestPaint({event.xexpose.x, event.xexpose.y, event.xexpose.width, event.xexpose.height});
         break;
     case ButtonPress: {
@@ -272,6 +286,7 @@ int X11Window::processEvents()
         native_->dispatch(event);
         ++count;
     }
+    remindEmbedder();
     if (!pendingPaint().empty())
     {
         if (eventSink())
@@ -283,6 +298,24 @@ int X11Window::processEvents()
         }
     }
     return count;
+}
+
+void X11Window::remindEmbedder()
+{
+    // Milliseconds after creation; the embedder's own round trips may swallow a reminder too.
+    constexpr std::uint64_t kRemindAfter[] = {100, 300, 700, 1500};
+    if (exposed_ || reminders_ >= int(std::size(kRemindAfter)) ||
+        monotonicMilliseconds() - createdAt_ < kRemindAfter[reminders_])
+        return;
+    ++reminders_;
+    XWindowAttributes info{};
+    if (!xlib()->XGetWindowAttributes(native_->display, native_->window, &info) || info.map_state == IsViewable)
+        return;
+    // Not viewable, so nothing on the screen changes; the parent's SubstructureNotify
+    // listeners receive the unmap and the map.
+    xlib()->XUnmapWindow(native_->display, native_->window);
+    xlib()->XMapWindow(native_->display, native_->window);
+    xlib()->XFlush(native_->display);
 }
 
 void X11Window::runFor(unsigned milliseconds)

@@ -7,6 +7,7 @@
 
 #include "QZ_PlatformWindow.h"
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -21,7 +22,8 @@ class X11Window : public Window
 {
 public:
     // Null when the display cannot be opened (null name: $DISPLAY) or the parent window does
-    // not exist there. The window is mapped at (0, 0).
+    // not exist there. The window is mapped at (0, 0), and its _XEMBED_INFO asks an XEmbed
+    // embedder to keep it mapped.
     static std::unique_ptr<X11Window> create(unsigned long parentWindow, int width, int height,
                                              const char* displayName = nullptr);
     ~X11Window() override;
@@ -29,6 +31,10 @@ public:
     unsigned long nativeWindow() const;
     int connectionNumber() const;
     // Handles every event waiting, then delivers pending paint; answers how many events came.
+    // Until the window is first exposed, a call now and then also unmaps and maps it again: an
+    // embedder that read the window's creation into its queue without handling it (JUCE's
+    // takes X events only when its connection's descriptor is readable) wakes, takes the
+    // window and maps its own window around it.
     int processEvents();
     // Handles events and thread timers for that long.
     void runFor(unsigned milliseconds);
@@ -52,6 +58,11 @@ private:
     friend class X11::Connection;
     X11Window(std::unique_ptr<X11::Connection> connection, int width, int height);
     void handleEvent(const void* event);
+    void remindEmbedder();
     std::unique_ptr<X11::Connection> native_;
+    // Until the window is first exposed it reminds its embedder of it now and then.
+    bool exposed_ = false;
+    std::uint64_t createdAt_ = 0;
+    int reminders_ = 0;
 };
 } // namespace QZ_Platform

@@ -218,13 +218,16 @@ struct NameRow
     bool shownAsPreset;
     int fontSize;
     int vAlign;
+    const char* top;
 };
+// A line hung from its top (vAlign 0) starts inside the box's border, the others 10% of the
+// box's height above it.
 const NameRow kNameRows[] = {
-    {"initialize", false, 9, 1},
-    {"-- INIT --", false, 9, 1},
-    {"Short", true, 21, 0},                        // bigFontScale x size
-    {"A name of sixteen", true, 14, 1},            // two thirds of that
-    {"A much longer preset name, 27", true, 11, 1}, // 1.25 x size
+    {"initialize", false, 9, 1, ""},
+    {"-- INIT --", false, 9, 1, ""},
+    {"Short", true, 21, 0, "21"},                          // bigFontScale x size
+    {"A name of sixteen", true, 14, 1, "17.6"},            // two thirds of that
+    {"A much longer preset name, 27", true, 11, 1, "17.6"}, // 1.25 x size
 };
 std::ostream& operator<<(std::ostream& out, const NameRow& row)
 {
@@ -243,7 +246,7 @@ BOOST_DATA_TEST_CASE(idle_drawsThePresetNameBySizeOrTheProductText, boost::unit_
     BOOST_REQUIRE(shown.size() == 1u);
     if (row.shownAsPreset)
     {
-        BOOST_TEST(shown[0] == "drawText " + name + " 10 17.6 200 24 1 " + std::to_string(row.vAlign));
+        BOOST_TEST(shown[0] == "drawText " + name + " 10 " + row.top + " 200 24 1 " + std::to_string(row.vAlign));
         BOOST_TEST(!context.linesStartingWith("fontSize " + std::to_string(row.fontSize)).empty());
     }
     else

@@ -10,7 +10,13 @@
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -299,6 +305,135 @@ BOOST_AUTO_TEST_CASE(text_under_a_drawing_origin_lands_where_plain_text_does)
     moved.drawText("Cutoff", &shifted, 1, 1);
     BOOST_TEST(inked(plain) > 20);
     BOOST_TEST(samePixels(plain, moved));
+}
+
+// The letters Windows-1252 puts at 0x80..0x9F and their Unicode code points.
+struct Cp1252Letter
+{
+    unsigned char byte;
+    char32_t codePoint;
+};
+const Cp1252Letter kCp1252Letters[] = {
+    {0x80, 0x20AC}, {0x82, 0x201A}, {0x83, 0x0192}, {0x84, 0x201E}, {0x85, 0x2026}, {0x86, 0x2020}, {0x87, 0x2021},
+    {0x88, 0x02C6}, {0x89, 0x2030}, {0x8A, 0x0160}, {0x8B, 0x2039}, {0x8C, 0x0152}, {0x8E, 0x017D}, {0x91, 0x2018},
+    {0x92, 0x2019}, {0x93, 0x201C}, {0x94, 0x201D}, {0x95, 0x2022}, {0x96, 0x2013}, {0x97, 0x2014}, {0x98, 0x02DC},
+    {0x99, 0x2122}, {0x9A, 0x0161}, {0x9B, 0x203A}, {0x9C, 0x0153}, {0x9E, 0x017E}, {0x9F, 0x0178},
+};
+std::ostream& operator<<(std::ostream& os, const Cp1252Letter& c)
+{
+    return os << "byte 0x" << std::hex << int(c.byte) << " U+" << std::uint32_t(c.codePoint) << std::dec;
+}
+
+// A one-bit picture cropped to its inked pixels, row by row.
+struct Ink
+{
+    int width = 0;
+    int height = 0;
+    std::vector<bool> bits;
+    bool operator==(const Ink&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const Ink& ink)
+{
+    os << ink.width << " x " << ink.height << "\n";
+    for (int y = 0; y < ink.height; ++y, os << "\n")
+        for (int x = 0; x < ink.width; ++x)
+            os << (ink.bits[std::size_t(y * ink.width + x)] ? '#' : '.');
+    return os;
+}
+template <typename Inked>
+Ink cropped(int width, int height, Inked inked)
+{
+    int left = width, right = -1, top = height, bottom = -1;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (inked(x, y))
+            {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    Ink ink;
+    if (right < 0)
+        return ink;
+    ink.width = right - left + 1;
+    ink.height = bottom - top + 1;
+    for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x)
+            ink.bits.push_back(inked(x, y));
+    return ink;
+}
+
+// FreeType's own monochrome picture and advance of a glyph of the default font, hinted, at a
+// whole pixel size: the picture the context's plain text is made of.
+struct FontReference
+{
+    FontReference()
+    {
+        BOOST_TEST_REQUIRE(FT_Init_FreeType(&library) == 0);
+        BOOST_TEST_REQUIRE(FT_New_Face(library, QZ_Platform::defaultUnicodeFontPath().c_str(), 0, &face) == 0);
+    }
+    ~FontReference()
+    {
+        FT_Done_Face(face);
+        FT_Done_FreeType(library);
+    }
+    FT_UInt index(char32_t codePoint) { return FT_Get_Char_Index(face, codePoint); }
+    Ink picture(FT_UInt glyph, int pixels, double& advance)
+    {
+        advance = -1.0;
+        if (FT_Set_Pixel_Sizes(face, FT_UInt(pixels), FT_UInt(pixels)) != 0 ||
+            FT_Load_Glyph(face, glyph, FT_LOAD_DEFAULT) != 0 ||
+            FT_Render_Glyph(face->glyph, FT_RENDER_MODE_MONO) != 0)
+            return {};
+        advance = face->glyph->advance.x / 64.0;
+        const FT_Bitmap& map = face->glyph->bitmap;
+        return cropped(int(map.width), int(map.rows), [&](int x, int y) {
+            return (map.buffer[y * map.pitch + x / 8] & (0x80 >> (x % 8))) != 0;
+        });
+    }
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+};
+
+// The editor's text is Windows-1252: a byte of 0x80..0x9F is drawn and measured as the glyph
+// of its letter's code point, not as the font's missing-glyph box of the C1 control code.
+BOOST_DATA_TEST_CASE(a_windows_1252_letter_above_latin_1s_range_is_drawn_as_its_own_glyph,
+                     boost::unit_test::data::make(kCp1252Letters), c)
+{
+    constexpr int kPixels = 16;
+    FontReference font;
+    const FT_UInt glyph = font.index(c.codePoint);
+    BOOST_TEST_REQUIRE(glyph != 0u, "the default font has no glyph for the letter");
+    double advance = 0.0;
+    const Ink expected = font.picture(glyph, kPixels, advance);
+    double missingAdvance = 0.0;
+    BOOST_TEST_REQUIRE(!(expected == font.picture(0, kPixels, missingAdvance)));
+
+    QZ_AGG_Context context(60, 40);
+    context.setFontSize(float(kPixels));
+    context.beginPaint();
+    const char text[] = {char(c.byte), 0};
+    QZ_Rect r{10.0f, 5.0f, 40.0f, 30.0f};
+    context.drawText(text, &r, 0, 0);
+    const Ink drawn = cropped(60, 40, [&](int x, int y) { return context.getPixel(x, y).a != 0; });
+    BOOST_TEST(drawn == expected);
+    BOOST_TEST(double(context.getTextWidth(text)) == advance);
+
+    // Antialiased, as the editor draws by default: not the box that 0x81, which Windows-1252
+    // leaves undefined, draws.
+    auto antialiased = [](const char* shown) {
+        QZ_AGG_Context smooth(60, 40);
+        smooth.setTextOversampling(true);
+        smooth.setFontSize(float(kPixels));
+        smooth.beginPaint();
+        QZ_Rect area{10.0f, 5.0f, 40.0f, 30.0f};
+        smooth.drawText(shown, &area, 0, 0);
+        return cropped(60, 40, [&](int x, int y) { return smooth.getPixel(x, y).a >= 128; });
+    };
+    const Ink smooth = antialiased(text);
+    BOOST_TEST(smooth.height > 0);
+    BOOST_TEST(!(smooth == antialiased("\x81")));
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -196,6 +196,72 @@ BOOST_FIXTURE_TEST_CASE(child_resizesAndKnowsItsScreenPlace, HostFixture)
     BOOST_TEST(origin.y == 46);
 }
 
+// An embedder that speaks XEmbed reads _XEMBED_INFO when it takes the window: version 0, and
+// XEMBED_MAPPED set, or it keeps the window unmapped.
+BOOST_FIXTURE_TEST_CASE(child_carriesXEmbedInfo_askingToBeMapped, HostFixture)
+{
+    auto window = X11Window::create(frame, 50, 50, PrivateXServer::instance().displayName().c_str());
+    BOOST_TEST_REQUIRE(window.get());
+    const Atom info = XInternAtom(display, "_XEMBED_INFO", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    BOOST_TEST_REQUIRE(XGetWindowProperty(display, ::Window(window->nativeWindow()), info, 0, 2, False, info, &type,
+                                          &format, &count, &after, &data) == Success);
+    BOOST_TEST(type == info);
+    BOOST_TEST(format == 32);
+    BOOST_TEST_REQUIRE(count == 2ul);
+    const long* values = reinterpret_cast<const long*>(data);
+    BOOST_TEST(values[0] == 0);
+    BOOST_TEST((values[1] & 1) == 1);
+    XFree(data);
+}
+
+// An embedder as JUCE's is: its own unmapped window holds the editor's, it watches that
+// window's substructure, and it maps it only once it has taken the editor's window. Here it
+// read the editor's creation into its queue and lost it. Until the editor is first exposed,
+// its window unmaps and maps itself again now and then, which the embedder hears; once
+// exposed, it does so no more.
+BOOST_FIXTURE_TEST_CASE(child_remindsItsEmbedderUntilItIsExposed, HostFixture)
+{
+    const ::Window embedding = XCreateSimpleWindow(display, frame, 0, 0, 50, 50, 0, 0, 0);
+    XSelectInput(display, embedding, SubstructureNotifyMask);
+    XSync(display, False);
+    auto window = X11Window::create(embedding, 50, 50, PrivateXServer::instance().displayName().c_str());
+    BOOST_TEST_REQUIRE(window.get());
+    LogSink sink;
+    window->setEventSink(&sink);
+    XSync(display, False);
+    auto drained = [&] {
+        int maps = 0;
+        while (XPending(display) > 0)
+        {
+            XEvent event;
+            XNextEvent(display, &event);
+            maps += event.type == MapNotify && event.xmap.window == ::Window(window->nativeWindow());
+        }
+        return maps;
+    };
+    drained();
+
+    window->runFor(400);
+    XSync(display, False);
+    BOOST_TEST(drained() >= 1);
+    BOOST_TEST(sink.paints == 0);
+
+    XMapWindow(display, embedding);
+    XSync(display, False);
+    window->runFor(200);
+    BOOST_TEST(sink.paints >= 1);
+    XSync(display, False);
+    drained();
+    window->runFor(1600);
+    XSync(display, False);
+    BOOST_TEST(drained() == 0);
+    XDestroyWindow(display, embedding);
+}
+
 BOOST_AUTO_TEST_CASE(create_failsCleanlyForAMissingParentOrDisplay)
 {
     BOOST_TEST(!X11Window::create(0x7FFFFF0ul, 10, 10, PrivateXServer::instance().displayName().c_str()));

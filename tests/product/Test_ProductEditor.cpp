@@ -4,11 +4,14 @@
 // in the window is heard in the rendered audio.
 #include "DescriptorCapture.h"
 #include "ProductEditorSession.h"
+#include "QZ_AGG_Context.h"
 #include "QZ_AGG_ViewMan.h"
 #include "QZ_AudioMan.h"
 #include "QZ_ControlPort.h"
 #include "QZ_FileNotices.h"
 #include "QZ_FilePath.h"
+#include "QZ_FontControl.h"
+#include "QZ_PropertyDescriptor.h"
 #include "QZ_TuneFile.h"
 #include "QZ_Types.h"
 #include "PresetFolder.h"
@@ -22,6 +25,7 @@
 #include "QZ_View_Keyboard.h"
 #include "QZ_View_Knob.h"
 #include "QZ_View_KnobInt.h"
+#include "QZ_View_Label.h"
 #include "QZ_View_LayerSelector.h"
 #include "QZ_View_Meter.h"
 #include "QZ_View_MidiAssignMenu.h"
@@ -443,6 +447,207 @@ BOOST_AUTO_TEST_CASE(aPresetSavedFromTheBrowser_isListedInTheCurrentFolder)
     BOOST_TEST(std::string(session.viewMan()->getViewInterface()->getCurrentPresetName(nullptr)) ==
                "Comb Piano Soft");
     BOOST_TEST(session.parameter("ENV1", "Dec") == 55.0f);
+}
+
+// Save as: every place that names the preset (the header, the status line, the state the host
+// saves) names the new preset as soon as the dialog closes, not at the next change.
+BOOST_AUTO_TEST_CASE(aPresetSavedUnderANewName_isNamedByTheHeaderAndTheStatusLineAtOnce)
+{
+    using namespace QZ_Platform;
+    EditorSession session;
+    auto* status = dynamic_cast<QZ_View_InfoDisplay*>(session.find("StatusLine"));
+    auto* header = dynamic_cast<QZ_View_Label*>(session.find("PresetNameLabel"));
+    BOOST_REQUIRE(status && header);
+    auto headerText = [&] {
+        const char* shown = header->getLongTextSize() > QZ_View_Label::kShortTextLimit ? header->getLongText()
+                                                                                      : header->getText();
+        return std::string(shown ? shown : "");
+    };
+    BOOST_TEST(session.clickControl("BrowseButton"));
+    session.tick(2);
+    session.paint();
+    BOOST_REQUIRE(session.clickBrowserRow("_PresetFolders", "Keys"));
+    session.tick(2);
+    BOOST_REQUIRE(session.clickBrowserRow("_ModulePresets", "Comb Piano"));
+    session.tick(12);
+    BOOST_REQUIRE(status->getPresetName());
+    BOOST_TEST(std::string(status->getPresetName()) == "Comb Piano");
+    BOOST_TEST(headerText() == "Comb Piano.zqp");
+
+    BOOST_TEST(session.clickControl("PresetSave"));
+    Dialog* dialog = Dialogs::findOpen(kDialogSavePreset);
+    BOOST_REQUIRE(dialog);
+    dialog->setItemText(kDialogItemText, "Comb Piano Bright");
+    BOOST_TEST(Dialogs::press(dialog, kDialogItemOk));
+    session.tick(2);
+    session.paint();
+    BOOST_TEST(headerText() == "Comb Piano Bright.zqp");
+    BOOST_REQUIRE(status->getPresetName());
+    BOOST_TEST(std::string(status->getPresetName()) == "Comb Piano Bright");
+    // At rest the status line shows that name, not a parameter's.
+    BOOST_TEST(status->getShowCountdown() == 0);
+    char stateName[256] = {};
+    session.audioMan()->getPresetName(stateName, sizeof stateName);
+    BOOST_TEST(std::string(stateName) == "Comb Piano Bright");
+    std::filesystem::remove(workFolder() + "/zavo/Presets/Zelquorin/Keys/Comb Piano Bright.zqp");
+}
+
+// A name beginning with an accented capital ("Été Chœur", Windows-1252): the header and the
+// status line draw that capital whole, accent included, inside their boxes. The capital's
+// inked rows there are as many as a plain drawing of it alone at the same size has.
+struct AccentBox
+{
+    const char* control;
+    // The box's border, which is not text.
+    int border;
+    // The size the control draws the name at, from its font size.
+    float (*drawnSize)(QZ_ViewControl*);
+};
+float fontSizeOf(QZ_ViewControl* control)
+{
+    auto* font = dynamic_cast<QZ_FontControl*>(control);
+    return font ? font->getFontSize() : 0.0f;
+}
+float bigFontSizeOf(QZ_ViewControl* control)
+{
+    QZ_PropertyDescriptor table[kQZ_MaxProperties];
+    const int n = control->getProperties(table);
+    for (int i = 0; i < n; ++i)
+        if (std::string(table[i].name) == "bigFontScale")
+            return *static_cast<float*>(table[i].value) * fontSizeOf(control);
+    return 0.0f;
+}
+const AccentBox kAccentBoxes[] = {
+    {"PresetNameLabel", 0, &fontSizeOf},
+    // A short name is drawn big.
+    {"StatusLine", 1, &bigFontSizeOf},
+};
+std::ostream& operator<<(std::ostream& out, const AccentBox& c)
+{
+    return out << c.control;
+}
+
+// Rows from the first to the last at least half inked of a letter drawn alone at that size,
+// antialiased as the editor draws text.
+int inkedRowsAlone(const char* letter, float size)
+{
+    QZ_AGG_Context alone(80, 80);
+    alone.setTextOversampling(true);
+    alone.setFontSize(size);
+    alone.beginPaint();
+    QZ_Rect r{10.0f, 10.0f, 60.0f, 60.0f};
+    alone.drawText(letter, &r, 0, 0);
+    int top = -1, bottom = -1;
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 80; ++x)
+            if (alone.getPixel(x, y).a >= 128)
+            {
+                top = top < 0 ? y : top;
+                bottom = y;
+            }
+    return top < 0 ? 0 : bottom - top + 1;
+}
+
+// The text inside a box of the window: a pixel is inked when it is at least half as far from
+// the box's own colour (its commonest) as the text's colour (the farthest) is.
+class BoxInk
+{
+public:
+    BoxInk(Session& session, int x, int y, int w, int h) : session(session), x(x), y(y), w(w), h(h)
+    {
+        std::map<std::uint32_t, int> counts;
+        for (int py = y; py < y + h; ++py)
+            for (int px = x; px < x + w; ++px)
+                ++counts[colourAt(px, py)];
+        background = std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) {
+                         return a.second < b.second;
+                     })->first;
+        for (int py = y; py < y + h; ++py)
+            for (int px = x; px < x + w; ++px)
+                textDistance = std::max(textDistance, distance(px, py));
+    }
+    bool inked(int px, int py) const { return textDistance > 150 && 2 * distance(px, py) >= textDistance; }
+    // The leftmost inked column, or -1.
+    int left() const
+    {
+        for (int px = x; px < x + w; ++px)
+            for (int py = y; py < y + h; ++py)
+                if (inked(px, py))
+                    return px;
+        return -1;
+    }
+    // The first and last inked rows within those columns.
+    void rows(int fromX, int toX, int& top, int& bottom) const
+    {
+        top = bottom = -1;
+        for (int py = y; py < y + h; ++py)
+            for (int px = fromX; px < toX; ++px)
+                if (inked(px, py))
+                {
+                    top = top < 0 ? py : top;
+                    bottom = py;
+                }
+    }
+
+private:
+    std::uint32_t colourAt(int px, int py) const
+    {
+        const auto p = session.window().pixel(px, py);
+        return (std::uint32_t(p.r) << 16) | (std::uint32_t(p.g) << 8) | p.b;
+    }
+    int distance(int px, int py) const
+    {
+        const std::uint32_t p = colourAt(px, py);
+        int d = 0;
+        for (int shift : {0, 8, 16})
+            d += std::abs(int((p >> shift) & 0xFF) - int((background >> shift) & 0xFF));
+        return d;
+    }
+    Session& session;
+    int x, y, w, h;
+    std::uint32_t background = 0;
+    int textDistance = 0;
+};
+
+BOOST_DATA_TEST_CASE(anAccentedCapitalOfThePresetName_isDrawnWholeInsideItsBox,
+                     boost::unit_test::data::make(kAccentBoxes), c)
+{
+    using namespace QZ_Platform;
+    const std::string name = "\xC9t\xE9 Ch\x9Cur";
+    EditorSession session;
+    BOOST_TEST(session.clickControl("BrowseButton"));
+    session.tick(2);
+    session.paint();
+    BOOST_REQUIRE(session.clickBrowserRow("_PresetFolders", "Keys"));
+    session.tick(2);
+    BOOST_TEST(session.clickControl("PresetSave"));
+    Dialog* dialog = Dialogs::findOpen(kDialogSavePreset);
+    BOOST_REQUIRE(dialog);
+    dialog->setItemText(kDialogItemText, name);
+    BOOST_TEST(Dialogs::press(dialog, kDialogItemOk));
+    session.tick(2);
+    BOOST_TEST(session.clickControl("BrowseButton"));
+    // Past any info the status line shows for a while: at rest it names the preset.
+    session.tick(QZ_View_InfoDisplay::kInfoTicks + 10);
+    session.paint();
+
+    QZ_ViewControl* box = session.find(c.control);
+    BOOST_REQUIRE(box);
+    int x, y, w, h;
+    BOOST_REQUIRE(session.windowRect(box, x, y, w, h));
+    const BoxInk ink(session, x + c.border, y + c.border, w - 2 * c.border, h - 2 * c.border);
+    const float size = c.drawnSize(box);
+    BOOST_REQUIRE(size > 0.0f);
+    // The capital is the text's first letter: its columns run from the text's leftmost ink
+    // for less than its width, short of the next letter.
+    const int left = ink.left();
+    BOOST_REQUIRE(left >= 0);
+    int top = 0, bottom = 0;
+    ink.rows(left, left + int(size * 0.5f), top, bottom);
+    BOOST_TEST(bottom - top + 1 == inkedRowsAlone("\xC9", size),
+               "the capital has rows " << top - y << " to " << bottom - y << " of its box");
+    // The file's name on the disk is UTF-8.
+    std::filesystem::remove(workFolder() + "/zavo/Presets/Zelquorin/Keys/\xC3\x89t\xC3\xA9 Ch\xC5\x93ur.zqp");
 }
 
 // The header's buttons open and close the MIDI learn pane and the assignment table.
