@@ -5,6 +5,7 @@
 // static TLS room keeps part of it after each close, and a later load fails. The first-block
 // check counts the allocations of the host's new audio thread while it processes: thread-local
 // storage of a library loaded with dlopen is allocated at the thread's first use.
+#include "AllocationCounting.h"
 #include "Vst3Host.h"
 
 #include <algorithm>
@@ -21,17 +22,6 @@
 #include <string>
 #include <thread>
 
-// AddressSanitizer and ThreadSanitizer replace the allocator themselves: no counting under them.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define ZQ_COUNT_ALLOCATIONS 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define ZQ_COUNT_ALLOCATIONS 0
-#endif
-#endif
-#ifndef ZQ_COUNT_ALLOCATIONS
-#define ZQ_COUNT_ALLOCATIONS 1
-#endif
 
 namespace fs = std::filesystem;
 

@@ -1,5 +1,6 @@
 // The plug-in driven exactly as a host drives it: loaded with dlopen, created through its
 // factory, prepared, fed with events and rendered block by block.
+#include "AllocationCounting.h"
 #include "QZ_VST3_Processor_diZo.h"
 #include "Vst3Host.h"
 #include "Vst3TestProcessor.h"
@@ -20,17 +21,6 @@ using namespace vst3host;
 // The replaced operator new below is malloc underneath; GCC cannot see that pairing.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
-// AddressSanitizer and ThreadSanitizer replace the allocator themselves: no counting under them.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define ZQ_COUNT_ALLOCATIONS 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define ZQ_COUNT_ALLOCATIONS 0
-#endif
-#endif
-#ifndef ZQ_COUNT_ALLOCATIONS
-#define ZQ_COUNT_ALLOCATIONS 1
-#endif
 
 namespace
 {

@@ -102,6 +102,16 @@ void choosePage(Session& session, int page)
     session.tick();
 }
 
+// Opens the preset browser and chooses a folder in its tree.
+void openBrowserAt(Session& session, const char* folder)
+{
+    BOOST_TEST(session.clickControl("BrowseButton"));
+    session.tick(2);
+    session.paint();
+    BOOST_REQUIRE(session.clickBrowserRow("_PresetFolders", folder));
+    session.tick(2);
+}
+
 const char* const kPageNames[] = {"Osc1Page", "Osc2Page", "Osc3Page", "EnvPage", "LfoPage", "MixPage", "FxPage"};
 } // namespace
 
@@ -419,11 +429,7 @@ BOOST_AUTO_TEST_CASE(aPresetSavedFromTheBrowser_isListedInTheCurrentFolder)
 {
     using namespace QZ_Platform;
     EditorSession session;
-    BOOST_TEST(session.clickControl("BrowseButton"));
-    session.tick(2);
-    session.paint();
-    BOOST_REQUIRE(session.clickBrowserRow("_PresetFolders", "Keys"));
-    session.tick(2);
+    openBrowserAt(session, "Keys");
     BOOST_REQUIRE(session.clickBrowserRow("_ModulePresets", "Comb Piano"));
     session.tick(2);
     BOOST_TEST(!Dialogs::findOpen(kDialogSavePreset));
@@ -463,11 +469,7 @@ BOOST_AUTO_TEST_CASE(aPresetSavedUnderANewName_isNamedByTheHeaderAndTheStatusLin
                                                                                       : header->getText();
         return std::string(shown ? shown : "");
     };
-    BOOST_TEST(session.clickControl("BrowseButton"));
-    session.tick(2);
-    session.paint();
-    BOOST_REQUIRE(session.clickBrowserRow("_PresetFolders", "Keys"));
-    session.tick(2);
+    openBrowserAt(session, "Keys");
     BOOST_REQUIRE(session.clickBrowserRow("_ModulePresets", "Comb Piano"));
     session.tick(12);
     BOOST_REQUIRE(status->getPresetName());
@@ -615,11 +617,7 @@ BOOST_DATA_TEST_CASE(anAccentedCapitalOfThePresetName_isDrawnWholeInsideItsBox,
     using namespace QZ_Platform;
     const std::string name = "\xC9t\xE9 Ch\x9Cur";
     EditorSession session;
-    BOOST_TEST(session.clickControl("BrowseButton"));
-    session.tick(2);
-    session.paint();
-    BOOST_REQUIRE(session.clickBrowserRow("_PresetFolders", "Keys"));
-    session.tick(2);
+    openBrowserAt(session, "Keys");
     BOOST_TEST(session.clickControl("PresetSave"));
     Dialog* dialog = Dialogs::findOpen(kDialogSavePreset);
     BOOST_REQUIRE(dialog);
@@ -802,11 +800,7 @@ BOOST_AUTO_TEST_CASE(theStatusLine_showsTheTurnedParameter_thenTheLoadedPreset)
     BOOST_TEST(std::string(line->title).find("Tune") != std::string::npos, line->title);
     BOOST_TEST(std::string(line->text).size() > 0u);
 
-    BOOST_TEST(session.clickControl("BrowseButton"));
-    session.tick(2);
-    session.paint();
-    BOOST_REQUIRE(session.clickBrowserRow("_PresetFolders", "Plucks"));
-    session.tick(2);
+    openBrowserAt(session, "Plucks");
     BOOST_REQUIRE(session.clickBrowserRow("_ModulePresets", "Nylon Pluck"));
     session.tick(2);
     BOOST_REQUIRE(status->getPresetName());
@@ -869,11 +863,7 @@ BOOST_DATA_TEST_CASE(anUnreadablePresetPickedInTheBrowser_isShownInAMessageBox_a
             std::ofstream(broken.files.back(), std::ios::binary) << c.bytes;
         }
     BOOST_REQUIRE(!broken.files.empty());
-    BOOST_TEST(session.clickControl("BrowseButton"));
-    session.tick(2);
-    session.paint();
-    BOOST_REQUIRE(session.clickBrowserRow("_PresetFolders", "Plucks"));
-    session.tick(2);
+    openBrowserAt(session, "Plucks");
     BOOST_REQUIRE(session.clickBrowserRow("_ModulePresets", "Nylon Pluck"));
     session.tick(2);
     session.paint();
