@@ -348,11 +348,16 @@ BOOST_DATA_TEST_CASE(aHostThatReloadsOnEveryRestart_reloadsOnlyForTheProgramChan
     while (programChanges.load(std::memory_order_relaxed) < kProgramChanges &&
            std::chrono::steady_clock::now() < deadline)
         callIn();
-    // The blocks go on without program changes.
+    // The blocks go on without program changes. The last change asks once; a reload that
+    // took its state just before that change sets an older program back, which asks once more.
     const int settled = handler.reloads;
     for (int i = 0; i < 50; ++i)
         callIn();
     const int after = handler.reloads;
+    // And then the reloads have ended, however long the host calls in.
+    for (int i = 0; i < 200; ++i)
+        callIn();
+    const int later = handler.reloads;
     stop = true;
     midi.join();
     audio.join();
@@ -363,7 +368,8 @@ BOOST_DATA_TEST_CASE(aHostThatReloadsOnEveryRestart_reloadsOnlyForTheProgramChan
                               << " program changes, " << after - settled << " after them");
     BOOST_TEST(programChanges.load() == kProgramChanges);
     BOOST_TEST(after > 0);
-    BOOST_TEST(after - settled <= 1);
+    BOOST_TEST(after - settled <= 2);
+    BOOST_TEST(later == after, later - after << " reloads after the host settled");
     BOOST_TEST(handler.callsOffThread(std::this_thread::get_id()) == 0);
 }
 
