@@ -34,13 +34,15 @@ void appendUtf8(std::string& out, char32_t c)
     }
 }
 
-// Decodes one code point and advances text; invalid sequences give U+FFFD and skip one byte.
-char32_t decodeUtf8(const unsigned char*& text)
+} // namespace
+
+char32_t nextUtf8CodePoint(std::string_view text, std::size_t& at)
 {
-    const unsigned char lead = *text++;
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at++);
     if (lead < 0x80)
         return lead;
-    int more = 0;
+    std::size_t more = 0;
     char32_t c = 0;
     char32_t minimum = 0;
     if ((lead & 0xE0) == 0xC0)
@@ -51,19 +53,19 @@ char32_t decodeUtf8(const unsigned char*& text)
         more = 3, c = lead & 0x07, minimum = 0x10000;
     else
         return kReplacement;
-    const unsigned char* p = text;
-    for (int i = 0; i < more; ++i, ++p)
+    if (text.size() - at < more)
+        return kReplacement;
+    for (std::size_t i = 0; i < more; ++i)
     {
-        if ((*p & 0xC0) != 0x80)
+        if ((byte(at + i) & 0xC0) != 0x80)
             return kReplacement;
-        c = (c << 6) | (*p & 0x3F);
+        c = (c << 6) | (byte(at + i) & 0x3F);
     }
     if (c < minimum || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
         return kReplacement;
-    text = p;
+    at += more;
     return c;
 }
-} // namespace
 
 std::string utf16ToUtf8(const char16_t* text)
 {
@@ -104,10 +106,10 @@ bool utf8ToUtf16(const char* text, char16_t* out, int capacity)
     if (!text)
         return true;
     int n = 0;
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
-    while (*p)
+    const std::string_view bytes(text);
+    for (std::size_t at = 0; at < bytes.size();)
     {
-        const char32_t c = decodeUtf8(p);
+        const char32_t c = nextUtf8CodePoint(bytes, at);
         const int units = c >= 0x10000 ? 2 : 1;
         if (n + units >= capacity)
         {

@@ -3,10 +3,15 @@
 // UTF-8 become U+FFFD.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace QZ_Platform
 {
+// The code point of the UTF-8 sequence at `at` (which must lie inside text), with `at` moved
+// past it; a byte that starts no valid sequence gives U+FFFD and moves `at` one byte on.
+char32_t nextUtf8CodePoint(std::string_view text, std::size_t& at);
 std::string utf16ToUtf8(const char16_t* text);
 // Writes the zero-terminated UTF-16 text; false (and an empty out) when it does not fit.
 bool utf8ToUtf16(const char* text, char16_t* out, int capacity);
