@@ -100,6 +100,9 @@ struct ReloadingHost
     vst3host::Module module{reloadingBundle()};
     std::unique_ptr<vst3host::Plugin> plugin;
     vst3host::PlugFrame frame;
+    // The run loop the host's context offers without an editor (Qtractor's releases after
+    // 1.6.2 do), once offerContextRunLoop was called.
+    vst3host::PlugFrame contextLoop;
     IPlugView* view = nullptr;
     long rendered = 0; // samples since the host started
     std::vector<float> output; // the last render, both channels interleaved
@@ -142,6 +145,12 @@ struct ReloadingHost
                       kResultOk);
         BOOST_REQUIRE(frame.timerCount() >= 1);
     }
+    void offerContextRunLoop()
+    {
+        plugin->host().offerRunLoop(&contextLoop);
+        BOOST_REQUIRE(plugin->getController()->setComponentHandler(&handler) == kResultOk);
+        BOOST_REQUIRE(contextLoop.timerCount() == 1);
+    }
     void closeEditor()
     {
         view->removed();
@@ -180,6 +189,7 @@ struct ReloadingHost
                 rendered += frames;
             }
             frame.fireTimers();
+            contextLoop.fireTimers();
             handler.tick();
         }
     }
@@ -393,6 +403,7 @@ BOOST_DATA_TEST_CASE(aProgramNumberThatNamesNoProgram_asksNothing_andKeepsThePro
                      boost::unit_test::data::make(kHostKinds), kind)
 {
     ReloadingHost host(kind);
+    host.offerContextRunLoop();
     host.run(8);
     const auto choose = [&](int program) {
         if (kind == HostKind::qtractor)
@@ -402,7 +413,6 @@ BOOST_DATA_TEST_CASE(aProgramNumberThatNamesNoProgram_asksNothing_andKeepsThePro
         host.run(40, heldChord());
     };
     choose(1);
-    host.plugin->getController()->getParamNormalized(0);
     host.run(8);
     const std::string programOne = savedPresetName(*host.plugin);
     BOOST_TEST_REQUIRE(programOne.rfind("0:1 ", 0) == 0, programOne);
@@ -421,9 +431,7 @@ BOOST_DATA_TEST_CASE(aProgramNumberThatNamesNoProgram_asksNothing_andKeepsThePro
             const std::size_t before = host.handler.restarts.size();
             const int reloads = host.handler.reloads;
             choose(choice.program);
-            host.run(8);
-            // With the editor closed the plug-in asks at the host's next call into it.
-            host.plugin->getController()->getParamNormalized(0);
+            // With the editor closed the plug-in asks at the next tick of the context's loop.
             host.run(8);
             BOOST_TEST(host.handler.restartsFrom(before) == choice.restarts);
             BOOST_TEST(host.handler.reloads - reloads == choice.restarts);
@@ -456,7 +464,9 @@ BOOST_AUTO_TEST_CASE(aSessionOpenedInQtractor_withTheEditorOpen_showsTheSessions
     BOOST_TEST_REQUIRE(initial != sessionName);
     const std::size_t before = host.handler.restarts.size();
     host.qtractor->openSession(session);
-    BOOST_TEST(host.handler.restartsFrom(before, kParamValuesChanged) == 1, "asked before setState returned");
+    BOOST_TEST(host.handler.restartsFrom(before) == 0, "asked from inside the host's calls");
+    host.run(1);
+    BOOST_TEST(host.handler.restartsFrom(before, kParamValuesChanged) == 1, "asked at the loop's next tick");
     host.run(int(std::lround(2.0 / kTickSeconds)), tenNotes());
     BOOST_TEST(host.handler.restartsFrom(before) <= 3);
     BOOST_TEST(savedPresetName(*host.plugin) == sessionName);
