@@ -556,4 +556,63 @@ BOOST_AUTO_TEST_CASE(bankSelect_ofTheBankHeld_asksNothing)
     }
 }
 
+// pluginval's "Plugin state restoration" for the program: a random program set, the state
+// taken, another random program set and the state set back: the host reads the program the
+// state was taken with, and a new instance given the state reads it too. It counts as applied:
+// the host's echo of it in the next block keeps the state's sound. A state written before the
+// program went into it loads as it always did.
+BOOST_DATA_TEST_CASE(programSetBack_withTheState_readsTheProgramTheStateWasTakenWith,
+                     boost::unit_test::data::make(kProgramFolders) * boost::unit_test::data::make(kActivations),
+                     folder, activation)
+{
+    for (const unsigned seed : {0x1234u, 0xa14f315au, 0x2au})
+    {
+        BOOST_TEST_CONTEXT("seed " << std::hex << seed)
+        {
+            std::mt19937 random(seed);
+            std::uniform_int_distribution<int> programs(0, 127);
+            JuceHost host(folder.bundle(), activation.active);
+            const int taken = programs(random);
+            int other = programs(random);
+            if (other == taken)
+                other = (taken + 1) % 128;
+            host.setValue(kProgramId, taken / 127.0);
+            if (activation.active)
+                host.block();
+            const std::vector<char> saved = host.getStateInformation();
+            const std::string savedName = host.presetName();
+            host.setValue(kProgramId, other / 127.0);
+            if (activation.active)
+                host.block();
+            host.setStateInformation(saved);
+            BOOST_TEST(host.controller->getParamNormalized(kProgramId) == taken / 127.0);
+            BOOST_TEST(host.cache[kProgramId] == taken / 127.0);
+            if (activation.active)
+                for (int b = 0; b < 4; ++b)
+                    host.block();
+            BOOST_TEST(host.presetName() == savedName, "the echo of the program kept the state's sound");
+
+            JuceHost fresh(folder.bundle(), activation.active);
+            fresh.setStateInformation(saved);
+            BOOST_TEST(fresh.controller->getParamNormalized(kProgramId) == taken / 127.0);
+
+            // Without the program line: the program read before stays.
+            std::vector<char> before = saved;
+            const std::string text(before.begin() + 4, before.end());
+            const std::size_t line = text.find("\n#prg=");
+            BOOST_TEST_REQUIRE(line != std::string::npos);
+            const std::size_t end = text.find('\n', line + 1);
+            before.erase(before.begin() + 4 + std::ptrdiff_t(line) + 1, before.begin() + 4 + std::ptrdiff_t(end) + 1);
+            const std::int32_t length = std::int32_t(before.size() - 4);
+            for (int i = 0; i < 4; ++i)
+                before[std::size_t(i)] = char((length >> (8 * i)) & 0xFF);
+            JuceHost old(folder.bundle(), activation.active);
+            old.setStateInformation(before);
+            BOOST_TEST(old.controller->getParamNormalized(kProgramId) == 0.0);
+            BOOST_TEST(soundOf(old.getStateInformation()).substr(soundOf(old.getStateInformation()).find("\n#QZ=")) ==
+                       soundOf(saved).substr(soundOf(saved).find("\n#QZ=")));
+        }
+    }
+}
+
 BOOST_AUTO_TEST_SUITE_END()

@@ -73,6 +73,7 @@ enum class HostKind
     reloading,
     reloadingLater,
     qtractor,
+    ardour,
 };
 std::ostream& operator<<(std::ostream& out, HostKind kind)
 {
@@ -81,6 +82,7 @@ std::ostream& operator<<(std::ostream& out, HostKind kind)
     case HostKind::reloading: return out << "a reloading handler";
     case HostKind::reloadingLater: return out << "a handler reloading at its next tick";
     case HostKind::qtractor: return out << "Qtractor's handler";
+    case HostKind::ardour: return out << "Ardour's handler";
     }
     return out;
 }
@@ -108,7 +110,8 @@ struct ReloadingHost
     std::vector<float> output; // the last render, both channels interleaved
 
     explicit ReloadingHost(HostKind kind = HostKind::reloading)
-        : ownHandler(kind == HostKind::qtractor ? std::make_unique<QtractorHandler>()
+        : ownHandler(kind == HostKind::qtractor ? std::unique_ptr<ReloadingHandler>(std::make_unique<QtractorHandler>())
+                     : kind == HostKind::ardour ? std::unique_ptr<ReloadingHandler>(std::make_unique<ArdourHandler>())
                                                 : std::make_unique<ReloadingHandler>()),
           handler(*ownHandler), qtractor(dynamic_cast<QtractorHandler*>(ownHandler.get()))
     {
@@ -499,6 +502,85 @@ BOOST_AUTO_TEST_CASE(aSessionOpenedInQtractor_withTheEditorOpen_showsTheSessions
     BOOST_TEST(host.runUntil([&] { return host.handler.restartsFrom(next) > 0; }));
     host.run(40);
     BOOST_TEST(host.handler.restartsFrom(next) == 1);
+    BOOST_TEST(host.handler.callsOffThread(std::this_thread::get_id()) == 0);
+}
+
+// Ardour holds its own lock across a preset's load and a program it chooses, and takes it again
+// in restartComponent: the plug-in never calls the handler from inside such a call, with the
+// editor open or closed, nor from inside the view's calls. What a load asks for reaches the host
+// once, at the next tick of a run loop on its UI thread (the editor's, or the one the host's
+// context offers); with neither the host rereads the values itself, as Ardour's load does.
+struct ArdourCase
+{
+    bool editorOpen;
+    bool contextLoop;
+    const char* what;
+};
+std::ostream& operator<<(std::ostream& out, const ArdourCase& c)
+{
+    return out << c.what;
+}
+const ArdourCase kArdourCases[] = {
+    {true, false, "the editor open"},
+    {false, false, "the editor closed, no run loop"},
+    {false, true, "the editor closed, a run loop from the host's context"},
+};
+
+BOOST_DATA_TEST_CASE(aHostThatHoldsItsLockAcrossALoad_isNeverCalledFromInsideIt,
+                     boost::unit_test::data::make(kArdourCases), c)
+{
+    std::vector<char> preset;
+    std::string presetName;
+    {
+        ReloadingHost saving(HostKind::ardour);
+        saving.plugin->inputChanges.add(ArdourHandler::kProgramId, 0, 1.0 / 127.0);
+        saving.run(8);
+        BOOST_REQUIRE(saving.plugin->getState(preset) == kResultOk);
+        presetName = savedPresetName(*saving.plugin);
+    }
+    ReloadingHost host(HostKind::ardour);
+    auto& ardour = static_cast<ArdourHandler&>(host.handler);
+    if (c.contextLoop)
+        host.offerContextRunLoop();
+    if (c.editorOpen)
+        host.openEditor();
+    host.run(8, heldChord());
+    const bool aLoop = c.editorOpen || c.contextLoop;
+    BOOST_TEST_REQUIRE(savedPresetName(*host.plugin) != presetName);
+
+    // A preset chosen from the preset box, twice (the second is the state it holds).
+    for (int choice = 0; choice < 2; ++choice)
+    {
+        const std::size_t before = host.handler.restarts.size();
+        ardour.loadPreset(preset);
+        BOOST_TEST(ardour.callsInsideTheLock == 0);
+        BOOST_TEST(host.handler.restartsFrom(before) == 0, "asked from inside the host's call");
+        host.run(8, heldChord());
+        BOOST_TEST(savedPresetName(*host.plugin) == presetName);
+        BOOST_TEST(host.handler.restartsFrom(before, kParamValuesChanged) == (aLoop && choice == 0 ? 1 : 0));
+    }
+    IEditController& controller = *host.plugin->getController();
+    BOOST_TEST(ardour.shadow[ArdourHandler::kProgramId] == 1.0 / 127.0, "the program the preset was taken with");
+
+    // A program chosen from Ardour's menu loads in the next block and asks once.
+    const std::size_t before = host.handler.restarts.size();
+    ardour.setProgram(0);
+    host.run(8, heldChord());
+    BOOST_TEST(ardour.callsInsideTheLock == 0);
+    BOOST_TEST(savedPresetName(*host.plugin) == "0:0 Comb Piano");
+    BOOST_TEST(host.handler.restartsFrom(before) == (aLoop ? 1 : 0));
+    BOOST_TEST(controller.getParamNormalized(ArdourHandler::kProgramId) == 0.0);
+
+    // The view's calls made under the host's lock: open, resize, close.
+    ardour.holding([&] {
+        if (!c.editorOpen)
+            host.openEditor();
+        ViewRect rect{0, 0, 700, 420};
+        host.view->onSize(&rect);
+        host.closeEditor();
+    });
+    host.run(8);
+    BOOST_TEST(ardour.callsInsideTheLock == 0);
     BOOST_TEST(host.handler.callsOffThread(std::this_thread::get_id()) == 0);
 }
 
