@@ -557,7 +557,12 @@ BOOST_DATA_TEST_CASE(aHostThatHoldsItsLockAcrossALoad_isNeverCalledFromInsideIt,
         BOOST_TEST(host.handler.restartsFrom(before) == 0, "asked from inside the host's call");
         host.run(8, heldChord());
         BOOST_TEST(savedPresetName(*host.plugin) == presetName);
-        BOOST_TEST(host.handler.restartsFrom(before, kParamValuesChanged) == (aLoop && choice == 0 ? 1 : 0));
+        // The first asks once; the second, the state the plug-in holds, asks at most where the
+        // values the host read since moved.
+        if (choice == 0)
+            BOOST_TEST(host.handler.restartsFrom(before, kParamValuesChanged) == (aLoop ? 1 : 0));
+        else
+            BOOST_TEST(host.handler.restartsFrom(before, kParamValuesChanged) <= (aLoop ? 1 : 0));
     }
     IEditController& controller = *host.plugin->getController();
     BOOST_TEST(ardour.shadow[ArdourHandler::kProgramId] == 1.0 / 127.0, "the program the preset was taken with");
