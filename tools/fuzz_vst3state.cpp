@@ -1,6 +1,7 @@
 // libFuzzer harness for the VST 3 state reader: the input is the stream a host hands to
 // setState (length prefix and state text), delivered in reads of a size the first byte picks,
-// as hosts' streams may cut reads short. One instance of the product's processor serves all
+// as hosts' streams may cut reads short, then to setComponentState from its start as JUCE's
+// hosts hand it to the controller. One instance of the product's processor serves all
 // inputs; after each accepted state the state is written and read back. Any crash or
 // sanitizer report is a fault: states come from hosts and project files.
 //
@@ -41,7 +42,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QZ_VST3_Processor* processor = instance();
     vst3host::MemoryStream stream(std::vector<char>(data + 1, data + size));
     stream.setReadChunk(data[0] < 16 ? 0 : data[0]);
-    if (processor->setState(&stream) == Steinberg::kResultOk)
+    const bool accepted = processor->setState(&stream) == Steinberg::kResultOk;
+    // The controller's half reads the same stream again from its start.
+    stream.rewind();
+    processor->setComponentState(&stream);
+    if (accepted)
     {
         vst3host::MemoryStream saved;
         processor->getState(&saved);

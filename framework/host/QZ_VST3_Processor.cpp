@@ -286,7 +286,6 @@ uint32 QZ_VST3_Processor::getLatencySamples()
     return QZ_STD::guarded("QZ_VST3_Processor::getLatencySamples", 0, [&]() -> uint32 {
         if (!audioMan)
             return 0;
-        deliverHostNotifications();
         const int latency = latencyOf(*audioMan);
         hostLatency.store(latency);
         if (latencyLog.exchange(false))
@@ -361,9 +360,8 @@ bool QZ_VST3_Processor::mayCallHost() const
 
 void QZ_VST3_Processor::requestRestart(int32 flags)
 {
-    // Collected from any thread; only the host's UI thread hands them over.
+    // Collected from any thread; the host's run loop hands them over on its UI thread.
     pendingRestartFlags.fetch_or(flags);
-    deliverHostNotifications();
 }
 
 void QZ_VST3_Processor::deliverHostNotifications()
@@ -371,34 +369,22 @@ void QZ_VST3_Processor::deliverHostNotifications()
     // The thread comes first: delivering and the handler are the UI thread's own. The host
     // may call back into the controller from restartComponent: what that raises waits for
     // the next delivery.
-    if (!mayCallHost() || delivering || hostCallsDeferred > 0 || !componentHandler)
-        return;
-    const int32 flags = pendingRestartFlags.exchange(0);
-    if (flags == 0)
+    if (!mayCallHost() || delivering || !componentHandler)
         return;
     delivering = true;
-    QZ_STD::guarded("IComponentHandler::restartComponent", [&] {
-        // The host may call back into the controller, also from inside an audio scope.
-        const QZ_ThreadCheck::HostCallScope hostCall;
-        componentHandler->restartComponent(flags);
-    });
+    // Gestures the editor left open when it closed end first: the host's call that closed it
+    // could not be answered from inside.
+    const std::vector<ParamID> ended = std::move(endedGestures);
+    endedGestures.clear();
+    for (const ParamID id : ended)
+        QZ_STD::guarded("IComponentHandler::endEdit", [&] { componentHandler->endEdit(id); });
+    if (const int32 flags = pendingRestartFlags.exchange(0))
+        QZ_STD::guarded("IComponentHandler::restartComponent", [&] {
+            // The host may call back into the controller, also from inside an audio scope.
+            const QZ_ThreadCheck::HostCallScope hostCall;
+            componentHandler->restartComponent(flags);
+        });
     delivering = false;
-}
-
-QZ_VST3_Processor::HostCallsDeferred::HostCallsDeferred(QZ_VST3_Processor& o, Then t)
-    : owner(o), counted(std::this_thread::get_id() == o.uiThread), then(t)
-{
-    if (counted)
-        ++owner.hostCallsDeferred;
-}
-
-QZ_VST3_Processor::HostCallsDeferred::~HostCallsDeferred()
-{
-    if (!counted)
-        return;
-    --owner.hostCallsDeferred;
-    if (then == Then::deliver)
-        QZ_STD::guarded("QZ_VST3_Processor::HostCallsDeferred", [&] { owner.deliverHostNotifications(); });
 }
 
 QZ_VST3_Processor::MutedNotices::MutedNotices(std::atomic<std::thread::id>& t)

@@ -34,22 +34,21 @@
 //   presets it imports are set with the engine locked, as a state load is. The editor reads
 //   the values getParamNormalized reads (engineValue); meters, which only the engine
 //   writes and only the display shows, it reads as the engine leaves them.
-// The component handler is called only on the thread that created this object and never
-// inside process: restart requests raised elsewhere wait in an atomic flag word until the
-// editor's timer, the host's run loop or the host's next UI-thread call delivers them. Nor is
-// it called while that thread holds the engine for a load or an edit: the host may answer a
-// restart by reloading the state (Qtractor does), which must not land inside another load;
-// the request goes out when the work is done. A state the host sets asks once for
-// kParamValuesChanged, before the host's call returns on its UI thread (at the next delivery
-// elsewhere), since some hosts (Qtractor) reread values only then; a state set inside the
-// plug-in's own restart call (the host's answer to it) asks for nothing, and a state equal to
-// what the plug-in holds is not loaded at all, so a host that reloads on every restart stops
-// after one; its values still read back as the state holds them, and only where that changes
-// what the host read does it ask. Setting the program parameter to the current program changes
-// nothing and asks for nothing: hosts write the current program back after every reload, and
-// after a state load the program the plug-in reports counts as current, so the host's echo of
-// it keeps the state's sound. A MIDI program change that JUCE's hosts hand over as a legacy
-// MIDI event is the program parameter's change. Every entry point catches everything, traces
+// The component handler is called only on the thread that created this object, never inside
+// process and never inside a call the host is making into the plug-in: a host may hold its own
+// lock across a state load and take it again in restartComponent (Ardour does). Requests wait in
+// an atomic flag word until a callback of the host's run loop (the one its context or handler
+// offers, the open editor's) or the idle work hands them over, once, after the call that raised
+// them has returned. A state the host sets asks once for kParamValuesChanged, since some hosts
+// (Qtractor) reread values only then; a state set inside the plug-in's own restart call (the
+// host's answer to it) asks for nothing, and a state equal to what the plug-in holds is not
+// loaded at all, so a host that reloads on every restart stops after one; its values still read
+// back as the state holds them, and only where that changes what the host read does it ask.
+// Setting the program parameter to the current program changes nothing and asks for nothing:
+// hosts write the current program back after every reload, and after a state load the program
+// the state was taken with counts as current, so the host's echo of it keeps the state's sound.
+// A MIDI program change that JUCE's hosts hand over as a legacy MIDI event is the program
+// parameter's change. Every entry point catches everything, traces
 // it and answers with the format's failure value.
 // The audio manager's idle tick runs where the host gives a timer: the run loop of the
 // host's context or component handler, the open editor's run loop, or idle calls; with none
@@ -141,7 +140,7 @@ public:
     // The same block as process, exported under the build number (the library defines it).
     __attribute__((visibility("default"))) tresult process4598(Steinberg::Vst::ProcessData& data); // audio thread
 
-    // --- IEditController (QZ_VST3_Processor_controller.cpp)
+    // --- IEditController (QZ_VST3_Processor_controller.cpp; setComponentState in _state.cpp)
     tresult setComponentState(Steinberg::IBStream* state) override;
     int32 getParameterCount() override;
     tresult getParameterInfo(int32 paramIndex, Steinberg::Vst::ParameterInfo& info) override;
@@ -187,11 +186,14 @@ public:
     // True on the thread that created the controller while it is not inside process: the
     // only place where IComponentHandler may be called.
     bool mayCallHost() const;
-    // Hands the collected restart flags to the host when called where mayCallHost holds and
-    // no work holds the engine on this thread; elsewhere it does nothing. The editor's timer,
-    // the host's run loop, the host's next call into the controller and the end of the host's
-    // own call that held the engine deliver.
+    // Hands what waits for the host (gesture ends, restart flags) over when called where
+    // mayCallHost holds and not from inside the host's own answer; elsewhere it does nothing.
+    // Only callbacks of the host's run loop and the idle work call it, never an entry point the
+    // host calls.
     void deliverHostNotifications();
+    // A gesture the editor leaves open as it closes (GUI thread): its end reaches the host at
+    // the next delivery, since the editor closes inside a call of the host's.
+    void endGestureLater(ParamID id) { endedGestures.push_back(id); }
 
     // --- the editor's side of the hand-over (GUI thread)
     // Calls apply(internal index, user) once for every parameter flagged since the last drain
@@ -205,7 +207,7 @@ public:
     // Work of the editor on the engine as a whole (a block parameter, a preset it imports):
     // done with the engine locked, as a state load is (the audio thread skips the blocks that
     // fall into it), after the values set before; the GUI thread then reads the results.
-    // A restart it asks for goes to the host at the editor's next tick or the host's next call.
+    // A restart it asks for goes to the host at the next tick of the host's run loop.
     template <typename Work>
     void editEngine(Work&& work)
     {
@@ -250,29 +252,6 @@ protected:
     virtual QZ_AudioMan* createAudioMan(std::uint32_t id) = 0;
 
 private:
-    // While it lives, work on the UI thread holds the engine: restart requests wait. The
-    // host's own calls hand them over when the last such work ends; the editor's work leaves
-    // them to the editor's next tick (or the host's next call), so that one action of the user
-    // (a preset, then its name) asks once. Declared before the lock it outlives. Other threads
-    // never call the host, so it does nothing there.
-    class HostCallsDeferred
-    {
-    public:
-        enum class Then
-        {
-            deliver,
-            waitForTick,
-        };
-        explicit HostCallsDeferred(QZ_VST3_Processor& owner, Then then = Then::deliver);
-        ~HostCallsDeferred();
-        HostCallsDeferred(const HostCallsDeferred&) = delete;
-        HostCallsDeferred& operator=(const HostCallsDeferred&) = delete;
-
-    private:
-        QZ_VST3_Processor& owner;
-        bool counted;
-        Then then;
-    };
     // While it lives, the engine's program-changed notices raised on this thread reach no host:
     // the echo of the host's own load, or a change of names only.
     class MutedNotices
@@ -297,7 +276,6 @@ private:
         EngineEdit& operator=(const EngineEdit&) = delete;
 
     private:
-        HostCallsDeferred deferred; // first in, last out: outlives the lock
         QZ_VST3_Processor& owner;
     };
 
@@ -341,8 +319,12 @@ private:
     // False, with nothing done, for the program the engine holds already and for a number that
     // names no program of the current bank. Engine locked.
     bool setProgram(ParamValue value); // audio thread
-    // The state getState hands out, without its length. Engine locked.
-    void exportState(std::vector<char>& state);
+    // The state getState hands out, without its length; withProgram adds the program line
+    // (the program the host reads). Engine locked.
+    void exportState(std::vector<char>& state, bool withProgram);
+    // After a state load: the state's program (-1: the state names none) is reported and
+    // counts as applied. Engine locked.
+    void takeStateProgram(int program);
     // The normalised values getParamNormalized answers for the published parameters, and
     // whether they now differ from such a reading. Engine locked.
     void readHostValues(std::vector<float>& values);
@@ -430,7 +412,7 @@ private:
     // The host's UI thread: the one that created this object.
     const std::thread::id uiThread;
     bool delivering = false; // UI thread
-    int hostCallsDeferred = 0; // UI thread: HostCallsDeferred alive on it
+    std::vector<ParamID> endedGestures; // UI thread
     // The thread whose engine work raises no program-changed notice (MutedNotices).
     std::atomic<std::thread::id> noticesMutedThread{};
     NotificationTimer notificationTimer{*this};

@@ -96,11 +96,6 @@ bool parseInteger(const TChar* text, long long& value)
 }
 } // namespace
 
-tresult QZ_VST3_Processor::setComponentState(IBStream*)
-{
-    return kResultOk;
-}
-
 int32 QZ_VST3_Processor::getParameterCount()
 {
     return QZ_STD::guarded("QZ_VST3_Processor::getParameterCount", 0, [&]() -> int32 {
@@ -111,7 +106,6 @@ int32 QZ_VST3_Processor::getParameterCount()
 tresult QZ_VST3_Processor::getParameterInfo(int32 index, ParameterInfo& info)
 {
     return QZ_STD::guarded("QZ_VST3_Processor::getParameterInfo", kInternalError, [&]() -> tresult {
-        deliverHostNotifications();
         if (!audioMan || index < 0)
             return kInvalidArgument;
         const int32 published = audioMan->getNumParameters(true);
@@ -296,7 +290,6 @@ void QZ_VST3_Processor::takeDeclaredDefaults()
 ParamValue QZ_VST3_Processor::getParamNormalized(ParamID id)
 {
     return QZ_STD::guarded("QZ_VST3_Processor::getParamNormalized", 0.0, [&]() -> ParamValue {
-        deliverHostNotifications();
         if (id == kProgramParameterId)
             return currentProgram.load(std::memory_order_relaxed) / 127.0;
         int channel = 0;
@@ -336,7 +329,6 @@ tresult QZ_VST3_Processor::setParamNormalized(ParamID id, ParamValue value)
 {
     QZ_ThreadCheck::assertUiThread();
     return QZ_STD::guarded("QZ_VST3_Processor::setParamNormalized", kInternalError, [&]() -> tresult {
-        deliverHostNotifications();
         if (!audioMan)
             return kNotInitialized;
         if (!checkNormalized(value))
@@ -350,7 +342,6 @@ tresult QZ_VST3_Processor::setParamNormalized(ParamID id, ParamValue value)
         {
             // Nothing renders: the value reaches the engine at once.
             {
-                const HostCallsDeferred deferred(*this);
                 boost::recursive_mutex::scoped_lock engine(audioMan->getProcessLock());
                 const QZ_ThreadCheck::AudioScope audioThread; // the engine is locked: this thread renders for it
                 applyQueuedChanges();
@@ -401,7 +392,6 @@ tresult QZ_VST3_Processor::setComponentHandler(IComponentHandler* handler)
     return QZ_STD::guarded("QZ_VST3_Processor::setComponentHandler", kInternalError, [&]() -> tresult {
         componentHandler = handler;
         joinHostRunLoop();
-        deliverHostNotifications();
         return kResultOk;
     });
 }

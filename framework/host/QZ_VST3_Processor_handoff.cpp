@@ -106,7 +106,7 @@ void QZ_VST3_Processor::editParameter(int index, float plain)
 }
 
 QZ_VST3_Processor::EngineEdit::EngineEdit(QZ_VST3_Processor& o)
-    : deferred(o, HostCallsDeferred::Then::waitForTick), owner(o)
+    : owner(o)
 {
     owner.audioMan->getProcessLock().lock();
     try
@@ -183,7 +183,6 @@ tresult QZ_VST3_Processor::setActive(TBool state)
         if (audioMan)
         {
             {
-                const HostCallsDeferred deferred(*this);
                 boost::recursive_mutex::scoped_lock engine(audioMan->getProcessLock());
                 const QZ_ThreadCheck::AudioScope audioThread; // the engine is locked: this thread renders for it
                 applyQueuedChanges();

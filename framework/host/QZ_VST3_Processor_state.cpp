@@ -13,6 +13,7 @@
 
 #include <boost/thread/recursive_mutex.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <thread>
@@ -43,16 +44,95 @@ std::int32_t readFully(IBStream* stream, char* buffer, std::int32_t count)
 
 struct TrackedBuffer
 {
-    char* bytes;
+    char* bytes = nullptr;
+    std::int32_t length = 0;
     ~TrackedBuffer()
     {
         if (bytes)
             QZ_FREE(bytes);
     }
 };
+
+// The stream's length prefix and that many bytes. kResultOk with length 0 for an empty stream
+// (or one a host hands over already read to its end).
+tresult readState(IBStream* stream, TrackedBuffer& buffer)
+{
+    unsigned char prefix[4] = {};
+    const std::int32_t prefixRead = readFully(stream, reinterpret_cast<char*>(prefix), 4);
+    if (prefixRead != 0 && prefixRead != 4)
+    {
+        QZ_STD::trace("VST3 state: length cut short");
+        return kResultFalse;
+    }
+    const std::int32_t length =
+        prefixRead == 0 ? 0
+                        : static_cast<std::int32_t>(std::uint32_t(prefix[0]) | (std::uint32_t(prefix[1]) << 8) |
+                                                    (std::uint32_t(prefix[2]) << 16) | (std::uint32_t(prefix[3]) << 24));
+    if (length < 0 || length > kMaxStateBytes)
+    {
+        QZ_STD::trace("VST3 state: refused length %d", length);
+        return kResultFalse;
+    }
+    if (length == 0)
+        return kResultOk;
+    buffer.bytes = static_cast<char*>(QZ_ALLOC(static_cast<std::size_t>(length)));
+    if (!buffer.bytes)
+        return kInternalError;
+    const std::int32_t got = readFully(stream, buffer.bytes, length);
+    if (got != length)
+    {
+        QZ_STD::trace("VST3 state: %d of %d bytes arrived, nothing imported", got, length);
+        return kResultFalse;
+    }
+    buffer.length = length;
+    return kResultOk;
+}
+
+// The program line follows the "#pgm=" line: "#prg=" and the number the host read when the
+// state was taken. States written before it have none.
+constexpr char kProgramLine[] = "#prg=";
+constexpr int kProgramLineLength = sizeof kProgramLine - 1;
+
+// Where the program line starts in a state, and its length with the line end; -1 without one.
+int findProgramLine(const char* bytes, int length, int& lineLength)
+{
+    if (length < 5 || std::strncmp(bytes, "#pgm=", 5) != 0)
+        return -1;
+    const char* end = static_cast<const char*>(std::memchr(bytes, '\n', static_cast<std::size_t>(length)));
+    if (!end)
+        return -1;
+    const int start = static_cast<int>(end - bytes) + 1;
+    if (length - start < kProgramLineLength || std::strncmp(bytes + start, kProgramLine, kProgramLineLength) != 0)
+        return -1;
+    const char* lineEnd =
+        static_cast<const char*>(std::memchr(bytes + start, '\n', static_cast<std::size_t>(length - start)));
+    if (!lineEnd)
+        return -1;
+    lineLength = static_cast<int>(lineEnd - bytes) + 1 - start;
+    return start;
+}
+
+// The program the state was taken with, 0..127; -1 for a state without a program line (or a
+// line that names no program number).
+int programOfState(const char* bytes, int length)
+{
+    int lineLength = 0;
+    const int start = findProgramLine(bytes, length, lineLength);
+    if (start < 0)
+        return -1;
+    int program = 0;
+    int digits = 0;
+    for (int i = start + kProgramLineLength; i < start + lineLength - 1; ++i, ++digits)
+    {
+        if (bytes[i] < '0' || bytes[i] > '9' || digits >= 3)
+            return -1;
+        program = program * 10 + (bytes[i] - '0');
+    }
+    return digits > 0 && program <= 127 ? program : -1;
+}
 } // namespace
 
-void QZ_VST3_Processor::exportState(std::vector<char>& state)
+void QZ_VST3_Processor::exportState(std::vector<char>& state, bool withProgram)
 {
     const char* name = nullptr;
     if (const QZ_ParameterInfo* file = audioMan->findParameter("PCore", "PFile"))
@@ -64,8 +144,18 @@ void QZ_VST3_Processor::exportState(std::vector<char>& state)
     int size = 0;
     const char* text = audioMan->getStateInfo(&size, true, header);
     state.clear();
-    if (text && size > 0)
-        state.assign(text, text + size);
+    if (!text || size <= 0)
+        return;
+    state.assign(text, text + size);
+    if (!withProgram)
+        return;
+    // After the "#pgm=" line; older loaders take it for a line of no module and pass over it.
+    const auto firstLineEnd = std::find(state.begin(), state.end(), '\n');
+    if (firstLineEnd == state.end())
+        return;
+    char line[16];
+    const int lineLength = QZ_STD::snprintf(line, sizeof(line), "%s%d\n", kProgramLine, takenProgram);
+    state.insert(firstLineEnd + 1, line, line + lineLength);
 }
 
 tresult QZ_VST3_Processor::getState(IBStream* stream)
@@ -75,15 +165,13 @@ tresult QZ_VST3_Processor::getState(IBStream* stream)
         QZ_STD::trace("getState called on processor");
         if (!stream || !audioMan)
             return kInvalidArgument;
-        deliverHostNotifications();
         std::vector<char> state;
         {
-            const HostCallsDeferred deferred(*this);
             boost::recursive_mutex::scoped_lock lock(audioMan->getProcessLock());
             const QZ_ThreadCheck::AudioScope audioThread; // the engine is locked: this thread renders for it
             // Values set before the export belong to it.
             applyQueuedChanges();
-            exportState(state);
+            exportState(state, true);
         }
         const std::int32_t length = static_cast<std::int32_t>(state.size());
         unsigned char prefix[4] = {static_cast<unsigned char>(length & 0xFF),
@@ -109,33 +197,12 @@ tresult QZ_VST3_Processor::setState(IBStream* stream)
         QZ_STD::trace("setState called on processor");
         if (!stream || !audioMan)
             return kInvalidArgument;
-        unsigned char prefix[4] = {};
-        const std::int32_t prefixRead = readFully(stream, reinterpret_cast<char*>(prefix), 4);
-        if (prefixRead != 0 && prefixRead != 4)
-        {
-            QZ_STD::trace("VST3 state: length cut short");
-            return kResultFalse;
-        }
-        const std::int32_t length =
-            prefixRead == 0 ? 0
-                            : static_cast<std::int32_t>(std::uint32_t(prefix[0]) | (std::uint32_t(prefix[1]) << 8) |
-                                                        (std::uint32_t(prefix[2]) << 16) | (std::uint32_t(prefix[3]) << 24));
-        if (length < 0 || length > kMaxStateBytes)
-        {
-            QZ_STD::trace("VST3 state: refused length %d", length);
-            return kResultFalse;
-        }
-        TrackedBuffer buffer{length > 0 ? static_cast<char*>(QZ_ALLOC(static_cast<std::size_t>(length))) : nullptr};
-        if (length > 0 && !buffer.bytes)
-            return kInternalError;
-        const std::int32_t got = length > 0 ? readFully(stream, buffer.bytes, length) : 0;
+        TrackedBuffer buffer;
+        if (const tresult read = readState(stream, buffer); read != kResultOk)
+            return read;
+        std::int32_t length = buffer.length;
         if (length > 8)
         {
-            if (got != length)
-            {
-                QZ_STD::trace("VST3 state: %d of %d bytes arrived, nothing imported", got, length);
-                return kResultFalse;
-            }
             bool inSong = false;
             if (now() - creationTime <= 0)
             {
@@ -156,8 +223,17 @@ tresult QZ_VST3_Processor::setState(IBStream* stream)
             }
             else
                 QZ_STD::trace("hasProgramName false");
+            // The program line is the host's reading, not the sound: it is neither compared nor
+            // handed to the engine.
+            const int stateProgram = programOfState(buffer.bytes, length);
+            int programLineLength = 0;
+            if (const int start = findProgramLine(buffer.bytes, length, programLineLength); start >= 0)
+            {
+                std::memmove(buffer.bytes + start, buffer.bytes + start + programLineLength,
+                             static_cast<std::size_t>(length - start - programLineLength));
+                length -= programLineLength;
+            }
             // Applied as a whole between two blocks, after the values set before it.
-            const HostCallsDeferred deferred(*this);
             boost::recursive_mutex::scoped_lock engine(audioMan->getProcessLock());
             const QZ_ThreadCheck::AudioScope audioThread; // the engine is locked: this thread renders for it
             // Some hosts reread the values only when asked (Qtractor after opening a session);
@@ -168,11 +244,12 @@ tresult QZ_VST3_Processor::setState(IBStream* stream)
             if (!answersOwnRestart)
                 readHostValues(shownBefore);
             applyQueuedChanges();
+            const int programBefore = takenProgram;
             // A host that reloads on every restart sets what it has just taken, and a host's
             // save takes its streams blocks apart: loaded again, either would cut the sounding
             // notes for nothing.
             std::vector<char> held;
-            exportState(held);
+            exportState(held, false);
             const bool holdsIt =
                 QZ_ParaMan::sameSound(held.data(), static_cast<int>(held.size()), buffer.bytes, length);
             if (holdsIt)
@@ -187,10 +264,7 @@ tresult QZ_VST3_Processor::setState(IBStream* stream)
             // Either way every value reads back as the state holds it: a value set within the
             // step the engine holds (a switch at 0.82) changed nothing in the state.
             mirrorEngineValues();
-            // The program the plug-in reports is the one the host reads with the state: its
-            // echo in a later block (JUCE's hosts send what they reread) keeps the state.
-            appliedProgram = takenProgram;
-            appliedBank = audioMan->getCurrentMidiBank();
+            takeStateProgram(stateProgram);
             if (!holdsIt)
             {
                 // An open editor shows the state's preset name from its next tick on.
@@ -198,10 +272,47 @@ tresult QZ_VST3_Processor::setState(IBStream* stream)
                 if (!answersOwnRestart)
                     pendingRestartFlags.fetch_or(kParamValuesChanged);
             }
-            else if (!answersOwnRestart && hostValuesDiffer(shownBefore))
+            else if (!answersOwnRestart && (hostValuesDiffer(shownBefore) || takenProgram != programBefore))
                 pendingRestartFlags.fetch_or(kParamValuesChanged);
         }
         QZ_STD::trace("done with setState on processor");
+        return kResultOk;
+    });
+}
+
+void QZ_VST3_Processor::takeStateProgram(int program)
+{
+    // The program the host reads back is the one the state was taken with (a state of before
+    // names none: the one reported stays), and it counts as applied: the host's echo of it in a
+    // later block (JUCE's hosts send what they reread) keeps the state's sound.
+    if (program >= 0)
+    {
+        takenProgram = program;
+        currentProgram.store(program, std::memory_order_relaxed);
+    }
+    appliedProgram = takenProgram;
+    appliedBank = audioMan->getCurrentMidiBank();
+}
+
+tresult QZ_VST3_Processor::setComponentState(IBStream* stream)
+{
+    QZ_ThreadCheck::assertUiThread();
+    return QZ_STD::guarded("QZ_VST3_Processor::setComponentState", kInternalError, [&]() -> tresult {
+        // The component and the controller are one object: setState loaded the sound. The
+        // controller's part is the program the host reads, for hosts that hand the state to the
+        // controller alone; a stream the component has read to its end holds nothing more.
+        if (!stream || !audioMan)
+            return kResultOk;
+        TrackedBuffer buffer;
+        if (readState(stream, buffer) != kResultOk || buffer.length <= 8)
+            return kResultOk;
+        const int program = programOfState(buffer.bytes, buffer.length);
+        if (program < 0)
+            return kResultOk;
+        boost::recursive_mutex::scoped_lock engine(audioMan->getProcessLock());
+        const QZ_ThreadCheck::AudioScope audioThread; // the engine is locked: this thread renders for it
+        applyQueuedChanges();
+        takeStateProgram(program);
         return kResultOk;
     });
 }

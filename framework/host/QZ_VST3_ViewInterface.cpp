@@ -487,10 +487,10 @@ void QZ_VST3_ViewInterface::endOpenGestures()
 {
     const std::map<uint32, int> open = std::move(openGestures);
     openGestures.clear();
-    if (Vst::IComponentHandler* handler = hostHandler())
+    if (processor && processor->mayCallHost())
         for (const auto& [id, count] : open)
             for (int i = 0; i < count; ++i)
-                handler->endEdit(id);
+                processor->endGestureLater(id);
 }
 
 void QZ_VST3_ViewInterface::nativePresetChanged(const char*)

@@ -138,7 +138,8 @@ private:
     void destroyEditor();
     void joinRunLoop();
     void leaveRunLoop();
-    // endEdit for every gesture still open (the editor closed while a control was held).
+    // endEdit for every gesture still open (the editor closed while a control was held), at the
+    // processor's next delivery.
     void endOpenGestures();
 
     std::atomic<Steinberg::int32> referenceCount{1};

@@ -10,6 +10,11 @@
 //   cache after a reload is written back twice: into the processor's next block and through
 //   setParamNormalized. So the current program (stepped, k/127) is written back after every
 //   reload. A program it chooses for a track comes from its MIDI thread the same two ways.
+// - ArdourHandler: what Ardour 7 does. It holds its own lock (not recursive) across a preset's
+//   load (setState, setComponentState, then every value reread) and a program it chooses
+//   (setParamNormalized of the program, also queued for the next block), and takes it again in
+//   restartComponent to reread every value. A call of the plug-in into the handler while the
+//   lock is held would hang Ardour for good: the handler counts it instead.
 #pragma once
 
 #include "Vst3HostObjects.h"
@@ -183,6 +188,115 @@ private:
         writes.emplace_back(id, value);
     }
 
+    std::mutex writesLock;
+    std::vector<std::pair<ParamID, ParamValue>> writes;
+};
+
+class ArdourHandler : public ReloadingHandler
+{
+public:
+    using ParamID = Steinberg::Vst::ParamID;
+    using ParamValue = Steinberg::Vst::ParamValue;
+    static constexpr ParamID kProgramId = 400001;
+
+    // Calls the plug-in made into the handler while the host held its lock.
+    int callsInsideTheLock = 0;
+
+    Steinberg::tresult restartComponent(Steinberg::int32 flags) override
+    {
+        vst3host::ComponentHandler::restartComponent(flags);
+        if (!take())
+            return Steinberg::kResultOk;
+        if (flags & Steinberg::Vst::kParamValuesChanged)
+            rereadValues();
+        locked = false;
+        return Steinberg::kResultOk;
+    }
+    Steinberg::tresult beginEdit(ParamID id) override
+    {
+        check();
+        return vst3host::ComponentHandler::beginEdit(id);
+    }
+    Steinberg::tresult performEdit(ParamID id, ParamValue value) override
+    {
+        check();
+        return vst3host::ComponentHandler::performEdit(id, value);
+    }
+    Steinberg::tresult endEdit(ParamID id) override
+    {
+        check();
+        return vst3host::ComponentHandler::endEdit(id);
+    }
+
+    // A preset chosen in the plug-in window's preset box or the strip's Presets menu.
+    void loadPreset(const std::vector<char>& bytes)
+    {
+        holding([&] {
+            vst3host::MemoryStream stream(bytes);
+            component->setState(&stream);
+            stream.rewind();
+            controller->setComponentState(&stream);
+            rereadValues();
+        });
+    }
+    // A program chosen from Ardour's menu: for the next block, and on the controller.
+    void setProgram(int program)
+    {
+        holding([&] {
+            const ParamValue value = program / 127.0;
+            {
+                const std::lock_guard<std::mutex> lock(writesLock);
+                writes.emplace_back(kProgramId, value);
+            }
+            controller->setParamNormalized(kProgramId, value);
+        });
+    }
+    // Any other host work on the plug-in done under the lock.
+    template <typename Work>
+    void holding(Work&& work)
+    {
+        locked = true;
+        work();
+        locked = false;
+    }
+    void beforeBlock(vst3host::ParameterChanges& changes) override
+    {
+        const std::lock_guard<std::mutex> lock(writesLock);
+        for (const auto& [id, value] : writes)
+            changes.add(id, 0, value);
+        writes.clear();
+    }
+    // The values the host shows, as its shadow data holds them.
+    std::map<ParamID, ParamValue> shadow;
+
+protected:
+    void rereadValues() override
+    {
+        for (Steinberg::int32 i = 0; i < controller->getParameterCount(); ++i)
+        {
+            Steinberg::Vst::ParameterInfo info{};
+            if (controller->getParameterInfo(i, info) == Steinberg::kResultOk)
+                shadow[info.id] = controller->getParamNormalized(info.id);
+        }
+    }
+
+private:
+    bool take()
+    {
+        if (locked)
+        {
+            ++callsInsideTheLock;
+            return false;
+        }
+        locked = true;
+        return true;
+    }
+    void check()
+    {
+        if (locked)
+            ++callsInsideTheLock;
+    }
+    bool locked = false;
     std::mutex writesLock;
     std::vector<std::pair<ParamID, ParamValue>> writes;
 };

@@ -469,10 +469,15 @@ BOOST_AUTO_TEST_CASE(removingTheEditor_endsAGestureStillOpen)
     const int mark = f.handler.callCount();
     f.view->touchParameter(info->ParamID, true);
     f.view->removed();
+    // Not from inside the host's call that closes the editor: at the next delivery (here the
+    // idle work the host clocks).
+    BOOST_TEST(gestureCalls(f.handler, mark) == "b");
+    f.processor->idle(0);
     BOOST_TEST(gestureCalls(f.handler, mark) == "be");
     // Nothing is left open for the next editor.
     BOOST_TEST(f.attach() == kResultOk);
     f.view->removed();
+    f.processor->idle(25);
     BOOST_TEST(gestureCalls(f.handler, mark) == "be");
 }
 
@@ -536,10 +541,13 @@ BOOST_AUTO_TEST_CASE(setStateInfo_importsTheState_andShowsEveryValueAgain)
     f.handler.restarts.clear();
     f.view->setStateInfo(state.data(), int(state.size()), nullptr, nullptr);
     BOOST_TEST(man->getParameterValue(info->ParamID, false) == before);
-    // The host rereads every value: asked once the editor's action is done, at the host's next
-    // call (or the editor's next tick), not from inside the import.
+    // The host rereads every value: asked once the editor's action is done, at the next tick
+    // (here the idle work the host clocks), not from inside the import nor at the host's next
+    // call.
     BOOST_TEST(f.handler.restarts.empty());
     f.processor->getParamNormalized(0);
+    BOOST_TEST(f.handler.restarts.empty());
+    f.processor->idle(0);
     BOOST_TEST_REQUIRE(f.handler.restarts.size() == 1u);
     BOOST_TEST((f.handler.restarts.back() & Steinberg::Vst::kParamValuesChanged) != 0);
     const int selector = f.view->findParameter("PCore", "SelMod") ? f.view->findParameter("PCore", "SelMod")->ParamID : -1;

@@ -130,8 +130,12 @@ BOOST_DATA_TEST_CASE(aBundleWithoutItsData_saysSoOnceInTheTrace, boost::unit_tes
 {
     const std::string data = std::string(c.data) == "product" ? ZQ_DATA_FOLDER : "";
     const std::string bundle = layOutPrivateBundle(ZQ_VST3_BUNDLE, c.copyName, data);
-    if (std::string(c.data) == "missing")
-        std::filesystem::remove_all(std::filesystem::path(bundle) / "Contents" / "x86_64-linux" / "Zelquorin.data");
+    const std::filesystem::path dataFolder = std::filesystem::path(bundle) / "Contents" / "x86_64-linux" / "Zelquorin.data";
+    // A run before may have left its folders in the copy: it starts as the case says.
+    if (std::string(c.data) != "product")
+        std::filesystem::remove_all(dataFolder);
+    if (std::string(c.data) == "empty")
+        std::filesystem::create_directories(dataFolder);
     Output output;
     {
         ScopedEnv traceSwitch("ZELQUORIN_TRACE", "1");

@@ -30,6 +30,9 @@ constexpr float kMarker = 12345.0f;
 
 struct Session
 {
+    // The run loop a host's context offers without an editor (Qtractor's does): the plug-in
+    // joins it when its handler is set again. It outlives the plug-in.
+    PlugFrame loop;
     Module module;
     std::unique_ptr<Plugin> plugin;
 
@@ -45,6 +48,14 @@ struct Session
     }
     Plugin& operator*() { return *plugin; }
     Plugin* operator->() { return plugin.get(); }
+
+    void offerRunLoop()
+    {
+        plugin->host().offerRunLoop(&loop);
+        BOOST_REQUIRE(plugin->getController()->setComponentHandler(&plugin->handler()) == kResultOk);
+    }
+    // One tick of the host's loop on its UI thread.
+    void tick() { loop.fireTimers(); }
 };
 
 PluginSetup setupOf(int channels = 2)
@@ -424,6 +435,7 @@ BOOST_AUTO_TEST_CASE(handlerCalls_comeOnlyFromTheUiThreadWhileTheAudioThreadRuns
     const std::string bundle = bundleWithFourPrograms(ZQ_VST3_BUNDLE, ZQ_DATA_FOLDER);
     const ScopedEnv base("ZELQUORIN_BASE", userFolderOf(bundle).c_str());
     Session s(bundle);
+    s.offerRunLoop();
     BOOST_REQUIRE(s->prepare(setupOf()) == kResultOk);
     IEditController& controller = *s->getController();
     const std::thread::id ui = std::this_thread::get_id();
@@ -442,17 +454,19 @@ BOOST_AUTO_TEST_CASE(handlerCalls_comeOnlyFromTheUiThreadWhileTheAudioThreadRuns
             blocks.fetch_add(1);
         }
     });
-    // The UI thread keeps calling in, as a host's GUI does.
+    // The UI thread keeps calling in, as a host's GUI does, and its loop ticks.
     while (blocks.load() < 64)
+    {
         for (int32 p = 0; p < 8; ++p)
         {
             ParameterInfo info{};
             controller.getParameterInfo(p, info);
         }
+        s.tick();
+    }
     stop = true;
     audio.join();
-    ParameterInfo last{};
-    controller.getParameterInfo(0, last);
+    s.tick();
     const ComponentHandler& handler = s->handler();
     BOOST_TEST(handler.callCount() > 0);
     BOOST_TEST(handler.callsOffThread(ui) == 0);
@@ -465,14 +479,15 @@ BOOST_AUTO_TEST_CASE(handlerCalls_comeOnlyFromTheUiThreadWhileTheAudioThreadRuns
 }
 
 // Some hosts reread the values only when asked (Qtractor after opening a session): a state the
-// host sets asks once for new values, before the call returns on its UI thread and at its next
-// UI call when set elsewhere. The state the plug-in holds already is not loaded again and asks
+// host sets asks once for new values, at the next tick of the host's loop on its UI thread,
+// never from inside the host's calls. The state the plug-in holds already is not loaded again and asks
 // nothing, so a host that reloads on every restart stops. Asks never leave the UI thread.
 BOOST_AUTO_TEST_CASE(setState_asksOnceForNewValues_andNothingForTheStateItHolds)
 {
     const std::string bundle = bundleWithFourPrograms(ZQ_VST3_BUNDLE, ZQ_DATA_FOLDER);
     const ScopedEnv base("ZELQUORIN_BASE", userFolderOf(bundle).c_str());
     Session s(bundle);
+    s.offerRunLoop();
     BOOST_REQUIRE(s->prepare(setupOf()) == kResultOk);
     IEditController& controller = *s->getController();
     ParameterInfo first{};
@@ -495,22 +510,31 @@ BOOST_AUTO_TEST_CASE(setState_asksOnceForNewValues_andNothingForTheStateItHolds)
                 ++asks;
         return asks;
     };
+    s.tick();
     int before = handler.callCount();
     BOOST_REQUIRE(s->setState(changed) == kResultOk);
+    s.tick();
     BOOST_TEST(handler.callCount() == before, "the state it holds asks nothing");
 
     BOOST_REQUIRE(s->setState(fresh) == kResultOk);
-    BOOST_TEST(asksFrom(before) == 1, "asked before setState returned");
+    BOOST_TEST(asksFrom(before) == 0, "asked from inside setState");
     BOOST_TEST(std::abs(controller.getParamNormalized(first.id) - freshValue) < 1e-6);
-    controller.getParamNormalized(0);
+    BOOST_TEST(asksFrom(before) == 0, "asked from inside the host's next call");
+    s.tick();
+    BOOST_TEST(asksFrom(before) == 1);
+    s.tick();
     BOOST_TEST(asksFrom(before) == 1);
 
     // From another thread the import happens at once; the ask waits for the UI thread.
     before = handler.callCount();
-    std::thread other([&] { BOOST_CHECK(s->setState(changed) == kResultOk); });
+    std::thread other([&] {
+        BOOST_CHECK(s->setState(changed) == kResultOk);
+        s.tick();
+    });
     other.join();
     BOOST_TEST(handler.callCount() == before);
     BOOST_TEST(std::abs(controller.getParamNormalized(first.id) - otherValue) < 1e-6);
+    s.tick();
     BOOST_TEST(asksFrom(before) == 1);
 
     // A program change in a block, then a state: one restart carries both.
@@ -521,7 +545,7 @@ BOOST_AUTO_TEST_CASE(setState_asksOnceForNewValues_andNothingForTheStateItHolds)
     });
     audio.join();
     BOOST_REQUIRE(s->setState(fresh) == kResultOk);
-    controller.getParamNormalized(0);
+    s.tick();
     BOOST_REQUIRE(handler.callCount() == before + 1);
     BOOST_TEST(handler.call(before).kind == 'r');
     BOOST_TEST(handler.call(before).value == (kParamValuesChanged | kParamTitlesChanged));

@@ -195,7 +195,7 @@ BOOST_DATA_TEST_CASE(process_whileAStateLoadHoldsTheEngine_isSilentAndDefersItsW
         BOOST_TEST(man.getEventQueue().pending() == 1);
         BOOST_TEST(f.processor->man->events.size() == eventsBefore);
         // The host hears of the program change once it is applied, not before.
-        f.processor->getParamNormalized(0);
+        f.processor->deliverHostNotifications();
         BOOST_TEST(f.handler.restarts.empty());
     }
     BOOST_TEST(f.block(100) == kResultOk);
@@ -204,7 +204,8 @@ BOOST_DATA_TEST_CASE(process_whileAStateLoadHoldsTheEngine_isSilentAndDefersItsW
     BOOST_TEST(man.getEventQueue().size() == 1);
     BOOST_TEST(man.getParameterValue(p, true) == r.maxValue);
     BOOST_TEST(f.processor->getCurrentProgram() == 3);
-    f.processor->getParamNormalized(0);
+    // As a tick of the host's loop hands it over.
+    f.processor->deliverHostNotifications();
     BOOST_REQUIRE(f.handler.restarts.size() == 1u);
     BOOST_TEST(f.handler.restarts[0] == (kParamValuesChanged | kParamTitlesChanged));
 

@@ -4,7 +4,9 @@
 //   that reaches the processor with the next block; a value of the cache stays marked for that
 //   block until it is sent, whatever the host writes into it meanwhile;
 // - a state is set on the component, then from the start of the same stream on the
-//   controller; kParamValuesChanged makes the host reread every value into its cache;
+//   controller, and the host rereads every value into its cache; so does kParamValuesChanged;
+// - restart requests reach it on its UI thread at the next tick of a run loop (here one its
+//   context offers, as the loop of an open editor's frame would);
 // - a MIDI program change reaches the plug-in as a legacy MIDI event (controller 130), a bank
 //   select before it as the bank select controller of the MIDI mapping.
 #include "PrivateBundle.h"
@@ -97,9 +99,12 @@ class JuceHost
             setup.maxBlock = 512;
             BOOST_REQUIRE(plugin->prepare(setup) == kResultOk);
         }
+        plugin->host().offerRunLoop(&loop);
         BOOST_REQUIRE(controller->setComponentHandler(&handler) == kResultOk);
         rereadValues(false);
     }
+    // One tick of the host's loop.
+    void tick() { loop.fireTimers(); }
     ~JuceHost() { plugin->shutdown(); }
 
     // A parameter's value as the host's parameter sets it.
@@ -121,6 +126,7 @@ class JuceHost
         plugin->getComponent()->setState(&stream);
         stream.rewind();
         controller->setComponentState(&stream);
+        rereadValues(false);
     }
     std::vector<char> getStateInformation()
     {
@@ -179,6 +185,7 @@ class JuceHost
     vst3host::Module module;
     std::unique_ptr<vst3host::Plugin> plugin;
     IEditController* controller = nullptr;
+    vst3host::PlugFrame loop;
     JuceHandler handler{*this};
     std::map<ParamID, ParamValue> cache;
     std::set<ParamID> marked;
@@ -298,6 +305,7 @@ BOOST_DATA_TEST_CASE(stateSetBack_afterEachValueMoved_readsBackEveryValueOfTheSt
             const ParamValue shown = host.controller->getParamNormalized(info.id);
             const std::size_t before = host.handler.restarts.size();
             host.setStateInformation(saved);
+            host.tick();
             const ParamValue after = host.controller->getParamNormalized(info.id);
             ++checked;
             if (std::abs(after - original) > 0.1) ++failures;
@@ -321,12 +329,13 @@ BOOST_DATA_TEST_CASE(stateSetBack_afterEachValueMoved_readsBackEveryValueOfTheSt
     // The state the plug-in holds set again changes nothing and asks nothing.
     const std::size_t before = host.handler.restarts.size();
     host.setStateInformation(saved);
+    host.tick();
     BOOST_TEST(host.handler.restarts.size() == before);
     BOOST_TEST((host.getStateInformation() == saved));
 }
 
 // Carla (JUCE 7) reopens a project: its saved program waits in the host's cache, the state is
-// set, the host rereads every value (program 0 among them, as a new instance reports it) and
+// set, the host rereads every value (the program the state was taken with among them) and
 // sends what its cache marks in the first block. The echo of the program the plug-in reports
 // keeps the state's sound; another program chosen afterwards still loads.
 BOOST_DATA_TEST_CASE(projectReopened_theHostsEchoOfTheReportedProgramKeepsTheStatesSound,
@@ -339,7 +348,7 @@ BOOST_DATA_TEST_CASE(projectReopened_theHostsEchoOfTheReportedProgramKeepsTheSta
         JuceHost saving(folder.bundle());
         saving.setCurrentProgram(1);
         saving.block();
-        saving.controller->getParamNormalized(0);
+        saving.tick();
         knob = turnAKnob(saving);
         saving.block();
         saved = saving.getStateInformation();
@@ -351,11 +360,13 @@ BOOST_DATA_TEST_CASE(projectReopened_theHostsEchoOfTheReportedProgramKeepsTheSta
     host.setCurrentProgram(1);
     const std::size_t before = host.handler.restarts.size();
     host.setStateInformation(saved);
+    BOOST_TEST(host.valueRestartsFrom(before) == 0, "asked from inside the host's call");
+    host.tick();
     BOOST_TEST(host.valueRestartsFrom(before) == 1);
-    BOOST_TEST(host.cache[kProgramId] == 0.0, "the host reread the program a new instance reports");
+    BOOST_TEST(host.cache[kProgramId] == 1.0 / 127.0, "the host reread the program the state was taken with");
     for (int b = 0; b < 8; ++b)
         host.block();
-    host.controller->getParamNormalized(0);
+    host.tick();
     BOOST_TEST(host.presetName() == savedName);
     BOOST_TEST(host.controller->getParamNormalized(knob.id) == knob.value,
                boost::test_tools::tolerance(1e-6));
@@ -369,7 +380,7 @@ BOOST_DATA_TEST_CASE(projectReopened_theHostsEchoOfTheReportedProgramKeepsTheSta
         {
             host.setCurrentProgram(program);
             host.block();
-            host.controller->getParamNormalized(0);
+            host.tick();
             BOOST_TEST(host.presetName() == name);
         }
         BOOST_TEST(host.controller->getParamNormalized(knob.id) != knob.value);
@@ -407,6 +418,7 @@ BOOST_AUTO_TEST_CASE(twoStreamsOfOneSound_takenBlocksApart_theSecondLoadsNothing
         vst3host::MemoryStream stream(controllerStream);
         BOOST_TEST(host.controller->setState(&stream) == kResultOk);
     }
+    host.tick();
     BOOST_TEST(host.handler.restarts.size() - before == 1u, "only the first stream asks");
     BOOST_TEST(host.valueRestartsFrom(before) == 1);
     BOOST_TEST(host.controller->getParamNormalized(knob.id) == knob.value, boost::test_tools::tolerance(1e-6));
@@ -437,6 +449,7 @@ BOOST_AUTO_TEST_CASE(twoStreamsOfOneSound_takenBlocksApart_theSecondLoadsNothing
     lockstep(4, difference, loudest);
     const std::size_t settled = host.handler.restarts.size();
     host.setStateInformation(taken);
+    host.tick();
     BOOST_TEST((host.getStateInformation() != taken), "not loaded: the running count went on");
     lockstep(40, difference, loudest);
     BOOST_TEST(loudest > 1e-3);
@@ -492,7 +505,7 @@ BOOST_AUTO_TEST_CASE(midiProgramChange_asALegacyEvent_loadsTheProgramOfTheBankSe
                 });
             audio.join();
             BOOST_TEST(host.handler.restarts.size() == before, "nothing asked from the audio thread");
-            host.controller->getParamNormalized(0);
+            host.tick();
             BOOST_TEST(host.presetName() == change.expected);
             BOOST_TEST(host.valueRestartsFrom(before) == change.asks);
             BOOST_TEST(host.handler.restarts.size() - before == std::size_t(change.asks));
@@ -508,7 +521,7 @@ BOOST_AUTO_TEST_CASE(midiProgramChange_asALegacyEvent_loadsTheProgramOfTheBankSe
     host.plugin->events.legacyMidi(0, kAfterTouch, 64, int8(channel));
     host.plugin->events.legacyMidi(0, kPitchBend, 10, int8(channel), 90);
     host.plugin->process(256);
-    host.controller->getParamNormalized(0);
+    host.tick();
     BOOST_TEST(host.presetName() == name);
     BOOST_TEST(host.handler.restarts.size() == before);
     host.plugin->events.noteOff(0, 60, channel);
@@ -533,12 +546,71 @@ BOOST_AUTO_TEST_CASE(bankSelect_ofTheBankHeld_asksNothing)
             const std::size_t before = host.handler.restarts.size();
             host.plugin->inputChanges.add(bankSelect, 0, select.bank / 127.0);
             host.plugin->process(256);
-            host.controller->getParamNormalized(0);
+            host.tick();
             int titles = 0;
             for (std::size_t i = before; i < host.handler.restarts.size(); ++i)
                 titles += (host.handler.restarts[i] & kParamTitlesChanged) != 0 ? 1 : 0;
             BOOST_TEST(titles == select.titles);
             BOOST_TEST(host.handler.restarts.size() - before == std::size_t(select.titles));
+        }
+    }
+}
+
+// pluginval's "Plugin state restoration" for the program: a random program set, the state
+// taken, another random program set and the state set back: the host reads the program the
+// state was taken with, and a new instance given the state reads it too. It counts as applied:
+// the host's echo of it in the next block keeps the state's sound. A state written before the
+// program went into it loads as it always did.
+BOOST_DATA_TEST_CASE(programSetBack_withTheState_readsTheProgramTheStateWasTakenWith,
+                     boost::unit_test::data::make(kProgramFolders) * boost::unit_test::data::make(kActivations),
+                     folder, activation)
+{
+    for (const unsigned seed : {0x1234u, 0xa14f315au, 0x2au})
+    {
+        BOOST_TEST_CONTEXT("seed " << std::hex << seed)
+        {
+            std::mt19937 random(seed);
+            std::uniform_int_distribution<int> programs(0, 127);
+            JuceHost host(folder.bundle(), activation.active);
+            const int taken = programs(random);
+            int other = programs(random);
+            if (other == taken)
+                other = (taken + 1) % 128;
+            host.setValue(kProgramId, taken / 127.0);
+            if (activation.active)
+                host.block();
+            const std::vector<char> saved = host.getStateInformation();
+            const std::string savedName = host.presetName();
+            host.setValue(kProgramId, other / 127.0);
+            if (activation.active)
+                host.block();
+            host.setStateInformation(saved);
+            BOOST_TEST(host.controller->getParamNormalized(kProgramId) == taken / 127.0);
+            BOOST_TEST(host.cache[kProgramId] == taken / 127.0);
+            if (activation.active)
+                for (int b = 0; b < 4; ++b)
+                    host.block();
+            BOOST_TEST(host.presetName() == savedName, "the echo of the program kept the state's sound");
+
+            JuceHost fresh(folder.bundle(), activation.active);
+            fresh.setStateInformation(saved);
+            BOOST_TEST(fresh.controller->getParamNormalized(kProgramId) == taken / 127.0);
+
+            // Without the program line: the program read before stays.
+            std::vector<char> before = saved;
+            const std::string text(before.begin() + 4, before.end());
+            const std::size_t line = text.find("\n#prg=");
+            BOOST_TEST_REQUIRE(line != std::string::npos);
+            const std::size_t end = text.find('\n', line + 1);
+            before.erase(before.begin() + 4 + std::ptrdiff_t(line) + 1, before.begin() + 4 + std::ptrdiff_t(end) + 1);
+            const std::int32_t length = std::int32_t(before.size() - 4);
+            for (int i = 0; i < 4; ++i)
+                before[std::size_t(i)] = char((length >> (8 * i)) & 0xFF);
+            JuceHost old(folder.bundle(), activation.active);
+            old.setStateInformation(before);
+            BOOST_TEST(old.controller->getParamNormalized(kProgramId) == 0.0);
+            BOOST_TEST(soundOf(old.getStateInformation()).substr(soundOf(old.getStateInformation()).find("\n#QZ=")) ==
+                       soundOf(saved).substr(soundOf(saved).find("\n#QZ=")));
         }
     }
 }

@@ -288,20 +288,24 @@ BOOST_DATA_TEST_CASE(process_bypassesAboveOneHalf, boost::unit_test::data::make(
     BOOST_TEST(f.processor->getAudioMan()->isBypassed() == c.bypassed);
 }
 
-BOOST_AUTO_TEST_CASE(process_programChangeReachesTheHostOnceOnItsNextUiCall)
+BOOST_AUTO_TEST_CASE(process_programChangeReachesTheHostOnceAtItsLoopsNextTick)
 {
     Vst3Fixture f;
+    f.offerRunLoop();
     f.input.add(kProgramParameterId, 0, 1.0);
     f.block();
     BOOST_TEST(f.processor->getCurrentProgram() == 127);
-    // Never from process: the flags wait for the host's UI thread.
+    // Never from process, nor from inside the host's next call: the flags wait for a tick of
+    // the host's loop on its UI thread.
     BOOST_TEST(f.handler.restarts.empty());
     BOOST_TEST(f.processor->getPendingRestartFlags() == (kParamValuesChanged | kParamTitlesChanged));
     f.processor->getParamNormalized(0);
+    BOOST_TEST(f.handler.restarts.empty());
+    f.tick();
     BOOST_REQUIRE(f.handler.restarts.size() == 1u);
     BOOST_TEST(f.handler.restarts[0] == (kParamValuesChanged | kParamTitlesChanged));
     f.block();
-    f.processor->getParamNormalized(0);
+    f.tick();
     BOOST_TEST(f.handler.restarts.size() == 1u);
     f.input.add(kProgramParameterId, 0, 0.0);
     f.block();
@@ -313,10 +317,11 @@ BOOST_AUTO_TEST_CASE(process_programChangeReachesTheHostOnceOnItsNextUiCall)
 BOOST_AUTO_TEST_CASE(process_bankSelectAsksForNewTitles)
 {
     Vst3Fixture f;
+    f.offerRunLoop();
     f.input.add(kMidiParameterBase + 3 * 130 + 0, 5, 2.0 / 127.0);
     f.block();
     BOOST_TEST(f.handler.restarts.empty());
-    f.processor->getParamNormalized(0);
+    f.tick();
     BOOST_REQUIRE(!f.handler.restarts.empty());
     BOOST_TEST((f.handler.restarts.back() & kParamTitlesChanged) == kParamTitlesChanged);
     BOOST_REQUIRE(!f.processor->man->controllers.empty());
@@ -329,7 +334,7 @@ BOOST_AUTO_TEST_CASE(process_bankSelectAsksForNewTitles)
     const std::size_t asked = f.handler.restarts.size();
     f.input.add(kMidiParameterBase + 6 * 130 + 0, 0, 2.0 / 127.0);
     f.block();
-    f.processor->getParamNormalized(0);
+    f.tick();
     BOOST_TEST(f.handler.restarts.size() == asked);
     BOOST_TEST(f.processor->getPendingRestartFlags() == 0);
 }
@@ -657,18 +662,23 @@ BOOST_AUTO_TEST_CASE(process_handsChangesToTheEditorThroughFlags)
     BOOST_TEST(!program);
 }
 
-BOOST_AUTO_TEST_CASE(notifications_outsideTheBlockRestartAtOnce)
+BOOST_AUTO_TEST_CASE(notifications_outsideTheBlockRestartAtTheLoopsNextTick)
 {
     Vst3Fixture f;
+    f.offerRunLoop();
     QZ_AudioMan& man = *f.processor->getAudioMan();
     man.notifyHost(2, 0);
+    f.tick();
     man.notifyHost(8, 0);
+    BOOST_TEST(f.handler.restarts.size() == 1u, "not from inside the notice");
+    f.tick();
     BOOST_REQUIRE(f.handler.restarts.size() == 2u);
     BOOST_TEST(f.handler.restarts[0] == 4);
     BOOST_TEST(f.handler.restarts[1] == 32);
     TraceCapture trace;
     man.setLatency(man.getProcessDescription()->latency + 16);
     man.notifyHost(3, 16);
+    f.tick();
     BOOST_TEST(f.handler.restarts.back() == 8);
     BOOST_TEST(trace.all().find("host should request number of latency samples next") != std::string::npos);
     BOOST_TEST(f.processor->getLatencySamples() == uint32(man.getProcessDescription()->latency));
@@ -678,9 +688,11 @@ BOOST_AUTO_TEST_CASE(notifications_outsideTheBlockRestartAtOnce)
 BOOST_AUTO_TEST_CASE(notifications_latencyRestartsOnlyWhenTheAnswerChanges)
 {
     Vst3Fixture f;
+    f.offerRunLoop();
     QZ_AudioMan& man = *f.processor->getAudioMan();
     const uint32 start = f.processor->getLatencySamples();
     auto latencyRestarts = [&] {
+        f.tick();
         return std::count_if(f.handler.restarts.begin(), f.handler.restarts.end(),
                              [](int32 flags) { return (flags & kLatencyChanged) != 0; });
     };
@@ -719,6 +731,7 @@ public:
 BOOST_AUTO_TEST_CASE(notifications_insideTheBlockWaitForTheHostsUiThread)
 {
     Vst3Fixture f;
+    f.offerRunLoop();
     NotifyingChanges changes;
     changes.man = f.processor->getAudioMan();
     ProcessData data = f.blockData(64);
@@ -726,7 +739,7 @@ BOOST_AUTO_TEST_CASE(notifications_insideTheBlockWaitForTheHostsUiThread)
     f.processor->process(data);
     BOOST_TEST(f.handler.restarts.empty());
     BOOST_TEST(f.processor->getPendingRestartFlags() == 4);
-    f.processor->getParamNormalized(0);
+    f.tick();
     BOOST_REQUIRE(f.handler.restarts.size() == 1u);
     BOOST_TEST(f.handler.restarts[0] == 4);
     BOOST_TEST(f.processor->getPendingRestartFlags() == 0);

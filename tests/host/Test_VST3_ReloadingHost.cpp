@@ -73,6 +73,7 @@ enum class HostKind
     reloading,
     reloadingLater,
     qtractor,
+    ardour,
 };
 std::ostream& operator<<(std::ostream& out, HostKind kind)
 {
@@ -81,6 +82,7 @@ std::ostream& operator<<(std::ostream& out, HostKind kind)
     case HostKind::reloading: return out << "a reloading handler";
     case HostKind::reloadingLater: return out << "a handler reloading at its next tick";
     case HostKind::qtractor: return out << "Qtractor's handler";
+    case HostKind::ardour: return out << "Ardour's handler";
     }
     return out;
 }
@@ -100,12 +102,16 @@ struct ReloadingHost
     vst3host::Module module{reloadingBundle()};
     std::unique_ptr<vst3host::Plugin> plugin;
     vst3host::PlugFrame frame;
+    // The run loop the host's context offers without an editor (Qtractor's releases after
+    // 1.6.2 do), once offerContextRunLoop was called.
+    vst3host::PlugFrame contextLoop;
     IPlugView* view = nullptr;
     long rendered = 0; // samples since the host started
     std::vector<float> output; // the last render, both channels interleaved
 
     explicit ReloadingHost(HostKind kind = HostKind::reloading)
-        : ownHandler(kind == HostKind::qtractor ? std::make_unique<QtractorHandler>()
+        : ownHandler(kind == HostKind::qtractor ? std::unique_ptr<ReloadingHandler>(std::make_unique<QtractorHandler>())
+                     : kind == HostKind::ardour ? std::unique_ptr<ReloadingHandler>(std::make_unique<ArdourHandler>())
                                                 : std::make_unique<ReloadingHandler>()),
           handler(*ownHandler), qtractor(dynamic_cast<QtractorHandler*>(ownHandler.get()))
     {
@@ -141,6 +147,12 @@ struct ReloadingHost
         BOOST_REQUIRE(view->attached(reinterpret_cast<void*>(window.frame), kPlatformTypeX11EmbedWindowID) ==
                       kResultOk);
         BOOST_REQUIRE(frame.timerCount() >= 1);
+    }
+    void offerContextRunLoop()
+    {
+        plugin->host().offerRunLoop(&contextLoop);
+        BOOST_REQUIRE(plugin->getController()->setComponentHandler(&handler) == kResultOk);
+        BOOST_REQUIRE(contextLoop.timerCount() == 1);
     }
     void closeEditor()
     {
@@ -180,6 +192,7 @@ struct ReloadingHost
                 rendered += frames;
             }
             frame.fireTimers();
+            contextLoop.fireTimers();
             handler.tick();
         }
     }
@@ -393,6 +406,7 @@ BOOST_DATA_TEST_CASE(aProgramNumberThatNamesNoProgram_asksNothing_andKeepsThePro
                      boost::unit_test::data::make(kHostKinds), kind)
 {
     ReloadingHost host(kind);
+    host.offerContextRunLoop();
     host.run(8);
     const auto choose = [&](int program) {
         if (kind == HostKind::qtractor)
@@ -402,7 +416,6 @@ BOOST_DATA_TEST_CASE(aProgramNumberThatNamesNoProgram_asksNothing_andKeepsThePro
         host.run(40, heldChord());
     };
     choose(1);
-    host.plugin->getController()->getParamNormalized(0);
     host.run(8);
     const std::string programOne = savedPresetName(*host.plugin);
     BOOST_TEST_REQUIRE(programOne.rfind("0:1 ", 0) == 0, programOne);
@@ -421,9 +434,7 @@ BOOST_DATA_TEST_CASE(aProgramNumberThatNamesNoProgram_asksNothing_andKeepsThePro
             const std::size_t before = host.handler.restarts.size();
             const int reloads = host.handler.reloads;
             choose(choice.program);
-            host.run(8);
-            // With the editor closed the plug-in asks at the host's next call into it.
-            host.plugin->getController()->getParamNormalized(0);
+            // With the editor closed the plug-in asks at the next tick of the context's loop.
             host.run(8);
             BOOST_TEST(host.handler.restartsFrom(before) == choice.restarts);
             BOOST_TEST(host.handler.reloads - reloads == choice.restarts);
@@ -456,7 +467,9 @@ BOOST_AUTO_TEST_CASE(aSessionOpenedInQtractor_withTheEditorOpen_showsTheSessions
     BOOST_TEST_REQUIRE(initial != sessionName);
     const std::size_t before = host.handler.restarts.size();
     host.qtractor->openSession(session);
-    BOOST_TEST(host.handler.restartsFrom(before, kParamValuesChanged) == 1, "asked before setState returned");
+    BOOST_TEST(host.handler.restartsFrom(before) == 0, "asked from inside the host's calls");
+    host.run(1);
+    BOOST_TEST(host.handler.restartsFrom(before, kParamValuesChanged) == 1, "asked at the loop's next tick");
     host.run(int(std::lround(2.0 / kTickSeconds)), tenNotes());
     BOOST_TEST(host.handler.restartsFrom(before) <= 3);
     BOOST_TEST(savedPresetName(*host.plugin) == sessionName);
@@ -489,6 +502,90 @@ BOOST_AUTO_TEST_CASE(aSessionOpenedInQtractor_withTheEditorOpen_showsTheSessions
     BOOST_TEST(host.runUntil([&] { return host.handler.restartsFrom(next) > 0; }));
     host.run(40);
     BOOST_TEST(host.handler.restartsFrom(next) == 1);
+    BOOST_TEST(host.handler.callsOffThread(std::this_thread::get_id()) == 0);
+}
+
+// Ardour holds its own lock across a preset's load and a program it chooses, and takes it again
+// in restartComponent: the plug-in never calls the handler from inside such a call, with the
+// editor open or closed, nor from inside the view's calls. What a load asks for reaches the host
+// once, at the next tick of a run loop on its UI thread (the editor's, or the one the host's
+// context offers); with neither the host rereads the values itself, as Ardour's load does.
+struct ArdourCase
+{
+    bool editorOpen;
+    bool contextLoop;
+    const char* what;
+};
+std::ostream& operator<<(std::ostream& out, const ArdourCase& c)
+{
+    return out << c.what;
+}
+const ArdourCase kArdourCases[] = {
+    {true, false, "the editor open"},
+    {false, false, "the editor closed, no run loop"},
+    {false, true, "the editor closed, a run loop from the host's context"},
+};
+
+BOOST_DATA_TEST_CASE(aHostThatHoldsItsLockAcrossALoad_isNeverCalledFromInsideIt,
+                     boost::unit_test::data::make(kArdourCases), c)
+{
+    std::vector<char> preset;
+    std::string presetName;
+    {
+        ReloadingHost saving(HostKind::ardour);
+        saving.plugin->inputChanges.add(ArdourHandler::kProgramId, 0, 1.0 / 127.0);
+        saving.run(8);
+        BOOST_REQUIRE(saving.plugin->getState(preset) == kResultOk);
+        presetName = savedPresetName(*saving.plugin);
+    }
+    ReloadingHost host(HostKind::ardour);
+    auto& ardour = static_cast<ArdourHandler&>(host.handler);
+    if (c.contextLoop)
+        host.offerContextRunLoop();
+    if (c.editorOpen)
+        host.openEditor();
+    host.run(8, heldChord());
+    const bool aLoop = c.editorOpen || c.contextLoop;
+    BOOST_TEST_REQUIRE(savedPresetName(*host.plugin) != presetName);
+
+    // A preset chosen from the preset box, twice (the second is the state it holds).
+    for (int choice = 0; choice < 2; ++choice)
+    {
+        const std::size_t before = host.handler.restarts.size();
+        ardour.loadPreset(preset);
+        BOOST_TEST(ardour.callsInsideTheLock == 0);
+        BOOST_TEST(host.handler.restartsFrom(before) == 0, "asked from inside the host's call");
+        host.run(8, heldChord());
+        BOOST_TEST(savedPresetName(*host.plugin) == presetName);
+        // The first asks once; the second, the state the plug-in holds, asks at most where the
+        // values the host read since moved.
+        if (choice == 0)
+            BOOST_TEST(host.handler.restartsFrom(before, kParamValuesChanged) == (aLoop ? 1 : 0));
+        else
+            BOOST_TEST(host.handler.restartsFrom(before, kParamValuesChanged) <= (aLoop ? 1 : 0));
+    }
+    IEditController& controller = *host.plugin->getController();
+    BOOST_TEST(ardour.shadow[ArdourHandler::kProgramId] == 1.0 / 127.0, "the program the preset was taken with");
+
+    // A program chosen from Ardour's menu loads in the next block and asks once.
+    const std::size_t before = host.handler.restarts.size();
+    ardour.setProgram(0);
+    host.run(8, heldChord());
+    BOOST_TEST(ardour.callsInsideTheLock == 0);
+    BOOST_TEST(savedPresetName(*host.plugin) == "0:0 Comb Piano");
+    BOOST_TEST(host.handler.restartsFrom(before) == (aLoop ? 1 : 0));
+    BOOST_TEST(controller.getParamNormalized(ArdourHandler::kProgramId) == 0.0);
+
+    // The view's calls made under the host's lock: open, resize, close.
+    ardour.holding([&] {
+        if (!c.editorOpen)
+            host.openEditor();
+        ViewRect rect{0, 0, 700, 420};
+        host.view->onSize(&rect);
+        host.closeEditor();
+    });
+    host.run(8);
+    BOOST_TEST(ardour.callsInsideTheLock == 0);
     BOOST_TEST(host.handler.callsOffThread(std::this_thread::get_id()) == 0);
 }
 

@@ -182,6 +182,16 @@ struct Vst3Fixture
         return result;
     }
 
+    // The run loop a host's context offers without an editor: the plug-in joins it when its
+    // handler is set again; tick runs one tick of it on the host's UI thread.
+    vst3host::PlugFrame loop;
+    void offerRunLoop()
+    {
+        application.offerRunLoop(&loop);
+        processor->setComponentHandler(&handler);
+    }
+    void tick() { loop.fireTimers(); }
+
     QZ_ProcessState& state() { return *processor->getAudioMan()->getProcessState(); }
     int published() { return processor->getAudioMan()->getNumParameters(true); }
 };
