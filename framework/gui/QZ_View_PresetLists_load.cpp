@@ -76,24 +76,6 @@ char* readWholeFile(QZ_FileObject* entry, std::int64_t& size)
     return buffer;
 }
 
-// A native preset is text (its binary parts are written as letters), which a saved preset may
-// end with terminating zeros. An empty text, or bytes with control characters other than line
-// ends and tabs, would load nothing and still take the preset's place and name.
-bool isPresetText(const char* text, std::int64_t size)
-{
-    std::int64_t length = 0;
-    while (length < size && text[length] != '\0')
-    {
-        const auto c = static_cast<unsigned char>(text[length++]);
-        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
-            return false;
-    }
-    for (std::int64_t i = length; i < size; ++i)
-        if (text[i] != '\0')
-            return false;
-    return length > 0;
-}
-
 // Said in the trace, and in a message box when an editor is open and the user loaded it (a
 // quiet load, such as a conversion of many presets, only traces).
 void reportUnreadablePreset(const char* name, const char* extension, bool quiet)
@@ -144,7 +126,7 @@ void QZ_View_PresetLists::loadPreset(PresetListItem* item, const char* module, b
     {
         if (list)
             QZ_STD::Strncpy(remembered, list->getCurrentPresetName(), kNameSize);
-        if (QZ_STD::Strcmp(extension, "zqp") == 0 && !isPresetText(text, size))
+        if (QZ_STD::Strcmp(extension, "zqp") == 0 && !QZ_STD::isPresetText(text, size))
         {
             reportUnreadablePreset(itemName, extension, quiet);
             QZ_FREE(text);
