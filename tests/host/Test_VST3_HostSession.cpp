@@ -137,8 +137,8 @@ bool isProgramChange(IEditController& controller, int32 index)
 }
 
 // A user folder whose "MIDI Programs" holds two presets, three files that give no preset (an
-// empty one, one of junk, one nobody may read), then one preset under a plain name and the
-// same preset under a name that is not UTF-8.
+// empty one, one of junk, one nobody may read), then one preset under a name that is not UTF-8
+// and the same preset under a plain name.
 const std::string& bundleWithProgramsThatGiveNoSound()
 {
     static const std::string bundle = [] {
@@ -149,8 +149,8 @@ const std::string& bundleWithProgramsThatGiveNoSound()
              {"", "2 empty.zqp"},
              {"", "3 junk.zqp", std::string("\x7f" "ELF\x02\x01\x01\0\0 Cut=1\n#cm=VCF\n", 24)},
              {"Pads/Breath Choir.zqp", "4 locked.zqp"},
-             {"Keys/Comb Piano.zqp", "5 Keys.zqp"},
-             {"Keys/Comb Piano.zqp", "6 \xFF\xFE Keys.zqp"}});
+             {"Keys/Comb Piano.zqp", "5 \xFF\xFE Keys.zqp"},
+             {"Keys/Comb Piano.zqp", "6 Keys.zqp"}});
         std::filesystem::permissions(std::filesystem::path(userFolderOf(laidOut)) /
                                          "zavo/Presets/Zelquorin/MIDI Programs/4 locked.zqp",
                                      std::filesystem::perms::none);
@@ -497,7 +497,7 @@ BOOST_DATA_TEST_CASE(aProgramWhoseFileGivesNoPreset_leavesTheSound, boost::unit_
     IEditController& controller = *s->getController();
     const char* const names[] = {"0:2 2 empty", "0:3 3 junk", "0:4 4 locked"};
     BOOST_TEST(programName(controller, program) == names[program - 2]);
-    BOOST_TEST(programName(controller, 5) == "0:5 5 Keys");
+    BOOST_TEST(programName(controller, 6) == "0:6 6 Keys");
 }
 
 // A preset whose file name is not UTF-8 loads as its program: the same sound as its copy under
@@ -506,12 +506,12 @@ BOOST_AUTO_TEST_CASE(aProgramNamedInBytesThatAreNotUtf8_soundsAsItsPreset)
 {
     const std::string& bundle = bundleWithProgramsThatGiveNoSound();
     const ScopedEnv base("ZELQUORIN_BASE", userFolderOf(bundle).c_str());
-    const std::vector<float> plain = renderAfterProgram(bundle, 5);
+    const std::vector<float> plain = renderAfterProgram(bundle, 6);
     BOOST_REQUIRE(!plain.empty());
     BOOST_TEST((plain != renderAfterProgram(bundle, -1)));
-    BOOST_TEST((renderAfterProgram(bundle, 6) == plain));
+    BOOST_TEST((renderAfterProgram(bundle, 5) == plain));
     Session s(bundle);
-    BOOST_TEST(programName(*s->getController(), 6) == "0:6 6 ?? Keys");
+    BOOST_TEST(programName(*s->getController(), 5) == "0:5 5 ?? Keys");
 }
 
 // --- host calls on the host's threads -------------------------------------------------------------
