@@ -1,9 +1,9 @@
 // UTF-16 <-> UTF-8 for the OS boundary: file names and environment inside platform/, and the
 // names the platform filesystem hands to std::filesystem. File names are bytes: a byte that is
 // no part of valid UTF-8 (0xXY) becomes the lone low surrogate U+DCXY, and U+DCXY becomes that
-// byte again, so that bytes -> UTF-16 -> bytes gives back every name. Shown to a user or handed
-// to a host such a unit reads as U+FFFD ('?' in the ANSI code page). Other unpaired surrogates
-// become U+FFFD.
+// byte again, so that bytes -> UTF-16 -> bytes gives back every name. Names reach the editor
+// and hosts through the ANSI code page, where such a unit reads '?' as U+FFFD does; text shown
+// straight from UTF-16 must show it as U+FFFD. Other unpaired surrogates become U+FFFD.
 #pragma once
 
 #include <cstddef>
