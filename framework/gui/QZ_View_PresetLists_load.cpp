@@ -11,6 +11,7 @@
 #include "QZ_ModuleRecord.h"
 #include "QZ_NksState.h"
 #include "QZ_PlatformNotices.h"
+#include "QZ_PlatformUtf8.h"
 #include "QZ_ProgramFile.h"
 #include "QZ_STD.h"
 #include "QZ_STD_text.h"
@@ -27,7 +28,6 @@ namespace
 {
 constexpr int kNameSize = 128;
 constexpr int kExtensionSize = 16;
-constexpr int kDiskPathSize = 400;
 constexpr int kNotes = 128;
 constexpr char kComponentState[4] = {'C', 'o', 'm', 'p'};
 constexpr char kControllerState[4] = {'C', 'o', 'n', 't'};
@@ -164,8 +164,8 @@ void QZ_View_PresetLists::loadPreset(PresetListItem* item, const char* module, b
             QZ_STD::trace("loading .nksf");
             QZ_String path;
             item->getFile()->getPath(path);
-            char diskPath[kDiskPathSize];
-            path.copyToBuffer(diskPath, kDiskPathSize - 1);
+            // The reader opens the file by its bytes on disk, not by its name as shown.
+            const std::string diskPath = QZ_Platform::utf16ToUtf8(path.chars());
             std::string state;
             if (QZ_readNksState(&NKS_File::readPluginState, diskPath, state))
                 host.setStateInfo(state.data(), static_cast<std::int32_t>(state.size()), module, item);

@@ -95,7 +95,9 @@ BOOST_DATA_TEST_CASE(loadPreset_handsTheStateOfEachKindToTheCore, bdata::make(kL
     BOOST_TEST(rig.host.text("PFile") == std::string("P.") + item->getExtension());
 }
 
-BOOST_AUTO_TEST_CASE(loadPreset_readsTheStateOfAnNksPreset)
+// Whatever the file's name holds: letters outside ASCII, bytes that are no UTF-8.
+const char* const kNksNames[] = {"N.nksf", "Pr\xC3\xA9set.nksf", "\xFF\xFE N.nksf"};
+BOOST_DATA_TEST_CASE(loadPreset_readsTheStateOfAnNksPreset, bdata::make(kNksNames), file)
 {
     PresetRig rig;
     const std::string nks = PresetRig::nksFolder();
@@ -103,7 +105,7 @@ BOOST_AUTO_TEST_CASE(loadPreset_readsTheStateOfAnNksPreset)
     rig.host.saveFormat = 3;
     char name[] = "Saved";
     rig.lists->savePreset(name, nullptr, true, false);
-    rig.file("N.nksf", PresetRig::read(nks + "Saved.nksf"));
+    rig.file(file, PresetRig::read(nks + "Saved.nksf"));
     rig.lists->rescanPresetFolder(nullptr);
     TraceCapture out;
     rig.lists->loadPreset(rig.lists->getFirstPresetItem(nullptr), nullptr, false);
