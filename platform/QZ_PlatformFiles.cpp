@@ -59,6 +59,7 @@ int createFile(const char16_t* path, int access, FileCreation creation, FileHand
     if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode))
     {
         ::close(fd);
+        errno = EISDIR;
         return kErrorAccessDenied;
     }
     handle = fd;

@@ -56,7 +56,8 @@ enum class SeekOrigin
     End,
 };
 
-// Opening a folder as a file fails with 5, as on Windows.
+// Opening a folder as a file fails with 5, as on Windows. On failure errno holds the cause
+// (EISDIR for a folder).
 int createFile(const char16_t* path, int access, FileCreation creation, FileHandle& handle);
 int closeFile(FileHandle handle);
 // Reads or writes until count bytes or the end of the file; the counts are set on failure too.

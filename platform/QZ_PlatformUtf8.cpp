@@ -9,6 +9,10 @@ namespace QZ_Platform
 namespace
 {
 constexpr char32_t kReplacement = 0xFFFD;
+// A byte of a name that is no part of valid UTF-8 stands in UTF-16 as a lone low surrogate,
+// U+DC80..U+DCFF, and becomes the byte again on the way back: a file name read from disk
+// names the same file when it is handed back. Valid UTF-8 never decodes to a surrogate.
+constexpr char32_t kEscapedByteBase = 0xDC00;
 
 void appendUtf8(std::string& out, char32_t c)
 {
@@ -91,6 +95,11 @@ std::string utf16ToUtf8(const char16_t* text)
             c = 0x10000 + ((c - 0xD800) << 10) + (p[1] - 0xDC00);
             ++p;
         }
+        else if (isEscapedByte(*p))
+        {
+            out.push_back(char(c - kEscapedByteBase));
+            continue;
+        }
         else if (c >= 0xD800 && c <= 0xDFFF)
             c = kReplacement;
         appendUtf8(out, c);
@@ -109,7 +118,11 @@ bool utf8ToUtf16(const char* text, char16_t* out, int capacity)
     const std::string_view bytes(text);
     for (std::size_t at = 0; at < bytes.size();)
     {
-        const char32_t c = nextUtf8CodePoint(bytes, at);
+        const std::size_t start = at;
+        char32_t c = nextUtf8CodePoint(bytes, at);
+        // One byte of 0x80 or more taken alone starts no valid sequence.
+        if (at - start == 1 && static_cast<unsigned char>(bytes[start]) >= 0x80)
+            c = kEscapedByteBase + static_cast<unsigned char>(bytes[start]);
         const int units = c >= 0x10000 ? 2 : 1;
         if (n + units >= capacity)
         {

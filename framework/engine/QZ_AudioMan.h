@@ -346,9 +346,11 @@ public:
     const float* getChannelPositions() const { return channelPositions; }
 
     // Applies a ".zqp" file, the program chunk of an ".fxp" or the plug-in state of an ".nksf"
-    // of the plug-in's filesystem (QZ_AudioMan_state.cpp); an unreadable file is ignored and no
-    // exception of a file reader leaves it. Initialising or editor thread.
-    virtual void loadPreset(const path& file);
+    // of the plug-in's filesystem (QZ_AudioMan_state.cpp); no exception of a file reader leaves
+    // it. True when a preset was applied; a file that cannot be opened, is empty or holds no
+    // preset text (no "#QZ=" header line) applies nothing, traces why and gives false.
+    // Initialising or editor thread.
+    virtual bool loadPreset(const path& file);
 
     // The NKS file reader lives in a layer above the engine, which installs it here (the
     // product's audio manager does so in its constructor). It gets the disk path of an ".nksf"
@@ -556,8 +558,8 @@ public:
 
 protected:
     friend class QZ_MultiChannelRenderer;
-    // The ".nksf" branch of loadPreset.
-    void loadNksPreset(const path& file);
+    // The ".nksf" branch of loadPreset; true when a state was applied.
+    bool loadNksPreset(const path& file);
     static constexpr int kLevelHold = 2000;
 
     static void timerProc(unsigned id);

@@ -82,6 +82,9 @@ bool QZ_AudioMan::setMidiProgram(int program, char* outText)
     {
         if (entry.bank != bank || entry.program != program)
             continue;
+        // A program whose file did not load changes nothing, as a number that names none.
+        if (!entry.data)
+            return false;
         if (outText)
             std::memcpy(outText, entry.name, sizeof entry.name);
         paraMan->setParameterChunk(entry.data, entry.size);
@@ -166,24 +169,30 @@ void QZ_AudioMan::createMidiBank(const std::vector<path>& files, int bank, QZ_Mi
         if (kind != "zqp" && kind != "fxp")
             continue;
         const int number = counted++;
-        loadPreset(file);
+        // A file that does not load keeps its number and name with no block: the instance's
+        // sound of the moment is no program of its.
+        const bool loaded = loadPreset(file);
         // File names come from disk: the label is cut to its buffers.
         char label[256];
         QZ_STD::snprintf(label, sizeof label, "%d:%d %s", bank, number, file.filename().c_str('/'));
-        setPresetName(label);
+        if (loaded)
+            setPresetName(label);
         QZ_STD::removeExtensions(label, kKnownExtensions);
         int size = 0;
-        const void* block = paraMan ? paraMan->getParameterChunk(&size) : nullptr;
-        if (!block || size <= 0)
+        const void* block = loaded && paraMan ? paraMan->getParameterChunk(&size) : nullptr;
+        if (loaded && (!block || size <= 0))
             continue;
         QZ_MidiProgram program{};
         program.file = file;
         QZ_STD::Strncpy(program.name, label, kMaxLabel + 1);
         program.bank = bank;
         program.program = number;
-        program.size = size + 4; // the block's end record
-        program.data = QZ_ALLOC(static_cast<std::size_t>(program.size));
-        std::memcpy(program.data, block, static_cast<std::size_t>(program.size));
+        if (loaded)
+        {
+            program.size = size + 4; // the block's end record
+            program.data = QZ_ALLOC(static_cast<std::size_t>(program.size));
+            std::memcpy(program.data, block, static_cast<std::size_t>(program.size));
+        }
         list->push_back(program);
     }
 }

@@ -18,6 +18,7 @@
 #include <boost/thread/recursive_mutex.hpp>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -26,6 +27,27 @@ namespace
 {
 constexpr char kPresetExtensions[] = "zqp,aupreset,vstpreset,fxp,fxb,nksf";
 constexpr int kNameBuffer = 256;
+
+// A preset text, and one with its "#QZ=" header line (every preset the product writes has one,
+// after a meta comment or a program line when there is one): a text without it is some other
+// file, which would take the place of a program with the sound of the moment.
+bool holdsPreset(const char* text, std::int64_t length)
+{
+    if (!QZ_STD::isPresetText(text, length))
+        return false;
+    constexpr char kHeader[] = "#QZ=";
+    constexpr std::int64_t kHeaderLength = sizeof kHeader - 1;
+    for (std::int64_t i = 0; i + kHeaderLength <= length; ++i)
+        if ((i == 0 || text[i - 1] == '\n') && std::memcmp(text + i, kHeader, kHeaderLength) == 0)
+            return true;
+    return false;
+}
+
+bool notLoaded(const path& file, const char* reason, const char* detail = "")
+{
+    QZ_STD::trace("Error! preset %s not loaded: %s%s", path(file).c_str('/'), reason, detail);
+    return false;
+}
 } // namespace
 
 QZ_AudioMan::StateCache::~StateCache()
@@ -163,50 +185,67 @@ void QZ_AudioMan::importStateInfo(const void*, int, int)
     QZ_STD::trace("Call to deprecated method QZ_AudioMan::importStateInfo()");
 }
 
-void QZ_AudioMan::loadPreset(const path& file)
+bool QZ_AudioMan::loadPreset(const path& file)
 {
     QZ_STD::trace("void QZ_AudioMan::loadPreset()");
     QZ_ASSERT_MSG(filesystem, "Plugin must call createFilesystem() in it's constructor!");
     boost::shared_ptr<QZ_VirtualFile> content = filesystem->open(file, QZ_Filesystem::kRead);
     if (!content || !content->load() || content->hasError())
-        return;
+    {
+        // The file layer leaves the cause of a failed open in errno.
+        const int cause = errno;
+        char why[128];
+        return notLoaded(file, "cannot be opened: ", cause != 0 ? ::strerror_r(cause, why, sizeof why) : "unknown cause");
+    }
     const char* text = content->getContentBuffer();
     const std::int64_t length = content->size();
-    if (!text || length <= 0 || length > 0x7FFFFFFF)
-        return;
+    if (!text || length <= 0)
+        return notLoaded(file, "empty");
+    if (length > 0x7FFFFFFF)
+        return notLoaded(file, "too large");
     path extension = file.extension();
     const std::string kind = extension.c_str('/');
     if (kind == "zqp")
+    {
+        if (!holdsPreset(text, length))
+            return notLoaded(file, "not a preset");
         setStateInfo(text, static_cast<int>(length), 0);
-    else if (kind == "fxp")
+        return true;
+    }
+    if (kind == "fxp")
     {
         std::int64_t offset = 0;
         std::int64_t chunk = 0;
-        if (QZ_ProgramFile::findChunk(text, length, &offset, &chunk))
-            setStateInfo(text + offset, static_cast<int>(chunk), 0);
+        if (!QZ_ProgramFile::findChunk(text, length, &offset, &chunk) || !holdsPreset(text + offset, chunk))
+            return notLoaded(file, "not a preset");
+        setStateInfo(text + offset, static_cast<int>(chunk), 0);
+        return true;
     }
-    else if (kind == "nksf")
+    if (kind == "nksf")
     {
         QZ_STD::trace("loading .nksf");
-        loadNksPreset(file);
+        return loadNksPreset(file);
     }
+    return notLoaded(file, "not a kind of preset file it loads");
 }
 
-void QZ_AudioMan::loadNksPreset(const path& file)
+bool QZ_AudioMan::loadNksPreset(const path& file)
 {
     if (!nksStateReader)
     {
         QZ_STD::trace("no NKS file reader installed");
-        return;
+        return false;
     }
     // The reader opens a real file: the virtual path is resolved through the mounts.
     const std::string disk = filesystem->nativePath(file);
     if (disk.empty())
     {
         QZ_STD::trace("no disk file for %s", path(file).c_str('/'));
-        return;
+        return false;
     }
     std::string state;
-    if (QZ_readNksState(nksStateReader, disk, state))
-        setStateInfo(state.data(), static_cast<int>(state.size()), 0);
+    if (!QZ_readNksState(nksStateReader, disk, state))
+        return notLoaded(file, "not an NKS preset");
+    setStateInfo(state.data(), static_cast<int>(state.size()), 0);
+    return true;
 }

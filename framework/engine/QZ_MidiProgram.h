@@ -15,7 +15,8 @@ struct QZ_MidiProgram
     char name[64];   // "bank:program name", at most 62 characters
     int bank;        // 0: files of the root folder; 1, 2, ...: subfolders in listing order
     int program;     // counts the preset files of the bank from 0
-    void* data;      // the packed block and its end record (tracked allocation, owned)
+    void* data;      // the packed block and its end record (tracked allocation, owned); null
+                     // when the file did not load: the program keeps its number and name only
     int size;        // bytes of data
 };
 

@@ -2,6 +2,8 @@
 #include "QZ_File.h"
 #include "QZ_FileNotices.h"
 
+#include <cerrno>
+
 QZ_File::QZ_File() : QZ_FileObject(kKindFile), handle(QZ_Platform::kInvalidFileHandle) {}
 
 QZ_File::QZ_File(const QZ_String& path) : QZ_FileObject(path, kKindFile), handle(QZ_Platform::kInvalidFileHandle) {}
@@ -13,7 +15,12 @@ int QZ_File::open(int mode)
                                             : QZ_Platform::kAccessReadWrite;
     const int code = QZ_Platform::createFile(path.chars(), access, QZ_Platform::FileCreation::OpenExisting, handle);
     if (code != 0)
-        QZ_FileNotices::showOpenFailure(path, mode != kModeRead);
+    {
+        // Callers read the cause of the failure in errno: the notice must not change it.
+        const int cause = errno;
+        QZ_FileNotices::showOpenFailure(path, mode != kModeRead, cause);
+        errno = cause;
+    }
     return code;
 }
 

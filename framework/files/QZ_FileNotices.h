@@ -13,7 +13,8 @@ namespace QZ_FileNotices
 inline constexpr const char* kFaqAddress = "https://zavo.example/faq";
 
 void showCreateFailure(const QZ_String& fullPath);
-void showOpenFailure(const QZ_String& filePath, bool writeAccess);
+// cause: the errno of the failed open, said in the text.
+void showOpenFailure(const QZ_String& filePath, bool writeAccess, int cause);
 // Arms both notices again, as at load. For tests only.
 void rearm();
 } // namespace QZ_FileNotices

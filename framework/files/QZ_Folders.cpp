@@ -251,8 +251,12 @@ bool isCopiedPath(const std::string& line)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
             return false;
     char16_t wide[kCopiedPathLimit + 1];
-    if (!QZ_Platform::utf8ToUtf16(line.c_str(), wide, kCopiedPathLimit + 1) || QZ_Platform::utf16ToUtf8(wide) != line)
+    if (!QZ_Platform::utf8ToUtf16(line.c_str(), wide, kCopiedPathLimit + 1))
         return false;
+    // Bytes that are no UTF-8 come through as escaped units: such a line is damage.
+    for (const char16_t* unit = wide; *unit; ++unit)
+        if (QZ_Platform::isEscapedByte(*unit))
+            return false;
     std::size_t start = 0;
     while (start <= line.size())
     {

@@ -9,6 +9,7 @@
 #include <boost/make_shared.hpp>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -116,7 +117,10 @@ void QZ_PlatformFilesystem::doOpen(path p, boost::shared_ptr<QZ_VirtualFile>& re
     {
         if (folder.getFile(name, file, false) != 0)
         {
+            // The lookup's cause stays in errno for the caller.
+            const int cause = errno;
             QZ_STD::trace("Failed to open file %s", full.c_str('/'));
+            errno = cause;
             return;
         }
         result = boost::make_shared<QZ_VirtualFile_QZFile>(file, 0);

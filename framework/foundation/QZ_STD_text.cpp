@@ -143,6 +143,21 @@ int findNameIndex(const char (*table)[32], const char* text)
     return -1;
 }
 
+bool isPresetText(const char* text, std::int64_t size)
+{
+    std::int64_t length = 0;
+    while (length < size && text[length] != '\0')
+    {
+        const auto c = static_cast<unsigned char>(text[length++]);
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
+            return false;
+    }
+    for (std::int64_t i = length; i < size; ++i)
+        if (text[i] != '\0')
+            return false;
+    return length > 0;
+}
+
 int replaceChars(char* text, const char* set, char replacement)
 {
     int replaced = 0;

@@ -46,6 +46,11 @@ int matchAbbreviation(const char* text, const char* pattern);
 // Index of the 32-character field equal to the text; the table ends at an empty field.
 int findNameIndex(const char (*table)[32], const char* text);
 
+// A native preset is text (its binary parts are written as letters), which a saved preset may
+// end with terminating zeros. An empty text, or bytes with control characters other than line
+// ends and tabs, would load nothing and still take the preset's place and name.
+bool isPresetText(const char* text, std::int64_t size);
+
 // --- changing in place -------------------------------------------------------------------
 // Every character of the set becomes the replacement; returns the number replaced.
 int replaceChars(char* text, const char* set, char replacement);

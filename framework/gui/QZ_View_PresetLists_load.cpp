@@ -11,6 +11,7 @@
 #include "QZ_ModuleRecord.h"
 #include "QZ_NksState.h"
 #include "QZ_PlatformNotices.h"
+#include "QZ_PlatformUtf8.h"
 #include "QZ_ProgramFile.h"
 #include "QZ_STD.h"
 #include "QZ_STD_text.h"
@@ -27,7 +28,6 @@ namespace
 {
 constexpr int kNameSize = 128;
 constexpr int kExtensionSize = 16;
-constexpr int kDiskPathSize = 400;
 constexpr int kNotes = 128;
 constexpr char kComponentState[4] = {'C', 'o', 'm', 'p'};
 constexpr char kControllerState[4] = {'C', 'o', 'n', 't'};
@@ -74,24 +74,6 @@ char* readWholeFile(QZ_FileObject* entry, std::int64_t& size)
     buffer[size] = '\0';
     file.close();
     return buffer;
-}
-
-// A native preset is text (its binary parts are written as letters), which a saved preset may
-// end with terminating zeros. An empty text, or bytes with control characters other than line
-// ends and tabs, would load nothing and still take the preset's place and name.
-bool isPresetText(const char* text, std::int64_t size)
-{
-    std::int64_t length = 0;
-    while (length < size && text[length] != '\0')
-    {
-        const auto c = static_cast<unsigned char>(text[length++]);
-        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
-            return false;
-    }
-    for (std::int64_t i = length; i < size; ++i)
-        if (text[i] != '\0')
-            return false;
-    return length > 0;
 }
 
 // Said in the trace, and in a message box when an editor is open and the user loaded it (a
@@ -144,7 +126,7 @@ void QZ_View_PresetLists::loadPreset(PresetListItem* item, const char* module, b
     {
         if (list)
             QZ_STD::Strncpy(remembered, list->getCurrentPresetName(), kNameSize);
-        if (QZ_STD::Strcmp(extension, "zqp") == 0 && !isPresetText(text, size))
+        if (QZ_STD::Strcmp(extension, "zqp") == 0 && !QZ_STD::isPresetText(text, size))
         {
             reportUnreadablePreset(itemName, extension, quiet);
             QZ_FREE(text);
@@ -182,8 +164,8 @@ void QZ_View_PresetLists::loadPreset(PresetListItem* item, const char* module, b
             QZ_STD::trace("loading .nksf");
             QZ_String path;
             item->getFile()->getPath(path);
-            char diskPath[kDiskPathSize];
-            path.copyToBuffer(diskPath, kDiskPathSize - 1);
+            // The reader opens the file by its bytes on disk, not by its name as shown.
+            const std::string diskPath = QZ_Platform::utf16ToUtf8(path.chars());
             std::string state;
             if (QZ_readNksState(&NKS_File::readPluginState, diskPath, state))
                 host.setStateInfo(state.data(), static_cast<std::int32_t>(state.size()), module, item);

@@ -71,22 +71,27 @@ std::string noPermission(const char* format, const QZ_String& path)
     return text;
 }
 
-// Copies the existing preset to "<name>.<ext>.bak0", or the first ".bak%d" that is free. False,
-// with the reason, when no backup was made: Backup + Save then writes nothing over the preset.
-bool writeBackup(QZ_Directory& directory, const char* fileName, std::string& reason)
+// Copies the existing preset (diskName; fileName as the messages name it) to
+// "<name>.<ext>.bak0", or the first ".bak%d" that is free. False, with the reason, when no
+// backup was made: Backup + Save then writes nothing over the preset.
+bool writeBackup(QZ_Directory& directory, const QZ_String& diskName, const char* fileName, std::string& reason)
 {
     char backup[kFileNameSize + 16];
+    char mark[16];
     for (int n = 0; n < kMaxBackups; ++n)
     {
         QZ_STD::snprintf(backup, static_cast<int>(sizeof backup), "%s.bak%d", fileName, n);
-        if (directory.exists(QZ_String(backup), nullptr))
+        QZ_STD::snprintf(mark, static_cast<int>(sizeof mark), ".bak%d", n);
+        QZ_String backupName(diskName);
+        backupName.append(QZ_String(mark));
+        if (directory.exists(backupName, nullptr))
             continue;
         QZ_String from;
         QZ_String to;
         directory.getPath(from);
         directory.getPath(to);
-        from.append(QZ_String(fileName));
-        to.append(QZ_String(backup));
+        from.append(diskName);
+        to.append(backupName);
         if (const int error = QZ_Platform::copyFileNoReplace(from.chars(), to.chars()); error != 0)
         {
             QZ_STD::trace("Error! backup %s of %s failed, says %d", backup, fileName, error);
@@ -185,8 +190,6 @@ bool QZ_View_PresetLists::savePreset(char* name, const char* module, bool noQues
 {
     if (!name)
         return false;
-    if (const int changed = QZ_STD::replaceChars(name, "?\"*/\\':<>|", '_'); changed > 0)
-        QZ_STD::trace("Changed %d characters to '_': %s", changed, name);
     ModulePresetList* list = isPatchModule(module) ? *head : findList(module);
     if (!list)
         return false;
@@ -229,8 +232,21 @@ bool QZ_View_PresetLists::savePreset(char* name, const char* module, bool noQues
     }
     QZ_STD::trace("!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!");
 
+    // The name of a preset the folder shows saves back into that preset's own file: its name on
+    // disk may hold what the shown name cannot spell (bytes that are no UTF-8, characters
+    // outside the ANSI code page, characters a new name may not take).
+    const PresetListItem* own = content != Content::Nks ? doesPresetExist(name, extension, module) : nullptr;
+    if (own && (!own->getFile() || own->getFolder() != folder || QZ_STD::Strcmp(own->getExtension(), extension) != 0))
+        own = nullptr;
+    if (!own)
+        if (const int changed = QZ_STD::replaceChars(name, "?\"*/\\':<>|", '_'); changed > 0)
+            QZ_STD::trace("Changed %d characters to '_': %s", changed, name);
+
     char fileName[kFileNameSize];
     QZ_STD::snprintf(fileName, kFileNameSize, "%s.%s", name, extension);
+    QZ_String diskName(fileName);
+    if (own)
+        own->getFile()->getName(diskName);
     // A folder that takes no new file is refused before anything is asked or written; the
     // NKS export checks its own folder.
     const bool writesHere = content != Content::Nks && content != Content::Nothing;
@@ -241,7 +257,7 @@ bool QZ_View_PresetLists::savePreset(char* name, const char* module, bool noQues
     // What the message box of a failed save may say of the file on disk (the NKS export
     // looks in its own folder).
     const bool folderExists = directory && directory->exists();
-    bool fileExisted = content != Content::Nks && folderExists && directory->exists(QZ_String(fileName), nullptr);
+    bool fileExisted = content != Content::Nks && folderExists && directory->exists(diskName, nullptr);
     if (!folderExists || list->isReadOnly() ||
         (writesHere && !QZ_Platform::canCreateFilesIn(path.chars())))
     {
@@ -255,7 +271,7 @@ bool QZ_View_PresetLists::savePreset(char* name, const char* module, bool noQues
         const int answer = host.askPresetExists(name);
         if (answer == 0)
             return false;
-        if (std::string reason; answer == 1 && !writeBackup(*directory, fileName, reason))
+        if (std::string reason; answer == 1 && !writeBackup(*directory, diskName, fileName, reason))
         {
             reportNotSaved(fileName, reason, fileExisted);
             return false;
@@ -325,7 +341,7 @@ bool QZ_View_PresetLists::savePreset(char* name, const char* module, bool noQues
             // existing one as it was.
             QZ_String full;
             directory->getPath(full);
-            full.append(QZ_String(fileName));
+            full.append(diskName);
             if (QZ_FileSaver::save(full, data, static_cast<std::size_t>(size), QZ_FileSaver::Existing::Replace,
                                    &failure))
                 saved = true;

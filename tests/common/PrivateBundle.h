@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -38,11 +39,13 @@ inline std::string privateBundleWithData(const std::string& built, const std::st
 }
 
 // A file of the user's "MIDI Programs" folder: a factory preset (relative to the data folder's
-// "Presets/Zelquorin") under the name it takes there, sub-folders included ("Pads/x.zqp").
+// "Presets/Zelquorin") under the name it takes there, sub-folders included ("Pads/x.zqp"); with
+// no preset named, a file of the content given.
 struct ProgramFile
 {
     std::string preset;
     std::string as;
+    std::string content = {};
 };
 
 // A bundle copy in `folder` with the product's data, and the user folder beside it
@@ -61,7 +64,10 @@ inline std::string layOutBundleWithPrograms(const std::string& built, const char
     {
         const fs::path target = folderOfPrograms / file.as;
         fs::create_directories(target.parent_path());
-        fs::copy_file(fs::path(data) / "Presets" / "Zelquorin" / file.preset, target);
+        if (file.preset.empty())
+            std::ofstream(target, std::ios::binary) << file.content;
+        else
+            fs::copy_file(fs::path(data) / "Presets" / "Zelquorin" / file.preset, target);
     }
     return laidOut;
 }

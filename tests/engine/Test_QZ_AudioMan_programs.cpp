@@ -9,6 +9,7 @@
 #include "QZ_Types.h"
 
 #include <boost/make_shared.hpp>
+#include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 
 using namespace AudioManTest;
@@ -265,6 +267,79 @@ BOOST_AUTO_TEST_CASE(rebuilding_replacesTheList)
     product.man.createMidiPrograms();
     BOOST_TEST(product.programCount() == 3u);
     BOOST_TEST(QZ_MidiPrograms::programChangesRunning().load() == 0);
+}
+
+// Files that give no preset: each keeps its number and its name, takes nothing of the sound the
+// instance had while it was read, and is traced with the reason. Selecting it changes nothing.
+struct BadProgram
+{
+    const char* name;
+    const char* content;
+    std::size_t size;
+    enum Kind { kFile, kUnreadable, kDanglingLink } kind;
+    const char* reason;
+};
+std::ostream& operator<<(std::ostream& out, const BadProgram& row)
+{
+    return out << row.name;
+}
+constexpr char kJunk[] = "\x7f" "ELF\x02\x01\x01\0\0#cm=PCore\nSwing=90.00\n";
+constexpr char kLocked[] = "#QZ=QZ_Plugin\n#cm=PCore\nSwing=90.00\n";
+const BadProgram kBadPrograms[] = {
+    {"2 empty.zqp", "", 0, BadProgram::kFile, "empty"},
+    {"2 junk.zqp", kJunk, sizeof kJunk - 1, BadProgram::kFile, "not a preset"},
+    {"2 junk.fxp", kJunk, sizeof kJunk - 1, BadProgram::kFile, "not a preset"},
+    {"2 locked.zqp", kLocked, sizeof kLocked - 1, BadProgram::kUnreadable,
+     "cannot be opened: Permission denied"},
+    {"2 gone.zqp", "", 0, BadProgram::kDanglingLink, "cannot be opened: No such file or directory"},
+};
+BOOST_DATA_TEST_CASE(aFileThatGivesNoPreset_keepsItsNumber_andSelectingItChangesNothing,
+                     boost::unit_test::data::make(kBadPrograms), row)
+{
+    Product product;
+    ProgramFolder folder("bad");
+    folder.write("0 a.zqp", preset(10));
+    folder.write("1 b.zqp", preset(20));
+    folder.write("3 c.zqp", preset(30));
+    const std::string bad = folder.patches + "MIDI Programs/" + row.name;
+    if (row.kind == BadProgram::kDanglingLink)
+        std::filesystem::create_symlink(folder.patches + "nowhere.zqp", bad);
+    else
+        folder.write(row.name, std::string(row.content, row.size));
+    if (row.kind == BadProgram::kUnreadable)
+    {
+        std::filesystem::permissions(bad, std::filesystem::perms::none);
+        if (std::ifstream(bad).good())
+        {
+            BOOST_TEST_MESSAGE("unreadable file skipped: this user reads every file");
+            return;
+        }
+    }
+    product.man.setFilesystem(folder.root);
+    product.man.createMidiPrograms();
+    BOOST_TEST(product.programCount() == 4u);
+    BOOST_TEST(product.trace.contains(std::string("MIDI Programs/") + row.name + " not loaded: " + row.reason));
+    setSwing(product.man, 55);
+    BOOST_TEST(product.change(0, 2).empty());
+    BOOST_TEST(swing(product.man) == 55.0f);
+    BOOST_TEST(product.change(0, 3) == "0:3 3 c");
+    BOOST_TEST(swing(product.man) == 30.0f);
+    BOOST_TEST(product.change(0, 1) == "0:1 1 b");
+    BOOST_TEST(swing(product.man) == 20.0f);
+}
+
+// A preset named in bytes that are not UTF-8 is a program like any other.
+BOOST_AUTO_TEST_CASE(aPresetNamedInBytesThatAreNotUtf8_isAProgram)
+{
+    Product product;
+    ProgramFolder folder("bytes");
+    folder.write("0 a.zqp", preset(10));
+    folder.write("1 \xFF\xFE.zqp", preset(20));
+    product.man.setFilesystem(folder.root);
+    product.man.createMidiPrograms();
+    BOOST_TEST(product.programCount() == 2u);
+    BOOST_TEST(product.change(0, 1) == "0:1 1 ??");
+    BOOST_TEST(swing(product.man) == 20.0f);
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -14,7 +14,9 @@
 #include <atomic>
 #include <chrono>
 #include <ctime>
+#include <fstream>
 #include <memory>
+#include <ostream>
 #include <set>
 #include <string>
 #include <thread>
@@ -368,6 +370,45 @@ BOOST_DATA_TEST_CASE(openFailureNotice_namesTheAccessAsked, boost::unit_test::da
     const std::string expected = mode == 0 ? "file couldn't be opened " : "file couldn't be written to ";
     BOOST_TEST(notices[0].text.find(expected + folder("missing.txt")) == 0u);
     BOOST_TEST(editor.err.text() == "");
+}
+
+// The notice says why the file did not open, in the system's words: a missing file is no
+// matter of permissions.
+struct CauseRow
+{
+    const char* file;
+    bool locked;
+    const char* cause;
+};
+std::ostream& operator<<(std::ostream& out, const CauseRow& row)
+{
+    return out << row.file;
+}
+const CauseRow kCauses[] = {
+    {"missing.txt", false, " - No such file or directory. "},
+    {"file.txt", true, " - Permission denied. "},
+    {"sub", false, " - Is a directory. "},
+};
+BOOST_DATA_TEST_CASE(openFailureNotice_saysTheCause, boost::unit_test::data::make(kCauses), row)
+{
+    Folder folder;
+    if (row.locked)
+    {
+        fs::permissions(folder(row.file), fs::no_perms);
+        if (std::ifstream(folder(row.file)).good())
+        {
+            BOOST_TEST_MESSAGE("unreadable file skipped: this user reads every file");
+            return;
+        }
+    }
+    QZ_FileNotices::rearm();
+    OpenEditorNotices editor;
+    QZ_File file(folder.pathOf(row.file));
+    BOOST_TEST(file.open(0) != 0);
+    const auto notices = editor.taken();
+    BOOST_TEST_REQUIRE(notices.size() == 1u);
+    BOOST_TEST(notices[0].text.find("file couldn't be opened " + folder(row.file) + row.cause) == 0u);
+    BOOST_TEST(notices[0].text.find("permission") == std::string::npos);
 }
 
 BOOST_AUTO_TEST_CASE(noticeText_isCutToItsBuffer)

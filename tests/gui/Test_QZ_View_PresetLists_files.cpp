@@ -95,7 +95,9 @@ BOOST_DATA_TEST_CASE(loadPreset_handsTheStateOfEachKindToTheCore, bdata::make(kL
     BOOST_TEST(rig.host.text("PFile") == std::string("P.") + item->getExtension());
 }
 
-BOOST_AUTO_TEST_CASE(loadPreset_readsTheStateOfAnNksPreset)
+// Whatever the file's name holds: letters outside ASCII, bytes that are no UTF-8.
+const char* const kNksNames[] = {"N.nksf", "Pr\xC3\xA9set.nksf", "\xFF\xFE N.nksf"};
+BOOST_DATA_TEST_CASE(loadPreset_readsTheStateOfAnNksPreset, bdata::make(kNksNames), file)
 {
     PresetRig rig;
     const std::string nks = PresetRig::nksFolder();
@@ -103,7 +105,7 @@ BOOST_AUTO_TEST_CASE(loadPreset_readsTheStateOfAnNksPreset)
     rig.host.saveFormat = 3;
     char name[] = "Saved";
     rig.lists->savePreset(name, nullptr, true, false);
-    rig.file("N.nksf", PresetRig::read(nks + "Saved.nksf"));
+    rig.file(file, PresetRig::read(nks + "Saved.nksf"));
     rig.lists->rescanPresetFolder(nullptr);
     TraceCapture out;
     rig.lists->loadPreset(rig.lists->getFirstPresetItem(nullptr), nullptr, false);
@@ -243,6 +245,40 @@ BOOST_AUTO_TEST_CASE(savePreset_backupTakesTheNextFreeNumber)
     BOOST_TEST(PresetRig::read(rig.presets() + "Kept.zqp.bak0") == "older");
     BOOST_TEST(PresetRig::read(rig.presets() + "Kept.zqp.bak1") == "oldest");
     BOOST_TEST(PresetRig::read(rig.presets() + "Kept.zqp") == rig.host.state);
+}
+
+// A preset whose file name the shown name cannot spell (bytes that are no UTF-8 show as '?')
+// saves back into its own file, its backup beside it: no second preset appears.
+struct SaveBackRow
+{
+    int answer;
+    const char* backup;
+};
+std::ostream& operator<<(std::ostream& out, const SaveBackRow& row)
+{
+    return out << row.answer;
+}
+const SaveBackRow kSaveBacks[] = {{1, "\xFF\xFE Mine.zqp.bak0"}, {2, nullptr}};
+BOOST_DATA_TEST_CASE(savePreset_underTheNameShownForAFileNotInUtf8_writesThatFile, bdata::make(kSaveBacks), row)
+{
+    PresetRig rig;
+    rig.file("\xFF\xFE Mine.zqp", "old");
+    rig.lists->addPresetLocation(nullptr, 0);
+    rig.host.answers = {row.answer};
+    char name[] = "?? Mine";
+    BOOST_TEST(rig.lists->savePreset(name, nullptr, false, false));
+    BOOST_TEST(rig.host.asked == std::vector<std::string>{"?? Mine"}, boost::test_tools::per_element());
+    BOOST_TEST(PresetRig::read(rig.presets() + "\xFF\xFE Mine.zqp") == rig.host.state);
+    std::set<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(rig.presets()))
+        files.insert(entry.path().filename().string());
+    std::set<std::string> expected{"\xFF\xFE Mine.zqp"};
+    if (row.backup)
+    {
+        expected.insert(row.backup);
+        BOOST_TEST(PresetRig::read(rig.presets() + row.backup) == "old");
+    }
+    BOOST_TEST(files == expected, boost::test_tools::per_element());
 }
 
 BOOST_AUTO_TEST_CASE(savePreset_cancelLeavesEverythingAsItWas)

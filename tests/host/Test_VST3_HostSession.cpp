@@ -146,6 +146,65 @@ bool isProgramChange(IEditController& controller, int32 index)
     controller.getParameterInfo(index, info);
     return (info.flags & ParameterInfo::kIsProgramChange) != 0;
 }
+
+// A user folder whose "MIDI Programs" holds two presets, three files that give no preset (an
+// empty one, one of junk, one nobody may read), then one preset under a name that is not UTF-8
+// and the same preset under a plain name.
+const std::string& bundleWithProgramsThatGiveNoSound()
+{
+    static const std::string bundle = [] {
+        const std::string laidOut = layOutBundleWithPrograms(
+            ZQ_VST3_BUNDLE, "no-sound-programs", ZQ_DATA_FOLDER,
+            {{"Pads/Bowed Strings.zqp", "0 Pad.zqp"},
+             {"Plucks/Nylon Pluck.zqp", "1 Pluck.zqp"},
+             {"", "2 empty.zqp"},
+             {"", "3 junk.zqp", std::string("\x7f" "ELF\x02\x01\x01\0\0 Cut=1\n#cm=VCF\n", 24)},
+             {"Pads/Breath Choir.zqp", "4 locked.zqp"},
+             {"Keys/Comb Piano.zqp", "5 \xFF\xFE Keys.zqp"},
+             {"Keys/Comb Piano.zqp", "6 Keys.zqp"}});
+        std::filesystem::permissions(std::filesystem::path(userFolderOf(laidOut)) /
+                                         "zavo/Presets/Zelquorin/MIDI Programs/4 locked.zqp",
+                                     std::filesystem::perms::none);
+        return laidOut;
+    }();
+    return bundle;
+}
+
+// Whether this process can read the file the folder denies: root reads everything.
+bool readsTheLockedProgram(const std::string& bundle)
+{
+    std::ifstream in(std::filesystem::path(userFolderOf(bundle)) / "zavo/Presets/Zelquorin/MIDI Programs/4 locked.zqp");
+    return in.good();
+}
+
+// The phrase after a program change in the block before it (none for a negative number).
+std::vector<float> renderAfterProgram(const std::string& bundle, int program)
+{
+    Session s(bundle);
+    BOOST_REQUIRE(s->prepare(setupOf()) == kResultOk);
+    std::vector<float> out;
+    std::thread audio([&] {
+        if (program >= 0)
+            s->inputChanges.add(400001, 0, program / 127.0);
+        s->process(256);
+        out = renderPhrase(*s);
+    });
+    audio.join();
+    return out;
+}
+
+std::string programName(IEditController& controller, int32 program)
+{
+    IUnitInfo* units = nullptr;
+    BOOST_REQUIRE(controller.queryInterface(IUnitInfo::iid.data, reinterpret_cast<void**>(&units)) == kResultOk);
+    String128 name{};
+    BOOST_REQUIRE(units->getProgramName(0, program, name) == kResultOk);
+    units->release();
+    std::string text;
+    for (int c = 0; c < 128 && name[c]; ++c)
+        text += name[c] < 0x80 ? static_cast<char>(name[c]) : '#';
+    return text;
+}
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(vst3_host_session)
@@ -426,6 +485,44 @@ BOOST_AUTO_TEST_CASE(midiControllers_keepOneValuePerChannelAndStayOutOfAutomatio
     BOOST_TEST(mapping->getMidiControllerAssignment(0, 7, 64, id) == kResultTrue);
     BOOST_TEST(id == ParamID(200000 + 7 * 130 + 64));
     mapping->release();
+}
+
+// --- MIDI programs of the user's folder -----------------------------------------------------------
+
+// A program whose file gives no preset keeps its number and the file's name, and selecting it
+// changes nothing, as a number that names no program; the programs after it keep theirs.
+BOOST_DATA_TEST_CASE(aProgramWhoseFileGivesNoPreset_leavesTheSound, boost::unit_test::data::make({2, 3, 4}), program)
+{
+    const std::string& bundle = bundleWithProgramsThatGiveNoSound();
+    if (program == 4 && readsTheLockedProgram(bundle))
+    {
+        BOOST_TEST_MESSAGE("unreadable program skipped: this user reads every file");
+        return;
+    }
+    const ScopedEnv base("ZELQUORIN_BASE", userFolderOf(bundle).c_str());
+    const std::vector<float> untouched = renderAfterProgram(bundle, -1);
+    BOOST_REQUIRE(!untouched.empty());
+    BOOST_TEST((renderAfterProgram(bundle, 1) != untouched), "the last program that loaded has a sound of its own");
+    BOOST_TEST((renderAfterProgram(bundle, program) == untouched));
+    Session s(bundle);
+    IEditController& controller = *s->getController();
+    const char* const names[] = {"0:2 2 empty", "0:3 3 junk", "0:4 4 locked"};
+    BOOST_TEST(programName(controller, program) == names[program - 2]);
+    BOOST_TEST(programName(controller, 6) == "0:6 6 Keys");
+}
+
+// A preset whose file name is not UTF-8 loads as its program: the same sound as its copy under
+// a plain name, its name shown with a mark for each byte that is no character.
+BOOST_AUTO_TEST_CASE(aProgramNamedInBytesThatAreNotUtf8_soundsAsItsPreset)
+{
+    const std::string& bundle = bundleWithProgramsThatGiveNoSound();
+    const ScopedEnv base("ZELQUORIN_BASE", userFolderOf(bundle).c_str());
+    const std::vector<float> plain = renderAfterProgram(bundle, 6);
+    BOOST_REQUIRE(!plain.empty());
+    BOOST_TEST((plain != renderAfterProgram(bundle, -1)));
+    BOOST_TEST((renderAfterProgram(bundle, 5) == plain));
+    Session s(bundle);
+    BOOST_TEST(programName(*s->getController(), 5) == "0:5 5 ?? Keys");
 }
 
 // --- host calls on the host's threads -------------------------------------------------------------

@@ -4,7 +4,10 @@
 #include "ProductEditorSession.h"
 #include "PresetFolder.h"
 #include "QZ_AGG_ViewMan.h"
+#include "QZ_AudioMan.h"
 #include "QZ_FoldersTesting.h"
+#include "QZ_InstanceRecs.h"
+#include "QZ_MidiProgram.h"
 #include "QZ_PlatformDialogs.h"
 #include "QZ_View_Interface.h"
 #include "ScopedEnv.h"
@@ -209,6 +212,82 @@ BOOST_AUTO_TEST_CASE(aReadOnlyUserFolder_listsTheFactoryPresets_loadsThem_andSav
     BOOST_TEST(!fs::exists(data + "/Presets/Zelquorin/Keys/Comb Piano Mine.zqp"));
     BOOST_TEST(fs::is_empty(base));
     BOOST_TEST(!session.clickBrowserRow("_ModulePresets", "Comb Piano Mine"));
+}
+
+// A folder and a preset named in bytes that are not UTF-8 (as another system may leave them):
+// the folder lists its preset, shown with a '?' for each such byte, the preset loads, saves
+// back into its own file, and is a MIDI program.
+BOOST_AUTO_TEST_CASE(aFolderAndAPresetNamedInBytesThatAreNotUtf8_listLoadAndSaveBackUnderTheirOwnNames)
+{
+    using namespace QZ_Platform;
+    const std::string base = freshBase("not-utf8");
+    const fs::path presets = fs::path(base) / "zavo/Presets/Zelquorin";
+    const fs::path folder = presets / "\xFF\xFE Folder";
+    const fs::path preset = folder / "\xFF\xFE Mine.zqp";
+    fs::create_directories(folder);
+    {
+        // Comb Piano with a decay of its own.
+        std::ifstream in(fs::path(ZQ_DATA_FOLDER) / "Presets/Zelquorin/Keys/Comb Piano.zqp", std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::size_t decay = text.find("Dec=55.00", text.find("#cm=ENV1"));
+        BOOST_REQUIRE(decay != std::string::npos);
+        text.replace(decay, 9, "Dec=33.00");
+        std::ofstream(preset, std::ios::binary) << text;
+    }
+    fs::create_directories(presets / "MIDI Programs");
+    fs::copy_file(fs::path(ZQ_DATA_FOLDER) / "Presets/Zelquorin/Pads/Bowed Strings.zqp",
+                  presets / "MIDI Programs/0 Pad.zqp");
+    fs::create_symlink(preset, presets / "MIDI Programs/1 \xFF\xFE.zqp");
+    ScopedEnv useBase("ZELQUORIN_BASE", base.c_str());
+
+    TraceCapture trace;
+    Start session;
+    openBrowser(session);
+    BOOST_REQUIRE(session.clickBrowserRow("_PresetFolders", "Pads"));
+    session.tick(2);
+    BOOST_REQUIRE(session.clickBrowserRow("_ModulePresets", "Bowed Strings"));
+    session.tick(2);
+    BOOST_TEST(session.parameter("ENV1", "Dec") != 33.0f);
+    BOOST_REQUIRE(session.clickBrowserRow("_PresetFolders", "?? Folder"));
+    session.tick(2);
+    BOOST_REQUIRE(session.clickBrowserRow("_ModulePresets", "?? Mine"));
+    session.tick(2);
+    BOOST_TEST(std::string(session.viewMan()->getViewInterface()->getCurrentPresetName(nullptr)) == "?? Mine");
+    BOOST_TEST(session.parameter("ENV1", "Dec") == 33.0f);
+    BOOST_TEST(!trace.contains("couldn't be opened"));
+
+    // Saved under the name it shows, with the question answered "overwrite".
+    ScriptedDialogResponder answers;
+    DialogResponder* previous = Dialogs::setResponder(&answers);
+    answers.answer(kDialogPresetExists, kDialogItemOverwrite);
+    std::string before;
+    {
+        std::ifstream in(preset, std::ios::binary);
+        before.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    BOOST_TEST(session.clickControl("PresetSave"));
+    Dialog* dialog = Dialogs::findOpen(kDialogSavePreset);
+    BOOST_REQUIRE(dialog);
+    dialog->setItemText(kDialogItemText, "?? Mine");
+    BOOST_TEST(Dialogs::press(dialog, kDialogItemOk));
+    session.tick(4);
+    Dialogs::setResponder(previous);
+    BOOST_TEST(answers.pending() == 0u);
+    std::vector<std::string> inFolder;
+    for (const auto& entry : fs::directory_iterator(folder))
+        inFolder.push_back(entry.path().filename().string());
+    BOOST_TEST(inFolder == std::vector<std::string>{"\xFF\xFE Mine.zqp"}, boost::test_tools::per_element());
+    std::ifstream in(preset, std::ios::binary);
+    const std::string after((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    BOOST_TEST(after != before);
+    BOOST_TEST(after.find("#QZ=Zelquorin") != std::string::npos);
+
+    // The MIDI program that links to it was built from it.
+    const QZ_MidiProgramList* programs = session.audioMan()->getInstanceRecord()->midiPrograms.load();
+    BOOST_REQUIRE(programs);
+    BOOST_REQUIRE(programs->size() == 2u);
+    BOOST_TEST(std::string(programs->back().name) == "0:1 1 ??");
+    BOOST_TEST(programs->back().data != nullptr);
 }
 
 BOOST_AUTO_TEST_SUITE_END()
