@@ -34,6 +34,17 @@ char16_t ansiCharToWide(unsigned char c);
 // Unmappable units become '?', as the Windows default character does.
 char wideCharToAnsi(char16_t c);
 
+// --- the framework's text in other programs' fields -------------------------------------
+// Names handed to hosts go through these, so a host reads the letters the editor draws. Each
+// writes a zero-terminated field of capacity units, cut to fit, and allocates nothing.
+// Windows-1252 up to a first 0 or textSize bytes (-1: up to the 0; a full fixed field may have
+// no terminator) as UTF-16: one unit a byte.
+void ansiToWideField(const char* text, int textSize, char16_t* out, int capacity);
+// UTF-16 up to a first 0 as Windows-1252; what it lacks becomes '?'.
+void wideToAnsiField(const char16_t* text, char* out, int capacity);
+// Windows-1252 up to a first 0 as UTF-8, cut before a character that does not fit whole.
+void ansiToUtf8Field(const char* text, char* out, int capacity);
+
 // --- C runtime wide helpers -------------------------------------------------------------
 int wideLength(const char16_t* text);
 // Case-insensitive compare (_wcsicmp): <0, 0, >0.

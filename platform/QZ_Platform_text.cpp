@@ -7,8 +7,9 @@ namespace QZ_Platform
 {
 namespace
 {
-// Windows-1252 bytes 0x80..0x9F; 0 marks the five bytes the code page leaves undefined,
-// which MultiByteToWideChar passes through as the same control code.
+// Windows-1252 bytes 0x80..0x9F: the one table the editor's glyphs and the hosts' names are
+// read through. 0 marks the five bytes the code page leaves undefined, which
+// MultiByteToWideChar passes through as the same control code.
 constexpr char16_t kCp1252High[32] = {
     0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
     0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
@@ -34,6 +35,55 @@ char wideCharToAnsi(char16_t c)
             return static_cast<char>(c);
     }
     return '?';
+}
+
+void ansiToWideField(const char* text, int textSize, char16_t* out, int capacity)
+{
+    if (!out || capacity <= 0)
+        return;
+    int i = 0;
+    for (; text && i < capacity - 1 && (textSize < 0 || i < textSize) && text[i]; ++i)
+        out[i] = ansiCharToWide(static_cast<unsigned char>(text[i]));
+    out[i] = 0;
+}
+
+void wideToAnsiField(const char16_t* text, char* out, int capacity)
+{
+    if (!out || capacity <= 0)
+        return;
+    int i = 0;
+    for (; text && i < capacity - 1 && text[i]; ++i)
+        out[i] = wideCharToAnsi(text[i]);
+    out[i] = 0;
+}
+
+void ansiToUtf8Field(const char* text, char* out, int capacity)
+{
+    if (!out || capacity <= 0)
+        return;
+    int n = 0;
+    for (; text && *text; ++text)
+    {
+        // Windows-1252 reaches no further than U+2122: at most three bytes, no surrogates.
+        const char16_t c = ansiCharToWide(static_cast<unsigned char>(*text));
+        const int length = c < 0x80 ? 1 : (c < 0x800 ? 2 : 3);
+        if (n + length > capacity - 1)
+            break;
+        if (length == 1)
+            out[n++] = static_cast<char>(c);
+        else if (length == 2)
+        {
+            out[n++] = static_cast<char>(0xC0 | (c >> 6));
+            out[n++] = static_cast<char>(0x80 | (c & 0x3F));
+        }
+        else
+        {
+            out[n++] = static_cast<char>(0xE0 | (c >> 12));
+            out[n++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out[n++] = static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    out[n] = 0;
 }
 
 int ansiToWide(const char* src, int srcLength, char16_t* dest, int destCapacity)

@@ -4,6 +4,8 @@
 #include "ZelquorinEntry.h"
 
 #include "QZ_Guarded.h"
+#include "QZ_Platform.h"
+#include "QZ_PluginDefinitions.h"
 #include "Vst3PluginFactory.h"
 #include "QZ_STD.h"
 #include "QZ_VST3_Processor_diZo.h"
@@ -41,7 +43,9 @@ FUnknown* createProcessor(void*)
 CPluginFactory* buildFactory()
 {
     PFactoryInfo info{};
-    copyToString8(info.vendor, PFactoryInfo::kNameSize, "zavo");
+    // The definition's texts are the framework's (Windows-1252); hosts read these as UTF-8.
+    const QZ_PluginDefinition& definition = kPluginDefinitions[0];
+    QZ_Platform::ansiToUtf8Field(definition.vendorName, info.vendor, PFactoryInfo::kNameSize);
     copyToString8(info.url, PFactoryInfo::kURLSize, "https://www.zavo.example");
     copyToString8(info.email, PFactoryInfo::kEmailSize, "mailto:support@zavo.example");
     info.flags = PFactoryInfo::kUnicode;
@@ -51,7 +55,7 @@ CPluginFactory* buildFactory()
     kProcessorClassId.toTUID(processor.cid);
     processor.cardinality = PClassInfo::kManyInstances;
     copyToString8(processor.category, PClassInfo::kCategorySize, "Audio Module Class");
-    copyToString8(processor.name, PClassInfo::kNameSize, "Zelquorin");
+    QZ_Platform::ansiToUtf8Field(definition.productName, processor.name, PClassInfo::kNameSize);
     processor.classFlags = 2;
     copyToString8(processor.subCategories, PClassInfo2::kSubCategoriesSize, "Instrument|zavo");
     processor.vendor[0] = 0;

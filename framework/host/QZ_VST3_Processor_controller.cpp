@@ -9,6 +9,7 @@
 #include "QZ_Guarded.h"
 #include "QZ_ModuleRecord.h"
 #include "QZ_ParaMan.h"
+#include "QZ_Platform.h"
 #include "QZ_PreferencesAudio.h"
 #include "QZ_STD.h"
 #include "QZ_STD_text.h"
@@ -61,10 +62,7 @@ bool equalsIgnoreCase(const char* text, int size, const char* other)
 
 void copyTitle(TChar* out, const char* text, int size)
 {
-    int i = 0;
-    for (; i < 127 && i < size && text[i]; ++i)
-        out[i] = static_cast<TChar>(static_cast<unsigned char>(text[i]));
-    out[i] = 0;
+    QZ_Platform::ansiToWideField(text, size, out, 128);
 }
 
 // An engine value as the host reads it. A module whose state ran away (a meter that is no
@@ -91,7 +89,7 @@ double midiNormalized(double value)
 bool parseInteger(const TChar* text, long long& value)
 {
     char narrow[128];
-    string16ToAscii(text, narrow, sizeof(narrow));
+    string16ToAnsi(text, narrow, sizeof(narrow));
     return std::sscanf(narrow, "%lld", &value) == 1;
 }
 } // namespace

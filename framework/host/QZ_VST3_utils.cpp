@@ -2,6 +2,7 @@
 #include "QZ_VST3_utils.h"
 
 #include "QZ_IParameterProvider.h"
+#include "QZ_Platform.h"
 #include "QZ_STD.h"
 
 #include <algorithm>
@@ -21,10 +22,7 @@ float normalizedOf(const QZ_ParameterInfo& r, float plain)
 
 void copyField(TChar* out, int capacity, const char* text, int fieldSize)
 {
-    int i = 0;
-    for (; i < capacity - 1 && i < fieldSize && text[i]; ++i)
-        out[i] = static_cast<TChar>(static_cast<unsigned char>(text[i]));
-    out[i] = 0;
+    QZ_Platform::ansiToWideField(text, fieldSize, out, capacity);
 }
 } // namespace
 
@@ -66,7 +64,7 @@ void ZavoParameter::toString(ParamValue normalized, String128 string) const
 bool ZavoParameter::parseNumber(const TChar* string, double& value)
 {
     char text[128];
-    string16ToAscii(string, text, sizeof(text));
+    string16ToAnsi(string, text, sizeof(text));
     return std::sscanf(text, "%lf", &value) == 1;
 }
 

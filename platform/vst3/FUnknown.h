@@ -5,6 +5,8 @@
 // destructor: their function tables hold exactly the functions listed, in that order.
 #pragma once
 
+#include "QZ_Platform.h"
+
 #include <cstdint>
 #include <cstring>
 
@@ -76,15 +78,11 @@ public:
     static inline const FUID iid{0x00000000, 0x00000000, 0xC0000000, 0x00000046};
 };
 
-// Copies a UTF-8/ASCII text into a zero-terminated 16-bit text of capacity units.
+// Copies a text of the framework (Windows-1252, its ANSI code page) into a zero-terminated
+// 16-bit text of capacity units: the letters it names, not one unit a byte.
 inline void copyToString16(char16* out, int capacity, const char* text)
 {
-    if (!out || capacity <= 0)
-        return;
-    int i = 0;
-    for (; text && text[i] && i < capacity - 1; ++i)
-        out[i] = static_cast<char16>(static_cast<unsigned char>(text[i]));
-    out[i] = 0;
+    QZ_Platform::ansiToWideField(text, -1, out, capacity);
 }
 
 // Copies a zero-terminated text into a fixed 8-bit field of capacity bytes.

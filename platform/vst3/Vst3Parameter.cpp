@@ -43,7 +43,7 @@ void Parameter::toString(ParamValue normalized, String128 string) const
 bool Parameter::fromString(const TChar* string, ParamValue& normalized) const
 {
     char text[128];
-    string16ToAscii(string, text, sizeof(text));
+    string16ToAnsi(string, text, sizeof(text));
     char* end = nullptr;
     const double plain = std::strtod(text, &end);
     if (end == text)
@@ -72,14 +72,9 @@ ParamValue Parameter::toNormalized(ParamValue plain) const
     return plain;
 }
 
-void string16ToAscii(const TChar* text, char* out, int capacity)
+void string16ToAnsi(const TChar* text, char* out, int capacity)
 {
-    if (!out || capacity <= 0)
-        return;
-    int i = 0;
-    for (; text && text[i] && i < capacity - 1; ++i)
-        out[i] = text[i] < 0x100 ? static_cast<char>(text[i]) : '?';
-    out[i] = 0;
+    QZ_Platform::wideToAnsiField(text, out, capacity);
 }
 
 } // namespace Steinberg::Vst

@@ -34,8 +34,8 @@ protected:
     int32 precision = 4;
 };
 
-// Converts a zero-terminated 16-bit text to 8-bit (units above 0xFF become '?'), at most
-// capacity - 1 characters; always terminated.
-void string16ToAscii(const TChar* text, char* out, int capacity);
+// Converts a zero-terminated 16-bit text from the host to the framework's Windows-1252
+// (what it lacks becomes '?'), at most capacity - 1 characters; always terminated.
+void string16ToAnsi(const TChar* text, char* out, int capacity);
 
 } // namespace Steinberg::Vst

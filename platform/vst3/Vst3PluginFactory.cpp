@@ -1,6 +1,8 @@
 // The VST 3 class factory: factory information, class records and instances.
 #include "Vst3PluginFactory.h"
 
+#include "QZ_PlatformUtf8.h"
+
 #include <cstring>
 
 namespace Steinberg
@@ -97,15 +99,24 @@ tresult CPluginFactory::getClassInfo2(int32 index, PClassInfo2* info)
 
 namespace
 {
-// The class texts are plain ASCII: each byte becomes one UTF-16 unit.
+// The class texts are UTF-8, as hosts read the 8-bit fields. A field may fill its whole size
+// without a terminator: the text is cut before a character to N - 1 bytes, which always fit
+// (UTF-8 has no fewer bytes than UTF-16 units).
 template <int N, int M>
 void widen(char16 (&out)[N], const char8 (&in)[M])
 {
-    int i = 0;
-    for (; i < N - 1 && i < M && in[i]; ++i)
-        out[i] = static_cast<char16>(static_cast<unsigned char>(in[i]));
-    for (; i < N; ++i)
-        out[i] = 0;
+    std::size_t length = strnlen(in, M);
+    if (length > N - 1)
+    {
+        length = N - 1;
+        while (length > 0 && (static_cast<unsigned char>(in[length]) & 0xC0) == 0x80)
+            --length;
+    }
+    char text[M + 1];
+    std::memcpy(text, in, length);
+    text[length] = 0;
+    std::memset(out, 0, sizeof out);
+    QZ_Platform::utf8ToUtf16(text, out, N);
 }
 } // namespace
 

@@ -4,6 +4,7 @@
 #include "DescriptorCapture.h"
 #include "ScopedEnv.h"
 #include "Vst3Host.h"
+#include "Vst3PluginFactory.h"
 #include "Vst3TestProcessor.h"
 
 #include <boost/test/data/test_case.hpp>
@@ -216,6 +217,25 @@ BOOST_AUTO_TEST_CASE(factory_unicodeInfoMatchesTheClass)
     BOOST_TEST(narrow(info.version) == "1.2.1");
     BOOST_TEST(factory3->getClassInfoUnicode(1, &info) == kInvalidArgument);
     factory3->release();
+}
+
+// Hosts read the factory's 8-bit texts as UTF-8: the Unicode class information is the same
+// letters, not one unit a byte.
+BOOST_AUTO_TEST_CASE(factory_unicodeInfoDecodesTheUtf8OfTheClassTexts)
+{
+    CPluginFactory* factory = new CPluginFactory(PFactoryInfo{});
+    PClassInfo2 entry{};
+    copyToString8(entry.category, PClassInfo::kCategorySize, "Audio Module Class");
+    std::strcpy(entry.name, "\u00C9t\u00E9 Ch\u0153ur \u20AC");
+    std::strcpy(entry.vendor, "\u0160\u017E\u0178");
+    std::strcpy(entry.version, "1.0");
+    BOOST_REQUIRE(factory->registerClass(entry, [](void*) -> FUnknown* { return nullptr; }));
+    PClassInfoW info{};
+    BOOST_TEST(factory->getClassInfoUnicode(0, &info) == kResultOk);
+    BOOST_TEST((std::u16string(info.name) == u"\u00C9t\u00E9 Ch\u0153ur \u20AC"));
+    BOOST_TEST((std::u16string(info.vendor) == u"\u0160\u017E\u0178"));
+    BOOST_TEST((std::u16string(info.version) == u"1.0"));
+    factory->release();
 }
 
 BOOST_AUTO_TEST_CASE(getPluginFactory_againGivesTheSameFactoryWithOneMoreReference)

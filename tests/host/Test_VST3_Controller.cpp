@@ -101,7 +101,7 @@ BOOST_AUTO_TEST_CASE(parameterInfo_describesPublishedParametersFromTheirRecords)
     BOOST_TEST(f.processor->getParameterInfo(0, info) == kResultOk);
     BOOST_TEST(info.id == 0u);
     char title[64] = {};
-    string16ToAscii(info.title, title, sizeof(title));
+    string16ToAnsi(info.title, title, sizeof(title));
     BOOST_TEST(std::string(title) == std::string(r.name, strnlen(r.name, sizeof(r.name))));
     BOOST_TEST(info.flags == ParameterInfo::kCanAutomate);
     BOOST_TEST(info.unitId == r.moduleIndex + 1);
@@ -213,7 +213,7 @@ BOOST_AUTO_TEST_CASE(getParamStringByValue_namesTheValuePassedNotTheCurrentOne)
     const double last = (count - 1) / double(r.maxValue - r.minValue);
     BOOST_TEST(f.processor->getParamStringByValue(ParamID(p), last, out) == kResultOk);
     char narrow[64];
-    string16ToAscii(out, narrow, sizeof(narrow));
+    string16ToAnsi(out, narrow, sizeof(narrow));
     BOOST_TEST(std::string(narrow) == std::string(names[count - 1], strnlen(names[count - 1], 32)));
 }
 
@@ -236,10 +236,45 @@ BOOST_AUTO_TEST_CASE(getParamStringByValue_copiesAtMost31CharactersOfAName)
     const QZ_ParameterInfo& r = *man.getParameterInfo(p, true);
     BOOST_TEST(f.processor->getParamStringByValue(ParamID(p), 1.0, out) == kResultOk);
     char narrow[64];
-    string16ToAscii(out, narrow, sizeof(narrow));
+    string16ToAnsi(out, narrow, sizeof(narrow));
     char expected[64];
     std::snprintf(expected, sizeof(expected), "%.2f", static_cast<double>(r.maxValue));
     BOOST_TEST(std::string(narrow) == expected);
+}
+
+// The framework's names are Windows-1252: a parameter's titles, a unit's name and a value's
+// name reach the host as the same letters in UTF-16, those at 0x80..0x9F included.
+BOOST_AUTO_TEST_CASE(namesHandedToTheHost_areTheirWindows1252LettersInUtf16)
+{
+    Vst3Fixture f;
+    QZ_AudioMan& man = *f.processor->getAudioMan();
+    QZ_ParameterInfo* r = man.getParameterInfo(0, true);
+    std::strcpy(r->name, "Ch\x9Cur \x80 \x8A\x8C \x9E\x9F \xC9\xE9");
+    std::strcpy(r->shortName, "\x80\x9C");
+    ParameterInfo info{};
+    BOOST_TEST(f.processor->getParameterInfo(0, info) == kResultOk);
+    BOOST_TEST((std::u16string(info.title) == u"Ch\u0153ur \u20AC \u0160\u0152 \u017E\u0178 \u00C9\u00E9"));
+    BOOST_TEST((std::u16string(info.shortTitle) == u"\u20AC\u0153"));
+
+    std::strcpy(man.getModuleInfo(0)->longName, "\xC9t\xE9 Ch\x9Cur");
+    UnitInfo unit{};
+    BOOST_TEST(f.processor->getUnitInfo(1, unit) == kResultOk);
+    BOOST_TEST((std::u16string(unit.name) == u"\u00C9t\u00E9 Ch\u0153ur"));
+
+    int count = 0;
+    const int p = integerWithNames(man, count);
+    BOOST_REQUIRE(p >= 0);
+    static const char names[1][32] = {"5 \x80 \x8A \x9F"};
+    f.processor->man->names = names;
+    f.processor->man->nameCount = 1;
+    f.processor->man->namesFor = man.getParameterInfo(p, true)->ParamID;
+    String128 out{};
+    BOOST_TEST(f.processor->getParamStringByValue(ParamID(p), 0.0, out) == kResultOk);
+    BOOST_TEST((std::u16string(out) == u"5 \u20AC \u0160 \u0178"));
+    // What the host hands back reads as the number it starts with.
+    ParamValue value = -1.0;
+    BOOST_TEST(f.processor->getParamValueByString(ParamID(p), out, value) == kResultOk);
+    BOOST_TEST(value == ZavoParameter(*man.getParameterInfo(p, true)).toNormalized(5.0));
 }
 
 BOOST_AUTO_TEST_CASE(getParamStringByValue_ofProgramAndMidiIdsIsTheRoundedNumber)
@@ -370,7 +405,7 @@ BOOST_AUTO_TEST_CASE(units_areTheRootAndOnePerModule)
     BOOST_TEST(info.parentUnitId == 0);
     BOOST_TEST(info.programListId == -1);
     char name[64];
-    string16ToAscii(info.name, name, sizeof(name));
+    string16ToAnsi(info.name, name, sizeof(name));
     const QZ_ModuleRecord* module = man.getModuleInfo(0);
     BOOST_TEST(std::string(name) == std::string(module->longName, strnlen(module->longName, 24)));
     BOOST_TEST(f.processor->getUnitInfo(man.getNumModules() + 1, info) == kInvalidArgument);

@@ -229,6 +229,33 @@ BOOST_AUTO_TEST_CASE(busInfo_namesCarryNothingAfterTheirTerminator)
         }
 }
 
+// --- names --------------------------------------------------------------------------------------
+
+// Preset files named with letters of Windows-1252 beyond ASCII, those it puts at 0x80..0x9F
+// among them (each file name is UTF-8 on the disk): the program names a host reads are the
+// same letters in UTF-16, as the editor draws them.
+BOOST_AUTO_TEST_CASE(programNames_readByTheHost_keepTheLettersOfTheFileNames)
+{
+    static const std::string bundle =
+        layOutBundleWithPrograms(ZQ_VST3_BUNDLE, "program-names", ZQ_DATA_FOLDER,
+                                 {{"Keys/Comb Piano.zqp", "1 \u00C9t\u00E9 Ch\u0153ur \u20AC \u0160 \u0152.zqp"},
+                                  {"Plucks/Nylon Pluck.zqp", "2 \u0153 \u017E \u0178 \u00C9 \u00E9.zqp"}});
+    const ScopedEnv base("ZELQUORIN_BASE", userFolderOf(bundle).c_str());
+    Session s(bundle);
+    IUnitInfo* units = nullptr;
+    BOOST_REQUIRE(s->getController()->queryInterface(IUnitInfo::iid.data, reinterpret_cast<void**>(&units)) ==
+                  kResultOk);
+    const std::u16string expected[] = {u"0:0 1 \u00C9t\u00E9 Ch\u0153ur \u20AC \u0160 \u0152",
+                                       u"0:1 2 \u0153 \u017E \u0178 \u00C9 \u00E9"};
+    for (int32 program = 0; program < 2; ++program)
+    {
+        String128 name{};
+        BOOST_TEST(units->getProgramName(0, program, name) == kResultOk);
+        BOOST_TEST((std::u16string(name) == expected[program]), "program " << program);
+    }
+    units->release();
+}
+
 struct ProbeStep
 {
     const char* what;

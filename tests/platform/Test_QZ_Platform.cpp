@@ -30,20 +30,79 @@ struct AnsiRow
 {
     unsigned char byte;
     char16_t unit;
+    const char* utf8;
 };
 std::ostream& operator<<(std::ostream& os, const AnsiRow& r)
 {
     return os << int(r.byte) << "->" << int(r.unit);
 }
 
+// Every byte of 0x80..0x9F, where Windows-1252 and Latin-1 differ. The five bytes the code page
+// leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) stay the control code of their own value, as
+// Windows converts them, so a name holding one comes back unchanged.
 const AnsiRow kAnsiRows[] = {
-    {'A', u'A'}, {0x80, 0x20AC}, {0x8A, 0x0160}, {0x9F, 0x0178}, {0x81, 0x0081}, {0xE9, 0x00E9}, {0xFF, 0x00FF},
+    {0x41, 0x0041, "A"}, {0xE9, 0x00E9, "\u00E9"}, {0xFF, 0x00FF, "\u00FF"}, {0xA0, 0x00A0, "\u00A0"},
+    {0x7F, 0x007F, "\x7F"}, {0x80, 0x20AC, "\u20AC"}, {0x81, 0x0081, "\u0081"}, {0x82, 0x201A, "\u201A"},
+    {0x83, 0x0192, "\u0192"}, {0x84, 0x201E, "\u201E"}, {0x85, 0x2026, "\u2026"}, {0x86, 0x2020, "\u2020"},
+    {0x87, 0x2021, "\u2021"}, {0x88, 0x02C6, "\u02C6"}, {0x89, 0x2030, "\u2030"}, {0x8A, 0x0160, "\u0160"},
+    {0x8B, 0x2039, "\u2039"}, {0x8C, 0x0152, "\u0152"}, {0x8D, 0x008D, "\u008D"}, {0x8E, 0x017D, "\u017D"},
+    {0x8F, 0x008F, "\u008F"}, {0x90, 0x0090, "\u0090"}, {0x91, 0x2018, "\u2018"}, {0x92, 0x2019, "\u2019"},
+    {0x93, 0x201C, "\u201C"}, {0x94, 0x201D, "\u201D"}, {0x95, 0x2022, "\u2022"}, {0x96, 0x2013, "\u2013"},
+    {0x97, 0x2014, "\u2014"}, {0x98, 0x02DC, "\u02DC"}, {0x99, 0x2122, "\u2122"}, {0x9A, 0x0161, "\u0161"},
+    {0x9B, 0x203A, "\u203A"}, {0x9C, 0x0153, "\u0153"}, {0x9D, 0x009D, "\u009D"}, {0x9E, 0x017E, "\u017E"},
+    {0x9F, 0x0178, "\u0178"},
 };
 
 BOOST_DATA_TEST_CASE(windows1252_mapsBothWays, boost::unit_test::data::make(kAnsiRows), row)
 {
     BOOST_TEST(int(QZ_Platform::ansiCharToWide(row.byte)) == int(row.unit));
     BOOST_TEST(int(static_cast<unsigned char>(QZ_Platform::wideCharToAnsi(row.unit))) == int(row.byte));
+    // The fields handed to other programs: UTF-16 and UTF-8, and UTF-16 back.
+    const char text[] = {'<', static_cast<char>(row.byte), '>', 0};
+    char16_t wide[8];
+    QZ_Platform::ansiToWideField(text, -1, wide, 8);
+    BOOST_TEST((std::u16string(wide) == std::u16string{u'<', row.unit, u'>'}));
+    char utf8[8];
+    QZ_Platform::ansiToUtf8Field(text, utf8, 8);
+    BOOST_TEST(std::string(utf8) == "<" + std::string(row.utf8) + ">");
+    char back[8];
+    QZ_Platform::wideToAnsiField(wide, back, 8);
+    BOOST_TEST(std::string(back) == text);
+}
+
+struct FieldCut
+{
+    const char* text;
+    int textSize; // -1: up to the terminator
+    int capacity;
+    std::u16string wide;
+    std::string utf8;
+};
+std::ostream& operator<<(std::ostream& os, const FieldCut& c)
+{
+    return os << c.text << "/" << c.textSize << "/" << c.capacity;
+}
+
+// Names are cut to the field: UTF-16 at one unit a byte, UTF-8 before a letter that does not
+// fit whole. A fixed field without a terminator ends at its size.
+const FieldCut kFieldCuts[] = {
+    {"Ch\x9Cur \x80", -1, 128, u"Ch\u0153ur \u20AC", "Ch\u0153ur \u20AC"},
+    {"Ch\x9Cur", -1, 4, u"Ch\u0153", "Ch"},
+    {"Ch\x9Cur", -1, 5, u"Ch\u0153u", "Ch\u0153"},
+    {"\x80\x80", -1, 6, u"\u20AC\u20AC", "\u20AC"},
+    {"\x80\x80", -1, 7, u"\u20AC\u20AC", "\u20AC\u20AC"},
+    {"\xC9t\xE9xyz", 4, 128, u"\u00C9t\u00E9x", "\u00C9t\u00E9xyz"},
+    {"", -1, 1, u"", ""},
+};
+
+BOOST_DATA_TEST_CASE(namesForOtherPrograms_areCutToTheirFields, boost::unit_test::data::make(kFieldCuts), c)
+{
+    char16_t wide[128];
+    QZ_Platform::ansiToWideField(c.text, c.textSize, wide, c.capacity);
+    BOOST_TEST((std::u16string(wide) == c.wide));
+    char utf8[128];
+    QZ_Platform::ansiToUtf8Field(c.text, utf8, c.capacity);
+    BOOST_TEST(std::string(utf8) == c.utf8);
 }
 
 BOOST_AUTO_TEST_CASE(unmappableUnit_becomesQuestionMark)
