@@ -245,12 +245,11 @@ void QZ_WindowsWindow::paint(const QZ_Platform::PixelRect& area)
 bool QZ_WindowsWindow::keyDown(QZ_Platform::Key key, int)
 {
     const int code = QZ_ViewMan::getCharcodeFromWindowsKey(QZ_Platform::virtualKeyCode(key));
-    // Keys without a framework code are swallowed: no default handling either.
+    // What the editor leaves (keys without a framework code among them) is the host's.
     if (code == 0 || !viewMan)
-        return true;
+        return false;
     QZ_STD::trace("WM_KEYDOWN %d", code);
-    viewMan->handleKeyEvent(code, 0u);
-    return true;
+    return viewMan->handleKeyEvent(code, 0u);
 }
 
 void QZ_WindowsWindow::setTickHandler(void (*tick)(void*), void* user)

@@ -74,6 +74,10 @@ public:
     // Gives the keyboard focus to the host's top-level window, from our window that has it:
     // asked of the window manager where it supports _NET_ACTIVE_WINDOW, else set directly.
     void activateTopLevel(::Window from);
+    // Passes a key press that came to the editor's window, and that the editor did not use, on
+    // to the host: to the window that has the focus, or the host's top-level window while the
+    // editor's own window has it or the focus follows the pointer.
+    void passKeyToHost(const XKeyEvent& key);
     // The size of the screen.
     PixelRect screenArea() const;
 

@@ -234,8 +234,8 @@ private:
     void setHints();
     void openInputMethod();
     void takeFocus();
-    void giveFocusBack(bool editorStays);
-    void destroyWindow(bool editorStays = true);
+    void giveFocusBack();
+    void destroyWindow();
 
     void handle(XEvent& event);
     void keyPressed(XKeyEvent& event);
@@ -435,7 +435,7 @@ void DesktopDialog::takeFocus()
     xlib()->XFlush(connection_->display);
 }
 
-void DesktopDialog::giveFocusBack(bool editorStays)
+void DesktopDialog::giveFocusBack()
 {
     Display* display = connection_->display;
     ::Window focus = 0;
@@ -444,9 +444,10 @@ void DesktopDialog::giveFocusBack(bool editorStays)
     // The user went elsewhere meanwhile: leave focus where it is.
     if (focus != window_)
         return;
-    // Back to the window that had it; the editor's own window goes when its connection closes.
+    // Back to the window that had it, but never to the editor's own: keys there would miss the
+    // host's window (and the editor's window goes when its connection closes).
     const ::Window target = previousFocus_;
-    if (target != window_ && (editorStays || target != connection_->window) && viewable(display, target))
+    if (target != window_ && target != connection_->window && viewable(display, target))
     {
         ErrorTrap trap(display);
         xlib()->XSetInputFocus(display, target, RevertToParent, CurrentTime);
@@ -456,7 +457,7 @@ void DesktopDialog::giveFocusBack(bool editorStays)
     connection_->activateTopLevel(window_);
 }
 
-void DesktopDialog::destroyWindow(bool editorStays)
+void DesktopDialog::destroyWindow()
 {
     if (!connection_ || !window_)
     {
@@ -471,7 +472,7 @@ void DesktopDialog::destroyWindow(bool editorStays)
         xlib()->XCloseIM(inputMethod_);
     inputContext_ = nullptr;
     inputMethod_ = nullptr;
-    giveFocusBack(editorStays);
+    giveFocusBack();
     connection_->removeClient(this);
     xlib()->XDestroyWindow(display, window_);
     window_ = 0;
@@ -489,7 +490,7 @@ void DesktopDialog::dialogClosed()
 
 void DesktopDialog::connectionClosing()
 {
-    destroyWindow(false);
+    destroyWindow();
     connection_ = nullptr;
 }
 

@@ -215,18 +215,6 @@ PixelPoint X11Window::screenOrigin() const
     return {x, y};
 }
 
-void X11Window::focus()
-{
-    Window::focus();
-    XWindowAttributes info{};
-    if (xlib()->XGetWindowAttributes(native_->display, native_->window, &info) &&
-        info.map_state == IsViewable)
-    {
-        ErrorTrap trap(native_->display);
-        xlib()->XSetInputFocus(native_->display, native_->window, RevertToParent, CurrentTime);
-    }
-}
-
 void X11Window::setProgramName(std::string name)
 {
     Window::setProgramName(name);
@@ -268,7 +256,10 @@ void X11Window::handleEvent(const void* raw)
         break;
     case KeyPress: {
         XKeyEvent key = event.xkey;
-        deliverKey(keyOf(xlib()->XLookupKeysym(&key, 0)), modifiersOf(event.xkey.state));
+        const bool used = deliverKey(keyOf(xlib()->XLookupKeysym(&key, 0)), modifiersOf(event.xkey.state));
+        // A key the host sent here (an XEmbed embedder does) it has had its chance at already.
+        if (!used && !event.xkey.send_event)
+            native_->passKeyToHost(event.xkey);
         break;
     }
     default:
@@ -612,6 +603,28 @@ void Connection::activateTopLevel(::Window from)
     XWindowAttributes info{};
     if (xlib()->XGetWindowAttributes(display, top, &info) && info.map_state == IsViewable)
         xlib()->XSetInputFocus(display, top, RevertToParent, CurrentTime);
+}
+
+void Connection::passKeyToHost(const XKeyEvent& key)
+{
+    ErrorTrap trap(display);
+    ::Window target = None;
+    int revert = 0;
+    xlib()->XGetInputFocus(display, &target, &revert);
+    if (target == None || target == PointerRoot || target == window)
+        target = topLevel();
+    if (!target)
+        return;
+    XEvent passed{};
+    passed.xkey = key;
+    passed.xkey.window = target;
+    passed.xkey.subwindow = None;
+    ::Window child = None;
+    xlib()->XTranslateCoordinates(display, key.root, target, key.x_root, key.y_root, &passed.xkey.x, &passed.xkey.y,
+                                  &child);
+    // Propagated as the server would have: up from the target to the first window that asks for keys.
+    xlib()->XSendEvent(display, target, True, KeyPressMask, &passed);
+    xlib()->XFlush(display);
 }
 
 PixelRect Connection::screenArea() const

@@ -3,6 +3,9 @@
 // watches connectionNumber() and calls processEvents() when it is readable, and pumps the
 // thread timers (QZ_Platform::pumpTimers) for the window timer. runFor() does both, for tools
 // and tests. GUI thread only. No X11 header is needed to use it.
+// The keyboard focus stays with the host (focus() takes no X focus; its dialogs take it while
+// the user types into them). A key press that reaches the window all the same (the pointer is
+// over it, or the host focused it) and that the editor does not use goes on to the host.
 #pragma once
 
 #include "QZ_PlatformWindow.h"
@@ -42,7 +45,6 @@ public:
     void setSize(int width, int height) override;
     void setPosition(PixelPoint position) override;
     PixelPoint screenOrigin() const override;
-    void focus() override;
     // Also names this window and every menu and dialog of its connection (WM_CLASS).
     void setProgramName(std::string name) override;
 

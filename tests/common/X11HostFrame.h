@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdint>
 #include <thread>
+#include <vector>
 
 namespace TestX
 {
@@ -69,6 +70,22 @@ struct HostFrame
         int revert = 0;
         XGetInputFocus(display, &focused, &revert);
         return focused;
+    }
+    // From now on the frame asks for the key presses that reach it, as a host's window does.
+    void hearKeys()
+    {
+        XSelectInput(display, frame, KeyPressMask);
+        XSync(display, False);
+    }
+    // The key presses that reached the frame since the last look (hearKeys first), oldest first.
+    std::vector<XKeyEvent> keysHeard()
+    {
+        std::vector<XKeyEvent> heard;
+        XSync(display, False);
+        XEvent event;
+        while (XCheckTypedWindowEvent(display, frame, KeyPress, &event))
+            heard.push_back(event.xkey);
+        return heard;
     }
     // The editor's window: the frame's first child (0 when there is none).
     ::Window editorWindow() const

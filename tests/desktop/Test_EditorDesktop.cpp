@@ -21,6 +21,7 @@
 #include "QZ_View_Display.h"
 #include "QZ_View_IModalMessageBox.h"
 #include "QZ_View_Interface.h"
+#include "QZ_View_Knob.h"
 #include "QZ_View_Label.h"
 #include "QZ_View_ModalMessageBox.h"
 #include "QZ_View_PresetManager.h"
@@ -53,28 +54,33 @@ namespace
 // Longer than the double-click time.
 constexpr unsigned kPastDoubleClick = 700;
 
-// A shown value display of an integer parameter whose right-click menu lists its values.
-QZ_View_Display* valueMenuDisplay(Desktop& desktop)
+// The first shown control of the editor that `wanted` picks, or null.
+QZ_ViewControl* shownControl(Desktop& desktop, const std::function<bool(QZ_ViewControl*)>& wanted)
 {
-    QZ_View_Display* found = nullptr;
+    QZ_ViewControl* found = nullptr;
     std::function<void(QZ_Tree*)> visit = [&](QZ_Tree* node) {
         for (; node && !found; node = node->getNext())
         {
             auto* control = dynamic_cast<QZ_ViewControl*>(node);
             if (!control || !control->isVisible())
                 continue;
-            if (auto* display = dynamic_cast<QZ_View_Display*>(control))
-            {
-                const QZ_ParameterInfo* p = display->getParamInfo(0);
-                if (p && (p->type & 0xFF) == k_integer && p->maxValue - p->minValue >= 2 &&
-                    p->maxValue - p->minValue < 16)
-                    found = display;
-            }
+            if (wanted(control))
+                found = control;
             visit(control->getFirstChild());
         }
     };
     visit(desktop.session.viewMan()->getRootControl());
     return found;
+}
+
+// A shown value display of an integer parameter whose right-click menu lists its values.
+QZ_View_Display* valueMenuDisplay(Desktop& desktop)
+{
+    return static_cast<QZ_View_Display*>(shownControl(desktop, [](QZ_ViewControl* control) {
+        auto* display = dynamic_cast<QZ_View_Display*>(control);
+        const QZ_ParameterInfo* p = display ? display->getParamInfo(0) : nullptr;
+        return p && (p->type & 0xFF) == k_integer && p->maxValue - p->minValue >= 2 && p->maxValue - p->minValue < 16;
+    }));
 }
 
 float valueOf(Desktop& desktop, const QZ_ViewControl* control)
@@ -937,13 +943,37 @@ struct ManagedDesktop
     TestX::WindowManager manager{DesktopTest::workFolder()};
     Desktop desktop;
 
-    // Keys reach the host again: its window, or the editor inside it, has the focus, and the
-    // window manager counts the host's window active (never its own frame).
+    // Keys reach the host: its window has the focus, and the window manager counts it active
+    // (never its own frame).
     bool hostHasTheFocus() const
     {
-        const ::Window focused = desktop.host.focus();
-        return (focused == desktop.host.frame || focused == desktop.host.editorWindow()) &&
+        return desktop.host.focus() == desktop.host.frame &&
                TestX::activeWindow(desktop.host.display) == desktop.host.frame;
+    }
+    // Save Preset, shown while the editor's window has the focus, which the host handed it. (A
+    // click on the editor's button would have the window manager focus the host's window.)
+    void showSavePresetInTheFocusedEditor()
+    {
+        XSetInputFocus(desktop.host.display, desktop.host.editorWindow(), RevertToParent, CurrentTime);
+        XSync(desktop.host.display, False);
+        BOOST_REQUIRE(desktop.host.focus() == desktop.host.editorWindow());
+        desktop.session.viewMan()->openSavePresetDialog();
+        BOOST_REQUIRE(desktop.waitFor([&] { return desktop.shown("Save Preset"); }));
+    }
+    // Runs the editor until the host's window hears a press of that key with those modifiers
+    // (ShiftMask, ControlMask) held; the keys it heard before go unread.
+    bool hostHears(KeySym sym, unsigned modifiers = 0)
+    {
+        bool heard = false;
+        desktop.waitFor(
+            [&] {
+                for (XKeyEvent& key : desktop.host.keysHeard())
+                    heard = heard || (XLookupKeysym(&key, 0) == sym &&
+                                      (key.state & (ShiftMask | ControlMask | Mod1Mask)) == modifiers);
+                return heard;
+            },
+            3000);
+        return heard;
     }
 };
 
@@ -1075,16 +1105,57 @@ BOOST_FIXTURE_TEST_CASE(enterText_tabSelectsTheEditsText_andReturnAndEscapeGiveT
     }
 }
 
-BOOST_FIXTURE_TEST_CASE(closingTheEditorWithADialogOpen_givesTheHostsWindowTheFocus, ManagedDesktop)
+// A click or a wheel turn in the editor leaves the keyboard with the host: the host's shortcut
+// keys (Space plays, Ctrl+S saves), pressed with the pointer still over the knob, reach its
+// window. What the user types into Save Preset goes to the dialog alone; once it closes, the
+// host has the focus and hears the next key.
+BOOST_FIXTURE_TEST_CASE(aClickOnAKnob_leavesTheKeysWithTheHost_andSavePresetGivesThemBackWhenItCloses,
+                        ManagedDesktop)
 {
+    desktop.host.hearKeys();
+    const QZ_ViewControl* knob =
+        shownControl(desktop, [](QZ_ViewControl* control) { return dynamic_cast<QZ_View_Knob*>(control); });
+    BOOST_REQUIRE(knob);
+    const QZ_Platform::PixelPoint at = desktop.middleOf(knob);
+    BOOST_TEST_REQUIRE(desktop.waitFor([&] { return hostHasTheFocus(); }));
+
+    desktop.clickAt(at.x, at.y);
+    desktop.key(XK_space);
+    BOOST_TEST(hostHears(XK_space));
+    BOOST_TEST(hostHasTheFocus());
+    desktop.clickAt(at.x, at.y, Button4);
+    desktop.key(XK_s, false, true);
+    BOOST_TEST(hostHears(XK_s, ControlMask));
+    BOOST_TEST(hostHasTheFocus());
+
     desktop.clickControl("BrowseButton");
     desktop.loop(200);
-    desktop.clickControl("PresetSave");
-    BOOST_REQUIRE(desktop.waitFor([&] { return desktop.shown("Save Preset"); }));
+    desktop.host.keysHeard();
+    saveAs(desktop, "Zq Space");
+    BOOST_TEST(desktop.waitFor([&] { return presetFiles(desktop).count("Zq Space.zqp") == 1; }));
+    BOOST_TEST(desktop.host.keysHeard().empty());
+    BOOST_TEST(desktop.waitFor([&] { return hostHasTheFocus(); }));
+    desktop.pointAt(at.x, at.y);
+    desktop.key(XK_space);
+    BOOST_TEST(hostHears(XK_space));
+
+    // Had the host handed the editor's window the focus, the dialog gives it to the host's
+    // window, not back to the editor's.
+    showSavePresetInTheFocusedEditor();
+    desktop.key(XK_Escape);
+    BOOST_TEST(desktop.waitFor([&] { return openDialog(QZ_Platform::kDialogSavePreset) == nullptr; }));
+    BOOST_TEST(desktop.waitFor([&] { return hostHasTheFocus(); }));
+    desktop.key(XK_space);
+    BOOST_TEST(hostHears(XK_space));
+}
+
+BOOST_FIXTURE_TEST_CASE(closingTheEditorWithADialogOpen_givesTheHostsWindowTheFocus, ManagedDesktop)
+{
+    Display* display = desktop.host.display;
+    showSavePresetInTheFocusedEditor();
     // The editor's window, which had the focus, goes with it: the window manager is asked to
     // activate the host's window (what it is asked is seen by every client that watches the
     // root's children).
-    Display* display = desktop.host.display;
     XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
     XSync(display, False);
     desktop.session.closeEditor();

@@ -46,7 +46,8 @@ public:
     bool handleKeyEvent(int key, std::uint32_t modifiers) override
     {
         log.push_back("key " + std::to_string(key) + " m" + std::to_string(modifiers));
-        return true;
+        // Escape is one it leaves to the host.
+        return key != 27;
     }
     void onTimer() override { ++ticks; }
     // Paints the whole buffer red without showing it: only the window's present shows pixels.
@@ -311,24 +312,26 @@ struct KeyCase
 {
     Key key;
     int modifiers;
-    const char* expected; // null: swallowed before the view manager
+    const char* expected; // null: no framework code, the view manager never sees it
+    bool used;            // the window's answer: false leaves the key to the host
 };
 std::ostream& operator<<(std::ostream& out, const KeyCase& c)
 {
     return out << keyName(c.key);
 }
 const KeyCase kKeyCases[] = {
-    {Key::F1, 0, "key 103 m0"},   {Key::Left, 0, "key 28 m0"}, {Key::Escape, 0, "key 27 m0"},
-    {Key::A, kModifierShift, "key 65 m0"}, {Key::Digit7, 0, "key 55 m0"}, {Key::Space, 0, nullptr},
-    {Key::F9, 0, nullptr},        {Key::Shift, 0, nullptr},
+    {Key::F1, 0, "key 103 m0", true},   {Key::Left, 0, "key 28 m0", true},
+    {Key::Escape, 0, "key 27 m0", false}, {Key::A, kModifierShift, "key 65 m0", true},
+    {Key::Digit7, 0, "key 55 m0", true}, {Key::Space, 0, nullptr, false},
+    {Key::F9, 0, nullptr, false},       {Key::Shift, 0, nullptr, false},
 };
 
-BOOST_DATA_TEST_CASE(keys_reachTheViewManagerAsFrameworkCodes_andUnmappedKeysAreSwallowed,
+BOOST_DATA_TEST_CASE(keys_reachTheViewManagerAsFrameworkCodes_andWhatItLeavesIsTheHosts,
                      boost::unit_test::data::make(kKeyCases), c)
 {
     EditorFixture editor;
     const std::size_t before = editor.log().size();
-    BOOST_TEST(editor.headless().key(c.key, c.modifiers));
+    BOOST_TEST(editor.headless().key(c.key, c.modifiers) == c.used);
     if (c.expected)
     {
         BOOST_TEST_REQUIRE(editor.log().size() == before + 1);

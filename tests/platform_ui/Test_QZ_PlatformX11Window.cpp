@@ -18,6 +18,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -33,6 +34,8 @@ class LogSink : public EventSink
 public:
     std::vector<std::string> events;
     int paints = 0;
+    Key left = Key(0); // a key the sink does not use
+
     void mouseDown(PixelPoint p, int m) override { add("down", p, m); }
     void mouseMove(PixelPoint p, int held) override { add("move", p, held); }
     void mouseUp(PixelPoint p) override { add("up", p, 0); }
@@ -44,7 +47,7 @@ public:
     bool keyDown(Key key, int m) override
     {
         events.push_back(std::string("key ") + keyName(key) + " m" + std::to_string(m));
-        return true;
+        return key != left;
     }
     void timer() override { ++ticks; }
     void paint(const PixelRect&) override { ++paints; }
@@ -103,6 +106,17 @@ struct HostFixture
         XSendEvent(display, target, False, mask, &event);
         XSync(display, False);
     }
+    // The keysyms of the key presses that reached the frame (it asks for them), and whether
+    // each was sent by a client.
+    std::vector<std::pair<KeySym, bool>> keysHeard()
+    {
+        std::vector<std::pair<KeySym, bool>> heard;
+        XSync(display, False);
+        XEvent event;
+        while (XCheckTypedWindowEvent(display, frame, KeyPress, &event))
+            heard.emplace_back(XLookupKeysym(&event.xkey, 0), event.xkey.send_event != 0);
+        return heard;
+    }
     unsigned long pixelAt(::Window window, int x, int y)
     {
         XImage* image = XGetImage(display, window, x, y, 1, 1, AllPlanes, ZPixmap);
@@ -160,6 +174,42 @@ BOOST_FIXTURE_TEST_CASE(child_reportsInputToTheSink, HostFixture)
     const std::vector<std::string> expected = {"down 12,34 m3", "up 13,35 m0", "wheel+ 5,6 m4", "key F1 m0",
                                                "key A m8"};
     BOOST_TEST(sink.events == expected, boost::test_tools::per_element());
+}
+
+// Keys reach the editor's window while the pointer is over it, even though the host's window
+// has the focus; those the editor leaves go on to the host. A key the host sent it (as an
+// XEmbed embedder forwards keys) never goes back, or the two would pass it to and fro.
+BOOST_FIXTURE_TEST_CASE(child_passesTheKeysItLeavesToTheHost_butNeverThoseTheHostSent, HostFixture)
+{
+    auto window = X11Window::create(frame, 200, 100, PrivateXServer::instance().displayName().c_str());
+    BOOST_TEST_REQUIRE(window.get());
+    LogSink sink;
+    sink.left = Key::Space;
+    window->setEventSink(&sink);
+    const ::Window child = ::Window(window->nativeWindow());
+    XSelectInput(display, frame, KeyPressMask);
+    XSetInputFocus(display, frame, RevertToParent, CurrentTime);
+    window->runFor(50);
+    TestX::Input user(display);
+    user.moveTo(child, 50, 50);
+    user.key(XK_F1);
+    user.key(XK_space, false, true);
+    window->runFor(100);
+    const std::vector<std::string> expected = {"move 50,50 m0", "key F1 m0", "key Control m0", "key Space m4"};
+    BOOST_TEST(sink.events == expected, boost::test_tools::per_element());
+    const std::vector<std::pair<KeySym, bool>> passed = {{XK_space, true}};
+    BOOST_TEST(keysHeard() == passed);
+
+    send(child, KeyPress, XKeysymToKeycode(display, XK_space), 0, 0, 0);
+    window->runFor(100);
+    BOOST_TEST(sink.events.back() == "key Space m0");
+    BOOST_TEST(keysHeard().empty());
+
+    // The focus on the editor's own window (the host put it there): to the host's window.
+    XSetInputFocus(display, child, RevertToParent, CurrentTime);
+    user.key(XK_space);
+    window->runFor(100);
+    BOOST_TEST(keysHeard() == passed);
 }
 
 BOOST_FIXTURE_TEST_CASE(child_timerTicksWhileTheLoopRuns, HostFixture)
