@@ -8,13 +8,13 @@
 
 namespace LoopLinks
 {
-// root/Loop -> . (the folder itself), root/Up -> .. (the folder that holds it), a/Back -> ..
-// (an ancestor), a/Sibling -> ../b (a sibling), b/Again -> . (itself, one level down).
-// Answers the links' paths relative to root.
+// root/Loop1, Loop2 and Loop3 -> . (the folder itself), root/Up -> .. (the folder that holds
+// it) and a/Sibling -> ../b (a sibling). A walk that follows them all down to 8 levels meets
+// thousands of copies of the tree. Answers the links' paths relative to root.
 inline std::vector<std::string> make(const std::filesystem::path& root, const std::string& a, const std::string& b)
 {
     const std::vector<std::pair<std::string, std::string>> links = {
-        {"Loop", "."}, {"Up", ".."}, {a + "/Back", ".."}, {a + "/Sibling", "../" + b}, {b + "/Again", "."}};
+        {"Loop1", "."}, {"Loop2", "."}, {"Loop3", "."}, {"Up", ".."}, {a + "/Sibling", "../" + b}};
     std::vector<std::string> made;
     for (const auto& [link, target] : links)
     {

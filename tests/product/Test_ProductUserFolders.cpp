@@ -249,7 +249,7 @@ BOOST_AUTO_TEST_CASE(linksThatLoopInTheUserFolder_openTheEditorAtOnce_andListEac
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     BOOST_TEST_MESSAGE("editor with loop links opened in " << seconds << " s");
     BOOST_TEST(seconds < 20.0);
-    BOOST_TEST(!session.clickBrowserRow("_PresetFolders", "Loop"));
+    BOOST_TEST(!session.clickBrowserRow("_PresetFolders", "Loop1"));
     BOOST_TEST(session.clickBrowserRow("_PresetFolders", "Up"));
     session.tick(2);
     loadEachFactoryPreset(session);
