@@ -1,8 +1,7 @@
-// Walks down folder trees that entered each real folder once.
+// The folders a walk down a folder tree has entered, by device and inode.
 #include "QZ_PlatformFolderWalk.h"
 #include "QZ_PlatformUtf8.h"
 
-#include <climits>
 #include <cstdlib>
 #include <sys/stat.h>
 

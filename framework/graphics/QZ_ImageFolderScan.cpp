@@ -90,10 +90,10 @@ void scanFolder(const std::string& path, const std::string& name, int depth)
         }
         if (entry.folder)
         {
-            s.loadPng = true;
             const std::string sub = path + entry.name + "/";
             if (!s.walk->enter(sub.c_str()))
                 continue;
+            s.loadPng = true;
             if (depth == 2 && (name == "Animations" || name == "Stickers"))
             {
                 auto* strip = new QZ_MultiFrameGraphic(s.owner, s.index);
