@@ -252,6 +252,7 @@ FindHandle findFirstFile(const char16_t* folderPath, FindData& data)
     if (!handOut(*context, data))
     {
         findClose(context);
+        errno = 0;
         return nullptr;
     }
     return context;

@@ -110,7 +110,7 @@ struct FindData
 };
 struct FindContext;
 using FindHandle = FindContext*;
-// Null when the folder cannot be listed or is empty.
+// Null when the folder cannot be listed (errno then says why) or is empty (errno 0).
 FindHandle findFirstFile(const char16_t* folderPath, FindData& data);
 bool findNextFile(FindHandle handle, FindData& data);
 void findClose(FindHandle handle);

@@ -6,6 +6,7 @@
 #include "QZ_DirectoryIterator.h"
 #include "QZ_Font.h"
 #include "QZ_MenuItem.h"
+#include "QZ_PlatformFolderWalk.h"
 #include "QZ_PropertyDescriptor.h"
 #include "QZ_STD.h"
 #include "QZ_ViewMan.h"
@@ -15,6 +16,7 @@
 namespace
 {
 QZ_Font* fontListHead = nullptr;
+QZ_Font* fontListTail = nullptr; // the scan adds here, not walking the list each time
 std::int32_t fontControlCount = 0;
 
 constexpr std::uint32_t kCheckable = 0x20000;
@@ -72,26 +74,27 @@ void QZ_FontControl::buildFontList(const char* folder)
     if (!folder || !*folder)
         return;
     QZ_Directory fonts{QZ_String(folder)};
-    scanFolder(&fonts, 0);
+    QZ_Platform::FolderWalk walk(folder);
+    scanFolder(&fonts, 0, walk);
 }
 
-void QZ_FontControl::scanFolder(QZ_Directory* folder, int depth)
+void QZ_FontControl::scanFolder(QZ_Directory* folder, int depth, QZ_Platform::FolderWalk& walk)
 {
     QZ_DirectoryIterator entries(folder, nullptr);
     while (QZ_FileObject* entry = entries.next())
     {
         if (entry->getKind() == QZ_FileObject::kKindFolder)
         {
-            if (depth < kMaxFontFolderDepth)
+            QZ_String path;
+            entry->getPath(path);
+            if (depth < kMaxFontFolderDepth && walk.enter(path.chars()))
             {
                 if (auto* sub = dynamic_cast<QZ_Directory*>(entry))
-                    scanFolder(sub, depth + 1);
+                    scanFolder(sub, depth + 1, walk);
                 else
                 {
-                    QZ_String path;
-                    entry->getPath(path);
                     QZ_Directory sub2(path);
-                    scanFolder(&sub2, depth + 1);
+                    scanFolder(&sub2, depth + 1, walk);
                 }
             }
             delete entry;
@@ -109,9 +112,10 @@ void QZ_FontControl::scanFolder(QZ_Directory* folder, int depth)
         QZ_Font::baseNameOf(path, fontName, sizeof fontName);
         auto* font = new QZ_Font(fontName, entry);
         if (fontListHead)
-            fontListHead->addSibling(font);
+            fontListTail->addSibling(font);
         else
             fontListHead = font;
+        fontListTail = font;
     }
 }
 

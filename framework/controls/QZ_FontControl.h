@@ -13,6 +13,10 @@
 
 class QZ_Directory;
 class QZ_Font;
+namespace QZ_Platform
+{
+class FolderWalk;
+}
 
 class QZ_FontControl : public QZ_ViewControl
 {
@@ -75,5 +79,5 @@ protected:
 
 private:
     static void buildFontList(const char* folder);
-    static void scanFolder(QZ_Directory* folder, int depth);
+    static void scanFolder(QZ_Directory* folder, int depth, QZ_Platform::FolderWalk& walk);
 };

@@ -7,6 +7,7 @@
 #include "QZ_Filesystem.h"
 #include "QZ_ParameterInterface.h"
 #include "QZ_PlatformFiles.h"
+#include "QZ_PlatformFolderWalk.h"
 #include "QZ_PlatformUtf8.h"
 #include "QZ_STD.h"
 #include "QZ_STD_text.h"
@@ -135,9 +136,12 @@ void QZ_AudioMan::createMidiPrograms()
             try
             {
                 createMidiBank(entries, 0, list);
+                // A bank folder that is the program folder again, or an earlier bank, through a
+                // link, is no bank of its own.
+                QZ_Platform::FolderWalk walk(filesystem->nativePath(kProgramFolder).c_str());
                 int bank = 1;
                 for (const path& entry : entries)
-                    if (filesystem->isDirectory(entry))
+                    if (filesystem->isDirectory(entry) && walk.enter(filesystem->nativePath(entry).c_str()))
                         createMidiBank(listByName(*filesystem, entry), bank++, list);
             }
             catch (...)

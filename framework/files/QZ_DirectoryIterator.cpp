@@ -2,7 +2,27 @@
 #include "QZ_DirectoryIterator.h"
 #include "QZ_Directory.h"
 #include "QZ_File.h"
+#include "QZ_STD.h"
 #include "QZ_resolveLink.h"
+
+#include <cerrno>
+#include <cstring>
+
+void QZ_DirectoryIterator::traceUnlistable(const QZ_String& folder, int err)
+{
+    if (err == 0 || err == ENOENT)
+        return;
+    QZ_STD::trace("Error! cannot list folder %S: %s", &folder, std::strerror(err));
+}
+
+int QZ_DirectoryIterator::listingError(const QZ_String& folder)
+{
+    QZ_Platform::FindData data{};
+    QZ_Platform::FindHandle handle = QZ_Platform::findFirstFile(folder.chars(), data);
+    const int err = handle ? 0 : errno;
+    QZ_Platform::findClose(handle);
+    return err;
+}
 
 QZ_DirectoryIterator::QZ_DirectoryIterator(QZ_Directory* folder, FilterFunc filter)
     : filter(filter), folder(folder), findHandle(nullptr)
@@ -25,7 +45,13 @@ QZ_FileObject* QZ_DirectoryIterator::next()
         {
             findHandle = QZ_Platform::findFirstFile(folderPath.chars(), data);
             if (!findHandle)
+            {
+                const int err = errno;
+                if (!traced)
+                    traceUnlistable(folderPath, err);
+                traced = true;
                 return nullptr;
+            }
         }
         else if (!QZ_Platform::findNextFile(findHandle, data))
             return nullptr;

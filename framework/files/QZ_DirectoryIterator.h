@@ -9,6 +9,7 @@
 
 class QZ_Directory;
 class QZ_FileObject;
+class QZ_String;
 
 class QZ_DirectoryIterator
 {
@@ -22,11 +23,18 @@ public:
     QZ_DirectoryIterator& operator=(const QZ_DirectoryIterator&) = delete;
 
     // The next entry, or null when there is none. A failed first search is tried again on
-    // the next call.
+    // the next call; a folder that cannot be listed is traced the first time.
     QZ_FileObject* next();
+
+    // Traces why the folder cannot be listed (err an errno value); a folder that is not there
+    // is no fault and is not traced.
+    static void traceUnlistable(const QZ_String& folder, int err);
+    // Why the folder's entries cannot be listed (an errno value), 0 when they can.
+    static int listingError(const QZ_String& folder);
 
 private:
     FilterFunc filter;
     QZ_Directory* folder;
     QZ_Platform::FindHandle findHandle;
+    bool traced = false;
 };

@@ -2,11 +2,14 @@
 #include "QZ_FilesystemFactory.h"
 
 #include "QZ_Directory.h"
+#include "QZ_DirectoryIterator.h"
 #include "QZ_Folders.h"
 #include "QZ_PlatformFilesystem.h"
 
 #include <boost/make_shared.hpp>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 namespace
@@ -46,6 +49,22 @@ boost::shared_ptr<QZ_Filesystem> supportFilesystemOver(const QZ_String& folder)
     auto support = boost::make_shared<QZ_PlatformFilesystem>(text.chars());
     support->makeReadOnly();
     return support;
+}
+
+// Where the user's preset folder exists but cannot be read, the bundle's presets are read, as
+// the preset lists show them then: read-only. Null where the bundle has none.
+boost::shared_ptr<QZ_Filesystem> factoryPresetsInPlaceOf(const QZ_String& folder, int err, const char* product)
+{
+    QZ_Directory factory;
+    if (getFactoryFolder(factory, kFolderPresets, product) != 0)
+        return nullptr;
+    QZ_String text;
+    factory.getPath(text);
+    QZ_STD::trace("the user's preset folder %S cannot be read (%s): the bundle's is read, read-only", &folder,
+                  std::strerror(err));
+    auto presets = boost::make_shared<QZ_PlatformFilesystem>(text.chars());
+    presets->makeReadOnly();
+    return presets;
 }
 } // namespace
 
@@ -91,7 +110,10 @@ boost::shared_ptr<QZ_Filesystem> QZ_FilesystemFactory::createFilesystem(const ch
     try
     {
         const QZ_String folder = getPatchesPath(name, product);
-        if (!folder.isEmpty())
+        const int unreadable = folder.isEmpty() ? 0 : QZ_DirectoryIterator::listingError(folder);
+        if (unreadable != 0 && unreadable != ENOENT)
+            patches = factoryPresetsInPlaceOf(folder, unreadable, product);
+        else if (!folder.isEmpty())
         {
             boost::shared_ptr<QZ_PlatformFilesystem> presets = boost::make_shared<QZ_PlatformFilesystem>(folder.chars());
             if (presets->exists(path()))

@@ -1,8 +1,10 @@
 // The product's folders on disk and the alternate data folder.
 #include "QZ_Folders.h"
 #include "QZ_Directory.h"
+#include "QZ_DirectoryIterator.h"
 #include "QZ_FolderKindTable.h"
 #include "QZ_PlatformFiles.h"
+#include "QZ_PlatformFolderWalk.h"
 #include "QZ_STD.h"
 #include "QZ_FoldersTesting.h"
 #include "QZ_resolveLink.h"
@@ -269,8 +271,9 @@ bool isCopiedPath(const std::string& line)
     return true;
 }
 
-// Every file below the factory folder, hidden entries left out.
-void listFactoryFiles(const QZ_String& folder, const QZ_String& relative, int depth, std::vector<FactoryFile>& files)
+// Every file below the factory folder, hidden entries left out; each real folder once.
+void listFactoryFiles(const QZ_String& folder, const QZ_String& relative, int depth, std::vector<FactoryFile>& files,
+                      QZ_Platform::FolderWalk& walk)
 {
     if (depth > kFactoryDepthLimit)
         return;
@@ -279,7 +282,10 @@ void listFactoryFiles(const QZ_String& folder, const QZ_String& relative, int de
     QZ_Platform::FindData entry{};
     QZ_Platform::FindHandle find = QZ_Platform::findFirstFile(where.chars(), entry);
     if (!find)
+    {
+        QZ_DirectoryIterator::traceUnlistable(where, errno);
         return;
+    }
     do
     {
         if (entry.name[0] == u'.')
@@ -288,8 +294,11 @@ void listFactoryFiles(const QZ_String& folder, const QZ_String& relative, int de
         path.append(QZ_String(entry.name));
         if (entry.isDirectory)
         {
+            QZ_String full(folder);
+            full.append(path);
             path.appendChar(u'/');
-            listFactoryFiles(folder, path, depth + 1, files);
+            if (walk.enter(full.chars()))
+                listFactoryFiles(folder, path, depth + 1, files, walk);
         }
         else if (std::string line = QZ_Platform::utf16ToUtf8(path.chars()); isCopiedPath(line))
             files.push_back({path, std::move(line)});
@@ -391,7 +400,8 @@ bool copyNewFactoryFiles(const QZ_String& factory, const QZ_String& user)
     std::vector<FactoryFile> files;
     // The walk lists every folder in name order, so a disk that fills up cuts the same place
     // on every machine, and the files arrive in the order the browser shows them.
-    listFactoryFiles(factory, QZ_String(), 0, files);
+    QZ_Platform::FolderWalk walk(factory.chars());
+    listFactoryFiles(factory, QZ_String(), 0, files, walk);
     bool damaged = false;
     std::set<std::string> copied = readCopiedList(user, damaged);
     bool changed = damaged;

@@ -4,6 +4,7 @@
 #include "QZ_AGG_Graphic.h"
 #include "QZ_MultiFrameGraphic.h"
 #include "QZ_PlatformFiles.h"
+#include "QZ_PlatformFolderWalk.h"
 #include "QZ_STD.h"
 
 #include <algorithm>
@@ -16,7 +17,7 @@ namespace
 {
 namespace fs = std::filesystem;
 
-// Folders nest at most this deep below the image folder (a link cycle ends here).
+// Folders nest at most this deep below the image folder.
 constexpr int kMaxDepth = 16;
 
 struct Entry
@@ -35,6 +36,8 @@ struct ScanState
     QZ_MultiFrameGraphic* frames = nullptr;
     bool loadPng = true;
     int added = 0;
+    // Every real folder is scanned once, however many links lead to it.
+    QZ_Platform::FolderWalk* walk = nullptr;
 };
 ScanState scanState;
 
@@ -50,6 +53,8 @@ std::vector<Entry> listFolder(const std::string& folder)
         if (isFolder || isFile)
             entries.push_back({it->path().filename().string(), isFolder});
     }
+    if (error && error != std::errc::no_such_file_or_directory)
+        QZ_STD::trace("Error! cannot list folder %s: %s", folder.c_str(), error.message().c_str());
     std::sort(entries.begin(), entries.end(),
               [](const Entry& a, const Entry& b) { return QZ_Platform::nameLess(a.name, b.name); });
     return entries;
@@ -85,8 +90,10 @@ void scanFolder(const std::string& path, const std::string& name, int depth)
         }
         if (entry.folder)
         {
-            s.loadPng = true;
             const std::string sub = path + entry.name + "/";
+            if (!s.walk->enter(sub.c_str()))
+                continue;
+            s.loadPng = true;
             if (depth == 2 && (name == "Animations" || name == "Stickers"))
             {
                 auto* strip = new QZ_MultiFrameGraphic(s.owner, s.index);
@@ -134,6 +141,8 @@ int QZ_scanImageFolder(QZ_GuiObjectOwner* owner, const char* folder, int theme, 
     scanState.maker = maker ? maker : makeAggGraphic;
     scanState.productName = productName ? productName : owner->getProductName();
     scanState.index = theme;
+    QZ_Platform::FolderWalk walk(root.c_str());
+    scanState.walk = &walk;
     scanFolder(root, "root", 1);
     const int added = scanState.added;
     scanState = ScanState{};

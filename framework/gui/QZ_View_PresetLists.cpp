@@ -5,6 +5,7 @@
 #include "PresetFolder.h"
 #include "PresetListItem.h"
 #include "QZ_Directory.h"
+#include "QZ_DirectoryIterator.h"
 #include "QZ_Folders.h"
 #include "QZ_GuiMessage.h"
 #include "QZ_ModuleRecord.h"
@@ -266,17 +267,27 @@ void QZ_View_PresetLists::scanPresetFolders(const char* module)
 
     auto* directory = new QZ_Directory();
     bool readOnly = false;
-    if (const int error = getFolder(*directory, kind, kFolderOptionShared, description.vendor, product.c_str()); error != 0)
+    const int error = getFolder(*directory, kind, kFolderOptionShared, description.vendor, product.c_str());
+    QZ_String userPath;
+    directory->getPath(userPath);
+    const int unreadable = error == 0 ? QZ_DirectoryIterator::listingError(userPath) : 0;
+    if (error != 0 || unreadable != 0)
     {
         QZ_STD::trace("QZ_FileErr %d QZ_View_Interface::scanPresetFolders local", kind);
-        // A read-only or full disk still shows what the bundle ships.
+        // A read-only or full disk, or a folder the user may not read, still shows what the
+        // bundle ships.
         if (getFactoryFolder(*directory, kind, product.c_str()) != 0)
         {
+            QZ_DirectoryIterator::traceUnlistable(userPath, unreadable);
             delete directory;
             return;
         }
-        QZ_STD::trace("the user's preset folder cannot be made (code %d): the factory presets are listed, read-only",
-                      error);
+        if (unreadable != 0)
+            QZ_STD::trace("the user's preset folder %S cannot be read (%s): the factory presets are listed, read-only",
+                          &userPath, std::strerror(unreadable));
+        else
+            QZ_STD::trace(
+                "the user's preset folder cannot be made (code %d): the factory presets are listed, read-only", error);
         readOnly = true;
     }
     if (type == kModulePresetType && !afterSlash)

@@ -2,6 +2,7 @@
 #include "PresetFolder.h"
 #include "PresetListItem.h"
 #include "QZ_Directory.h"
+#include "QZ_PlatformFolderWalk.h"
 #include "QZ_STD.h"
 #include "QZ_STD_text.h"
 
@@ -42,6 +43,13 @@ bool tuningFiles(QZ_FileObject* entry)
 {
     static const char* const endings[] = {"tun", nullptr};
     return endsWithAny(entry, endings);
+}
+
+QZ_String pathOf(const QZ_FileObject& entry)
+{
+    QZ_String text;
+    entry.getPath(text);
+    return text;
 }
 } // namespace
 
@@ -112,6 +120,7 @@ void PresetFolder::append(PresetFolder* folder)
     PresetFolder* last = getLast(this);
     last->next = folder;
     folder->previous = last;
+    tail = getLast(folder);
 }
 
 PresetFolder* PresetFolder::findByName(const char* text)
@@ -157,20 +166,24 @@ void PresetFolder::scanSubfolders(QZ_Directory* folderDirectory, PresetFolder* h
 {
     if (!folderDirectory)
         return;
-    if (!head)
-        head = this;
+    QZ_Platform::FolderWalk walk(pathOf(*folderDirectory).chars());
+    scanBelow(folderDirectory, head ? head : this, level, walk);
+}
+
+void PresetFolder::scanBelow(QZ_Directory* folderDirectory, PresetFolder* head, int level, QZ_Platform::FolderWalk& walk)
+{
     QZ_DirectoryIterator iterator(folderDirectory, nullptr);
     while (QZ_FileObject* entry = iterator.next())
     {
         QZ_Directory* subdirectory = dynamic_cast<QZ_Directory*>(entry);
-        if (!subdirectory || level >= kMaxDepth)
+        if (!subdirectory || level >= kMaxDepth || !walk.enter(pathOf(*subdirectory).chars()))
         {
             delete entry;
             continue;
         }
         PresetFolder* folder = new PresetFolder(subdirectory, level, nullptr);
         head->append(folder);
-        scanSubfolders(subdirectory, head, level + 1);
+        scanBelow(subdirectory, head, level + 1, walk);
     }
 }
 
@@ -239,7 +252,9 @@ PresetFolder* PresetFolder::getPrevious(PresetFolder* head, const PresetFolder* 
 
 PresetFolder* PresetFolder::getLast(PresetFolder* head)
 {
-    PresetFolder* last = head;
+    // The tail a folder keeps is in its chain; folders appended through another one since
+    // are walked over once.
+    PresetFolder* last = head && head->tail ? head->tail : head;
     while (last && last->next)
         last = last->next;
     return last;

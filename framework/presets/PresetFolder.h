@@ -11,6 +11,10 @@
 
 class PresetListItem;
 class QZ_Directory;
+namespace QZ_Platform
+{
+class FolderWalk;
+}
 
 // The file filter of a preset type: 0 and 1 every preset file kind, 2 native presets, 4
 // tuning files; any other selector traces and gives no filter.
@@ -28,13 +32,15 @@ public:
     PresetFolder(const PresetFolder&) = delete;
     PresetFolder& operator=(const PresetFolder&) = delete;
 
+    // Adds the folder, and the chain after it, at the end of this folder's chain.
     virtual void append(PresetFolder* folder);
     // First folder from this one on with exactly that name.
     virtual PresetFolder* findByName(const char* text);
     // "Root/Pads/Soft": component k names a folder at depth k, searched in chain order.
     virtual PresetFolder* findByPath(const char* text);
     // Appends every subfolder of directory below 8 levels to the chain of head (null: this
-    // folder), each directly followed by its own subfolders.
+    // folder), each directly followed by its own subfolders. Every real folder comes once: a
+    // link is followed only out of the tree and to a folder not listed yet.
     virtual void scanSubfolders(QZ_Directory* directory, PresetFolder* head, int depth);
     // Rebuilds the item list from the directory's entries that the selector's filter keeps.
     virtual void scanPresets(int selector);
@@ -59,6 +65,8 @@ public:
     PresetListItem* takeItems();
 
 private:
+    void scanBelow(QZ_Directory* directory, PresetFolder* head, int depth, QZ_Platform::FolderWalk& walk);
+
     QZ_Directory* directory;
     char name[64] = {};
     char path[512] = {};
@@ -68,4 +76,7 @@ private:
     PresetListItem* items = nullptr;
     PresetFolder* next = nullptr;
     PresetFolder* previous = nullptr;
+    // The last folder of the chain as this folder last appended to it: appending to a long
+    // chain does not walk it.
+    PresetFolder* tail = nullptr;
 };

@@ -1,5 +1,6 @@
 // The font control: the shared font list, font preferences, skin properties and the font and size menus.
 #include "ControlsFixture.h"
+#include "LoopLinks.h"
 #include "TraceCapture.h"
 #include "QZ_Font.h"
 #include "QZ_FontControl.h"
@@ -82,6 +83,18 @@ BOOST_AUTO_TEST_CASE(fontList_takesTtfFilesIgnoringCaseDownToEightFolders)
     editor.addFontFile(nested(9) + "Deep9.ttf");
     TextControl control(&editor.viewMan, QZ_Rect{0, 0, 40, 12});
     BOOST_TEST(fontNames() == (std::vector<std::string>{"Deep8", "Mixed", "Upper", "Vera"}));
+}
+
+// Links in the fonts folder that lead back into it, to a sibling or above: each font once.
+BOOST_AUTO_TEST_CASE(fontList_takesEachFontOnce_throughLinksThatLoop)
+{
+    Editor editor;
+    editor.addFontFile("Vera.ttf");
+    editor.addFontFile("Sans/Sans.ttf");
+    editor.addFontFile("Serif/Serif.ttf");
+    LoopLinks::make(editor.fonts(), "Sans", "Serif");
+    TextControl control(&editor.viewMan, QZ_Rect{0, 0, 40, 12});
+    BOOST_TEST(fontNames() == (std::vector<std::string>{"Sans", "Serif", "Vera"}));
 }
 
 BOOST_AUTO_TEST_CASE(fontList_isEmptyWithoutAFontsFolder)

@@ -1,5 +1,6 @@
 // MIDI banks and programs built from "/patches/MIDI Programs" and applied by program changes.
 #include "AudioManTestSupport.h"
+#include "LoopLinks.h"
 #include "TestSupport.h"
 
 #include "QZ_FilePath.h"
@@ -134,6 +135,31 @@ BOOST_AUTO_TEST_CASE(eachSubfolder_isABank_andBankSelectChoosesIt)
         const int expected = 11 + (label.back() - 'x');
         BOOST_TEST(swing(product.man) == static_cast<float>(expected));
     }
+}
+
+// A link in the program folder to itself is no bank, and one to a bank is not a second bank; a
+// link out of the folder is a bank of what it leads to.
+BOOST_AUTO_TEST_CASE(linksThatLoop_addNoBankTwice)
+{
+    Product product;
+    ProgramFolder folder("loops");
+    folder.write("a.zqp", preset(10));
+    folder.write("Keys/k.zqp", preset(21));
+    folder.write("Pads/x.zqp", preset(31));
+    folder.write("Pads/y.zqp", preset(32));
+    LoopLinks::make(folder.patches + "MIDI Programs", "Keys", "Pads");
+    std::filesystem::create_directory_symlink("Pads", folder.patches + "MIDI Programs/Same");
+    product.man.setFilesystem(folder.root);
+    product.man.createMidiPrograms();
+    // Bank 0 the folder itself, then Keys, Pads and Up (the patches folder, without presets).
+    BOOST_TEST(product.programCount() == 4u);
+    BOOST_TEST(product.change(0, 0) == "0:0 a");
+    BOOST_TEST(product.change(0, 1).empty());
+    BOOST_TEST(product.change(1, 0) == "1:0 k");
+    BOOST_TEST(product.change(2, 1) == "2:1 y");
+    BOOST_TEST(swing(product.man) == 32.0f);
+    BOOST_TEST(product.change(3, 0).empty());
+    BOOST_TEST(product.change(4, 0).empty());
 }
 
 // A musician numbers the files to choose what a keyboard's program change calls up: programs

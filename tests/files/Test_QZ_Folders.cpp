@@ -1,6 +1,7 @@
 // The product's folders: each kind made below the base folder, refusals and shell folders.
 #include "TestSupport.h"
 #include "FilesTestSupport.h"
+#include "LoopLinks.h"
 #include "QZ_Directory.h"
 #include "QZ_Folders.h"
 #include "QZ_FoldersTesting.h"
@@ -453,6 +454,17 @@ BOOST_DATA_TEST_CASE(whatTheUserDid_staysDone_andOnlyNewFactoryFilesArrive, boos
                 BOOST_TEST(readFile(base.user(file)) == text);
         }
     }
+}
+
+// Links in the factory folder that lead back into it, to a sibling and to the folder above:
+// every factory file arrives once, at its own place.
+BOOST_AUTO_TEST_CASE(linksThatLoopInTheFactoryFolder_copyEveryFileOnce)
+{
+    FactoryBase base(kPresetsRow);
+    const std::vector<std::string> links = LoopLinks::make(base.factory(""), "Keys", "Pads");
+    BOOST_TEST(base.start() == 0);
+    BOOST_TEST(base.userFiles() == kPresetsRow.files, boost::test_tools::per_element());
+    BOOST_TEST(base.listed() == kPresetsRow.files, boost::test_tools::per_element());
 }
 
 // A user folder an older version made has no list: what it holds counts as received (and stays

@@ -6,6 +6,7 @@
 #include "QZ_PlatformFilesystem.h"
 
 #include "ScopedEnv.h"
+#include "ScopedUnreadable.h"
 #include "TestSupport.h"
 
 #include <boost/make_shared.hpp>
@@ -257,6 +258,44 @@ BOOST_FIXTURE_TEST_CASE(missingPresetsFolder_isMountedEmpty_andNotMade, FilesTes
     BOOST_TEST(!fs->exists("/patches"));
     BOOST_TEST(fs->list("/patches").empty());
     BOOST_TEST(!bfs::exists(base / "gone"));
+}
+
+// A user preset folder that cannot be read: "/patches" is the bundle's presets, read-only, so
+// the MIDI programs come from there, as the browser lists the bundle's presets then.
+BOOST_FIXTURE_TEST_CASE(unreadableUserPresetFolder_mountsTheBundlesPresets_readOnly, FilesTest::TempFolder)
+{
+    ScopedEnv base("ZELQUORIN_BASE", made("base").c_str());
+    const bfs::path bundle = root / "lib" / "Zelquorin.data";
+    bfs::create_directories(bundle / "Data");
+    bfs::create_directories(bundle / "Presets" / "Zelquorin" / "MIDI Programs");
+    FilesTest::writeFile((bundle / "Presets" / "Zelquorin" / "MIDI Programs" / "Organ.zqp").string(), "factory");
+    FilesTest::writeFile((root / "lib" / "libZelquorin.so").string(), "");
+    QZ_Platform::setModuleFilePathOverride(FilesTest::toQZString(root / "lib" / "libZelquorin.so").chars());
+    struct Forget
+    {
+        Forget() { QZ_FoldersTesting::forgetAlternateFolder(); }
+        ~Forget()
+        {
+            QZ_Platform::setModuleFilePathOverride(nullptr);
+            QZ_FoldersTesting::forgetAlternateFolder();
+        }
+    } forget;
+    QZ_FilesystemFactory factory;
+    const QZ_String user = factory.getPatchesPath("Zelquorin", "Zelquorin");
+    BOOST_REQUIRE(!user.isEmpty());
+    const std::string userText = QZ_Platform::utf16ToUtf8(user.chars());
+    ScopedUnreadable unreadable(userText);
+    if (!unreadable.ok())
+    {
+        BOOST_TEST_MESSAGE("skipped: " << unreadable.reason());
+        return;
+    }
+    TraceCapture trace;
+    boost::shared_ptr<QZ_Filesystem> fs = factory.createFilesystem("Zelquorin", "Zelquorin");
+    BOOST_TEST(sortedTexts(fs->list("/patches/MIDI Programs")) ==
+               std::vector<std::string>({"/patches/MIDI Programs/Organ.zqp"}));
+    BOOST_TEST(fs->open("/patches/new.zqp", QZ_Filesystem::kWrite)->hasError());
+    BOOST_TEST(trace.contains("the user's preset folder " + userText + " cannot be read (Permission denied)"));
 }
 
 // A file where the user folder would be made: the support files are neither written into the

@@ -2,6 +2,7 @@
 // files, scaled copies, reloads, concurrent loads, and the image folder scan.
 #include "FakeViewInterface.h"
 #include "GraphicsTestSupport.h"
+#include "LoopLinks.h"
 #include "PngFixtures.h"
 #include "QZ_AGG_Context.h"
 #include "QZ_AGG_Graphic.h"
@@ -579,6 +580,28 @@ BOOST_AUTO_TEST_CASE(the_image_scan_makes_graphics_and_film_strips_and_skips_ove
     BOOST_TEST_REQUIRE(knob);
     BOOST_TEST(std::string(knob->getFullPath()) == images + "knob.png");
     BOOST_TEST(knob->loadNow());
+}
+
+// Links in the image folder that lead back into it, to a sibling or above: each image once.
+BOOST_AUTO_TEST_CASE(the_image_scan_takes_each_image_once_through_links_that_loop)
+{
+    namespace fs = boost::filesystem;
+    const std::string images = folder.path() + "Images/";
+    fs::create_directories(images + "Animations/spinner");
+    fs::create_directories(images + "more");
+    PngFixture dot = PngFixture::solid(2, 2, 1, 1, 1, 255);
+    BOOST_REQUIRE(dot.write(images + "knob.png"));
+    BOOST_REQUIRE(dot.write(images + "more/inner.png"));
+    BOOST_REQUIRE(dot.write(images + "Animations/spinner/a.png"));
+    LoopLinks::make(images, "more", "Animations");
+    const int added = QZ_scanImageFolder(&viewMan, images.c_str(), 2);
+    BOOST_TEST(added == 3);
+    auto* inner = dynamic_cast<QZ_AGG_Graphic*>(viewMan.findGraphic("inner", 2));
+    BOOST_TEST_REQUIRE(inner);
+    BOOST_TEST(std::string(inner->getFullPath()) == images + "more/inner.png");
+    auto* strip = dynamic_cast<QZ_MultiFrameGraphic*>(viewMan.findGraphic("spinner", 2));
+    BOOST_TEST_REQUIRE(strip);
+    BOOST_TEST(strip->getNumFrames() == 1);
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -518,7 +518,11 @@ BOOST_AUTO_TEST_CASE(theImageScan_endsInAFolderThatContainsItself)
     std::filesystem::create_directory_symlink(images.root / "Loop", images.root / "Loop" / "again");
     TraceCapture trace;
     f.viewMan.scanImages(images.path().c_str(), 1);
-    BOOST_TEST(trace.contains("image folders nest deeper than 16"));
+    // The link leads back into the folder: it is not followed, and the image comes once.
+    BOOST_TEST(!trace.contains("image folders nest deeper than 16"));
+    auto* x = dynamic_cast<QZ_AGG_Graphic*>(f.viewMan.findGraphic("x", 1));
+    BOOST_TEST_REQUIRE(x);
+    BOOST_TEST(std::string(x->getFullPath()) == images.path() + "Loop/x.png");
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -1,14 +1,18 @@
 // Preset folders: name filters, scans, keys from paths and folder names.
 #include "PresetFolder.h"
 #include "PresetListItem.h"
+#include "LoopLinks.h"
 #include "PresetTestTree.h"
 #include "QZ_File.h"
+#include "ScopedUnreadable.h"
 #include "TestSupport.h"
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
 #include <algorithm>
+#include <chrono>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -176,6 +180,106 @@ BOOST_AUTO_TEST_CASE(scanSubfolders_isDepthFirst_andStopsBelowDepth7)
     BOOST_TEST(root->findByName("L7")->getKey() == std::string("/L1/L2/L3/L4/L5/L6/L7/"));
     BOOST_TEST(root->findByName("L8") == nullptr);
     BOOST_TEST(PresetFolder::getLast(root.get())->getNext() == nullptr);
+}
+
+namespace
+{
+// The chain as "depth name" lines, and every preset of it by folder key.
+std::vector<std::string> chainOf(PresetFolder* root)
+{
+    std::vector<std::string> lines;
+    for (PresetFolder* f = root; f; f = f->getNext())
+        lines.push_back(std::to_string(f->getDepth()) + " " + f->getName());
+    return lines;
+}
+std::multimap<std::string, std::string> presetsOf(PresetFolder* root)
+{
+    std::multimap<std::string, std::string> presets;
+    for (PresetFolder* f = root; f; f = f->getNext())
+    {
+        f->scanPresets(0);
+        for (PresetListItem* item = f->getItems(); item; item = item->getNext(true))
+            presets.emplace(f->getKey(), item->getName());
+    }
+    return presets;
+}
+} // namespace
+
+// Links into the library itself, to a sibling and to the folder above: each real folder comes
+// once, in its own place, and so does each preset.
+BOOST_AUTO_TEST_CASE(scanSubfolders_listsEveryRealFolderOnce_throughLinksThatLoop)
+{
+    LibraryTree tree;
+    for (const char* file : {"Root.zqp", "A/a.zqp", "A/A1/a1.zqp", "B/b.zqp", "B/B1/b1.zqp"})
+        tree.file(file);
+    LoopLinks::make(tree.root, "A", "B");
+    const auto start = std::chrono::steady_clock::now();
+    std::unique_ptr<PresetFolder> root(tree.scan());
+    const std::multimap<std::string, std::string> presets = presetsOf(root.get());
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+    // "Up" is the library's parent, a real folder outside it; what it holds is the library.
+    const std::vector<std::string> folders = {"0 Presets", "1 A", "2 A1", "1 B", "2 B1", "1 Up"};
+    BOOST_TEST(chainOf(root.get()) == folders, boost::test_tools::per_element());
+    const std::multimap<std::string, std::string> expected = {
+        {"/", "Root"}, {"/A/", "a"}, {"/A/A1/", "a1"}, {"/B/", "b"}, {"/B/B1/", "b1"}};
+    BOOST_TEST((presets == expected));
+    BOOST_TEST(seconds < 5.0);
+}
+
+BOOST_AUTO_TEST_CASE(aLinkOutOfTheLibrary_isListed_onceWhateverLeadsThere)
+{
+    LibraryTree tree;
+    tree.file("A/a.zqp");
+    tree.file("../Shared/Strings/s.zqp");
+    std::filesystem::create_directory_symlink("../Shared", tree.root / "Linked");
+    std::filesystem::create_directory_symlink("../../Shared/Strings", tree.root / "A" / "Strings");
+    std::filesystem::create_directory_symlink("../Shared", tree.root / "Twin");
+    std::unique_ptr<PresetFolder> root(tree.scan());
+    const std::vector<std::string> folders = {"0 Presets", "1 A", "2 Strings", "1 Linked"};
+    BOOST_TEST(chainOf(root.get()) == folders, boost::test_tools::per_element());
+    BOOST_TEST(presetsOf(root.get()).count("/A/Strings/") == 1u);
+}
+
+// A folder without read permission shows no presets and says why, once.
+BOOST_AUTO_TEST_CASE(aFolderThatCannotBeRead_isTracedOnceWithItsReason)
+{
+    LibraryTree tree;
+    tree.file("Locked/hidden.zqp");
+    tree.file("Open/seen.zqp");
+    ScopedUnreadable locked(tree.path("Locked"));
+    if (!locked.ok())
+    {
+        BOOST_TEST_MESSAGE("skipped: " << locked.reason());
+        return;
+    }
+    TraceCapture trace;
+    std::unique_ptr<PresetFolder> root(tree.scan());
+    PresetFolder* folder = root->findByName("Locked");
+    BOOST_REQUIRE(folder);
+    BOOST_TEST(PresetTest::countOf(trace.text(), "cannot list folder " + tree.path("Locked") + "/: Permission denied") == 1);
+    trace.clear();
+    folder->scanPresets(0);
+    BOOST_TEST(folder->getItems() == nullptr);
+    BOOST_TEST(PresetTest::countOf(trace.text(), "cannot list folder " + tree.path("Locked") + "/: Permission denied") == 1);
+    root->findByName("Open")->scanPresets(0);
+    BOOST_TEST(root->findByName("Open")->getItems() != nullptr);
+}
+
+// Appending goes to the end of the chain, also after folders were appended through another one.
+BOOST_AUTO_TEST_CASE(append_findsTheEnd_whereverTheChainGrew)
+{
+    std::unique_ptr<PresetFolder> root = std::make_unique<PresetFolder>(new QZ_Directory(QZ_String("/tmp/lib/Presets/")), 0, nullptr);
+    auto* a = new PresetFolder(new QZ_Directory(QZ_String("/tmp/lib/a/")), 1, "A");
+    auto* b = new PresetFolder(new QZ_Directory(QZ_String("/tmp/lib/b/")), 1, "B");
+    auto* c = new PresetFolder(new QZ_Directory(QZ_String("/tmp/lib/c/")), 1, "C");
+    root->append(a);
+    a->append(b);
+    BOOST_TEST(PresetFolder::getLast(root.get()) == b);
+    root->append(c);
+    BOOST_TEST(b->getNext() == c);
+    BOOST_TEST(c->getPreviousFolder() == b);
+    BOOST_TEST(PresetFolder::getLast(a) == c);
 }
 
 namespace

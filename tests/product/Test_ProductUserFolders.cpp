@@ -1,6 +1,7 @@
 // The user's folders as the plug-in meets them when it starts: the factory presets reach the
 // user's preset folder on every start until each arrived once, and a user folder that cannot be
 // written still lists the factory presets from the bundle's data, to load but not to save into.
+#include "LoopLinks.h"
 #include "ProductEditorSession.h"
 #include "PresetFolder.h"
 #include "QZ_AGG_ViewMan.h"
@@ -12,12 +13,14 @@
 #include "QZ_View_Interface.h"
 #include "ScopedEnv.h"
 #include "ScopedMount.h"
+#include "ScopedUnreadable.h"
 #include "TraceCapture.h"
 #include "WriteFault.h"
 
 #include <boost/test/unit_test.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
@@ -288,6 +291,69 @@ BOOST_AUTO_TEST_CASE(aFolderAndAPresetNamedInBytesThatAreNotUtf8_listLoadAndSave
     BOOST_REQUIRE(programs->size() == 2u);
     BOOST_TEST(std::string(programs->back().name) == "0:1 1 ??");
     BOOST_TEST(programs->back().data != nullptr);
+}
+
+namespace
+{
+// Every factory preset is listed in its folder and loads.
+void loadEachFactoryPreset(Session& session)
+{
+    for (const FactoryPreset& preset : kFactoryPresets)
+    {
+        BOOST_TEST_CONTEXT(preset.folder << "/" << preset.name)
+        {
+            BOOST_REQUIRE(session.clickBrowserRow("_PresetFolders", preset.folder));
+            session.tick(2);
+            BOOST_REQUIRE(session.clickBrowserRow("_ModulePresets", preset.name));
+            session.tick(2);
+            BOOST_TEST(std::string(session.viewMan()->getViewInterface()->getCurrentPresetName(nullptr)) == preset.name);
+        }
+    }
+}
+} // namespace
+
+// Links in the user's preset folder that lead back into it, to a sibling and to the folder
+// above: the editor opens at once and lists each real folder once.
+BOOST_AUTO_TEST_CASE(linksThatLoopInTheUserFolder_openTheEditorAtOnce_andListEachFolderOnce)
+{
+    const std::string base = freshBase("loop-links");
+    ScopedEnv useBase("ZELQUORIN_BASE", base.c_str());
+    { Start first; }
+    const fs::path presets = fs::path(base) / "zavo/Presets/Zelquorin";
+    LoopLinks::make(presets, "Keys", "Pads");
+
+    const auto start = std::chrono::steady_clock::now();
+    Start session;
+    openBrowser(session);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    BOOST_TEST_MESSAGE("editor with loop links opened in " << seconds << " s");
+    BOOST_TEST(seconds < 20.0);
+    BOOST_TEST(!session.clickBrowserRow("_PresetFolders", "Loop1"));
+    BOOST_TEST(session.clickBrowserRow("_PresetFolders", "Up"));
+    session.tick(2);
+    loadEachFactoryPreset(session);
+}
+
+// A user preset folder the user may not read lists the factory presets from the bundle and
+// says why.
+BOOST_AUTO_TEST_CASE(anUnreadableUserFolder_listsTheFactoryPresets_andSaysWhy)
+{
+    const std::string base = freshBase("unreadable");
+    ScopedEnv useBase("ZELQUORIN_BASE", base.c_str());
+    { Start first; }
+    const std::string presets = base + "/zavo/Presets/Zelquorin";
+    ScopedUnreadable unreadable(presets);
+    if (!unreadable.ok())
+    {
+        BOOST_TEST_MESSAGE("unreadable case skipped: " << unreadable.reason());
+        return;
+    }
+    TraceCapture trace;
+    Start session;
+    openBrowser(session);
+    BOOST_TEST(trace.contains("the user's preset folder " + presets + "/ cannot be read (Permission denied): the "
+                              "factory presets are listed, read-only"));
+    loadEachFactoryPreset(session);
 }
 
 BOOST_AUTO_TEST_SUITE_END()
