@@ -68,14 +68,13 @@ printf '#!/bin/sh\necho $$ >"%s"\nexec "$@"\n' "$home/host.pid" >"$home/host.sh"
 host() {
     local log="$1" trace="$2" status
     shift 2
-    rm -f "$home"/core* "$home/host.pid" "$trace"
+    rm -f "$home"/core* "$home/host.pid" "$trace" "$trace.throws"
     local start=(/bin/sh "$home/host.sh" "$luasession" "$here/ardour/zelquorin_session.lua" "$@")
-    rm -f "$trace.throws"
     # Every C++ exception of the process goes to <trace>.throws with its message and frames.
-    local preload=""
-    [ -n "$throwLog" ] && preload="$throwLog${LD_PRELOAD:+:$LD_PRELOAD}"
+    local preload="${LD_PRELOAD:-}"
+    [ -n "$throwLog" ] && preload="$throwLog${preload:+:$preload}"
     (cd "$home" && ulimit -c unlimited && export ZELQUORIN_TRACE="$trace" ZQ_THROW_LOG="$trace.throws" &&
-        LD_PRELOAD="${preload:-${LD_PRELOAD:-}}" timeout -k 10 "$processLimit" "${start[@]}") >"$log" 2>&1
+        LD_PRELOAD="$preload" timeout -k 10 "$processLimit" "${start[@]}") >"$log" 2>&1
     status=$?
     if [ $status -eq 124 ] || [ $status -eq 137 ]; then
         [ -s "$home/host.pid" ] && kill -KILL "$(cat "$home/host.pid")" 2>/dev/null
@@ -93,7 +92,8 @@ host() {
     fi
 }
 
-# evidence <name>: all that Ardour printed in that stage and the plug-in's trace of it.
+# evidence <name>: all that Ardour printed in that stage, the plug-in's trace of it and the C++
+# exceptions thrown in the process.
 evidence() {
     echo "---- $1: Ardour's output ----"
     cat "$home/$1.log"
@@ -105,7 +105,7 @@ evidence() {
 }
 
 # run <name> <args...>: one stage of the session in a new Ardour process; its output is kept in
-# $home/<name>.log and the plug-in's trace in $home/<name>.trace, both shown when it fails.
+# $home/<name>.log and the plug-in's trace in $home/<name>.trace, all shown when it fails.
 # Answers false when it fails.
 run() {
     local name="$1"
@@ -147,7 +147,8 @@ session() {
           problem "at $rate Hz the changed parameter reads back as '$loaded' (set to 30, saved as '$saved')"; }
     if [ -f "$wavs/create-1.wav" ] && [ -f "$wavs/reload-1.wav" ]; then
         "$compare" "$wavs/create-1.wav" "$wavs/reload-1.wav" ||
-            problem "at $rate Hz the reloaded session does not sound as it did when it was saved"
+            { evidence "create$rate"; evidence "reload$rate"
+              problem "at $rate Hz the reloaded session does not sound as it did when it was saved"; }
     fi
 }
 session 44100

@@ -52,7 +52,7 @@ void log(void* object, std::type_info* type)
 }
 } // namespace
 
-extern "C" [[noreturn]] void __cxa_throw(void* object, std::type_info* type, void (*destroy)(void*))
+extern "C" void __cxa_throw(void* object, std::type_info* type, void (*destroy)(void*))
 {
     static const Throw next = reinterpret_cast<Throw>(dlsym(RTLD_NEXT, "__cxa_throw"));
     log(object, type);
