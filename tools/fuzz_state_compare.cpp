@@ -2,17 +2,19 @@
 // (QZ_ParaMan::sameSound), which decides whether a host's setState loads anything. The input's
 // first byte says how the two states are made from the rest, so that they often share the text
 // up to the data section, as two states of one sound taken blocks apart do:
-//   0  the second is the first with one byte of one data record (index: 2nd byte) changed,
-//      its records encoded again
-//   1  the same with a byte anywhere in the records (offset: 2nd and 3rd bytes)
-//   2  the second is the first with one character of its data section replaced
+//   0  the second is the first with one byte of one data record changed (record index: 2nd
+//      byte, place in it: 3rd, new value: 4th), its records encoded again
+//   1  the same with a byte anywhere in the records (place: 2nd and 3rd bytes, value: 4th)
+//   2  the second is the first with one character from its "$$$$" on replaced (place: 2nd
+//      and 3rd bytes, character: 4th)
 //   3  two states given whole, the second from the offset the next three bytes give
 // A state must equal itself and the answer must not depend on the order; any crash or
 // sanitizer report is a fault too. Seeds: corpus/state_compare (zq_state_compare_seeds
 // writes them from the real plug-in).
 //
 // Built only on request, with clang (see fuzz_vst3state.cpp):
-//   build-fuzz/tools/zq_fuzz_state_compare -timeout=20 -max_len=200000 <work folder> corpus/state_compare
+//   build-fuzz/tools/zq_fuzz_state_compare -timeout=20 -max_len=16384 <work folder> corpus/state_compare
+//   build-fuzz/tools/zq_state_compare_seeds build/Zelquorin.vst3 corpus/state_compare   (new seeds)
 #include "QZ_BinaryText.h"
 #include "QZ_ParaMan.h"
 #include "QZ_Platform.h"
