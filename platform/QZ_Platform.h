@@ -11,12 +11,14 @@ namespace QZ_Platform
 {
 
 // --- debugger output (OutputDebugStringA) ---------------------------------------------
-// Silent by default, standard error when ZELQUORIN_TRACE=1; tests may install a sink.
+// Silent by default, standard error when ZELQUORIN_TRACE=1, appended to the file when
+// ZELQUORIN_TRACE is an absolute path (silent when it cannot be opened); tests may install a sink.
 using DebugSink = void (*)(const char* text);
 void debugOutput(const char* text);
 // Installs a sink (null restores the default) and returns the previous one.
 DebugSink setDebugSink(DebugSink sink);
-// False while the output goes nowhere: no sink installed and ZELQUORIN_TRACE not 1.
+// False while the output goes nowhere: no sink installed and ZELQUORIN_TRACE neither 1 nor a
+// file that opened.
 bool debugOutputHeard();
 
 // --- debugger break (DebugBreak) -------------------------------------------------------

@@ -18,11 +18,29 @@ void stderrSink(const char* text)
 
 void silentSink(const char*) {}
 
+// ZELQUORIN_TRACE=/absolute/path: the trace goes to that file, appended, so that a host's
+// terminal stays quiet and several processes of one run can share it.
+std::FILE* traceFile = nullptr;
+
+void fileSink(const char* text)
+{
+    std::fputs(text, traceFile);
+    std::fflush(traceFile);
+}
+
 DebugSink defaultSink()
 {
     static const DebugSink sink = [] {
         const char* v = std::getenv("ZELQUORIN_TRACE");
-        return (v && std::strcmp(v, "1") == 0) ? &stderrSink : &silentSink;
+        if (v && std::strcmp(v, "1") == 0)
+            return &stderrSink;
+        if (v && v[0] == '/')
+        {
+            traceFile = std::fopen(v, "ae");
+            if (traceFile)
+                return &fileSink;
+        }
+        return &silentSink;
     }();
     return sink;
 }

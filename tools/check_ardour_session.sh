@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# check_ardour_session.sh <build folder> <zq_wav_compare>
+# check_ardour_session.sh <build folder> <zq_wav_compare> [<zq_throw_log library>]
 # Zelquorin in a real DAW session, as a musician uses it: Debian's Ardour (its headless Lua
 # session tool with the dummy backend) plays the bundle that cmake --install puts into a fresh
 # HOME. At 44.1 and at 48 kHz: a MIDI track with Zelquorin records six notes played on
@@ -8,7 +8,7 @@
 # export must match the saved one (pitch within 5 cents, RMS level within 0.5 dB). Every Ardour
 # process runs once: any crash fails the test. Skipped (exit 77) without Ardour.
 set -u
-build="$1" compare="$2"
+build="$1" compare="$2" throwLog="${3:-}"
 here="$(cd "$(dirname "$0")" && pwd)"
 lua=$(command -v ardour7-lua || true)
 scanner=""
@@ -36,7 +36,6 @@ started=$(date +%s)
 home=$(mktemp -d "${TMPDIR:-/tmp}/zelquorin-ardour.XXXXXX")
 trap 'rm -rf "$home"' EXIT
 export HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache" XDG_DATA_HOME="$home/.local/share"
-unset ZELQUORIN_TRACE
 fail=0
 problem() { echo "FAIL: $*"; fail=1; }
 
@@ -49,8 +48,8 @@ cmake --install "$build" >"$home/install.log" 2>&1 || { cat "$home/install.log";
 bundle="$home/.vst3/Zelquorin.vst3"
 # Ardour trusts its plug-in cache only for a module file older than the cache.
 touch -d '-2 minutes' "$bundle/Contents/x86_64-linux/Zelquorin.so"
-LD_LIBRARY_PATH="$(dirname "$scanner")" "$scanner" -f "$bundle" >"$home/scan.log" 2>&1 ||
-    { cat "$home/scan.log"; echo "FAIL: Ardour's scanner refuses the bundle"; exit 1; }
+ZELQUORIN_TRACE="$home/scan.trace" LD_LIBRARY_PATH="$(dirname "$scanner")" "$scanner" -f "$bundle" >"$home/scan.log" 2>&1 ||
+    { cat "$home/scan.log"; [ -f "$home/scan.trace" ] && cat "$home/scan.trace"; echo "FAIL: Ardour's scanner refuses the bundle"; exit 1; }
 
 # Each Ardour process runs once under a time limit; a crash, a hang, a wrong sound or a missing
 # value fails the test. A crashed process leaves a core where the system lets it, and gdb
@@ -64,13 +63,18 @@ debugger=$(command -v gdb || true)
 # The process writes its id first, so a hung one can be ended by its id.
 printf '#!/bin/sh\necho $$ >"%s"\nexec "$@"\n' "$home/host.pid" >"$home/host.sh"
 
-# host <log> <args...>: one Ardour process; sets $outcome to done, failed, hang or crash.
+# host <log> <trace> <args...>: one Ardour process, the plug-in's trace going to <trace>; sets
+# $outcome to done, failed, hang or crash.
 host() {
-    local log="$1" status
-    shift
-    rm -f "$home"/core* "$home/host.pid"
+    local log="$1" trace="$2" status
+    shift 2
+    rm -f "$home"/core* "$home/host.pid" "$trace" "$trace.throws"
     local start=(/bin/sh "$home/host.sh" "$luasession" "$here/ardour/zelquorin_session.lua" "$@")
-    (cd "$home" && ulimit -c unlimited && timeout -k 10 "$processLimit" "${start[@]}") >"$log" 2>&1
+    # Every C++ exception of the process goes to <trace>.throws with its message and frames.
+    local preload="${LD_PRELOAD:-}"
+    [ -n "$throwLog" ] && preload="$throwLog${preload:+:$preload}"
+    (cd "$home" && ulimit -c unlimited && export ZELQUORIN_TRACE="$trace" ZQ_THROW_LOG="$trace.throws" &&
+        LD_PRELOAD="$preload" timeout -k 10 "$processLimit" "${start[@]}") >"$log" 2>&1
     status=$?
     if [ $status -eq 124 ] || [ $status -eq 137 ]; then
         [ -s "$home/host.pid" ] && kill -KILL "$(cat "$home/host.pid")" 2>/dev/null
@@ -88,8 +92,21 @@ host() {
     fi
 }
 
+# evidence <name>: all that Ardour printed in that stage, the plug-in's trace of it and the C++
+# exceptions thrown in the process.
+evidence() {
+    echo "---- $1: Ardour's output ----"
+    cat "$home/$1.log"
+    echo "---- $1: the plug-in's trace ----"
+    [ -f "$home/$1.trace" ] && cat "$home/$1.trace"
+    echo "---- $1: the C++ exceptions thrown in the process ----"
+    [ -f "$home/$1.trace.throws" ] && { command -v c++filt >/dev/null && c++filt <"$home/$1.trace.throws" || cat "$home/$1.trace.throws"; }
+    echo "---- $1: end ----"
+}
+
 # run <name> <args...>: one stage of the session in a new Ardour process; its output is kept in
-# $home/<name>.log.
+# $home/<name>.log and the plug-in's trace in $home/<name>.trace, all shown when it fails.
+# Answers false when it fails.
 run() {
     local name="$1"
     shift
@@ -97,7 +114,7 @@ run() {
     [ "${fresh:-}" ] && rm -rf "$fresh"
     rm -f "$wavs/$mode"-*.wav
     local t0=$(date +%s)
-    host "$log" "$@"
+    host "$log" "$home/$name.trace" "$@"
     echo "$name: $outcome after $(( $(date +%s) - t0 )) s"
     grep -E '^(PARAM|NOTES|FAIL) ' "$log"
     case $outcome in
@@ -105,11 +122,13 @@ run() {
         crash)
             grep -E '^(free|double free|munmap_chunk|malloc|corrupted|realloc)|received signal' "$log" | head -n 3
             grep -E '^CRASH-(FRAME|THREAD) ' "$log" | cut -c1-200
-            problem "Ardour's $name run crashed"; return ;;
-        hang) tail -n 20 "$log"; problem "Ardour's $name run did not end within $processLimit s"; return ;;
-        *) tail -n 40 "$log"; problem "Ardour's $name run failed"; return ;;
+            evidence "$name"; problem "Ardour's $name run crashed"; return 1 ;;
+        hang) evidence "$name"; problem "Ardour's $name run did not end within $processLimit s"; return 1 ;;
+        *)
+            grep -q '^FAIL ' "$log" || echo "FAIL $name: the script ended without saying why (last step: $(grep '^STEP ' "$log" | tail -n 1))"
+            evidence "$name"; problem "Ardour's $name run failed"; return 1 ;;
     esac
-    [ "$(grep -c '^EXPORT ' "$log")" -eq "${expected:-0}" ] || problem "$name: not every export ran"
+    [ "$(grep -c '^EXPORT ' "$log")" -eq "${expected:-0}" ] || { evidence "$name"; problem "$name: not every export ran"; return 1; }
 }
 value() { grep '^PARAM ' "$home/$1.log" | tail -n 1 | cut -d' ' -f2; }
 
@@ -118,14 +137,18 @@ value() { grep '^PARAM ' "$home/$1.log" | tail -n 1 | cut -d' ' -f2; }
 session() {
     local rate="$1" wavs="$home/wav$1"
     mkdir -p "$wavs"
-    expected=1 fresh="$home/s$rate" run "create$rate" create "$home/s$rate" "s$rate" "$rate" 1 "$wavs"
-    expected=10 run "reload$rate" reload "$home/s$rate" "s$rate" 10 "$wavs"
+    # A session that was not made whole has nothing to reload.
+    expected=1 fresh="$home/s$rate" run "create$rate" create "$home/s$rate" "s$rate" "$rate" 1 "$wavs" ||
+        { echo "reload$rate: not run, the session was not made"; return; }
+    expected=10 run "reload$rate" reload "$home/s$rate" "s$rate" 10 "$wavs" || return
     local saved=$(value "create$rate") loaded=$(value "reload$rate")
     awk -v a="$saved" -v b="$loaded" 'BEGIN { exit !(a != "" && b != "" && (a - 30) ^ 2 < 1e-4 && (a - b) ^ 2 < 1e-4) }' ||
-        problem "at $rate Hz the changed parameter reads back as '$loaded' (set to 30, saved as '$saved')"
+        { evidence "create$rate"; evidence "reload$rate"
+          problem "at $rate Hz the changed parameter reads back as '$loaded' (set to 30, saved as '$saved')"; }
     if [ -f "$wavs/create-1.wav" ] && [ -f "$wavs/reload-1.wav" ]; then
         "$compare" "$wavs/create-1.wav" "$wavs/reload-1.wav" ||
-            problem "at $rate Hz the reloaded session does not sound as it did when it was saved"
+            { evidence "create$rate"; evidence "reload$rate"
+              problem "at $rate Hz the reloaded session does not sound as it did when it was saved"; }
     fi
 }
 session 44100

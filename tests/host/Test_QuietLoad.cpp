@@ -15,8 +15,10 @@
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <string>
@@ -122,6 +124,23 @@ BOOST_AUTO_TEST_CASE(withTheTraceAskedFor_aLoadReportsItsLogFileOnStandardError)
     const Output output = outputOfALoad("traced", "1");
     BOOST_TEST(output.out == "");
     BOOST_TEST(output.err.find("/Desktop/Zelquorin.log \nno deskTopFile found \n") != std::string::npos);
+}
+
+// A file for the trace: the whole trace goes there, the terminal hears nothing, and a second
+// load in another process of the same run adds to it.
+BOOST_AUTO_TEST_CASE(withTheTraceSentToAFile_aLoadWritesItThereAlone)
+{
+    const char* base = std::getenv("ZELQUORIN_BASE");
+    BOOST_REQUIRE(base && *base);
+    const std::filesystem::path file = std::filesystem::path(base) / "to-file-trace.log";
+    std::ofstream(file) << "earlier process\n";
+    const Output output = outputOfALoad("to-file", file.c_str());
+    BOOST_TEST(output.out == "");
+    BOOST_TEST(output.err == "");
+    std::ifstream in(file);
+    const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    BOOST_TEST(written.rfind("earlier process\n", 0) == 0u);
+    BOOST_TEST(written.find("/Desktop/Zelquorin.log \nno deskTopFile found \n") != std::string::npos);
 }
 
 // A load, a few blocks and the editor asked for: the plug-in says once why it shows nothing,

@@ -148,7 +148,7 @@ BOOST_AUTO_TEST_CASE(installedSink_receivesDebugOutput)
 BOOST_AUTO_TEST_CASE(outputHeard_onlyWithASinkOrTheTraceSwitch)
 {
     const char* setting = std::getenv("ZELQUORIN_TRACE");
-    const bool switchedOn = setting && std::string(setting) == "1";
+    const bool switchedOn = setting && (std::string(setting) == "1" || setting[0] == '/');
     auto previous = QZ_Platform::setDebugSink(nullptr);
     BOOST_TEST(QZ_Platform::debugOutputHeard() == switchedOn);
     QZ_Platform::setDebugSink(&capture);

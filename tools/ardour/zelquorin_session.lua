@@ -6,8 +6,9 @@
 --       the session <exports> times in a row
 --   reload <folder> <name> <exports> <wav folder>
 --       loads the session, prints the parameter's value, and exports <exports> times in a row
--- Prints "PARAM <value>", "EXPORT <file>" and "NOTES <count>" lines for the caller, and
--- "FAIL <reason>" when a step fails.
+-- Prints "STEP <what>" before each step, "PARAM <value>", "EXPORT <file>" and "NOTES <count>"
+-- lines for the caller, and "FAIL <reason>" when a step fails, an error thrown inside Ardour
+-- included (its object is then no text: ardour7-lua itself cannot print it).
 local mode = arg[1]
 local kTrack = "Synth"
 local kParameter = "Decay"
@@ -27,6 +28,23 @@ local function fail(reason)
 	os.exit(1)
 end
 
+local started = os.time()
+local function step(what)
+	say(string.format("STEP %s (at %d s)", what, os.time() - started))
+end
+
+-- The saved session file must hold the track and the plug-in on it, or a reload has nothing.
+local function checkSaved(folder, name)
+	local file = io.open(folder .. "/" .. name .. ".ardour", "r")
+	if not file then fail("no session file " .. name .. ".ardour") end
+	local text = file:read("a")
+	file:close()
+	if not text:find('<Route [^>]*name="' .. kTrack .. '"') then fail("the saved session has no track " .. kTrack) end
+	if not text:find('<Processor [^>]*name="Zelquorin"[^>]*type="vst3"') then
+		fail("the saved session has no Zelquorin")
+	end
+end
+
 local function parameterIndex(proc)
 	local plug = proc:to_insert():plugin(0)
 	for i = 0, plug:parameter_count() - 1 do
@@ -36,6 +54,7 @@ local function parameterIndex(proc)
 end
 
 local function instrument()
+	step("find the track " .. kTrack .. " and its plug-in")
 	local track = Session:route_by_name(kTrack)
 	if track:isnil() then fail("no track " .. kTrack) end
 	local proc = track:nth_plugin(0)
@@ -46,6 +65,7 @@ end
 local function exportTimes(count, folder, stem)
 	local rate = Session:nominal_sample_rate()
 	for i = 1, count do
+		step("export " .. i)
 		local e = Session:simple_export()
 		local name = string.format("%s-%d", stem, i)
 		e:set_name(name)
@@ -63,6 +83,7 @@ end
 
 -- The notes played on the virtual keyboard into the armed track, one after the other.
 local function recordNotes(track)
+	step("connect the virtual keyboard")
 	local _, ports = AudioEngine:get_ports(ARDOUR.DataType("midi"), ARDOUR.PortList())
 	local keyboard
 	for p in ports[2]:iter() do
@@ -70,6 +91,7 @@ local function recordNotes(track)
 	end
 	if not keyboard then fail("no virtual keyboard port") end
 	AudioEngine:connect(keyboard:name(), track:input():nth(0):name())
+	step("record")
 	track:rec_enable_control():set_value(1, PBD.GroupControlDisposition.NoGroup)
 	Session:maybe_enable_record(false)
 	Session:request_roll(ARDOUR.TransportRequestSource.TRS_UI)
@@ -110,30 +132,56 @@ local function recordNotes(track)
 	ARDOUR.LuaAPI.usleep(300000)
 end
 
-AudioEngine:set_backend("None (Dummy)", "", "")
-if mode == "create" then
-	local folder, name, rate, exports, wavs = arg[2], arg[3], tonumber(arg[4]), tonumber(arg[5]), arg[6]
+local function create(folder, name, rate, exports, wavs)
+	step("create the session")
 	if not create_session(folder, name, rate) then fail("cannot create the session") end
+	step("look up Zelquorin")
 	local info = ARDOUR.LuaAPI.new_plugin_info("Zelquorin", ARDOUR.PluginType.VST3)
 	if info:isnil() then fail("Ardour does not list Zelquorin") end
+	step("add a MIDI track with Zelquorin")
 	local tracks = Session:new_midi_track(ARDOUR.ChanCount(ARDOUR.DataType("midi"), 1),
 		ARDOUR.ChanCount(ARDOUR.DataType("audio"), 2), true, info, nil, nil, 1, kTrack,
 		ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true)
 	if tracks:size() ~= 1 then fail("no MIDI track") end
 	local route, proc = instrument()
 	recordNotes(route:to_track())
+	step("set " .. kParameter)
 	ARDOUR.LuaAPI.set_processor_param(proc, parameterIndex(proc), kValue)
 	say("PARAM " .. ARDOUR.LuaAPI.get_processor_param(proc, parameterIndex(proc)))
+	step("save")
 	Session:save_state("", false, false, false, false, false)
+	checkSaved(folder, name)
 	exportTimes(exports, wavs, "create")
-elseif mode == "reload" then
-	local folder, name, exports, wavs = arg[2], arg[3], tonumber(arg[4]), arg[5]
+end
+
+local function reload(folder, name, exports, wavs)
+	step("load the session")
 	if not load_session(folder, name) then fail("cannot load the session") end
 	local _, proc = instrument()
 	say("PARAM " .. ARDOUR.LuaAPI.get_processor_param(proc, parameterIndex(proc)))
 	exportTimes(exports, wavs, "reload")
-else
-	fail("unknown mode " .. tostring(mode))
 end
+
+-- A C++ exception escaping a call into Ardour reaches here as an error whose object is no
+-- text (what lay on Lua's stack); its message is lost, the last STEP line says where it was.
+local ok, err = pcall(function()
+	step("choose the dummy backend")
+	AudioEngine:set_backend("None (Dummy)", "", "")
+	if mode == "create" then
+		create(arg[2], arg[3], tonumber(arg[4]), tonumber(arg[5]), arg[6])
+	elseif mode == "reload" then
+		reload(arg[2], arg[3], tonumber(arg[4]), arg[5])
+	else
+		fail("unknown mode " .. tostring(mode))
+	end
+end)
+if not ok then
+	if type(err) == "string" then
+		fail("script error: " .. err)
+	end
+	fail("an exception thrown inside Ardour (its Lua error is a " .. type(err) .. ", " .. tostring(err) ..
+		", not a message) ended the step above")
+end
+step("close the session")
 close_session()
 say("DONE")
