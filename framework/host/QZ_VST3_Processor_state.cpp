@@ -93,42 +93,43 @@ tresult readState(IBStream* stream, TrackedBuffer& buffer)
 constexpr char kProgramLine[] = "#prg=";
 constexpr int kProgramLineLength = sizeof kProgramLine - 1;
 
-// Where the program line starts in a state, and its length with the line end; -1 without one.
-int findProgramLine(const char* bytes, int length, int& lineLength)
+// A state's program line: where it starts (-1: the state has none), its length with the line
+// end, and the program it names, 0..127 (-1: no program number).
+struct ProgramLine
 {
+    int start = -1;
+    int length = 0;
+    int program = -1;
+};
+
+ProgramLine findProgramLine(const char* bytes, int length)
+{
+    ProgramLine line;
     if (length < 5 || std::strncmp(bytes, "#pgm=", 5) != 0)
-        return -1;
+        return line;
     const char* end = static_cast<const char*>(std::memchr(bytes, '\n', static_cast<std::size_t>(length)));
     if (!end)
-        return -1;
+        return line;
     const int start = static_cast<int>(end - bytes) + 1;
     if (length - start < kProgramLineLength || std::strncmp(bytes + start, kProgramLine, kProgramLineLength) != 0)
-        return -1;
+        return line;
     const char* lineEnd =
         static_cast<const char*>(std::memchr(bytes + start, '\n', static_cast<std::size_t>(length - start)));
     if (!lineEnd)
-        return -1;
-    lineLength = static_cast<int>(lineEnd - bytes) + 1 - start;
-    return start;
-}
-
-// The program the state was taken with, 0..127; -1 for a state without a program line (or a
-// line that names no program number).
-int programOfState(const char* bytes, int length)
-{
-    int lineLength = 0;
-    const int start = findProgramLine(bytes, length, lineLength);
-    if (start < 0)
-        return -1;
+        return line;
+    line.start = start;
+    line.length = static_cast<int>(lineEnd - bytes) + 1 - start;
     int program = 0;
     int digits = 0;
-    for (int i = start + kProgramLineLength; i < start + lineLength - 1; ++i, ++digits)
+    for (int i = start + kProgramLineLength; i < start + line.length - 1; ++i, ++digits)
     {
         if (bytes[i] < '0' || bytes[i] > '9' || digits >= 3)
-            return -1;
+            return line;
         program = program * 10 + (bytes[i] - '0');
     }
-    return digits > 0 && program <= 127 ? program : -1;
+    if (digits > 0 && program <= 127)
+        line.program = program;
+    return line;
 }
 } // namespace
 
@@ -225,13 +226,12 @@ tresult QZ_VST3_Processor::setState(IBStream* stream)
                 QZ_STD::trace("hasProgramName false");
             // The program line is the host's reading, not the sound: it is neither compared nor
             // handed to the engine.
-            const int stateProgram = programOfState(buffer.bytes, length);
-            int programLineLength = 0;
-            if (const int start = findProgramLine(buffer.bytes, length, programLineLength); start >= 0)
+            const ProgramLine programLine = findProgramLine(buffer.bytes, length);
+            if (programLine.start >= 0)
             {
-                std::memmove(buffer.bytes + start, buffer.bytes + start + programLineLength,
-                             static_cast<std::size_t>(length - start - programLineLength));
-                length -= programLineLength;
+                std::memmove(buffer.bytes + programLine.start, buffer.bytes + programLine.start + programLine.length,
+                             static_cast<std::size_t>(length - programLine.start - programLine.length));
+                length -= programLine.length;
             }
             // Applied as a whole between two blocks, after the values set before it.
             boost::recursive_mutex::scoped_lock engine(audioMan->getProcessLock());
@@ -264,7 +264,7 @@ tresult QZ_VST3_Processor::setState(IBStream* stream)
             // Either way every value reads back as the state holds it: a value set within the
             // step the engine holds (a switch at 0.82) changed nothing in the state.
             mirrorEngineValues();
-            takeStateProgram(stateProgram);
+            takeStateProgram(programLine.program);
             if (!holdsIt)
             {
                 // An open editor shows the state's preset name from its next tick on.
@@ -306,7 +306,7 @@ tresult QZ_VST3_Processor::setComponentState(IBStream* stream)
         TrackedBuffer buffer;
         if (readState(stream, buffer) != kResultOk || buffer.length <= 8)
             return kResultOk;
-        const int program = programOfState(buffer.bytes, buffer.length);
+        const int program = findProgramLine(buffer.bytes, buffer.length).program;
         if (program < 0)
             return kResultOk;
         boost::recursive_mutex::scoped_lock engine(audioMan->getProcessLock());
