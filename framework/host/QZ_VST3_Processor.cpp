@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <utility>
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
@@ -62,11 +63,8 @@ QZ_VST3_Processor::~QZ_VST3_Processor()
 {
     QZ_STD::guarded("QZ_VST3_Processor::~QZ_VST3_Processor", [&] {
         QZ_STD::trace("QZ_VST3_Processor::~QZ_VST3_Processor");
-        // The view belongs to the host until it releases it; it only loses its processor.
-        if (view)
-            view->detachProcessor();
-        view = nullptr;
-        leaveHostRunLoop();
+        // The view belongs to the host until it releases it; it loses its editor and processor.
+        dropHostContract();
         stopIdleThread();
         deleteAudioManager();
     });
@@ -122,6 +120,9 @@ tresult QZ_VST3_Processor::initialize(FUnknown* context)
             addAudioInput("Audio Sidechain", arrangement, kAux);
         addAudioOutput("Audio Output", arrangement);
         addEventInput("Midi In", 1);
+        hostTraits = QZ_VST3_HostTraits::of(context);
+        if (*hostTraits.name)
+            QZ_STD::trace("VST3 host %s: %s", hostTraits.name, hostTraits.reason);
         joinHostRunLoop();
         return kResultOk;
     });
@@ -136,7 +137,8 @@ tresult QZ_VST3_Processor::terminate()
     QZ_ThreadCheck::assertUiThread();
     return QZ_STD::guarded("QZ_VST3_Processor::terminate", kInternalError, [&]() -> tresult {
         QZ_STD::trace("QZ_VST3_Processor::terminate");
-        leaveHostRunLoop();
+        // The host may free its handler and frame from here on.
+        dropHostContract();
         stopIdleThread();
         deleteAudioManager();
         return AudioEffect::terminate();
@@ -362,6 +364,41 @@ void QZ_VST3_Processor::requestRestart(int32 flags)
 {
     // Collected from any thread; the host's run loop hands them over on its UI thread.
     pendingRestartFlags.fetch_or(flags);
+}
+
+void QZ_VST3_Processor::releaseComponentHandler()
+{
+    if (Steinberg::Vst::IComponentHandler* held = std::exchange(componentHandler, nullptr))
+        held->release();
+}
+
+void QZ_VST3_Processor::dropHostContract()
+{
+    leaveHostRunLoop();
+    pendingRestartFlags.store(0);
+    endedGestures.clear();
+    // The editor reads the audio manager, which goes next; the host releases the view later.
+    if (QZ_VST3_ViewInterface* closing = std::exchange(view, nullptr))
+        closing->detachProcessor();
+    releaseComponentHandler();
+    hostTraits = {};
+}
+
+QZ_VST3_Processor::HostCallEnd::~HostCallEnd()
+{
+    if (owner.hostTraits.answersInsideItsCalls)
+        QZ_STD::guarded("QZ_VST3_Processor::HostCallEnd", [&] { owner.deliverHostNotifications(); });
+}
+
+void QZ_VST3_Processor::endGestureOfClosingEditor(ParamID id)
+{
+    if (hostRunLoop || !mayCallHost())
+    {
+        endedGestures.push_back(id);
+        return;
+    }
+    if (componentHandler)
+        QZ_STD::guarded("IComponentHandler::endEdit", [&] { componentHandler->endEdit(id); });
 }
 
 void QZ_VST3_Processor::deliverHostNotifications()

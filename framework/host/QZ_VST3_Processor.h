@@ -39,7 +39,10 @@
 // lock across a state load and take it again in restartComponent (Ardour does). Requests wait in
 // an atomic flag word until a callback of the host's run loop (the one its context or handler
 // offers, the open editor's) or the idle work hands them over, once, after the call that raised
-// them has returned. A state the host sets asks once for kParamValuesChanged, since some hosts
+// them has returned; hosts known to answer from inside their own calls (QZ_VST3_HostTraits) get
+// them as such a call ends. The instance holds a reference to the handler while it is set and
+// lets it go at terminate, which also drops what waits for the host, leaves every run loop and
+// closes the editor: nothing calls the host after it. A state the host sets asks once for kParamValuesChanged, since some hosts
 // (Qtractor) reread values only then; a state set inside the plug-in's own restart call (the
 // host's answer to it) asks for nothing, and a state equal to what the plug-in holds is not
 // loaded at all, so a host that reloads on every restart stops after one; its values still read
@@ -61,6 +64,7 @@
 #include "IPlugView.h"
 #include "QZ_GuiChangeQueue.h"
 #include "QZ_ParameterHandOff.h"
+#include "QZ_VST3_HostTraits.h"
 #include "QZ_ShownValues.h"
 #include "QZ_ParameterChangeListener.h"
 
@@ -191,9 +195,10 @@ public:
     // Only callbacks of the host's run loop and the idle work call it, never an entry point the
     // host calls.
     void deliverHostNotifications();
-    // A gesture the editor leaves open as it closes (GUI thread): its end reaches the host at
-    // the next delivery, since the editor closes inside a call of the host's.
-    void endGestureLater(ParamID id) { endedGestures.push_back(id); }
+    // A gesture the editor leaves open as it closes (GUI thread). Where the host's run loop
+    // ticks for the instance its end goes with the next tick; elsewhere no callback of the host's
+    // may ever come, and it ends at once: the host would keep the parameter touched.
+    void endGestureOfClosingEditor(ParamID id);
 
     // --- the editor's side of the hand-over (GUI thread)
     // Calls apply(internal index, user) once for every parameter flagged since the last drain
@@ -230,8 +235,10 @@ public:
     // A framework parameter's plain value as the GUI thread may read it: while active what
     // the audio thread last published or the editor or host set since, else the engine's.
     float engineValue(int index) const;
-    // The host's handler for edits from the editor; null until the host sets one.
+    // The host's handler for edits from the editor; null until the host sets one and after
+    // terminate. The instance holds a reference to it while it is set.
     Steinberg::Vst::IComponentHandler* getComponentHandler() const { return componentHandler; }
+    const QZ_VST3_HostTraits& getHostTraits() const { return hostTraits; }
     QZ_VST3_ViewInterface* getView() const { return view; }
 
     // --- what tests and the renderer look at
@@ -404,6 +411,23 @@ private:
     static constexpr Steinberg::uint64 kNotificationMilliseconds = 50;
     void joinHostRunLoop();
     void leaveHostRunLoop();
+    void releaseComponentHandler();
+    // Ends every host call of a terminating instance: requests and gesture ends waiting for the
+    // host are dropped, the editor closes and the handler is let go.
+    void dropHostContract();
+    // At the end of a host call on its UI thread: hosts known to take requests from inside their
+    // calls get what waits for them (see QZ_VST3_HostTraits); others wait for their run loop.
+    class HostCallEnd
+    {
+    public:
+        explicit HostCallEnd(QZ_VST3_Processor& owner) : owner(owner) {}
+        ~HostCallEnd();
+        HostCallEnd(const HostCallEnd&) = delete;
+        HostCallEnd& operator=(const HostCallEnd&) = delete;
+
+    private:
+        QZ_VST3_Processor& owner;
+    };
     // The own idle thread: started on activation where the host gives no timer, stopped on
     // deactivation and before the audio manager goes. UI thread, while nothing renders.
     void startIdleThread();
@@ -417,6 +441,8 @@ private:
     std::atomic<std::thread::id> noticesMutedThread{};
     NotificationTimer notificationTimer{*this};
     Steinberg::Linux::IRunLoop* hostRunLoop = nullptr;
+    // The host as its context names itself (initialize).
+    QZ_VST3_HostTraits hostTraits;
     // The audio thread while it is inside process.
     std::atomic<std::thread::id> processThread{};
     // What the editor must show, one flag per internal parameter; sized in initialize.

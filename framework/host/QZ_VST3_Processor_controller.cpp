@@ -103,6 +103,7 @@ int32 QZ_VST3_Processor::getParameterCount()
 
 tresult QZ_VST3_Processor::getParameterInfo(int32 index, ParameterInfo& info)
 {
+    const HostCallEnd hostCall(*this);
     return QZ_STD::guarded("QZ_VST3_Processor::getParameterInfo", kInternalError, [&]() -> tresult {
         if (!audioMan || index < 0)
             return kInvalidArgument;
@@ -164,6 +165,7 @@ tresult QZ_VST3_Processor::getParameterInfo(int32 index, ParameterInfo& info)
 
 tresult QZ_VST3_Processor::getParamStringByValue(ParamID id, ParamValue normalized, String128 string)
 {
+    const HostCallEnd hostCall(*this);
     return QZ_STD::guarded("QZ_VST3_Processor::getParamStringByValue", kInternalError, [&]() -> tresult {
         if (!string || !checkNormalized(normalized))
             return kInvalidArgument;
@@ -287,6 +289,7 @@ void QZ_VST3_Processor::takeDeclaredDefaults()
 
 ParamValue QZ_VST3_Processor::getParamNormalized(ParamID id)
 {
+    const HostCallEnd hostCall(*this);
     return QZ_STD::guarded("QZ_VST3_Processor::getParamNormalized", 0.0, [&]() -> ParamValue {
         if (id == kProgramParameterId)
             return currentProgram.load(std::memory_order_relaxed) / 127.0;
@@ -326,6 +329,7 @@ bool QZ_VST3_Processor::hostValuesDiffer(const std::vector<float>& before)
 tresult QZ_VST3_Processor::setParamNormalized(ParamID id, ParamValue value)
 {
     QZ_ThreadCheck::assertUiThread();
+    const HostCallEnd hostCall(*this);
     return QZ_STD::guarded("QZ_VST3_Processor::setParamNormalized", kInternalError, [&]() -> tresult {
         if (!audioMan)
             return kNotInitialized;
@@ -388,7 +392,14 @@ tresult QZ_VST3_Processor::setComponentHandler(IComponentHandler* handler)
 {
     QZ_ThreadCheck::assertUiThread();
     return QZ_STD::guarded("QZ_VST3_Processor::setComponentHandler", kInternalError, [&]() -> tresult {
-        componentHandler = handler;
+        // The handler is called only while this reference holds it: COM lets the host drop its own.
+        if (handler != componentHandler)
+        {
+            if (handler)
+                handler->addRef();
+            releaseComponentHandler();
+            componentHandler = handler;
+        }
         joinHostRunLoop();
         return kResultOk;
     });
@@ -400,11 +411,14 @@ IPlugView* QZ_VST3_Processor::createView(FIDString name)
     return QZ_STD::guarded("QZ_VST3_Processor::createView", nullptr, [&]() -> IPlugView* {
         if (!name || (std::strcmp(name, "editor") != 0 && std::strcmp(name, "Editor") != 0))
             return nullptr;
-        // One view per instance; every hand-out carries a reference the host releases.
+        // One editor per instance: the same view in a second window would take the first's
+        // editor away. Another comes once the host has released this one.
         if (view)
-            view->addRef();
-        else
-            view = new QZ_VST3_ViewInterface(this);
+        {
+            QZ_STD::trace("VST3 createView: the instance's view is still in use, no other");
+            return nullptr;
+        }
+        view = new QZ_VST3_ViewInterface(this);
         return view;
     });
 }

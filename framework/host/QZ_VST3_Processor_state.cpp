@@ -162,6 +162,7 @@ void QZ_VST3_Processor::exportState(std::vector<char>& state, bool withProgram)
 tresult QZ_VST3_Processor::getState(IBStream* stream)
 {
     QZ_ThreadCheck::assertUiThread();
+    const HostCallEnd hostCall(*this);
     return QZ_STD::guarded("QZ_VST3_Processor::getState", kInternalError, [&]() -> tresult {
         QZ_STD::trace("getState called on processor");
         if (!stream || !audioMan)
@@ -194,6 +195,7 @@ tresult QZ_VST3_Processor::getState(IBStream* stream)
 tresult QZ_VST3_Processor::setState(IBStream* stream)
 {
     QZ_ThreadCheck::assertUiThread();
+    const HostCallEnd hostCall(*this);
     return QZ_STD::guarded("QZ_VST3_Processor::setState", kInternalError, [&]() -> tresult {
         QZ_STD::trace("setState called on processor");
         if (!stream || !audioMan)
@@ -297,6 +299,7 @@ void QZ_VST3_Processor::takeStateProgram(int program)
 tresult QZ_VST3_Processor::setComponentState(IBStream* stream)
 {
     QZ_ThreadCheck::assertUiThread();
+    const HostCallEnd hostCall(*this);
     return QZ_STD::guarded("QZ_VST3_Processor::setComponentState", kInternalError, [&]() -> tresult {
         // The component and the controller are one object: setState loaded the sound. The
         // controller's part is the program the host reads, for hosts that hand the state to the

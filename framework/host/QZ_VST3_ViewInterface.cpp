@@ -490,7 +490,14 @@ void QZ_VST3_ViewInterface::endOpenGestures()
     if (processor && processor->mayCallHost())
         for (const auto& [id, count] : open)
             for (int i = 0; i < count; ++i)
-                processor->endGestureLater(id);
+                processor->endGestureOfClosingEditor(id);
+}
+
+void QZ_VST3_ViewInterface::detachProcessor()
+{
+    openGestures.clear();
+    QZ_STD::guarded("QZ_VST3_ViewInterface::detachProcessor", [&] { destroyEditor(); });
+    processor = nullptr;
 }
 
 void QZ_VST3_ViewInterface::nativePresetChanged(const char*)

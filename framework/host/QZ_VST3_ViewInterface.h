@@ -8,7 +8,7 @@
 //
 // GUI thread only, like every IPlugView call; the reference count is atomic. Every host call
 // catches everything, traces it and answers with a failure value. The processor is not owned:
-// its destructor detaches a view that outlives it, which then edits nothing.
+// its terminate and destructor detach a view that outlives them, which then calls nothing.
 #pragma once
 
 #include "IPlugView.h"
@@ -92,8 +92,10 @@ public:
     // command 2, control 4, alternate 8.
     static int frameworkModifiers(Steinberg::int16 modifiers);
 
-    // The processor's destructor: the view stays with the host but edits nothing from now on.
-    void detachProcessor() { processor = nullptr; }
+    // The processor's terminate or destructor: the editor closes and leaves the host's run loop,
+    // gestures still open end unheard, and the view, which stays with the host until it releases
+    // it, calls nothing on the host from now on.
+    void detachProcessor();
     QZ_VST3_Processor* getProcessor() const { return processor; }
     Steinberg::IPlugFrame* getFrame() const { return plugFrame; }
     QZ_WindowsWindow* getWindow() const { return window; }
@@ -138,8 +140,7 @@ private:
     void destroyEditor();
     void joinRunLoop();
     void leaveRunLoop();
-    // endEdit for every gesture still open (the editor closed while a control was held), at the
-    // processor's next delivery.
+    // endEdit for every gesture still open (the editor closed while a control was held).
     void endOpenGestures();
 
     std::atomic<Steinberg::int32> referenceCount{1};

@@ -138,6 +138,14 @@ public:
         component->setState(&stream);
         controller->setComponentState(&stream);
     }
+    // Its parameter form shown (the host's UI thread): every value's text, of the value cached.
+    void showForm()
+    {
+        forEachFormParameter([&](const Steinberg::Vst::ParameterInfo& info) {
+            Steinberg::Vst::String128 text{};
+            controller->getParamStringByValue(info.id, cache[info.id], text);
+        });
+    }
     void beforeBlock(vst3host::ParameterChanges& changes) override
     {
         const std::lock_guard<std::mutex> lock(writesLock);

@@ -96,25 +96,24 @@ BOOST_DATA_TEST_CASE(createView_answersOnlyTheEditorNames, boost::unit_test::dat
     BOOST_TEST(f.processor->createView(nullptr) == nullptr);
 }
 
-BOOST_AUTO_TEST_CASE(createView_twice_handsOutTheSameView_withAReferenceForEachRequest)
+// A host that asks for a second view while it holds the first (the SDK's EditorHost with a
+// second window) gets none: the same view attached twice took the first window's editor away.
+BOOST_AUTO_TEST_CASE(createView_whileAViewExists_givesNone_andANewOneOnceItIsReleased)
 {
     Vst3Fixture f;
     IPlugView* first = f.processor->createView("editor");
-    IPlugView* second = f.processor->createView("Editor");
     BOOST_TEST_REQUIRE(first);
-    BOOST_TEST(first == second);
+    BOOST_TEST(f.processor->createView("Editor") == nullptr);
+    BOOST_TEST(f.processor->createView("editor") == nullptr);
     auto* view = static_cast<QZ_VST3_ViewInterface*>(first);
-    BOOST_TEST(view->getReferenceCount() == 2);
-    // A host releasing each view it was handed frees it once, on the last release.
-    BOOST_TEST(second->release() == 1u);
+    BOOST_TEST(view->getReferenceCount() == 1);
     BOOST_TEST(f.processor->getView() == view);
     BOOST_TEST(first->release() == 0u);
     BOOST_TEST(f.processor->getView() == nullptr);
-    // The next request makes a fresh view.
-    IPlugView* third = f.processor->createView("editor");
-    BOOST_TEST_REQUIRE(third);
-    BOOST_TEST(static_cast<QZ_VST3_ViewInterface*>(third)->getReferenceCount() == 1);
-    third->release();
+    IPlugView* next = f.processor->createView("editor");
+    BOOST_TEST_REQUIRE(next);
+    BOOST_TEST(static_cast<QZ_VST3_ViewInterface*>(next)->getReferenceCount() == 1);
+    next->release();
 }
 
 BOOST_AUTO_TEST_CASE(queryInterface_answersThePlugViewAndFUnknown_only)
@@ -460,24 +459,32 @@ BOOST_AUTO_TEST_CASE(anEditOutsideAGesture_isAGestureOfItsOwn_andOneInsideIsNot)
     BOOST_TEST(gestureCalls(f.handler, mark) == "bppebpe");
 }
 
-BOOST_AUTO_TEST_CASE(removingTheEditor_endsAGestureStillOpen)
+// A gesture the editor leaves open as it closes ends promptly, or the host keeps the parameter
+// touched: at the next tick where the host's context gives a run loop, at once where none may
+// ever tick again (Carla and hosts without a loop).
+BOOST_DATA_TEST_CASE(removingTheEditor_endsAGestureStillOpen, boost::unit_test::data::make({false, true}), withLoop)
 {
     ViewFixture f;
+    if (withLoop)
+        f.offerRunLoop();
     f.attach();
     const QZ_ParameterInfo* info = f.automatableFloat();
     BOOST_TEST_REQUIRE(info);
     const int mark = f.handler.callCount();
     f.view->touchParameter(info->ParamID, true);
     f.view->removed();
-    // Not from inside the host's call that closes the editor: at the next delivery (here the
-    // idle work the host clocks).
-    BOOST_TEST(gestureCalls(f.handler, mark) == "b");
-    f.processor->idle(0);
+    if (withLoop)
+    {
+        BOOST_TEST(gestureCalls(f.handler, mark) == "b", "not from inside the host's call");
+        f.tick();
+    }
     BOOST_TEST(gestureCalls(f.handler, mark) == "be");
     // Nothing is left open for the next editor.
     BOOST_TEST(f.attach() == kResultOk);
     f.view->removed();
     f.processor->idle(25);
+    if (withLoop)
+        f.tick();
     BOOST_TEST(gestureCalls(f.handler, mark) == "be");
 }
 
@@ -593,6 +600,8 @@ BOOST_AUTO_TEST_CASE(changesTheHostMakes_areDrainedIntoTheViewOnItsTick)
     BOOST_TEST(f.processor->drainViewChanges([](int, void*) {}, nullptr) == 0);
 }
 
+// The editor reads the audio manager that terminate deletes: it closes with it, and the view the
+// host still holds calls nothing until the host releases it.
 BOOST_AUTO_TEST_CASE(aViewOutlivingItsProcessor_isDetached_andStillClosesCleanly)
 {
     vst3host::HostApplication application;
@@ -606,8 +615,8 @@ BOOST_AUTO_TEST_CASE(aViewOutlivingItsProcessor_isDetached_andStillClosesCleanly
     processor->release();
     BOOST_TEST(view->getProcessor() == nullptr);
     BOOST_TEST(view->getAudioMan() == nullptr);
-    auto& child = static_cast<QZ_Platform::HeadlessWindow&>(*view->getWindow()->getWindow());
-    child.tick(2);
+    BOOST_TEST(view->getWindow() == nullptr);
+    BOOST_TEST(host.children().empty());
     float value = 1.0f;
     view->view_setParameter(0, &value);
     view->touchParameter(0, true);

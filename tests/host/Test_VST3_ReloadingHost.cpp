@@ -118,7 +118,9 @@ struct ReloadingHost
         BOOST_REQUIRE_MESSAGE(module.ok(), module.error());
         const vst3host::ClassEntry* entry = module.firstAudioModule();
         BOOST_REQUIRE(entry);
-        plugin = std::make_unique<vst3host::Plugin>(module, *entry);
+        // Qtractor's context names it: the plug-in tells its hosts apart by that name.
+        plugin = std::make_unique<vst3host::Plugin>(module, *entry,
+                                                    qtractor ? "qtractorVst3PluginHost" : "zq_vst3host");
         BOOST_REQUIRE_MESSAGE(plugin->ok(), plugin->error());
         handler.later = kind == HostKind::reloadingLater;
         vst3host::PluginSetup setup;
@@ -444,36 +446,10 @@ BOOST_DATA_TEST_CASE(aProgramNumberThatNamesNoProgram_asksNothing_andKeepsThePro
     BOOST_TEST(host.handler.callsOffThread(std::this_thread::get_id()) == 0);
 }
 
-// Qtractor opens a session with the same setState as its reload and then reads no value: the
-// plug-in asks it once, so its cache shows the session's values, and the controller's state
-// from the stream the component has read to its end keeps the session's sound.
-BOOST_AUTO_TEST_CASE(aSessionOpenedInQtractor_withTheEditorOpen_showsTheSessionsValues)
+// The values Qtractor's parameter form shows that differ from the plug-in's (its cache; stepped
+// values it keeps truncated are left out), and how many it compared.
+std::pair<int, int> staleValues(ReloadingHost& host)
 {
-    std::vector<char> session;
-    std::string sessionName;
-    {
-        ReloadingHost saving(HostKind::qtractor);
-        saving.run(8);
-        saving.chooseProgram(1);
-        saving.run(8);
-        BOOST_REQUIRE(saving.plugin->getState(session) == kResultOk);
-        sessionName = savedPresetName(*saving.plugin);
-    }
-
-    ReloadingHost host(HostKind::qtractor);
-    host.openEditor();
-    host.run(8);
-    const std::string initial = savedPresetName(*host.plugin);
-    BOOST_TEST_REQUIRE(initial != sessionName);
-    const std::size_t before = host.handler.restarts.size();
-    host.qtractor->openSession(session);
-    BOOST_TEST(host.handler.restartsFrom(before) == 0, "asked from inside the host's calls");
-    host.run(1);
-    BOOST_TEST(host.handler.restartsFrom(before, kParamValuesChanged) == 1, "asked at the loop's next tick");
-    host.run(int(std::lround(2.0 / kTickSeconds)), tenNotes());
-    BOOST_TEST(host.handler.restartsFrom(before) <= 3);
-    BOOST_TEST(savedPresetName(*host.plugin) == sessionName);
-
     int stale = 0;
     int compared = 0;
     IEditController& controller = *host.plugin->getController();
@@ -489,10 +465,48 @@ BOOST_AUTO_TEST_CASE(aSessionOpenedInQtractor_withTheEditorOpen_showsTheSessions
             BOOST_TEST_MESSAGE("parameter " << id << ": the host shows " << cached << ", the plug-in holds " << value);
         }
     }
+    return {stale, compared};
+}
+
+// Qtractor opens a session with the same setState as its reload and then reads no value; it
+// offers a run loop only through the editor's frame. Known to hold no lock across its calls, it
+// is asked once as its call ends, so its cache shows the session's values with the editor open
+// or never opened, and the controller's state from the stream the component has read to its end
+// keeps the session's sound.
+BOOST_DATA_TEST_CASE(aSessionOpenedInQtractor_showsTheSessionsValues_withTheEditorOpenOrClosed,
+                     boost::unit_test::data::make({true, false}), editorOpen)
+{
+    std::vector<char> session;
+    std::string sessionName;
+    {
+        ReloadingHost saving(HostKind::qtractor);
+        saving.run(8);
+        saving.chooseProgram(1);
+        saving.run(8);
+        BOOST_REQUIRE(saving.plugin->getState(session) == kResultOk);
+        sessionName = savedPresetName(*saving.plugin);
+    }
+
+    ReloadingHost host(HostKind::qtractor);
+    if (editorOpen)
+        host.openEditor();
+    host.run(8);
+    const std::string initial = savedPresetName(*host.plugin);
+    BOOST_TEST_REQUIRE(initial != sessionName);
+    const std::size_t before = host.handler.restarts.size();
+    host.qtractor->openSession(session);
+    BOOST_TEST(host.handler.restartsFrom(before, kParamValuesChanged) == 1, "asked as the host's load ends");
+    host.run(int(std::lround(2.0 / kTickSeconds)), tenNotes());
+    BOOST_TEST(host.handler.restartsFrom(before) == 1, "the reloads ended");
+    BOOST_TEST(savedPresetName(*host.plugin) == sessionName);
+    const auto [stale, compared] = staleValues(host);
     BOOST_TEST_MESSAGE("session: " << host.handler.restartsFrom(before) << " restarts, " << stale << " of " << compared
                                     << " values stale");
     BOOST_TEST(compared > 10);
     BOOST_TEST(stale == 0, stale << " of " << compared << " values stale");
+    BOOST_TEST(host.handler.callsOffThread(std::this_thread::get_id()) == 0);
+    if (!editorOpen)
+        return;
 
     // One more preset asks once more, and the reloads end.
     const std::size_t next = host.handler.restarts.size();
@@ -502,6 +516,37 @@ BOOST_AUTO_TEST_CASE(aSessionOpenedInQtractor_withTheEditorOpen_showsTheSessions
     BOOST_TEST(host.runUntil([&] { return host.handler.restartsFrom(next) > 0; }));
     host.run(40);
     BOOST_TEST(host.handler.restartsFrom(next) == 1);
+    BOOST_TEST(host.handler.callsOffThread(std::this_thread::get_id()) == 0);
+}
+
+// A program chosen for the track with the editor never opened: Qtractor sets it from its MIDI
+// thread, where the plug-in may not call it, and calls in on its UI thread again only when its
+// parameter form shows the values. That call ends with the one request, the form then shows the
+// program's values, and the notes sound.
+BOOST_AUTO_TEST_CASE(aProgramChosenInQtractor_withTheEditorClosed_reachesItsFormOnce)
+{
+    ReloadingHost host(HostKind::qtractor);
+    host.run(8);
+    const std::string initial = savedPresetName(*host.plugin);
+    for (const int program : {1, 0})
+    {
+        BOOST_TEST_CONTEXT("program " << program)
+        {
+            const std::size_t before = host.handler.restarts.size();
+            host.chooseProgram(program);
+            host.run(int(std::lround(1.0 / kTickSeconds)), heldChord());
+            BOOST_TEST(rms(host.output) > 1e-3);
+            host.qtractor->showForm();
+            BOOST_TEST(host.handler.restartsFrom(before, kParamValuesChanged) == 1);
+            host.run(int(std::lround(1.0 / kTickSeconds)));
+            host.qtractor->showForm();
+            BOOST_TEST(host.handler.restartsFrom(before) == 1, "one restart for the program");
+            const auto [stale, compared] = staleValues(host);
+            BOOST_TEST(compared > 10);
+            BOOST_TEST(stale == 0, stale << " of " << compared << " values stale");
+        }
+    }
+    BOOST_TEST(savedPresetName(*host.plugin) != initial);
     BOOST_TEST(host.handler.callsOffThread(std::this_thread::get_id()) == 0);
 }
 

@@ -1,6 +1,8 @@
 // The VST 3 host core: loading a module, setting up, processing, states.
 #include "Vst3Host.h"
 
+#include <utility>
+
 #include <dlfcn.h>
 #include <sys/stat.h>
 
@@ -128,7 +130,7 @@ void* Module::symbol(const char* name) const
     return handle ? ::dlsym(handle, name) : nullptr;
 }
 
-Plugin::Plugin(Module& module, const ClassEntry& entry)
+Plugin::Plugin(Module& module, const ClassEntry& entry, std::string hostName) : application(std::move(hostName))
 {
     IPluginFactory* factory = module.getFactory();
     if (!factory)

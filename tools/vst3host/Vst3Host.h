@@ -78,8 +78,9 @@ struct PluginSetup
 class Plugin
 {
 public:
-    // Creates and initialises the class; error() tells what failed.
-    Plugin(Module& module, const ClassEntry& entry);
+    // Creates and initialises the class in a host that names itself hostName; error() tells
+    // what failed.
+    Plugin(Module& module, const ClassEntry& entry, std::string hostName = "zq_vst3host");
     ~Plugin();
     Plugin(const Plugin&) = delete;
     Plugin& operator=(const Plugin&) = delete;
