@@ -28,9 +28,10 @@ public:
 
     // Only what links out of the tree bring in counts: the tree is the user's own library,
     // listed whole however large, and a link out of it may be a library shared with another
-    // program, of thousands of folders, that must list whole too, or a home folder or the
-    // disk, that must not cost seconds each time a walk runs. Ten thousand folders are far
-    // more than the largest preset libraries hold, and walked in about a second.
+    // program, of thousands of folders, that must list whole too, or a home folder or a disk,
+    // that must not cost seconds each time a walk runs. Ten thousand folders are more than
+    // the largest preset libraries hold; the browser's scan takes them in a quarter of a
+    // second, and an editor opens over them in about one.
     static constexpr int kMaxFoldersOutOfTree = 10000;
 
     // The walk down from root (UTF-8 or UTF-16, '/' separators), which counts as entered.

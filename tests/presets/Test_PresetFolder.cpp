@@ -317,9 +317,15 @@ BOOST_AUTO_TEST_CASE(linksOutOfTheLibrary_bringInAtMostTheLimit_andSaySoInOneLin
     tree.file("Z/z.zqp");
     const int limit = QZ_Platform::FolderWalk::kMaxFoldersOutOfTree;
     const int perFolder = 100;
+    const std::filesystem::path disk = tree.top / "Disk";
+    std::filesystem::create_directory(disk);
     for (int outer = 0; outer <= limit / perFolder; ++outer)
+    {
+        const std::filesystem::path folder = disk / ("D" + std::to_string(outer));
+        std::filesystem::create_directory(folder);
         for (int inner = 0; inner < perFolder; ++inner)
-            tree.folder("../Disk/D" + std::to_string(outer) + "/F" + std::to_string(inner));
+            std::filesystem::create_directory(folder / ("F" + std::to_string(inner)));
+    }
     tree.folder("../More/M");
     std::filesystem::create_directory_symlink("../Disk", tree.root / "B Disk");
     std::filesystem::create_directory_symlink("../More", tree.root / "C More");
