@@ -28,12 +28,19 @@ std::string withSlash(std::string path)
     return path;
 }
 
+using Folder = std::pair<std::uint64_t, std::uint64_t>; // device, inode
+
+Folder folderOf(const struct stat& info)
+{
+    return {std::uint64_t(info.st_dev), std::uint64_t(info.st_ino)};
+}
+
 // The system folders by device and inode, however a path spells them or links lead there, and
 // the file systems of /proc, /sys and /dev where they are mounted apart from the root's: what
 // they hold is the kernel's, thousands of folders with links back to / among them.
 struct SystemFolders
 {
-    std::set<std::pair<std::uint64_t, std::uint64_t>> folders;
+    std::set<Folder> folders;
     std::set<std::uint64_t> devices;
 
     SystemFolders()
@@ -41,13 +48,13 @@ struct SystemFolders
         struct stat top;
         const bool topFound = ::stat("/", &top) == 0;
         if (topFound)
-            folders.insert({std::uint64_t(top.st_dev), std::uint64_t(top.st_ino)});
+            folders.insert(folderOf(top));
         for (const char* path : {"/proc", "/sys", "/dev"})
         {
             struct stat info;
             if (::stat(path, &info) != 0)
                 continue;
-            folders.insert({std::uint64_t(info.st_dev), std::uint64_t(info.st_ino)});
+            folders.insert(folderOf(info));
             if (topFound && info.st_dev != top.st_dev)
                 devices.insert(std::uint64_t(info.st_dev));
         }
@@ -55,8 +62,7 @@ struct SystemFolders
 
     bool holds(const struct stat& info) const
     {
-        return devices.count(std::uint64_t(info.st_dev)) != 0 ||
-               folders.count({std::uint64_t(info.st_dev), std::uint64_t(info.st_ino)}) != 0;
+        return devices.count(std::uint64_t(info.st_dev)) != 0 || folders.count(folderOf(info)) != 0;
     }
 };
 
@@ -72,7 +78,7 @@ FolderWalk::FolderWalk(const char* root, Trace trace) : root(root ? root : ""), 
     realRoot = withSlash(resolved(this->root));
     struct stat info;
     if (::stat(this->root.c_str(), &info) == 0)
-        entered.insert({std::uint64_t(info.st_dev), std::uint64_t(info.st_ino)});
+        entered.insert(folderOf(info));
 }
 
 FolderWalk::FolderWalk(const char16_t* root, Trace trace)
@@ -99,7 +105,7 @@ bool FolderWalk::enter(const char* path)
     struct stat info;
     if (::stat(text.c_str(), &info) != 0)
         return true;
-    const Folder folder{std::uint64_t(info.st_dev), std::uint64_t(info.st_ino)};
+    const Folder folder = folderOf(info);
     if (systemFolders().holds(info) || entered.count(folder) != 0)
         return false;
     const bool outOfTree = reachedThroughLinkOut(text);

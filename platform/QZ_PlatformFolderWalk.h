@@ -47,15 +47,13 @@ public:
     bool enter(const char16_t* path);
 
 private:
-    using Folder = std::pair<std::uint64_t, std::uint64_t>; // device, inode
-
     bool reachedThroughLinkOut(const std::string& path) const;
     bool takeFolderOutOfTree();
 
     std::string root;     // as given, for the trace
     std::string realRoot; // with a trailing '/'; empty when the root cannot be resolved
     Trace trace;
-    std::set<Folder> entered;
+    std::set<std::pair<std::uint64_t, std::uint64_t>> entered; // by device and inode
     std::vector<std::string> linksOut; // the links out of the tree it took, with a trailing '/'
     int foldersOutOfTree = 0;
     bool limitTraced = false;
