@@ -1,8 +1,9 @@
 // Cost of scanning a preset library as the browser does when the editor opens: the folder
 // chain (every subfolder, depth first), and then the presets of every folder. The library has
 // 20 folders of 500 presets; the second argument adds that many links "LoopN -> ." to its root
-// folder, which a scan must not follow back into the library. A flat library of many empty
-// folders shows what appending to the chain costs. Run by hand (not a ctest entry):
+// folder, which a scan must not follow back into the library, and a third argument of 1 a link
+// "Root -> /", which it must not follow into the disk. A flat library of many empty folders
+// shows what appending to the chain costs. Run by hand (not a ctest entry):
 // build/tools/zq_bench_preset_folders
 #include "PresetFolder.h"
 #include "PresetListItem.h"
@@ -23,7 +24,7 @@ namespace fs = std::filesystem;
 // A library below the temporary folder, removed at the end.
 struct Library
 {
-    Library(int folders, int presets, int links)
+    Library(int folders, int presets, int links, bool rootLink = false)
     {
         std::string pattern = (fs::temp_directory_path() / "zq-bench-presets-XXXXXX").string();
         if (!::mkdtemp(pattern.data()))
@@ -40,6 +41,8 @@ struct Library
         fs::create_directories(root);
         for (int k = 1; k <= links; ++k)
             fs::create_directory_symlink(".", root / ("Loop" + std::to_string(k)));
+        if (rootLink)
+            fs::create_directory_symlink("/", root / "Root");
     }
     ~Library()
     {
@@ -68,7 +71,7 @@ int countFolders(PresetFolder* root)
 
 void BM_ScanFolders(benchmark::State& state)
 {
-    const Library library(int(state.range(0)), 500, int(state.range(1)));
+    const Library library(int(state.range(0)), 500, int(state.range(1)), state.range(2) != 0);
     int folders = 0;
     for (auto _ : state)
     {
@@ -78,11 +81,17 @@ void BM_ScanFolders(benchmark::State& state)
     }
     state.counters["folders"] = folders;
 }
-BENCHMARK(BM_ScanFolders)->Args({20, 0})->Args({20, 2})->Args({20, 5})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanFolders)
+    ->ArgNames({"folders", "loops", "root"})
+    ->Args({20, 0, 0})
+    ->Args({20, 2, 0})
+    ->Args({20, 5, 0})
+    ->Args({20, 0, 1})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_ScanFoldersAndPresets(benchmark::State& state)
 {
-    const Library library(int(state.range(0)), 500, int(state.range(1)));
+    const Library library(int(state.range(0)), 500, int(state.range(1)), state.range(2) != 0);
     int presets = 0;
     for (auto _ : state)
     {
@@ -98,7 +107,13 @@ void BM_ScanFoldersAndPresets(benchmark::State& state)
     }
     state.counters["presets"] = presets;
 }
-BENCHMARK(BM_ScanFoldersAndPresets)->Args({20, 0})->Args({20, 2})->Args({20, 5})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanFoldersAndPresets)
+    ->ArgNames({"folders", "loops", "root"})
+    ->Args({20, 0, 0})
+    ->Args({20, 2, 0})
+    ->Args({20, 5, 0})
+    ->Args({20, 0, 1})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_ScanManyEmptyFolders(benchmark::State& state)
 {

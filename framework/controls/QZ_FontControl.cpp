@@ -74,7 +74,7 @@ void QZ_FontControl::buildFontList(const char* folder)
     if (!folder || !*folder)
         return;
     QZ_Directory fonts{QZ_String(folder)};
-    QZ_Platform::FolderWalk walk(folder);
+    QZ_Platform::FolderWalk walk(folder, &QZ_STD::traceString);
     scanFolder(&fonts, 0, walk);
 }
 

@@ -138,7 +138,8 @@ void QZ_AudioMan::createMidiPrograms()
                 createMidiBank(entries, 0, list);
                 // A bank folder that is the program folder again, or an earlier bank, through a
                 // link, is no bank of its own.
-                QZ_Platform::FolderWalk walk(filesystem->nativePath(kProgramFolder).c_str());
+                QZ_Platform::FolderWalk walk(filesystem->nativePath(kProgramFolder).c_str(),
+                                             &QZ_STD::traceString);
                 int bank = 1;
                 for (const path& entry : entries)
                     if (filesystem->isDirectory(entry) && walk.enter(filesystem->nativePath(entry).c_str()))

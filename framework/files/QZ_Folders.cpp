@@ -400,7 +400,7 @@ bool copyNewFactoryFiles(const QZ_String& factory, const QZ_String& user)
     std::vector<FactoryFile> files;
     // The walk lists every folder in name order, so a disk that fills up cuts the same place
     // on every machine, and the files arrive in the order the browser shows them.
-    QZ_Platform::FolderWalk walk(factory.chars());
+    QZ_Platform::FolderWalk walk(factory.chars(), &QZ_STD::traceString);
     listFactoryFiles(factory, QZ_String(), 0, files, walk);
     bool damaged = false;
     std::set<std::string> copied = readCopiedList(user, damaged);

@@ -141,7 +141,7 @@ int QZ_scanImageFolder(QZ_GuiObjectOwner* owner, const char* folder, int theme, 
     scanState.maker = maker ? maker : makeAggGraphic;
     scanState.productName = productName ? productName : owner->getProductName();
     scanState.index = theme;
-    QZ_Platform::FolderWalk walk(root.c_str());
+    QZ_Platform::FolderWalk walk(root.c_str(), &QZ_STD::traceString);
     scanState.walk = &walk;
     scanFolder(root, "root", 1);
     const int added = scanState.added;

@@ -166,7 +166,7 @@ void PresetFolder::scanSubfolders(QZ_Directory* folderDirectory, PresetFolder* h
 {
     if (!folderDirectory)
         return;
-    QZ_Platform::FolderWalk walk(pathOf(*folderDirectory).chars());
+    QZ_Platform::FolderWalk walk(pathOf(*folderDirectory).chars(), &QZ_STD::traceString);
     scanBelow(folderDirectory, head ? head : this, level, walk);
 }
 

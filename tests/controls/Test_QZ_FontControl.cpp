@@ -10,6 +10,7 @@
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -85,7 +86,8 @@ BOOST_AUTO_TEST_CASE(fontList_takesTtfFilesIgnoringCaseDownToEightFolders)
     BOOST_TEST(fontNames() == (std::vector<std::string>{"Deep8", "Mixed", "Upper", "Vera"}));
 }
 
-// Links in the fonts folder that lead back into it, to a sibling or above: each font once.
+// Links in the fonts folder that lead back into it, to a sibling or above: each font once. A
+// link to the root folder brings in none of the disk's fonts.
 BOOST_AUTO_TEST_CASE(fontList_takesEachFontOnce_throughLinksThatLoop)
 {
     Editor editor;
@@ -93,6 +95,7 @@ BOOST_AUTO_TEST_CASE(fontList_takesEachFontOnce_throughLinksThatLoop)
     editor.addFontFile("Sans/Sans.ttf");
     editor.addFontFile("Serif/Serif.ttf");
     LoopLinks::make(editor.fonts(), "Sans", "Serif");
+    std::filesystem::create_directory_symlink("/", editor.fonts() + "Root");
     TextControl control(&editor.viewMan, QZ_Rect{0, 0, 40, 12});
     BOOST_TEST(fontNames() == (std::vector<std::string>{"Sans", "Serif", "Vera"}));
 }

@@ -17,6 +17,7 @@
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -582,7 +583,8 @@ BOOST_AUTO_TEST_CASE(the_image_scan_makes_graphics_and_film_strips_and_skips_ove
     BOOST_TEST(knob->loadNow());
 }
 
-// Links in the image folder that lead back into it, to a sibling or above: each image once.
+// Links in the image folder that lead back into it, to a sibling or above: each image once. A
+// link to the root folder is left out, so the scan ends at once.
 BOOST_AUTO_TEST_CASE(the_image_scan_takes_each_image_once_through_links_that_loop)
 {
     namespace fs = boost::filesystem;
@@ -594,8 +596,12 @@ BOOST_AUTO_TEST_CASE(the_image_scan_takes_each_image_once_through_links_that_loo
     BOOST_REQUIRE(dot.write(images + "more/inner.png"));
     BOOST_REQUIRE(dot.write(images + "Animations/spinner/a.png"));
     LoopLinks::make(images, "more", "Animations");
+    fs::create_directory_symlink("/", images + "Root");
+    const auto start = std::chrono::steady_clock::now();
     const int added = QZ_scanImageFolder(&viewMan, images.c_str(), 2);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     BOOST_TEST(added == 3);
+    BOOST_TEST(seconds < 1.0);
     auto* inner = dynamic_cast<QZ_AGG_Graphic*>(viewMan.findGraphic("inner", 2));
     BOOST_TEST_REQUIRE(inner);
     BOOST_TEST(std::string(inner->getFullPath()) == images + "more/inner.png");

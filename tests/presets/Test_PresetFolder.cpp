@@ -4,6 +4,7 @@
 #include "LoopLinks.h"
 #include "PresetTestTree.h"
 #include "QZ_File.h"
+#include "QZ_PlatformFolderWalk.h"
 #include "ScopedUnreadable.h"
 #include "TestSupport.h"
 
@@ -239,6 +240,112 @@ BOOST_AUTO_TEST_CASE(aLinkOutOfTheLibrary_isListed_onceWhateverLeadsThere)
     const std::vector<std::string> folders = {"0 Presets", "1 A", "2 Strings", "1 Linked"};
     BOOST_TEST(chainOf(root.get()) == folders, boost::test_tools::per_element());
     BOOST_TEST(presetsOf(root.get()).count("/A/Strings/") == 1u);
+}
+
+// A link to a system folder, however it is spelt or reached, brings in nothing: the library
+// lists its own folders and presets, as fast as without it.
+struct SystemLinkRow
+{
+    const char* target;
+    bool throughALinkOutside; // Presets/System -> ../Hop, Hop -> target
+};
+std::ostream& operator<<(std::ostream& out, const SystemLinkRow& row)
+{
+    return out << row.target << (row.throughALinkOutside ? " through a link outside" : "");
+}
+const SystemLinkRow kSystemLinkRows[] = {
+    {"/", false},     {"/./", false},       {"//", false},    {"/../", false},       {"/", true},
+    {"/proc", false}, {"/proc/self", false}, {"/sys/", false}, {"/sys/class", false}, {"/dev", false},
+    {"/dev/", true},
+};
+
+BOOST_DATA_TEST_CASE(aLinkToASystemFolder_bringsInNothing_andTheLibraryListsWhole,
+                     boost::unit_test::data::make(kSystemLinkRows), row)
+{
+    LibraryTree tree;
+    for (const char* file : {"Root.zqp", "A/a.zqp", "A/A1/a1.zqp", "Z/z.zqp"})
+        tree.file(file);
+    if (row.throughALinkOutside)
+    {
+        std::filesystem::create_directory_symlink(row.target, tree.top / "Hop");
+        std::filesystem::create_directory_symlink("../Hop", tree.root / "System");
+    }
+    else
+        std::filesystem::create_directory_symlink(row.target, tree.root / "System");
+    const auto start = std::chrono::steady_clock::now();
+    std::unique_ptr<PresetFolder> root(tree.scan());
+    const std::multimap<std::string, std::string> presets = presetsOf(root.get());
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    BOOST_TEST_MESSAGE("scan with a link to " << row << ": " << seconds << " s");
+
+    const std::vector<std::string> folders = {"0 Presets", "1 A", "2 A1", "1 Z"};
+    BOOST_TEST(chainOf(root.get()) == folders, boost::test_tools::per_element());
+    const std::multimap<std::string, std::string> expected = {
+        {"/", "Root"}, {"/A/", "a"}, {"/A/A1/", "a1"}, {"/Z/", "z"}};
+    BOOST_TEST((presets == expected));
+    BOOST_TEST(seconds < 1.0);
+}
+
+// A library of thousands of folders that another program keeps, linked in: every folder and
+// preset of it is listed, and the trace says nothing of a limit.
+BOOST_AUTO_TEST_CASE(aLargeLibraryLinkedFromOutside_listsEveryFolderAndPreset)
+{
+    LibraryTree tree;
+    tree.file("Own/own.zqp");
+    constexpr int kBanks = 40;
+    constexpr int kSounds = 60;
+    for (int bank = 0; bank < kBanks; ++bank)
+        for (int sound = 0; sound < kSounds; ++sound)
+            tree.file("../Library/Bank " + std::to_string(bank) + "/Sound " + std::to_string(sound) + "/p.zqp");
+    std::filesystem::create_directory_symlink("../Library", tree.root / "Library");
+    TraceCapture trace;
+    std::unique_ptr<PresetFolder> root(tree.scan());
+    const std::multimap<std::string, std::string> presets = presetsOf(root.get());
+    BOOST_TEST(chainOf(root.get()).size() == std::size_t(1 + 1 + 1 + kBanks + kBanks * kSounds));
+    BOOST_TEST(presets.size() == std::size_t(1 + kBanks * kSounds));
+    BOOST_TEST(presets.count("/Library/Bank 39/Sound 59/") == 1u);
+    BOOST_TEST(!trace.contains("folders outside it"));
+}
+
+// Links out of the library to more folders than a walk takes: the links bring in exactly that
+// many, the library's own folders are listed whole, before and after them, and the trace says
+// so in one line naming the library.
+BOOST_AUTO_TEST_CASE(linksOutOfTheLibrary_bringInAtMostTheLimit_andSaySoInOneLine)
+{
+    LibraryTree tree;
+    tree.file("A/a.zqp");
+    tree.file("Z/z.zqp");
+    const int limit = QZ_Platform::FolderWalk::kMaxFoldersOutOfTree;
+    const int perFolder = 100;
+    const std::filesystem::path disk = tree.top / "Disk";
+    std::filesystem::create_directory(disk);
+    for (int outer = 0; outer <= limit / perFolder; ++outer)
+    {
+        const std::filesystem::path folder = disk / ("D" + std::to_string(outer));
+        std::filesystem::create_directory(folder);
+        for (int inner = 0; inner < perFolder; ++inner)
+            std::filesystem::create_directory(folder / ("F" + std::to_string(inner)));
+    }
+    tree.folder("../More/M");
+    std::filesystem::create_directory_symlink("../Disk", tree.root / "B Disk");
+    std::filesystem::create_directory_symlink("../More", tree.root / "C More");
+    TraceCapture trace;
+    const auto start = std::chrono::steady_clock::now();
+    std::unique_ptr<PresetFolder> root(tree.scan());
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    BOOST_TEST_MESSAGE("scan up to the limit: " << seconds << " s");
+    BOOST_TEST(chainOf(root.get()).size() == std::size_t(1 + 2 + limit));
+    BOOST_TEST(root->findByName("C More") == nullptr);
+    PresetFolder* own = root->findByName("Z");
+    BOOST_REQUIRE(own);
+    BOOST_TEST(own->getDepth() == 1);
+    own->scanPresets(0);
+    BOOST_TEST((own->getItems() && own->getItems()->count(true) == 1));
+    const std::string line = "links in " + tree.root.string() + "/ lead to more than " + std::to_string(limit) +
+                             " folders outside it: the first " + std::to_string(limit) +
+                             " are listed, the others left out";
+    BOOST_TEST(PresetTest::countOf(trace.text(), line) == 1);
+    BOOST_TEST(PresetTest::countOf(trace.text(), "folders outside it") == 1);
 }
 
 // A folder without read permission shows no presets and says why, once.

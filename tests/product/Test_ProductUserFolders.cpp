@@ -27,6 +27,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -332,6 +333,47 @@ BOOST_AUTO_TEST_CASE(linksThatLoopInTheUserFolder_openTheEditorAtOnce_andListEac
     BOOST_TEST(session.clickBrowserRow("_PresetFolders", "Up"));
     session.tick(2);
     loadEachFactoryPreset(session);
+}
+
+// Links in the user's preset folder to the root folder and to /proc: the editor opens as fast
+// as without them, and the browser lists the user's folder alone.
+BOOST_AUTO_TEST_CASE(linksToSystemFolders_openTheEditorAsFastAsWithout_andBringInNothing)
+{
+    const std::string base = freshBase("system-links");
+    ScopedEnv useBase("ZELQUORIN_BASE", base.c_str());
+    { Start first; }
+    const fs::path presets = fs::path(base) / "zavo/Presets/Zelquorin";
+    const auto timedOpen = [](std::unique_ptr<Start>& session) {
+        const auto start = std::chrono::steady_clock::now();
+        session = std::make_unique<Start>();
+        openBrowser(*session);
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    const auto folderCount = [](Start& session) {
+        int n = 0;
+        PresetFolder* root = session.viewMan()->getViewInterface()->getPresetRootFolder(nullptr);
+        for (PresetFolder* f = root; f; f = f->getNext())
+            ++n;
+        return n;
+    };
+    std::unique_ptr<Start> session;
+    const double without = timedOpen(session);
+    const int folders = folderCount(*session);
+    session.reset();
+    fs::create_directory_symlink("/", presets / "Root");
+    const double withRoot = timedOpen(session);
+    BOOST_TEST(!session->clickBrowserRow("_PresetFolders", "Root"));
+    session.reset();
+    fs::create_directory_symlink("/proc", presets / "Proc");
+    const double withRootAndProc = timedOpen(session);
+    BOOST_TEST_MESSAGE("editor opened in " << without << " s without links, " << withRoot << " s with Root -> /, "
+                                           << withRootAndProc << " s with Proc -> /proc too");
+    BOOST_TEST(!session->clickBrowserRow("_PresetFolders", "Root"));
+    BOOST_TEST(!session->clickBrowserRow("_PresetFolders", "Proc"));
+    BOOST_TEST(folderCount(*session) == folders);
+    BOOST_TEST(withRoot < without + 0.5);
+    BOOST_TEST(withRootAndProc < without + 0.5);
+    loadEachFactoryPreset(*session);
 }
 
 // A user preset folder the user may not read lists the factory presets from the bundle and
