@@ -115,8 +115,10 @@ std::unique_ptr<X11Window> X11Window::create(unsigned long parentWindow, int wid
     {
         ErrorTrap trap(native->display);
         XSetWindowAttributes attributes{};
+        // LeaveWindowMask: a window hidden under a held button is told only by a crossing event.
         attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
-                                KeyPressMask | StructureNotifyMask | FocusChangeMask | PropertyChangeMask;
+                                LeaveWindowMask | KeyPressMask | StructureNotifyMask | FocusChangeMask |
+                                PropertyChangeMask;
         attributes.background_pixel = 0;
         native->window = xlib()->XCreateWindow(native->display, ::Window(parentWindow), 0, 0, unsigned(width),
                                                unsigned(height), 0, CopyFromParent, InputOutput,
@@ -254,6 +256,14 @@ void X11Window::handleEvent(const void* raw)
         deliverMouseMove({event.xmotion.x, event.xmotion.y}, buttonsOf(event.xmotion.state),
                          modifiersOf(event.xmotion.state));
         break;
+    case LeaveNotify:
+        // Left with buttons down: a drag going on outside, or the window hidden under the press (a
+        // host that closes its editor by hiding it) or the grab taken. Then no release comes here:
+        // the press ends now.
+        if (const int held = buttonsOf(event.xcrossing.state);
+            held && (event.xcrossing.mode == NotifyUngrab || !viewable()))
+            deliverMouseUp({event.xcrossing.x, event.xcrossing.y}, held, modifiersOf(event.xcrossing.state));
+        break;
     case KeyPress: {
         XKeyEvent key = event.xkey;
         const bool used = deliverKey(keyOf(xlib()->XLookupKeysym(&key, 0)), modifiersOf(event.xkey.state));
@@ -289,6 +299,12 @@ int X11Window::processEvents()
         }
     }
     return count;
+}
+
+bool X11Window::viewable() const
+{
+    XWindowAttributes info{};
+    return xlib()->XGetWindowAttributes(native_->display, native_->window, &info) && info.map_state == IsViewable;
 }
 
 void X11Window::remindEmbedder()

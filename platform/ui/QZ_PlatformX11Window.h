@@ -61,6 +61,8 @@ private:
     X11Window(std::unique_ptr<X11::Connection> connection, int width, int height);
     void handleEvent(const void* event);
     void remindEmbedder();
+    // Mapped, and every parent too (a round trip).
+    bool viewable() const;
     std::unique_ptr<X11::Connection> native_;
     // Until the window is first exposed it reminds its embedder of it now and then.
     bool exposed_ = false;

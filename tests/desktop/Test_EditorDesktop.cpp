@@ -929,6 +929,54 @@ BOOST_AUTO_TEST_CASE(closingTheEditorWithAMenuOrADialogOpen_leavesNoWindowNorDes
     BOOST_TEST(openDescriptors() == descriptors);
 }
 
+// A host that closes the editor by hiding its window (Ardour does) while a knob is held: the
+// server ends the button's grab and the release never reaches the editor, so the gesture ends
+// as the grab does. The host's parameter is not left touched, and the knob's next gesture is
+// one of its own.
+BOOST_FIXTURE_TEST_CASE(aKnobHeldWhileTheHostHidesTheEditor_endsItsGesture, Desktop)
+{
+    const QZ_ViewControl* knob =
+        shownControl(*this, [](QZ_ViewControl* control) { return dynamic_cast<QZ_View_Knob*>(control); });
+    BOOST_REQUIRE(knob);
+    const QZ_Platform::PixelPoint at = middleOf(knob);
+    vst3host::ComponentHandler& handler = session.handler();
+    const auto gestures = [&] {
+        std::string kinds;
+        for (const std::string& g : handler.gestures)
+            kinds += g.rfind("begin", 0) == 0 ? 'b' : 'e';
+        return kinds;
+    };
+    handler.gestures.clear();
+    // A drag that leaves the window goes on until the release.
+    pointAt(at.x, at.y);
+    loop(30);
+    user.press(Button1);
+    BOOST_REQUIRE(waitFor([&] { return gestures() == "b"; }));
+    pointAt(at.x, session.height() + 120);
+    loop(200);
+    BOOST_TEST(gestures() == "b");
+    user.release(Button1);
+    BOOST_TEST(waitFor([&] { return gestures() == "be"; }));
+
+    handler.gestures.clear();
+    pointAt(at.x, at.y);
+    loop(kPastDoubleClick);
+    user.press(Button1);
+    BOOST_REQUIRE(waitFor([&] { return gestures() == "b"; }));
+    XUnmapWindow(host.display, host.frame);
+    XSync(host.display, False);
+    BOOST_TEST(waitFor([&] { return gestures() == "be"; }, 3000), "gestures: " << gestures());
+    user.release(Button1);
+    loop(100);
+    XMapWindow(host.display, host.frame);
+    XSync(host.display, False);
+    BOOST_REQUIRE(TestX::waitUntil([&] { return host.viewable(); }, [&] { loop(20); }, 5000));
+    loop(kPastDoubleClick);
+    BOOST_TEST(gestures() == "be");
+    clickAt(at.x, at.y);
+    BOOST_TEST(waitFor([&] { return gestures() == "bebe"; }), "gestures: " << gestures());
+}
+
 BOOST_AUTO_TEST_SUITE_END()
 
 // --- under a reparenting window manager ----------------------------------------------------------
