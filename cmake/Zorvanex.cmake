@@ -26,5 +26,6 @@ function(zq_add_test_suite folder)
     target_compile_definitions(${target} PRIVATE BOOST_TEST_DYN_LINK)
     # zq_foundation for the thread checks the test main switches on.
     target_link_libraries(${target} PRIVATE ${ARG_DEPS} zq_foundation Boost::unit_test_framework)
-    zq_add_isolated_test(${target} $<TARGET_FILE:${target}>)
+    # Without a shared temporary folder: a test writes only into folders of its own run.
+    zq_add_isolated_test(${target} --no-shared-temp $<TARGET_FILE:${target}>)
 endfunction()

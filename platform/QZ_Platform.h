@@ -12,7 +12,8 @@ namespace QZ_Platform
 
 // --- debugger output (OutputDebugStringA) ---------------------------------------------
 // Silent by default, standard error when ZELQUORIN_TRACE=1, appended to the file when
-// ZELQUORIN_TRACE is an absolute path (silent when it cannot be opened); tests may install a sink.
+// ZELQUORIN_TRACE is an absolute path (silent when it cannot be opened or names no regular
+// file, a FIFO say; see openLogFile); tests may install a sink.
 using DebugSink = void (*)(const char* text);
 void debugOutput(const char* text);
 // Installs a sink (null restores the default) and returns the previous one.

@@ -176,4 +176,17 @@ void setWriteFault(std::int64_t bytes, int err);
 // --- C runtime streams --------------------------------------------------------------------
 std::FILE* openStream(const char16_t* path, const char* mode);
 
+// --- log files (the trace's files) ------------------------------------------------------------
+enum class LogFileOpening
+{
+    Append,        // written on at its end; made with mode 0644 less the umask when missing
+    EmptyExisting, // only a file that is there already, emptied
+};
+// A write stream on the log file at path, or null with errno set. Only a regular file is used
+// (a symbolic link to one counts, so a user may keep the log elsewhere): a FIFO, a device, a
+// socket or a folder is left alone (errno EINVAL). The entry is looked at before it is opened
+// and opened without waiting, so a FIFO that nobody reads never holds up the caller.
+std::FILE* openLogFile(const char* path, LogFileOpening opening);
+std::FILE* openLogFile(const char16_t* path, LogFileOpening opening);
+
 } // namespace QZ_Platform

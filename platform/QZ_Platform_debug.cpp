@@ -1,5 +1,6 @@
 // The debugger output sinks, the debugger check and the debugger break.
 #include "QZ_Platform.h"
+#include "QZ_PlatformFiles.h"
 
 #include <atomic>
 #include <csignal>
@@ -19,7 +20,8 @@ void stderrSink(const char* text)
 void silentSink(const char*) {}
 
 // ZELQUORIN_TRACE=/absolute/path: the trace goes to that file, appended, so that a host's
-// terminal stays quiet and several processes of one run can share it.
+// terminal stays quiet and several processes of one run can share it. A path that names no
+// regular file (a FIFO, a device) leaves the trace silent rather than holding up the load.
 std::FILE* traceFile = nullptr;
 
 void fileSink(const char* text)
@@ -36,7 +38,7 @@ DebugSink defaultSink()
             return &stderrSink;
         if (v && v[0] == '/')
         {
-            traceFile = std::fopen(v, "ae");
+            traceFile = openLogFile(v, LogFileOpening::Append);
             if (traceFile)
                 return &fileSink;
         }

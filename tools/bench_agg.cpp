@@ -9,23 +9,37 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <unistd.h>
 
 namespace
 {
-// A 64 x 64 knob image written once per process and removed at its end.
+// A 64 x 64 knob image written once per process into a folder of its own, both removed at its end.
 struct KnobFile
 {
+    std::string folder;
     std::string path;
-    ~KnobFile() { std::remove(path.c_str()); }
+    ~KnobFile()
+    {
+        std::remove(path.c_str());
+        ::rmdir(folder.c_str());
+    }
 };
+
+std::string knobFolder()
+{
+    const char* temporary = std::getenv("TMPDIR");
+    std::string pattern = std::string(temporary && *temporary ? temporary : "/tmp") + "/zq-bench-agg.XXXXXX";
+    return ::mkdtemp(pattern.data()) ? pattern : std::string();
+}
 
 std::string knobFile()
 {
-    static const KnobFile file{[] {
-        std::string file = "/tmp/zq_bench_agg_" + std::to_string(getpid()) + ".png";
+    static const std::string folder = knobFolder();
+    static const KnobFile file{folder, [] {
+        std::string file = folder + "/knob.png";
         QZ_Platform::PixelMap map(64, 64);
         for (int y = 0; y < 64; ++y)
             for (int x = 0; x < 64; ++x)

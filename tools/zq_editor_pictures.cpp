@@ -1,8 +1,8 @@
 // zq_editor_pictures: renders PNG pictures of the product's editor from the headless window:
 // the editor as it opens on the default preset, then every page and every overlay.
 //   zq_editor_pictures [-d data-folder] [-o output-folder]
-// Run it with a fresh ZELQUORIN_BASE (tools/run_isolated.sh): it works in a copy of the data
-// folder there.
+// It works in a copy of the data folder in ZELQUORIN_BASE (tools/run_isolated.sh gives a fresh
+// one); without that variable, in a fresh folder of its own, removed at its end.
 #include "EditorPictureTour.h"
 #include "ProductEditorSession.h"
 
@@ -19,6 +19,38 @@ int usage()
     std::fprintf(stderr, "usage: zq_editor_pictures [-d data-folder] [-o output-folder]\n");
     return 2;
 }
+
+// ZELQUORIN_BASE, or a fresh folder that stands in for it while the tool runs, so that the
+// plug-in writes nothing into the user's own folders and nothing under a fixed name into the
+// shared temporary folder. Empty when no folder could be made.
+struct RunFolder
+{
+    RunFolder()
+    {
+        const char* base = std::getenv("ZELQUORIN_BASE");
+        if (base && *base)
+        {
+            path = base;
+            return;
+        }
+        const char* temporary = std::getenv("TMPDIR");
+        std::string pattern = std::string(temporary && *temporary ? temporary : "/tmp") + "/zq-editor-pictures.XXXXXX";
+        if (!::mkdtemp(pattern.data()))
+            return;
+        path = made = pattern;
+        ::setenv("ZELQUORIN_BASE", made.c_str(), 1);
+    }
+    ~RunFolder()
+    {
+        if (made.empty())
+            return;
+        ::unsetenv("ZELQUORIN_BASE");
+        std::error_code ignored;
+        std::filesystem::remove_all(made, ignored);
+    }
+    std::string path;
+    std::string made;
+};
 } // namespace
 
 int main(int argc, char** argv)
@@ -34,8 +66,13 @@ int main(int argc, char** argv)
         else
             return usage();
     }
-    const char* base = std::getenv("ZELQUORIN_BASE");
-    const std::string work = base && *base ? base : std::filesystem::temp_directory_path().string();
+    const RunFolder run;
+    if (run.path.empty())
+    {
+        std::fprintf(stderr, "zq_editor_pictures: cannot make a folder to work in\n");
+        return 1;
+    }
+    const std::string& work = run.path;
     std::error_code ignored;
     std::filesystem::create_directories(output, ignored);
 

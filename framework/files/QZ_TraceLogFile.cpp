@@ -6,6 +6,7 @@
 #include "QZ_PlatformFiles.h"
 #include "QZ_STD.h"
 
+#include <cerrno>
 #include <cstdio>
 
 namespace
@@ -38,15 +39,15 @@ std::FILE* QZ_chooseTraceLogFile()
     QZ_STD::snprintf(shown, kPathCapacity, "%S", &logPath);
     report(shown);
 
-    std::FILE* probe = QZ_Platform::openStream(logPath.chars(), "r");
-    if (!probe)
-    {
+    std::FILE* log = QZ_Platform::openLogFile(logPath.chars(), QZ_Platform::LogFileOpening::EmptyExisting);
+    if (log)
+        report("deskTopFile found");
+    else if (errno == ENOENT || errno == ENOTDIR)
         report("no deskTopFile found");
-        return nullptr;
-    }
-    std::fclose(probe);
-    std::FILE* log = QZ_Platform::openStream(logPath.chars(), "w");
-    report(log ? "deskTopFile found" : "deskTopFile write protected");
+    else if (errno == EINVAL)
+        report("deskTopFile is no regular file: left alone");
+    else
+        report("deskTopFile write protected");
     return log;
 }
 

@@ -6,8 +6,9 @@
 
 #include <cstdio>
 
-// Opens <desktop>/Zelquorin.log for writing (emptying it) when exactly that file exists and
-// returns the stream, else null; the desktop folder is looked up, never made. Reports the path
-// and the outcome to the debugger's output (QZ_Platform::debugOutput: silent unless
+// Opens <desktop>/Zelquorin.log for writing (emptying it) when exactly that file exists and is
+// a regular file, and returns the stream, else null; a FIFO, a device or a folder of that name
+// is left alone at once, and the desktop folder is looked up, never made. Reports the path and
+// the outcome to the debugger's output (QZ_Platform::debugOutput: silent unless
 // ZELQUORIN_TRACE=1).
 std::FILE* QZ_chooseTraceLogFile();

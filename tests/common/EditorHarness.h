@@ -21,6 +21,7 @@
 #include "QZ_ViewControl.h"
 #include "QZ_View_ControlsRegistrar.h"
 #include "QZ_WindowsWindow.h"
+#include "TestFolder.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -123,8 +124,6 @@ public:
         previousClock = QZ_Platform::setClockSource(&clock);
         previousChooser = QZ_Platform::Menus::setChooser(&menus);
         previousResponder = QZ_Platform::Dialogs::setResponder(&dialogs);
-        folder = std::filesystem::temp_directory_path() /
-                 ("zq_editor_" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
         for (const char* sub : {"Scripts", "Images", "Fonts"})
             std::filesystem::create_directories(folder / sub);
         host.setScreenOrigin({200, 100});
@@ -137,8 +136,6 @@ public:
         QZ_Platform::Dialogs::setResponder(previousResponder);
         QZ_Platform::Menus::setChooser(previousChooser);
         QZ_Platform::setClockSource(previousClock);
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
     }
 
     EditorHarness(const EditorHarness&) = delete;
@@ -243,7 +240,7 @@ public:
     std::unique_ptr<QZ_WindowsWindow> window;
 
 private:
-    std::filesystem::path folder;
+    TestFolder folder{"editor"};
     QZ_Platform::ClockSource* previousClock = nullptr;
     QZ_Platform::MenuChooser* previousChooser = nullptr;
     QZ_Platform::DialogResponder* previousResponder = nullptr;

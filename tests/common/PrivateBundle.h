@@ -5,6 +5,8 @@
 // layOutBundleWithPrograms one with a user folder of its own whose "MIDI Programs" it fills.
 #pragma once
 
+#include "TestFolder.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,8 +17,7 @@
 inline std::string layOutPrivateBundle(const std::string& built, const char* folder, const std::string& data)
 {
     namespace fs = std::filesystem;
-    const char* base = std::getenv("ZELQUORIN_BASE");
-    const fs::path root = fs::path(base && *base ? base : fs::temp_directory_path().string()) / folder;
+    const fs::path root = runFolder() / folder;
     const fs::path binary = root / "Zelquorin.vst3" / "Contents" / "x86_64-linux";
     fs::create_directories(binary / "Zelquorin.data");
     fs::copy_file(fs::path(built) / "Contents" / "x86_64-linux" / "Zelquorin.so", binary / "Zelquorin.so",

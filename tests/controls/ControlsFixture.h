@@ -8,6 +8,7 @@
 #include "QZ_ViewControl.h"
 #include "QZ_ViewMan.h"
 #include "QZ_View_ControlsRegistrar.h"
+#include "TestFolder.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -113,23 +114,16 @@ struct Editor
     Core fake;
     ViewMan viewMan{&fake};
     Root* root = nullptr;
-    std::filesystem::path folder;
+    TestFolder folder{"controls"};
 
     Editor()
     {
-        folder = std::filesystem::temp_directory_path() /
-                 ("zq_controls_" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
         std::filesystem::create_directories(folder / "Fonts");
         viewMan.setPath(QZ_ViewMan::kPathFonts, fonts().c_str());
         viewMan.createDefaultObjects();
         root = new Root(&viewMan, QZ_Rect{0, 0, 712, 350});
         viewMan.registerControl(root, false);
         root->setVisible(true, 0xFFFFFFFFu, false);
-    }
-    ~Editor()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
     }
     Editor(const Editor&) = delete;
     Editor& operator=(const Editor&) = delete;

@@ -9,6 +9,7 @@
 #include "QZ_AGG_ViewMan.h"
 #include "QZ_ViewControl.h"
 #include "ScopedEnv.h"
+#include "TestFolder.h"
 #include "Vst3HostObjects.h"
 #include "X11HostFrame.h"
 #include "X11TestInput.h"
@@ -27,17 +28,11 @@
 
 namespace DesktopTest
 {
-inline std::string workFolder()
-{
-    const char* base = std::getenv("ZELQUORIN_BASE");
-    return base && *base ? base : std::filesystem::temp_directory_path().string();
-}
-
 struct Desktop
 {
     ScopedEnv displayVariable{"DISPLAY", TestX::PrivateXServer::instance().displayName().c_str()};
     TestX::HostFrame host{TestX::HostFrame::Focus::Taken};
-    ZelquorinEditor::Session session{ZQ_DATA_FOLDER, workFolder(), host.frame};
+    ZelquorinEditor::Session session{ZQ_DATA_FOLDER, runFolder().string(), host.frame};
     TestX::Input user{host.display};
 
     Desktop()
@@ -106,6 +101,6 @@ struct Desktop
         return dialog != 0 && host.focus() == dialog;
     }
     int editorWindowCount() const { return TestX::clientWindowCount(host.display, host.editorWindow()); }
-    std::string userPresets() const { return workFolder() + "/zavo/Presets/Zelquorin"; }
+    std::string userPresets() const { return runFolder().string() + "/zavo/Presets/Zelquorin"; }
 };
 } // namespace DesktopTest

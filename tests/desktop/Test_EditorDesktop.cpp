@@ -11,6 +11,7 @@
 #include "QZ_PlatformSurfacePainter.h"
 #include "QZ_PlatformX11Dialog.h"
 #include "QZ_PlatformX11Menu.h"
+#include "TestFolder.h"
 #include "X11WindowManager.h"
 #include "PresetFolder.h"
 #include "QZ_AGG_Context.h"
@@ -787,7 +788,7 @@ BOOST_DATA_TEST_CASE(aSaveThatFails_saysWhyInTheMessageBox_andKeepsTheFileAndThe
 {
     const std::string kept = fileText(fs::path(ZQ_DATA_FOLDER) / "Presets/Zelquorin/Keys/Comb Piano.zqp");
     BOOST_REQUIRE(!kept.empty());
-    const fs::path folder = fs::path(DesktopTest::workFolder()) / "zavo/Presets/Zelquorin" / c.folder;
+    const fs::path folder = runFolder() / "zavo/Presets/Zelquorin" / c.folder;
     PresetFolderOfCase presets(folder, kept, c.refusal == Refusal::readOnlyFolder);
     if (!presets.skipped().empty())
     {
@@ -988,7 +989,7 @@ namespace
 // The window manager first, so that it frames the host's window from the start.
 struct ManagedDesktop
 {
-    TestX::WindowManager manager{DesktopTest::workFolder()};
+    TestX::WindowManager manager{runFolder().string()};
     Desktop desktop;
 
     // Keys reach the host: its window has the focus, and the window manager counts it active

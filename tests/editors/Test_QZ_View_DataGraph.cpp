@@ -7,6 +7,7 @@
 #include "QZ_PreferenceItem.h"
 #include "QZ_View_DataGraph.h"
 #include "RecordingContext.h"
+#include "TestFolder.h"
 #include "TraceCapture.h"
 
 #include <boost/test/data/test_case.hpp>
@@ -455,9 +456,8 @@ BOOST_DATA_TEST_CASE(everyModeRendersTrails_withinTheImage, bdata::make({0, 1, 2
     BOOST_TEST(QZ_View_DataGraph::getGraphMode() == mode);
     BOOST_TEST_REQUIRE(editor.graph->getImage());
     editor.paint();
-    const std::string file = (std::filesystem::temp_directory_path() /
-                              ("zq_data_graph_" + std::string(QZ_View_DataGraph::graphModeName(mode)) + ".png"))
-                                 .string();
+    const std::string file =
+        (runFolder() / ("zq_data_graph_" + std::string(QZ_View_DataGraph::graphModeName(mode)) + ".png")).string();
     BOOST_TEST(editor.savePng(file));
     editor.viewMan->setPreference("DataGraph", "Graph Mode", "glow", 1, 1, false);
     QZ_View_DataGraph::setGraphMode(2);

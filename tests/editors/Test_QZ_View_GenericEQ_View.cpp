@@ -5,6 +5,7 @@
 #include "QZ_ControlPort.h"
 #include "QZ_Math.h"
 #include "QZ_PropertyDescriptor.h"
+#include "TestFolder.h"
 #include "TraceCapture.h"
 
 #include <boost/test/data/test_case.hpp>
@@ -644,7 +645,7 @@ BOOST_AUTO_TEST_CASE(aPaintedEditor_canBeSavedForAPerson)
         editor.eq->setParameterValue(i < 4 ? i : (i < 8 ? i + 4 : i + 8), &v);
     }
     editor.paint();
-    const std::string file = (std::filesystem::temp_directory_path() / "zq_generic_eq.png").string();
+    const std::string file = (runFolder() / "zq_generic_eq.png").string();
     BOOST_TEST(editor.savePng(file));
 }
 

@@ -6,6 +6,7 @@
 #include "QZ_UndoObject.h"
 #include "QZ_View_GenericStep.h"
 #include "ShapeRecordingContext.h"
+#include "TestFolder.h"
 #include "TraceCapture.h"
 
 #include <boost/test/data/test_case.hpp>
@@ -521,7 +522,7 @@ BOOST_AUTO_TEST_CASE(theEditorDraws_inAHeadlessWindow)
     StepEditor editor(64);
     editor.menu("shapes/sine");
     editor.paint();
-    BOOST_TEST(editor.savePng((std::filesystem::temp_directory_path() / "zq_generic_step.png").string()));
+    BOOST_TEST(editor.savePng((runFolder() / "zq_generic_step.png").string()));
 }
 
 BOOST_AUTO_TEST_CASE(theFrameworksStepModulatorRecords_bindToTheEditor)

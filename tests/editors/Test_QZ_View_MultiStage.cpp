@@ -6,6 +6,7 @@
 #include "QZ_PropertyDescriptor.h"
 #include "QZ_View_MultiStage.h"
 #include "ShapeRecordingContext.h"
+#include "TestFolder.h"
 #include "TraceCapture.h"
 
 #include <boost/test/data/test_case.hpp>
@@ -636,7 +637,7 @@ BOOST_AUTO_TEST_CASE(theEditorDraws_inAHeadlessWindow)
     editor.env().points[1].bend = 0.6f;
     editor.env().points[2].twist = -0.5f;
     editor.paint();
-    BOOST_TEST(editor.savePng((std::filesystem::temp_directory_path() / "zq_multistage.png").string()));
+    BOOST_TEST(editor.savePng((runFolder() / "zq_multistage.png").string()));
 }
 
 BOOST_AUTO_TEST_SUITE_END()

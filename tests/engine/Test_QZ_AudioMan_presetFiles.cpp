@@ -9,6 +9,7 @@
 #include "QZ_ProgramFile.h"
 #include "QZ_STD.h"
 #include "QZ_Types.h"
+#include "TestFolder.h"
 
 #include <boost/make_shared.hpp>
 #include <boost/test/data/test_case.hpp>
@@ -38,12 +39,8 @@ public:
 // A "/patches" folder of its own with the files given.
 struct PatchFolder
 {
-    explicit PatchFolder(const std::string& name)
+    explicit PatchFolder(const std::string& name) : own("patches-" + name), folder(own.path().string() + "/")
     {
-        const char* base = std::getenv("ZELQUORIN_BASE");
-        folder = std::string(base ? base : "/tmp") + "/patches-" + name + "/";
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
         root = boost::make_shared<QZ_Filesystem>();
         root->mount("/patches", boost::make_shared<QZ_PlatformFilesystem>(folder.c_str()));
     }
@@ -51,6 +48,7 @@ struct PatchFolder
     {
         std::ofstream(folder + file, std::ios::binary) << content;
     }
+    TestFolder own;
     std::string folder;
     boost::shared_ptr<QZ_Filesystem> root;
 };

@@ -8,6 +8,7 @@
 #include "QZ_MidiProgram.h"
 #include "QZ_PlatformFilesystem.h"
 #include "QZ_Types.h"
+#include "TestFolder.h"
 
 #include <boost/make_shared.hpp>
 #include <boost/test/data/test_case.hpp>
@@ -37,22 +38,19 @@ std::uint32_t nextPluginID()
 // A "/patches" mount whose "MIDI Programs" folder holds the files given.
 struct ProgramFolder
 {
-    explicit ProgramFolder(const std::string& name)
+    explicit ProgramFolder(const std::string& name) : own("programs-" + name), patches(own.path().string() + "/")
     {
-        const char* base = std::getenv("ZELQUORIN_BASE");
-        patches = std::string(base ? base : "/tmp") + "/programs-" + name + "/";
-        std::filesystem::remove_all(patches);
         std::filesystem::create_directories(patches + "MIDI Programs");
         root = boost::make_shared<QZ_Filesystem>();
         root->mount("/patches", boost::make_shared<QZ_PlatformFilesystem>(patches.c_str()));
     }
-    ~ProgramFolder() { std::filesystem::remove_all(patches); }
     void write(const std::string& file, const std::string& content) const
     {
         const std::filesystem::path full = patches + "MIDI Programs/" + file;
         std::filesystem::create_directories(full.parent_path());
         std::ofstream(full, std::ios::binary) << content;
     }
+    TestFolder own;
     std::string patches;
     boost::shared_ptr<QZ_Filesystem> root;
 };

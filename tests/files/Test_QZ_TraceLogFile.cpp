@@ -1,12 +1,15 @@
-// The trace's log file on the desktop: chosen once, emptied, and found under long or dotted paths.
+// The trace's log file on the desktop: chosen once, emptied, found under long or dotted paths,
+// and left alone at once when it is a FIFO, a folder or a terminal.
 #include "DescriptorCapture.h"
 #include "FilesTestSupport.h"
 #include "QZ_STD.h"
 #include "QZ_STD_traceTesting.h"
 #include "QZ_TraceLogFile.h"
 #include "ScopedEnv.h"
+#include "SpecialEntry.h"
 #include "TraceCapture.h"
 
+#include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
 using namespace FilesTest;
@@ -29,6 +32,9 @@ struct Desktop : TempFolder
     std::string baseFolder;
     ScopedEnv base;
 };
+
+const SpecialEntry::Kind kNoFile[] = {SpecialEntry::Kind::fifo, SpecialEntry::Kind::fifoWithReader,
+                                      SpecialEntry::Kind::folder, SpecialEntry::Kind::terminal};
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(TraceLogFile)
@@ -103,6 +109,47 @@ BOOST_AUTO_TEST_CASE(firstTrace_usesDesktopLogFile)
         QZ_STD::trace("second");
     }
     BOOST_TEST(readFile(desktop.logFile()) == "first 1\nsecond\n");
+    fs::remove(desktop.logFile());
+    QZ_STD::traceTesting::resetState();
+    DescriptorCapture stderrCapture(2);
+    QZ_STD::trace("back to the debugger");
+}
+
+BOOST_DATA_TEST_CASE(aLogThatIsNoFile_isLeftAloneAtOnce, boost::unit_test::data::make(kNoFile), kind)
+{
+    Desktop desktop;
+    fs::create_directories(fs::path(desktop.logFile()).parent_path());
+    SpecialEntry log(kind, desktop.logFile());
+    TraceCapture debugger;
+    std::FILE* chosen = nullptr;
+    BOOST_TEST(log.finishesInTime([&] { chosen = QZ_chooseTraceLogFile(); }));
+    BOOST_TEST(!chosen);
+    if (chosen)
+        std::fclose(chosen);
+    BOOST_TEST(debugger.all() == desktop.logFile() + " \ndeskTopFile is no regular file: left alone \n");
+    BOOST_TEST(log.written() == "");
+    BOOST_TEST(log.keepsItsKind());
+}
+
+// The first trace of the process goes on to the debugger when the log is a FIFO nobody reads.
+BOOST_AUTO_TEST_CASE(firstTrace_withAFifoForLog_goesOnWithoutIt)
+{
+    Desktop desktop;
+    fs::create_directories(fs::path(desktop.logFile()).parent_path());
+    SpecialEntry log(SpecialEntry::Kind::fifo, desktop.logFile());
+    QZ_STD::traceTesting::resetState();
+    TraceCapture::pieces.clear();
+    const QZ_Platform::DebugSink previous = QZ_Platform::setDebugSink(&TraceCapture::record);
+    {
+        DescriptorCapture stderrCapture(2);
+        BOOST_TEST(log.finishesInTime([] { QZ_STD::trace("first %d", 1); }));
+    }
+    QZ_Platform::setDebugSink(previous);
+    const std::string heard = TraceCapture::all();
+    BOOST_TEST(heard.find("deskTopFile is no regular file: left alone \n") != std::string::npos);
+    BOOST_TEST(heard.find("first 1") != std::string::npos);
+    BOOST_TEST(log.written() == "");
+    BOOST_TEST(log.keepsItsKind());
     fs::remove(desktop.logFile());
     QZ_STD::traceTesting::resetState();
     DescriptorCapture stderrCapture(2);

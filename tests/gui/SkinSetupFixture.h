@@ -7,6 +7,7 @@
 #include "QZ_Folders.h"
 #include "QZ_View_ControlsRegistrar.h"
 #include "QZ_View_Label.h"
+#include "TestFolder.h"
 #include "TextParameterCore.h"
 
 #include <cstring>
@@ -63,7 +64,8 @@ public:
 
 struct Editor
 {
-    std::filesystem::path folder;
+    TestFolder scriptsFolder{"setup"};
+    std::filesystem::path folder = scriptsFolder.path();
     TextParameterCore core;
     int gFile = -1;
     std::unique_ptr<ViewMan> viewMan;
@@ -71,12 +73,6 @@ struct Editor
 
     explicit Editor(const char* productName = "Zq", bool skinEditor = false)
     {
-        static int counter = 0;
-        folder = std::filesystem::temp_directory_path() /
-                 ("zq_setup_" + std::to_string(reinterpret_cast<std::uintptr_t>(this)) + "_" +
-                  std::to_string(++counter));
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
         // Themes and stored preferences of earlier tests would choose another skin.
         const auto themes = themesFolder(productName);
         std::filesystem::remove_all(themes);
@@ -98,8 +94,6 @@ struct Editor
     ~Editor()
     {
         viewMan.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
     }
 
     // The scripts folder as the host layer sets it: ending with a separator.

@@ -1,5 +1,6 @@
 // Reading skin scripts: controls, colours, properties, parameter and listener lines, and damaged lines.
 #include "GuiTestControls.h"
+#include "TestFolder.h"
 #include "TestSupport.h"
 
 #include "QZ_Colour.h"
@@ -37,16 +38,9 @@ struct Listener : QZ_Object
 // A scripts folder of its own for INCLUDE lines.
 struct ScriptsFolder
 {
-    std::filesystem::path folder;
-    ScriptsFolder()
-    {
-        folder = std::filesystem::temp_directory_path() /
-                 ("zq_scripts_" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
-        std::filesystem::create_directories(folder);
-    }
-    ~ScriptsFolder() { std::filesystem::remove_all(folder); }
+    TestFolder folder{"scripts"};
     void write(const char* name, const std::string& text) const { std::ofstream(folder / name) << text; }
-    std::string path() const { return folder.string() + "/"; }
+    std::string path() const { return folder.path().string() + "/"; }
 };
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "GuiTestControls.h"
 #include "QZ_RootView.h"
 #include "SkinSetupFixture.h"
+#include "TestFolder.h"
 #include "TestSupport.h"
 #include "QZ_Graphic.h"
 #include "QZ_MenuItem.h"
@@ -393,7 +394,7 @@ BOOST_DATA_TEST_CASE(executeCommand_opensOnlySafeLinksAndFolders, boost::unit_te
 {
     Editor editor;
     RecordedShell shell;
-    QZ_Platform::Shell::setAllowedFolders({std::filesystem::temp_directory_path().string()});
+    QZ_Platform::Shell::setAllowedFolders({runFolder().string()});
     editor.viewMan.executeCommand(QZ_FourCC(*reinterpret_cast<const char(*)[5]>(row.code)), row.text);
     BOOST_TEST(shell.launcher.launched.size() == (row.opened ? 1u : 0u));
     if (row.opened && row.text)
@@ -405,13 +406,13 @@ BOOST_AUTO_TEST_CASE(executeCommand_opensAFolderOfTheProduct)
 {
     Editor editor;
     RecordedShell shell;
-    const auto folder = std::filesystem::temp_directory_path() / "zq_menus_folder";
+    const TestFolder product("menus");
+    const auto folder = product / "Presets";
     std::filesystem::create_directories(folder);
-    QZ_Platform::Shell::setAllowedFolders({std::filesystem::temp_directory_path().string()});
+    QZ_Platform::Shell::setAllowedFolders({product.path().string()});
     editor.viewMan.executeCommand(QZ_FourCC("_dir"), folder.string().c_str());
     BOOST_TEST(shell.launcher.launched.size() == 1u);
     QZ_Platform::Shell::setAllowedFolders({});
-    std::filesystem::remove_all(folder);
 }
 
 BOOST_AUTO_TEST_CASE(showSavePresetDialog_namesTheModule)

@@ -13,6 +13,7 @@
 #include "QZ_TextInputBuffer.h"
 #include "QZ_ViewControl.h"
 #include "QZ_WindowsWindow.h"
+#include "TestFolder.h"
 #include "TestSupport.h"
 
 #include <boost/test/data/test_case.hpp>
@@ -451,16 +452,13 @@ namespace
 {
 struct ImageFolder
 {
-    std::filesystem::path root = std::filesystem::temp_directory_path() /
-                                 ("zq_images_" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
-    ImageFolder() { std::filesystem::create_directories(root); }
-    ~ImageFolder() { std::filesystem::remove_all(root); }
+    TestFolder root{"images"};
     void file(const std::string& relative)
     {
         std::filesystem::create_directories((root / relative).parent_path());
         std::ofstream(root / relative) << "not decoded by the scan";
     }
-    std::string path() const { return root.string() + "/"; }
+    std::string path() const { return root.path().string() + "/"; }
 };
 } // namespace
 

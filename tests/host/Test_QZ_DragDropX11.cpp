@@ -9,6 +9,7 @@
 #include "QZ_AGG_ViewMan.h"
 #include "QZ_DragDropWin.h"
 #include "QZ_PlatformX11Window.h"
+#include "TestFolder.h"
 #include "X11OtherProgram.h"
 #include "X11TestInput.h"
 
@@ -112,12 +113,6 @@ std::string fileBytes(const fs::path& path)
 std::string textOf(const std::vector<std::uint8_t>& bytes)
 {
     return std::string(bytes.begin(), bytes.end());
-}
-
-fs::path workFolder()
-{
-    const char* base = std::getenv("ZELQUORIN_BASE");
-    return base && *base ? fs::path(base) : fs::temp_directory_path();
 }
 
 // The host's frame with the editor's window in it, the view manager and its drag and drop,
@@ -257,7 +252,7 @@ BOOST_FIXTURE_TEST_CASE(aPresetDraggedOntoTheEditorItself_arrivesAsAPresetDrop, 
 BOOST_DATA_TEST_CASE_F(EditorInHost, aFileDraggedInFromAnotherProgram_isTakenOverTheEditor_andOnlyMidiIsDropped,
                        boost::unit_test::data::make(droppedFiles), file)
 {
-    const fs::path folder = workFolder() / "zq dropped files";
+    const fs::path folder = runFolder() / "zq dropped files";
     fs::create_directories(folder);
     const fs::path path = folder / fs::u8path(file.name);
     const std::string contents = file.readAsMidi ? smallMidiFile() : std::string("[Zelquorin preset]\n");

@@ -8,6 +8,8 @@
 #include "PrivateBundle.h"
 #include "PrivateXServer.h"
 #include "ScopedEnv.h"
+#include "SpecialEntry.h"
+#include "TestFolder.h"
 #include "Vst3Host.h"
 #include "X11HostFrame.h"
 #include "X11TestInput.h"
@@ -15,6 +17,7 @@
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -103,6 +106,30 @@ std::ostream& operator<<(std::ostream& out, const DataFolderCase& c)
 {
     return out << c.data;
 }
+// A whole load under a sanitizer stays well within this; one that waits on a FIFO never ends.
+constexpr std::chrono::seconds kLoadTimeLimit{30};
+
+const SpecialEntry::Kind kNoFile[] = {SpecialEntry::Kind::fifo, SpecialEntry::Kind::fifoWithReader,
+                                      SpecialEntry::Kind::folder, SpecialEntry::Kind::terminal};
+
+// A trace file the load makes, or one it reaches through a link the user made.
+struct TraceFileCase
+{
+    const char* copyName;
+    bool linked;
+};
+std::ostream& operator<<(std::ostream& out, const TraceFileCase& c)
+{
+    return out << (c.linked ? "link to a file" : "new file");
+}
+const TraceFileCase kTraceFiles[] = {{"to-new-file", false}, {"to-linked-file", true}};
+
+std::string fileText(const std::filesystem::path& file)
+{
+    std::ifstream in(file);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 const DataFolderCase kDataFolders[] = {
     {"data-missing", "missing", 1},
     {"data-empty", "empty", 1},
@@ -141,6 +168,59 @@ BOOST_AUTO_TEST_CASE(withTheTraceSentToAFile_aLoadWritesItThereAlone)
     const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     BOOST_TEST(written.rfind("earlier process\n", 0) == 0u);
     BOOST_TEST(written.find("/Desktop/Zelquorin.log \nno deskTopFile found \n") != std::string::npos);
+}
+
+BOOST_DATA_TEST_CASE(withTheTraceSentToANewFileOrALink_aLoadWritesItThere, boost::unit_test::data::make(kTraceFiles),
+                     c)
+{
+    TestFolder folder("trace");
+    const std::filesystem::path file = folder / "trace.log";
+    const std::filesystem::path named = c.linked ? folder / "link.log" : file;
+    if (c.linked)
+    {
+        std::ofstream(file) << "earlier process\n";
+        std::filesystem::create_symlink(file, named);
+    }
+    const Output output = outputOfALoad(c.copyName, named.c_str());
+    BOOST_TEST(output.err == "");
+    const std::string written = fileText(file);
+    BOOST_TEST(written.rfind(c.linked ? "earlier process\n" : "", 0) == 0u);
+    BOOST_TEST(written.find("/Desktop/Zelquorin.log \nno deskTopFile found \n") != std::string::npos);
+    BOOST_TEST(std::filesystem::is_symlink(named) == c.linked);
+}
+
+// A trace path naming a FIFO nobody reads, a folder or a terminal: the load goes on at once,
+// with the trace silent, and the entry is left as it was.
+BOOST_DATA_TEST_CASE(withTheTraceSentToNoRegularFile_aLoadGoesOnAndLeavesItAlone,
+                     boost::unit_test::data::make(kNoFile), kind)
+{
+    TestFolder folder("trace");
+    SpecialEntry target(kind, (folder / "trace.log").string());
+    const std::string copyName = "trace-to-entry-" + std::to_string(int(kind));
+    Output output;
+    BOOST_TEST(target.finishesInTime([&] { output = outputOfALoad(copyName.c_str(), target.path().c_str()); },
+                                     kLoadTimeLimit));
+    BOOST_TEST(output.out == "");
+    BOOST_TEST(output.err == "");
+    BOOST_TEST(target.written() == "");
+    BOOST_TEST(target.keepsItsKind());
+}
+
+// The desktop's log file a FIFO that nobody reads: the load goes on at once and says why it
+// left the file alone.
+BOOST_AUTO_TEST_CASE(aDesktopLogThatIsAFifo_isLeftAlone_andTheLoadGoesOn)
+{
+    TestFolder user("desktop-fifo");
+    std::filesystem::create_directories(user / "Desktop");
+    SpecialEntry log(SpecialEntry::Kind::fifo, (user / "Desktop" / "Zelquorin.log").string());
+    ScopedEnv base("ZELQUORIN_BASE", user.path().c_str());
+    Output output;
+    BOOST_TEST(log.finishesInTime([&] { output = outputOfALoad("desktop-fifo", "1"); }, kLoadTimeLimit));
+    BOOST_TEST(output.out == "");
+    BOOST_TEST(output.err.find("/Desktop/Zelquorin.log \ndeskTopFile is no regular file: left alone \n") !=
+               std::string::npos);
+    BOOST_TEST(log.written() == "");
+    BOOST_TEST(log.keepsItsKind());
 }
 
 // A load, a few blocks and the editor asked for: the plug-in says once why it shows nothing,

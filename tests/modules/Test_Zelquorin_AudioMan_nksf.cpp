@@ -4,6 +4,7 @@
 #include "QZ_Filesystem.h"
 #include "QZ_Types.h"
 #include "QZ_PlatformFilesystem.h"
+#include "TestFolder.h"
 #include "TraceCapture.h"
 #include "Zelquorin_AudioMan.h"
 
@@ -24,16 +25,12 @@ namespace
 {
 struct PatchFolder
 {
-    explicit PatchFolder(const std::string& name)
+    explicit PatchFolder(const std::string& name) : own("nksf-" + name), folder(own.path().string() + "/")
     {
-        const char* base = std::getenv("ZELQUORIN_BASE");
-        folder = std::string(base ? base : "/tmp") + "/nksf-" + name + "/";
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
         root = boost::make_shared<QZ_Filesystem>();
         root->mount("/patches", boost::make_shared<QZ_PlatformFilesystem>(folder.c_str()));
     }
-    ~PatchFolder() { std::filesystem::remove_all(folder); }
+    TestFolder own;
     std::string folder;
     boost::shared_ptr<QZ_Filesystem> root;
 };

@@ -14,6 +14,7 @@
 #include "QZ_PlatformFilesystem.h"
 #include "QZ_PreferencesAudio.h"
 #include "QZ_STD_text.h"
+#include "TestFolder.h"
 
 #include <boost/make_shared.hpp>
 #include <boost/thread/mutex.hpp>
@@ -29,12 +30,8 @@ namespace PreferenceTest
 {
 struct SupportFolder
 {
-    explicit SupportFolder(const std::string& name)
+    explicit SupportFolder(const std::string& name) : own("support-" + name), folder(own.path().string() + "/")
     {
-        const char* base = std::getenv("ZELQUORIN_BASE");
-        folder = std::string(base ? base : "/tmp") + "/support-" + name + "/";
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
         root = boost::make_shared<QZ_Filesystem>();
         root->mount("/support", boost::make_shared<QZ_PlatformFilesystem>(folder.c_str()));
     }
@@ -50,6 +47,7 @@ struct SupportFolder
         std::ofstream(folder + file, std::ios::binary) << content;
     }
 
+    TestFolder own;
     std::string folder;
     boost::shared_ptr<QZ_Filesystem> root;
 };

@@ -15,6 +15,7 @@
 #include "QZ_ViewControl.h"
 #include "QZ_View_Pane.h"
 #include "QZ_Types.h"
+#include "TestFolder.h"
 
 #include <boost/test/unit_test.hpp>
 
@@ -30,15 +31,9 @@ using ZelquorinEditor::Session;
 
 namespace
 {
-std::string workFolder()
-{
-    const char* base = std::getenv("ZELQUORIN_BASE");
-    return base && *base ? base : std::filesystem::temp_directory_path().string();
-}
-
 struct ProductEditor : Session
 {
-    ProductEditor() : Session(ZQ_DATA_FOLDER, workFolder())
+    ProductEditor() : Session(ZQ_DATA_FOLDER, runFolder().string())
     {
         BOOST_REQUIRE_MESSAGE(ok(), error());
         holdCpuLoad(3.0f);

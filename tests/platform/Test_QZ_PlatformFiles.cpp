@@ -2,6 +2,7 @@
 // and the module path.
 #include "QZ_PlatformFiles.h"
 #include "ScopedEnv.h"
+#include "TestFolder.h"
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
@@ -122,16 +123,14 @@ BOOST_AUTO_TEST_CASE(shellFolders_followBaseThenXdgThenHome)
 
 BOOST_AUTO_TEST_CASE(desktop_isReadFromUserDirs)
 {
-    char folder[] = "/tmp/zq-config-XXXXXX";
-    BOOST_REQUIRE(mkdtemp(folder));
-    const std::string dirs = std::string(folder) + "/user-dirs.dirs";
+    const TestFolder config("config");
+    const std::string folder = config.path().string();
+    const std::string dirs = folder + "/user-dirs.dirs";
     std::ofstream(dirs) << "# comment\nXDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n";
     ScopedEnv base("ZELQUORIN_BASE", nullptr);
     ScopedEnv home("HOME", "/home/user");
-    ScopedEnv config("XDG_CONFIG_HOME", folder);
+    ScopedEnv configHome("XDG_CONFIG_HOME", folder.c_str());
     BOOST_TEST((shellFolder(QZ_Platform::kShellFolderDesktop) == u"/home/user/Schreibtisch"));
-    std::remove(dirs.c_str());
-    rmdir(folder);
 }
 
 // An entry's attributes, as a folder probe asks for them: a link counts as what it leads to,
@@ -139,8 +138,8 @@ BOOST_AUTO_TEST_CASE(desktop_isReadFromUserDirs)
 // folder or under a file, is not found.
 BOOST_AUTO_TEST_CASE(entryAttributes_followLinks_andADanglingLinkIsAFile)
 {
-    char pattern[] = "/tmp/zq_attributes.XXXXXX";
-    const std::string root = mkdtemp(pattern);
+    const TestFolder attributes("attributes");
+    const std::string root = attributes.path().string();
     const std::string file = root + "/file";
     const std::string folder = root + "/folder";
     std::ofstream(file) << "x";
@@ -170,18 +169,14 @@ BOOST_AUTO_TEST_CASE(entryAttributes_followLinks_andADanglingLinkIsAFile)
         if (row.code == 0)
             BOOST_TEST(directory == row.directory, row.name);
     }
-    for (const char* name : {"/toFolder", "/toFile", "/dangling", "/loop", "/file"})
-        std::remove((root + name).c_str());
-    rmdir(folder.c_str());
-    rmdir(root.c_str());
 }
 
 // A listing hands out "." and ".." first, as Windows does, even before names whose first
 // character sorts before the dot, then the names in name order, whatever order they were made in.
 BOOST_AUTO_TEST_CASE(aListing_givesTheDotsFirst_thenTheNamesInNameOrder)
 {
-    char pattern[] = "/tmp/zq_listing.XXXXXX";
-    const std::string root = mkdtemp(pattern);
+    const TestFolder listing("listing");
+    const std::string root = listing.path().string();
     for (const char* name : {"banjo", "-dash", "Apple", "B Keys", "apple", "\xC3\xA4rger", "Zebra", " space"})
         std::ofstream(root + "/" + name) << "x";
     BOOST_REQUIRE(mkdir((root + "/Keys").c_str(), 0700) == 0);
@@ -203,7 +198,6 @@ BOOST_AUTO_TEST_CASE(aListing_givesTheDotsFirst_thenTheNamesInNameOrder)
                                                "B Keys", "banjo", "Keys",   "Zebra", "\xE4rger"};
     BOOST_TEST(names == expected, boost::test_tools::per_element());
     BOOST_TEST(folders == (std::vector<std::string>{".", "..", "Keys"}), boost::test_tools::per_element());
-    std::filesystem::remove_all(root);
 }
 
 BOOST_AUTO_TEST_CASE(modulePath_isThisBinaryOrTheOverride)

@@ -1,5 +1,6 @@
 // The headless window: injected mouse and key events, system queries, the timer, painting and presenting.
 #include "QZ_PlatformHeadlessWindow.h"
+#include "TestFolder.h"
 
 #include <boost/test/unit_test.hpp>
 
@@ -172,8 +173,7 @@ BOOST_AUTO_TEST_CASE(screenshot_isWritten)
     PixelMap context(712, 350);
     context.fill({100, 100, 200, 100}, {40, 200, 90, 255});
     window.present(context, context.bounds(), context.bounds());
-    const std::string path = std::string(std::getenv("ZELQUORIN_BASE") ? std::getenv("ZELQUORIN_BASE") : "/tmp") +
-                             "/window.png";
+    const std::string path = (runFolder() / "window.png").string();
     BOOST_TEST(window.saveScreenshot(path));
 }
 

@@ -1,5 +1,6 @@
 // Pixel maps: layout, resizing, channel order conversion and PNG files.
 #include "QZ_PlatformPixelMap.h"
+#include "TestFolder.h"
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
@@ -17,8 +18,7 @@ namespace
 {
 std::string tempPath(const char* name)
 {
-    const char* base = std::getenv("ZELQUORIN_BASE");
-    return std::string(base ? base : "/tmp") + "/" + name;
+    return (runFolder() / name).string();
 }
 
 // Reads a PNG with libpng's simplified API into RGBA bytes.

@@ -9,6 +9,7 @@
 #include "QZ_VST3_ViewInterface.h"
 #include "QZ_ViewControl.h"
 #include "QZ_View_Label.h"
+#include "TestFolder.h"
 #include "Vst3HostObjects.h"
 
 #include <boost/test/data/test_case.hpp>
@@ -27,15 +28,9 @@ using namespace Steinberg;
 
 namespace
 {
-std::string workFolder()
-{
-    const char* base = std::getenv("ZELQUORIN_BASE");
-    return base && *base ? base : std::filesystem::temp_directory_path().string();
-}
-
 struct EditorSession : Session
 {
-    EditorSession() : Session(ZQ_DATA_FOLDER, workFolder()) { BOOST_REQUIRE_MESSAGE(ok(), error()); }
+    EditorSession() : Session(ZQ_DATA_FOLDER, runFolder().string()) { BOOST_REQUIRE_MESSAGE(ok(), error()); }
 };
 
 std::vector<char> stateOf(Session& session)

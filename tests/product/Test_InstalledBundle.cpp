@@ -7,6 +7,7 @@
 #include "QZ_PreferenceItemTables.h"
 #include "QZ_PlatformDialogs.h"
 #include "QZ_View_Interface.h"
+#include "TestFolder.h"
 
 #include <boost/test/unit_test.hpp>
 
@@ -42,7 +43,7 @@ fs::path userFolder()
 
 struct InstalledSession : Session
 {
-    InstalledSession() : Session(installedBundleData(), fs::temp_directory_path().string())
+    InstalledSession() : Session(installedBundleData(), runFolder().string())
     {
         BOOST_REQUIRE_MESSAGE(ok(), error());
     }

@@ -39,6 +39,7 @@
 #include "QZ_PlatformHeadlessWindow.h"
 #include "QZ_PlatformSurfacePainter.h"
 #include "QZ_PlatformX11Dialog.h"
+#include "TestFolder.h"
 #include "TraceCapture.h"
 
 #include <boost/test/data/test_case.hpp>
@@ -60,15 +61,9 @@ using ZelquorinEditor::Session;
 
 namespace
 {
-std::string workFolder()
-{
-    const char* base = std::getenv("ZELQUORIN_BASE");
-    return base && *base ? base : std::filesystem::temp_directory_path().string();
-}
-
 struct EditorSession : Session
 {
-    EditorSession() : Session(ZQ_DATA_FOLDER, workFolder()) { BOOST_REQUIRE_MESSAGE(ok(), error()); }
+    EditorSession() : Session(ZQ_DATA_FOLDER, runFolder().string()) { BOOST_REQUIRE_MESSAGE(ok(), error()); }
 };
 
 // Every control below the root, depth first.
@@ -444,8 +439,8 @@ BOOST_AUTO_TEST_CASE(aPresetSavedFromTheBrowser_isListedInTheCurrentFolder)
     session.paint();
     BOOST_TEST(!Dialogs::findOpen(kDialogSavePreset));
     // Saved in the user's presets folder, never in the data folder beside the library.
-    const std::string data = ZelquorinEditor::installDataFolder(ZQ_DATA_FOLDER, workFolder());
-    BOOST_TEST(std::filesystem::exists(workFolder() + "/zavo/Presets/Zelquorin/Keys/Comb Piano Soft.zqp"));
+    const std::string data = ZelquorinEditor::installDataFolder(ZQ_DATA_FOLDER, runFolder().string());
+    BOOST_TEST(std::filesystem::exists(runFolder().string() + "/zavo/Presets/Zelquorin/Keys/Comb Piano Soft.zqp"));
     BOOST_TEST(!std::filesystem::exists(data + "/Presets/Zelquorin/Keys/Comb Piano Soft.zqp"));
 
     BOOST_REQUIRE(session.clickBrowserRow("_ModulePresets", "Comb Piano Soft"));
@@ -491,7 +486,7 @@ BOOST_AUTO_TEST_CASE(aPresetSavedUnderANewName_isNamedByTheHeaderAndTheStatusLin
     char stateName[256] = {};
     session.audioMan()->getPresetName(stateName, sizeof stateName);
     BOOST_TEST(std::string(stateName) == "Comb Piano Bright");
-    std::filesystem::remove(workFolder() + "/zavo/Presets/Zelquorin/Keys/Comb Piano Bright.zqp");
+    std::filesystem::remove(runFolder().string() + "/zavo/Presets/Zelquorin/Keys/Comb Piano Bright.zqp");
 }
 
 // A name beginning with an accented capital ("Été Chœur", Windows-1252): the header and the
@@ -645,7 +640,7 @@ BOOST_DATA_TEST_CASE(anAccentedCapitalOfThePresetName_isDrawnWholeInsideItsBox,
     BOOST_TEST(bottom - top + 1 == inkedRowsAlone("\xC9", size),
                "the capital has rows " << top - y << " to " << bottom - y << " of its box");
     // The file's name on the disk is UTF-8.
-    std::filesystem::remove(workFolder() + "/zavo/Presets/Zelquorin/Keys/\xC3\x89t\xC3\xA9 Ch\xC5\x93ur.zqp");
+    std::filesystem::remove(runFolder().string() + "/zavo/Presets/Zelquorin/Keys/\xC3\x89t\xC3\xA9 Ch\xC5\x93ur.zqp");
 }
 
 // The header's buttons open and close the MIDI learn pane and the assignment table.
@@ -856,7 +851,7 @@ BOOST_DATA_TEST_CASE(anUnreadablePresetPickedInTheBrowser_isShownInAMessageBox_a
                 fs::remove(file, ignored);
         }
     } broken;
-    for (const auto& entry : fs::recursive_directory_iterator(workFolder()))
+    for (const auto& entry : fs::recursive_directory_iterator(runFolder().string()))
         if (entry.is_directory() && entry.path().filename() == "Plucks")
         {
             broken.files.push_back(entry.path() / "Broken.zqp");

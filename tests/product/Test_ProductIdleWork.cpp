@@ -13,6 +13,7 @@
 #include "QZ_ViewControl.h"
 #include "QZ_VoiceCircuitMin.h"
 #include "QZ_VoiceWorkerPool.h"
+#include "TestFolder.h"
 #include "Vst3HostObjects.h"
 
 #include <boost/test/data/test_case.hpp>
@@ -36,12 +37,6 @@ using ZelquorinEditor::Session;
 
 namespace
 {
-std::string workFolder()
-{
-    const char* base = std::getenv("ZELQUORIN_BASE");
-    return base && *base ? base : std::filesystem::temp_directory_path().string();
-}
-
 struct HostCase
 {
     const char* name;
@@ -81,7 +76,7 @@ std::string assignmentFileText()
 {
     namespace fs = std::filesystem;
     std::error_code error;
-    for (fs::recursive_directory_iterator it(workFolder(), error), end; !error && it != end; it.increment(error))
+    for (fs::recursive_directory_iterator it(runFolder().string(), error), end; !error && it != end; it.increment(error))
         if (it->path().filename() == "com.zavo.Zelquorin.midiassign.txt")
         {
             std::ifstream in(it->path(), std::ios::binary);
@@ -161,7 +156,7 @@ BOOST_AUTO_TEST_SUITE(product_idle_work)
 
 BOOST_DATA_TEST_CASE(theHostsTimer_orTheOwnThread_runsTheIdleWork, boost::unit_test::data::make(kHosts), host)
 {
-    Session session(ZQ_DATA_FOLDER, workFolder(), host.offer);
+    Session session(ZQ_DATA_FOLDER, runFolder().string(), host.offer);
     BOOST_REQUIRE_MESSAGE(session.ok(), session.error());
     BOOST_TEST(session.plugin()->hasHostRunLoop() == offersLoop(host));
     BOOST_TEST((session.plugin()->getIdleThread() != nullptr) == !offersLoop(host));
@@ -170,7 +165,7 @@ BOOST_DATA_TEST_CASE(theHostsTimer_orTheOwnThread_runsTheIdleWork, boost::unit_t
 BOOST_DATA_TEST_CASE(anAssignmentLearnedAsTheEditorCloses_reachesItsFileWithoutAnEditor,
                      boost::unit_test::data::make(kHosts), host)
 {
-    Session session(ZQ_DATA_FOLDER, workFolder(), host.offer);
+    Session session(ZQ_DATA_FOLDER, runFolder().string(), host.offer);
     BOOST_REQUIRE_MESSAGE(session.ok(), session.error());
     BOOST_REQUIRE(session.clickControl("LearnButton"));
     session.tick(2);
@@ -208,14 +203,14 @@ BOOST_DATA_TEST_CASE(aStateWithMultiCoreOn_startsTheWorkersBeforeTheNextBlockEnd
     const SongClock clock;
     std::vector<float> single;
     {
-        Session session(ZQ_DATA_FOLDER, workFolder(), host.offer);
+        Session session(ZQ_DATA_FOLDER, runFolder().string(), host.offer);
         BOOST_REQUIRE_MESSAGE(session.ok(), session.error());
         session.closeEditor();
         loadState(session, multiCoreState(false));
         single = session.renderNote(60, 0.3, 0.2);
         BOOST_TEST(voiceCircuit(session)->getWorkerCount() == 0);
     }
-    Session session(ZQ_DATA_FOLDER, workFolder(), host.offer);
+    Session session(ZQ_DATA_FOLDER, runFolder().string(), host.offer);
     BOOST_REQUIRE_MESSAGE(session.ok(), session.error());
     session.closeEditor();
     QZ_VoiceCircuitMin* circuit = voiceCircuit(session);
@@ -244,7 +239,7 @@ BOOST_DATA_TEST_CASE(aStateWithMultiCoreOn_startsTheWorkersBeforeTheNextBlockEnd
 BOOST_DATA_TEST_CASE(multiCoreSwitchedOnInABlock_startsTheWorkersThroughTheIdleWork,
                      boost::unit_test::data::make(kHosts), host)
 {
-    Session session(ZQ_DATA_FOLDER, workFolder(), host.offer);
+    Session session(ZQ_DATA_FOLDER, runFolder().string(), host.offer);
     BOOST_REQUIRE_MESSAGE(session.ok(), session.error());
     session.closeEditor();
     QZ_VoiceCircuitMin* circuit = voiceCircuit(session);

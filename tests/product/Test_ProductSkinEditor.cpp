@@ -12,6 +12,7 @@
 #include "QZ_View_ColourView.h"
 #include "QZ_View_EditMenus.h"
 #include "ScopedEnv.h"
+#include "TestFolder.h"
 #include "TraceCapture.h"
 
 #include <boost/test/unit_test.hpp>
@@ -25,16 +26,10 @@ using ZelquorinEditor::Session;
 
 namespace
 {
-std::string workFolder()
-{
-    const char* base = std::getenv("ZELQUORIN_BASE");
-    return base && *base ? base : std::filesystem::temp_directory_path().string();
-}
-
 // A user folder of its own whose default preset switches editor mode on, in place while it lives.
 struct EditorModeUser
 {
-    std::string work = workFolder();
+    std::string work = runFolder().string();
     std::filesystem::path folder = std::filesystem::path(work) / "skin-editor-user";
     std::unique_ptr<ScopedEnv> base;
 

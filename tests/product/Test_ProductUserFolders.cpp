@@ -14,6 +14,7 @@
 #include "ScopedEnv.h"
 #include "ScopedMount.h"
 #include "ScopedUnreadable.h"
+#include "TestFolder.h"
 #include "TraceCapture.h"
 #include "WriteFault.h"
 
@@ -47,17 +48,10 @@ const FactoryPreset kFactoryPresets[] = {
     {"Plucks", "Nylon Pluck"},  {"Plucks", "Square Harp"},    {"Textures", "Crackle Drone"},
 };
 
-// The session's own folder, where the data folder copy lies; stays writable.
-std::string workFolder()
-{
-    const char* base = std::getenv("ZELQUORIN_BASE");
-    return base && *base ? base : fs::temp_directory_path().string();
-}
-
-// A user base folder of its own for one case, below the work folder.
+// A user base folder of its own for one case, in the run's folder.
 std::string freshBase(const char* name)
 {
-    const fs::path base = fs::path(workFolder()) / name;
+    const fs::path base = runFolder() / name;
     fs::remove_all(base);
     fs::create_directories(base);
     return base.string();
@@ -73,7 +67,7 @@ std::string dataOfANewProcess()
 // A start of the plug-in in a new process: the editor opened on the factory data.
 struct Start : Session
 {
-    Start() : Session(dataOfANewProcess(), workFolder())
+    Start() : Session(dataOfANewProcess(), runFolder().string())
     {
         BOOST_REQUIRE_MESSAGE(ok(), error());
     }
@@ -212,7 +206,7 @@ BOOST_AUTO_TEST_CASE(aReadOnlyUserFolder_listsTheFactoryPresets_loadsThem_andSav
     BOOST_TEST(Dialogs::press(dialog, kDialogItemOk));
     session.tick(4);
     BOOST_TEST(trace.contains("No permission to save in preset directory"));
-    const std::string data = ZelquorinEditor::installDataFolder(ZQ_DATA_FOLDER, workFolder());
+    const std::string data = ZelquorinEditor::installDataFolder(ZQ_DATA_FOLDER, runFolder().string());
     BOOST_TEST(!fs::exists(data + "/Presets/Zelquorin/Keys/Comb Piano Mine.zqp"));
     BOOST_TEST(fs::is_empty(base));
     BOOST_TEST(!session.clickBrowserRow("_ModulePresets", "Comb Piano Mine"));

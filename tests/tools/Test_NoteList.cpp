@@ -1,5 +1,6 @@
 // The render tool's note lists: notes, comments, bad lines and file errors.
 #include "NoteList.h"
+#include "TestFolder.h"
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
@@ -75,8 +76,7 @@ BOOST_AUTO_TEST_CASE(missingFile_isNamed)
 
 BOOST_AUTO_TEST_CASE(fileErrors_nameTheFile)
 {
-    const std::string path = std::string(std::getenv("ZELQUORIN_BASE") ? std::getenv("ZELQUORIN_BASE") : "/tmp") +
-                             "/zq-notes-test.txt";
+    const std::string path = (runFolder() / "zq-notes-test.txt").string();
     FILE* f = std::fopen(path.c_str(), "w");
     BOOST_REQUIRE(f);
     std::fputs("0 60 100 1\n0 60\n", f);
