@@ -7,6 +7,7 @@
 #include "QZ_Assert.h"
 #include "QZ_AudioMan.h"
 #include "QZ_EditorOpening.h"
+#include "QZ_EngineReadings.h"
 #include "QZ_Guarded.h"
 #include "QZ_ModuleRecord.h"
 #include "QZ_PlatformTimers.h"
@@ -144,6 +145,9 @@ void QZ_VST3_ViewInterface::attach(void* parent)
         throw "no audio manager";
     const QZ_ProcessDescription description = *audioMan->getProcessDescription();
 
+    // Blocks copy the meters and blocks for the editor from now on.
+    if (QZ_EngineReadings* readings = engineReadings())
+        readings->setEditorOpen(true);
     aggViewMan = new QZ_AGG_ViewMan(this, nullptr, this, parent);
     viewRect[0] = 0.0f;
     viewRect[1] = 0.0f;
@@ -169,6 +173,8 @@ void QZ_VST3_ViewInterface::destroyEditor()
     delete aggViewMan;
     aggViewMan = nullptr;
     viewMan = nullptr;
+    if (QZ_EngineReadings* readings = engineReadings())
+        readings->setEditorOpen(false);
     endOpenGestures();
 }
 
@@ -448,13 +454,14 @@ void QZ_VST3_ViewInterface::view_setParameter(int index, const void* value)
     QZ_View_Interface::view_setParameter(index, value);
 }
 
-float* QZ_VST3_ViewInterface::getParameterValuePointer(int index)
+float QZ_VST3_ViewInterface::shownValue(int index)
 {
-    const QZ_ParameterInfo* info = getParameterInfo(index, false);
-    if (!processor || !getAudioMan() || !info || info->baseType() == k_complex || info->baseType() == k_meter)
-        return QZ_Base_View_Interface::getParameterValuePointer(index);
-    valueScratch = processor->engineValue(index);
-    return &valueScratch;
+    return processor ? processor->engineValue(index) : QZ_Base_View_Interface::shownValue(index);
+}
+
+QZ_EngineReadings* QZ_VST3_ViewInterface::engineReadings()
+{
+    return processor ? &processor->getEngineReadings() : nullptr;
 }
 
 Vst::IComponentHandler* QZ_VST3_ViewInterface::hostHandler() const

@@ -72,9 +72,6 @@ public:
     // Sets the value and tells the host (performEdit) for automatable parameters; outside a
     // gesture of the parameter the edit is one of its own (beginEdit, performEdit, endEdit).
     void view_setParameter(int index, const void* value) override;
-    // Plain values as the processor shows them to the GUI thread, never the engine's own
-    // while blocks render; block parameters and meters as the base gives them.
-    float* getParameterValuePointer(int index) override;
     // beginEdit / endEdit for automatable parameters; the view counts the gestures open.
     void touchParameter(int index, bool begin) override;
     void nativePresetChanged(const char* name) override;
@@ -104,6 +101,10 @@ public:
 
 protected:
     ~QZ_VST3_ViewInterface() override;
+    // Plain values, meters and blocks as the processor shows them to the GUI thread, never the
+    // engine's own while blocks render.
+    float shownValue(int index) override;
+    QZ_EngineReadings* engineReadings() override;
 
 private:
     // Both handlers belong to the view; the host's counts on them never delete anything.
