@@ -32,6 +32,7 @@ void QZ_EngineReadings::layOut(QZ_AudioMan& engine)
         if (!module || module == engine.getInterCom())
             continue;
         int size = -1;
+        bool computed = false;
         if (info->baseType() == k_meter)
             size = 0;
         else if (info->baseType() == k_complex && info->maxValue >= 1.0f)
@@ -39,13 +40,14 @@ void QZ_EngineReadings::layOut(QZ_AudioMan& engine)
             // A block the module holds, or level data the engine computes from its meters; a
             // queue, which a read takes from, stays with the engine.
             const bool held = module->getParameterValuePointer(info->moduleParamIndex) != nullptr;
+            computed = !held;
             if (held || info->type == k_complexLevels)
                 size = static_cast<int>(info->maxValue);
         }
         if (size < 0)
             continue;
         entryOf[std::size_t(i)] = static_cast<int>(entries.size());
-        entries.push_back(Entry{i, static_cast<int>(end), size});
+        entries.push_back(Entry{i, static_cast<int>(end), size, module, info->moduleParamIndex, computed});
         end = aligned(end + (size == 0 ? sizeof(float) : std::size_t(size)), kAlignment);
     }
     stride = aligned(end > 0 ? end : kAlignment, kBufferAlignment);
@@ -87,7 +89,8 @@ void QZ_EngineReadings::copy(QZ_AudioMan& engine)
             const float value = engine.getParameterValue(e.index, false);
             std::memcpy(to + e.offset, &value, sizeof value);
         }
-        else if (const void* from = engine.getComplexParameterModuleData(e.index))
+        else if (const void* from = e.computed ? e.module->getParameterData(e.port)
+                                                : e.module->getParameterValuePointer(e.port))
             std::memcpy(to + e.offset, from, std::size_t(e.size));
         else
             std::memset(to + e.offset, 0, std::size_t(e.size));

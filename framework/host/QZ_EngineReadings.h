@@ -23,6 +23,7 @@
 #include <vector>
 
 class QZ_AudioMan;
+class QZ_AudioObject;
 
 class QZ_EngineReadings
 {
@@ -61,6 +62,11 @@ private:
         int index;
         int offset;
         int size; // 0: a meter (one float)
+        // A block's module (the engine's modules stay for its life) and port; computed: level
+        // data the module makes as it is read.
+        QZ_AudioObject* module;
+        int port;
+        bool computed;
     };
     // The shared slot: the buffer handed over last, and whether the GUI thread has taken it.
     static constexpr unsigned kBufferMask = 3;
