@@ -22,6 +22,7 @@ namespace Steinberg::Vst
 class IComponentHandler;
 }
 class QZ_AGG_ViewMan;
+struct QZ_ModuleRecord;
 class QZ_VST3_Processor;
 class QZ_WindowsWindow;
 
@@ -80,6 +81,9 @@ public:
     // A state or, for a native module list, one module's preset ("SelMod" selects it during
     // the import); then every value is shown again.
     void setStateInfo(const void* data, int size, const char* module, PresetListItem* item) override;
+    // The state (QZ_ALLOC; the caller frees it), exported with the engine held as a load
+    // holds it, after the values set before; a module list's module is selected only for it.
+    char* getStateInfo(const char* module, int* size) override;
     void* getNativeWindow() override;
 
     // --- own
@@ -133,6 +137,8 @@ private:
         QZ_VST3_ViewInterface& owner;
     };
 
+    // "SelMod" and the module's record where a native module list names the module; -1 else.
+    int moduleSelector(const char* module, const QZ_ModuleRecord*& record);
     // The host's component handler where it may be called now (its UI thread), else null.
     Steinberg::Vst::IComponentHandler* hostHandler() const;
     void attach(void* parent);
