@@ -39,6 +39,20 @@ namespace
 constexpr ParamID kProgramId = 400001;
 constexpr ParamID kMidiBase = 200000;
 
+// Stops and joins a thread as the test leaves, also where a check ends it early: the thread
+// renders into the plug-in that the test destroys afterwards.
+struct JoinedThread
+{
+    std::atomic<bool>& stop;
+    std::thread thread;
+    ~JoinedThread()
+    {
+        stop = true;
+        if (thread.joinable())
+            thread.join();
+    }
+};
+
 double stressSeconds()
 {
     const char* text = std::getenv("ZQ_STRESS_SECONDS");
@@ -101,7 +115,7 @@ BOOST_AUTO_TEST_CASE(anOpenEditor_whileBlocksPlayAndTheUiThreadLoadsStates)
     std::atomic<long> nonFinite{0};
     std::atomic<long> blocks{0};
     std::atomic<long> loudBlocks{0};
-    std::thread audio([&] {
+    JoinedThread audio{stop, std::thread([&] {
         const int lengths[] = {256, 100, 64, 33, 256, 128};
         const ParamID automated[] = {0, 3, 7, static_cast<ParamID>(published - 1)};
         for (long block = 0; !stop.load(std::memory_order_relaxed); ++block)
@@ -133,7 +147,7 @@ BOOST_AUTO_TEST_CASE(anOpenEditor_whileBlocksPlayAndTheUiThreadLoadsStates)
                 loudBlocks.fetch_add(1, std::memory_order_relaxed);
             blocks.fetch_add(1, std::memory_order_relaxed);
         }
-    });
+    })};
 
     // The UI thread: the editor opens, ticks on the host's run loop between the host's own
     // calls, takes a click and closes again, round after round.
@@ -183,7 +197,7 @@ BOOST_AUTO_TEST_CASE(anOpenEditor_whileBlocksPlayAndTheUiThreadLoadsStates)
         view->release();
     } while (std::chrono::steady_clock::now() < deadline || opens < 3);
     stop = true;
-    audio.join();
+    audio.thread.join();
 
     BOOST_TEST_MESSAGE("editor stress: " << opens << " editors opened, " << ticks << " editor ticks, " << blocks.load()
                                          << " blocks (" << loudBlocks.load() << " sounding), " << loads
