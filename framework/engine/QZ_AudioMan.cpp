@@ -8,6 +8,7 @@
 #include "QZ_FFT.h"
 #include "QZ_FilesystemFactory.h"
 #include "QZ_HostNotice.h"
+#include "QZ_Math.h"
 #include "QZ_ModSourceInfo.h"
 #include "QZ_ModuleRecord.h"
 #include "QZ_ParameterInterface.h"
@@ -76,6 +77,10 @@ QZ_AudioMan::QZ_AudioMan(QZ_ObjectHost* host, int inNumInternalChannels, int inN
       coreLink(defaultCoreLink), preferenceLink(defaultPreferenceLink)
 {
     messageMask = 1;
+    // The level meters start at silence, as a silent block leaves them: 0 would read 0 dB on
+    // their -100..+6 dB scale in an editor opened before the first block.
+    for (Meter level : {kInputVU, kInputPeak, kOutputVU, kOutputPeak})
+        meters[level] = QZ_math::ampToDb(0.0f);
     processLock = new boost::recursive_mutex;
     renderer.setMode(0);
     renderer.resetChannelMatrix();

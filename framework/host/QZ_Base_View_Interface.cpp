@@ -2,6 +2,7 @@
 #include "QZ_Base_View_Interface.h"
 
 #include "QZ_AudioMan.h"
+#include "QZ_EngineReadings.h"
 #include "QZ_ModuleRecord.h"
 #include "QZ_ProcessDescription.h"
 #include "QZ_STD.h"
@@ -153,10 +154,25 @@ float* QZ_Base_View_Interface::getParameterValuePointer(int index)
 {
     QZ_AudioMan* audioMan = getAudioMan();
     const QZ_ParameterInfo* info = getParameterInfo(index, false);
+    if (const QZ_EngineReadings* readings = audioMan && info ? engineReadings() : nullptr)
+        if (const void* copy = readings->shown(index))
+            return static_cast<float*>(const_cast<void*>(copy));
     if (info && info->baseType() == k_complex)
         return audioMan ? static_cast<float*>(audioMan->getComplexParameterModuleData(index)) : nullptr;
-    valueScratch = audioMan && index >= 0 ? audioMan->getParameterValue(index, false) : 0.0f;
+    // A meter the readings leave out (the InterCom's count) is read where it crosses itself.
+    if (!audioMan || index < 0)
+        valueScratch = 0.0f;
+    else if (info && info->baseType() == k_meter)
+        valueScratch = audioMan->getParameterValue(index, false);
+    else
+        valueScratch = shownValue(index);
     return &valueScratch;
+}
+
+float QZ_Base_View_Interface::shownValue(int index)
+{
+    QZ_AudioMan* audioMan = getAudioMan();
+    return audioMan ? audioMan->getParameterValue(index, false) : 0.0f;
 }
 
 void QZ_Base_View_Interface::getParameterValueString(int index, const float* value, char* out)
@@ -305,6 +321,9 @@ int QZ_Base_View_Interface::applyMarkedChanges()
 
 void QZ_Base_View_Interface::processInterComMessages()
 {
+    // After the marks the adapter drained: the copy taken holds at least what they announce.
+    if (QZ_EngineReadings* readings = getAudioMan() ? engineReadings() : nullptr)
+        readings->take();
     applyMarkedChanges();
     QZ_View_Interface::processInterComMessages();
 }

@@ -4,7 +4,9 @@
 // in-use flags into its copies), builds the published map and the modulation-source names;
 // values are read from and written to the audio manager.
 //
-// The subclass supplies getAudioMan, resizeEditor and touchParameter. GUI thread, except the
+// The subclass supplies getAudioMan, resizeEditor and touchParameter; an adapter whose blocks
+// render on another thread also hands the view what they publish (shownValue,
+// engineReadings), and the view reads the engine only while none render. GUI thread, except the
 // mark operations: hosts and the engine report changes from any thread (also the audio
 // thread) through markParameterChanged and markPresetChanged, and the view applies them on
 // its next tick on the GUI thread. Marks count from attachViewMan on: the host layer hands
@@ -15,6 +17,8 @@
 #include "QZ_View_Interface.h"
 
 #include <cstdint>
+
+class QZ_EngineReadings;
 
 class QZ_Base_View_Interface : public QZ_View_Interface
 {
@@ -34,7 +38,8 @@ public:
     int getNumModules() override { return numModules; }
     // Null outside 0..count - 1.
     QZ_ModuleRecord* getModuleInfo(int index) override;
-    // Applies the changes marked by other threads, then pumps InterCom.
+    // Takes the newest meters and blocks, applies the changes marked by other threads, then
+    // pumps InterCom.
     void processInterComMessages() override;
     void attachViewMan(QZ_ViewMan* viewMan) override;
     void view_setParameter(int index, const void* value) override;
@@ -43,7 +48,9 @@ public:
     virtual void setEngineValue(int index, float plain);
     // Integer parameters by their value names.
     void getParameterValueString(int index, const float* value, char* out) override;
-    // A complex parameter's data block; otherwise one scratch float, valid until the next call.
+    // A meter's value or a complex parameter's block from the engine's readings where they hold
+    // it (valid until the next tick), else the engine's; otherwise one scratch float with
+    // shownValue's value, valid until the next call.
     float* getParameterValuePointer(int index) override;
     // Copies the audio manager's process description (a QZ_ProcessDescription).
     void getPluginInfo(void* destination) override;
@@ -72,6 +79,12 @@ public:
     std::int32_t getTag() const { return tag; }
 
 protected:
+    // A plain value as the GUI thread may read it: the engine's, unless the adapter hands over
+    // what its blocks publish.
+    virtual float shownValue(int index);
+    // The copies of meters and blocks the adapter's blocks hand over; null where the view reads
+    // the engine at any time.
+    virtual QZ_EngineReadings* engineReadings() { return nullptr; }
     // The bytes of a complex parameter's block that an edit hands to the audio manager.
     static int complexDataLength(const QZ_ParameterInfo& info, const void* value);
     // The last step of attachViewMan: the view manager shows the preset name.

@@ -50,6 +50,12 @@ public:
     bool takePresetChanged() { return presetChanged.exchange(false, std::memory_order_acq_rel); }
     bool takePresetName() { return presetName.exchange(false, std::memory_order_acq_rel); }
     bool isParameterMarked(int index) const;
+    // Any thread: whether nothing at all is marked (a look that takes nothing).
+    bool empty() const
+    {
+        return !anyParameter.load(std::memory_order_acquire) && !presetChanged.load(std::memory_order_acquire) &&
+               !presetName.load(std::memory_order_acquire);
+    }
     // GUI thread: forgets every mark (an editor that opens shows everything anyway).
     void clear();
 

@@ -175,6 +175,7 @@ void QZ_VST3_Processor::createAudioManager()
         if (text && (std::strcmp(text, "default.zqp") == 0 || std::strcmp(text, "...") == 0))
             audioMan->setPresetName("initialize");
     }
+    readings.layOut(*audioMan);
     hostLatency.store(latencyOf(*audioMan));
     creationTime = now();
     audioMan->setHostCallback(&QZ_VST3_Processor::hostCallback, this);

@@ -32,8 +32,10 @@
 //   setParamNormalized (editParameter: a lock-free slot per parameter while active, the
 //   engine at once while inactive); its block parameters (texts, file names) and the
 //   presets it imports are set with the engine locked, as a state load is. The editor reads
-//   the values getParamNormalized reads (engineValue); meters, which only the engine
-//   writes and only the display shows, it reads as the engine leaves them.
+//   the values getParamNormalized reads (engineValue); meters, modulation activity and
+//   complex blocks (texts, level data), which only the engine writes, it reads from the copy
+//   that the end of a block, a load or an edit hands over (QZ_EngineReadings), and it hears of
+//   a program the audio thread loads only once that copy holds it.
 // The component handler is called only on the thread that created this object, never inside
 // process and never inside a call the host is making into the plug-in: a host may hold its own
 // lock across a state load and take it again in restartComponent (Ardour does). Requests wait in
@@ -62,16 +64,19 @@
 #include "IEditController.h"
 #include "IIdleWork.h"
 #include "IPlugView.h"
+#include "QZ_EngineReadings.h"
 #include "QZ_GuiChangeQueue.h"
 #include "QZ_ParameterHandOff.h"
 #include "QZ_VST3_HostTraits.h"
 #include "QZ_ShownValues.h"
+#include "QZ_ThreadCheck.h"
 #include "QZ_ParameterChangeListener.h"
 
 #include <atomic>
 #include <cstdint>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -235,6 +240,8 @@ public:
     // A framework parameter's plain value as the GUI thread may read it: while active what
     // the audio thread last published or the editor or host set since, else the engine's.
     float engineValue(int index) const;
+    // Meters and blocks as the editor reads them (GUI thread: take, shown).
+    QZ_EngineReadings& getEngineReadings() { return readings; }
     // The host's handler for edits from the editor; null until the host sets one and after
     // terminate. The instance holds a reference to it while it is set.
     Steinberg::Vst::IComponentHandler* getComponentHandler() const { return componentHandler; }
@@ -273,7 +280,9 @@ private:
         std::atomic<std::thread::id>& thread;
         std::thread::id before;
     };
-    // Holds the engine for editEngine: queued values first, the publication last.
+    // Holds the engine for editEngine: queued values first, the publication last. The editor's
+    // thread renders for the engine meanwhile (the queued values may be the audio thread's
+    // kinds: MIDI controllers, programs).
     class EngineEdit
     {
     public:
@@ -284,6 +293,7 @@ private:
 
     private:
         QZ_VST3_Processor& owner;
+        std::optional<QZ_ThreadCheck::AudioScope> audioThread;
     };
 
     struct OutgoingChange
@@ -303,7 +313,15 @@ private:
     // process and outside work that holds the engine, else at the next delivery.
     void requestRestart(int32 flags);
     bool onProcessThread() const;
-    void flagViewChange(int index) { guiChanges.markParameter(index); } // any thread
+    // Any thread: a mark made inside a block waits for the block's end, where the values and
+    // copies that hold the change are handed over (mirrorEngineValues).
+    void flagViewChange(int index)
+    {
+        if (onProcessThread())
+            readings.holdParameterChange(index);
+        else
+            guiChanges.markParameter(index);
+    }
 
     tresult processBlock(Steinberg::Vst::ProcessData& data); // audio thread
     // deferred: the engine is locked elsewhere; the values wait in the hand-over.
@@ -456,6 +474,9 @@ private:
     // Plain values of the framework parameters as the audio thread last published them or a
     // setter set them since, for getParamNormalized and the editor.
     QZ_ShownValues shownValues;
+    // The engine's meters and blocks for the editor, handed over at the end of blocks, loads and
+    // edits, with what they marked for it.
+    QZ_EngineReadings readings;
     int numEngineParameters = 0;
     std::atomic<bool> active{false};
     // The platform clock at the host's idle time 0.

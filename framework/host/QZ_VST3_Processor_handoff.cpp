@@ -109,6 +109,7 @@ QZ_VST3_Processor::EngineEdit::EngineEdit(QZ_VST3_Processor& o)
     : owner(o)
 {
     owner.audioMan->getProcessLock().lock();
+    audioThread.emplace(); // the engine is locked: this thread renders for it
     try
     {
         owner.applyQueuedChanges();
@@ -116,6 +117,7 @@ QZ_VST3_Processor::EngineEdit::EngineEdit(QZ_VST3_Processor& o)
     catch (...)
     {
         // No destructor runs for a constructor that throws: the lock must not stay held.
+        audioThread.reset();
         owner.audioMan->getProcessLock().unlock();
         throw;
     }
@@ -123,9 +125,12 @@ QZ_VST3_Processor::EngineEdit::EngineEdit(QZ_VST3_Processor& o)
 
 QZ_VST3_Processor::EngineEdit::~EngineEdit()
 {
-    // A preset sets many values: the GUI thread reads them at once.
+    // A preset sets many values: the GUI thread reads them at once, and the blocks and
+    // meters as the edit left them (the editor's own work, so its thread takes the copy now).
     owner.mirrorEngineValues();
+    audioThread.reset();
     owner.audioMan->getProcessLock().unlock();
+    owner.readings.take();
     QZ_STD::guarded("QZ_VST3_Processor::EngineEdit", [&] { owner.audioMan->startWantedWorkers(); });
 }
 
@@ -138,11 +143,15 @@ void QZ_VST3_Processor::mirrorEngineValues(bool changedOnly)
         // After a block: only what may have changed since the last one.
         paraMan->visitChanged(QZ_ParaMan::kPublishReader,
                               [&](int index) { shownValues.publishOne(index, read(index), pending); });
-        return;
     }
-    if (paraMan)
-        paraMan->visitChanged(QZ_ParaMan::kPublishReader, [](int) {});
-    shownValues.publish(read, pending);
+    else
+    {
+        if (paraMan)
+            paraMan->visitChanged(QZ_ParaMan::kPublishReader, [](int) {});
+        shownValues.publish(read, pending);
+    }
+    // Meters and blocks for the editor, then what the work marked for it.
+    readings.publish(*audioMan, !changedOnly, guiChanges);
 }
 
 void QZ_VST3_Processor::showValue(ParamID id, ParamValue value)
@@ -189,6 +198,9 @@ tresult QZ_VST3_Processor::setActive(TBool state)
                 audioMan->reset();
                 mirrorEngineValues();
             }
+            // The editor reads the copy from now on (or the engine again, once nothing renders).
+            readings.take();
+            readings.setRendering(state != 0);
             audioMan->startWantedWorkers();
         }
         active.store(state != 0, std::memory_order_release);

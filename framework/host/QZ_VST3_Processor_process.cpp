@@ -148,7 +148,12 @@ bool QZ_VST3_Processor::setProgram(ParamValue value)
         return false;
     appliedProgram = program;
     appliedBank = bank;
-    guiChanges.markPresetChanged();
+    // While blocks render the editor reads the copy of the work's end: it hears of the program
+    // with that copy (mirrorEngineValues).
+    if (active.load(std::memory_order_acquire))
+        readings.holdPresetChange();
+    else
+        guiChanges.markPresetChanged();
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include "QZ_Assert.h"
 #include "QZ_AudioMan.h"
 #include "QZ_EditorOpening.h"
+#include "QZ_EngineReadings.h"
 #include "QZ_Guarded.h"
 #include "QZ_ModuleRecord.h"
 #include "QZ_PlatformTimers.h"
@@ -144,6 +145,9 @@ void QZ_VST3_ViewInterface::attach(void* parent)
         throw "no audio manager";
     const QZ_ProcessDescription description = *audioMan->getProcessDescription();
 
+    // Blocks copy the meters and blocks for the editor from now on.
+    if (QZ_EngineReadings* readings = engineReadings())
+        readings->setEditorOpen(true);
     aggViewMan = new QZ_AGG_ViewMan(this, nullptr, this, parent);
     viewRect[0] = 0.0f;
     viewRect[1] = 0.0f;
@@ -169,6 +173,8 @@ void QZ_VST3_ViewInterface::destroyEditor()
     delete aggViewMan;
     aggViewMan = nullptr;
     viewMan = nullptr;
+    if (QZ_EngineReadings* readings = engineReadings())
+        readings->setEditorOpen(false);
     endOpenGestures();
 }
 
@@ -448,13 +454,14 @@ void QZ_VST3_ViewInterface::view_setParameter(int index, const void* value)
     QZ_View_Interface::view_setParameter(index, value);
 }
 
-float* QZ_VST3_ViewInterface::getParameterValuePointer(int index)
+float QZ_VST3_ViewInterface::shownValue(int index)
 {
-    const QZ_ParameterInfo* info = getParameterInfo(index, false);
-    if (!processor || !getAudioMan() || !info || info->baseType() == k_complex || info->baseType() == k_meter)
-        return QZ_Base_View_Interface::getParameterValuePointer(index);
-    valueScratch = processor->engineValue(index);
-    return &valueScratch;
+    return processor ? processor->engineValue(index) : QZ_Base_View_Interface::shownValue(index);
+}
+
+QZ_EngineReadings* QZ_VST3_ViewInterface::engineReadings()
+{
+    return processor ? &processor->getEngineReadings() : nullptr;
 }
 
 Vst::IComponentHandler* QZ_VST3_ViewInterface::hostHandler() const
@@ -539,13 +546,9 @@ void QZ_VST3_ViewInterface::setStateInfo(const void* data, int size, const char*
 {
     QZ_STD::trace("QZ_VST3_ViewInterface::setStateInfo called! inModuleName %s", module ? module : "(null)");
     QZ_AudioMan* audioMan = getAudioMan();
-    ModulePresetList* list = module ? getModulePresetList(module) : nullptr;
     setIgnorePresetNotification(true);
-    int selector = -1;
     const QZ_ModuleRecord* record = nullptr;
-    if (audioMan && list && list->getPresetType() == kModulePresetType)
-        if ((record = getModuleInfoL(module)) != nullptr)
-            selector = parameterIndexOf("PCore", "SelMod");
+    const int selector = audioMan ? moduleSelector(module, record) : -1;
     // The engine is the audio thread's: the import holds it as a state load does.
     if (processor && audioMan)
         processor->editEngine([&](QZ_AudioMan& man) {
@@ -565,6 +568,41 @@ void QZ_VST3_ViewInterface::setStateInfo(const void* data, int size, const char*
             continue;
         extern_setParameter(i, getParameterValuePointer(i), false);
     }
+}
+
+char* QZ_VST3_ViewInterface::getStateInfo(const char* module, int* size)
+{
+    if (!processor || !getAudioMan())
+        return QZ_Base_View_Interface::getStateInfo(module, size);
+    const QZ_ModuleRecord* record = nullptr;
+    const int selector = moduleSelector(module, record);
+    char* copy = nullptr;
+    // The engine is the audio thread's; the export changes no value a host reads.
+    processor->editEngineNamesOnly([&](QZ_AudioMan& man) {
+        if (selector >= 0)
+            man.setParameterValue(selector, static_cast<float>(record->index), false);
+        int stateSize = 0;
+        const char* state = man.getStateInfo(&stateSize, false, nullptr);
+        if (state && stateSize > 0)
+        {
+            copy = static_cast<char*>(QZ_ALLOC(static_cast<std::size_t>(stateSize)));
+            std::memcpy(copy, state, static_cast<std::size_t>(stateSize));
+            if (size)
+                *size = stateSize;
+        }
+        if (selector >= 0)
+            man.setParameterValue(selector, 0.0f, false);
+    });
+    return copy;
+}
+
+int QZ_VST3_ViewInterface::moduleSelector(const char* module, const QZ_ModuleRecord*& record)
+{
+    ModulePresetList* list = module ? getModulePresetList(module) : nullptr;
+    if (!list || list->getPresetType() != kModulePresetType)
+        return -1;
+    record = getModuleInfoL(module);
+    return record ? parameterIndexOf("PCore", "SelMod") : -1;
 }
 
 void* QZ_VST3_ViewInterface::getNativeWindow()

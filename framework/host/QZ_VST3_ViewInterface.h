@@ -22,6 +22,7 @@ namespace Steinberg::Vst
 class IComponentHandler;
 }
 class QZ_AGG_ViewMan;
+struct QZ_ModuleRecord;
 class QZ_VST3_Processor;
 class QZ_WindowsWindow;
 
@@ -72,9 +73,6 @@ public:
     // Sets the value and tells the host (performEdit) for automatable parameters; outside a
     // gesture of the parameter the edit is one of its own (beginEdit, performEdit, endEdit).
     void view_setParameter(int index, const void* value) override;
-    // Plain values as the processor shows them to the GUI thread, never the engine's own
-    // while blocks render; block parameters and meters as the base gives them.
-    float* getParameterValuePointer(int index) override;
     // beginEdit / endEdit for automatable parameters; the view counts the gestures open.
     void touchParameter(int index, bool begin) override;
     void nativePresetChanged(const char* name) override;
@@ -83,6 +81,9 @@ public:
     // A state or, for a native module list, one module's preset ("SelMod" selects it during
     // the import); then every value is shown again.
     void setStateInfo(const void* data, int size, const char* module, PresetListItem* item) override;
+    // The state (QZ_ALLOC; the caller frees it), exported with the engine held as a load
+    // holds it, after the values set before; a module list's module is selected only for it.
+    char* getStateInfo(const char* module, int* size) override;
     void* getNativeWindow() override;
 
     // --- own
@@ -106,6 +107,10 @@ public:
 
 protected:
     ~QZ_VST3_ViewInterface() override;
+    // Plain values, meters and blocks as the processor shows them to the GUI thread, never the
+    // engine's own while blocks render.
+    float shownValue(int index) override;
+    QZ_EngineReadings* engineReadings() override;
 
 private:
     // Both handlers belong to the view; the host's counts on them never delete anything.
@@ -134,6 +139,8 @@ private:
         QZ_VST3_ViewInterface& owner;
     };
 
+    // "SelMod" and the module's record where a native module list names the module; -1 else.
+    int moduleSelector(const char* module, const QZ_ModuleRecord*& record);
     // The host's component handler where it may be called now (its UI thread), else null.
     Steinberg::Vst::IComponentHandler* hostHandler() const;
     void attach(void* parent);

@@ -3,6 +3,7 @@
 
 #include "QZ_AudioMan.h"
 #include "QZ_EditorOpening.h"
+#include "QZ_EngineReadings.h"
 #include "QZ_Guarded.h"
 #include "QZ_ProcessDescription.h"
 #include "QZ_STD.h"
@@ -13,6 +14,7 @@
 #include <atomic>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 namespace
 {
@@ -80,6 +82,8 @@ void QZ_VST_Editor::destroyGui()
     viewMan = nullptr;
     delete viewInterface;
     viewInterface = nullptr;
+    if (QZ_VST_base* owner = getVstEffect())
+        owner->getEngineReadings().setEditorOpen(false);
 }
 
 bool QZ_VST_Editor::open(void* parentWindow)
@@ -144,6 +148,8 @@ bool QZ_VST_Editor::openGui(void* parentWindow)
 
     // Marks made while closed are covered by the full refresh below.
     owner->getGuiChanges().clear();
+    // Blocks copy the meters and blocks for the editor from now on.
+    owner->getEngineReadings().setEditorOpen(true);
     char name[64] = {};
     owner->copyProgramName(name);
     if (std::strcmp(name, "...") == 0)
@@ -276,19 +282,29 @@ void QZ_VST_Editor::applyMarkedChanges(QZ_GuiChangeQueue& changes)
     QZ_AudioMan* audioMan = owner->getAudioMan();
     if (!audioMan)
         return;
-    changes.drainParameters([&](int index) {
+    // Values and blocks as the blocks publish them: the marks first, then the copy, which holds
+    // at least what they announce.
+    std::vector<int> marked;
+    changes.drainParameters([&](int index) { marked.push_back(index); });
+    QZ_EngineReadings& readings = owner->getEngineReadings();
+    readings.take();
+    for (int index : marked)
+    {
         const QZ_ParameterInfo* info = audioMan->getParameterInfo(index, false);
         if (!info)
-            return;
+            continue;
         if (info->baseType() == k_complex)
         {
-            if (const void* data = audioMan->getComplexParameterModuleData(index))
+            const void* data = readings.shown(index);
+            if (!data)
+                data = audioMan->getComplexParameterModuleData(index);
+            if (data)
                 viewInterface->extern_setParameter(index, data, false);
-            return;
+            continue;
         }
-        const float value = audioMan->getParameterValue(index, false);
+        const float value = owner->engineValue(index);
         viewInterface->extern_setParameter(index, &value, false);
-    });
+    }
     if (changes.takePresetChanged())
         viewInterface->presentPresetChanged();
     if (changes.takePresetName())

@@ -41,6 +41,18 @@ QZ_ParameterInfo* QZ_VST_View_Interface::getParameterInfo(int index, bool publis
     return audioMan ? audioMan->getParameterInfo(index, published) : nullptr;
 }
 
+float QZ_VST_View_Interface::shownValue(int index)
+{
+    QZ_VST_base* effect = getEffect();
+    return effect ? effect->engineValue(index) : QZ_Base_View_Interface::shownValue(index);
+}
+
+QZ_EngineReadings* QZ_VST_View_Interface::engineReadings()
+{
+    QZ_VST_base* effect = getEffect();
+    return effect ? &effect->getEngineReadings() : nullptr;
+}
+
 void QZ_VST_View_Interface::resizeEditor(float width, float height)
 {
     editor.resize(width, height);

@@ -45,6 +45,9 @@ public:
 
 protected:
     void attachFinished() override;
+    // The adapter's published values, meters and blocks.
+    float shownValue(int index) override;
+    QZ_EngineReadings* engineReadings() override;
 
 private:
     QZ_VST_base* getEffect() const;

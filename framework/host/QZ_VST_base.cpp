@@ -136,6 +136,7 @@ QZ_VST_base::QZ_VST_base(audioMasterCallback master, std::uint32_t plugInID, Aud
     cEffect.numParams = numParams;
     guiChanges.resize(audioMan->getNumParameters(false));
     handedValues.resize(audioMan->getNumParameters(false));
+    readings.layOut(*audioMan);
     if (audioMaster)
         setupBuses();
     QZ_STD::trace("QZ_VST_base::suspend ()");
@@ -230,6 +231,7 @@ void QZ_VST_base::suspend()
 {
     QZ_STD::trace("QZ_VST_base::suspend ()");
     resumed.store(false, std::memory_order_release);
+    readings.setRendering(false);
     processLevelRecheck = true;
     QZ_STD::trace("done QZ_VST_base::suspend ()");
 }
@@ -246,6 +248,7 @@ void QZ_VST_base::resume()
         publishEngineValues();
     }
     processLevelRecheck = true;
+    readings.setRendering(true);
     resumed.store(true, std::memory_order_release);
     QZ_STD::trace("done QZ_VST_base::resume ()");
 }
@@ -320,9 +323,19 @@ void QZ_VST_base::applyHandedValues()
     handedValues.take([&](int index, float plain) { audioMan->setParameterValue(index, plain, false); });
 }
 
-void QZ_VST_base::publishEngineValues()
+void QZ_VST_base::publishEngineValues(bool afterBlock)
 {
     handedValues.publish([&](int index) { return audioMan->getParameterValue(index, false); });
+    // Meters and blocks for the editor, then what the work marked for it.
+    readings.publish(*audioMan, !afterBlock, guiChanges);
+}
+
+void QZ_VST_base::markPresetForEditor()
+{
+    if (resumed.load(std::memory_order_acquire))
+        readings.holdPresetChange();
+    else
+        guiChanges.markPresetChanged();
 }
 
 float QZ_VST_base::engineValue(int index) const

@@ -13,10 +13,12 @@
 // locked, between two blocks. Events that come while a chunk loads wait too: notes in the
 // engine's lock-free queue, controller and program messages in the adapter's own list. Nothing here touches the editor's GUI from those threads:
 // changes for an open editor are marked in the GUI change queue and the editor's timer tick
-// applies them on the GUI thread.
+// applies them on the GUI thread. The editor reads the values the blocks publish, and meters
+// and complex blocks from the copy a block's end hands over (QZ_EngineReadings).
 #pragma once
 
 #include "AudioEffectX.h"
+#include "QZ_EngineReadings.h"
 #include "QZ_GuiChangeQueue.h"
 #include "QZ_ParameterHandOff.h"
 
@@ -120,6 +122,11 @@ public:
     // while resumed it waits in a lock-free hand-over that the next block applies, else it
     // is set at once with the engine locked.
     void setEngineValue(int index, float plain);
+    // A plain value as a thread outside the block may read it: while resumed what the blocks
+    // published or was set since, else the engine's.
+    float engineValue(int index) const;
+    // Meters and blocks as the editor reads them (GUI thread: take, shown).
+    QZ_EngineReadings& getEngineReadings() { return readings; }
     // A plain value as the host sees it: 0..1 over the bounds, 0 when they are equal.
     static float normaliseForHost(const QZ_ParameterInfo& info, float plain);
 
@@ -170,9 +177,13 @@ protected:
     QZ_ParameterHandOff handedValues;
     // The engine's lock is held by the caller.
     void applyHandedValues();
-    void publishEngineValues();
-    // A plain value as a thread outside the block may read it.
-    float engineValue(int index) const;
+    // The engine's values, and its meters and blocks for the editor (after a block,
+    // afterBlock: for an open editor), with what the work marked for it.
+    void publishEngineValues(bool afterBlock = false);
+    QZ_EngineReadings readings;
+    // A program the engine loaded, for the editor: while resumed it follows the copy that
+    // holds the program.
+    void markPresetForEditor();
     // One channel message of the host's, with the engine's lock held; deferred: while a
     // state load holds it (notes join the engine's queue, the others wait in heldMidi).
     void applyMidiMessage(const unsigned char* bytes, unsigned stamp, bool deferred); // audio thread

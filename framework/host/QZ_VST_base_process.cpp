@@ -162,7 +162,7 @@ void QZ_VST_base::renderReplacing(float** inputs, float** outputs, std::int32_t 
     }
     audioMan->process();
     if (engine.owns_lock())
-        publishEngineValues();
+        publishEngineValues(true);
 }
 
 std::int32_t QZ_VST_base::processEvents(VstEvents* events)
@@ -232,7 +232,7 @@ void QZ_VST_base::applyMidiMessage(const unsigned char* bytes, unsigned stamp, b
         {
             storeProgramName(name);
             // The editor refreshes at its next tick, on its own thread.
-            guiChanges.markPresetChanged();
+            markPresetForEditor();
         }
         break;
     }

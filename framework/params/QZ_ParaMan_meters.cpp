@@ -12,6 +12,16 @@
 namespace
 {
 constexpr int kDefaultPollInterval = 2048;
+
+// A meter's value as the engine holds it. Some meters change on other threads (the InterCom
+// queue's count).
+float meterValue(const QZ_ParameterValueBlock* block, int id)
+{
+    void* pointer = block ? block->modulePointers[id] : nullptr;
+    if (pointer)
+        return std::atomic_ref<float>(*static_cast<float*>(pointer)).load(std::memory_order_relaxed);
+    return block ? block->values[id] : 0.0f;
+}
 } // namespace
 
 void QZ_ParaMan::releaseMeterLists()
@@ -38,7 +48,8 @@ void QZ_ParaMan::initMeterPolling()
             if (params_Info[i].baseType() == k_meter)
             {
                 meterIDs[m] = i;
-                meterLastValues[m] = 0.0f;
+                // Reported once it leaves what it holds now (the level meters start at silence).
+                meterLastValues[m] = meterValue(block, i);
                 ++m;
             }
     }
@@ -63,10 +74,7 @@ void QZ_ParaMan::pollMeters(int samples)
     for (int m = 0; m < numMeters; ++m)
     {
         const int id = meterIDs[m];
-        void* pointer = block ? block->modulePointers[id] : nullptr;
-        // Some meters change on other threads (the InterCom queue's count).
-        const float value = pointer ? std::atomic_ref<float>(*static_cast<float*>(pointer)).load(std::memory_order_relaxed)
-                                    : (block ? block->values[id] : 0.0f);
+        const float value = meterValue(block, id);
         if (value != meterLastValues[m] && meterListener) meterListener->parameterChanged(id, value);
         meterLastValues[m] = value;
     }

@@ -4,6 +4,7 @@
 #include "QZ_AGG_ViewMan.h"
 #include "QZ_ModuleRecord.h"
 #include "QZ_PlatformHeadlessWindow.h"
+#include "QZ_STD.h"
 #include "QZ_VST3_ViewInterface.h"
 #include "QZ_VST3_utils.h"
 #include "QZ_WindowsWindow.h"
@@ -560,6 +561,34 @@ BOOST_AUTO_TEST_CASE(setStateInfo_importsTheState_andShowsEveryValueAgain)
     const int selector = f.view->findParameter("PCore", "SelMod") ? f.view->findParameter("PCore", "SelMod")->ParamID : -1;
     if (selector >= 0)
         BOOST_TEST(man->getParameterValue(selector, false) == 0.0f);
+}
+
+// The editor exports the state for its undo steps while blocks render: the export holds the
+// engine as a load does, so it reads no value the audio thread is writing and holds the edit
+// the editor made just before, which the next block would take.
+BOOST_AUTO_TEST_CASE(getStateInfo_whileBlocksRender_holdsTheEditorsLastEdit)
+{
+    ViewFixture f;
+    f.attach();
+    const QZ_ParameterInfo* info = f.automatableFloat();
+    BOOST_TEST_REQUIRE(info);
+    QZ_AudioMan& man = *f.processor->getAudioMan();
+    f.processor->setActive(1);
+    f.block();
+    const float before = man.getParameterValue(info->ParamID, false);
+    const float value = before == info->maxValue ? info->minValue : info->maxValue;
+    f.view->view_setParameter(info->ParamID, &value);
+    int size = 0;
+    char* exported = f.view->getStateInfo(nullptr, &size);
+    BOOST_TEST_REQUIRE(exported);
+    const std::string state(exported, std::size_t(size));
+    QZ_FREE(exported);
+    f.block();
+    BOOST_TEST(man.getParameterValue(info->ParamID, false) == value);
+    // The export, loaded back over the value before, sets the edited one.
+    man.setParameterValue(info->ParamID, before, false);
+    man.setStateInfo(state.data(), int(state.size()), 0);
+    BOOST_TEST(man.getParameterValue(info->ParamID, false) == value);
 }
 
 BOOST_AUTO_TEST_CASE(aModuleImport_selectsTheModuleOnlyAroundTheImport)

@@ -1,7 +1,8 @@
 // The product's editor in a host session, through the VST 3 calls a host makes: closing and
-// opening the editor leaves the preset name and the state as the plug-in holds them, and undo
-// and redo reach the host's component handler as gestures of their own on its UI thread, also
-// while its audio thread renders.
+// opening the editor leaves the preset name and the state as the plug-in holds them, undo and
+// redo reach the host's component handler as gestures of their own on its UI thread, also
+// while its audio thread renders, and the level meters of an editor opened before the first
+// block read silence.
 #include "ProductEditorSession.h"
 #include "QZ_AudioMan.h"
 #include "QZ_Types.h"
@@ -9,6 +10,7 @@
 #include "QZ_VST3_ViewInterface.h"
 #include "QZ_ViewControl.h"
 #include "QZ_View_Label.h"
+#include "QZ_View_Meter.h"
 #include "TestFolder.h"
 #include "Vst3HostObjects.h"
 
@@ -200,6 +202,31 @@ BOOST_DATA_TEST_CASE(undoAndRedoOfAKnobTurn_reachTheHostAsBeginPerformEnd_onItsU
 
     audio.reset();
     BOOST_TEST(handler.callsOffThread(std::this_thread::get_id()) == 0);
+}
+
+// Hosts such as the SDK's EditorHost open the editor of an active instance before any block:
+// its RMS and PEAK meters stand at the bottom of their -100..+6 dB range, and move once a note
+// sounds.
+const char* const kLevelMeters[] = {"OutVUMeter", "OutPeakMeter"};
+
+BOOST_DATA_TEST_CASE(theLevelMeters_readSilenceBeforeTheFirstBlock_andRiseWithANote,
+                     boost::unit_test::data::make(kLevelMeters), name)
+{
+    EditorSession session;
+    session.tick(8);
+    auto* meter = dynamic_cast<QZ_View_Meter*>(session.find(name));
+    BOOST_REQUIRE(meter);
+    const QZ_ParameterInfo* info = meter->getParamInfo(0);
+    BOOST_REQUIRE(info);
+    BOOST_TEST(meter->getMinimum() == -100.0f);
+    BOOST_TEST(meter->getValue() <= meter->getMinimum());
+    const float* read = session.view()->getParameterValuePointer(info->ParamID);
+    BOOST_REQUIRE(read);
+    BOOST_TEST(*read <= -100.0f);
+
+    session.renderNote(60, 0.2, 0.0);
+    session.tick(8);
+    BOOST_TEST(meter->getValue() > -60.0f);
 }
 
 BOOST_AUTO_TEST_SUITE_END()

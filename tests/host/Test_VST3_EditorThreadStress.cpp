@@ -1,0 +1,213 @@
+// The built plug-in's editor open in a real X11 host window (a private Xvfb) while a host's
+// threads drive the instance: the audio thread renders notes, automation and program changes
+// that load presets, and the UI thread, between the editor's ticks on its run loop, loads
+// states, sets and reads values, clicks the editor's next-preset button and closes and opens
+// the editor again. The editor reads meters, modulation activity, texts and values as the
+// audio thread writes them: run under ThreadSanitizer this shows every race between its
+// reads and the blocks; in any build the samples stay finite and the editor shows what the
+// engine holds.
+// Disabled in the ordinary run of the suite: its own ctest entry runs it for a fixed time
+// (ZQ_STRESS_SECONDS, default 10). Skipped when Xvfb cannot be started.
+#include "PrivateBundle.h"
+#include "PrivateXServer.h"
+#include "ScopedEnv.h"
+#include "Vst3Host.h"
+#include "X11HostFrame.h"
+#include "X11TestInput.h"
+
+#include <boost/test/unit_test.hpp>
+
+#include <X11/Xlib.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace vst3host;
+using TestX::HostFrame;
+using TestX::PrivateXServer;
+
+namespace
+{
+constexpr ParamID kProgramId = 400001;
+constexpr ParamID kMidiBase = 200000;
+
+// Stops and joins a thread as the test leaves, also where a check ends it early: the thread
+// renders into the plug-in that the test destroys afterwards.
+struct JoinedThread
+{
+    std::atomic<bool>& stop;
+    std::thread thread;
+    ~JoinedThread()
+    {
+        stop = true;
+        if (thread.joinable())
+            thread.join();
+    }
+};
+
+double stressSeconds()
+{
+    const char* text = std::getenv("ZQ_STRESS_SECONDS");
+    const double seconds = text ? std::atof(text) : 0.0;
+    return seconds > 0.0 ? seconds : 10.0;
+}
+
+// The VST 3 state of a preset file as a host stores it: length, program line, preset text.
+std::vector<char> presetState(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string data = "#pgm=" + file.stem().string() + "\n" + text;
+    const auto length = static_cast<std::uint32_t>(data.size());
+    std::string bytes(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        bytes[std::size_t(i)] = static_cast<char>((length >> (8 * i)) & 0xFF);
+    bytes += data;
+    return std::vector<char>(bytes.begin(), bytes.end());
+}
+
+std::vector<std::vector<char>> factoryPresetStates()
+{
+    std::vector<std::vector<char>> states;
+    const std::filesystem::path folder = std::filesystem::path(ZQ_DATA_FOLDER) / "Presets";
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        if (entry.is_regular_file() && entry.path().extension() == ".zqp")
+            states.push_back(presetState(entry.path()));
+    return states;
+}
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(vst3_editor_thread_stress, *boost::unit_test::disabled() *
+                                                     boost::unit_test::precondition(&TestX::xvfbAvailable))
+
+BOOST_AUTO_TEST_CASE(anOpenEditor_whileBlocksPlayAndTheUiThreadLoadsStates)
+{
+    ScopedEnv display("DISPLAY", PrivateXServer::instance().displayName().c_str());
+    const std::vector<std::vector<char>> presets = factoryPresetStates();
+    BOOST_REQUIRE(!presets.empty());
+    // Programs that name presets: a program change loads one on the audio thread.
+    const std::string bundle = bundleWithFourPrograms(ZQ_VST3_BUNDLE, ZQ_DATA_FOLDER);
+    const ScopedEnv base("ZELQUORIN_BASE", userFolderOf(bundle).c_str());
+    Module module(bundle);
+    BOOST_REQUIRE_MESSAGE(module.ok(), module.error());
+    Plugin plugin(module, *module.firstAudioModule());
+    BOOST_REQUIRE_MESSAGE(plugin.ok(), plugin.error());
+    IEditController* controller = plugin.getController();
+    BOOST_REQUIRE(controller);
+    PluginSetup setup;
+    setup.sampleRate = 44100.0;
+    setup.maxBlock = 256;
+    setup.processMode = kRealtime;
+    BOOST_REQUIRE(plugin.prepare(setup) == kResultOk);
+    const int published = controller->getParameterCount() - 113;
+    BOOST_REQUIRE(published > 8);
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(stressSeconds());
+    std::atomic<bool> stop{false};
+    std::atomic<long> nonFinite{0};
+    std::atomic<long> blocks{0};
+    std::atomic<long> loudBlocks{0};
+    JoinedThread audio{stop, std::thread([&] {
+        const int lengths[] = {256, 100, 64, 33, 256, 128};
+        const ParamID automated[] = {0, 3, 7, static_cast<ParamID>(published - 1)};
+        for (long block = 0; !stop.load(std::memory_order_relaxed); ++block)
+        {
+            const int frames = lengths[block % 6];
+            for (ParamID id : automated)
+                plugin.inputChanges.add(id, 0, 0.5 + 0.5 * std::sin(block * 0.01 + id));
+            plugin.inputChanges.add(kMidiBase + 1, 0, (block % 128) / 127.0);
+            if (block % 60 == 0)
+                plugin.inputChanges.add(kProgramId, 0, ((block / 60) % 4) / 127.0);
+            if (block % 60 == 30)
+                plugin.events.legacyMidi(frames / 3, kCtrlProgramChange, static_cast<int8>((block / 60 + 2) % 4));
+            if (block % 8 == 0)
+                plugin.events.noteOn(0, static_cast<int16>(48 + block % 24), 0.8f);
+            if (block % 8 == 5)
+                plugin.events.noteOff(frames / 2, static_cast<int16>(48 + (block - 5) % 24));
+            plugin.process(frames);
+            float peak = 0.0f;
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < frames; ++i)
+                {
+                    const float v = plugin.output(c)[i];
+                    if (!std::isfinite(v))
+                        nonFinite.fetch_add(1, std::memory_order_relaxed);
+                    else if (std::fabs(v) > peak)
+                        peak = std::fabs(v);
+                }
+            if (peak > 1e-4f)
+                loudBlocks.fetch_add(1, std::memory_order_relaxed);
+            blocks.fetch_add(1, std::memory_order_relaxed);
+        }
+    })};
+
+    // The UI thread: the editor opens, ticks on the host's run loop between the host's own
+    // calls, takes a click and closes again, round after round.
+    HostFrame host;
+    PlugFrame frame;
+    TestX::Input user(host.display);
+    long opens = 0;
+    long failedOpens = 0;
+    long ticks = 0;
+    long loads = 0;
+    long refusedLoads = 0;
+    long round = 0;
+    do
+    {
+        IPlugView* view = controller->createView("editor");
+        BOOST_REQUIRE(view);
+        view->setFrame(&frame);
+        if (view->attached(reinterpret_cast<void*>(host.frame), kPlatformTypeX11EmbedWindowID) != kResultOk)
+            ++failedOpens;
+        ++opens;
+        const int firesBefore = frame.timerFires;
+        for (int step = 0; step < 12; ++step, ++round)
+        {
+            frame.runFor(40);
+            if (round % 3 == 0)
+            {
+                if (plugin.setState(presets[static_cast<std::size_t>(round / 3) % presets.size()]) != kResultOk)
+                    ++refusedLoads;
+                ++loads;
+            }
+            for (int i = 0; i < 4; ++i)
+            {
+                const auto id = static_cast<ParamID>((round * 7 + i * 13) % published);
+                controller->setParamNormalized(id, ((round + i) % 11) / 10.0);
+                BOOST_CHECK(std::isfinite(controller->getParamNormalized(id)));
+            }
+            // The header's next-preset button (the skin's 306, 7, 18 x 16): a preset the
+            // editor loads itself.
+            if (step == 6)
+            {
+                user.moveTo(host.editorWindow(), 315, 15);
+                user.click();
+            }
+        }
+        ticks += frame.timerFires - firesBefore;
+        view->removed();
+        view->release();
+    } while (std::chrono::steady_clock::now() < deadline || opens < 3);
+    stop = true;
+    audio.thread.join();
+
+    BOOST_TEST_MESSAGE("editor stress: " << opens << " editors opened, " << ticks << " editor ticks, " << blocks.load()
+                                         << " blocks (" << loudBlocks.load() << " sounding), " << loads
+                                         << " state loads");
+    BOOST_TEST(failedOpens == 0);
+    BOOST_TEST(ticks >= opens * 4);
+    BOOST_TEST(nonFinite.load() == 0);
+    BOOST_TEST(refusedLoads == 0);
+    BOOST_TEST(blocks.load() > 100);
+    BOOST_TEST(loudBlocks.load() > 0);
+}
+
+BOOST_AUTO_TEST_SUITE_END()
