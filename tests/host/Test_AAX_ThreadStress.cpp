@@ -9,6 +9,7 @@
 #include "AAXTestSupport.h"
 #include "QZ_AAX_CustomData.h"
 #include "QZ_Types.h"
+#include "StressSupport.h"
 
 #include <boost/test/unit_test.hpp>
 
@@ -25,13 +26,6 @@ namespace CD = QZ_AAX_CustomData;
 
 namespace
 {
-double stressSeconds()
-{
-    const char* text = std::getenv("ZQ_STRESS_SECONDS");
-    const double seconds = text ? std::atof(text) : 0.0;
-    return seconds > 0.0 ? seconds : 10.0;
-}
-
 // Internal indices of float parameters with a range, published or not.
 std::vector<int> rangedFloats(QZ_AudioMan& man, bool published, std::size_t most)
 {

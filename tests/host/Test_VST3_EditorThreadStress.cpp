@@ -11,6 +11,7 @@
 #include "PrivateBundle.h"
 #include "PrivateXServer.h"
 #include "ScopedEnv.h"
+#include "StressSupport.h"
 #include "Vst3Host.h"
 #include "X11HostFrame.h"
 #include "X11TestInput.h"
@@ -53,36 +54,6 @@ struct JoinedThread
     }
 };
 
-double stressSeconds()
-{
-    const char* text = std::getenv("ZQ_STRESS_SECONDS");
-    const double seconds = text ? std::atof(text) : 0.0;
-    return seconds > 0.0 ? seconds : 10.0;
-}
-
-// The VST 3 state of a preset file as a host stores it: length, program line, preset text.
-std::vector<char> presetState(const std::filesystem::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::string data = "#pgm=" + file.stem().string() + "\n" + text;
-    const auto length = static_cast<std::uint32_t>(data.size());
-    std::string bytes(4, '\0');
-    for (int i = 0; i < 4; ++i)
-        bytes[std::size_t(i)] = static_cast<char>((length >> (8 * i)) & 0xFF);
-    bytes += data;
-    return std::vector<char>(bytes.begin(), bytes.end());
-}
-
-std::vector<std::vector<char>> factoryPresetStates()
-{
-    std::vector<std::vector<char>> states;
-    const std::filesystem::path folder = std::filesystem::path(ZQ_DATA_FOLDER) / "Presets";
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
-        if (entry.is_regular_file() && entry.path().extension() == ".zqp")
-            states.push_back(presetState(entry.path()));
-    return states;
-}
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(vst3_editor_thread_stress, *boost::unit_test::disabled() *

@@ -11,6 +11,7 @@
 #include "PrivateBundle.h"
 #include "ReloadingHandler.h"
 #include "ScopedEnv.h"
+#include "StressSupport.h"
 #include "Vst3Host.h"
 #include "Zelquorin_AudioMan.h"
 
@@ -44,37 +45,6 @@ namespace
 constexpr ParamID kProgramId = 400001;
 constexpr ParamID kMidiBase = 200000;
 constexpr ParamID kUnpublishedBase = 100000;
-
-double stressSeconds()
-{
-    const char* text = std::getenv("ZQ_STRESS_SECONDS");
-    const double seconds = text ? std::atof(text) : 0.0;
-    return seconds > 0.0 ? seconds : 10.0;
-}
-
-// The VST 3 state of a preset file as a host stores it: length, program line, preset text.
-std::vector<char> presetState(const std::filesystem::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::string data = "#pgm=" + file.stem().string() + "\n" + text;
-    const auto length = static_cast<std::uint32_t>(data.size());
-    std::vector<char> bytes;
-    for (int i = 0; i < 4; ++i)
-        bytes.push_back(static_cast<char>((length >> (8 * i)) & 0xFF));
-    bytes.insert(bytes.end(), data.begin(), data.end());
-    return bytes;
-}
-
-std::vector<std::vector<char>> factoryPresetStates()
-{
-    std::vector<std::vector<char>> states;
-    const std::filesystem::path folder = std::filesystem::path(ZQ_DATA_FOLDER) / "Presets";
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
-        if (entry.is_regular_file() && entry.path().extension() == ".zqp")
-            states.push_back(presetState(entry.path()));
-    return states;
-}
 
 // The host id of the voice circuit's MultiCore switch (not automatable: 100000 + index).
 ParamID multiCoreId()

@@ -1,0 +1,44 @@
+// What the thread stresses share: how long they run and the factory presets as the VST 3
+// states a host stores.
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+// The seconds a stress runs (ZQ_STRESS_SECONDS, default 10).
+inline double stressSeconds()
+{
+    const char* text = std::getenv("ZQ_STRESS_SECONDS");
+    const double seconds = text ? std::atof(text) : 0.0;
+    return seconds > 0.0 ? seconds : 10.0;
+}
+
+// The VST 3 state of a preset file as a host stores it: length, program line, preset text.
+inline std::vector<char> presetState(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string data = "#pgm=" + file.stem().string() + "\n" + text;
+    const auto length = static_cast<std::uint32_t>(data.size());
+    std::vector<char> bytes;
+    for (int i = 0; i < 4; ++i)
+        bytes.push_back(static_cast<char>((length >> (8 * i)) & 0xFF));
+    bytes.insert(bytes.end(), data.begin(), data.end());
+    return bytes;
+}
+
+// Every factory preset of the build tree's data folder as such a state.
+inline std::vector<std::vector<char>> factoryPresetStates()
+{
+    std::vector<std::vector<char>> states;
+    const std::filesystem::path folder = std::filesystem::path(ZQ_DATA_FOLDER) / "Presets";
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        if (entry.is_regular_file() && entry.path().extension() == ".zqp")
+            states.push_back(presetState(entry.path()));
+    return states;
+}
