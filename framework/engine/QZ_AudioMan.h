@@ -303,10 +303,15 @@ public:
     virtual bool setMidiProgram(int program, char* outText); // audio thread
     // Builds the product's program list from "/patches/MIDI Programs": the preset files of the
     // folder are bank 0, each subfolder a further bank. Loads every program into this instance,
-    // which gets its previous state back afterwards. Initialising thread.
+    // which gets its previous state back afterwards. Each program is its file read into that
+    // state, the same for all (at the product's start a fresh instance's, every value at its
+    // default), whichever file was read before it. Initialising thread.
     virtual void createMidiPrograms();
-    // Appends a program for each ".zqp" and ".fxp" file of files to list. Initialising thread.
-    virtual void createMidiBank(const std::vector<path>& files, int bank, QZ_MidiProgramList* list);
+    // Appends a program for each ".zqp" and ".fxp" file of files to list, each file read into
+    // the state `start` (startSize bytes; null: the instance's of the moment). A file that does
+    // not load or sets no value keeps its number and name, with no block. Initialising thread.
+    virtual void createMidiBank(const std::vector<path>& files, int bank, QZ_MidiProgramList* list, const char* start,
+                                int startSize);
     // The page record with that id; null (traced) when none.
     virtual QZ_MidiAssignPage* getMidiAssignPage(int page); // audio thread
     // Also sets the core parameter "PAGE" and tells the host.
