@@ -303,10 +303,15 @@ public:
     virtual bool setMidiProgram(int program, char* outText); // audio thread
     // Builds the product's program list from "/patches/MIDI Programs": the preset files of the
     // folder are bank 0, each subfolder a further bank. Loads every program into this instance,
-    // which gets its previous state back afterwards. Initialising thread.
+    // which gets its previous state back afterwards. Each program is its file read into that
+    // state, the same for all (at the product's start a fresh instance's, every value at its
+    // default), whichever file was read before it. Initialising thread.
     virtual void createMidiPrograms();
-    // Appends a program for each ".zqp" and ".fxp" file of files to list. Initialising thread.
-    virtual void createMidiBank(const std::vector<path>& files, int bank, QZ_MidiProgramList* list);
+    // Appends a program for each ".zqp" and ".fxp" file of files to list, each file read into
+    // the state `start` (startSize bytes; null: the instance's of the moment). A file that does
+    // not load or sets no value keeps its number and name, with no block. Initialising thread.
+    virtual void createMidiBank(const std::vector<path>& files, int bank, QZ_MidiProgramList* list, const char* start,
+                                int startSize);
     // The page record with that id; null (traced) when none.
     virtual QZ_MidiAssignPage* getMidiAssignPage(int page); // audio thread
     // Also sets the core parameter "PAGE" and tells the host.
@@ -347,8 +352,10 @@ public:
 
     // Applies a ".zqp" file, the program chunk of an ".fxp" or the plug-in state of an ".nksf"
     // of the plug-in's filesystem (QZ_AudioMan_state.cpp); no exception of a file reader leaves
-    // it. True when a preset was applied; a file that cannot be opened, is empty or holds no
-    // preset text (no "#QZ=" header line) applies nothing, traces why and gives false.
+    // it. True when the preset set a value. A file that cannot be opened, is empty or is no
+    // preset text (QZ_STD::isPresetText, the browser's rule) applies nothing; one whose text
+    // sets no value is read all the same (a module line in it puts the values to their
+    // defaults, as in any preset). Each of them traces why and gives false.
     // Initialising or editor thread.
     virtual bool loadPreset(const path& file);
 
@@ -535,8 +542,9 @@ public:
     virtual int prepareStateInfo(const char* prefixLine);
     virtual const char* fetchStateInfo(int* sizeOut);
     // Applies a state under the process lock (mode: 0 preset, 1 complete state, 2 module
-    // import), then clears the work channels and resets.
-    virtual void setStateInfo(const void* data, int size, std::uint8_t mode);
+    // import), then clears the work channels and resets. Gives the number of values the
+    // state's parameter lines set (QZ_ParameterInterface::setStateInfo).
+    virtual int setStateInfo(const void* data, int size, std::uint8_t mode);
     // The base exports the current state and applies it again.
     virtual void loadDefaultState();
     // The "PFile" text without a known preset extension, cut to size - 1; "initialize" for an
@@ -558,7 +566,7 @@ public:
 
 protected:
     friend class QZ_MultiChannelRenderer;
-    // The ".nksf" branch of loadPreset; true when a state was applied.
+    // The ".nksf" branch of loadPreset; true when its state set a value.
     bool loadNksPreset(const path& file);
     static constexpr int kLevelHold = 2000;
 

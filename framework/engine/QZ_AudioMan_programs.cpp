@@ -99,8 +99,9 @@ void QZ_AudioMan::createMidiPrograms()
     QZ_STD::trace("void QZ_AudioMan::createMidiPrograms()");
     int savedSize = 0;
     char* saved = nullptr;
-    // Building reads the programs' presets into the instance: the previous state comes back
-    // afterwards, even when building throws. Without programs to build nothing changes it.
+    // Building reads the programs' presets into the instance, each into its previous state: that
+    // state comes back afterwards, even when building throws. Without programs to build nothing
+    // changes it.
     struct Restore
     {
         QZ_AudioMan& man;
@@ -135,7 +136,7 @@ void QZ_AudioMan::createMidiPrograms()
             }
             try
             {
-                createMidiBank(entries, 0, list);
+                createMidiBank(entries, 0, list, saved, savedSize);
                 // A bank folder that is the program folder again, or an earlier bank, through a
                 // link, is no bank of its own.
                 QZ_Platform::FolderWalk walk(filesystem->nativePath(kProgramFolder).c_str(),
@@ -143,7 +144,7 @@ void QZ_AudioMan::createMidiPrograms()
                 int bank = 1;
                 for (const path& entry : entries)
                     if (filesystem->isDirectory(entry) && walk.enter(filesystem->nativePath(entry).c_str()))
-                        createMidiBank(listByName(*filesystem, entry), bank++, list);
+                        createMidiBank(listByName(*filesystem, entry), bank++, list, saved, savedSize);
             }
             catch (...)
             {
@@ -159,7 +160,8 @@ void QZ_AudioMan::createMidiPrograms()
     QZ_MidiPrograms::destroy(old);
 }
 
-void QZ_AudioMan::createMidiBank(const std::vector<path>& files, int bank, QZ_MidiProgramList* list)
+void QZ_AudioMan::createMidiBank(const std::vector<path>& files, int bank, QZ_MidiProgramList* list, const char* start,
+                                 int startSize)
 {
     QZ_STD::trace("void QZ_AudioMan::createMidiBank()");
     QZ_ASSERT_MSG(filesystem, "Plugin must call createFilesystem() in it's constructor!");
@@ -174,8 +176,12 @@ void QZ_AudioMan::createMidiBank(const std::vector<path>& files, int bank, QZ_Mi
         if (kind != "zqp" && kind != "fxp")
             continue;
         const int number = counted++;
-        // A file that does not load keeps its number and name with no block: the instance's
-        // sound of the moment is no program of its.
+        // What a file leaves unnamed comes from the same sound for every program, never from
+        // the file read before it.
+        if (start)
+            setStateInfo(start, startSize, 0);
+        // A file that does not load or sets no value keeps its number and name with no block:
+        // the instance's sound of the moment is no program of its.
         const bool loaded = loadPreset(file);
         // File names come from disk: the label is cut to its buffers.
         char label[256];

@@ -28,25 +28,17 @@ namespace
 constexpr char kPresetExtensions[] = "zqp,aupreset,vstpreset,fxp,fxb,nksf";
 constexpr int kNameBuffer = 256;
 
-// A preset text, and one with its "#QZ=" header line (every preset the product writes has one,
-// after a meta comment or a program line when there is one): a text without it is some other
-// file, which would take the place of a program with the sound of the moment.
-bool holdsPreset(const char* text, std::int64_t length)
-{
-    if (!QZ_STD::isPresetText(text, length))
-        return false;
-    constexpr char kHeader[] = "#QZ=";
-    constexpr std::int64_t kHeaderLength = sizeof kHeader - 1;
-    for (std::int64_t i = 0; i + kHeaderLength <= length; ++i)
-        if ((i == 0 || text[i - 1] == '\n') && std::memcmp(text + i, kHeader, kHeaderLength) == 0)
-            return true;
-    return false;
-}
-
 bool notLoaded(const path& file, const char* reason, const char* detail = "")
 {
     QZ_STD::trace("Error! preset %s not loaded: %s%s", path(file).c_str('/'), reason, detail);
     return false;
+}
+
+// A text that sets no value is no preset: a header alone, junk after it, a module this product
+// does not have.
+bool loaded(const path& file, int valuesSet)
+{
+    return valuesSet > 0 || notLoaded(file, "sets no value");
 }
 } // namespace
 
@@ -105,7 +97,7 @@ const char* QZ_AudioMan::fetchStateInfo(int* sizeOut)
     return nullptr;
 }
 
-void QZ_AudioMan::setStateInfo(const void* data, int size, std::uint8_t mode)
+int QZ_AudioMan::setStateInfo(const void* data, int size, std::uint8_t mode)
 {
     boost::recursive_mutex::scoped_lock lock(*processLock);
     if (inSetStateInfo)
@@ -125,10 +117,11 @@ void QZ_AudioMan::setStateInfo(const void* data, int size, std::uint8_t mode)
     };
     resetRequests += 1;
     inSetStateInfo = true;
+    int valuesSet = 0;
     {
         Applying applying{*this, outer};
         if (paraMan)
-            paraMan->setStateInfo(static_cast<const char*>(data), size, mode);
+            valuesSet = paraMan->setStateInfo(static_cast<const char*>(data), size, mode);
         if (processState && processState->workArea)
             std::memset(processState->workArea, 0, sizeof(float) * 64 * static_cast<std::size_t>(numInternalChannels));
     }
@@ -136,6 +129,7 @@ void QZ_AudioMan::setStateInfo(const void* data, int size, std::uint8_t mode)
     // A state or preset that switches MultiCore on starts its workers now, before the next block.
     if (outer)
         startWantedWorkers();
+    return valuesSet;
 }
 
 void QZ_AudioMan::loadDefaultState()
@@ -207,19 +201,17 @@ bool QZ_AudioMan::loadPreset(const path& file)
     const std::string kind = extension.c_str('/');
     if (kind == "zqp")
     {
-        if (!holdsPreset(text, length))
+        if (!QZ_STD::isPresetText(text, length))
             return notLoaded(file, "not a preset");
-        setStateInfo(text, static_cast<int>(length), 0);
-        return true;
+        return loaded(file, setStateInfo(text, static_cast<int>(length), 0));
     }
     if (kind == "fxp")
     {
         std::int64_t offset = 0;
         std::int64_t chunk = 0;
-        if (!QZ_ProgramFile::findChunk(text, length, &offset, &chunk) || !holdsPreset(text + offset, chunk))
+        if (!QZ_ProgramFile::findChunk(text, length, &offset, &chunk) || !QZ_STD::isPresetText(text + offset, chunk))
             return notLoaded(file, "not a preset");
-        setStateInfo(text + offset, static_cast<int>(chunk), 0);
-        return true;
+        return loaded(file, setStateInfo(text + offset, static_cast<int>(chunk), 0));
     }
     if (kind == "nksf")
     {
@@ -246,6 +238,5 @@ bool QZ_AudioMan::loadNksPreset(const path& file)
     std::string state;
     if (!QZ_readNksState(nksStateReader, disk, state))
         return notLoaded(file, "not an NKS preset");
-    setStateInfo(state.data(), static_cast<int>(state.size()), 0);
-    return true;
+    return loaded(file, setStateInfo(state.data(), static_cast<int>(state.size()), 0));
 }

@@ -18,6 +18,8 @@ public:
     // The state text: an optional prefix line, the preset text and its data section. The
     // buffer belongs to the implementer and stays valid until the next call.
     virtual const char* getStateInfo(int* sizeOut, bool flag = false, const char* prefixLine = nullptr) = 0;
+    // The number of values the state's parameter lines set, changed or not; 0 for a text that
+    // names nothing it may set.
     virtual int setStateInfo(const char* data, int size, int flag) = 0;
     // The chunk stays valid until the state buffer is written again; size gets the byte
     // count of its records (the 4-byte end record after them not counted).

@@ -48,7 +48,9 @@ int findNameIndex(const char (*table)[32], const char* text);
 
 // A native preset is text (its binary parts are written as letters), which a saved preset may
 // end with terminating zeros. An empty text, or bytes with control characters other than line
-// ends and tabs, would load nothing and still take the preset's place and name.
+// ends and tabs, would load nothing and still take the preset's place and name. The one rule
+// for what is a preset, of the preset browser and of the audio manager's loadPreset: blanks or
+// a byte-order mark before its header line are text like any other.
 bool isPresetText(const char* text, std::int64_t size);
 
 // --- changing in place -------------------------------------------------------------------

@@ -65,7 +65,8 @@ public:
     void setParameterValueComplex(int index, const void* data, int length) override;
     // The state text (see "preset text and state" below); flag has no effect on the text.
     // setStateInfo loads a state: mode 0 a preset, 1 a complete state, 2 a module preset into
-    // the selected module; it reads a terminated copy of size bytes.
+    // the selected module; it reads a terminated copy of size bytes and gives the number of
+    // values its parameter lines set (those of a nested load or a script block not counted).
     const char* getStateInfo(int* sizeOut, bool flag = false, const char* prefixLine = nullptr) override;
     int setStateInfo(const char* data, int size, int flag) override;
     void* getParameterChunk(int* size) override;

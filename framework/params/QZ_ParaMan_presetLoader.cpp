@@ -180,7 +180,8 @@ public:
     QZ_PresetTextLoader(QZ_ParaMan& paraMan, int mode) : pm(paraMan), mode(mode) {}
     ~QZ_PresetTextLoader();
 
-    void load(const char* data, int size);
+    // The number of values the text's parameter lines set.
+    int load(const char* data, int size);
 
 private:
     struct Line
@@ -264,6 +265,7 @@ private:
     std::unique_ptr<QZ_PScript> script;
     int currentModule = -1;
     int lastFound = 0;
+    int valuesSet = 0;
 
     char* records = nullptr;
     int recordBytes = 0;
@@ -288,6 +290,14 @@ QZ_PresetTextLoader::~QZ_PresetTextLoader()
 void QZ_PresetTextLoader::copyState(const char* data, int inSize)
 {
     size = (data && inSize > 0) ? inSize : 0;
+    // A text editor may save a preset with a UTF-8 byte-order mark: it is no part of the header.
+    constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+    constexpr int kMarkBytes = sizeof kByteOrderMark - 1;
+    if (size >= kMarkBytes && std::memcmp(data, kByteOrderMark, kMarkBytes) == 0)
+    {
+        data += kMarkBytes;
+        size -= kMarkBytes;
+    }
     copy = static_cast<char*>(QZ_ALLOC(static_cast<std::size_t>(size) + 1));
     if (size > 0)
         std::memcpy(copy, data, static_cast<std::size_t>(size));
@@ -895,6 +905,7 @@ void QZ_PresetTextLoader::applyParameter(int index, char* value)
     {
     case k_integer:
     {
+        ++valuesSet;
         int number = 0;
         if (value[0] == '\'')
             number = valueOfName(index, value + 1);
@@ -921,6 +932,7 @@ void QZ_PresetTextLoader::applyParameter(int index, char* value)
     case k_float:
     case k_meta:
     {
+        ++valuesSet;
         float number = 0.0f;
         QZ_STD::SScanf(value, "%f", &number);
         if (number != current)
@@ -945,7 +957,10 @@ void QZ_PresetTextLoader::applyParameter(int index, char* value)
         }
         // An empty record has nothing to give (a length of 0 would mean the whole parameter).
         if (length > 0)
+        {
             pm.setParameterValueComplex(index, data, length);
+            ++valuesSet;
+        }
         break;
     }
     case k_reference:
@@ -956,12 +971,16 @@ void QZ_PresetTextLoader::applyParameter(int index, char* value)
             break;
         if (std::strcmp(module, "none") == 0)
         {
+            ++valuesSet;
             setValue(index, -1.0f);
             pm.manager->notifyHost(kHostParameterChanged, index);
             break;
         }
         const QZ_ParameterInfo* target = pm.manager->findParameter(module, name);
-        if (target && static_cast<float>(target->ParamID) != current)
+        if (!target)
+            break;
+        ++valuesSet;
+        if (static_cast<float>(target->ParamID) != current)
         {
             setValue(index, static_cast<float>(target->ParamID));
             pm.manager->notifyHost(kHostParameterChanged, index);
@@ -1034,7 +1053,7 @@ void QZ_PresetTextLoader::finishText()
         pm.dropSmoothingQueue();
 }
 
-void QZ_PresetTextLoader::load(const char* data, int inSize)
+int QZ_PresetTextLoader::load(const char* data, int inSize)
 {
     level = pm.stateInfoLevel++;
     if (level > kMaxLevel)
@@ -1110,6 +1129,7 @@ void QZ_PresetTextLoader::load(const char* data, int inSize)
         handleParameterLine(line);
     }
     finishText();
+    return valuesSet;
 }
 
 int QZ_ParaMan::setStateInfo(const char* data, int size, int mode)
@@ -1117,8 +1137,7 @@ int QZ_ParaMan::setStateInfo(const char* data, int size, int mode)
     if (!params_Info)
         return 0;
     QZ_PresetTextLoader loader(*this, mode);
-    loader.load(data, size);
-    return 0;
+    return loader.load(data, size);
 }
 
 int QZ_ParaMan::extractMetaField(const char* key, const char* text, int* offset)

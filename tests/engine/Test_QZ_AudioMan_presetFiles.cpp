@@ -138,6 +138,48 @@ BOOST_AUTO_TEST_CASE(loadPreset_fxpChunkBoundedByItsHeader)
     BOOST_TEST(trace.all().find("program file too short (4 bytes)") != std::string::npos);
 }
 
+// A preset is text, whatever comes before its header line, as the browser takes it: one that
+// starts with blanks or a byte-order mark, as a text editor may save it, loads as the same
+// preset without them, from a ".zqp" and from the chunk of an ".fxp".
+const char* const kTextStarts[] = {" ", "\t  ", "\r\n\n", "\xEF\xBB\xBF", "\xEF\xBB\xBF \n"};
+BOOST_DATA_TEST_CASE(loadPreset_presetTextAfterBlanksOrAByteOrderMark_loads, boost::unit_test::data::make(kTextStarts),
+                     start)
+{
+    TraceCapture trace;
+    StateAudioMan man;
+    man.initialize();
+    PatchFolder patches("starts");
+    man.setFilesystem(patches.root);
+    patches.write("p.zqp", start + kPreset);
+    patches.write("p.fxp", std::string(60, 'h') + start + "#QZ=QZ_Plugin\n#cm=PCore\nSwing=75.00\n");
+    BOOST_TEST(man.loadPreset(path("/patches/p.zqp")));
+    BOOST_TEST(value(man, "PCore", "Swing") == 25.0f);
+    BOOST_TEST(man.loadPreset(path("/patches/p.fxp")));
+    BOOST_TEST(value(man, "PCore", "Swing") == 75.0f);
+    BOOST_TEST(!trace.contains("not loaded"));
+}
+
+// A file that sets no value is no preset to load: it says so and gives false, whatever its kind.
+BOOST_AUTO_TEST_CASE(loadPreset_aTextThatSetsNoValue_isTracedAndGivesFalse)
+{
+    TraceCapture trace;
+    StateAudioMan man;
+    man.initialize();
+    PatchFolder patches("noValue");
+    man.setFilesystem(patches.root);
+    patches.write("a.zqp", "#QZ=QZ_Plugin\n#cm=Nowhere\nSwing=90.00\n");
+    patches.write("b.fxp", std::string(60, 'h') + "#QZ=QZ_Plugin\n");
+    patches.write("c.nksf", "content the reader opens itself");
+    man.setNksStateReader([](const std::string&) { return std::string("#pgm=Pad\n#QZ=QZ_Plugin\n"); });
+    for (const char* file : {"a.zqp", "b.fxp", "c.nksf"})
+    {
+        BOOST_TEST(!man.loadPreset(path((std::string("/patches/") + file).c_str())), file);
+        BOOST_TEST(trace.contains(std::string("/patches/") + file + " not loaded: sets no value"), file);
+    }
+    patches.write("d.zqp", kPreset);
+    BOOST_TEST(man.loadPreset(path("/patches/d.zqp")));
+}
+
 BOOST_AUTO_TEST_CASE(loadPreset_withoutFilesystem_failsTheAssertion)
 {
     TraceCapture trace;

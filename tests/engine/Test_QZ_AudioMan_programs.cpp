@@ -21,6 +21,7 @@
 #include <fstream>
 #include <ostream>
 #include <string>
+#include <vector>
 
 using namespace AudioManTest;
 
@@ -293,13 +294,14 @@ BOOST_AUTO_TEST_CASE(rebuilding_replacesTheList)
     BOOST_TEST(QZ_MidiPrograms::programChangesRunning().load() == 0);
 }
 
-// Files that give no preset: each keeps its number and its name, takes nothing of the sound the
-// instance had while it was read, and is traced with the reason. Selecting it changes nothing.
+// Files that give no preset, among them preset text that sets no value (the header alone, with
+// junk after it, with one line of 10 MB, with a module or a parameter the product does not
+// have): each keeps its number and its name, takes nothing of the sound the instance had while
+// it was read, and is traced with the reason. Selecting it changes nothing.
 struct BadProgram
 {
     const char* name;
-    const char* content;
-    std::size_t size;
+    std::string (*content)();
     enum Kind { kFile, kUnreadable, kDanglingLink } kind;
     const char* reason;
 };
@@ -309,13 +311,28 @@ std::ostream& operator<<(std::ostream& out, const BadProgram& row)
 }
 constexpr char kJunk[] = "\x7f" "ELF\x02\x01\x01\0\0#cm=PCore\nSwing=90.00\n";
 constexpr char kLocked[] = "#QZ=QZ_Plugin\n#cm=PCore\nSwing=90.00\n";
+std::string noContent()
+{
+    return {};
+}
 const BadProgram kBadPrograms[] = {
-    {"2 empty.zqp", "", 0, BadProgram::kFile, "empty"},
-    {"2 junk.zqp", kJunk, sizeof kJunk - 1, BadProgram::kFile, "not a preset"},
-    {"2 junk.fxp", kJunk, sizeof kJunk - 1, BadProgram::kFile, "not a preset"},
-    {"2 locked.zqp", kLocked, sizeof kLocked - 1, BadProgram::kUnreadable,
+    {"2 empty.zqp", &noContent, BadProgram::kFile, "empty"},
+    {"2 junk.zqp", [] { return std::string(kJunk, sizeof kJunk - 1); }, BadProgram::kFile, "not a preset"},
+    {"2 junk.fxp", [] { return std::string(kJunk, sizeof kJunk - 1); }, BadProgram::kFile, "not a preset"},
+    {"2 locked.zqp", [] { return std::string(kLocked); }, BadProgram::kUnreadable,
      "cannot be opened: Permission denied"},
-    {"2 gone.zqp", "", 0, BadProgram::kDanglingLink, "cannot be opened: No such file or directory"},
+    {"2 gone.zqp", &noContent, BadProgram::kDanglingLink, "cannot be opened: No such file or directory"},
+    {"2 header.zqp", [] { return std::string("#QZ=QZ_Plugin"); }, BadProgram::kFile, "sets no value"},
+    {"2 header and junk.zqp", [] { return std::string("#QZ=QZ_Plugin\nq%z!&=\n~~\n"); }, BadProgram::kFile,
+     "sets no value"},
+    {"2 header and a long line.zqp", [] { return "#QZ=QZ_Plugin\n" + std::string(10 << 20, 'x') + "\n"; },
+     BadProgram::kFile, "sets no value"},
+    {"2 unknown module.zqp", [] { return std::string("#QZ=QZ_Plugin\n#cm=Nowhere\nSwing=90.00\n"); },
+     BadProgram::kFile, "sets no value"},
+    {"2 unknown parameter.zqp", [] { return std::string("#QZ=QZ_Plugin\n#cm=PCore\nNowhere=90.00\n"); },
+     BadProgram::kFile, "sets no value"},
+    {"2 header.fxp", [] { return std::string(60, 'h') + "#QZ=QZ_Plugin\n"; }, BadProgram::kFile,
+     "sets no value"},
 };
 BOOST_DATA_TEST_CASE(aFileThatGivesNoPreset_keepsItsNumber_andSelectingItChangesNothing,
                      boost::unit_test::data::make(kBadPrograms), row)
@@ -329,7 +346,7 @@ BOOST_DATA_TEST_CASE(aFileThatGivesNoPreset_keepsItsNumber_andSelectingItChanges
     if (row.kind == BadProgram::kDanglingLink)
         std::filesystem::create_symlink(folder.patches + "nowhere.zqp", bad);
     else
-        folder.write(row.name, std::string(row.content, row.size));
+        folder.write(row.name, row.content());
     if (row.kind == BadProgram::kUnreadable)
     {
         std::filesystem::permissions(bad, std::filesystem::perms::none);
@@ -350,6 +367,103 @@ BOOST_DATA_TEST_CASE(aFileThatGivesNoPreset_keepsItsNumber_andSelectingItChanges
     BOOST_TEST(swing(product.man) == 30.0f);
     BOOST_TEST(product.change(0, 1) == "0:1 1 b");
     BOOST_TEST(swing(product.man) == 20.0f);
+}
+
+namespace
+{
+// The instance's sound: every value that is a number (the complex ones hold the program's
+// label, which names its number).
+std::vector<float> sound(QZ_AudioMan& man)
+{
+    std::vector<float> values;
+    for (int i = 0; i < man.getNumParameters(false); ++i)
+    {
+        const QZ_ParameterInfo* info = man.getParameterInfo(i, false);
+        const int kind = info ? info->baseType() : k_meter;
+        if (kind == k_integer || kind == k_float || kind == k_meta || kind == k_reference)
+            values.push_back(man.getParameterValue(i, false));
+    }
+    return values;
+}
+
+float swingBase(QZ_AudioMan& man)
+{
+    const QZ_ParameterInfo* info = man.findParameter("PCore", "SBase");
+    return info ? man.getParameterValue(info->ParamID, false) : -1.0f;
+}
+
+// What the product writes for a sound: its whole state as a preset.
+std::string writtenPreset(int swing, int base)
+{
+    TestAudioMan man;
+    man.setPluginID(nextPluginID());
+    man.initialize();
+    const std::string text = "#QZ=QZ_Plugin\n#cm=PCore\nSwing=" + std::to_string(swing) + ".00\nSBase=" +
+                             std::to_string(base) + "\n";
+    man.setStateInfo(text.c_str(), static_cast<int>(text.size()), 0);
+    int size = 0;
+    const char* state = man.getStateInfo(&size, false, nullptr);
+    return std::string(state, static_cast<std::size_t>(size));
+}
+} // namespace
+
+// Each program is its own file's sound on the same starting sound, whichever file was read
+// before it: a preset that keeps the values it does not name ("#defaults=no") takes them from
+// that sound, not from the program before it, in either order of the files.
+BOOST_AUTO_TEST_CASE(eachProgram_startsFromTheSameSound_whateverFileIsReadBeforeIt)
+{
+    const std::string files[][2] = {
+        {"swing.zqp", "#QZ=QZ_Plugin\n#defaults=no\n#cm=PCore\nSwing=10.00\n"},
+        {"base.zqp", "#QZ=QZ_Plugin\n#defaults=no\n#cm=PCore\nSBase=7\n"},
+        {"header.zqp", "#QZ=QZ_Plugin\n"},
+        {"written.zqp", writtenPreset(33, 9)},
+    };
+    constexpr int kFiles = 4;
+    std::vector<float> heard[2][kFiles];
+    for (int order = 0; order < 2; ++order)
+    {
+        Product product;
+        ProgramFolder folder(order == 0 ? "forwards" : "backwards");
+        for (int f = 0; f < kFiles; ++f)
+        {
+            const int number = order == 0 ? f : kFiles - 1 - f;
+            folder.write(std::to_string(number) + " " + files[f][0], files[f][1]);
+        }
+        product.man.setFilesystem(folder.root);
+        product.man.createMidiPrograms();
+        BOOST_REQUIRE(product.programCount() == 4u);
+        for (int f = 0; f < kFiles; ++f)
+        {
+            setSwing(product.man, 55);
+            product.change(0, order == 0 ? f : kFiles - 1 - f);
+            heard[order][f] = sound(product.man);
+            if (f == 0)
+                BOOST_TEST((swing(product.man) == 10.0f && swingBase(product.man) == 4.0f));
+            if (f == 1)
+                BOOST_TEST((swing(product.man) == 0.0f && swingBase(product.man) == 7.0f));
+        }
+    }
+    for (int f = 0; f < kFiles; ++f)
+        BOOST_TEST((heard[0][f] == heard[1][f]), files[f][0]);
+}
+
+// A preset the product wrote is the sound it holds, as a program as when it is loaded alone.
+BOOST_AUTO_TEST_CASE(aPresetTheProductWrote_isItsSoundAsAProgram)
+{
+    const std::string written = writtenPreset(33, 9);
+    Product product;
+    ProgramFolder folder("written");
+    folder.write("0 other.zqp", "#QZ=QZ_Plugin\n#defaults=no\n#cm=PCore\nSwing=80.00\nSBase=2\n");
+    folder.write("1 written.zqp", written);
+    product.man.setFilesystem(folder.root);
+    product.man.createMidiPrograms();
+    product.man.setStateInfo(written.c_str(), static_cast<int>(written.size()), 0);
+    const std::vector<float> alone = sound(product.man);
+    BOOST_TEST(swing(product.man) == 33.0f);
+    BOOST_TEST(swingBase(product.man) == 9.0f);
+    setSwing(product.man, 55);
+    BOOST_TEST(product.change(0, 1) == "0:1 1 written");
+    BOOST_TEST((sound(product.man) == alone));
 }
 
 // A preset named in bytes that are not UTF-8 is a program like any other.

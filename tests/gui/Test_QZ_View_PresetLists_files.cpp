@@ -55,6 +55,9 @@ std::ostream& operator<<(std::ostream& out, const LoadCase& c)
 
 const LoadCase kLoads[] = {
     {"native preset text", "P.zqp", [] { return kState; }, kState, ""},
+    {"native preset text after blanks", "P.zqp", [] { return " \t" + kState; }, " \t" + kState, ""},
+    {"native preset text after a byte-order mark", "P.zqp", [] { return "\xEF\xBB\xBF" + kState; },
+     "\xEF\xBB\xBF" + kState, ""},
     {"program file", "P.fxp", [] { return programFile(kState); }, kState, ""},
     {"program file with more than its chunk", "P.fxp", [] { return programFile(kState) + "tail"; }, kState, ""},
     {"program file without marks keeps the rest", "P.fxp", [] { return std::string(60, 'h') + kState; }, kState, ""},

@@ -193,6 +193,49 @@ std::vector<float> renderAfterProgram(const std::string& bundle, int program)
     return out;
 }
 
+// A user folder whose "MIDI Programs" holds four factory presets with, between them, files of
+// preset text that set no value: a header alone, one with junk after it, one with a line of
+// 10 MB, one with a module the product does not have.
+constexpr int kFactoryPrograms[] = {0, 2, 5, 7};
+constexpr int kSilentPrograms[] = {1, 3, 4, 6};
+const std::string& bundleWithProgramsThatSetNothing()
+{
+    static const std::string bundle = [] {
+        const std::vector<std::string> presets = factoryPresets();
+        BOOST_REQUIRE(presets.size() >= 4u);
+        const std::string folder = std::string(ZQ_DATA_FOLDER) + "/Presets/Zelquorin/";
+        auto factory = [&](std::size_t n, const char* as) {
+            return ProgramFile{presets[n].substr(folder.size()), as};
+        };
+        return layOutBundleWithPrograms(
+            ZQ_VST3_BUNDLE, "programs-that-set-nothing", ZQ_DATA_FOLDER,
+            {factory(0, "0 first.zqp"),
+             {"", "1 header.zqp", "#QZ=Zelquorin"},
+             factory(1, "2 second.zqp"),
+             {"", "3 junk.zqp", "#QZ=Zelquorin\nq%z!&=\n~~\n"},
+             {"", "4 long line.zqp", "#QZ=Zelquorin\n" + std::string(10 << 20, 'x') + "\n"},
+             factory(2, "5 third.zqp"),
+             {"", "6 unknown module.zqp", "#QZ=Zelquorin\n#cm=Nowhere\nVol=40.00\n"},
+             factory(3, "7 fourth.zqp")});
+    }();
+    return bundle;
+}
+
+// The phrase after the state of a preset's text, in the block after it.
+std::vector<float> renderAfterState(const std::string& bundle, const std::string& text)
+{
+    Session s(bundle);
+    BOOST_REQUIRE(s->prepare(setupOf()) == kResultOk);
+    BOOST_REQUIRE(s->setState(stateOfText(text)) == kResultOk);
+    std::vector<float> out;
+    std::thread audio([&] {
+        s->process(256);
+        out = renderPhrase(*s);
+    });
+    audio.join();
+    return out;
+}
+
 std::string programName(IEditController& controller, int32 program)
 {
     IUnitInfo* units = nullptr;
@@ -550,6 +593,35 @@ BOOST_AUTO_TEST_CASE(aProgramNamedInBytesThatAreNotUtf8_soundsAsItsPreset)
     BOOST_TEST((renderAfterProgram(bundle, 5) == plain));
     Session s(bundle);
     BOOST_TEST(programName(*s->getController(), 5) == "0:5 5 ?? Keys");
+}
+
+// A program whose file sets no value keeps its number and name, and selecting it changes
+// nothing: neither the sound of the program read before it nor one of defaults is its.
+BOOST_DATA_TEST_CASE(aProgramWhoseFileSetsNoValue_leavesTheSound, boost::unit_test::data::make(kSilentPrograms), program)
+{
+    const std::string& bundle = bundleWithProgramsThatSetNothing();
+    const ScopedEnv base("ZELQUORIN_BASE", userFolderOf(bundle).c_str());
+    const std::vector<float> untouched = renderAfterProgram(bundle, -1);
+    BOOST_REQUIRE(!untouched.empty());
+    BOOST_TEST((renderAfterProgram(bundle, program) == untouched));
+    Session s(bundle);
+    const char* const names[] = {"", "0:1 1 header", "", "0:3 3 junk", "0:4 4 long line", "", "0:6 6 unknown module"};
+    BOOST_TEST(programName(*s->getController(), program) == names[program]);
+}
+
+// The factory presets sound as programs as they do when a host loads them, whatever was read
+// before them.
+BOOST_DATA_TEST_CASE(aFactoryPresetAsAProgram_soundsAsThePresetItself, boost::unit_test::data::make(kFactoryPrograms),
+                     program)
+{
+    const std::string& bundle = bundleWithProgramsThatSetNothing();
+    const ScopedEnv base("ZELQUORIN_BASE", userFolderOf(bundle).c_str());
+    const std::vector<float> asProgram = renderAfterProgram(bundle, program);
+    BOOST_REQUIRE(!asProgram.empty());
+    const auto preset = static_cast<std::size_t>(std::find(std::begin(kFactoryPrograms), std::end(kFactoryPrograms), program) -
+                                                 std::begin(kFactoryPrograms));
+    BOOST_TEST((asProgram == renderAfterState(bundle, readFile(factoryPresets()[preset]))));
+    BOOST_TEST((asProgram != renderAfterProgram(bundle, -1)));
 }
 
 // --- host calls on the host's threads -------------------------------------------------------------

@@ -69,11 +69,11 @@ public:
         return Zelquorin_AudioMan::getNumValueStrings(index, out, published);
     }
     // Notes the value of selModIndex at the moment a state is imported.
-    void setStateInfo(const void* data, int size, std::uint8_t mode) override
+    int setStateInfo(const void* data, int size, std::uint8_t mode) override
     {
         if (selModIndex >= 0)
             selModAtImport = getParameterValue(selModIndex, false);
-        Zelquorin_AudioMan::setStateInfo(data, size, mode);
+        return Zelquorin_AudioMan::setStateInfo(data, size, mode);
     }
     // The adapter's tests choose programs without a program folder: every number below
     // offeredPrograms names one (nothing is loaded); a negative count asks the product's list.

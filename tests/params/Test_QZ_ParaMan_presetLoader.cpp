@@ -460,6 +460,36 @@ BOOST_DATA_TEST_CASE(badInput_tracedAndTheRestLoads, kBadStates, c)
     BOOST_TEST(w.value("OSC1", "Gain") == 6.0f);
 }
 
+// A load tells how many values its parameter lines set, changed or not: the program store
+// keeps no program of a text that sets none. Lines naming nothing of this product set none.
+struct ValueCount
+{
+    const char* what;
+    std::string text;
+    int values;
+};
+std::ostream& operator<<(std::ostream& out, const ValueCount& c)
+{
+    return out << c.what;
+}
+const ValueCount kValueCounts[] = {
+    {"nothing", "", 0},
+    {"the header alone", kHead, 0},
+    {"a value before any module", kHead + "Gain=6\n", 0},
+    {"a module this product does not have", kHead + "#cm=Nowhere\nGain=6\n", 0},
+    {"a parameter its module does not have", kHead + "#cm=OSC1\nNowhere=6\n", 0},
+    {"a reference to no parameter", kHead + "#cm=OSC2\nRef=OSC9:Gain\n", 0},
+    {"a complex value without its record", kHead + "#cm=PCore\nPFile=3\n", 0},
+    {"one value", kHead + "#cm=OSC1\nGain=6\n", 1},
+    {"the value it holds", kHead + "#cm=OSC1\nGain=14.50\n", 1},
+    {"values of two modules", kHead + "#cm=OSC1\nGain=6\nMode='off'\n#cm=OSC2\nRef=none:assigned\nInt=2\n", 4},
+};
+BOOST_DATA_TEST_CASE(load_countsTheValuesItsLinesSet, kValueCounts, c)
+{
+    LoaderEngine w;
+    BOOST_TEST(w.e.paraMan->setStateInfo(c.text.c_str(), static_cast<int>(c.text.size()), 0) == c.values);
+}
+
 // A damaged data section is reported in the trace log; the host's output stays clean.
 BOOST_FIXTURE_TEST_CASE(damagedDataSection_tracedNotPrinted, LoaderEngine)
 {
@@ -576,6 +606,26 @@ BOOST_AUTO_TEST_CASE(foreignText_goesThroughItsAdapter)
                                                "line Mode", "accepts OSC2", "finish (flag up)"};
     BOOST_TEST(adapter->calls == expected, boost::test_tools::per_element());
     BOOST_TEST(!w.e.paraMan->isAdapterFinishing());
+}
+
+// A text editor may save a preset with a UTF-8 byte-order mark before its header: the text
+// reads as without it, its header line the header (a foreign one goes through its adapter).
+BOOST_AUTO_TEST_CASE(byteOrderMark_isNoPartOfTheHeaderLine)
+{
+    std::vector<std::string> heard[2];
+    for (int marked = 0; marked < 2; ++marked)
+    {
+        LoaderEngine w;
+        auto* adapter = new HalfAdapter;
+        BOOST_TEST(w.e.man.addPresetAdapter(adapter) == 0);
+        adapter->paraMan = w.e.paraMan;
+        TraceLog log;
+        w.load(std::string(marked ? "\xEF\xBB\xBF" : "") + "#QZ=Sibling\n#Vers=20\n#cm=OSC1\nVol=40\nMode=0\n");
+        BOOST_TEST(w.value("OSC1", "Gain") == 20.0f);
+        BOOST_TEST(log.contains("Preset from 'Sibling'"));
+        heard[marked] = adapter->calls;
+    }
+    BOOST_TEST(heard[1] == heard[0], boost::test_tools::per_element());
 }
 
 BOOST_AUTO_TEST_CASE(adapterRegistry_sixteenSlots)
