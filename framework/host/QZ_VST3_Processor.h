@@ -73,6 +73,7 @@
 #include "QZ_ParameterChangeListener.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <memory>
@@ -400,6 +401,9 @@ private:
     // The program the host last set, as it reads it back (engine locked); a fresh instance
     // reports program 0.
     int takenProgram = 0;
+    // The fingerprint of the last state setState found no sound in, 0 when it loaded one: the
+    // controller's copy of it (setComponentState) names no program that sounds.
+    std::size_t soundlessState = 0;
     // The last value of each MIDI-controller kind (slot) on each channel, as the host set it;
     // written on the audio thread, read on the UI thread.
     std::atomic<ParamValue> midiValues[7][16] = {};

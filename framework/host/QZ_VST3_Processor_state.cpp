@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <functional>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -101,6 +103,13 @@ struct ProgramLine
     int length = 0;
     int program = -1;
 };
+
+// Tells the state setState loaded from others; never 0.
+std::size_t stateFingerprint(const char* bytes, int length)
+{
+    const std::size_t hash = std::hash<std::string_view>{}(std::string_view(bytes, static_cast<std::size_t>(length)));
+    return hash != 0 ? hash : 1;
+}
 
 ProgramLine findProgramLine(const char* bytes, int length)
 {
@@ -226,6 +235,7 @@ tresult QZ_VST3_Processor::setState(IBStream* stream)
             }
             else
                 QZ_STD::trace("hasProgramName false");
+            const std::size_t fingerprint = stateFingerprint(buffer.bytes, length);
             // The program line is the host's reading, not the sound: it is neither compared nor
             // handed to the engine.
             const ProgramLine programLine = findProgramLine(buffer.bytes, length);
@@ -254,6 +264,9 @@ tresult QZ_VST3_Processor::setState(IBStream* stream)
             exportState(held, false);
             const bool holdsIt =
                 QZ_ParaMan::sameSound(held.data(), static_cast<int>(held.size()), buffer.bytes, length);
+            // A damaged state (a NUL inside it, a text that sets nothing) brings no sound of its
+            // own: the program it names is not the one that sounds.
+            bool soundLoaded = holdsIt;
             if (holdsIt)
                 QZ_STD::trace("VST3 state: the state the plug-in holds, nothing loaded");
             else
@@ -261,12 +274,15 @@ tresult QZ_VST3_Processor::setState(IBStream* stream)
                 // The engine's own notice of the load would ask from inside the load; the
                 // request below asks once, after it.
                 const MutedNotices muted(noticesMutedThread);
-                audioMan->setStateInfo(buffer.bytes, length, inSong ? 1 : 0);
+                soundLoaded = audioMan->setStateInfo(buffer.bytes, length, inSong ? 1 : 0) > 0;
+                if (!soundLoaded)
+                    QZ_STD::trace("VST3 state: it sets no value; the program reported stays %d", takenProgram);
             }
-            // Either way every value reads back as the state holds it: a value set within the
+            // Either way every value reads back as the engine holds it: a value set within the
             // step the engine holds (a switch at 0.82) changed nothing in the state.
             mirrorEngineValues();
-            takeStateProgram(programLine.program);
+            takeStateProgram(soundLoaded ? programLine.program : -1);
+            soundlessState = soundLoaded ? 0 : fingerprint;
             if (!holdsIt)
             {
                 // An open editor shows the state's preset name from its next tick on.
@@ -311,6 +327,9 @@ tresult QZ_VST3_Processor::setComponentState(IBStream* stream)
             return kResultOk;
         const int program = findProgramLine(buffer.bytes, buffer.length).program;
         if (program < 0)
+            return kResultOk;
+        // The same state the component found no sound in: its program does not sound either.
+        if (soundlessState != 0 && stateFingerprint(buffer.bytes, buffer.length) == soundlessState)
             return kResultOk;
         boost::recursive_mutex::scoped_lock engine(audioMan->getProcessLock());
         const QZ_ThreadCheck::AudioScope audioThread; // the engine is locked: this thread renders for it

@@ -615,4 +615,48 @@ BOOST_DATA_TEST_CASE(programSetBack_withTheState_readsTheProgramTheStateWasTaken
     }
 }
 
+// A state whose sound does not load reports nothing of its own: the program it names would
+// claim a sound that does not play. The program reported stays, through the component's state
+// and the controller's copy of it, and the sound stays as it was.
+BOOST_DATA_TEST_CASE(aStateThatLoadsNoSound_leavesTheReportedProgram, boost::unit_test::data::make(kActivations),
+                     activation)
+{
+    JuceHost host(bundleWithPrograms(), activation.active);
+    host.setValue(kProgramId, 1.0 / 127.0);
+    if (activation.active)
+        host.block();
+    const std::vector<char> held = host.getStateInformation();
+    const std::string text(held.begin() + 4, held.end());
+    const std::size_t body = text.find("\n#QZ=");
+    BOOST_TEST_REQUIRE(body != std::string::npos);
+    struct Damage
+    {
+        const char* what;
+        std::string state;
+    };
+    const Damage damages[] = {
+        {"a NUL inside the program name", std::string("#pgm=Na\0me\n#prg=5\n", 18) + text.substr(body + 1)},
+        {"a NUL inside the program line", std::string("#pgm=Name\n#p\0rg=5\n", 19) + text.substr(body + 1)},
+        {"only the header after the program line", "#pgm=Name\n#prg=5\n#QZ=Zelquorin\n"},
+    };
+    for (const Damage& damage : damages)
+    {
+        BOOST_TEST_CONTEXT(damage.what)
+        {
+            std::vector<char> bytes(4, 0);
+            const auto length = std::uint32_t(damage.state.size());
+            for (int i = 0; i < 4; ++i)
+                bytes[std::size_t(i)] = char((length >> (8 * i)) & 0xFF);
+            bytes.insert(bytes.end(), damage.state.begin(), damage.state.end());
+            host.setStateInformation(bytes);
+            BOOST_TEST(host.controller->getParamNormalized(kProgramId) == 1.0 / 127.0);
+            BOOST_TEST(host.cache[kProgramId] == 1.0 / 127.0);
+            if (activation.active)
+                host.block();
+            BOOST_TEST(soundOf(host.getStateInformation()).substr(soundOf(host.getStateInformation()).find("\n#QZ=")) ==
+                       soundOf(held).substr(soundOf(held).find("\n#QZ=")));
+        }
+    }
+}
+
 BOOST_AUTO_TEST_SUITE_END()
