@@ -127,6 +127,8 @@ QZ_AGG_ViewMan::~QZ_AGG_ViewMan()
     stopImageLoader();
     dismissMenu();
     closeDialog();
+    // The save that asked goes nowhere: nothing is written.
+    closePresetExists();
     delete dialogProcedure;
     dialogProcedure = nullptr;
     delete context;
@@ -295,17 +297,28 @@ void QZ_AGG_ViewMan::savePresetAs(const char* name)
         viewInterface->savePresetAs(name, false);
 }
 
-int QZ_AGG_ViewMan::askPresetExists(const char* presetName)
+void QZ_AGG_ViewMan::askPresetExists(const char* presetName, PresetExistsAnswer answered)
 {
     (void)presetName;
-    const int result =
-        QZ_Platform::Dialogs::runModal(QZ_Platform::kDialogPresetExists, getParentPlatformWindow(), dialogProcedure);
-    if (result == kEndBackupSave)
-        return 1;
-    if (result == kEndOverwrite)
-        return 2;
-    // Cancel, and a dialog that could not be shown: keep the stored preset.
-    return 0;
+    closePresetExists();
+    QZ_Platform::Dialog* waiting = QZ_Platform::Dialogs::openModal(
+        QZ_Platform::kDialogPresetExists, getParentPlatformWindow(), dialogProcedure,
+        [this, answered = std::move(answered)](int result) {
+            presetExistsDialog = nullptr;
+            // Cancel, and a dialog that could not be shown: keep the stored preset.
+            const int answer = result == kEndBackupSave ? 1 : result == kEndOverwrite ? 2 : 0;
+            if (answered)
+                answered(answer);
+        });
+    if (waiting)
+        presetExistsDialog = waiting;
+}
+
+void QZ_AGG_ViewMan::closePresetExists()
+{
+    QZ_Platform::Dialog* dialog = presetExistsDialog;
+    presetExistsDialog = nullptr;
+    QZ_Platform::Dialogs::destroy(dialog);
 }
 
 bool QZ_AGG_ViewMan::handleMouseDown(float point[2], std::uint32_t modifiers)

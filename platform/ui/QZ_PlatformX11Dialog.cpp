@@ -18,8 +18,6 @@ namespace QZ_Platform::X11
 {
 namespace
 {
-unsigned modalTimeLimit = 3 * 60 * 1000;
-
 // A Windows edit holds this many characters unless told otherwise.
 constexpr std::size_t kMaxEditChars = 32767;
 // The line break the edits store, as Windows edits do (the Enter Text buffer converts it back).
@@ -215,8 +213,6 @@ public:
     ~DesktopDialog() override { destroyWindow(); }
 
     bool create();
-    bool showing() const { return window_ != 0; }
-    Connection* connection() const { return connection_; }
     ::Window window() const { return window_; }
 
     void itemTextChanged(int id) override;
@@ -238,6 +234,7 @@ private:
     void destroyWindow();
 
     void handle(XEvent& event);
+    bool holdEditorInput(const XEvent& event);
     void keyPressed(XKeyEvent& event);
     void editKey(Slot& slot, KeySym sym, bool shift, bool control, const std::string& typed);
     void mousePressed(const XButtonEvent& event);
@@ -322,6 +319,9 @@ bool DesktopDialog::create()
     setHints();
     openInputMethod();
     connection_->addClient(window_, this);
+    // A modal dialog keeps the editor's input from it, as a disabled owner window would.
+    if (dialog_->modal())
+        connection_->addClient(connection_->window, this);
     xlib()->XMapRaised(display, window_);
     if (trap.anyFailed())
         debugOutput("X11 dialog: a window property could not be set\n");
@@ -547,6 +547,8 @@ void DesktopDialog::positionChanged()
 
 bool DesktopDialog::handleXEvent(XEvent& event)
 {
+    if (event.xany.window != window_)
+        return holdEditorInput(event);
     ++depth_;
     handle(event);
     --depth_;
@@ -594,6 +596,29 @@ void DesktopDialog::handle(XEvent& event)
         break;
     default:
         break;
+    }
+}
+
+// The editor's events while a modal dialog is up: what the user does there is dropped (a press
+// brings the dialog forward); a release and a leave still come, so nothing stays held or lit.
+bool DesktopDialog::holdEditorInput(const XEvent& event)
+{
+    switch (event.type)
+    {
+    case ButtonPress:
+        if (window_)
+        {
+            xlib()->XRaiseWindow(connection_->display, window_);
+            takeFocus();
+        }
+        return true;
+    case KeyPress:
+    case KeyRelease:
+    case MotionNotify:
+    case EnterNotify:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -1174,48 +1199,4 @@ DialogView* openDesktopDialog(Dialog& dialog)
     return shown;
 }
 
-void runDesktopDialog(Dialog& dialog, DialogView& view)
-{
-    auto& shown = static_cast<DesktopDialog&>(view);
-    Connection* connection = shown.connection();
-    if (connection)
-    {
-        const ::Window own = shown.window();
-        // The editor is disabled meanwhile: its input stays queued for the host's loop, while
-        // what keeps windows and the clipboard alive is handled.
-        connection->pumpUntil([&] { return dialog.ended() || !dialog.isOpen() || !shown.showing(); },
-                              modalTimeLimit, [own](const XEvent& event) {
-                                  if (event.xany.window == own)
-                                      return true;
-                                  switch (event.type)
-                                  {
-                                  case KeyPress:
-                                  case KeyRelease:
-                                  case ButtonPress:
-                                  case ButtonRelease:
-                                  case MotionNotify:
-                                  case EnterNotify:
-                                  case LeaveNotify:
-                                  case ClientMessage:
-                                      return false;
-                                  default:
-                                      return true;
-                                  }
-                              });
-    }
-    if (dialog.ended() || !dialog.isOpen())
-        return;
-    if (shown.showing())
-        debugOutput(("X11 dialog: \"" + dialog.caption() + "\" was not answered in time; cancelled\n").c_str());
-    else
-        debugOutput(("X11 dialog: \"" + dialog.caption() + "\" lost its window; cancelled\n").c_str());
-    Dialogs::press(&dialog, kDialogItemCancel);
-}
-
-unsigned setModalTimeLimit(unsigned milliseconds)
-{
-    const unsigned previous = modalTimeLimit;
-    modalTimeLimit = milliseconds;
-    return previous;
-}
 } // namespace QZ_Platform::X11

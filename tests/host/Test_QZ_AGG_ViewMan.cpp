@@ -287,12 +287,22 @@ const ExistsCase kExistsCases[] = {
     {0, 0},
 };
 
+// The answer to Preset exists when it came inside the call (headless, it always does); -1 when
+// it did not.
+int answerInside(QZ_AGG_ViewMan& viewMan, const char* name)
+{
+    int answer = -1;
+    viewMan.askPresetExists(name, [&answer](int given) { answer = given; });
+    return answer;
+}
+
 BOOST_DATA_TEST_CASE(presetExists_answersBackup1_Cancel0_Overwrite2_andAFailedDialogCancels,
                      boost::unit_test::data::make(kExistsCases), c)
 {
     ViewManFixture f;
     f.dialogs.answer(kDialogPresetExists, c.button == 0 ? 4711 : c.button);
-    BOOST_TEST(f.viewMan.askPresetExists("Warm Pad") == c.answer);
+    BOOST_TEST(answerInside(f.viewMan, "Warm Pad") == c.answer);
+    BOOST_TEST(!f.viewMan.getPresetExistsDialog());
     BOOST_TEST_REQUIRE(f.dialogs.seen().size() == 1u);
     BOOST_TEST(f.dialogs.seen()[0].caption == "Preset exists");
     BOOST_TEST(f.dialogs.seen()[0].modal);
@@ -302,7 +312,7 @@ BOOST_AUTO_TEST_CASE(presetExists_withoutAnyoneToAnswer_keepsTheStoredPreset)
 {
     ViewManFixture f;
     Dialogs::setResponder(nullptr);
-    BOOST_TEST(f.viewMan.askPresetExists("Warm Pad") == 0);
+    BOOST_TEST(answerInside(f.viewMan, "Warm Pad") == 0);
     const DialogTemplate* t = Dialogs::findTemplate(kDialogPresetExists);
     BOOST_TEST_REQUIRE(t);
     BOOST_TEST(std::string(t->items[0].text) == "A preset with that filename already exists!");
