@@ -13,6 +13,7 @@
 #include "QZ_PlatformNotices.h"
 #include "QZ_PlatformWindow.h"
 #include "QZ_PlatformWindowClass.h"
+#include "QZ_PresetName.h"
 #include "QZ_STD.h"
 #include "QZ_TextInputBuffer.h"
 #include "QZ_View_ControlsRegistrar.h"
@@ -75,6 +76,8 @@ public:
             if (itemId == QZ_Platform::kDialogItemOk)
             {
                 const std::string name = dialog.itemText(QZ_Platform::kDialogItemText, kPresetNameChars);
+                if (refused(dialog, QZ_PresetName::typedNameProblem(name.c_str())))
+                    return;
                 owner.forgetDialog(&dialog);
                 QZ_Platform::Dialogs::destroy(&dialog);
                 if (!name.empty())
@@ -89,7 +92,13 @@ public:
             if (itemId != QZ_Platform::kDialogItemOk && itemId != QZ_Platform::kDialogItemCancel)
                 return;
             if (itemId == QZ_Platform::kDialogItemOk)
-                QZ_TextInputBuffer::set(dialog.itemText(QZ_Platform::kDialogItemText, QZ_TextInputBuffer::kSize - 1).c_str());
+            {
+                const std::string text = dialog.itemText(QZ_Platform::kDialogItemText, QZ_TextInputBuffer::kSize - 1);
+                if (QZ_ViewControl* control = owner.getTextInputControl();
+                    control && refused(dialog, control->textInputProblem(text.c_str())))
+                    return;
+                QZ_TextInputBuffer::set(text.c_str());
+            }
             owner.forgetDialog(&dialog);
             QZ_Platform::Dialogs::destroy(&dialog);
             owner.endTextInput(itemId == QZ_Platform::kDialogItemOk);
@@ -100,6 +109,18 @@ public:
     }
 
 private:
+    // A text the dialog cannot take: it says why above or below the edit, whose text is selected
+    // for the user to type over, and stays open.
+    static bool refused(QZ_Platform::Dialog& dialog, const char* why)
+    {
+        if (!why)
+            return false;
+        QZ_STD::traceString("refused in the dialog: %s", why);
+        dialog.setItemText(QZ_Platform::kDialogItemPrompt, why);
+        dialog.focusItem(QZ_Platform::kDialogItemText);
+        return true;
+    }
+
     static void centreOnParent(QZ_Platform::Dialog& dialog)
     {
         const QZ_Platform::PixelPoint size = dialogSize(dialog.dialogTemplate());

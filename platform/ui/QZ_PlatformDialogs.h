@@ -55,6 +55,7 @@ constexpr int kDialogEnterTextLines = 104;
 constexpr int kDialogPresetExists = 105;
 constexpr int kDialogItemOk = 1;
 constexpr int kDialogItemCancel = 2;
+constexpr int kDialogItemPrompt = 1002;      // the text above the name: what to type, or why not
 constexpr int kDialogItemText = 1003;        // preset name, or the text being entered
 constexpr int kDialogItemDescription = 1004;
 constexpr int kDialogItemAuthor = 1005;

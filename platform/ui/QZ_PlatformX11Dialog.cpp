@@ -352,6 +352,10 @@ void DesktopDialog::layout(SurfacePainter& painter)
     lineHeight_ = shape.lineHeight;
     for (const DesktopDialogItem& item : shape.items)
         slots_.push_back({item.id, item.kind, item.lines, item.box, 0, 0, 0, 0, {}});
+    // A text the program changed before the dialog showed.
+    for (Slot& slot : slots_)
+        if (slot.kind == DialogItemKind::Text && slot.id != -1 && dialog_->hasItem(slot.id))
+            slot.lines = wrapText(dialog_->itemText(slot.id), slot.box.width, painter);
 }
 
 PixelPoint DesktopDialog::placement() const
@@ -503,6 +507,9 @@ void DesktopDialog::itemTextChanged(int id)
     for (std::size_t i = 0; i < slots_.size(); ++i)
     {
         Slot& slot = slots_[i];
+        // A text the program changes (the reason a name was refused) wraps in its box.
+        if (slot.id == id && slot.kind == DialogItemKind::Text && dialog_)
+            slot.lines = wrapText(textOf(slot), slot.box.width, painter());
         if (slot.id != id || !isEdit(slot.kind))
             continue;
         // Text put into the edit that has focus with its whole text selected (as the dialog
@@ -523,9 +530,10 @@ void DesktopDialog::focusChanged()
 {
     if (writing_ || !dialog_)
         return;
+    // An edit the program focuses has its text selected, also when it had the focus already.
     const int wanted = dialog_->focusedItem();
     for (std::size_t i = 0; i < slots_.size(); ++i)
-        if (slots_[i].id == wanted && (isEdit(slots_[i].kind) || isButton(slots_[i].kind)) && focus_ != int(i))
+        if (slots_[i].id == wanted && (isEdit(slots_[i].kind) || isButton(slots_[i].kind)))
         {
             focus_ = int(i);
             if (isEdit(slots_[i].kind))

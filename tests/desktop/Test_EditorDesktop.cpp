@@ -644,6 +644,32 @@ BOOST_AUTO_TEST_CASE(saveAs_savesUnderTheTypedName_andPresetExistsAnswersEachOfI
     BOOST_TEST(!first.empty());
 }
 
+// A name of dots only would be a hidden file the browser never lists: Save Preset keeps it, says
+// why where it asked for the name, and what the user types next replaces it.
+BOOST_AUTO_TEST_CASE(saveAs_aNameOfDotsOnly_isRefusedInTheDialog_andTheNextNameTypedIsSaved)
+{
+    Desktop desktop;
+    desktop.clickControl("BrowseButton");
+    desktop.loop(200);
+    saveAs(desktop, "....");
+    desktop.loop(200);
+    QZ_Platform::Dialog* dialog = openDialog(QZ_Platform::kDialogSavePreset);
+    BOOST_TEST_REQUIRE(dialog);
+    BOOST_TEST(dialog->itemText(QZ_Platform::kDialogItemPrompt) == "A name needs more than blanks and dots.");
+    BOOST_TEST(desktop.shown("Save Preset"));
+    desktop.type("Dotted Pad");
+    desktop.key(XK_Return);
+    BOOST_TEST(desktop.waitFor([&] { return openDialog(QZ_Platform::kDialogSavePreset) == nullptr; }));
+    bool saved = false;
+    std::error_code error;
+    for (const auto& entry : fs::recursive_directory_iterator(desktop.userPresets(), error))
+    {
+        saved = saved || entry.path().filename() == "Dotted Pad.zqp";
+        BOOST_TEST(entry.path().filename().string().rfind("..", 0) != 0, entry.path());
+    }
+    BOOST_TEST(saved);
+}
+
 // A preset saved once under that name, then marked, and Save as over it again: Preset exists is up.
 struct PresetExistsUp
 {

@@ -316,7 +316,7 @@ BOOST_FIXTURE_TEST_CASE(mouse_selectsInTheEditAndPressesButtons, EditorFixture)
         loop()));
     const Size size = sizeOf(display, shown);
     BOOST_TEST(size.width == 186 * 3 / 2);
-    BOOST_TEST(size.height == 46 * 13 / 8);
+    BOOST_TEST(size.height == 52 * 13 / 8);
 
     // Drag across the whole edit (it fills the top), then type over the selection.
     user->moveTo(shown, size.width - 12, 20);
