@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -210,7 +211,11 @@ class DesktopDialog final : public DialogView, public Client
 {
 public:
     DesktopDialog(Dialog& dialog, Connection& connection) : dialog_(&dialog), connection_(&connection) {}
-    ~DesktopDialog() override { destroyWindow(); }
+    ~DesktopDialog() override
+    {
+        *self_ = nullptr;
+        destroyWindow();
+    }
 
     bool create();
     ::Window window() const { return window_; }
@@ -237,6 +242,9 @@ private:
     bool holdEditorInput(const XEvent& event);
     void keyPressed(XKeyEvent& event);
     void editKey(Slot& slot, KeySym sym, bool shift, bool control, const std::string& typed);
+    // Another program's text comes through the run loop: it goes into that edit when it comes,
+    // unless a later paste asked again or the dialog closed.
+    void paste(Slot& slot);
     void mousePressed(const XButtonEvent& event);
     void mouseMoved(const XMotionEvent& event);
     void mouseReleased(const XButtonEvent& event);
@@ -283,6 +291,9 @@ private:
     int depth_ = 0;     // nested event handlers running
     bool closed_ = false;
     bool writing_ = false; // the view itself changes the dialog
+    // A paste answered later finds this view through it while the view lives.
+    std::shared_ptr<DesktopDialog*> self_ = std::make_shared<DesktopDialog*>(this);
+    unsigned pastes_ = 0;
 };
 
 // --- opening and closing ------------------------------------------------------------------------
@@ -742,6 +753,21 @@ void DesktopDialog::keyPressed(XKeyEvent& event)
         editKey(*focused, sym, shift, control, typed);
 }
 
+void DesktopDialog::paste(Slot& slot)
+{
+    const std::size_t index = std::size_t(&slot - slots_.data());
+    const unsigned serial = ++pastes_;
+    const std::weak_ptr<DesktopDialog*> view = self_;
+    Clipboard::getTextLater([view, index, serial](std::string text) {
+        const std::shared_ptr<DesktopDialog*> alive = view.lock();
+        DesktopDialog* self = alive ? *alive : nullptr;
+        if (!self || !self->dialog_ || serial != self->pastes_ || index >= self->slots_.size())
+            return;
+        Slot& target = self->slots_[index];
+        self->replaceSelection(target, pastable(text, target.kind == DialogItemKind::MultiLineEdit));
+    });
+}
+
 void DesktopDialog::editKey(Slot& slot, KeySym sym, bool shift, bool control, const std::string& typed)
 {
     const std::string text = textOf(slot);
@@ -769,7 +795,7 @@ void DesktopDialog::editKey(Slot& slot, KeySym sym, bool shift, bool control, co
             return;
         case XK_v:
         case XK_V:
-            replaceSelection(slot, pastable(Clipboard::getText(), slot.kind == DialogItemKind::MultiLineEdit));
+            paste(slot);
             return;
         case XK_Home:
             moveCaret(slot, 0, shift);
