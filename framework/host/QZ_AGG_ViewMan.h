@@ -68,6 +68,8 @@ public:
     // open is closed unanswered, as is the open one when the view manager goes.
     void askPresetExists(const char* presetName, PresetExistsAnswer answered) override;
     bool setClipboardText(const char* text) override;
+    // Waits (a second at most) for the answer of another program that owns the desktop's
+    // clipboard; the editor's dialogs paste through Clipboard::getTextLater instead.
     std::string getClipboardText() override;
     void forgetControl(QZ_ViewControl* control) override;
     // Shows the menu table as a popup at the cursor; a chosen item goes to dispatchMenuCommand,
