@@ -308,9 +308,8 @@ bool QZ_View_PresetLists::savePresetAnswered(char* name, const char* module, boo
     const bool exists = doesPresetExist(name, extension, module) != nullptr;
     if (exists && !noQuestion && answer == kNotAsked)
         return askThenSave(name, module, noRefresh, path);
-    // Backup + Save keeps the preset asked about, while there is one to keep.
-    if (answer == 0)
-        return false;
+    // Backup + Save keeps the preset asked about, while there is one to keep (Cancel never
+    // comes here).
     if (std::string reason;
         answer == 1 && (exists || fileExisted) && !writeBackup(*directory, diskName, fileName, reason))
     {
