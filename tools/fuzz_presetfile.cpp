@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace
@@ -96,7 +97,7 @@ public:
     void sendRootMessage(int, const char*) override {}
     bool areJunkPresetsShown() override { return false; }
     void addPresetUndo() override {}
-    int askPresetExists(const char*) override { return 0; }
+    void askPresetExists(const char*, std::function<void(int)> answered) override { answered(0); }
 
     QZ_ParameterInfo pfile{};
     QZ_ParameterInfo tuning{};

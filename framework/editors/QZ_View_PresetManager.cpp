@@ -10,6 +10,7 @@
 #include "QZ_GuiMessage.h"
 #include "QZ_MenuItem.h"
 #include "QZ_Preferences.h"
+#include "QZ_PresetName.h"
 #include "QZ_STD.h"
 #include "QZ_Types.h"
 #include "QZ_ViewMan.h"
@@ -114,6 +115,18 @@ void QZ_View_PresetManager::releaseDrop()
 }
 
 // --- messages ------------------------------------------------------------------------------------------------
+
+const char* QZ_View_PresetManager::textInputProblem(const char* text)
+{
+    if (const char* why = QZ_PresetName::typedNameProblem(text))
+        return why;
+    // The folder list makes no folder of a name the file-name sanitiser would change.
+    char plain[256];
+    if (text && text[0] != '\0' && std::strlen(text) < sizeof plain &&
+        (QZ_PresetName::toFileName(plain, sizeof plain, text) == 0 || std::strcmp(plain, text) != 0))
+        return "A folder name cannot hold / \\ or ..";
+    return nullptr;
+}
 
 void QZ_View_PresetManager::receiveMessage(QZ_Object* sender, int type, int value, void* data)
 {

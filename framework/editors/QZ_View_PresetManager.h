@@ -31,6 +31,9 @@ public:
     ~QZ_View_PresetManager() override;
 
     void receiveMessage(QZ_Object* sender, int type, int value, void* data) override;
+    // A new folder's name the Enter Text dialog refuses (QZ_PresetName::typedNameProblem, and
+    // what a file name cannot hold); the folder is made under the name as typed.
+    const char* textInputProblem(const char* text) override;
     const ControlTypeInfo* getControlTypeInfo() const override { return &typeInfo; }
     void mouseDoubleClick(const QZ_Point& point, int modifiers) override;
     bool mouseDown(const QZ_Point& point, int modifiers) override;

@@ -52,6 +52,26 @@ int toFileName(char* out, int capacity, const char* name)
     return n;
 }
 
+const char* typedNameProblem(const char* name)
+{
+    if (!name || name[0] == '\0')
+        return nullptr;
+    bool onlyBlanksAndDots = true;
+    for (const char* p = name; *p; ++p)
+    {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c < ' ' || c == 0x7F)
+            return "A name cannot hold line breaks or tabs.";
+        if (c != ' ' && c != '.')
+            onlyBlanksAndDots = false;
+    }
+    if (onlyBlanksAndDots)
+        return "A name needs more than blanks and dots.";
+    if (name[0] == '.')
+        return "A name cannot begin with a dot.";
+    return nullptr;
+}
+
 int programLine(char* out, int capacity, const char* name)
 {
     if (!out || capacity <= 0)

@@ -17,6 +17,12 @@ int clean(char* out, int capacity, const char* name);
 // be empty; a lone "." gives empty too). Returns the length written.
 int toFileName(char* out, int capacity, const char* name);
 
+// Why a name the user typed for a new preset or folder cannot be one, in words for the dialog
+// it was typed in; null when it can. Refused: line breaks, tabs and other control characters;
+// a name of nothing but blanks and dots; a first dot (the file would be hidden, and no folder
+// listing shows it). An empty name is no answer and no problem either: the caller decides.
+const char* typedNameProblem(const char* name);
+
 // "#pgm=" followed by the cleaned name cut to kProgramNameLength characters; no line end.
 int programLine(char* out, int capacity, const char* name);
 } // namespace QZ_PresetName

@@ -115,6 +115,9 @@ public:
     // the starter gave. `outSize` receives their count.
     virtual void* getDragData(int& /*outSize*/) { return nullptr; }
     virtual bool isKeyHandler() const { return false; }
+    // Text input this control began: why the text typed cannot be taken, shown in the dialog,
+    // which stays open; null takes it.
+    virtual const char* textInputProblem(const char* /*text*/) { return nullptr; }
 
     // --- timer and display chains --------------------------------------------------------------
     virtual void timer() {}

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -284,8 +285,16 @@ public:
     {
         return false;
     }
-    // 0 cancel, 1 back up and save, 2 overwrite. The base has no one to ask: cancel.
-    virtual int askPresetExists(const char* /*presetName*/) { return 0; }
+    // Asks whether a save may write over the preset of that name, and hands the answer to
+    // answered once: 0 cancel, 1 back up and save, 2 overwrite. It may come inside this call or
+    // later from the host's run loop; never after the view manager is gone. The base has no one
+    // to ask: cancel, at once.
+    using PresetExistsAnswer = std::function<void(int answer)>;
+    virtual void askPresetExists(const char* /*presetName*/, PresetExistsAnswer answered)
+    {
+        if (answered)
+            answered(0);
+    }
     virtual bool setClipboardText(const char* /*text*/) { return false; }
     virtual std::string getClipboardText() { return std::string(); }
     // ===== end of window layer =======================================================================

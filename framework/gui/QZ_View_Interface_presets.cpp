@@ -13,21 +13,6 @@
 #include "QZ_ViewMan.h"
 #include "QZ_View_PresetLists.h"
 
-namespace
-{
-
-// The host-side view manager asks the user with a dialog; a view manager that cannot ask
-// answers cancel, so nothing is written over.
-template <class ViewMan>
-int askExists(ViewMan* viewMan, const char* name)
-{
-    if constexpr (requires { viewMan->askPresetExists(name); })
-        return viewMan->askPresetExists(name);
-    else
-        return 0;
-}
-} // namespace
-
 class QZ_View_Interface::PresetSide final : public QZ_View_PresetHost
 {
 public:
@@ -76,10 +61,14 @@ public:
         if (QZ_ViewMan* viewMan = owner.getViewMan())
             viewMan->addUndo(new QZ_ViewControl_StateUndo(viewMan, "preset", nullptr));
     }
-    int askPresetExists(const char* name) override
+    // The host-side view manager asks the user with a dialog; without a view manager nobody can
+    // ask: cancel, so nothing is written over.
+    void askPresetExists(const char* name, std::function<void(int)> answered) override
     {
-        QZ_ViewMan* viewMan = owner.getViewMan();
-        return viewMan ? askExists(viewMan, name) : 0;
+        if (QZ_ViewMan* viewMan = owner.getViewMan())
+            viewMan->askPresetExists(name, std::move(answered));
+        else if (answered)
+            answered(0);
     }
 
     QZ_View_Interface& owner;

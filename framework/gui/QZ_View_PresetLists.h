@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace boost
@@ -23,6 +24,7 @@ class ModulePresetList;
 class PresetFolder;
 class PresetListItem;
 class QZ_FileObject;
+class QZ_String;
 class QZ_ViewMan;
 struct QZ_ModuleRecord;
 struct QZ_ParameterInfo;
@@ -61,8 +63,10 @@ public:
     virtual bool areJunkPresetsShown() = 0;
     // Pushes an undo record of the whole state titled "preset".
     virtual void addPresetUndo() = 0;
-    // 0 cancel, 1 backup and save, 2 overwrite.
-    virtual int askPresetExists(const char* name) = 0;
+    // Whether a save may write over the preset of that name: answered gets 0 cancel, 1 backup
+    // and save, 2 overwrite, once, inside this call or later (from the host's run loop), or
+    // never when the editor closes first.
+    virtual void askPresetExists(const char* name, std::function<void(int answer)> answered) = 0;
 
 protected:
     ~QZ_View_PresetHost() = default;
@@ -122,7 +126,10 @@ public:
     // --- loading and saving ----------------------------------------------------------------------
     void loadPreset(PresetListItem* item, const char* module, bool quiet);
     // name is changed in place (characters a file name cannot hold become "_"). True when the
-    // preset was written.
+    // preset was written. A preset of that name is written over only as the user answers the
+    // host's question (unless noQuestion): an answer that comes later, from the host's run loop,
+    // makes this answer false and the save goes on then, as it would have here, provided the
+    // list still shows the folder it was asked about.
     bool savePreset(char* name, const char* module, bool noQuestion, bool noRefresh);
     void savePresetAs(char* name, bool noQuestion);
     // A rack-extension patch of the current values; QZ_ALLOC'd text, null when a parameter of
@@ -137,6 +144,15 @@ public:
     static void getModulePath(char* out, PresetFolder* folder, int capacity = kModulePathSize);
 
 private:
+    // No answer yet (the question is still to be asked); else the host's 0, 1 or 2.
+    static constexpr int kNotAsked = -1;
+    // savePreset with the answer to the question, if it was asked; askedIn: the folder's path
+    // when it was, which the list must still show.
+    bool savePresetAnswered(char* name, const char* module, bool noQuestion, bool noRefresh, int answer,
+                            const QZ_String* askedIn);
+    // Asks the host, and saves again with its answer; the save's result when the answer came
+    // inside the call, else false.
+    bool askThenSave(const char* name, const char* module, bool noRefresh, const QZ_String& folderPath);
     ModulePresetList* findList(const char* module);
     static bool isPatchModule(const char* module);
     // Navigation's step: undo record, name, load.

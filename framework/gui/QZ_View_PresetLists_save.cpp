@@ -21,6 +21,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string.h>
 
@@ -188,6 +189,37 @@ void QZ_View_PresetLists::savePresetAs(char* name, bool noQuestion)
 
 bool QZ_View_PresetLists::savePreset(char* name, const char* module, bool noQuestion, bool noRefresh)
 {
+    return savePresetAnswered(name, module, noQuestion, noRefresh, kNotAsked, nullptr);
+}
+
+bool QZ_View_PresetLists::askThenSave(const char* name, const char* module, bool noRefresh, const QZ_String& folderPath)
+{
+    // What the save needs again when the answer comes; the folder, its rights and the file are
+    // looked at anew then.
+    struct Asked
+    {
+        std::string name;
+        std::string module;
+        bool patch;
+        bool noRefresh;
+        QZ_String folder;
+        bool saved = false;
+    };
+    auto asked = std::make_shared<Asked>(Asked{name, module ? module : "", module == nullptr, noRefresh, folderPath});
+    host.askPresetExists(name, [this, asked](int answer) {
+        if (answer != 1 && answer != 2)
+            return;
+        char again[kFileNameSize];
+        QZ_STD::Strncpy(again, asked->name.c_str(), kFileNameSize);
+        asked->saved = savePresetAnswered(again, asked->patch ? nullptr : asked->module.c_str(), false,
+                                          asked->noRefresh, answer, &asked->folder);
+    });
+    return asked->saved;
+}
+
+bool QZ_View_PresetLists::savePresetAnswered(char* name, const char* module, bool noQuestion, bool noRefresh,
+                                             int answer, const QZ_String* askedIn)
+{
     if (!name)
         return false;
     ModulePresetList* list = isPatchModule(module) ? *head : findList(module);
@@ -258,6 +290,13 @@ bool QZ_View_PresetLists::savePreset(char* name, const char* module, bool noQues
     // looks in its own folder).
     const bool folderExists = directory && directory->exists();
     bool fileExisted = content != Content::Nks && folderExists && directory->exists(diskName, nullptr);
+    // The answer was for the folder shown when it was asked: another one is not written into.
+    if (askedIn && path != *askedIn)
+    {
+        QZ_STD::traceString("the preset folder changed while Preset exists was open: %s not saved", fileName);
+        reportNotSaved(fileName, "another preset folder was chosen before the question was answered", false);
+        return false;
+    }
     if (!folderExists || list->isReadOnly() ||
         (writesHere && !QZ_Platform::canCreateFilesIn(path.chars())))
     {
@@ -266,16 +305,16 @@ bool QZ_View_PresetLists::savePreset(char* name, const char* module, bool noQues
         return false;
     }
 
-    if (doesPresetExist(name, extension, module) && !noQuestion)
+    const bool exists = doesPresetExist(name, extension, module) != nullptr;
+    if (exists && !noQuestion && answer == kNotAsked)
+        return askThenSave(name, module, noRefresh, path);
+    // Backup + Save keeps the preset asked about, while there is one to keep (Cancel never
+    // comes here).
+    if (std::string reason;
+        answer == 1 && (exists || fileExisted) && !writeBackup(*directory, diskName, fileName, reason))
     {
-        const int answer = host.askPresetExists(name);
-        if (answer == 0)
-            return false;
-        if (std::string reason; answer == 1 && !writeBackup(*directory, diskName, fileName, reason))
-        {
-            reportNotSaved(fileName, reason, fileExisted);
-            return false;
-        }
+        reportNotSaved(fileName, reason, fileExisted);
+        return false;
     }
 
     // The new name is in place before the content is made (the state carries it); a save that

@@ -13,6 +13,7 @@
 #include "QZ_PlatformNotices.h"
 #include "QZ_PlatformWindow.h"
 #include "QZ_PlatformWindowClass.h"
+#include "QZ_PresetName.h"
 #include "QZ_STD.h"
 #include "QZ_TextInputBuffer.h"
 #include "QZ_View_ControlsRegistrar.h"
@@ -75,6 +76,8 @@ public:
             if (itemId == QZ_Platform::kDialogItemOk)
             {
                 const std::string name = dialog.itemText(QZ_Platform::kDialogItemText, kPresetNameChars);
+                if (refused(dialog, QZ_PresetName::typedNameProblem(name.c_str())))
+                    return;
                 owner.forgetDialog(&dialog);
                 QZ_Platform::Dialogs::destroy(&dialog);
                 if (!name.empty())
@@ -89,7 +92,13 @@ public:
             if (itemId != QZ_Platform::kDialogItemOk && itemId != QZ_Platform::kDialogItemCancel)
                 return;
             if (itemId == QZ_Platform::kDialogItemOk)
-                QZ_TextInputBuffer::set(dialog.itemText(QZ_Platform::kDialogItemText, QZ_TextInputBuffer::kSize - 1).c_str());
+            {
+                const std::string text = dialog.itemText(QZ_Platform::kDialogItemText, QZ_TextInputBuffer::kSize - 1);
+                if (QZ_ViewControl* control = owner.getTextInputControl();
+                    control && refused(dialog, control->textInputProblem(text.c_str())))
+                    return;
+                QZ_TextInputBuffer::set(text.c_str());
+            }
             owner.forgetDialog(&dialog);
             QZ_Platform::Dialogs::destroy(&dialog);
             owner.endTextInput(itemId == QZ_Platform::kDialogItemOk);
@@ -100,6 +109,18 @@ public:
     }
 
 private:
+    // A text the dialog cannot take: it says why above or below the edit, whose text is selected
+    // for the user to type over, and stays open.
+    static bool refused(QZ_Platform::Dialog& dialog, const char* why)
+    {
+        if (!why)
+            return false;
+        QZ_STD::traceString("refused in the dialog: %s", why);
+        dialog.setItemText(QZ_Platform::kDialogItemPrompt, why);
+        dialog.focusItem(QZ_Platform::kDialogItemText);
+        return true;
+    }
+
     static void centreOnParent(QZ_Platform::Dialog& dialog)
     {
         const QZ_Platform::PixelPoint size = dialogSize(dialog.dialogTemplate());
@@ -127,6 +148,8 @@ QZ_AGG_ViewMan::~QZ_AGG_ViewMan()
     stopImageLoader();
     dismissMenu();
     closeDialog();
+    // The save that asked goes nowhere: nothing is written.
+    closePresetExists();
     delete dialogProcedure;
     dialogProcedure = nullptr;
     delete context;
@@ -295,17 +318,28 @@ void QZ_AGG_ViewMan::savePresetAs(const char* name)
         viewInterface->savePresetAs(name, false);
 }
 
-int QZ_AGG_ViewMan::askPresetExists(const char* presetName)
+void QZ_AGG_ViewMan::askPresetExists(const char* presetName, PresetExistsAnswer answered)
 {
     (void)presetName;
-    const int result =
-        QZ_Platform::Dialogs::runModal(QZ_Platform::kDialogPresetExists, getParentPlatformWindow(), dialogProcedure);
-    if (result == kEndBackupSave)
-        return 1;
-    if (result == kEndOverwrite)
-        return 2;
-    // Cancel, and a dialog that could not be shown: keep the stored preset.
-    return 0;
+    closePresetExists();
+    QZ_Platform::Dialog* waiting = QZ_Platform::Dialogs::openModal(
+        QZ_Platform::kDialogPresetExists, getParentPlatformWindow(), dialogProcedure,
+        [this, answered = std::move(answered)](int result) {
+            presetExistsDialog = nullptr;
+            // Cancel, and a dialog that could not be shown: keep the stored preset.
+            const int answer = result == kEndBackupSave ? 1 : result == kEndOverwrite ? 2 : 0;
+            if (answered)
+                answered(answer);
+        });
+    if (waiting)
+        presetExistsDialog = waiting;
+}
+
+void QZ_AGG_ViewMan::closePresetExists()
+{
+    QZ_Platform::Dialog* dialog = presetExistsDialog;
+    presetExistsDialog = nullptr;
+    QZ_Platform::Dialogs::destroy(dialog);
 }
 
 bool QZ_AGG_ViewMan::handleMouseDown(float point[2], std::uint32_t modifiers)

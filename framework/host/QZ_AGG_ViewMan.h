@@ -63,9 +63,13 @@ public:
     bool beginDragDrop(QZ_ViewControl* control, int type, int size, void* data) override;
     // Message 54 with the current preset name to the registered listener.
     void presetNameChanged() override;
-    // Dialog 105; a dialog that cannot be shown counts as Cancel (0).
-    int askPresetExists(const char* presetName) override;
+    // Dialog 105, modal to the editor but not to the host: on a display the answer comes from
+    // the host's run loop. A dialog that cannot be shown counts as Cancel (0); a question still
+    // open is closed unanswered, as is the open one when the view manager goes.
+    void askPresetExists(const char* presetName, PresetExistsAnswer answered) override;
     bool setClipboardText(const char* text) override;
+    // Waits (a second at most) for the answer of another program that owns the desktop's
+    // clipboard; the editor's dialogs paste through Clipboard::getTextLater instead.
     std::string getClipboardText() override;
     void forgetControl(QZ_ViewControl* control) override;
     // Shows the menu table as a popup at the cursor; a chosen item goes to dispatchMenuCommand,
@@ -105,6 +109,8 @@ public:
     // Closes the open dialog (Save Preset or Enter Text), if any.
     void closeDialog();
     QZ_Platform::Dialog* getOpenDialog() const { return openDialog; }
+    // Preset exists while it waits for the user's answer, else null.
+    QZ_Platform::Dialog* getPresetExistsDialog() const { return presetExistsDialog; }
     // The text input's target: written only when the dialog's OK ends it.
     char* getTextInputTarget() const { return textTarget; }
 
@@ -134,6 +140,8 @@ private:
     class DialogProcedure;
     friend class DialogProcedure;
     void forgetDialog(QZ_Platform::Dialog* dialog);
+    // Closes Preset exists without an answer.
+    void closePresetExists();
     // The user's choice from the popup of runMenu (0: none).
     void finishMenu(int chosen);
     void dismissMenu();
@@ -149,6 +157,7 @@ private:
     bool hasLastPress = false;
     DragStarter* dragStarter = nullptr;
     QZ_Platform::Dialog* openDialog = nullptr;
+    QZ_Platform::Dialog* presetExistsDialog = nullptr;
     DialogProcedure* dialogProcedure = nullptr;
     int menuTicket = 0;
     QZ_ViewControl* presetNameListener = nullptr;

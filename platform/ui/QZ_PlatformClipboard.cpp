@@ -175,6 +175,26 @@ std::vector<ClipboardFormat> Clipboard::formats()
     return result;
 }
 
+void Clipboard::getTextLater(std::function<void(std::string text)> done)
+{
+    // The clipboard's own text, as getText reads it when no other program answers.
+    auto own = [] {
+        std::string text;
+        if (!open())
+            return text;
+        X11::storedClipboardText(text);
+        close();
+        return text;
+    };
+    if (X11::readDesktopClipboardLater([done, own](bool got, std::string text) {
+            if (done)
+                done(got ? std::move(text) : own());
+        }))
+        return;
+    if (done)
+        done(own());
+}
+
 bool Clipboard::setText(std::string_view text)
 {
     if (!open())

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,6 +50,11 @@ public:
     // holds no text.
     static bool setText(std::string_view text);
     static std::string getText();
+    // getText for a paste that must not wait: the text reaches done once, inside this call, or,
+    // while another program owns the desktop's clipboard, when it answers (from the editor's
+    // event handling), its own text then, else this clipboard's. Never when the editor closes
+    // first or a newer paste asks again.
+    static void getTextLater(std::function<void(std::string text)> done);
 
     // Tests: while unavailable, open fails.
     static void setAvailable(bool available);

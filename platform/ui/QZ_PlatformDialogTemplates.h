@@ -1,5 +1,6 @@
 // The editor's dialogs as data: caption, size in dialog units, items in tab order (a text
-// with the lines it may wrap over).
+// with the lines it may wrap over). Enter Text's line under the edit says why a text was not
+// taken.
 #pragma once
 
 #include "QZ_PlatformDialogs.h"
@@ -7,7 +8,7 @@
 namespace QZ_Platform
 {
 inline constexpr DialogItemTemplate kSavePresetItems[] = {
-    {DialogItemKind::Text, -1, "Enter Presetname"},
+    {DialogItemKind::Text, kDialogItemPrompt, "Enter Presetname"},
     {DialogItemKind::Edit, kDialogItemText, ""},
     {DialogItemKind::Text, -1, "Author"},
     {DialogItemKind::Edit, kDialogItemAuthor, ""},
@@ -21,6 +22,7 @@ inline constexpr DialogItemTemplate kSavePresetItems[] = {
 
 inline constexpr DialogItemTemplate kEnterTextLineItems[] = {
     {DialogItemKind::Edit, kDialogItemText, ""},
+    {DialogItemKind::Text, kDialogItemPrompt, ""},
     {DialogItemKind::DefaultButton, kDialogItemOk, "OK"},
     {DialogItemKind::Button, kDialogItemCancel, "Cancel"},
 };
@@ -47,7 +49,7 @@ constexpr int itemCount(const DialogItemTemplate (&)[N])
 
 inline constexpr DialogTemplate kDialogTemplates[] = {
     {kDialogSavePreset, "Save Preset", 186, 239, kSavePresetItems, itemCount(kSavePresetItems)},
-    {kDialogEnterTextLine, "Enter Text", 186, 46, kEnterTextLineItems, itemCount(kEnterTextLineItems)},
+    {kDialogEnterTextLine, "Enter Text", 186, 52, kEnterTextLineItems, itemCount(kEnterTextLineItems)},
     {kDialogEnterTextLines, "Enter Text", 186, 90, kEnterTextLinesItems, itemCount(kEnterTextLinesItems)},
     {kDialogPresetExists, "Preset exists", 192, 62, kPresetExistsItems, itemCount(kPresetExistsItems)},
 };

@@ -175,35 +175,64 @@ bool Dialogs::pressButton(Dialog& dialog, int buttonId)
     else if (dialog.modal_)
         dialog.end(buttonId);
     --dialog.busy_;
-    if (!dialog.open_ && !dialog.modal_ && dialog.busy_ == 0)
+    if (dialog.open_ && dialog.ended_ && dialog.whenEnded_)
+        finishWaiting(dialog);
+    else if (!dialog.open_ && dialog.busy_ == 0)
         delete &dialog;
     return true;
 }
 
-int Dialogs::runModal(int templateId, Window* parent, DialogHandler* handler)
+void Dialogs::finishWaiting(Dialog& dialog)
 {
-    const DialogTemplate* t = findTemplate(templateId);
-    if (!t)
-        return kDialogFailed;
-    Dialog dialog(*t, parent, handler, true);
-    openList().push_back(&dialog);
-    if (handler)
-        handler->dialogOpened(dialog);
-    if (dialog.open_ && !installedResponder)
-        dialog.view_ = X11::openDesktopDialog(dialog);
-    if (dialog.view_)
-        X11::runDesktopDialog(dialog, *dialog.view_);
-    else
-    {
-        DialogResponder* responder = installedResponder ? installedResponder : &defaultResponder;
-        for (int round = 0; round < kMaxModalAnswers && dialog.open_ && !dialog.ended_; ++round)
-            if (!pressButton(dialog, responder->answerModal(dialog)))
-                break;
-    }
+    Ended ended = std::move(dialog.whenEnded_);
+    dialog.whenEnded_ = nullptr;
+    const int result = dialog.result_;
     forget(&dialog);
     dialog.open_ = false;
     closeView(dialog);
-    return dialog.ended_ ? dialog.result_ : kDialogFailed;
+    if (dialog.busy_ == 0)
+        delete &dialog;
+    // Last: the caller may open the next dialog from here.
+    if (ended)
+        ended(result);
+}
+
+Dialog* Dialogs::openModal(int templateId, Window* parent, DialogHandler* handler, Ended ended)
+{
+    const DialogTemplate* t = findTemplate(templateId);
+    if (!t)
+    {
+        if (ended)
+            ended(kDialogFailed);
+        return nullptr;
+    }
+    auto* dialog = new Dialog(*t, parent, handler, true);
+    openList().push_back(dialog);
+    // Held until this call is done with it, whatever the procedure closes.
+    ++dialog->busy_;
+    if (handler)
+        handler->dialogOpened(*dialog);
+    if (dialog->open_ && !installedResponder)
+        dialog->view_ = X11::openDesktopDialog(*dialog);
+    if (dialog->view_ && dialog->open_ && !dialog->ended_)
+    {
+        // The user answers later: the press that ends it closes it and calls back.
+        dialog->whenEnded_ = ended ? std::move(ended) : Ended([](int) {});
+        --dialog->busy_;
+        return dialog;
+    }
+    DialogResponder* responder = installedResponder ? installedResponder : &defaultResponder;
+    for (int round = 0; round < kMaxModalAnswers && dialog->open_ && !dialog->ended_; ++round)
+        if (!pressButton(*dialog, responder->answerModal(*dialog)))
+            break;
+    const int result = dialog->ended_ ? dialog->result_ : kDialogFailed;
+    forget(dialog);
+    dialog->open_ = false;
+    closeView(*dialog);
+    delete dialog;
+    if (ended)
+        ended(result);
+    return nullptr;
 }
 
 Dialog* Dialogs::openModeless(int templateId, Window* parent, DialogHandler* handler)
@@ -231,8 +260,9 @@ void Dialogs::destroy(Dialog* dialog)
         return;
     forget(dialog);
     dialog->open_ = false;
+    dialog->whenEnded_ = nullptr;
     closeView(*dialog);
-    if (!dialog->modal_ && dialog->busy_ == 0)
+    if (dialog->busy_ == 0)
         delete dialog;
 }
 

@@ -1,15 +1,17 @@
 // Dialog boxes without a desktop toolkit. The dialogs the editor uses are data (templates with
-// their captions, texts, edits and buttons). A modal dialog runs inside runModal: the installed
-// DialogResponder fills its edits and presses one of its buttons, and the handler (the dialog's
-// procedure) decides what the button does. Without a responder, a dialog whose parent is (inside)
-// an X11 window is shown in a window of its own there (QZ_PlatformX11Dialog.h) and the user
-// answers it; any other modal dialog is answered with Cancel. Modeless dialogs stay open until
-// destroyed; anyone (a responder, a test, the user, a later tick) can press their buttons.
-// GUI thread only.
+// their captions, texts, edits and buttons). A modal dialog is opened with openModal and its end
+// reaches the caller through a callback, never through a loop that waits: the installed
+// DialogResponder fills its edits and presses one of its buttons inside the call, and the handler
+// (the dialog's procedure) decides what the button does. Without a responder, a dialog whose
+// parent is (inside) an X11 window is shown in a window of its own there (QZ_PlatformX11Dialog.h)
+// and the user answers it later, from the host's run loop; any other modal dialog is answered
+// with Cancel. Modeless dialogs stay open until destroyed; anyone (a responder, a test, the user,
+// a later tick) can press their buttons. GUI thread only.
 #pragma once
 
 #include "QZ_PlatformUiTypes.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -53,13 +55,14 @@ constexpr int kDialogEnterTextLines = 104;
 constexpr int kDialogPresetExists = 105;
 constexpr int kDialogItemOk = 1;
 constexpr int kDialogItemCancel = 2;
+constexpr int kDialogItemPrompt = 1002;      // the text above the name: what to type, or why not
 constexpr int kDialogItemText = 1003;        // preset name, or the text being entered
 constexpr int kDialogItemDescription = 1004;
 constexpr int kDialogItemAuthor = 1005;
 constexpr int kDialogItemUsage = 1006;
 constexpr int kDialogItemOverwrite = 1006;
 constexpr int kDialogItemBackupSave = 1;
-// runModal's answer when the dialog could not be shown or was never ended.
+// A modal dialog's result when it could not be shown or was never ended.
 constexpr int kDialogFailed = -1;
 
 class Dialog;
@@ -112,7 +115,7 @@ public:
     PixelPoint position() const { return position_; }
     void setPosition(PixelPoint position);
 
-    // Ends a modal dialog: runModal returns result.
+    // Ends a modal dialog: its callback gets result.
     void end(int result);
     bool ended() const { return ended_; }
     int result() const { return result_; }
@@ -133,6 +136,7 @@ private:
     bool open_ = true;
     bool ended_ = false;
     int result_ = kDialogFailed;
+    std::function<void(int result)> whenEnded_; // a modal dialog the user answers later
     int busy_ = 0;
     int focused_ = 0;
     PixelPoint position_;
@@ -189,10 +193,15 @@ class Dialogs
 public:
     // Null for an unknown number.
     static const DialogTemplate* findTemplate(int templateId);
-    // Runs the dialog until a button ends it; answers its result, or kDialogFailed for an
-    // unknown template or a dialog that nobody ends. Without a handler a button ends the dialog
-    // with its own id.
-    static int runModal(int templateId, Window* parent, DialogHandler* handler);
+    using Ended = std::function<void(int result)>;
+    // Opens a modal dialog and hands its result to ended, once, when a button ends it
+    // (kDialogFailed for an unknown template or a dialog that nobody ends). Without a handler a
+    // button ends the dialog with its own id. A responder answers inside this call, and so does
+    // the Cancel of a dialog that cannot be shown; a dialog shown on a display waits for the
+    // user, who answers from the parent's event handling while the host's run loop goes on, and
+    // the parent's window takes no input meanwhile. Answers the dialog while it waits (destroy
+    // closes it without calling ended), null when ended has run already.
+    static Dialog* openModal(int templateId, Window* parent, DialogHandler* handler, Ended ended);
     // Opens a modeless dialog (owned here until destroyed); null for an unknown template.
     static Dialog* openModeless(int templateId, Window* parent, DialogHandler* handler);
     // Closes a modeless dialog; null or an already closed dialog is ignored.
@@ -208,5 +217,7 @@ public:
 private:
     static bool pressButton(Dialog& dialog, int buttonId);
     static void closeView(Dialog& dialog);
+    // A modal dialog that waited for the user has ended: it closes, then its callback runs.
+    static void finishWaiting(Dialog& dialog);
 };
 } // namespace QZ_Platform

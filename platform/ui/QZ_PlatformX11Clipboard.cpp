@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace QZ_Platform::X11
@@ -58,18 +60,20 @@ public:
     }
 
     bool claim();
+    using Read = std::function<void(bool got, std::string text)>;
+    // Starts reading another program's text; false when there is nothing to ask (we own the
+    // clipboard, nobody does, no editor window). The answer reaches done through the
+    // connection's events, once; a newer read drops an older one, a closing editor drops both.
+    bool readLater(Read done);
+    // The same, waiting for the answer on this connection alone.
     bool read(std::string& text);
+    // Gives up on an owner that is past its time.
+    void checkDeadline(std::uint64_t now);
 
     bool handleXEvent(XEvent& event) override;
     void connectionClosing() override;
 
 private:
-    enum class Reply
-    {
-        Text,
-        Refused, // another target may still do
-        GiveUp,  // no answer in time, or a transfer broke off: ask no more
-    };
 
     Connection* attach();
     bool ours(const XEvent& event) const;
@@ -82,8 +86,12 @@ private:
     bool convertMultiple(::Window requestor, Atom property);
     bool putText(::Window requestor, Atom property, Atom type, const std::string& bytes);
 
-    Reply request(Atom target, std::string& text);
-    Reply receiveIncrementally(std::string& text);
+    void request(Atom target);
+    void answered(Atom property);
+    // The answer gave nothing: the next target is asked, or the read ends without text.
+    void refused();
+    void chunkCame();
+    void finish(bool got, std::string text);
     bool takeTransfer(std::size_t limit, Atom& type, int& format, std::string& bytes);
     bool isText(Atom type) const { return type == atoms_.utf8 || type == XA_STRING; }
     std::string decode(Atom type, const std::string& bytes) const;
@@ -93,13 +101,22 @@ private:
     bool owning_ = false;
     Time ownedSince_ = CurrentTime;
     Time stamp_ = CurrentTime;
-    // The conversion we wait for, and what its SelectionNotify said.
+    // The read under way: the conversion asked for, an incremental transfer's state, what
+    // came, and by when the owner must answer.
+    Read reading_;
     Atom awaited_ = None;
-    bool answered_ = false;
-    Atom answerProperty_ = None;
     bool incremental_ = false;
-    bool chunkReady_ = false;
+    Atom kind_ = None;
+    std::string received_;
+    std::uint64_t deadline_ = 0;
+    std::uint64_t transferEnd_ = 0;
+    unsigned timer_ = 0;
 };
+
+void checkReadDeadline(unsigned)
+{
+    DesktopClipboard::instance().checkDeadline(monotonicMilliseconds());
+}
 
 Connection* DesktopClipboard::attach()
 {
@@ -131,11 +148,15 @@ Connection* DesktopClipboard::attach()
 
 void DesktopClipboard::connectionClosing()
 {
-    // The window goes with the connection, and the server drops our ownership with it.
+    // The window goes with the connection, and the server drops our ownership with it; a
+    // paste still waiting goes with the editor.
     connection_ = nullptr;
     owning_ = false;
+    reading_ = nullptr;
     awaited_ = None;
     incremental_ = false;
+    if (timer_ != 0)
+        killThreadTimer(std::exchange(timer_, 0u));
 }
 
 // Selection traffic for the editor's window, and our own two properties.
@@ -180,11 +201,8 @@ bool DesktopClipboard::handleXEvent(XEvent& event)
     case SelectionNotify:
         if (event.xselection.selection != atoms_.clipboard)
             return false;
-        if (awaited_ != None && event.xselection.target == awaited_)
-        {
-            answered_ = true;
-            answerProperty_ = event.xselection.property;
-        }
+        if (awaited_ != None && !incremental_ && event.xselection.target == awaited_)
+            answered(event.xselection.property);
         else if (event.xselection.property == atoms_.transfer)
             xlib()->XDeleteProperty(connection_->display, connection_->window, atoms_.transfer); // too late
         return true;
@@ -192,7 +210,7 @@ bool DesktopClipboard::handleXEvent(XEvent& event)
         if (event.xproperty.atom == atoms_.stamp)
             stamp_ = event.xproperty.time;
         else if (incremental_ && event.xproperty.state == PropertyNewValue)
-            chunkReady_ = true;
+            chunkCame();
         return true;
     default:
         return false;
@@ -362,13 +380,13 @@ bool DesktopClipboard::convertMultiple(::Window requestor, Atom property)
 
 // --- reading what other programs own -------------------------------------------------------------
 
-bool DesktopClipboard::read(std::string& text)
+bool DesktopClipboard::readLater(Read done)
 {
     if (!attach())
         return false;
     if (owning_)
     {
-        // A SelectionClear may be waiting: hear it first.
+        // A SelectionClear may be waiting: hear it first (nothing is waited for).
         pump([] { return false; }, 0);
         if (owning_)
             return false;
@@ -376,107 +394,147 @@ bool DesktopClipboard::read(std::string& text)
     const ::Window owner = xlib()->XGetSelectionOwner(connection_->display, atoms_.clipboard);
     if (owner == None || owner == connection_->window)
         return false;
-    for (const Atom target : {atoms_.utf8, Atom(XA_STRING)})
-    {
-        const Reply reply = request(target, text);
-        if (reply == Reply::Text)
-        {
-            xlib()->XFlush(connection_->display);
-            return true;
-        }
-        if (reply == Reply::GiveUp || !connection_)
-            break;
-    }
-    if (connection_)
-        xlib()->XFlush(connection_->display); // our deletions of the property
-    return false;
+    reading_ = std::move(done);
+    incremental_ = false;
+    kind_ = None;
+    received_.clear();
+    request(atoms_.utf8);
+    if (timer_ == 0)
+        timer_ = setThreadTimer(50, checkReadDeadline);
+    return true;
 }
 
-DesktopClipboard::Reply DesktopClipboard::request(Atom target, std::string& text)
+bool DesktopClipboard::read(std::string& text)
+{
+    bool finished = false;
+    bool got = false;
+    if (!readLater([&](bool gotText, std::string came) {
+            finished = true;
+            got = gotText;
+            text = std::move(came);
+        }))
+        return false;
+    pump(
+        [&] {
+            checkDeadline(monotonicMilliseconds());
+            return finished;
+        },
+        kTransferTimeoutMs + 2 * kAnswerTimeoutMs);
+    if (!finished)
+        finish(false, {});
+    return got;
+}
+
+void DesktopClipboard::request(Atom target)
 {
     Display* d = connection_->display;
     xlib()->XDeleteProperty(d, connection_->window, atoms_.transfer);
     awaited_ = target;
-    answered_ = false;
-    answerProperty_ = None;
     // Not our last event's time: an owner that took the clipboard after it would refuse.
     xlib()->XConvertSelection(d, atoms_.clipboard, target, atoms_.transfer, connection_->window, CurrentTime);
-    const bool came = pump([this] { return answered_; }, kAnswerTimeoutMs);
-    awaited_ = None;
-    if (!came)
+    xlib()->XFlush(d);
+    deadline_ = monotonicMilliseconds() + kAnswerTimeoutMs;
+}
+
+void DesktopClipboard::checkDeadline(std::uint64_t now)
+{
+    if (awaited_ == None || now < deadline_)
+        return;
+    debugOutput(incremental_ ? "X11 clipboard: an incremental transfer stalled\n"
+                             : "X11 clipboard: the owner did not answer in time\n");
+    finish(false, {});
+}
+
+void DesktopClipboard::answered(Atom property)
+{
+    if (property == None)
     {
-        debugOutput("X11 clipboard: the owner did not answer in time\n");
-        return Reply::GiveUp;
+        refused();
+        return;
     }
-    if (answerProperty_ == None)
-        return Reply::Refused;
-    if (answerProperty_ != atoms_.transfer)
+    if (property != atoms_.transfer)
     {
         debugOutput("X11 clipboard: an answer in a property we did not name; ignored\n");
-        return Reply::Refused;
+        refused();
+        return;
     }
     Atom type = None;
     int format = 0;
     std::string bytes;
     if (!takeTransfer(kMaxReadBytes, type, format, bytes))
-        return Reply::Refused;
+    {
+        refused();
+        return;
+    }
     if (type == atoms_.incr && format == 32)
-        return receiveIncrementally(text);
+    {
+        // Each deletion of the property (takeTransfer made the first) brings the next chunk;
+        // an empty chunk ends it. The owner is busy with it: no other target is asked after.
+        incremental_ = true;
+        const std::uint64_t now = monotonicMilliseconds();
+        transferEnd_ = now + kTransferTimeoutMs;
+        deadline_ = std::min(now + kAnswerTimeoutMs, transferEnd_);
+        xlib()->XFlush(connection_->display);
+        return;
+    }
     if (!isText(type) || format != 8 || bytes.empty())
     {
         debugOutput("X11 clipboard: an answer of another type, format or no length; ignored\n");
-        return Reply::Refused;
+        refused();
+        return;
     }
-    text = decode(type, bytes);
-    return Reply::Text;
+    finish(true, decode(type, bytes));
 }
 
-// INCR: each time we delete the property the owner puts the next chunk there; an empty chunk
-// ends it.
-DesktopClipboard::Reply DesktopClipboard::receiveIncrementally(std::string& text)
+void DesktopClipboard::refused()
 {
-    std::string all;
-    Atom kind = None;
-    // The owner is still busy with this transfer: another target would not be answered.
-    Reply reply = Reply::GiveUp;
-    const std::uint64_t end = monotonicMilliseconds() + kTransferTimeoutMs;
-    incremental_ = true;
-    for (;;)
+    if (awaited_ == atoms_.utf8)
+        request(XA_STRING);
+    else
+        finish(false, {});
+}
+
+void DesktopClipboard::chunkCame()
+{
+    Atom type = None;
+    int format = 0;
+    std::string chunk;
+    if (!takeTransfer(kMaxReadBytes - received_.size(), type, format, chunk) || format != 8)
     {
-        const std::uint64_t now = monotonicMilliseconds();
-        const unsigned wait = now >= end ? 0 : unsigned(std::min<std::uint64_t>(kAnswerTimeoutMs, end - now));
-        chunkReady_ = false;
-        if (wait == 0 || !pump([this] { return chunkReady_; }, wait))
-        {
-            debugOutput("X11 clipboard: an incremental transfer stalled\n");
-            break;
-        }
-        if (!connection_)
-            break;
-        Atom type = None;
-        int format = 0;
-        std::string chunk;
-        if (!takeTransfer(kMaxReadBytes - all.size(), type, format, chunk) || format != 8)
-            break;
-        if (chunk.empty())
-        {
-            if (!all.empty())
-            {
-                text = decode(kind, all);
-                reply = Reply::Text;
-            }
-            break;
-        }
-        if (!isText(type) || (kind != None && type != kind))
-        {
-            debugOutput("X11 clipboard: an incremental chunk of another type; ignored\n");
-            break;
-        }
-        kind = type;
-        all += chunk;
+        finish(false, {});
+        return;
     }
+    if (chunk.empty())
+    {
+        const bool got = !received_.empty();
+        finish(got, got ? decode(kind_, received_) : std::string());
+        return;
+    }
+    if (!isText(type) || (kind_ != None && type != kind_))
+    {
+        debugOutput("X11 clipboard: an incremental chunk of another type; ignored\n");
+        finish(false, {});
+        return;
+    }
+    kind_ = type;
+    received_ += chunk;
+    xlib()->XFlush(connection_->display);
+    deadline_ = std::min(monotonicMilliseconds() + kAnswerTimeoutMs, transferEnd_);
+}
+
+void DesktopClipboard::finish(bool got, std::string text)
+{
+    awaited_ = None;
     incremental_ = false;
-    return reply;
+    received_.clear();
+    if (timer_ != 0)
+        killThreadTimer(std::exchange(timer_, 0u));
+    if (connection_)
+        xlib()->XFlush(connection_->display); // our deletions of the property
+    Read done = std::move(reading_);
+    reading_ = nullptr;
+    if (done)
+        done(got, std::move(text));
 }
 
 // Reads and deletes our transfer property. Text (format 8) longer than limit fails; so does a
@@ -525,5 +583,10 @@ bool claimDesktopClipboard()
 bool readDesktopClipboard(std::string& text)
 {
     return DesktopClipboard::instance().read(text);
+}
+
+bool readDesktopClipboardLater(std::function<void(bool got, std::string text)> done)
+{
+    return DesktopClipboard::instance().readLater(std::move(done));
 }
 } // namespace QZ_Platform::X11

@@ -6,6 +6,7 @@
 // in-process store. Text on this side is Windows-1252.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace QZ_Platform::X11
@@ -16,8 +17,14 @@ namespace QZ_Platform::X11
 bool claimDesktopClipboard();
 
 // Another program's text, when one owns CLIPBOARD and answered within about a second. False
-// when we own it ourselves, nobody does, or the answer was refused, late or malformed.
+// when we own it ourselves, nobody does, or the answer was refused, late or malformed. Waits
+// for the answer on the editor's connection.
 bool readDesktopClipboard(std::string& text);
+
+// The same without waiting: true when another program is asked, and then done gets its text
+// (got false when it refused or did not answer in time) from the editor's event handling, once,
+// unless a newer read or the editor's closing drops it. False when there is no one to ask.
+bool readDesktopClipboardLater(std::function<void(bool got, std::string text)> done);
 
 // The in-process clipboard's text up to its first 0; false when it holds none. Implemented by
 // QZ_PlatformClipboard.cpp.

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,8 +19,6 @@ namespace QZ_Platform::X11
 {
 namespace
 {
-unsigned modalTimeLimit = 3 * 60 * 1000;
-
 // A Windows edit holds this many characters unless told otherwise.
 constexpr std::size_t kMaxEditChars = 32767;
 // The line break the edits store, as Windows edits do (the Enter Text buffer converts it back).
@@ -212,11 +211,13 @@ class DesktopDialog final : public DialogView, public Client
 {
 public:
     DesktopDialog(Dialog& dialog, Connection& connection) : dialog_(&dialog), connection_(&connection) {}
-    ~DesktopDialog() override { destroyWindow(); }
+    ~DesktopDialog() override
+    {
+        *self_ = nullptr;
+        destroyWindow();
+    }
 
     bool create();
-    bool showing() const { return window_ != 0; }
-    Connection* connection() const { return connection_; }
     ::Window window() const { return window_; }
 
     void itemTextChanged(int id) override;
@@ -238,8 +239,12 @@ private:
     void destroyWindow();
 
     void handle(XEvent& event);
+    bool holdEditorInput(const XEvent& event);
     void keyPressed(XKeyEvent& event);
     void editKey(Slot& slot, KeySym sym, bool shift, bool control, const std::string& typed);
+    // Another program's text comes through the run loop: it goes into that edit when it comes,
+    // unless a later paste asked again or the dialog closed.
+    void paste(Slot& slot);
     void mousePressed(const XButtonEvent& event);
     void mouseMoved(const XMotionEvent& event);
     void mouseReleased(const XButtonEvent& event);
@@ -286,6 +291,9 @@ private:
     int depth_ = 0;     // nested event handlers running
     bool closed_ = false;
     bool writing_ = false; // the view itself changes the dialog
+    // A paste answered later finds this view through it while the view lives.
+    std::shared_ptr<DesktopDialog*> self_ = std::make_shared<DesktopDialog*>(this);
+    unsigned pastes_ = 0;
 };
 
 // --- opening and closing ------------------------------------------------------------------------
@@ -322,6 +330,9 @@ bool DesktopDialog::create()
     setHints();
     openInputMethod();
     connection_->addClient(window_, this);
+    // A modal dialog keeps the editor's input from it, as a disabled owner window would.
+    if (dialog_->modal())
+        connection_->addClient(connection_->window, this);
     xlib()->XMapRaised(display, window_);
     if (trap.anyFailed())
         debugOutput("X11 dialog: a window property could not be set\n");
@@ -352,6 +363,10 @@ void DesktopDialog::layout(SurfacePainter& painter)
     lineHeight_ = shape.lineHeight;
     for (const DesktopDialogItem& item : shape.items)
         slots_.push_back({item.id, item.kind, item.lines, item.box, 0, 0, 0, 0, {}});
+    // A text the program changed before the dialog showed.
+    for (Slot& slot : slots_)
+        if (slot.kind == DialogItemKind::Text && slot.id != -1 && dialog_->hasItem(slot.id))
+            slot.lines = wrapText(dialog_->itemText(slot.id), slot.box.width, painter);
 }
 
 PixelPoint DesktopDialog::placement() const
@@ -503,6 +518,9 @@ void DesktopDialog::itemTextChanged(int id)
     for (std::size_t i = 0; i < slots_.size(); ++i)
     {
         Slot& slot = slots_[i];
+        // A text the program changes (the reason a name was refused) wraps in its box.
+        if (slot.id == id && slot.kind == DialogItemKind::Text && dialog_)
+            slot.lines = wrapText(textOf(slot), slot.box.width, painter());
         if (slot.id != id || !isEdit(slot.kind))
             continue;
         // Text put into the edit that has focus with its whole text selected (as the dialog
@@ -523,9 +541,10 @@ void DesktopDialog::focusChanged()
 {
     if (writing_ || !dialog_)
         return;
+    // An edit the program focuses has its text selected, also when it had the focus already.
     const int wanted = dialog_->focusedItem();
     for (std::size_t i = 0; i < slots_.size(); ++i)
-        if (slots_[i].id == wanted && (isEdit(slots_[i].kind) || isButton(slots_[i].kind)) && focus_ != int(i))
+        if (slots_[i].id == wanted && (isEdit(slots_[i].kind) || isButton(slots_[i].kind)))
         {
             focus_ = int(i);
             if (isEdit(slots_[i].kind))
@@ -547,6 +566,8 @@ void DesktopDialog::positionChanged()
 
 bool DesktopDialog::handleXEvent(XEvent& event)
 {
+    if (event.xany.window != window_)
+        return holdEditorInput(event);
     ++depth_;
     handle(event);
     --depth_;
@@ -594,6 +615,29 @@ void DesktopDialog::handle(XEvent& event)
         break;
     default:
         break;
+    }
+}
+
+// The editor's events while a modal dialog is up: what the user does there is dropped (a press
+// brings the dialog forward); a release and a leave still come, so nothing stays held or lit.
+bool DesktopDialog::holdEditorInput(const XEvent& event)
+{
+    switch (event.type)
+    {
+    case ButtonPress:
+        if (window_)
+        {
+            xlib()->XRaiseWindow(connection_->display, window_);
+            takeFocus();
+        }
+        return true;
+    case KeyPress:
+    case KeyRelease:
+    case MotionNotify:
+    case EnterNotify:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -709,6 +753,21 @@ void DesktopDialog::keyPressed(XKeyEvent& event)
         editKey(*focused, sym, shift, control, typed);
 }
 
+void DesktopDialog::paste(Slot& slot)
+{
+    const std::size_t index = std::size_t(&slot - slots_.data());
+    const unsigned serial = ++pastes_;
+    const std::weak_ptr<DesktopDialog*> view = self_;
+    Clipboard::getTextLater([view, index, serial](std::string text) {
+        const std::shared_ptr<DesktopDialog*> alive = view.lock();
+        DesktopDialog* self = alive ? *alive : nullptr;
+        if (!self || !self->dialog_ || serial != self->pastes_ || index >= self->slots_.size())
+            return;
+        Slot& target = self->slots_[index];
+        self->replaceSelection(target, pastable(text, target.kind == DialogItemKind::MultiLineEdit));
+    });
+}
+
 void DesktopDialog::editKey(Slot& slot, KeySym sym, bool shift, bool control, const std::string& typed)
 {
     const std::string text = textOf(slot);
@@ -736,7 +795,7 @@ void DesktopDialog::editKey(Slot& slot, KeySym sym, bool shift, bool control, co
             return;
         case XK_v:
         case XK_V:
-            replaceSelection(slot, pastable(Clipboard::getText(), slot.kind == DialogItemKind::MultiLineEdit));
+            paste(slot);
             return;
         case XK_Home:
             moveCaret(slot, 0, shift);
@@ -1174,48 +1233,4 @@ DialogView* openDesktopDialog(Dialog& dialog)
     return shown;
 }
 
-void runDesktopDialog(Dialog& dialog, DialogView& view)
-{
-    auto& shown = static_cast<DesktopDialog&>(view);
-    Connection* connection = shown.connection();
-    if (connection)
-    {
-        const ::Window own = shown.window();
-        // The editor is disabled meanwhile: its input stays queued for the host's loop, while
-        // what keeps windows and the clipboard alive is handled.
-        connection->pumpUntil([&] { return dialog.ended() || !dialog.isOpen() || !shown.showing(); },
-                              modalTimeLimit, [own](const XEvent& event) {
-                                  if (event.xany.window == own)
-                                      return true;
-                                  switch (event.type)
-                                  {
-                                  case KeyPress:
-                                  case KeyRelease:
-                                  case ButtonPress:
-                                  case ButtonRelease:
-                                  case MotionNotify:
-                                  case EnterNotify:
-                                  case LeaveNotify:
-                                  case ClientMessage:
-                                      return false;
-                                  default:
-                                      return true;
-                                  }
-                              });
-    }
-    if (dialog.ended() || !dialog.isOpen())
-        return;
-    if (shown.showing())
-        debugOutput(("X11 dialog: \"" + dialog.caption() + "\" was not answered in time; cancelled\n").c_str());
-    else
-        debugOutput(("X11 dialog: \"" + dialog.caption() + "\" lost its window; cancelled\n").c_str());
-    Dialogs::press(&dialog, kDialogItemCancel);
-}
-
-unsigned setModalTimeLimit(unsigned milliseconds)
-{
-    const unsigned previous = modalTimeLimit;
-    modalTimeLimit = milliseconds;
-    return previous;
-}
 } // namespace QZ_Platform::X11

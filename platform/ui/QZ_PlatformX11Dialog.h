@@ -17,13 +17,11 @@ class SurfacePainter;
 namespace QZ_Platform::X11
 {
 // Shows the dialog when its parent is (inside) an X11 window; null when it cannot be shown
-// there (the caller answers as it would without a display).
+// there (the caller answers as it would without a display). Its buttons are pressed from the
+// connection's event handling, in the host's run loop. While a modal dialog is shown the
+// editor's window takes no keys, presses or pointer motion (a press there raises the dialog);
+// what keeps it drawn, sized and reachable by drops goes on.
 DialogView* openDesktopDialog(Dialog& dialog);
-// Handles the events of the editor's connection that a modal dialog may see until the dialog
-// ends, its window goes or the time limit passes; then a dialog that did not end is cancelled.
-void runDesktopDialog(Dialog& dialog, DialogView& view);
-// How long runDesktopDialog waits for the user; answers the previous limit. Tests shorten it.
-unsigned setModalTimeLimit(unsigned milliseconds);
 
 // Where a dialog's items lie in its window, in pixels, with the texts as the painter measures
 // them: each text wrapped at spaces over the lines its template gives it, each button as wide

@@ -234,16 +234,18 @@ OwnDrag ownDrag;
 
 class DropReceiver;
 
-// The other program's drag as our drop targets see it. Its bytes come from the source when a
-// target asks, once per format; after the drag it answers nothing.
+// The other program's drag as our drop targets see it. Its bytes come with the drop: the
+// receiver asks the source for every offered type, through the run loop, before the target's
+// drop, so that no call of a target waits for another program. Before that, and for a type the
+// source did not give, getData answers nothing.
 class DesktopDropData : public RefCounted<DataObject>
 {
 public:
-    DesktopDropData(DropReceiver* receiver, std::vector<std::pair<Atom, ClipboardFormat>> offers)
-        : receiver_(receiver), offers_(std::move(offers))
-    {
-    }
-    void detach() { receiver_ = nullptr; }
+    explicit DesktopDropData(std::vector<std::pair<Atom, ClipboardFormat>> offers) : offers_(std::move(offers)) {}
+
+    const std::vector<std::pair<Atom, ClipboardFormat>>& offers() const { return offers_; }
+    // The source's bytes of that offered format.
+    void received(ClipboardFormat format, std::vector<std::uint8_t> bytes) { received_[format] = std::move(bytes); }
 
     Result getData(const FormatDescriptor& format, StorageMedium& medium) override;
     Result getDataHere(const FormatDescriptor&, StorageMedium&) override { return kErrorBadFormat; }
@@ -282,9 +284,9 @@ private:
                 return type;
         return None;
     }
-    DropReceiver* receiver_;
     std::vector<std::pair<Atom, ClipboardFormat>> offers_;
-    std::map<ClipboardFormat, std::vector<std::uint8_t>> fetched_;
+    std::map<ClipboardFormat, std::vector<std::uint8_t>> received_;
+    std::map<ClipboardFormat, std::vector<std::uint8_t>> fetched_; // as getData hands them out
 };
 
 // The XDND target of one editor connection: answers the messages sent to the editor's X window
@@ -327,10 +329,11 @@ public:
         connection_ = nullptr;
     }
 
-    // The bytes of one offered type, from the source's selection; false when none came in time.
-    bool fetch(Atom type, std::vector<std::uint8_t>& out);
     Display* display() const { return connection_ ? connection_->display : nullptr; }
     const Atoms& atoms() const { return atoms_; }
+    // A drop whose source did not answer in time goes on without that type.
+    void checkFetch(std::uint64_t now);
+    bool fetching() const { return dropping_ && fetchType_ != None; }
 
 private:
     void stop()
@@ -349,6 +352,12 @@ private:
     void onPosition(const XClientMessageEvent& message);
     void onLeave(const XClientMessageEvent& message);
     void onDrop(const XClientMessageEvent& message);
+    // The dropped data, one offered type after the other: asks for the next one still missing,
+    // or, with none left, hands the drop to the target.
+    void fetchNext();
+    void fetched(const XSelectionEvent& answer);
+    void deliverDrop();
+    void finishDrop(::Window source, std::uint32_t effect);
     DropTarget* targetAt(PixelPoint point) const;
     void leaveTarget();
     void endDrag();
@@ -370,11 +379,13 @@ private:
     std::uint32_t effect_ = kDropEffectNone;
     Time time_ = CurrentTime;
 
-    // The selection request under way.
-    bool fetching_ = false;
-    bool fetchAnswered_ = false;
+    // The drop, while its data comes: the target it goes to, the offers still to ask for, and
+    // the request under way.
+    bool dropping_ = false;
+    DropTarget* dropTarget_ = nullptr; // referenced until the drop is delivered
+    std::vector<std::pair<Atom, ClipboardFormat>> toFetch_;
     Atom fetchType_ = None;
-    Atom fetchProperty_ = None;
+    std::uint64_t fetchDeadline_ = 0;
 };
 
 std::vector<std::unique_ptr<DropReceiver>>& receivers()
@@ -389,17 +400,46 @@ void collectReceivers()
     std::erase_if(receivers(), [](const std::unique_ptr<DropReceiver>& r) { return !r->connection() && r->idle(); });
 }
 
+// While a drop waits for its data, a tick of the GUI thread's timers gives up on a source that
+// does not answer; the timer goes once no drop waits.
+unsigned fetchTimer = 0;
+
+void onFetchTimer(unsigned)
+{
+    const std::uint64_t now = monotonicMilliseconds();
+    std::vector<DropReceiver*> waiting;
+    for (const auto& receiver : receivers())
+        waiting.push_back(receiver.get());
+    // A drop delivered here may revoke targets, and with them receivers.
+    for (DropReceiver* receiver : waiting)
+        if (std::any_of(receivers().begin(), receivers().end(), [&](const auto& r) { return r.get() == receiver; }))
+            receiver->checkFetch(now);
+    collectReceivers();
+    if (std::none_of(receivers().begin(), receivers().end(), [](const auto& r) { return r->fetching(); }) &&
+        fetchTimer != 0)
+    {
+        killThreadTimer(fetchTimer);
+        fetchTimer = 0;
+    }
+}
+
+void watchFetches()
+{
+    if (fetchTimer == 0)
+        fetchTimer = setThreadTimer(100, onFetchTimer);
+}
+
 Result DesktopDropData::getData(const FormatDescriptor& format, StorageMedium& medium)
 {
-    const Atom type = typeOf(format);
-    if (type == None)
+    if (typeOf(format) == None)
         return kErrorBadFormat;
     auto cached = fetched_.find(format.format);
     if (cached == fetched_.end())
     {
-        std::vector<std::uint8_t> bytes;
-        if (!receiver_ || !receiver_->fetch(type, bytes))
+        const auto came = received_.find(format.format);
+        if (came == received_.end())
             return kErrorBadFormat;
+        std::vector<std::uint8_t> bytes = came->second;
         if (format.format == kClipboardFileDrop)
         {
             std::vector<std::uint8_t> record;
@@ -472,12 +512,18 @@ void DropReceiver::watchSource(bool on)
 void DropReceiver::endDrag()
 {
     leaveTarget();
+    // A drop still waiting for its data goes nowhere.
+    if (DropTarget* target = std::exchange(dropTarget_, nullptr))
+    {
+        target->dragLeave();
+        target->release();
+    }
+    dropping_ = false;
+    toFetch_.clear();
+    fetchType_ = None;
     watchSource(false);
     if (data_)
-    {
-        data_->detach();
         std::exchange(data_, nullptr)->release();
-    }
     source_ = 0;
     effect_ = kDropEffectNone;
 }
@@ -518,13 +564,13 @@ void DropReceiver::onEnter(const XClientMessageEvent& message)
             offers.emplace_back(type, format);
     }
     source_ = source;
-    data_ = new DesktopDropData(this, std::move(offers));
+    data_ = new DesktopDropData(std::move(offers));
     watchSource(true);
 }
 
 void DropReceiver::onPosition(const XClientMessageEvent& message)
 {
-    if (!source_ || ::Window(message.data.l[0]) != source_)
+    if (!source_ || ::Window(message.data.l[0]) != source_ || dropping_)
     {
         debugOutput("XDND: a position without an enter, ignored\n");
         return;
@@ -569,32 +615,108 @@ void DropReceiver::onLeave(const XClientMessageEvent& message)
 
 void DropReceiver::onDrop(const XClientMessageEvent& message)
 {
-    if (!source_ || ::Window(message.data.l[0]) != source_)
+    if (!source_ || ::Window(message.data.l[0]) != source_ || dropping_)
     {
         debugOutput("XDND: a drop without an enter, ignored\n");
         return;
     }
     const ::Window source = source_;
     time_ = Time(message.data.l[2]);
-    // The drop may end the drag for us (a target revoked, the editor closed): hold what it uses.
     DropTarget* target = std::exchange(target_, nullptr);
+    if (!target || effect_ == kDropEffectNone)
+    {
+        if (target)
+        {
+            target->dragLeave();
+            target->release();
+        }
+        finishDrop(source, kDropEffectNone);
+        return;
+    }
+    // The source waits for XdndFinished: the data is asked for first, through the run loop.
+    dropping_ = true;
+    dropTarget_ = target;
+    toFetch_ = data_->offers();
+    fetchNext();
+}
+
+void DropReceiver::fetchNext()
+{
+    if (!connection_ || !dropping_)
+        return;
+    fetchType_ = None;
+    if (toFetch_.empty())
+    {
+        deliverDrop();
+        return;
+    }
+    fetchType_ = toFetch_.front().first;
+    Display* display = connection_->display;
+    xlib()->XDeleteProperty(display, connection_->window, atoms_.transfer);
+    xlib()->XConvertSelection(display, atoms_.selection, fetchType_, atoms_.transfer, connection_->window, time_);
+    xlib()->XFlush(display);
+    fetchDeadline_ = monotonicMilliseconds() + kFetchTimeoutMs;
+    watchFetches();
+}
+
+void DropReceiver::fetched(const XSelectionEvent& answer)
+{
+    const ClipboardFormat format = toFetch_.front().second;
+    toFetch_.erase(toFetch_.begin());
+    fetchType_ = None;
+    Display* display = connection_->display;
+    const ::Window window = connection_->window;
+    if (answer.property == None)
+        debugOutput("XDND: the source refused the data\n");
+    else
+    {
+        Property property;
+        bool read = false;
+        {
+            ErrorTrap trap(display);
+            read = readProperty(display, window, answer.property, AnyPropertyType, kMaxDropBytes, true, property);
+            xlib()->XDeleteProperty(display, window, answer.property);
+        }
+        if (!read || property.type == atoms_.incr || property.format != 8)
+            debugOutput("XDND: the dropped data is too large, incremental or not bytes; refused\n");
+        else
+            data_->received(format, std::move(property.bytes));
+    }
+    fetchNext();
+}
+
+void DropReceiver::checkFetch(std::uint64_t now)
+{
+    if (!fetching() || now < fetchDeadline_)
+        return;
+    debugOutput("XDND: the source did not answer\n");
+    ++depth_;
+    toFetch_.erase(toFetch_.begin());
+    fetchNext();
+    --depth_;
+}
+
+void DropReceiver::deliverDrop()
+{
+    const ::Window source = source_;
+    // The drop may end the drag for us (a target revoked, the editor closed): hold what it uses.
+    DropTarget* target = std::exchange(dropTarget_, nullptr);
+    dropping_ = false;
     DesktopDropData* data = data_;
     data->addRef();
-    std::uint32_t effect = kDropEffectNone;
-    if (target && effect_ != kDropEffectNone)
-    {
-        const std::uint32_t keys = pointerKeys();
-        setDragInputState(point_, keys);
-        effect = allowed_;
-        if (!succeeded(target->drop(data, keys, point_, effect)))
-            effect = kDropEffectNone;
-        effect &= allowed_;
-    }
-    else if (target)
-        target->dragLeave();
-    if (target)
-        target->release();
+    const std::uint32_t keys = pointerKeys();
+    setDragInputState(point_, keys);
+    std::uint32_t effect = allowed_;
+    if (!succeeded(target->drop(data, keys, point_, effect)))
+        effect = kDropEffectNone;
+    effect &= allowed_;
+    target->release();
     data->release();
+    finishDrop(source, effect);
+}
+
+void DropReceiver::finishDrop(::Window source, std::uint32_t effect)
+{
     if (!connection_)
         return;
     sendMessage(connection_->display, source, source, atoms_.finished, long(connection_->window),
@@ -619,11 +741,14 @@ bool DropReceiver::handleXEvent(XEvent& event)
         return watchingSource_ && event.xany.window == source_; // the source's other structure events
     if (event.type == SelectionNotify)
     {
-        const XSelectionEvent& answer = event.xselection;
-        if (!fetching_ || answer.selection != atoms_.selection || answer.target != fetchType_)
+        const XSelectionEvent answer = event.xselection;
+        if (!fetching() || answer.selection != atoms_.selection || answer.target != fetchType_)
             return false;
-        fetchAnswered_ = true;
-        fetchProperty_ = answer.property;
+        ++depth_;
+        fetched(answer);
+        --depth_;
+        if (!connection_ && depth_ == 0)
+            collectReceivers(); // deletes this; nothing of it is used after
         return true;
     }
     if (event.type != ClientMessage || !atoms_.isTargetMessage(event.xclient.message_type))
@@ -643,53 +768,6 @@ bool DropReceiver::handleXEvent(XEvent& event)
     --depth_;
     if (!connection_ && depth_ == 0)
         collectReceivers(); // deletes this; nothing of it is used after
-    return true;
-}
-
-bool DropReceiver::fetch(Atom type, std::vector<std::uint8_t>& out)
-{
-    if (!connection_ || fetching_)
-        return false;
-    Connection* connection = connection_;
-    Display* display = connection->display;
-    const ::Window window = connection->window;
-    const Atom selection = atoms_.selection;
-    xlib()->XDeleteProperty(display, window, atoms_.transfer);
-    xlib()->XConvertSelection(display, selection, type, atoms_.transfer, window, time_);
-    fetching_ = true;
-    fetchAnswered_ = false;
-    fetchType_ = type;
-    fetchProperty_ = None;
-    ++depth_;
-    // Our own drag answers its selection requests on this connection too.
-    connection->pumpUntil([this] { return fetchAnswered_ || !connection_; }, kFetchTimeoutMs,
-                          [window, selection](const XEvent& e) {
-                              return (e.type == SelectionNotify && e.xselection.requestor == window) ||
-                                     (e.type == SelectionRequest && e.xselectionrequest.owner == window &&
-                                      e.xselectionrequest.selection == selection);
-                          });
-    --depth_;
-    fetching_ = false;
-    if (!connection_)
-        return false;
-    if (!fetchAnswered_ || fetchProperty_ == None)
-    {
-        debugOutput(fetchAnswered_ ? "XDND: the source refused the data\n" : "XDND: the source did not answer\n");
-        return false;
-    }
-    Property property;
-    bool read = false;
-    {
-        ErrorTrap trap(display);
-        read = readProperty(display, window, fetchProperty_, AnyPropertyType, kMaxDropBytes, true, property);
-        xlib()->XDeleteProperty(display, window, fetchProperty_);
-    }
-    if (!read || property.type == atoms_.incr || property.format != 8)
-    {
-        debugOutput("XDND: the dropped data is too large, incremental or not bytes; refused\n");
-        return false;
-    }
-    out = std::move(property.bytes);
     return true;
 }
 

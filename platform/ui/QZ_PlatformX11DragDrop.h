@@ -1,8 +1,10 @@
 // Drag and drop on a real display: the XDND protocol (version 5) both ways. As a target, the
 // X window of an editor that holds registered drop targets is XdndAware, and other programs'
-// drags reach the registered DropTarget as a DataObject whose bytes are fetched from the
-// source's XdndSelection when asked. As a source, a drag runs a bounded loop on the editor's
-// own connection that follows the grabbed pointer and serves the data. Only
+// drags reach the registered DropTarget as a DataObject whose bytes come with the drop: each
+// offered type is asked of the source's XdndSelection through the host's run loop (two seconds
+// at most each), and the target's drop follows once all came. As a source, a drag runs a
+// bounded loop on the editor's own connection that follows the grabbed pointer and serves the
+// data. Only
 // QZ_PlatformDragDrop.cpp calls this. GUI thread only.
 #pragma once
 

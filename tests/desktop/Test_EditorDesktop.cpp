@@ -19,6 +19,7 @@
 #include "QZ_MenuItem.h"
 #include "QZ_Types.h"
 #include "QZ_VST3_Processor.h"
+#include "QZ_VST3_ViewInterface.h"
 #include "QZ_View_Display.h"
 #include "QZ_View_IModalMessageBox.h"
 #include "QZ_View_Interface.h"
@@ -267,9 +268,8 @@ void saveAs(Desktop& desktop, const std::string& name)
     desktop.key(XK_Return);
 }
 
-// The user's answer to Preset exists, which is modal inside the save: the editor's thread
-// waits in it, so the keys come from a connection and a thread of the user's own, once the
-// dialog has the focus.
+// The user's answer to Preset exists, from a connection and a thread of the user's own, once the
+// dialog has the focus (while the test's thread runs the host's loop or waits in a save).
 class PresetExistsAnswer
 {
 public:
@@ -317,6 +317,47 @@ private:
     std::atomic<bool> shown{false};
     std::atomic<bool> done{false};
     std::atomic<bool> belongs{false};
+    std::thread user; // last: it starts once the flags are there
+};
+
+// Escape for Preset exists, from a connection and thread of the user's own, should the box still
+// be up after that long: a box that held the host's thread (and with it the test's loop) ends
+// all the same, and the test says it had to.
+class LateEscape
+{
+public:
+    explicit LateEscape(int afterMs) : user([this, afterMs] { watch(afterMs); }) {}
+    ~LateEscape()
+    {
+        stop = true;
+        user.join();
+    }
+    LateEscape(const LateEscape&) = delete;
+    LateEscape& operator=(const LateEscape&) = delete;
+    bool fired() const { return pressed.load(); }
+
+private:
+    void watch(int afterMs)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(afterMs);
+        while (!stop && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (stop)
+            return;
+        Display* own = XOpenDisplay(TestX::PrivateXServer::instance().displayName().c_str());
+        TestX::Input input(own);
+        if (const ::Window dialog = TestX::findTopLevel(own, "Preset exists"))
+        {
+            XSetInputFocus(own, dialog, RevertToParent, CurrentTime);
+            XSync(own, False);
+            input.key(XK_Escape);
+            pressed = true;
+        }
+        XCloseDisplay(own);
+    }
+
+    std::atomic<bool> stop{false};
+    std::atomic<bool> pressed{false};
     std::thread user; // last: it starts once the flags are there
 };
 
@@ -566,8 +607,8 @@ BOOST_AUTO_TEST_CASE(saveAs_savesUnderTheTypedName_andPresetExistsAnswersEachOfI
     const std::string first = fileText(saved);
     BOOST_TEST(desktop.waitFor([&] { return desktop.editorWindowCount() == windowsBefore; }));
 
-    // The same name again: Preset exists, modal inside the save. The user answers it from a
-    // second connection while the save waits for the answer.
+    // The same name again: Preset exists, and the save waits for its answer. The user answers it
+    // from a second connection.
     struct Answer
     {
         const std::vector<KeySym>& keys;
@@ -602,6 +643,157 @@ BOOST_AUTO_TEST_CASE(saveAs_savesUnderTheTypedName_andPresetExistsAnswersEachOfI
     }
     BOOST_TEST(restarts.size() == restartsBefore);
     BOOST_TEST(!first.empty());
+}
+
+// A name of dots only would be a hidden file the browser never lists: Save Preset keeps it, says
+// why where it asked for the name, and what the user types next replaces it.
+BOOST_AUTO_TEST_CASE(saveAs_aNameOfDotsOnly_isRefusedInTheDialog_andTheNextNameTypedIsSaved)
+{
+    Desktop desktop;
+    desktop.clickControl("BrowseButton");
+    desktop.loop(200);
+    saveAs(desktop, "....");
+    desktop.loop(200);
+    QZ_Platform::Dialog* dialog = openDialog(QZ_Platform::kDialogSavePreset);
+    BOOST_TEST_REQUIRE(dialog);
+    BOOST_TEST(dialog->itemText(QZ_Platform::kDialogItemPrompt) == "A name needs more than blanks and dots.");
+    BOOST_TEST(desktop.shown("Save Preset"));
+    desktop.type("Dotted Pad");
+    desktop.key(XK_Return);
+    BOOST_TEST(desktop.waitFor([&] { return openDialog(QZ_Platform::kDialogSavePreset) == nullptr; }));
+    bool saved = false;
+    std::error_code error;
+    for (const auto& entry : fs::recursive_directory_iterator(desktop.userPresets(), error))
+    {
+        saved = saved || entry.path().filename() == "Dotted Pad.zqp";
+        BOOST_TEST(entry.path().filename().string().rfind("..", 0) != 0, entry.path());
+    }
+    BOOST_TEST(saved);
+}
+
+// A preset saved once under that name, then marked, and Save as over it again: Preset exists is up.
+struct PresetExistsUp
+{
+    Desktop& desktop;
+    fs::path saved;
+
+    PresetExistsUp(Desktop& desktop, const std::string& name) : desktop(desktop)
+    {
+        desktop.clickControl("BrowseButton");
+        desktop.loop(200);
+        saveAs(desktop, name);
+        BOOST_REQUIRE(desktop.waitFor([&] { return openDialog(QZ_Platform::kDialogSavePreset) == nullptr; }));
+        BOOST_REQUIRE(desktop.waitFor([&] {
+            std::error_code error;
+            for (const auto& entry : fs::recursive_directory_iterator(desktop.userPresets(), error))
+                if (entry.path().filename() == name + ".zqp")
+                    saved = entry.path();
+            return !saved.empty();
+        }));
+        { std::ofstream(saved, std::ios::binary) << "marker"; }
+        saveAs(desktop, name);
+    }
+    // Whether the box came while the host's loop ran, and has the keyboard.
+    bool shown()
+    {
+        return desktop.waitFor([&] {
+            return openDialog(QZ_Platform::kDialogPresetExists) != nullptr && desktop.shown("Preset exists");
+        });
+    }
+    bool untouched() const { return fileText(saved) == "marker" && !fs::exists(saved.string() + ".bak0"); }
+};
+
+struct HeldAnswer
+{
+    const char* name;
+    const char* preset; // a name of its own: the cases share the user's folder
+    const std::vector<KeySym>& keys;
+    bool backupMade;
+    bool rewritten;
+};
+std::ostream& operator<<(std::ostream& out, const HeldAnswer& c)
+{
+    return out << c.name;
+}
+const HeldAnswer kHeldAnswers[] = {
+    {"Cancel", "Held Cancel", kCancel, false, false},
+    {"Backup + Save", "Held Backup", kBackupAndSave, true, true},
+    {"Overwrite", "Held Overwrite", kOverwrite, false, true},
+};
+
+// While Preset exists waits for the user, the host's loop runs: its timers tick, a size it gives
+// the view is taken, a click on the editor goes nowhere; the answer then does what its button
+// says, once.
+BOOST_DATA_TEST_CASE(presetExists_leavesTheHostsLoopRunning_andEachButtonKeepsItsMeaning,
+                     boost::unit_test::data::make(kHeldAnswers), c)
+{
+    Desktop desktop;
+    LateEscape late(20000);
+    PresetExistsUp box(desktop, c.preset);
+    BOOST_REQUIRE_MESSAGE(box.shown(), "Preset exists never showed while the host's loop ran");
+    vst3host::PlugFrame& frame = desktop.session.frame();
+    const int fires = frame.timerFires;
+    desktop.loop(500);
+    BOOST_TEST(frame.timerFires >= fires + 5);
+
+    const ::Window editor = desktop.host.editorWindow();
+    XWindowAttributes before{};
+    BOOST_REQUIRE(XGetWindowAttributes(desktop.host.display, editor, &before));
+    Steinberg::ViewRect smaller{0, 0, before.width - 40, before.height - 30};
+    BOOST_TEST(desktop.session.view()->onSize(&smaller) == Steinberg::kResultOk);
+    BOOST_TEST(desktop.waitFor([&] {
+        XWindowAttributes now{};
+        XGetWindowAttributes(desktop.host.display, editor, &now);
+        return now.width == before.width - 40 && now.height == before.height - 30;
+    }));
+    Steinberg::ViewRect whole{0, 0, before.width, before.height};
+    desktop.session.view()->onSize(&whole);
+
+    // The editor takes no input meanwhile: a click on Save opens no second dialog.
+    desktop.clickControl("PresetSave");
+    desktop.loop(300);
+    BOOST_TEST(!openDialog(QZ_Platform::kDialogSavePreset));
+    BOOST_TEST(box.untouched());
+    BOOST_TEST(desktop.waitFor([&] { return desktop.shown("Preset exists"); }));
+
+    for (KeySym key : c.keys)
+        desktop.key(key);
+    BOOST_TEST(desktop.waitFor([&] { return openDialog(QZ_Platform::kDialogPresetExists) == nullptr; }));
+    desktop.loop(300);
+    BOOST_TEST((fileText(box.saved) != "marker") == c.rewritten);
+    BOOST_TEST(fs::exists(box.saved.string() + ".bak0") == c.backupMade);
+    if (c.backupMade)
+        BOOST_TEST(fileText(box.saved.string() + ".bak0") == "marker");
+    BOOST_TEST(!fs::exists(box.saved.string() + ".bak1"));
+    BOOST_TEST(!desktop.session.viewMan()->getCurrentMessageBox());
+    // The editor hears the user again.
+    desktop.clickControl("PresetSave");
+    BOOST_TEST(desktop.waitFor([&] { return openDialog(QZ_Platform::kDialogSavePreset) != nullptr; }));
+    BOOST_TEST(!late.fired());
+}
+
+// The host closes the editor while Preset exists is up: the box goes with it, nothing is written,
+// and the editor opens again as before.
+BOOST_AUTO_TEST_CASE(closingTheEditorUnderPresetExists_takesTheBoxAlong_andWritesNothing)
+{
+    Desktop desktop;
+    LateEscape late(20000);
+    const auto topLevels = TestX::mappedTopLevels(desktop.host.display);
+    PresetExistsUp box(desktop, "Closed Pad");
+    BOOST_REQUIRE_MESSAGE(box.shown(), "Preset exists never showed while the host's loop ran");
+    desktop.session.closeEditor();
+    XSync(desktop.host.display, False);
+    BOOST_TEST(TestX::findTopLevel(desktop.host.display, "Preset exists") == 0u);
+    BOOST_TEST(QZ_Platform::Dialogs::openDialogs().empty());
+    BOOST_TEST(desktop.newWindows(topLevels).empty());
+    desktop.loop(300);
+    BOOST_TEST(box.untouched());
+
+    BOOST_REQUIRE(desktop.session.reopenEditor());
+    desktop.loop(300);
+    BOOST_TEST(!openDialog(QZ_Platform::kDialogPresetExists));
+    BOOST_TEST(box.untouched());
+    BOOST_TEST(!late.fired());
 }
 
 BOOST_AUTO_TEST_CASE(textCopiedInTheEditor_isReadByAnotherProgram_andItsTextIsPastedIntoAnEdit)

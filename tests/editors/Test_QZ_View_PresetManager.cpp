@@ -262,9 +262,6 @@ std::ostream& operator<<(std::ostream& out, const NameRow& row)
 const NameRow kRefusedNames[] = {
     {"", "zero length - preset folder creation discarted"},
     {"new", "zero length - preset folder creation discarted"},
-    {"..", "refusing the folder name"},
-    {"../Escaped", "refusing the folder name"},
-    {"a/b", "refusing the folder name"},
 };
 
 BOOST_DATA_TEST_CASE(menu_refusesEmptyDefaultAndUnsafeFolderNames, bdata::make(kRefusedNames), row)
@@ -280,6 +277,45 @@ BOOST_DATA_TEST_CASE(menu_refusesEmptyDefaultAndUnsafeFolderNames, bdata::make(k
     BOOST_TEST(PresetFolder::countVisible(editor.root(), true) == before);
     BOOST_TEST(!std::filesystem::exists(std::filesystem::path(editor.presets()).parent_path().parent_path() / "Escaped"));
     BOOST_TEST(!std::filesystem::exists(std::filesystem::path(editor.presets()).parent_path() / "Escaped"));
+}
+
+// A folder name the dialog refuses: it stays open, says why above its buttons, and makes
+// nothing; the name typed over it is then made.
+const NameRow kNamesTheDialogRefuses[] = {
+    {".hidden", "A name cannot begin with a dot."},
+    {"....", "A name needs more than blanks and dots."},
+    {"   ", "A name needs more than blanks and dots."},
+    {"a/b", "A folder name cannot hold / \\ or .."},
+    {"x..y", "A folder name cannot hold / \\ or .."},
+    {"..", "A name needs more than blanks and dots."},
+    {"../Escaped", "A name cannot begin with a dot."},
+    {"Up/../../Escaped", "A folder name cannot hold / \\ or .."},
+};
+
+BOOST_DATA_TEST_CASE(newFolder_theDialogRefusesHiddenEmptyAndUnsafeNames_andSaysWhy,
+                     bdata::make(kNamesTheDialogRefuses), row)
+{
+    TreeEditor editor;
+    editor.library();
+    editor.startTree();
+    std::set<std::string> before;
+    for (const auto& e : std::filesystem::directory_iterator(editor.presets()))
+        before.insert(e.path().filename().string());
+    editor.menu(editor.root(), "create new folder");
+    BOOST_TEST_REQUIRE(editor.submitText(row.typed));
+    QZ_Platform::Dialog* dialog = editor.viewMan->getOpenDialog();
+    BOOST_TEST_REQUIRE(dialog);
+    BOOST_TEST(dialog->itemText(QZ_Platform::kDialogItemPrompt) == row.trace);
+    BOOST_TEST(dialog->focusedItem() == QZ_Platform::kDialogItemText);
+    std::set<std::string> now;
+    for (const auto& e : std::filesystem::directory_iterator(editor.presets()))
+        now.insert(e.path().filename().string());
+    BOOST_TEST(now == before, boost::test_tools::per_element());
+    BOOST_TEST(!std::filesystem::exists(std::filesystem::path(editor.presets()).parent_path() / "Escaped"));
+
+    BOOST_TEST_REQUIRE(editor.submitText("Drums"));
+    BOOST_TEST(!editor.viewMan->getOpenDialog());
+    BOOST_TEST(editor.exists("Drums"));
 }
 
 const char* const kUnsafeFolderNames[] = {".", "..", "..\\Up", "a\\b", "/abs", "tab\there", "bell\x07", "del\x7f", "x..y"};

@@ -25,6 +25,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <set>
@@ -190,14 +191,31 @@ public:
     void sendRootMessage(int type, const char* module) override { sent.push_back({type, module ? module : "<null>"}); }
     bool areJunkPresetsShown() override { return junkShown; }
     void addPresetUndo() override { ++undoCount; }
-    int askPresetExists(const char* name) override
+    // Answers from the script inside the call, or, with answerLater, keeps the question for the
+    // test to answer (answerPending), as the user does from the host's run loop.
+    void askPresetExists(const char* name, std::function<void(int)> answered) override
     {
         asked.push_back(name);
-        if (answers.empty())
-            return 0;
-        const int answer = answers.front();
-        answers.pop_front();
-        return answer;
+        if (answerLater)
+        {
+            pending.push_back(std::move(answered));
+            return;
+        }
+        int answer = 0;
+        if (!answers.empty())
+        {
+            answer = answers.front();
+            answers.pop_front();
+        }
+        answered(answer);
+    }
+    // The oldest question still open gets that answer.
+    void answerPending(int answer)
+    {
+        BOOST_REQUIRE(!pending.empty());
+        std::function<void(int)> answered = std::move(pending.front());
+        pending.pop_front();
+        answered(answer);
     }
 
     std::vector<QZ_ParameterInfo> parameters;
@@ -212,6 +230,8 @@ public:
     bool junkShown = false;
     int undoCount = 0;
     std::deque<int> answers;
+    bool answerLater = false;
+    std::deque<std::function<void(int)>> pending;
     std::vector<std::string> asked;
     std::vector<Import> imports;
     std::vector<Sent> sent;

@@ -74,6 +74,23 @@ const LoadCase kLoads[] = {
      "<none>", "loading failed obviously."},
     {"unknown extension", "P.aupreset", [] { return kState; }, "<none>", ""},
 };
+
+// An open editor's side of the notices: what its next tick would show in its message box.
+struct EditorNotices
+{
+    EditorNotices() { QZ_Platform::addNoticeShower(); }
+    ~EditorNotices() { QZ_Platform::removeNoticeShower(); }
+    EditorNotices(const EditorNotices&) = delete;
+    EditorNotices& operator=(const EditorNotices&) = delete;
+    std::vector<std::pair<std::string, std::string>> taken()
+    {
+        std::vector<std::pair<std::string, std::string>> notices;
+        std::string title, text;
+        while (QZ_Platform::takeNotice(title, text))
+            notices.emplace_back(title, text);
+        return notices;
+    }
+};
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(View_PresetLists_files)
@@ -300,6 +317,78 @@ BOOST_AUTO_TEST_CASE(savePreset_cancelLeavesEverythingAsItWas)
     rig.lists->savePreset(name, nullptr, true, false);
     BOOST_TEST(PresetRig::read(rig.presets() + "Kept.zqp") == rig.host.state);
     BOOST_TEST(rig.host.asked.size() == 1u);
+}
+
+// The question answered later, from the host's run loop, as the editor's Preset exists is:
+// nothing is written or renamed while it is open, and the answer then does what it says, as
+// one given inside the call does, once.
+struct LaterAnswer
+{
+    int answer;
+    bool written;
+    bool backup;
+};
+std::ostream& operator<<(std::ostream& out, const LaterAnswer& row)
+{
+    return out << row.answer;
+}
+const LaterAnswer kLaterAnswers[] = {{0, false, false}, {1, true, true}, {2, true, false}};
+
+BOOST_DATA_TEST_CASE(savePreset_answeredLater_writesAsTheAnswerSays, bdata::make(kLaterAnswers), row)
+{
+    PresetRig rig;
+    rig.file("Kept.zqp", "old");
+    rig.lists->addPresetLocation(nullptr, 0);
+    rig.lists->setCurrentPresetName("Before", "zqp", nullptr);
+    rig.host.answerLater = true;
+    char name[] = "Kept";
+    BOOST_TEST(!rig.lists->savePreset(name, nullptr, false, false));
+    BOOST_TEST(rig.host.pending.size() == 1u);
+    BOOST_TEST(PresetRig::read(rig.presets() + "Kept.zqp") == "old");
+    BOOST_TEST(rig.host.nativeNames.empty());
+    BOOST_TEST(rig.host.instanceValues.empty());
+    BOOST_TEST(rig.lists->getCurrentPresetName(nullptr) == "Before");
+    // The caller's buffer is its own again.
+    std::strcpy(name, "Gone");
+
+    rig.host.answerPending(row.answer);
+    BOOST_TEST(rig.host.asked.size() == 1u);
+    BOOST_TEST(rig.host.pending.empty());
+    BOOST_TEST(PresetRig::read(rig.presets() + "Kept.zqp") == (row.written ? rig.host.state : "old"));
+    BOOST_TEST(std::filesystem::exists(rig.presets() + "Kept.zqp.bak0") == row.backup);
+    if (row.backup)
+        BOOST_TEST(PresetRig::read(rig.presets() + "Kept.zqp.bak0") == "old");
+    BOOST_TEST(!std::filesystem::exists(rig.presets() + "Gone.zqp"));
+    BOOST_TEST(rig.lists->getCurrentPresetName(nullptr) == (row.written ? "Kept" : "Before"));
+    BOOST_TEST(rig.host.nativeNames.size() == (row.written ? 1u : 0u));
+    BOOST_TEST(rig.host.number("0Instnc") == 0.0f);
+}
+
+// Another folder was made current before the answer came: the answer was for the one asked
+// about, so neither is written, and the message box says why.
+BOOST_AUTO_TEST_CASE(savePreset_answeredAfterAnotherFolderWasChosen_writesNothing_andSaysWhy)
+{
+    PresetRig rig;
+    rig.file("Kept.zqp", "old");
+    rig.file("Other/Kept.zqp", "other");
+    rig.lists->addPresetLocation(nullptr, 0);
+    rig.host.answerLater = true;
+    EditorNotices editor;
+    char name[] = "Kept";
+    rig.lists->savePreset(name, nullptr, false, false);
+    BOOST_TEST_REQUIRE(rig.host.pending.size() == 1u);
+    PresetFolder* other = rig.lists->getPresetRootFolder(nullptr)->findByName("Other");
+    BOOST_TEST_REQUIRE(other);
+    rig.lists->setCurrentPresetFolder(other, nullptr);
+    rig.host.answerPending(2);
+    BOOST_TEST(PresetRig::read(rig.presets() + "Kept.zqp") == "old");
+    BOOST_TEST(PresetRig::read(rig.presets() + "Other/Kept.zqp") == "other");
+    BOOST_TEST(rig.host.nativeNames.empty());
+    const auto notices = editor.taken();
+    BOOST_TEST_REQUIRE(notices.size() == 1u);
+    BOOST_TEST(notices[0].first == "Preset not saved");
+    BOOST_TEST(notices[0].second.find("another preset folder was chosen before the question was answered") !=
+               std::string::npos);
 }
 
 BOOST_AUTO_TEST_CASE(savePreset_inFormatZeroWritesAProgramFile)
@@ -547,23 +636,6 @@ BOOST_DATA_TEST_CASE(savePreset_ofEachFormat_onAFullDisk_leavesNoFile, boost::un
 
 namespace
 {
-// An open editor's side of the notices: what its next tick would show in its message box.
-struct EditorNotices
-{
-    EditorNotices() { QZ_Platform::addNoticeShower(); }
-    ~EditorNotices() { QZ_Platform::removeNoticeShower(); }
-    EditorNotices(const EditorNotices&) = delete;
-    EditorNotices& operator=(const EditorNotices&) = delete;
-    std::vector<std::pair<std::string, std::string>> taken()
-    {
-        std::vector<std::pair<std::string, std::string>> notices;
-        std::string title, text;
-        while (QZ_Platform::takeNotice(title, text))
-            notices.emplace_back(title, text);
-        return notices;
-    }
-};
-
 struct FailingSave
 {
     const char* what;

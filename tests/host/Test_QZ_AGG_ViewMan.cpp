@@ -259,6 +259,50 @@ BOOST_DATA_TEST_CASE(savePreset_savesANonEmptyNameOnOk_only, boost::unit_test::d
     BOOST_TEST(Dialogs::openDialogs().empty());
 }
 
+// A name that would make a hidden file, or a file name with a line break, is refused in the
+// dialog: it stays open, says why where it asked for the name, and the name is selected to be
+// typed over; a good name then saves.
+struct BadName
+{
+    const char* typed;
+    const char* why;
+};
+std::ostream& operator<<(std::ostream& out, const BadName& c)
+{
+    return out << '"' << c.typed << '"';
+}
+const BadName kBadNames[] = {
+    {"....", "A name needs more than blanks and dots."},
+    {"  ", "A name needs more than blanks and dots."},
+    {".Pad", "A name cannot begin with a dot."},
+    {"Pad\nLead", "A name cannot hold line breaks or tabs."},
+    {"Pad\tLead", "A name cannot hold line breaks or tabs."},
+};
+
+BOOST_DATA_TEST_CASE(savePreset_refusesANameThatMakesNoVisibleFileName_andSaysWhyInTheDialog,
+                     boost::unit_test::data::make(kBadNames), c)
+{
+    ViewManFixture f;
+    f.fake.presetName = "Warm Pad";
+    f.viewMan.openSavePresetDialog();
+    Dialog* dialog = f.viewMan.getOpenDialog();
+    BOOST_TEST_REQUIRE(dialog);
+    BOOST_TEST(dialog->itemText(kDialogItemPrompt) == "Enter Presetname");
+    dialog->setItemText(kDialogItemText, c.typed);
+    dialog->focusItem(kDialogItemAuthor);
+    BOOST_TEST(Dialogs::press(dialog, kDialogItemOk));
+    BOOST_TEST(f.viewMan.saved.empty());
+    BOOST_TEST_REQUIRE(f.viewMan.getOpenDialog() == dialog);
+    BOOST_TEST(dialog->itemText(kDialogItemPrompt) == c.why);
+    BOOST_TEST(dialog->focusedItem() == kDialogItemText);
+    BOOST_TEST(dialog->itemText(kDialogItemText) == c.typed);
+
+    dialog->setItemText(kDialogItemText, "Pad Lead");
+    BOOST_TEST(Dialogs::press(dialog, kDialogItemOk));
+    BOOST_TEST(f.viewMan.saved == std::vector<std::string>{"Pad Lead"}, boost::test_tools::per_element());
+    BOOST_TEST(!f.viewMan.getOpenDialog());
+}
+
 BOOST_AUTO_TEST_CASE(savePreset_isCentredOnItsParent_andReplacesAnOpenDialog)
 {
     ViewManFixture f;
@@ -288,12 +332,22 @@ const ExistsCase kExistsCases[] = {
     {0, 0},
 };
 
+// The answer to Preset exists when it came inside the call (headless, it always does); -1 when
+// it did not.
+int answerInside(QZ_AGG_ViewMan& viewMan, const char* name)
+{
+    int answer = -1;
+    viewMan.askPresetExists(name, [&answer](int given) { answer = given; });
+    return answer;
+}
+
 BOOST_DATA_TEST_CASE(presetExists_answersBackup1_Cancel0_Overwrite2_andAFailedDialogCancels,
                      boost::unit_test::data::make(kExistsCases), c)
 {
     ViewManFixture f;
     f.dialogs.answer(kDialogPresetExists, c.button == 0 ? 4711 : c.button);
-    BOOST_TEST(f.viewMan.askPresetExists("Warm Pad") == c.answer);
+    BOOST_TEST(answerInside(f.viewMan, "Warm Pad") == c.answer);
+    BOOST_TEST(!f.viewMan.getPresetExistsDialog());
     BOOST_TEST_REQUIRE(f.dialogs.seen().size() == 1u);
     BOOST_TEST(f.dialogs.seen()[0].caption == "Preset exists");
     BOOST_TEST(f.dialogs.seen()[0].modal);
@@ -303,7 +357,7 @@ BOOST_AUTO_TEST_CASE(presetExists_withoutAnyoneToAnswer_keepsTheStoredPreset)
 {
     ViewManFixture f;
     Dialogs::setResponder(nullptr);
-    BOOST_TEST(f.viewMan.askPresetExists("Warm Pad") == 0);
+    BOOST_TEST(answerInside(f.viewMan, "Warm Pad") == 0);
     const DialogTemplate* t = Dialogs::findTemplate(kDialogPresetExists);
     BOOST_TEST_REQUIRE(t);
     BOOST_TEST(std::string(t->items[0].text) == "A preset with that filename already exists!");

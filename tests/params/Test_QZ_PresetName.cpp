@@ -65,4 +65,53 @@ BOOST_AUTO_TEST_CASE(programLine_cutsTheNameTo58Characters)
     BOOST_TEST(run(QZ_PresetName::programLine, "Pad", 5) == "");
 }
 
+namespace
+{
+struct TypedName
+{
+    const char* name;
+    const char* problem; // null: taken
+};
+std::ostream& operator<<(std::ostream& os, const TypedName& c)
+{
+    return os << '"' << c.name << '"';
+}
+constexpr const char* kControls = "A name cannot hold line breaks or tabs.";
+constexpr const char* kBlanksAndDots = "A name needs more than blanks and dots.";
+constexpr const char* kFirstDot = "A name cannot begin with a dot.";
+const TypedName kTypedNames[] = {
+    {"Warm Pad", nullptr},
+    {"v1.2", nullptr},
+    {"Pad.", nullptr},
+    {" Pad", nullptr},
+    {" .Pad", nullptr},    // the file " .Pad.zqp" is listed
+    {"Bass .. Lead", nullptr},
+    {"-", nullptr},
+    {"\xC9t\xE9", nullptr}, // Windows-1252 letters
+    {"", nullptr},        // no name: the dialog's OK saves nothing
+    {"....", kBlanksAndDots},
+    {".", kBlanksAndDots},
+    {"   ", kBlanksAndDots},
+    {" . . ", kBlanksAndDots},
+    {".Pad", kFirstDot},
+    {"..Pad", kFirstDot},
+    {"Pad\nLead", kControls},
+    {"Pad\r", kControls},
+    {"\tPad", kControls},
+    {"Pad\x7F", kControls},
+    {"..\n", kControls},
+};
+} // namespace
+
+BOOST_DATA_TEST_CASE(typedNameProblem_refusesHiddenEmptyAndControlNames, kTypedNames, c)
+{
+    const char* problem = QZ_PresetName::typedNameProblem(c.name);
+    BOOST_TEST(std::string(problem ? problem : "(taken)") == std::string(c.problem ? c.problem : "(taken)"));
+}
+
+BOOST_AUTO_TEST_CASE(typedNameProblem_takesNoNameAsNoProblem)
+{
+    BOOST_TEST(!QZ_PresetName::typedNameProblem(nullptr));
+}
+
 BOOST_AUTO_TEST_SUITE_END()

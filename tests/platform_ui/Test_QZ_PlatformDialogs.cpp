@@ -52,6 +52,16 @@ public:
     void buttonPressed(Dialog&, int) override { ++presses; }
 };
 
+// A modal dialog's result, which without a display always comes inside the call.
+int runModal(int templateId, Window* parent, DialogHandler* handler)
+{
+    int result = -2;
+    Dialog* waiting = Dialogs::openModal(templateId, parent, handler, [&result](int ended) { result = ended; });
+    BOOST_TEST(!waiting);
+    BOOST_TEST(result != -2);
+    return result;
+}
+
 struct ResponderFixture
 {
     ScriptedDialogResponder responder;
@@ -85,8 +95,8 @@ BOOST_AUTO_TEST_CASE(templates_holdTheEditorsDialogs)
 BOOST_AUTO_TEST_CASE(modal_withoutResponderIsCancelled)
 {
     PresetExistsHandler handler;
-    BOOST_TEST(Dialogs::runModal(kDialogPresetExists, nullptr, &handler) == 3);
-    BOOST_TEST(Dialogs::runModal(kDialogPresetExists, nullptr, nullptr) == kDialogItemCancel);
+    BOOST_TEST(runModal(kDialogPresetExists, nullptr, &handler) == 3);
+    BOOST_TEST(runModal(kDialogPresetExists, nullptr, nullptr) == kDialogItemCancel);
 }
 
 BOOST_FIXTURE_TEST_CASE(modal_answersFollowTheScript, ResponderFixture)
@@ -94,9 +104,9 @@ BOOST_FIXTURE_TEST_CASE(modal_answersFollowTheScript, ResponderFixture)
     PresetExistsHandler handler;
     responder.answer(kDialogPresetExists, kDialogItemOverwrite);
     responder.answer(kDialogPresetExists, kDialogItemBackupSave);
-    BOOST_TEST(Dialogs::runModal(kDialogPresetExists, nullptr, &handler) == 2);
-    BOOST_TEST(Dialogs::runModal(kDialogPresetExists, nullptr, &handler) == 1);
-    BOOST_TEST(Dialogs::runModal(kDialogPresetExists, nullptr, &handler) == 3); // script used up
+    BOOST_TEST(runModal(kDialogPresetExists, nullptr, &handler) == 2);
+    BOOST_TEST(runModal(kDialogPresetExists, nullptr, &handler) == 1);
+    BOOST_TEST(runModal(kDialogPresetExists, nullptr, &handler) == 3); // script used up
     BOOST_TEST(responder.seen().size() == 3u);
     BOOST_TEST(responder.seen()[0].caption == "Preset exists");
     BOOST_TEST(responder.seen()[0].modal);
@@ -106,7 +116,7 @@ BOOST_FIXTURE_TEST_CASE(modal_answerForAnotherDialogCancels, ResponderFixture)
 {
     PresetExistsHandler handler;
     responder.answer(kDialogSavePreset, kDialogItemOk);
-    BOOST_TEST(Dialogs::runModal(kDialogPresetExists, nullptr, &handler) == 3);
+    BOOST_TEST(runModal(kDialogPresetExists, nullptr, &handler) == 3);
     BOOST_TEST(responder.mismatches() == 1);
     BOOST_TEST(responder.pending() == 1u);
 }
@@ -114,12 +124,12 @@ BOOST_FIXTURE_TEST_CASE(modal_answerForAnotherDialogCancels, ResponderFixture)
 BOOST_FIXTURE_TEST_CASE(modal_thatNobodyEndsFails, ResponderFixture)
 {
     StubbornHandler handler;
-    BOOST_TEST(Dialogs::runModal(kDialogPresetExists, nullptr, &handler) == kDialogFailed);
+    BOOST_TEST(runModal(kDialogPresetExists, nullptr, &handler) == kDialogFailed);
     BOOST_TEST(handler.presses == 16);
     BOOST_TEST(Dialogs::openDialogs().empty());
     responder.answer(0, 4711); // not a button of the dialog
-    BOOST_TEST(Dialogs::runModal(kDialogPresetExists, nullptr, nullptr) == kDialogFailed);
-    BOOST_TEST(Dialogs::runModal(12345, nullptr, nullptr) == kDialogFailed);
+    BOOST_TEST(runModal(kDialogPresetExists, nullptr, nullptr) == kDialogFailed);
+    BOOST_TEST(runModal(12345, nullptr, nullptr) == kDialogFailed);
 }
 
 BOOST_FIXTURE_TEST_CASE(modal_scriptFillsEdits, ResponderFixture)
@@ -135,7 +145,7 @@ BOOST_FIXTURE_TEST_CASE(modal_scriptFillsEdits, ResponderFixture)
         }
     } reader;
     responder.answer(kDialogSavePreset, kDialogItemOk, {{kDialogItemText, "Warm Pad"}});
-    BOOST_TEST(Dialogs::runModal(kDialogSavePreset, nullptr, &reader) == kDialogItemOk);
+    BOOST_TEST(runModal(kDialogSavePreset, nullptr, &reader) == kDialogItemOk);
     BOOST_TEST(reader.name == "Warm Pad");
 }
 

@@ -12,6 +12,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -533,6 +534,45 @@ BOOST_FIXTURE_TEST_CASE(silentOwner_timesOutAndTheProcessTextAnswers, DesktopFix
     // One conversion is asked, and given up after about a second.
     BOOST_TEST(waited >= 900);
     BOOST_TEST(waited < 4000);
+}
+
+// A paste that must not wait (a dialog's Ctrl+V) asks the other program and returns: the
+// editor's loop, the host's, turns on while the owner takes its time, and the text comes through
+// it; from an owner that never answers, the process's own text comes, after about a second.
+BOOST_FIXTURE_TEST_CASE(aPasteLater_holdsNoTurnOfTheLoop_andTheOwnersTextComesThroughIt, DesktopFixture)
+{
+    BOOST_TEST_REQUIRE(Clipboard::setText("kept"));
+    long long longestTurn = 0;
+    auto turn = [&] {
+        const auto start = std::chrono::steady_clock::now();
+        editor->runFor(10);
+        longestTurn = std::max(longestTurn, millisecondsSince(start));
+    };
+    for (const bool answering : {true, false})
+    {
+        OtherOwner other(
+            [](const std::string& target) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(600));
+                return target == "UTF8_STRING" ? Answer{"UTF8_STRING", 8, "sp\xC3\xA4t", 0} : Answer{};
+            },
+            answering);
+        int calls = 0;
+        std::string pasted;
+        const auto start = std::chrono::steady_clock::now();
+        Clipboard::getTextLater([&](std::string text) {
+            ++calls;
+            pasted = std::move(text);
+        });
+        BOOST_TEST(millisecondsSince(start) < 300);
+        BOOST_TEST(calls == 0);
+        BOOST_TEST(TestX::waitUntil([&] { return calls == 1; }, turn));
+        BOOST_TEST(pasted == (answering ? "sp\xE4t" : "kept"));
+        BOOST_TEST(millisecondsSince(start) >= (answering ? 500 : 900));
+        BOOST_TEST(longestTurn < 300);
+        for (int i = 0; i < 20; ++i)
+            turn();
+        BOOST_TEST(calls == 1);
+    }
 }
 
 BOOST_FIXTURE_TEST_CASE(clipboard_changesHandsBothWays, DesktopFixture)

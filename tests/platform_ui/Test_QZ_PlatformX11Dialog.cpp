@@ -2,6 +2,7 @@
 // Skipped when Xvfb cannot be started.
 #include "QZ_Platform.h"
 #include "QZ_PlatformDialogs.h"
+#include "QZ_PlatformTimers.h"
 #include "QZ_PlatformX11Dialog.h"
 #include "QZ_PlatformX11Window.h"
 #include "PrivateXServer.h"
@@ -315,7 +316,7 @@ BOOST_FIXTURE_TEST_CASE(mouse_selectsInTheEditAndPressesButtons, EditorFixture)
         loop()));
     const Size size = sizeOf(display, shown);
     BOOST_TEST(size.width == 186 * 3 / 2);
-    BOOST_TEST(size.height == 46 * 13 / 8);
+    BOOST_TEST(size.height == 52 * 13 / 8);
 
     // Drag across the whole edit (it fills the top), then type over the selection.
     user->moveTo(shown, size.width - 12, 20);
@@ -432,106 +433,138 @@ const ModalCase modalCases[] = {
     {"Escape cancels", Answer::Escape, kDialogItemCancel},
 };
 
-// The user, on a thread and connection of their own while runModal holds the test's thread:
-// clicks the editor (which must wait), then answers the dialog.
-void answerPresetExists(Answer answer, std::atomic<bool>& done)
+void give(TestX::Input& in, Display* display, ::Window shown, Answer answer)
 {
-    Display* display = XOpenDisplay(displayName());
-    if (!display)
-        return;
-    TestX::Input in(display);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    ::Window shown = 0;
-    while (!shown && std::chrono::steady_clock::now() < end)
+    const Size size = sizeOf(display, shown);
+    const int row = size.height - 16;
+    switch (answer)
     {
-        for (::Window w : TestX::mappedTopLevels(display))
-        {
-            char* name = nullptr;
-            if (XFetchName(display, w, &name) && name)
-            {
-                if (std::string(name) == "Preset exists")
-                    shown = w;
-                XFree(name);
-            }
-        }
-        ::Window focused = 0;
-        int revert = 0;
-        XGetInputFocus(display, &focused, &revert);
-        if (focused != shown)
-            shown = 0;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    case Answer::ClickBackup:
+        in.moveTo(shown, size.width / 6, row), in.click();
+        break;
+    case Answer::ClickCancel:
+        in.moveTo(shown, size.width / 2, row), in.click();
+        break;
+    case Answer::ClickOverwrite:
+        in.moveTo(shown, size.width * 5 / 6, row), in.click();
+        break;
+    case Answer::Return:
+        in.key(XK_Return);
+        break;
+    case Answer::Escape:
+        in.key(XK_Escape);
+        break;
     }
-    if (shown)
-    {
-        in.moveTo(380, 280); // on the editor, clear of the dialog
-        in.click();
-        const Size size = sizeOf(display, shown);
-        const int row = size.height - 16;
-        switch (answer)
-        {
-        case Answer::ClickBackup:
-            in.moveTo(shown, size.width / 6, row), in.click();
-            break;
-        case Answer::ClickCancel:
-            in.moveTo(shown, size.width / 2, row), in.click();
-            break;
-        case Answer::ClickOverwrite:
-            in.moveTo(shown, size.width * 5 / 6, row), in.click();
-            break;
-        case Answer::Return:
-            in.key(XK_Return);
-            break;
-        case Answer::Escape:
-            in.key(XK_Escape);
-            break;
-        }
-    }
-    XCloseDisplay(display);
-    done = true;
 }
+
+// Ticks of a thread timer of the test's thread: they come while its loop (the host's) runs.
+int loopTicks = 0;
+void countTick(unsigned)
+{
+    ++loopTicks;
+}
+struct LoopTicks
+{
+    unsigned id = setThreadTimer(20, countTick);
+    ~LoopTicks() { killThreadTimer(id); }
+};
+
+// A modal dialog's end as its callback reports it.
+struct Ending
+{
+    int result = -2;
+    int calls = 0;
+    Dialogs::Ended callback()
+    {
+        return [this](int ended) {
+            result = ended;
+            ++calls;
+        };
+    }
+};
 } // namespace
 
-BOOST_DATA_TEST_CASE_F(EditorFixture, presetExists_answersTheButtonTheUserChose,
+// The box waits for the user without holding the thread: the editor's loop (the host's) keeps
+// running, ticking its timer, while what the user does in the editor is dropped; the answer comes
+// through the loop, once.
+BOOST_DATA_TEST_CASE_F(EditorFixture, presetExists_answersTheButtonTheUserChose_whileTheLoopRuns,
                        boost::unit_test::data::make(modalCases), c)
 {
     const int windowsBefore = editorWindows();
-    EventCount clicks;
-    editor->setEventSink(&clicks);
+    EventCount events;
+    editor->setEventSink(&events);
+    LoopTicks timer;
     Recorder procedure;
-    std::atomic<bool> answered{false};
-    std::thread user(answerPresetExists, c.answer, std::ref(answered));
-    const int result = Dialogs::runModal(kDialogPresetExists, editor.get(), &procedure);
-    user.join();
-    BOOST_TEST(answered.load());
-    BOOST_TEST(result == c.result);
+    Ending ending;
+    const std::vector<::Window> before = TestX::mappedTopLevels(display);
+    Dialog* waiting = Dialogs::openModal(kDialogPresetExists, editor.get(), &procedure, ending.callback());
+    BOOST_TEST_REQUIRE(waiting);
+    BOOST_TEST(ending.calls == 0);
+    const ::Window shown = waitForDialog(before);
+    BOOST_TEST_REQUIRE(shown != 0u);
+    const int ticks = loopTicks;
+    editor->runFor(300);
+    BOOST_TEST(loopTicks >= ticks + 5);
+    BOOST_TEST(Dialogs::findOpen(kDialogPresetExists) == waiting);
+
+    // A click on the editor is dropped and brings the dialog forward with the keyboard.
+    user->moveTo(380, 280);
+    user->click();
+    editor->runFor(150);
+    BOOST_TEST(events.downs == 0);
+    BOOST_TEST(TestX::waitUntil([&] { return focus() == shown; }, loop()));
+
+    give(*user, display, shown, c.answer);
+    BOOST_TEST(TestX::waitUntil([&] { return ending.calls == 1; }, loop()));
+    BOOST_TEST(ending.result == c.result);
     BOOST_TEST(procedure.presses.size() == 1u);
-    // The editor was disabled: its click waited in the queue, and comes now.
-    BOOST_TEST(clicks.downs == 0);
-    BOOST_TEST(TestX::waitUntil([&] { return clicks.downs == 1; }, loop()));
-    BOOST_TEST(TestX::waitUntil([&] { return focus() == frame; }, loop()));
+    BOOST_TEST(!Dialogs::findOpen(kDialogPresetExists));
+    BOOST_TEST(TestX::waitUntil([&] { return focus() == frame && gone(shown); }, loop()));
     BOOST_TEST(editorWindows() == windowsBefore);
+
+    // The editor takes its input again.
+    user->moveTo(380, 280);
+    user->click();
+    BOOST_TEST(TestX::waitUntil([&] { return events.downs == 1; }, loop()));
+    editor->runFor(100);
+    BOOST_TEST(ending.calls == 1);
     editor->setEventSink(nullptr);
 }
 
-BOOST_FIXTURE_TEST_CASE(presetExists_cancelsWhenNobodyAnswersInTime, EditorFixture)
+// Nobody answers: the box stays as long as the loop runs, and closing it (the editor closing)
+// calls nothing back; the same when the editor's window goes first.
+BOOST_FIXTURE_TEST_CASE(presetExists_waitsAsLongAsItTakes_andClosingItAnswersNothing, EditorFixture)
 {
     const int windowsBefore = editorWindows();
-    const unsigned previous = X11::setModalTimeLimit(400);
-    traced.clear();
-    const DebugSink sink = setDebugSink(&traceInto);
     Recorder procedure;
-    const auto start = std::chrono::steady_clock::now();
-    const int result = Dialogs::runModal(kDialogPresetExists, editor.get(), &procedure);
-    const auto took = std::chrono::steady_clock::now() - start;
-    setDebugSink(sink);
-    X11::setModalTimeLimit(previous);
+    Ending ending;
+    const std::vector<::Window> before = TestX::mappedTopLevels(display);
+    Dialog* waiting = Dialogs::openModal(kDialogPresetExists, editor.get(), &procedure, ending.callback());
+    BOOST_TEST_REQUIRE(waiting);
+    const ::Window shown = waitForDialog(before);
+    BOOST_TEST_REQUIRE(shown != 0u);
+    editor->runFor(1500);
+    BOOST_TEST(ending.calls == 0);
+    BOOST_TEST(!gone(shown));
+    Dialogs::destroy(waiting);
+    BOOST_TEST(TestX::waitUntil([&] { return gone(shown) && focus() == frame; }, loop()));
+    BOOST_TEST(editorWindows() == windowsBefore);
+    BOOST_TEST(procedure.presses.empty());
+    BOOST_TEST(Dialogs::openDialogs().empty());
 
-    BOOST_TEST(result == kDialogItemCancel);
-    BOOST_TEST_REQUIRE(procedure.presses.size() == 1u);
-    BOOST_TEST(procedure.presses[0].button == kDialogItemCancel);
-    BOOST_TEST(traced.find("\"Preset exists\" was not answered in time") != std::string::npos);
-    BOOST_TEST(took >= std::chrono::milliseconds(400));
-    BOOST_TEST(TestX::waitUntil([&] { return editorWindows() == windowsBefore && focus() == frame; }, loop()));
+    // The editor's window closes under an open box: the box's window goes with it.
+    const std::vector<::Window> earlier = TestX::mappedTopLevels(display);
+    waiting = Dialogs::openModal(kDialogPresetExists, editor.get(), &procedure, ending.callback());
+    BOOST_TEST_REQUIRE(waiting);
+    const ::Window second = waitForDialog(earlier);
+    BOOST_TEST_REQUIRE(second != 0u);
+    editor.reset();
+    XSync(display, False);
+    BOOST_TEST(TestX::waitUntil([&] { return gone(second); },
+                                [] { std::this_thread::sleep_for(std::chrono::milliseconds(10)); }));
+    Dialogs::destroy(waiting);
+    BOOST_TEST(ending.calls == 0);
+    BOOST_TEST(procedure.presses.empty());
 }
 
 BOOST_AUTO_TEST_SUITE_END()

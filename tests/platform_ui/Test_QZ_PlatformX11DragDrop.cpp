@@ -17,6 +17,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -181,11 +182,18 @@ struct EditorFixture
     {
         return TestX::waitUntil(done, [this] {
             if (window)
+            {
+                const auto start = std::chrono::steady_clock::now();
                 window->runFor(10);
+                longestTurn = std::max(longestTurn, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                        std::chrono::steady_clock::now() - start));
+            }
             else
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }, timeoutMs);
     }
+    // The longest turn of the editor's loop (the host's) so far: how long one call held it.
+    std::chrono::milliseconds longestTurn{0};
     bool finishPlay()
     {
         const bool finished = runUntil([this] { return otherDone.load(); }, 60000);
@@ -405,9 +413,11 @@ BOOST_DATA_TEST_CASE_F(EditorFixture, fileDraggedFromAnotherProgram_arrivesAsAFi
     else
     {
         BOOST_TEST(target->inner->dropped().empty());
-        // A source that never answers costs the editor a bounded wait, not a hang.
+        // A source that never answers costs the drop a bounded wait, not a hang.
         BOOST_TEST(dropTook.count() < 10000);
     }
+    // The data came through the loop: no turn of it waited for the other program.
+    BOOST_TEST(longestTurn.count() < 1000);
 }
 
 BOOST_DATA_TEST_CASE_F(EditorFixture, dragFromAnotherProgram_thatEndsWithoutADrop_leavesTheTarget,

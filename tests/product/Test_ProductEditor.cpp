@@ -11,6 +11,7 @@
 #include "QZ_FileNotices.h"
 #include "QZ_FilePath.h"
 #include "QZ_FontControl.h"
+#include "QZ_PresetName.h"
 #include "QZ_PropertyDescriptor.h"
 #include "QZ_TuneFile.h"
 #include "QZ_Types.h"
@@ -1086,6 +1087,26 @@ BOOST_AUTO_TEST_CASE(theDesktopDialogs_textsFitTheirBoxesInTheEditorsFont)
                         BOOST_TEST(painter.textWidth(t.items[i].text) < item.box.width);
                 }
             }
+        }
+    }
+
+    // Why a name is refused fits the one line where the dialog asks for it.
+    QZ_ViewControl* folders = session.find("_PresetFolders");
+    BOOST_TEST_REQUIRE(folders);
+    const char* const reasons[] = {QZ_PresetName::typedNameProblem("...."), QZ_PresetName::typedNameProblem(".a"),
+                                   QZ_PresetName::typedNameProblem("a\nb"), folders->textInputProblem("a/b")};
+    for (const int id : {QZ_Platform::kDialogSavePreset, QZ_Platform::kDialogEnterTextLine})
+    {
+        const QZ_Platform::X11::DesktopDialogLayout layout =
+            QZ_Platform::X11::layoutDesktopDialog(*QZ_Platform::Dialogs::findTemplate(id), painter);
+        const auto prompt = std::find_if(layout.items.begin(), layout.items.end(),
+                                         [](const auto& item) { return item.id == QZ_Platform::kDialogItemPrompt; });
+        BOOST_TEST_REQUIRE((prompt != layout.items.end()));
+        BOOST_TEST(prompt->box.height >= layout.lineHeight);
+        for (const char* reason : reasons)
+        {
+            BOOST_TEST_REQUIRE(reason);
+            BOOST_TEST(painter.textWidth(reason) < prompt->box.width, reason);
         }
     }
 }
