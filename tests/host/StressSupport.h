@@ -1,7 +1,11 @@
-// What the thread stresses share: how long they run and the factory presets as the VST 3
-// states a host stores.
+// What the thread stresses share: how long they run, the factory presets as the VST 3 states a
+// host stores, and what a rendered block's samples say.
 #pragma once
 
+#include "Vst3Host.h"
+
+#include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -41,4 +45,21 @@ inline std::vector<std::vector<char>> factoryPresetStates()
         if (entry.is_regular_file() && entry.path().extension() == ".zqp")
             states.push_back(presetState(entry.path()));
     return states;
+}
+
+// The loudest finite sample of the last block on both channels; samples that are not finite
+// are counted instead.
+inline float blockPeak(const vst3host::Plugin& plugin, int frames, std::atomic<long>& nonFinite)
+{
+    float peak = 0.0f;
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < frames; ++i)
+        {
+            const float v = plugin.output(c)[i];
+            if (!std::isfinite(v))
+                nonFinite.fetch_add(1, std::memory_order_relaxed);
+            else if (std::fabs(v) > peak)
+                peak = std::fabs(v);
+        }
+    return peak;
 }

@@ -161,16 +161,7 @@ BOOST_AUTO_TEST_CASE(stateParametersAndAutomation_fromThreeThreads)
             plugin.context.projectTimeMusic = position;
             position += frames / 44100.0 * 2.0;
             plugin.process(frames);
-            float peak = 0.0f;
-            for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < frames; ++i)
-                {
-                    const float v = plugin.output(c)[i];
-                    if (!std::isfinite(v))
-                        nonFinite.fetch_add(1, std::memory_order_relaxed);
-                    else if (std::fabs(v) > peak)
-                        peak = std::fabs(v);
-                }
+            const float peak = blockPeak(plugin, frames, nonFinite);
             if (peak > 1e-4f)
                 loudBlocks.fetch_add(1, std::memory_order_relaxed);
             ++block;
