@@ -253,13 +253,13 @@ float* QZ_View_Interface::valuePointerOf(const char* module, const char* paramet
 // Module presets: their state is taken with the module selected in "SelMod".
 constexpr int kModulePresetListType = 2;
 
-int QZ_View_Interface::selectStateModule(const char* module)
+int QZ_View_Interface::stateModuleSelector(const char* module, const QZ_ModuleRecord*& record)
 {
     ModulePresetList* list = module ? getModulePresetList(module) : nullptr;
     if (!list || list->getPresetType() != kModulePresetListType)
         return -1;
-    const QZ_ModuleRecord* record = getModuleInfoL(module);
-    if (!record)
+    const QZ_ModuleRecord* found = getModuleInfoL(module);
+    if (!found)
     {
         QZ_STD::trace("getStateInfo Module not found: %s/n", module);
         return -1;
@@ -270,6 +270,16 @@ int QZ_View_Interface::selectStateModule(const char* module)
         QZ_STD::trace("findParameter ( PCore, SelMod ) FAILED");
         return -1;
     }
+    record = found;
+    return selectorIndex;
+}
+
+int QZ_View_Interface::selectStateModule(const char* module)
+{
+    const QZ_ModuleRecord* record = nullptr;
+    const int selectorIndex = stateModuleSelector(module, record);
+    if (selectorIndex < 0)
+        return -1;
     QZ_STD::trace("setting ModuleSelect %f - %s", static_cast<double>(record->index), module);
     float index = static_cast<float>(record->index);
     view_setParameter(selectorIndex, &index);

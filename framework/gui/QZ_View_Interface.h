@@ -202,6 +202,9 @@ protected:
     // Around a state request for a module list of module presets: writes the module's index to
     // PCore "SelMod" and answers the selector's index for releaseStateModule; otherwise -1.
     int selectStateModule(const char* module);
+    // The same lookup without the write: PCore "SelMod"'s index and the module's record for a
+    // module list of module presets; otherwise -1 (record untouched).
+    int stateModuleSelector(const char* module, const QZ_ModuleRecord*& record);
     void releaseStateModule(int selectorIndex);
     float* valuePointerOf(const char* module, const char* parameter);
 

@@ -274,18 +274,21 @@ char* QZ_Base_View_Interface::getStateInfo(const char* module, int* size)
 {
     QZ_AudioMan* audioMan = getAudioMan();
     const int selectorIndex = selectStateModule(module);
+    char* copy = copyOfState(audioMan, size);
+    releaseStateModule(selectorIndex);
+    return copy;
+}
 
+char* QZ_Base_View_Interface::copyOfState(QZ_AudioMan* audioMan, int* size)
+{
     int stateSize = 0;
     const char* state = audioMan ? audioMan->getStateInfo(&stateSize, false, nullptr) : nullptr;
-    char* copy = nullptr;
-    if (state && stateSize > 0)
-    {
-        copy = static_cast<char*>(QZ_ALLOC(static_cast<std::size_t>(stateSize)));
-        std::memcpy(copy, state, static_cast<std::size_t>(stateSize));
-        if (size)
-            *size = stateSize;
-    }
-    releaseStateModule(selectorIndex);
+    if (!state || stateSize <= 0)
+        return nullptr;
+    char* copy = static_cast<char*>(QZ_ALLOC(static_cast<std::size_t>(stateSize)));
+    std::memcpy(copy, state, static_cast<std::size_t>(stateSize));
+    if (size)
+        *size = stateSize;
     return copy;
 }
 

@@ -79,6 +79,9 @@ public:
     std::int32_t getTag() const { return tag; }
 
 protected:
+    // A copy of the audio manager's state (QZ_ALLOC; the caller frees it), its size in size;
+    // null without state. The caller holds what the export needs.
+    static char* copyOfState(QZ_AudioMan* audioMan, int* size);
     // A plain value as the GUI thread may read it: the engine's, unless the adapter hands over
     // what its blocks publish.
     virtual float shownValue(int index);

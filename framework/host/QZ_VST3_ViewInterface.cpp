@@ -2,7 +2,6 @@
 #include "QZ_VST3_ViewInterface.h"
 
 #include "IEditController.h"
-#include "ModulePresetList.h"
 #include "QZ_AGG_ViewMan.h"
 #include "QZ_Assert.h"
 #include "QZ_AudioMan.h"
@@ -27,7 +26,6 @@ using namespace Steinberg;
 
 namespace
 {
-constexpr int kModulePresetType = 2;
 // Parameters setStateInfo does not push back to the GUI.
 constexpr std::int32_t kNoRefreshFlags = 0x10000500;
 
@@ -548,7 +546,7 @@ void QZ_VST3_ViewInterface::setStateInfo(const void* data, int size, const char*
     QZ_AudioMan* audioMan = getAudioMan();
     setIgnorePresetNotification(true);
     const QZ_ModuleRecord* record = nullptr;
-    const int selector = audioMan ? moduleSelector(module, record) : -1;
+    const int selector = audioMan ? stateModuleSelector(module, record) : -1;
     // The engine is the audio thread's: the import holds it as a state load does.
     if (processor && audioMan)
         processor->editEngine([&](QZ_AudioMan& man) {
@@ -575,35 +573,19 @@ char* QZ_VST3_ViewInterface::getStateInfo(const char* module, int* size)
     if (!processor || !getAudioMan())
         return QZ_Base_View_Interface::getStateInfo(module, size);
     const QZ_ModuleRecord* record = nullptr;
-    const int selector = moduleSelector(module, record);
+    const int selector = stateModuleSelector(module, record);
     char* copy = nullptr;
     // The engine is the audio thread's; the export changes no value a host reads.
     processor->editEngineNamesOnly([&](QZ_AudioMan& man) {
         if (selector >= 0)
             man.setParameterValue(selector, static_cast<float>(record->index), false);
-        int stateSize = 0;
-        const char* state = man.getStateInfo(&stateSize, false, nullptr);
-        if (state && stateSize > 0)
-        {
-            copy = static_cast<char*>(QZ_ALLOC(static_cast<std::size_t>(stateSize)));
-            std::memcpy(copy, state, static_cast<std::size_t>(stateSize));
-            if (size)
-                *size = stateSize;
-        }
+        copy = copyOfState(&man, size);
         if (selector >= 0)
             man.setParameterValue(selector, 0.0f, false);
     });
     return copy;
 }
 
-int QZ_VST3_ViewInterface::moduleSelector(const char* module, const QZ_ModuleRecord*& record)
-{
-    ModulePresetList* list = module ? getModulePresetList(module) : nullptr;
-    if (!list || list->getPresetType() != kModulePresetType)
-        return -1;
-    record = getModuleInfoL(module);
-    return record ? parameterIndexOf("PCore", "SelMod") : -1;
-}
 
 void* QZ_VST3_ViewInterface::getNativeWindow()
 {

@@ -139,8 +139,6 @@ private:
         QZ_VST3_ViewInterface& owner;
     };
 
-    // "SelMod" and the module's record where a native module list names the module; -1 else.
-    int moduleSelector(const char* module, const QZ_ModuleRecord*& record);
     // The host's component handler where it may be called now (its UI thread), else null.
     Steinberg::Vst::IComponentHandler* hostHandler() const;
     void attach(void* parent);
