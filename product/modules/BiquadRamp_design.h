@@ -7,6 +7,7 @@
 #include "CombPrimitives.h"
 #include "QZ_ProcessState.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 
@@ -27,7 +28,10 @@ inline void designCoefficients(BiquadRamp& q, float cutoffPitch, float resonance
         return;
     float* coef = q.designed;
     constexpr float kTwoPi = 6.28318531f;
-    const float w = kTwoPi * CombPrimitives::pitchToFrequency(cutoffPitch) / state->sampleRate;
+    // A cutoff at or above Nyquist (pitch 150 is 11.8 kHz) has no design: the polynomials
+    // leave their range and the poles leave the unit circle. It stays below, at 0.45 x the rate.
+    constexpr float kHighestW = 0.9f * 3.14159265f;
+    const float w = std::fmin(kTwoPi * CombPrimitives::pitchToFrequency(cutoffPitch) / state->sampleRate, kHighestW);
     const float cosw = CombPrimitives::polyCos(w);
     const float sinw = CombPrimitives::polySin(w);
     const float alpha = sinw / (resonance + 0.707f);

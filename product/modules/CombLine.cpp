@@ -104,12 +104,21 @@ float dampingCoefficient(float pitch, float damp, const QZ_ProcessState* state)
 {
     constexpr float kPi = 3.14159265f;
     const float p = (std::fabs(pitch - 24.0f) + 184.0f - std::fabs(pitch - 160.0f)) / 2.0f;
-    float w = 2.0f * kPi * CombPrimitives::pitchToFrequency(p) * state->sampleTime * 10.0f * (1.35f - damp);
+    float w = 2.0f * kPi * CombPrimitives::pitchToFrequency(p) * (1.0f / kVoicedSampleRate) * 10.0f * (1.35f - damp);
     if (w > kPi)
         w = kPi;
     const float b = 2.0f - std::cos(w);
     float a = b - std::sqrt(b * b - 1.0f);
     if (damp < 0.25f)
         a = a * (4.0f * damp);
-    return a;
+    const float rate = state->sampleRate;
+    if (rate == kVoicedSampleRate || !(rate > 0.0f) || !(a > 0.0f))
+        return a;
+    // The same loss at the actual rate: solve pole / (1 - pole)^2 = c for the pole, in the
+    // form without cancellation for small c.
+    const float pole = a * a;
+    const float ratio = rate / kVoicedSampleRate;
+    const double c = static_cast<double>(pole) / ((1.0 - pole) * (1.0 - pole)) * ratio * ratio;
+    const double carried = 2.0 * c / (2.0 * c + 1.0 + std::sqrt(4.0 * c + 1.0));
+    return static_cast<float>(std::sqrt(carried));
 }

@@ -9,6 +9,7 @@
 
 #include "CombPrimitives.h"
 #include "QZ_Math.h"
+#include "QZ_ModuleRate.h"
 
 #include <cmath>
 #include <cstddef>
@@ -145,15 +146,31 @@ inline float blockRms(float energy, float invN)
     return _mm_cvtss_f32(_mm_sqrt_ss(_mm_set_ss(meanSquare)));
 }
 
-// The line's level after a block of that RMS: it follows slowly and leaks. // audio thread
-inline float followedLevel(float level, float rms)
+// How far a line's level follows its block's RMS (follow) and how much it keeps (leak) in
+// one block: 0.01 and 0.999 for a chunk of 64 samples at the voiced rate, in proportion to
+// the block's time elsewhere, so a loop is held back and recovers at the same pace in seconds.
+struct CombLevelStep
 {
-    return CombPrimitives::flush((level + 0.01f * (rms - level)) * 0.999f);
+    float follow = 0.01f;
+    float leak = 0.999f;
+};
+
+// The step of a block of n samples at the sample rate. // audio thread
+inline CombLevelStep combLevelStep(int n, float sampleRate)
+{
+    const float chunks = static_cast<float>(n) * (kVoicedSampleRate / 64.0f) / sampleRate;
+    return {0.01f * chunks, 1.0f - 0.001f * chunks};
+}
+
+// The line's level after a block of that RMS: it follows slowly and leaks. // audio thread
+inline float followedLevel(float level, float rms, const CombLevelStep& step = {})
+{
+    return CombPrimitives::flush((level + step.follow * (rms - level)) * step.leak);
 }
 
 // After the retune of the line and a block of N samples: the tap's position becomes current,
 // level and loop gain follow the block's RMS. // audio thread
-inline void commitCombLine(CombLine& line, CombTap& tap, float invN)
+inline void commitCombLine(CombLine& line, CombTap& tap, float invN, const CombLevelStep& step = {})
 {
     // Field by field: the block changed only these, the rest is as the retune left it,
     // flushed (the level read here among them).
@@ -166,11 +183,14 @@ inline void commitCombLine(CombLine& line, CombTap& tap, float invN)
     line.dcIn = flush(line.dcIn);
     line.dcOut = flush(line.dcOut);
     tap.rms = blockRms(tap.energy, invN);
-    line.level = followedLevel(line.level, tap.rms);
+    line.level = followedLevel(line.level, tap.rms, step);
 }
 
 // One-pole coefficient a of the strings' loop lowpass for pitch p and damping g in [0, 1];
-// the routines apply it squared: s <- x + (s - x) * a^2. // audio thread
+// the routines apply it squared: s <- x + (s - x) * a^2. Designed at the voiced rate, then
+// carried to the actual rate so that the loop loses as much per period: a pole p at rate r
+// damps a partial of frequency f by about p / (1 - p)^2 x (2 pi f / r)^2 per pass, so
+// p / (1 - p)^2 grows with the square of the rate. // audio thread
 float dampingCoefficient(float pitch, float damp, const QZ_ProcessState* state);
 
 // The delayed sample: main and tap read, crossfaded, then the crossfade advances by invN.

@@ -71,6 +71,7 @@ struct Frame
     float invN;
     float sampleRate;
     float dcCoefficient; // 1 - 126 / rate
+    CombLevelStep levelStep;
     float mix;
     bool excite;
 
@@ -589,6 +590,7 @@ bool beginBlock(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* s
     f.invN = perCallLength(1.0f, f.samples);
     f.sampleRate = state->sampleRate;
     f.dcCoefficient = 1.0f - 126.0f / f.sampleRate;
+    f.levelStep = combLevelStep(f.samples, f.sampleRate);
     f.mix = f.g.mix / 100.0f;
     f.inL = state->workArea + 64 * slot->inputChannel + 16 * *start;
     f.inR = f.inL + 64;
@@ -657,7 +659,7 @@ float cutoffPitch(const CombSynFXGlobals& g)
 Frame makeFrame(QZ_ProcessSlot* slot)
 {
     return Frame{*static_cast<CombSynFXGlobals*>(slot->globalData), *static_cast<CombSynFXVoice*>(slot->voiceData),
-                 nullptr, nullptr, nullptr, nullptr, 0, 0.0f, 0.0f, 0.0f, 0.0f, false};
+                 nullptr, nullptr, nullptr, nullptr, 0, 0.0f, 0.0f, 0.0f, {}, 0.0f, false};
 }
 } // namespace
 
@@ -885,10 +887,28 @@ void CombSynFX::processCommon(int* start, int* count, QZ_ProcessSlot* slot, QZ_P
         writeCombLine(v.line[1], tapR, dcBlock(v.line[1], xR, f.dcCoefficient));
         f.output(i, fL, fR);
     }
-    commitCombLine(v.line[0], tapL, f.invN);
-    commitCombLine(v.line[1], tapR, f.invN);
+    commitCombLine(v.line[0], tapL, f.invN, f.levelStep);
+    commitCombLine(v.line[1], tapR, f.invN, f.levelStep);
     endBlock(f);
 }
+
+namespace
+{
+// The stages' allpass coefficient for a sweep pitch: tan(w) - 1 as voiced, where w is the
+// pitch's frequency over the voiced rate (at most 0.999). At another rate the stage keeps
+// the frequency where it turns the phase by a quarter: the coefficient of a first-order
+// allpass c = (tan x - 1) / (tan x + 1) with x = pi x that frequency / rate, below Nyquist.
+float phaserCoefficient(float pitch, float sampleRate)
+{
+    const float voicedW = std::fmin(kTwoPi * CombPrimitives::pitchToFrequency(pitch) / kVoicedSampleRate, 0.999f);
+    const float voiced = std::tan(voicedW) - 1.0f;
+    if (sampleRate == kVoicedSampleRate)
+        return voiced;
+    const float quarter = std::atan((1.0f + voiced) / (1.0f - voiced)) * (kVoicedSampleRate / sampleRate);
+    const float t = std::tan(std::fmin(quarter, 1.5f));
+    return (t - 1.0f) / (t + 1.0f);
+}
+} // namespace
 
 void CombSynFX::processPhaser(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state)
 {
@@ -911,8 +931,7 @@ void CombSynFX::processPhaser(int* start, int* count, QZ_ProcessSlot* slot, QZ_P
     for (int c = 0; c < 2; ++c)
     {
         const float pitch = 80.0f + 60.0f * depth * tri(v.lfoPhase + (c == 0 ? 0.25f : -0.25f));
-        const float w = std::fmin(kTwoPi * CombPrimitives::pitchToFrequency(pitch) / f.sampleRate, 0.999f);
-        coefficient[c] = std::tan(w) - 1.0f;
+        coefficient[c] = phaserCoefficient(pitch, f.sampleRate);
     }
     if (f.excite)
         std::memset(v.phaser, 0, sizeof v.phaser);
@@ -1010,7 +1029,7 @@ void CombSynFX::processReverb(int* start, int* count, QZ_ProcessSlot* slot, QZ_P
         f.output(i, f0 + f3, f1 + f2);
     }
     for (int k = 0; k < 4; ++k)
-        commitCombLine(v.line[k], taps[k], f.invN);
+        commitCombLine(v.line[k], taps[k], f.invN, f.levelStep);
     b.s1L = CombPrimitives::flush(b.s1L);
     b.s2L = CombPrimitives::flush(b.s2L);
     b.s1R = CombPrimitives::flush(b.s1R);

@@ -3,6 +3,7 @@
 // channel pointers of the segment. Internal to the module's source files. // audio thread
 #pragma once
 
+#include "CombLine.h"
 #include "CombPrimitives.h"
 #include "CombSynOsc.h"
 #include "QZ_ModuleRate.h"
@@ -18,6 +19,7 @@ struct CombSynOscBlock
     const CombSynOscGlobals* params;
     int n;      // samples in the segment
     float invN; // 1 / n
+    CombLevelStep levelStep; // the lines' level pace for a block of n samples
     bool excite;
     float gainL, gainR; // targets of this block
     float tone;
@@ -169,6 +171,7 @@ inline int source(const CombSynOscGlobals* params, int port)
     b.params = static_cast<const CombSynOscGlobals*>(slot->globalData);
     b.n = 16 * count;
     b.invN = shared ? shared->invN : perCallLength(1.0f, b.n);
+    b.levelStep = combLevelStep(b.n, moduleSampleRate(state));
     b.excite = b.voice->excite != 0;
 
     const int last = 4 * (start + count) - 1;

@@ -57,6 +57,13 @@ float damping(CombSynOscVoice& v, float pitch, float damp, const QZ_ProcessState
     return m.a;
 }
 
+// The scale of white noise that keeps its density per hertz, so its level in the band every
+// rate shares, as at the voiced rate: 1 there. // audio thread
+inline float noiseDensity(const QZ_ProcessState* state)
+{
+    return std::sqrt(kVoicedSampleRate / moduleSampleRate(state));
+}
+
 // The loop lowpass with the squared coefficient. // audio thread
 inline float lowpass(float s, float x, float aa)
 {
@@ -64,7 +71,9 @@ inline float lowpass(float s, float x, float aa)
 }
 
 // One period of excitation at positions 0 .. n after the retune has restarted the line.
-void excitePluck(CombLine& line, int wave, float tone, CombNoise& noise)
+// The burst's lowpass keeps its voiced pole 1.01 - tone per sample at the voiced rate and the
+// same decay in time elsewhere: the pole to the power voiced rate / rate.
+void excitePluck(CombLine& line, int wave, float tone, CombNoise& noise, float sampleRate)
 {
     const std::uint32_t n = line.writeIndex;
     float* y = line.buffer;
@@ -73,10 +82,13 @@ void excitePluck(CombLine& line, int wave, float tone, CombNoise& noise)
         float previous = 0.0f;
         float sum = 0.0f;
         float absSum = 0.0f;
+        const float voicedPole = 1.01f - tone;
+        const float pole =
+            sampleRate == kVoicedSampleRate ? voicedPole : std::pow(voicedPole, kVoicedSampleRate / sampleRate);
         for (std::uint32_t i = 0; i <= n; ++i)
         {
             const float e = noise.white();
-            previous = e + (previous - e) * (1.01f - tone);
+            previous = e + (previous - e) * pole;
             y[i] = previous;
             sum += previous;
             absSum += std::fabs(previous);
@@ -108,15 +120,18 @@ struct SvfTuning
 {
     float F;
     float q;
+    float cubic; // the band's soft limit per sample: 0.0001 at the voiced rate, the same per second
 };
 SvfTuning svfTuning(float centrePitch, float qLimit, const QZ_ProcessState* state)
 {
     const float fc = CombPrimitives::pitchToFrequency(centrePitch);
-    float F = 2.0f * CombPrimitives::polySin(3.14159265f * fc / state->sampleRate);
+    // F stops at 0.499999 (sin x = 0.25 near x = 0.2527); beyond that the Taylor sine of a
+    // centre near or above Nyquist would turn F negative and the filter unstable.
+    float F = 2.0f * CombPrimitives::polySin(std::fmin(3.14159265f * fc / state->sampleRate, 0.26f));
     if (F > 0.499999f)
         F = 0.499999f;
     const float q = std::fmin(qLimit, 2.0f / F - F / 2.0f);
-    return {F, q};
+    return {F, q, 0.0001f * (kVoicedSampleRate / moduleSampleRate(state))};
 }
 
 // Two passes of the state-variable filter on x, then the band's soft cubic limit.
@@ -127,7 +142,7 @@ inline void svfTwice(float& low, float& band, float x, SvfTuning t)
         low = low + t.F * band;
         band = band + t.F * (x - t.q * band - low);
     }
-    band = band - 0.0001f * (band * band * band);
+    band = band - t.cubic * (band * band * band);
 }
 
 // Stressor: two-times oversampled saturation of u through the half-band allpass chains.
@@ -161,7 +176,7 @@ struct SteadyPluckEnd
 };
 
 // Stores the fields as commitCombLine would after readSteadyCombLine and followCombLine.
-inline void commitSteadyPluck(CombLine& line, const SteadyPluckEnd& e, float invN)
+inline void commitSteadyPluck(CombLine& line, const SteadyPluckEnd& e, float invN, const CombLevelStep& step)
 {
     using CombPrimitives::flush;
     line.writeIndex = e.writeIndex;
@@ -171,7 +186,7 @@ inline void commitSteadyPluck(CombLine& line, const SteadyPluckEnd& e, float inv
     line.apOut = flush(e.apOut);
     line.dcIn = flush(e.dcIn);
     line.dcOut = flush(e.dcOut);
-    line.level = followedLevel(line.level, blockRms(e.energy, invN));
+    line.level = followedLevel(line.level, blockRms(e.energy, invN), step);
 }
 
 // A block of a plucked line whose tuning holds: the tap reads where the line does, so one
@@ -210,7 +225,8 @@ void runSteadyPluck(const CombSynOscBlock& b, CombLine& line, float& state, floa
         energy += dcOut * dcOut;
         return s;
     });
-    commitSteadyPluck(line, {readIndex, writeIndex, apIn, apOut, dcIn, dcOut, newLoopGain, energy}, invN);
+    commitSteadyPluck(line, {readIndex, writeIndex, apIn, apOut, dcIn, dcOut, newLoopGain, energy}, invN,
+                      b.levelStep);
     state = s;
 }
 
@@ -515,7 +531,7 @@ static_assert(offsetof(CombLine, dcOut) - offsetof(CombLine, apIn) == 3 * sizeof
 // rows of four, flushed on all lanes at once, and each line's level follows its block's RMS.
 // What commitSteadyPluck does for each line. // audio thread
 void commitSteadyPluckPair(CombLine& lineA, CombLine& lineB, const PluckPairLanes& p, float newLoopGainA,
-                           float newLoopGainB, float invN)
+                           float newLoopGainB, float invN, const CombLevelStep& step)
 {
     using CombPrimitives::flush;
     using CombPrimitives::flushLanes;
@@ -532,8 +548,8 @@ void commitSteadyPluckPair(CombLine& lineA, CombLine& lineB, const PluckPairLane
     // blockRms on both lanes: the maximum with zero first keeps a NaN, as its comparison does.
     const __m128 meanSquare = _mm_max_ps(_mm_setzero_ps(), _mm_mul_ps(p.energy, _mm_set1_ps(invN)));
     const __m128 rms = _mm_sqrt_ps(meanSquare);
-    lineA.level = followedLevel(lineA.level, _mm_cvtss_f32(rms));
-    lineB.level = followedLevel(lineB.level, _mm_cvtss_f32(_mm_shuffle_ps(rms, rms, 1)));
+    lineA.level = followedLevel(lineA.level, _mm_cvtss_f32(rms), step);
+    lineB.level = followedLevel(lineB.level, _mm_cvtss_f32(_mm_shuffle_ps(rms, rms, 1)), step);
 }
 
 // Two steady plucked lines in lanes 0 and 1 of each vector, so one operation steps both
@@ -613,7 +629,7 @@ void runSteadyPluckPair(const CombSynOscBlock& a, CombLine& lineA, float& stateA
     else
 #endif
         stepPluckPair(p, a.n, scaled, mix);
-    commitSteadyPluckPair(lineA, lineB, p, start.newLoopGainA, start.newLoopGainB, a.invN);
+    commitSteadyPluckPair(lineA, lineB, p, start.newLoopGainA, start.newLoopGainB, a.invN, a.levelStep);
     stateA = _mm_cvtss_f32(p.s);
     stateB = _mm_cvtss_f32(_mm_shuffle_ps(p.s, p.s, 1));
 }
@@ -734,7 +750,8 @@ PluckQuadLanes startSteadyPluckQuad(CombLine* const (&lines)[4], __m128 states, 
 // Where the four lanes leave their lines, as splitPluckQuad and commitSteadyPluckPair for each
 // pair do: the rows apIn .. dcOut back by transposing, the loop gains and levels on all four
 // lanes at once (followedLevel and blockRms by lane). // audio thread
-void commitSteadyPluckQuad(CombLine* const (&lines)[4], const PluckQuadLanes& l, __m128 newLoopGains)
+void commitSteadyPluckQuad(CombLine* const (&lines)[4], const PluckQuadLanes& l, __m128 newLoopGains,
+                           const CombLevelStep& step)
 {
     using CombPrimitives::flushLanes;
     __m128 row0 = flushLanes(l.apIn), row1 = flushLanes(l.apOut);
@@ -747,8 +764,8 @@ void commitSteadyPluckQuad(CombLine* const (&lines)[4], const PluckQuadLanes& l,
     // The maximum with zero first keeps a NaN, as blockRms's comparison does.
     const __m128 rms = _mm_sqrt_ps(_mm_max_ps(_mm_setzero_ps(), _mm_mul_ps(l.energy, l.invN)));
     const __m128 level = _mm_setr_ps(lines[0]->level, lines[1]->level, lines[2]->level, lines[3]->level);
-    const __m128 followed = _mm_mul_ps(_mm_add_ps(level, _mm_mul_ps(_mm_set1_ps(0.01f), _mm_sub_ps(rms, level))),
-                                       _mm_set1_ps(0.999f));
+    const __m128 followed = _mm_mul_ps(_mm_add_ps(level, _mm_mul_ps(_mm_set1_ps(step.follow), _mm_sub_ps(rms, level))),
+                                       _mm_set1_ps(step.leak));
     alignas(16) float gains[4];
     alignas(16) float levels[4];
     _mm_store_ps(gains, flushLanes(newLoopGains));
@@ -1254,7 +1271,7 @@ void CombSynOsc::processPluck(int* start, int* count, QZ_ProcessSlot* slot, QZ_P
     if (b.excite)
     {
         // Only the excitation draws noise: the generator is looked up for it alone.
-        excitePluck(v.line1, b.index(kOscWave), b.tone, CombNoise::of(state));
+        excitePluck(v.line1, b.index(kOscWave), b.tone, CombNoise::of(state), moduleSampleRate(state));
         s = 0.0f;
     }
     CombLine line = v.line1; // local copies stay in registers across the buffer writes
@@ -1274,7 +1291,7 @@ void CombSynOsc::processPluck(int* start, int* count, QZ_ProcessSlot* slot, QZ_P
     }
     else
         run([&] { return readCombLine(line, tp, b.invN); });
-    commitCombLine(line, tp, b.invN);
+    commitCombLine(line, tp, b.invN, b.levelStep);
     v.line1 = line;
     v.stateA = s;
     finishCombSynOscBlock(b);
@@ -1371,7 +1388,7 @@ void CombSynOsc::processPluckPairVoices(int* start, int* count, QZ_ProcessSlot* 
     else
 #endif
         stepPluckQuad(lanes, b[0].n, scaled1, scaled2, mix);
-    commitSteadyPluckQuad(lines, lanes, newLoopGains);
+    commitSteadyPluckQuad(lines, lanes, newLoopGains, b[0].levelStep);
     alignas(16) float states[4];
     _mm_store_ps(states, lanes.s);
     for (int j = 0; j < 4; ++j)
@@ -1439,7 +1456,7 @@ void CombSynOsc::processPluckPairQuad(int* start, int* count, QZ_ProcessSlot* co
     {
         const PluckPairStart& st = starts[j];
         commitSteadyPluckPair(v[2 * j]->line1, v[2 * j + 1]->line1, st.p, st.newLoopGainA, st.newLoopGainB,
-                              b[2 * j].invN);
+                              b[2 * j].invN, b[2 * j].levelStep);
         v[2 * j]->stateA = _mm_cvtss_f32(st.p.s);
         v[2 * j + 1]->stateA = _mm_cvtss_f32(_mm_shuffle_ps(st.p.s, st.p.s, 1));
     }
@@ -1469,17 +1486,18 @@ void CombSynOsc::processBowed(int* start, int* count, QZ_ProcessSlot* slot, QZ_P
         s = low = band = 0.0f;
     const float a = damping(v, b.pitch, b.damp, state);
     const float k = 1.0f - 300.0f / state->sampleRate;
+    const float density = noiseDensity(state);
     CombLine line = v.line1; // local copies stay in registers across the buffer writes
     CombTap tp = tap;
     addMonoSegment(b, [&] {
-        svfTwice(low, band, noise.white(), t);
+        svfTwice(low, band, noise.white() * density, t);
         const float y = readCombLine(line, tp, b.invN);
         const float s1 = y + (s - y) * a + 0.5f * band;
         s = y + (s1 - y) * a + 0.5f * band;
         writeCombLine(line, tp, dcBlock(line, s, k));
         return s;
     });
-    commitCombLine(line, tp, b.invN);
+    commitCombLine(line, tp, b.invN, b.levelStep);
     v.line1 = line;
     v.stateA = s;
     v.svfLow = low;
@@ -1507,18 +1525,19 @@ void CombSynOsc::processBlown(int* start, int* count, QZ_ProcessSlot* slot, QZ_P
         return a * a;
     }();
     const float k = 1.0f - 300.0f / state->sampleRate;
+    const float density = noiseDensity(state);
     CombLine line = v.line1; // local copies stay in registers across the buffer writes
     CombTap tp = tap;
     addMonoSegment(b, [&] {
         const float u = noise.next();
         const float y = readCombLine(line, tp, b.invN);
-        svfTwice(low, band, y + (u - 1.5f), t);
+        svfTwice(low, band, y + (u - 1.5f) * density, t);
         writeCombLine(line, tp, dcBlock(line, saturate(band), k));
         // The damping shapes only the output here, not the loop.
         s = lowpass(s, band, aa);
         return s;
     });
-    commitCombLine(line, tp, b.invN);
+    commitCombLine(line, tp, b.invN, b.levelStep);
     v.line1 = line;
     v.stateA = s;
     v.svfLow = low;
@@ -1536,7 +1555,8 @@ void CombSynOsc::processNoise(int* start, int* count, QZ_ProcessSlot* slot, QZ_P
     float s = b.excite ? 0.0f : v.stateA;
     const float a = damping(v, b.pitch, b.damp, state);
     const float aa = a * a;
-    addMonoSegment(b, [&] { return s = lowpass(s, noise.white(), aa); });
+    const float density = noiseDensity(state);
+    addMonoSegment(b, [&] { return s = lowpass(s, noise.white() * density, aa); });
     v.stateA = s;
     finishCombSynOscBlock(b);
 }
@@ -1572,15 +1592,35 @@ void CombSynOsc::processCrackle(int* start, int* count, QZ_ProcessSlot* slot, QZ
     const float a = damping(v, b.pitch, b.damp, state);
     const float aa = a * a;
     const float threshold = b.tone;
-    addMonoSegment(b, [&] {
-        const float e = noise.white();
-        const float r = e * e * e * e * e;
-        if (std::fabs(r) > threshold)
-            held = ((std::fabs(r) - threshold) / (1.0f - threshold)) * r;
-        s = lowpass(s, held, aa);
-        held = 0.75f * held;
-        return s;
-    });
+    const float rate = moduleSampleRate(state);
+    if (rate == kVoicedSampleRate)
+        addMonoSegment(b, [&] {
+            const float e = noise.white();
+            const float r = e * e * e * e * e;
+            if (std::fabs(r) > threshold)
+                held = ((std::fabs(r) - threshold) / (1.0f - threshold)) * r;
+            s = lowpass(s, held, aa);
+            held = 0.75f * held;
+            return s;
+        });
+    else
+    {
+        // As many crackles a second as at the voiced rate, with the same sizes, each dying
+        // away in the same time: |e| is uniform, so 1 - (1 - |e|) x rate / voiced rate passes
+        // the threshold that much less often a sample and is uniform above it as |e| was.
+        const float spread = rate / kVoicedSampleRate;
+        const float decay = std::pow(0.75f, kVoicedSampleRate / rate);
+        addMonoSegment(b, [&] {
+            const float e = noise.white();
+            const float x = std::fmax(1.0f - (1.0f - std::fabs(e)) * spread, 0.0f);
+            const float r = std::copysign(x * x * x * x * x, e);
+            if (std::fabs(r) > threshold)
+                held = ((std::fabs(r) - threshold) / (1.0f - threshold)) * r;
+            s = lowpass(s, held, aa);
+            held = decay * held;
+            return s;
+        });
+    }
     v.stateA = s;
     v.stateB = held;
     finishCombSynOscBlock(b);
@@ -1739,8 +1779,8 @@ void CombSynOsc::processResonator(int* start, int* count, QZ_ProcessSlot* slot, 
         b.outL[i] = sL * g.left;
         b.outR[i] = sR * g.right;
     }
-    commitCombLine(line1, tL, b.invN);
-    commitCombLine(line2, tR, b.invN);
+    commitCombLine(line1, tL, b.invN, b.levelStep);
+    commitCombLine(line2, tR, b.invN, b.levelStep);
     v.line1 = line1;
     v.line2 = line2;
     v.stateA = sL;
@@ -1790,8 +1830,8 @@ void CombSynOsc::processStressor(int* start, int* count, QZ_ProcessSlot* slot, Q
         writeCombLine(line2, tR, dcBlock(line2, oversampledSaturate(overR, drive * sR), k));
         b.outR[i] = sR * g.right + inR;
     }
-    commitCombLine(line1, tL, b.invN);
-    commitCombLine(line2, tR, b.invN);
+    commitCombLine(line1, tL, b.invN, b.levelStep);
+    commitCombLine(line2, tR, b.invN, b.levelStep);
     v.line1 = line1;
     v.line2 = line2;
     v.oversampler[0] = overL;

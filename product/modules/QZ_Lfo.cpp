@@ -104,7 +104,10 @@ double newIncrement(QZ_LfoIncrement& c, float exponent, const QZ_LfoGlobals& g, 
     double increment = QZ_Lfo::baseIncrement(g.sync, units, sampleRate, state->tempo) * factor;
     // A rate that is no number (a modulation source's or a host tempo's) holds the phase
     // rather than carrying the number into it for good.
-    increment = !(increment > 0.0) ? 0.0 : (increment > 0.1 ? 0.1 : increment);
+    // The cap is 0.1 cycle per chunk of 64 samples at the voiced rate (69 Hz), the same
+    // speed at every rate and block length.
+    const double cap = 0.1 * (units / 4.0) * (kVoicedSampleRate / sampleRate);
+    increment = !(increment > 0.0) ? 0.0 : (increment > cap ? cap : increment);
     c = {exponent, g.sync, units, sampleRate, state->tempo, increment};
     return increment;
 }

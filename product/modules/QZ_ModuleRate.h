@@ -7,6 +7,11 @@
 
 inline constexpr float kDefaultSampleRate = 44100.0f;
 
+// The rate the sound was voiced at: the per-sample and per-chunk constants of the modules
+// (the loop filters' scaling, a loop level's pace, the crackle's decay, the mixer's fades)
+// have their written values there and are carried to other rates by time.
+inline constexpr float kVoicedSampleRate = 44100.0f;
+
 inline float moduleSampleRate(const QZ_ProcessState* state) // audio thread
 {
     return state && state->sampleRate > 0.0f ? state->sampleRate : kDefaultSampleRate;

@@ -65,6 +65,7 @@ struct MixInputs
     const float* modulation;
     float modDepth, stepL, stepR;
     int values;
+    float attackStep; // the attack ramp's rise per sample
 };
 
 // The plain loop: every ramp advances by its step sample after sample. The reference of mixLanes.
@@ -87,7 +88,7 @@ void mixPlain(MixRamps& r, const MixInputs& m, float* inL, float* inR, float* ou
             gainR += m.stepR;
             if (attackRamp < 1.0f)
             {
-                const float raised = attackRamp + 1.0f / 64.0f;
+                const float raised = attackRamp + m.attackStep;
                 attackRamp = raised < 1.0f ? raised : 1.0f;
             }
             const float a = amp * attackRamp;
@@ -192,8 +193,8 @@ void mixLanes(MixRamps& r, const MixInputs& m, float* inL, float* inR, float* ou
     const __m128 stepR = _mm_set1_ps(m.stepR);
     __m128 index = counts; // samples since the call's start, plus one
     __m128 attack =
-        _mm_min_ps(_mm_add_ps(_mm_set1_ps(r.attackRamp), _mm_mul_ps(counts, _mm_set1_ps(1.0f / 64.0f))), one);
-    const __m128 attackStep = _mm_set1_ps(4.0f / 64.0f);
+        _mm_min_ps(_mm_add_ps(_mm_set1_ps(r.attackRamp), _mm_mul_ps(counts, _mm_set1_ps(m.attackStep))), one);
+    const __m128 attackStep = _mm_set1_ps(4.0f * m.attackStep);
     const __m128 quarters = _mm_setr_ps(0.25f, 0.5f, 0.75f, 1.0f);
     float amp = r.amp;
     // A held voice's usual call: the attack over, the gains steady. Its gains are the same in
@@ -244,7 +245,7 @@ void mixLanes(MixRamps& r, const MixInputs& m, float* inL, float* inR, float* ou
         r.gainR += last * m.stepR;
         // std::fmin(raised, 1) inline: the library call would cost every call; a NaN gives 1
         // and -0 stays, as there.
-        const float raised = r.attackRamp + last / 64.0f;
+        const float raised = r.attackRamp + last * m.attackStep;
         r.attackRamp = raised < 1.0f ? raised : 1.0f;
     }
 }
@@ -383,7 +384,7 @@ void mixVoice(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* sta
         v.stopCountdown -= u;
         if (v.stopCountdown <= 0)
             slot->flags |= QZ_SimpleVoiceMixer::kVoiceFinished;
-        const float step = static_cast<float>(u) / QZ_SimpleVoiceMixer::kStopUnits / static_cast<float>(values);
+        const float step = static_cast<float>(u) / QZ_SimpleVoiceMixer::stopUnits(state) / static_cast<float>(values);
         float gain = v.stopGain;
         for (int j = 0; j < values; ++j)
         {
@@ -418,7 +419,8 @@ void mixVoice(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* sta
     // The ramps run in locals: the channel buffers may alias the voice record, so its fields
     // would be reloaded after every store.
     MixRamps r{v.amp, v.gainL, v.gainR, v.attackRamp};
-    const MixInputs mi{amplitude, modulation, modDepth, stepL, stepR, values};
+    const MixInputs mi{amplitude, modulation, modDepth, stepL, stepR, values,
+                       r.attackRamp < 1.0f ? QZ_SimpleVoiceMixer::attackStep(state) : 0.0f};
     if (QZ_SimpleVoiceMixer::plainLoops())
         mixPlain<stereo>(r, mi, inL, inR, outL, outR);
     else
@@ -515,7 +517,7 @@ QZ_VoiceMixerVoice* QZ_SimpleVoiceMixer::voiceRecord(int voice)
 }
 
 void QZ_SimpleVoiceMixer::handleVoiceEvent(int voice, int code, float /*velocity*/, float /*pitch*/,
-                                           QZ_ProcessState* /*state*/)
+                                           QZ_ProcessState* state)
 {
     QZ_ThreadCheck::assertAudioThread();
     QZ_VoiceMixerVoice* v = voiceRecord(voice);
@@ -528,9 +530,32 @@ void QZ_SimpleVoiceMixer::handleVoiceEvent(int voice, int code, float /*velocity
     }
     else if (code == kVoiceStop)
     {
-        v->stopCountdown = kStopUnits;
+        v->stopCountdown = static_cast<std::int32_t>(std::ceil(stopUnits(state)));
         v->stopGain = 1.0f;
     }
+}
+
+float QZ_SimpleVoiceMixer::stopUnits(const QZ_ProcessState* state)
+{
+    return static_cast<float>(kStopUnits) * (moduleSampleRate(state) / kVoicedSampleRate);
+}
+
+float QZ_SimpleVoiceMixer::attackStep(const QZ_ProcessState* state)
+{
+    // A power of two: the ramp's lanes, start plus n steps, are then the plain loop's sums.
+    float ratio = moduleSampleRate(state) / kVoicedSampleRate;
+    float step = 1.0f / 64.0f;
+    for (int i = 0; i < 6 && ratio > 1.41421356f; ++i)
+    {
+        ratio *= 0.5f;
+        step *= 0.5f;
+    }
+    for (int i = 0; i < 6 && ratio < 0.70710678f; ++i)
+    {
+        ratio *= 2.0f;
+        step *= 2.0f;
+    }
+    return step;
 }
 
 QZ_ProcessFunction QZ_SimpleVoiceMixer::getProcessFunction(QZ_ProcessState* /*state*/)

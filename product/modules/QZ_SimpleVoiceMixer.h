@@ -54,7 +54,12 @@ struct QZ_VoiceMixerVoice
 class QZ_SimpleVoiceMixer : public QZ_AudioObject
 {
 public:
+    // A forced stop fades over 28 units (448 samples, about 10 ms) at the voiced rate and over
+    // the same time elsewhere; a note's attack smoothing over 64 samples there likewise, its
+    // step the nearest power of two. // audio thread
     static constexpr int kStopUnits = 28;
+    static float stopUnits(const QZ_ProcessState* state);
+    static float attackStep(const QZ_ProcessState* state);
     static constexpr std::int32_t kVoiceFinished = 0x20;
 
     QZ_SimpleVoiceMixer(QZ_AudioMan* manager, const char* name, int channels, int outputChannel);
