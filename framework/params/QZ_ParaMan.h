@@ -36,7 +36,10 @@ using QZ_ParaManReportProc = void (*)(QZ_ParaMan* manager, const char* fragment,
 class QZ_ParaMan : public QZ_ParameterInterface
 {
 public:
+    // A smoothed change ramps over 50 process calls of 64 samples at 44.1 kHz, the rate the
+    // sound was voiced at, and over the same time at other rates.
     static constexpr int kSmoothingSteps = 50;
+    static int smoothingSteps(float sampleRate);
     static constexpr int kNumTextBuffers = 6;
     static constexpr int kComplexQueueSlots = 32;
 

@@ -122,6 +122,14 @@ void QZ_ParaMan::setParam(int i, float v, float rate, bool immediate)
     applyChange(i, v, rate, immediate);
 }
 
+int QZ_ParaMan::smoothingSteps(float sampleRate)
+{
+    if (!(sampleRate > 0.0f) || sampleRate == 44100.0f)
+        return kSmoothingSteps;
+    const float steps = std::round(static_cast<float>(kSmoothingSteps) * (sampleRate / 44100.0f));
+    return steps < 1.0f ? 1 : (steps > 1000.0f ? 1000 : static_cast<int>(steps));
+}
+
 bool QZ_ParaMan::isQueued(int smoother) const
 {
     const int count = shared(block->queueCount).load(std::memory_order_relaxed);
@@ -162,8 +170,8 @@ void QZ_ParaMan::applyChange(int i, float v, float rate, bool immediate)
     if (k >= 0)
     {
         QZ_ParameterSmoother& s = block->smoothers[k];
-        int steps = kSmoothingSteps;
-        float factor = 0.02f;
+        int steps = smoothingSteps(rate);
+        float factor = 1.0f / static_cast<float>(steps);
         const bool queued = isQueued(k);
         if (!queued && s.stepsLeft > 0)
         {

@@ -7,6 +7,9 @@
 
 struct QZ_ProcessState;
 
+// The leak of the first state per sample (the designs scale the coefficients for the rate).
+inline constexpr float kBiquadLeak = 0.99999f;
+
 struct BiquadRamp
 {
     float s1L, s2L, s1R, s2R; // states
@@ -40,7 +43,7 @@ inline void stepBiquadCoefficients(BiquadRamp& q)
 // One channel's sample through its two states. // audio thread
 inline float biquadStep(const BiquadRamp& q, float& s1, float& s2, float x)
 {
-    const float y = q.b0 * x + 0.99999f * s1;
+    const float y = q.b0 * x + kBiquadLeak * s1;
     s1 = q.b1 * x - q.a1 * y + s2;
     s2 = q.b2 * x - q.a2 * y;
     return y;

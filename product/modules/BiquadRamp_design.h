@@ -5,6 +5,7 @@
 
 #include "BiquadRamp.h"
 #include "CombPrimitives.h"
+#include "QZ_ModuleRate.h"
 #include "QZ_ProcessState.h"
 
 #include <cmath>
@@ -49,6 +50,18 @@ inline void designCoefficients(BiquadRamp& q, float cutoffPitch, float resonance
     coef[2] = coef[0];
     coef[3] = -2.0f * cosw * h;
     coef[4] = (1.0f - alpha) * h;
+    // The step leaks its first state by 0.99999 a sample, which moves a low cutoff by as much
+    // as the square of the rate grows: the leak a filter of the voiced rate has, carried to this
+    // rate, is 1 - 0.00001 x (voiced rate / rate)^2. Each path through the first state is
+    // scaled by it over the built-in one, so the filter behaves as at the voiced rate.
+    if (state->sampleRate != kVoicedSampleRate && state->sampleRate > 0.0f)
+    {
+        const float voiced = kVoicedSampleRate / state->sampleRate;
+        const float leak = 1.0f - (1.0f - kBiquadLeak) * (voiced * voiced);
+        const float scale = leak / kBiquadLeak;
+        for (int i = 1; i < 5; ++i)
+            coef[i] *= scale;
+    }
     q.designedKind = kind;
     q.designedPitch = cutoffPitch;
     q.designedResonance = resonance;

@@ -105,7 +105,7 @@ QZ_WIDE inline QuadLanes quadLanes(const BiquadSeriesLanes::Run& low, const Biqu
 template <bool Second, bool Steady>
 [[gnu::always_inline]] QZ_WIDE inline __m256 quadSample(const QuadSteps& d, __m256 in, QuadLanes& l)
 {
-    const __m256 leak = _mm256_set1_ps(0.99999f);
+    const __m256 leak = _mm256_set1_ps(kBiquadLeak);
     if (!Steady)
     {
         l.b0 = _mm256_sub_ps(l.b0, d.d0);

@@ -194,7 +194,7 @@ public:
         return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_castps_si128(any), zero)) == 0xFFFF;
     }
 
-    static __m128 leak() { return _mm_set1_ps(0.99999f); }
+    static __m128 leak() { return _mm_set1_ps(kBiquadLeak); }
 
     // One sample of step(i) from x (the input and the first filter's last output); gives the
     // scaled output.
