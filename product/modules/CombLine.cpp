@@ -100,7 +100,7 @@ void msToSamples(CombLine& line, CombTap& tap, float milliseconds, float scale, 
     retune(line, tap, time, state, excite, 1);
 }
 
-float dampingCoefficient(float pitch, float damp, const QZ_ProcessState* state)
+float dampingCoefficient(float pitch, float damp, const QZ_ProcessState* state, float* voiced)
 {
     constexpr float kPi = 3.14159265f;
     const float p = (std::fabs(pitch - 24.0f) + 184.0f - std::fabs(pitch - 160.0f)) / 2.0f;
@@ -111,6 +111,8 @@ float dampingCoefficient(float pitch, float damp, const QZ_ProcessState* state)
     float a = b - std::sqrt(b * b - 1.0f);
     if (damp < 0.25f)
         a = a * (4.0f * damp);
+    if (voiced)
+        *voiced = a;
     const float rate = state->sampleRate;
     if (rate == kVoicedSampleRate || !(rate > 0.0f) || !(a > 0.0f))
         return a;

@@ -191,7 +191,8 @@ inline void commitCombLine(CombLine& line, CombTap& tap, float invN, const CombL
 // carried to the actual rate so that the loop loses as much per period: a pole p at rate r
 // damps a partial of frequency f by about p / (1 - p)^2 x (2 pi f / r)^2 per pass, so
 // p / (1 - p)^2 grows with the square of the rate. // audio thread
-float dampingCoefficient(float pitch, float damp, const QZ_ProcessState* state);
+// voiced, when given, receives the coefficient of the voiced rate.
+float dampingCoefficient(float pitch, float damp, const QZ_ProcessState* state, float* voiced = nullptr);
 
 // The delayed sample: main and tap read, crossfaded, then the crossfade advances by invN.
 // audio thread

@@ -37,6 +37,7 @@ struct CombSynOscDamping
     float damp;
     float sampleTime;
     float a;
+    float voicedA; // a at the voiced rate
 };
 
 // The channel gains with what they were computed from (volume and pan, their depths and

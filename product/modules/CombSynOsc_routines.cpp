@@ -53,15 +53,20 @@ float damping(CombSynOscVoice& v, float pitch, float damp, const QZ_ProcessState
 {
     CombSynOscDamping& m = v.damping;
     if (m.pitch != pitch || m.damp != damp || m.sampleTime != state->sampleTime)
-        m = {pitch, damp, state->sampleTime, dampingCoefficient(pitch, damp, state)};
+    {
+        float voiced;
+        const float a = dampingCoefficient(pitch, damp, state, &voiced);
+        m = {pitch, damp, state->sampleTime, a, voiced};
+    }
     return m.a;
 }
 
 // The scale of white noise that keeps its density per hertz, so its level in the band every
-// rate shares, as at the voiced rate: 1 there. // audio thread
+// rate shares, as at the voiced rate: 1 there. A sample's noise spreads over the whole band up
+// to half the rate, so a higher rate needs more of it. // audio thread
 inline float noiseDensity(const QZ_ProcessState* state)
 {
-    return std::sqrt(kVoicedSampleRate / moduleSampleRate(state));
+    return std::sqrt(moduleSampleRate(state) / kVoicedSampleRate);
 }
 
 // The loop lowpass with the squared coefficient. // audio thread
@@ -1486,14 +1491,17 @@ void CombSynOsc::processBowed(int* start, int* count, QZ_ProcessSlot* slot, QZ_P
         s = low = band = 0.0f;
     const float a = damping(v, b.pitch, b.damp, state);
     const float k = 1.0f - 300.0f / state->sampleRate;
+    // The bow enters both lowpass steps, so the loop takes it with 0.5 / (1 - a) at low
+    // frequencies: that gain as at the voiced rate, where a differs; the noise at its density.
+    const float bow = 0.5f * (1.0f - a) / (1.0f - v.damping.voicedA);
     const float density = noiseDensity(state);
     CombLine line = v.line1; // local copies stay in registers across the buffer writes
     CombTap tp = tap;
     addMonoSegment(b, [&] {
         svfTwice(low, band, noise.white() * density, t);
         const float y = readCombLine(line, tp, b.invN);
-        const float s1 = y + (s - y) * a + 0.5f * band;
-        s = y + (s1 - y) * a + 0.5f * band;
+        const float s1 = y + (s - y) * a + bow * band;
+        s = y + (s1 - y) * a + bow * band;
         writeCombLine(line, tp, dcBlock(line, s, k));
         return s;
     });
