@@ -7,6 +7,7 @@
 #include "CombPrimitives.h"
 #include "CombSynOsc_block.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstddef>
@@ -75,35 +76,59 @@ inline float lowpass(float s, float x, float aa)
     return x + (s - x) * aa;
 }
 
+// The Pluck burst: count + 1 samples of lowpassed noise at y, their mean removed and their
+// mean absolute value brought near 1 over a line of the given length; a zero burst stays zero.
+void fillBurst(float* y, std::uint32_t count, float length, float pole, CombNoise& noise)
+{
+    float previous = 0.0f;
+    float sum = 0.0f;
+    float absSum = 0.0f;
+    for (std::uint32_t i = 0; i <= count; ++i)
+    {
+        const float e = noise.white();
+        previous = e + (previous - e) * pole;
+        y[i] = previous;
+        sum += previous;
+        absSum += std::fabs(previous);
+    }
+    if (absSum > 0.0f)
+        for (std::uint32_t i = 0; i <= count; ++i)
+            y[i] = (y[i] - sum / length) * (length / absSum);
+}
+
 // One period of excitation at positions 0 .. n after the retune has restarted the line.
-// The burst's lowpass keeps its voiced pole 1.01 - tone per sample at the voiced rate and the
-// same decay in time elsewhere: the pole to the power voiced rate / rate.
+// Above the voiced rate the Pluck burst is made as at the voiced rate, one period of fewer
+// samples, and read out at this rate: the same brightness and the same level in the band the
+// voiced rate has, with little above it. It is made at the end of the cleared stretch, from
+// n - m + 1 to n + 1, and read from its start upwards, so each sample is read before the
+// writes reach it. Below the voiced rate the burst is made at the rate, its pole taken to the
+// power voiced rate / rate, which keeps its decay in time.
 void excitePluck(CombLine& line, int wave, float tone, CombNoise& noise, float sampleRate)
 {
     const std::uint32_t n = line.writeIndex;
     float* y = line.buffer;
     if (wave == 0)
     {
-        float previous = 0.0f;
-        float sum = 0.0f;
-        float absSum = 0.0f;
         const float voicedPole = 1.01f - tone;
-        const float pole =
-            sampleRate == kVoicedSampleRate ? voicedPole : std::pow(voicedPole, kVoicedSampleRate / sampleRate);
+        if (sampleRate <= kVoicedSampleRate)
+        {
+            const float pole =
+                sampleRate == kVoicedSampleRate ? voicedPole : std::pow(voicedPole, kVoicedSampleRate / sampleRate);
+            fillBurst(y, n, line.length, pole, noise);
+            return;
+        }
+        const float ratio = kVoicedSampleRate / sampleRate;
+        const auto m = std::max<std::uint32_t>(1u, static_cast<std::uint32_t>(static_cast<float>(n) * ratio));
+        const std::uint32_t base = n - m + 1u;
+        fillBurst(y + base, m, line.length * ratio, voicedPole, noise);
+        const float step = static_cast<float>(m) / static_cast<float>(n);
         for (std::uint32_t i = 0; i <= n; ++i)
         {
-            const float e = noise.white();
-            previous = e + (previous - e) * pole;
-            y[i] = previous;
-            sum += previous;
-            absSum += std::fabs(previous);
-        }
-        // Remove the mean, bring the mean absolute value near 1; a zero burst stays zero.
-        if (absSum > 0.0f)
-        {
-            const float L = line.length;
-            for (std::uint32_t i = 0; i <= n; ++i)
-                y[i] = (y[i] - sum / L) * (L / absSum);
+            const float t = static_cast<float>(i) * step;
+            const auto j = std::min(static_cast<std::uint32_t>(t), m);
+            const float next = y[base + std::min(j + 1u, m)];
+            const float here = y[base + j];
+            y[i] = here + (next - here) * (t - static_cast<float>(j));
         }
         return;
     }
