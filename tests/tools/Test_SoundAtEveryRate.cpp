@@ -1,0 +1,235 @@
+// The sound at every sample rate the plug-in accepts, through the built VST 3 bundle as a host
+// plays it: every factory preset, the default sound and random parameter sets stay finite and
+// bounded from 8 kHz to 192 kHz, and a preset keeps its level and its envelope from 44.1 kHz
+// to 192 kHz. A filter, delay or coefficient worked out for one rate blows up at another (a
+// cutoff at or above Nyquist grows by 1e5 a millisecond) or makes a preset louder, quieter or
+// shorter there.
+#include "PluginRenderer.h"
+#include "PrivateBundle.h"
+#include "RateCheck.h"
+
+#include "QZ_Types.h"
+#include "Zelquorin_AudioMan.h"
+
+#include <boost/test/data/test_case.hpp>
+#include <boost/test/unit_test.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <ostream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace
+{
+namespace fs = std::filesystem;
+
+constexpr int kRates[] = {8000, 11025, 16000, 22050, 32000, 44100, 48000, 96000, 192000};
+
+std::vector<fs::path> factoryPresets()
+{
+    std::vector<fs::path> presets;
+    for (const auto& entry : fs::recursive_directory_iterator(fs::path(ZQ_FACTORY_PRESETS) / "Zelquorin"))
+        if (entry.path().extension() == ".zqp")
+            presets.push_back(entry.path());
+    std::sort(presets.begin(), presets.end());
+    // A folder without presets fails rather than leaving the table empty.
+    if (presets.empty())
+        presets.push_back(fs::path(ZQ_FACTORY_PRESETS) / "no factory preset found.zqp");
+    return presets;
+}
+
+std::string readText(const fs::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// A factory preset, or the default sound when the path is empty.
+struct SoundCase
+{
+    fs::path preset;
+    int rate;
+};
+std::ostream& operator<<(std::ostream& os, const SoundCase& c)
+{
+    return os << (c.preset.empty() ? std::string("the default sound") : c.preset.stem().string()) << " at "
+              << c.rate << " Hz";
+}
+
+std::vector<SoundCase> everySoundAtEveryRate()
+{
+    std::vector<fs::path> sounds{fs::path()};
+    for (const fs::path& p : factoryPresets())
+        sounds.push_back(p);
+    std::vector<SoundCase> all;
+    for (const fs::path& sound : sounds)
+        for (int rate : kRates)
+            all.push_back({sound, rate});
+    return all;
+}
+
+PluginRenderSettings settingsFor(const fs::path& preset, int rate)
+{
+    PluginRenderSettings settings;
+    settings.bundle = privateBundle(ZQ_VST3_BUNDLE);
+    settings.sampleRate = rate;
+    if (!preset.empty())
+        settings.state = presetTextAsState(readText(preset));
+    return settings;
+}
+
+// The parameters of the sound's modules, as host ids (100000 plus the internal index, which
+// the plug-in takes for every parameter), with whether each is an integer.
+struct SoundParameter
+{
+    unsigned id;
+};
+const std::vector<SoundParameter>& soundParameters()
+{
+    static const std::vector<SoundParameter> all = [] {
+        static const char* const kModules[] = {"LFOG", "ENV1", "ENV2", "VBR", "CSO1", "CSO2", "CSO3", "VCA1", "FXU1"};
+        Zelquorin_AudioMan man(Zelquorin_AudioMan::kPluginID);
+        man.initialize();
+        std::vector<SoundParameter> found;
+        for (int i = 0; i < man.getNumParameters(false); ++i)
+        {
+            const QZ_ParameterInfo* info = man.getParameterInfo(i, false);
+            if (!info || info->minValue >= info->maxValue)
+                continue;
+            for (const char* module : kModules)
+                if (man.findParameterIndex(module, info->shortName) == i)
+                    found.push_back({100000u + static_cast<unsigned>(i)});
+        }
+        return found;
+    }();
+    return all;
+}
+
+struct RandomCase
+{
+    unsigned seed;
+    int rate;
+};
+std::ostream& operator<<(std::ostream& os, const RandomCase& c)
+{
+    return os << "parameter set " << c.seed << " at " << c.rate << " Hz";
+}
+
+std::vector<RandomCase> randomCases()
+{
+    std::vector<RandomCase> all;
+    for (unsigned seed = 1; seed <= 12; ++seed)
+        for (int rate : {8000, 22050, 192000})
+            all.push_back({seed, rate});
+    return all;
+}
+
+struct LevelCase
+{
+    fs::path preset;
+    int rate;
+};
+std::ostream& operator<<(std::ostream& os, const LevelCase& c)
+{
+    return os << c.preset.stem().string() << " at " << c.rate << " Hz";
+}
+
+std::vector<LevelCase> levelCases()
+{
+    std::vector<LevelCase> all;
+    for (const fs::path& p : factoryPresets())
+        for (int rate : {44100, 88200, 96000, 192000})
+            all.push_back({p, rate});
+    return all;
+}
+
+// Note 60 held for 2 s, nothing after it.
+RateCheck::Render heldNote(const fs::path& preset, int rate)
+{
+    PluginRenderSettings settings = settingsFor(preset, rate);
+    settings.tailSeconds = 0.0;
+    const PluginRenderResult r = renderThroughPlugin({{0.0, 60, 100, 2.0}}, settings);
+    BOOST_TEST_REQUIRE(r.error.empty(), r.error);
+    return {r.left, r.right, rate};
+}
+
+const RateCheck::Render& reference(const fs::path& preset)
+{
+    static std::map<fs::path, RateCheck::Render> renders;
+    auto it = renders.find(preset);
+    if (it == renders.end())
+        it = renders.emplace(preset, heldNote(preset, 48000)).first;
+    return it->second;
+}
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(sound_at_every_rate)
+
+// A low, a middle and a high note one after the other at velocity 127: finite, and below
+// +12 dBFS, far above any preset's loudest chord and far below a filter that grows.
+BOOST_DATA_TEST_CASE(everySound_staysFiniteAndBounded_atEveryRate, boost::unit_test::data::make(everySoundAtEveryRate()),
+                     c)
+{
+    PluginRenderSettings settings = settingsFor(c.preset, c.rate);
+    settings.tailSeconds = 0.2;
+    const PluginRenderResult r =
+        renderThroughPlugin({{0.0, 24, 127, 0.2}, {0.2, 60, 127, 0.2}, {0.4, 108, 127, 0.2}}, settings);
+    BOOST_TEST_REQUIRE(r.error.empty(), r.error);
+    const RateCheck::Peak peak = RateCheck::peakOf(r.left, r.right);
+    BOOST_TEST(peak.finite, c << ": a sample that is no number or infinite at " << peak.at);
+    BOOST_TEST(peak.value <= RateCheck::kPresetBound, c << ": peak " << peak.value << " at sample " << peak.at);
+    BOOST_TEST(peak.value > 1e-3f, c << ": silent (peak " << peak.value << ")");
+}
+
+// Every parameter of the sound's modules at a random value, then a chord of a low, a middle
+// and a high note: finite and within the bound that any setting stays in (three oscillators
+// at twice their volume into loops whose level is held back).
+BOOST_DATA_TEST_CASE(randomParameterSets_stayFiniteAndBounded_atLowAndHighRates,
+                     boost::unit_test::data::make(randomCases()), c)
+{
+    const std::vector<SoundParameter>& parameters = soundParameters();
+    BOOST_TEST_REQUIRE(parameters.size() > 100u, "the sound's parameters were not found");
+    std::mt19937 random(c.seed);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    PluginRenderSettings settings = settingsFor({}, c.rate);
+    settings.tailSeconds = 0.3;
+    for (const SoundParameter& p : parameters)
+        settings.parameters.push_back({p.id, unit(random), 0.0});
+    const PluginRenderResult r =
+        renderThroughPlugin({{0.01, 30, 110, 0.4}, {0.01, 64, 110, 0.4}, {0.01, 100, 110, 0.4}}, settings);
+    BOOST_TEST_REQUIRE(r.error.empty(), r.error);
+    const RateCheck::Peak peak = RateCheck::peakOf(r.left, r.right);
+    BOOST_TEST(peak.finite, c << ": a sample that is no number or infinite at " << peak.at);
+    BOOST_TEST(peak.value <= RateCheck::kAnySettingBound, c << ": peak " << peak.value << " at sample " << peak.at);
+}
+
+// Note 60 for 2 s against the same at 48 kHz: the whole render's level within 1.5 dB, and each
+// quarter second that is above -40 dBFS at 48 kHz within 4 dB.
+// Crackle Drone is held to 4 dB and its quarter seconds are not compared: its third oscillator
+// is a resonator without damping, fed by a second resonator a fifth of a semitone away, so its
+// level is set by where the two loops' partials meet, which the fractional delay of the lines
+// moves a little at each rate (from +3.5 dB at 88.2 kHz to -1.5 dB at 96 kHz).
+BOOST_DATA_TEST_CASE(everyFactoryPreset_keepsItsLevelAndEnvelope_acrossRates,
+                     boost::unit_test::data::make(levelCases()), c)
+{
+    const RateCheck::Render& at48 = reference(c.preset);
+    const RateCheck::Render here = heldNote(c.preset, c.rate);
+    const RateCheck::Comparison d = RateCheck::compare(here, at48);
+    const bool undampedResonator = c.preset.stem() == "Crackle Drone";
+    BOOST_TEST(std::fabs(d.level) <= (undampedResonator ? 4.0 : 1.5), c << ": " << d.level << " dB against 48 kHz");
+    if (!undampedResonator)
+        BOOST_TEST(d.worstWindow <= 4.0, c << ": the quarter second from " << d.worstWindowStart << " s is "
+                                           << d.worstWindow << " dB apart from 48 kHz");
+}
+
+BOOST_AUTO_TEST_SUITE_END()

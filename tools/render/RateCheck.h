@@ -1,0 +1,98 @@
+// What the sound's checks across sample rates measure in a render: its peak and whether every
+// sample is a number, and its level and quarter-second envelope against another rate's render
+// of the same notes. Shared by the tests and the fuzz harness of the sound at every rate.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
+namespace RateCheck
+{
+// A factory preset or the default sound playing a loud note peaks below this (+12 dBFS).
+inline constexpr float kPresetBound = 4.0f;
+// Any setting of the sound stays below this (+30 dBFS): three oscillators at twice their
+// volume, loops whose level is held back, delays fed back in full. A filter that blows up
+// passes it within milliseconds.
+inline constexpr float kAnySettingBound = 32.0f;
+
+struct Peak
+{
+    float value = 0.0f;
+    bool finite = true;
+    std::size_t at = 0; // frame of the peak, or of the first sample that is no number
+};
+
+inline Peak peakOf(const std::vector<float>& left, const std::vector<float>& right)
+{
+    Peak p;
+    for (const std::vector<float>* channel : {&left, &right})
+        for (std::size_t i = 0; i < channel->size(); ++i)
+        {
+            const float x = (*channel)[i];
+            if (!std::isfinite(x))
+            {
+                if (p.finite)
+                    p.at = i;
+                p.finite = false;
+                continue;
+            }
+            if (std::fabs(x) > p.value)
+            {
+                p.value = std::fabs(x);
+                if (p.finite)
+                    p.at = i;
+            }
+        }
+    return p;
+}
+
+struct Render
+{
+    std::vector<float> left;
+    std::vector<float> right;
+    int rate = 0;
+};
+
+// Mean square of both channels from frame `from` to `to`, in dB.
+inline double levelOf(const Render& r, std::size_t from, std::size_t to)
+{
+    to = std::min({to, r.left.size(), r.right.size()});
+    if (to <= from)
+        return -300.0;
+    double sum = 0.0;
+    for (std::size_t i = from; i < to; ++i)
+        sum += double(r.left[i]) * r.left[i] + double(r.right[i]) * r.right[i];
+    const double meanSquare = sum / (2.0 * double(to - from));
+    return meanSquare > 1e-30 ? 10.0 * std::log10(meanSquare) : -300.0;
+}
+
+struct Comparison
+{
+    double level = 0.0;       // dB of the whole render over the reference's
+    double worstWindow = 0.0; // largest gap of a quarter second the reference has above -40 dBFS
+    double worstWindowStart = 0.0;
+};
+
+inline Comparison compare(const Render& r, const Render& reference)
+{
+    Comparison c;
+    c.level = levelOf(r, 0, r.left.size()) - levelOf(reference, 0, reference.left.size());
+    const auto window = [](const Render& x) { return static_cast<std::size_t>(0.25 * x.rate); };
+    const std::size_t windows = reference.left.size() / window(reference);
+    for (std::size_t k = 0; k < windows; ++k)
+    {
+        const double ref = levelOf(reference, k * window(reference), (k + 1) * window(reference));
+        if (ref <= -40.0)
+            continue;
+        const double here = levelOf(r, k * window(r), (k + 1) * window(r));
+        if (std::fabs(here - ref) > c.worstWindow)
+        {
+            c.worstWindow = std::fabs(here - ref);
+            c.worstWindowStart = 0.25 * double(k);
+        }
+    }
+    return c;
+}
+} // namespace RateCheck
