@@ -29,15 +29,18 @@ render() {
 # expect_whole_run <name> <file that shows the trace>
 expect_whole_run() {
     local run="$dir/$1" log="$dir/$1/base/Desktop/Zelquorin.log"
-    grep -v -e '^deskTopFile found $' -e '/Desktop/Zelquorin\.log $' "$2" >"$run/traced.txt"
+    # The debugger's output ends every trace call with a line end, the file only lines
+    # without one: empty lines are left out of the comparison.
+    grep -v -e '^deskTopFile found $' -e '/Desktop/Zelquorin\.log $' -e '^$' "$2" >"$run/traced.txt"
+    grep -v '^$' "$log" >"$run/logged.txt"
     local logged traced closings
-    logged=$(wc -l <"$log")
+    logged=$(wc -l <"$run/logged.txt")
     traced=$(wc -l <"$run/traced.txt")
     closings=$(grep -c '^QZ_MemoryRecord closing down' "$log")
     echo "$1: desktop log $logged lines, $(basename "$2") $(wc -l <"$2") lines"
-    if ! cmp -s "$run/traced.txt" "$log"; then
+    if ! cmp -s "$run/traced.txt" "$run/logged.txt"; then
         echo "FAIL $1: the desktop log holds $logged lines, the trace $traced"
-        diff "$run/traced.txt" "$log" | head -n 20
+        diff "$run/traced.txt" "$run/logged.txt" | head -n 20
         failures=$((failures + 1))
     elif [ "$closings" -ne 2 ] || grep -q 'an earlier session' "$log"; then
         # The renderer's and the plug-in's exit reports, and nothing of the earlier session.

@@ -428,17 +428,22 @@ int countAlerts(const std::vector<std::string>& lines)
     return alerts;
 }
 
-// The desktop log holds the whole run: every trace line of standard error, in its order.
+// The desktop log holds the whole run: every trace line of standard error, in its order. The
+// debugger's output ends every trace call with a line end, the file only lines without one:
+// empty lines are left out of the comparison.
 bool desktopHoldsTheRun(const char* name, const RunResult& run)
 {
-    std::vector<std::string> traced;
+    std::vector<std::string> traced, logged;
     for (const std::string& line : run.trace)
-        if (!isLogChoice(line))
+        if (!isLogChoice(line) && !line.empty())
             traced.push_back(line);
+    for (const std::string& line : run.desktop)
+        if (!line.empty())
+            logged.push_back(line);
     std::printf("%s: standard error %zu lines, desktop log %zu lines\n", name, run.trace.size(), run.desktop.size());
-    if (run.desktop == traced && !traced.empty())
+    if (logged == traced && !traced.empty())
         return true;
-    std::fprintf(stderr, "%s: the desktop log holds %zu lines of the %zu traced\n", name, run.desktop.size(),
+    std::fprintf(stderr, "%s: the desktop log holds %zu lines of the %zu traced\n", name, logged.size(),
                  traced.size());
     return false;
 }
