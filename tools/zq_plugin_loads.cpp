@@ -455,13 +455,16 @@ int exitRelease(const fs::path& library, const fs::path& scratch)
     if (!normal.ended || !atExit.ended)
         return 1;
     int failures = 0;
-    const int normalAlerts = countAlerts(normal.trace);
-    const int exitAlerts = countAlerts(atExit.trace);
+    // Looked for in both, so that a desktop log that takes the trace away from standard error
+    // hides none.
+    const int normalAlerts = std::max(countAlerts(normal.trace), countAlerts(normal.desktop));
+    const int exitAlerts = std::max(countAlerts(atExit.trace), countAlerts(atExit.desktop));
     std::printf("alerts: %d released before the exit, %d released at the exit\n", normalAlerts, exitAlerts);
     failures += normalAlerts + exitAlerts;
     bool terminated = false;
-    for (const std::string& line : atExit.trace)
-        terminated = terminated || line == "QZ_VST3_Processor::terminate";
+    for (const std::vector<std::string>* lines : {&atExit.trace, &atExit.desktop})
+        for (const std::string& line : *lines)
+            terminated = terminated || line == "QZ_VST3_Processor::terminate";
     if (!terminated)
     {
         std::fprintf(stderr, "at the exit: the plug-in was never terminated\n");
