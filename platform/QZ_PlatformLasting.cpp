@@ -4,7 +4,7 @@
 #include <atomic>
 
 extern "C" void __cxa_finalize(void*);
-extern "C" void* __dso_handle;
+extern "C" __attribute__((visibility("hidden"))) void* __dso_handle;
 
 namespace QZ_Platform
 {
