@@ -179,8 +179,11 @@ std::FILE* openStream(const char16_t* path, const char* mode);
 // --- log files (the trace's files) ------------------------------------------------------------
 enum class LogFileOpening
 {
-    Append,        // written on at its end; made with mode 0644 less the umask when missing
-    EmptyExisting, // only a file that is there already, emptied
+    Append, // written on at its end; made with mode 0644 less the umask when missing
+    // Only a file that is there already, emptied unless this process holds it open already
+    // (a host tool and the plug-in it loads each have a trace; a plug-in may be loaded anew),
+    // and written on at its end, so that no writer in the process overwrites another's lines.
+    EmptyOncePerProcess,
 };
 // A write stream on the log file at path, or null with errno set. Only a regular file is used
 // (a symbolic link to one counts, so a user may keep the log elsewhere): a FIFO, a device, a

@@ -1,5 +1,6 @@
 // The folders a walk down a folder tree has entered, by device and inode.
 #include "QZ_PlatformFolderWalk.h"
+#include "QZ_PlatformLasting.h"
 #include "QZ_PlatformUtf8.h"
 
 #include <cstdlib>
@@ -68,8 +69,8 @@ struct SystemFolders
 
 const SystemFolders& systemFolders()
 {
-    static const SystemFolders system;
-    return system;
+    static const Lasting<SystemFolders> system;
+    return *system;
 }
 } // namespace
 

@@ -1,5 +1,6 @@
 // Shell folders, the module path and shortcut resolution on Linux.
 #include "QZ_PlatformFiles.h"
+#include "QZ_PlatformLasting.h"
 #include "QZ_PlatformUtf8.h"
 
 #include <cerrno>
@@ -111,8 +112,8 @@ bool moduleOverrideSet = false;
 // Made at its first use: the library's load-time code asks before this file's globals are built.
 std::u16string& resolvedModulePath()
 {
-    static std::u16string path;
-    return path;
+    static Lasting<std::u16string> path;
+    return *path;
 }
 } // namespace
 

@@ -4,6 +4,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +20,31 @@ std::FILE* failWith(int fd, int err)
     errno = err;
     return nullptr;
 }
+
+// Whether a descriptor of this process other than fd is open on the file fd is open on.
+bool heldOpenAlready(int fd, const struct stat& file)
+{
+    DIR* listing = ::opendir("/proc/self/fd");
+    if (!listing)
+        return false;
+    const int listingFd = ::dirfd(listing);
+    bool held = false;
+    while (const dirent* entry = ::readdir(listing))
+    {
+        char* end = nullptr;
+        const long other = std::strtol(entry->d_name, &end, 10);
+        if (end == entry->d_name || *end != 0 || other == fd || other == listingFd)
+            continue;
+        struct stat info;
+        if (::fstat(static_cast<int>(other), &info) == 0 && info.st_dev == file.st_dev && info.st_ino == file.st_ino)
+        {
+            held = true;
+            break;
+        }
+    }
+    ::closedir(listing);
+    return held;
+}
 } // namespace
 
 std::FILE* openLogFile(const char* path, LogFileOpening opening)
@@ -31,9 +58,9 @@ std::FILE* openLogFile(const char* path, LogFileOpening opening)
     }
     // The entry may change between the look and the open: the open must not wait either, nor
     // make a terminal the process's own, and what it opened is looked at again.
-    int flags = O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    int flags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     if (opening == LogFileOpening::Append)
-        flags |= O_APPEND | O_CREAT;
+        flags |= O_CREAT;
     const int fd = ::open(path, flags, 0644);
     if (fd < 0)
         return nullptr;
@@ -44,10 +71,10 @@ std::FILE* openLogFile(const char* path, LogFileOpening opening)
     const int status = ::fcntl(fd, F_GETFL);
     if (status == -1 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == -1)
         return failWith(fd, errno);
-    // Emptied only now that it is known to be a file.
-    if (opening == LogFileOpening::EmptyExisting && ::ftruncate(fd, 0) != 0)
+    // Emptied only now that it is known to be a file, and once in the process.
+    if (opening == LogFileOpening::EmptyOncePerProcess && !heldOpenAlready(fd, entry) && ::ftruncate(fd, 0) != 0)
         return failWith(fd, errno);
-    std::FILE* stream = ::fdopen(fd, opening == LogFileOpening::Append ? "a" : "w");
+    std::FILE* stream = ::fdopen(fd, "a");
     if (!stream)
         return failWith(fd, errno);
     return stream;

@@ -1,5 +1,6 @@
 // The notices waiting for an editor.
 #include "QZ_PlatformNotices.h"
+#include "QZ_PlatformLasting.h"
 
 #include <deque>
 #include <mutex>
@@ -27,8 +28,8 @@ struct Mailbox
 
 Mailbox& mailbox()
 {
-    static Mailbox box;
-    return box;
+    static Lasting<Mailbox> box;
+    return *box;
 }
 } // namespace
 

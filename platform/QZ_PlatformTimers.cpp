@@ -1,5 +1,6 @@
 // Thread timers without a window and the monotonic and wall clocks.
 #include "QZ_PlatformTimers.h"
+#include "QZ_PlatformLasting.h"
 
 #include "QZ_PlatformX86.h"
 
@@ -35,8 +36,9 @@ struct TimerTable
 
 TimerTable& table()
 {
-    static TimerTable instance;
-    return instance;
+    // Lasting: a timer is killed at a plug-in's end, also after the library's static destructors.
+    static Lasting<TimerTable> instance;
+    return *instance;
 }
 } // namespace
 

@@ -1,6 +1,7 @@
 // Resident zeroed blocks: an anonymous mapping, populated for writing in one kernel call.
 // Middle-sized blocks share 2 MB chunks backed by one transparent huge page each.
 #include "QZ_PlatformZeroedPages.h"
+#include "QZ_PlatformLasting.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -160,8 +161,10 @@ class ChunkPool
 public:
     static ChunkPool& instance()
     {
-        static ChunkPool pool;
-        return pool;
+        // Lasting: the blocks come back at a plug-in's end, also after the library's static
+        // destructors.
+        static Lasting<ChunkPool> pool;
+        return *pool;
     }
 
     // The huge page size the chunks use; 0 without huge pages.

@@ -1,6 +1,7 @@
-// Loads the plug-in library as hosts do, in two checks:
+// Loads the plug-in library as hosts do, in three checks:
 //   zq_plugin_loads reload <Zelquorin.so>       two copies opened and closed in turn, 200 loads
 //   zq_plugin_loads first-block <Zelquorin.so>  a new thread's first blocks allocate nothing
+//   zq_plugin_loads exit-release <Zelquorin.so> a plug-in released while the process exits
 // The reload check is what a host with two such plug-ins sees: a library that takes glibc's
 // static TLS room keeps part of it after each close, and a later load fails. The first-block
 // check counts the allocations of the host's new audio thread while it processes: thread-local
@@ -16,11 +17,19 @@
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <filesystem>
 #include <memory>
 #include <pthread.h>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
 #include <string>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
+#include <vector>
 
 
 namespace fs = std::filesystem;
@@ -291,13 +300,212 @@ int firstBlock(const fs::path& library, const fs::path& scratch)
         std::printf("the first blocks of two new threads allocate nothing\n");
     return failures == 0 ? 0 : 1;
 }
+// The exit check. Hosts (the SDK's AudioHost, EditorHost with a second window) release the
+// plug-in while the process exits, from a handler that runs after the library's static
+// destructors. Two processes play the same note in a user folder of their own, with a desktop
+// log and the trace on standard error: one releases the plug-in before it exits, the other
+// from an exit handler registered before the library was loaded. The second must end as the
+// first: no alert, the same files in the user folder, and each desktop log holds the run.
+vst3host::Module* exitModule = nullptr;
+vst3host::Plugin* exitPlugin = nullptr;
+
+void releasePlugin()
+{
+    delete exitPlugin;
+    exitPlugin = nullptr;
+    delete exitModule;
+    exitModule = nullptr;
+}
+
+// The child's part: play, then end, releasing now or at the exit.
+int playThenEnd(const fs::path& library, const fs::path& run, bool atExit)
+{
+    using namespace vst3host;
+    if (atExit)
+        std::atexit(&releasePlugin);
+    const LibraryCopy copy(library, run / "library");
+    exitModule = new Module(copy.path.string());
+    if (!exitModule->ok() || !exitModule->firstAudioModule())
+    {
+        std::printf("cannot load %s: %s\n", copy.path.c_str(), exitModule->error().c_str());
+        return 1;
+    }
+    exitPlugin = new Plugin(*exitModule, *exitModule->firstAudioModule());
+    PluginSetup setup;
+    setup.maxBlock = 256;
+    if (!exitPlugin->ok() || exitPlugin->prepare(setup) != kResultOk)
+    {
+        std::printf("the plug-in does not start: %s\n", exitPlugin->error().c_str());
+        return 1;
+    }
+    exitPlugin->events.noteOn(0, 60, 0.8f);
+    for (int block = 0; block < 40; ++block)
+        exitPlugin->process(256);
+    if (!atExit)
+        releasePlugin();
+    return 0;
+}
+
+std::string fileText(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<std::string> linesOf(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// The files of a user folder but its desktop log, by path, with their bytes.
+std::map<std::string, std::string> userFiles(const fs::path& base)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(base))
+        if (entry.is_regular_file() && entry.path().filename() != "Zelquorin.log")
+            files[fs::relative(entry.path(), base).string()] = fileText(entry.path());
+    return files;
+}
+
+struct RunResult
+{
+    bool ended = false;
+    std::vector<std::string> trace;   // standard error: the trace and the log choices
+    std::vector<std::string> desktop; // the desktop log
+    std::map<std::string, std::string> files;
+};
+
+RunResult runProcess(const fs::path& library, const fs::path& run, bool atExit)
+{
+    const fs::path base = run / "base";
+    fs::create_directories(base / "Desktop");
+    std::ofstream(base / "Desktop" / "Zelquorin.log") << "an earlier session\n";
+    const fs::path errors = run / "stderr.txt";
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        setenv("ZELQUORIN_BASE", base.c_str(), 1);
+        setenv("HOME", run.c_str(), 1);
+        setenv("ZELQUORIN_TRACE", "1", 1);
+        const int fd = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd < 0 || ::dup2(fd, 2) < 0)
+            _exit(3);
+        ::close(fd);
+        std::exit(playThenEnd(library, run, atExit));
+    }
+    RunResult result;
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child)
+        return result;
+    result.ended = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (!result.ended)
+        std::fprintf(stderr, "%s: the process ended with status %d\n", run.filename().c_str(), status);
+    result.trace = linesOf(fileText(errors));
+    result.desktop = linesOf(fileText(base / "Desktop" / "Zelquorin.log"));
+    result.files = userFiles(base);
+    return result;
+}
+
+bool isLogChoice(const std::string& line)
+{
+    return line == "deskTopFile found " || line.find("/Desktop/Zelquorin.log ") != std::string::npos;
+}
+
+int countAlerts(const std::vector<std::string>& lines)
+{
+    int alerts = 0;
+    for (const std::string& line : lines)
+        if (line.rfind("ALERT!", 0) == 0)
+        {
+            std::fprintf(stderr, "  %s\n", line.c_str());
+            ++alerts;
+        }
+    return alerts;
+}
+
+// The desktop log holds the whole run: every trace line of standard error, in its order. The
+// debugger's output ends every trace call with a line end, the file only lines without one:
+// empty lines are left out of the comparison.
+bool desktopHoldsTheRun(const char* name, const RunResult& run)
+{
+    std::vector<std::string> traced, logged;
+    for (const std::string& line : run.trace)
+        if (!isLogChoice(line) && !line.empty())
+            traced.push_back(line);
+    for (const std::string& line : run.desktop)
+        if (!line.empty())
+            logged.push_back(line);
+    std::printf("%s: standard error %zu lines, desktop log %zu lines\n", name, run.trace.size(), run.desktop.size());
+    if (logged == traced && !traced.empty())
+        return true;
+    std::fprintf(stderr, "%s: the desktop log holds %zu lines of the %zu traced\n", name, logged.size(),
+                 traced.size());
+    return false;
+}
+
+int exitRelease(const fs::path& library, const fs::path& scratch)
+{
+    const RunResult normal = runProcess(library, scratch / "released", false);
+    const RunResult atExit = runProcess(library, scratch / "at-exit", true);
+    if (!normal.ended || !atExit.ended)
+        return 1;
+    int failures = 0;
+    // Looked for in both, so that a desktop log that takes the trace away from standard error
+    // hides none.
+    const int normalAlerts = std::max(countAlerts(normal.trace), countAlerts(normal.desktop));
+    const int exitAlerts = std::max(countAlerts(atExit.trace), countAlerts(atExit.desktop));
+    std::printf("alerts: %d released before the exit, %d released at the exit\n", normalAlerts, exitAlerts);
+    failures += normalAlerts + exitAlerts;
+    bool terminated = false;
+    for (const std::vector<std::string>* lines : {&atExit.trace, &atExit.desktop})
+        for (const std::string& line : *lines)
+            terminated = terminated || line == "QZ_VST3_Processor::terminate";
+    if (!terminated)
+    {
+        std::fprintf(stderr, "at the exit: the plug-in was never terminated\n");
+        ++failures;
+    }
+    for (const auto& [path, bytes] : normal.files)
+    {
+        const auto found = atExit.files.find(path);
+        if (found == atExit.files.end())
+        {
+            std::fprintf(stderr, "at the exit: %s is not written\n", path.c_str());
+            ++failures;
+        }
+        else if (found->second != bytes)
+        {
+            std::fprintf(stderr, "at the exit: %s differs\n", path.c_str());
+            ++failures;
+        }
+    }
+    if (atExit.files.size() != normal.files.size())
+    {
+        std::fprintf(stderr, "user folder: %zu files at the exit, %zu after a release\n", atExit.files.size(),
+                     normal.files.size());
+        ++failures;
+    }
+    failures += !desktopHoldsTheRun("released before the exit", normal);
+    failures += !desktopHoldsTheRun("released at the exit", atExit);
+    if (failures == 0)
+        std::printf("a plug-in released at the exit ends as one released before it: %zu files\n",
+                    normal.files.size());
+    return failures == 0 ? 0 : 1;
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 3 || (std::strcmp(argv[1], "reload") != 0 && std::strcmp(argv[1], "first-block") != 0))
+    const bool known = argc == 3 && (std::strcmp(argv[1], "reload") == 0 || std::strcmp(argv[1], "first-block") == 0 ||
+                                     std::strcmp(argv[1], "exit-release") == 0);
+    if (!known)
     {
-        std::fprintf(stderr, "usage: %s reload|first-block <plug-in library>\n", argv[0]);
+        std::fprintf(stderr, "usage: %s reload|first-block|exit-release <plug-in library>\n", argv[0]);
         return 2;
     }
     // As in a host: the thread checks, a test switch, stay off.
@@ -311,8 +519,13 @@ int main(int argc, char** argv)
         return 2;
     }
     const fs::path scratch = scratchPattern;
-    const bool reloading = std::strcmp(argv[1], "reload") == 0;
-    const int status = reloading ? reload(library, scratch) : firstBlock(library, scratch);
+    int status = 0;
+    if (std::strcmp(argv[1], "reload") == 0)
+        status = reload(library, scratch);
+    else if (std::strcmp(argv[1], "first-block") == 0)
+        status = firstBlock(library, scratch);
+    else
+        status = exitRelease(library, scratch);
     fs::remove_all(scratch);
     return status;
 }

@@ -2,6 +2,7 @@
 #include "MM_MidiModule.h"
 
 #include "QZ_Assert.h"
+#include "QZ_PlatformLasting.h"
 #include "QZ_STD.h"
 #include "QZ_Serialization.h"
 
@@ -146,8 +147,9 @@ void MM_MidiModule::hook2()
 
 MM_Null* MM_Null::instance()
 {
-    static MM_Null end;
-    return &end;
+    // Lasting: a chain taken apart after the library's static destructors still ends here.
+    static QZ_Platform::Lasting<MM_Null> end;
+    return end.get();
 }
 
 void MM_Null::setNext(MM_MidiModule*)

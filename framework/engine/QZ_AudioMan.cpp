@@ -10,6 +10,7 @@
 #include "QZ_HostNotice.h"
 #include "QZ_Math.h"
 #include "QZ_ModSourceInfo.h"
+#include "QZ_PlatformLasting.h"
 #include "QZ_ModuleRecord.h"
 #include "QZ_ParameterInterface.h"
 #include "QZ_PlatformCpu.h"
@@ -56,8 +57,8 @@ struct TimerMap
 
 TimerMap& timerMap()
 {
-    static TimerMap instance;
-    return instance;
+    static QZ_Platform::Lasting<TimerMap> instance;
+    return *instance;
 }
 
 // Process-wide: the render watchdog warns once.

@@ -1,5 +1,6 @@
 // The curves a core module publishes for a multi data graph, frame by frame.
 #include "QZ_RenderData.h"
+#include "QZ_PlatformLasting.h"
 #include "QZ_ThreadCheck.h"
 
 #include <algorithm>
@@ -19,8 +20,9 @@ std::mutex& registryLock()
 
 std::vector<QZ_RenderDataProducer*>& registry()
 {
-    static std::vector<QZ_RenderDataProducer*> live;
-    return live;
+    // Lasting: a producer may leave it after the library's static destructors.
+    static QZ_Platform::Lasting<std::vector<QZ_RenderDataProducer*>> live;
+    return *live;
 }
 } // namespace
 

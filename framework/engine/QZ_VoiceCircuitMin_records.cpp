@@ -2,6 +2,7 @@
 #include "QZ_VoiceCircuitMin_records.h"
 
 #include "QZ_ParamRow.h"
+#include "QZ_PlatformLasting.h"
 #include "QZ_STD.h"
 
 namespace QZ_VoiceCircuitRecords
@@ -176,7 +177,7 @@ ValueNames arpStepControl() { return of(kArpStepControl); }
 
 ValueNames arpTranspose()
 {
-    static const TransposeNames names;
-    return of(names.names);
+    static const QZ_Platform::Lasting<TransposeNames> names;
+    return of(names->names);
 }
 } // namespace QZ_VoiceCircuitRecords

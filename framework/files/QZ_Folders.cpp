@@ -5,6 +5,7 @@
 #include "QZ_FolderKindTable.h"
 #include "QZ_PlatformFiles.h"
 #include "QZ_PlatformFolderWalk.h"
+#include "QZ_PlatformLasting.h"
 #include "QZ_STD.h"
 #include "QZ_FoldersTesting.h"
 #include "QZ_resolveLink.h"
@@ -28,28 +29,30 @@ constexpr int kModulePathUnits = 512;
 constexpr int kShellPathUnits = 1024;
 constexpr int kTracedPathCapacity = 256;
 
+// The folders are lasting: a plug-in released after the library's static destructors still
+// finds the folders its last files go to.
 // Set by a probe that finds an alternate folder, otherwise kept from an earlier probe.
 QZ_String& foundAlternateFolder()
 {
-    static QZ_String folder;
-    return folder;
+    static QZ_Platform::Lasting<QZ_String> folder;
+    return *folder;
 }
 
 // Filled by SApplicationDir, then kept for the life of the process.
 QZ_String& cachedAlternateFolder()
 {
-    static QZ_String folder;
-    return folder;
+    static QZ_Platform::Lasting<QZ_String> folder;
+    return *folder;
 }
 
 const QZ_String& dataFolderName()
 {
-    static const QZ_String name = [] {
+    static const QZ_Platform::Lasting<QZ_String> name([] {
         QZ_String text(QZ_ProductName);
         text.appendMultiByte(".data");
         return text;
-    }();
-    return name;
+    }());
+    return *name;
 }
 
 void traceLine(const QZ_String& text, int capacity)
@@ -444,8 +447,8 @@ std::mutex& syncedFoldersLock()
 }
 std::set<std::u16string>& syncedFolders()
 {
-    static std::set<std::u16string> folders;
-    return folders;
+    static QZ_Platform::Lasting<std::set<std::u16string>> folders;
+    return *folders;
 }
 
 // The alternate data folder's counterpart of a kind (no level is made there), or an empty

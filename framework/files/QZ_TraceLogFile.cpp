@@ -39,7 +39,7 @@ std::FILE* QZ_chooseTraceLogFile()
     QZ_STD::snprintf(shown, kPathCapacity, "%S", &logPath);
     report(shown);
 
-    std::FILE* log = QZ_Platform::openLogFile(logPath.chars(), QZ_Platform::LogFileOpening::EmptyExisting);
+    std::FILE* log = QZ_Platform::openLogFile(logPath.chars(), QZ_Platform::LogFileOpening::EmptyOncePerProcess);
     if (log)
         report("deskTopFile found");
     else if (errno == ENOENT || errno == ENOTDIR)

@@ -198,6 +198,14 @@ void free(void* p, const char* file, int line)
         if (open)
             ++s.frees;
         held = s.liveBlocks.erase(p) != 0;
+        // The last block held past the exit report (a plug-in a host releases while its process
+        // exits, after the report): nothing is left to tell apart, so the set goes as the
+        // report would have let it go.
+        if (held && !open && s.liveBlocks.empty())
+        {
+            delete recordState;
+            recordState = nullptr;
+        }
     }
     if (!held)
     {

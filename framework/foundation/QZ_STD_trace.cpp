@@ -68,7 +68,8 @@ std::atomic<bool> firstCall{true};
 std::atomic<std::FILE*> logFile{nullptr};
 
 // Writes one finished line: the file gets "\n" unless the text already ends in one, the
-// debugger output always gets it.
+// debugger output always gets it. The desktop log does not take the debugger output's place:
+// with both, each gets the whole trace.
 void writeLine(std::FILE* file, const char* text, std::size_t length)
 {
     if (file)
@@ -77,7 +78,8 @@ void writeLine(std::FILE* file, const char* text, std::size_t length)
         if (length > 0 && text[length - 1] != '\n')
             std::fputs("\n", file);
         std::fflush(file);
-        return;
+        if (!QZ_Platform::debugOutputHeard())
+            return;
     }
     if (length > 0)
         QZ_Platform::debugOutput(text);
@@ -148,7 +150,7 @@ private:
         text[length] = 0;
         if (file)
             std::fputs(text, file);
-        else
+        if (!file || QZ_Platform::debugOutputHeard())
             QZ_Platform::debugOutput(text);
         length = 0;
     }

@@ -3,6 +3,7 @@
 
 #include "QZ_AGG_Context.h"
 #include "QZ_GraphicsMessage.h"
+#include "QZ_PlatformLasting.h"
 #include "QZ_PlatformPixelMap.h"
 #include "QZ_PngDecoder.h"
 #include "QZ_STD.h"
@@ -25,7 +26,9 @@ struct CacheEntry
     CacheEntry* next = nullptr;
 };
 
-boost::mutex cacheMutex;
+// Lasting: an editor closed after the library's static destructors still gives its images back.
+QZ_Platform::Lasting<boost::mutex> lastingCacheMutex;
+boost::mutex& cacheMutex = *lastingCacheMutex;
 CacheEntry* cacheHead = nullptr;
 int decodeCount = 0;
 

@@ -2,6 +2,7 @@
 #include "QZ_View_ControlsRegistrar.h"
 
 #include "QZ_Object.h"
+#include "QZ_PlatformLasting.h"
 #include "QZ_STD.h"
 #include "QZ_ValueToStringObject.h"
 
@@ -22,8 +23,8 @@ std::atomic<void (*)()> classSource{nullptr};
 
 std::vector<QZ_ControlClass>& addedClasses()
 {
-    static std::vector<QZ_ControlClass> classes;
-    return classes;
+    static QZ_Platform::Lasting<std::vector<QZ_ControlClass>> classes;
+    return *classes;
 }
 
 const QZ_ControlClass* findAdded(const char* typeName)

@@ -9,6 +9,7 @@
 
 #include "QZ_AGG_Context.h"
 #include "QZ_Colour.h"
+#include "QZ_PlatformLasting.h"
 #include "QZ_STD.h"
 #include "QZ_ViewMan.h"
 #include "QZ_WireDrawing.h"
@@ -24,8 +25,10 @@ namespace
 {
 std::deque<PaintWireJob>& paintWireJobs()
 {
-    static std::deque<PaintWireJob> jobs;
-    return jobs;
+    // Lasting, as its lock: an editor closed after the library's static destructors still
+    // takes its jobs out.
+    static QZ_Platform::Lasting<std::deque<PaintWireJob>> jobs;
+    return *jobs;
 }
 
 boost::thread* wireCacheThread = nullptr;
@@ -85,8 +88,8 @@ struct WireCacheUpdater
 
 boost::mutex& QZ_Wires::paintWireJobMutex()
 {
-    static boost::mutex mutex;
-    return mutex;
+    static QZ_Platform::Lasting<boost::mutex> mutex;
+    return *mutex;
 }
 
 void QZ_Wires::removePaintWireJobsLocked(QZ_View_WireIn* boss)

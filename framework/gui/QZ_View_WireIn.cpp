@@ -6,6 +6,7 @@
 #include "QZ_Colour.h"
 #include "QZ_ControlPort.h"
 #include "QZ_GuiMessage.h"
+#include "QZ_PlatformLasting.h"
 #include "QZ_MenuItem.h"
 #include "QZ_PlatformUiTypes.h"
 #include "QZ_PreferenceItem.h"
@@ -60,8 +61,9 @@ std::int64_t colourSeed = 0;
 
 std::vector<QZ_View_WireIn*>& liveInputs()
 {
-    static std::vector<QZ_View_WireIn*> inputs;
-    return inputs;
+    // Lasting: an editor closed after the library's static destructors still leaves it.
+    static QZ_Platform::Lasting<std::vector<QZ_View_WireIn*>> inputs;
+    return *inputs;
 }
 
 QZ_Point centreOf(const QZ_Rect& r)

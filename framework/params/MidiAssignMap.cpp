@@ -7,6 +7,7 @@
 #include "QZ_IParameterProvider.h"
 #include "QZ_MidiAssignNames.h"
 #include "QZ_ModuleRecord.h"
+#include "QZ_PlatformLasting.h"
 #include "QZ_STD.h"
 #include "QZ_STD_text.h"
 #include "QZ_Types.h"
@@ -23,16 +24,17 @@ namespace
 constexpr int kFieldCapacity = 64;
 constexpr int kParameterFieldCapacity = 512;
 
+// Lasting: a plug-in released after the library's static destructors still writes its file.
 boost::mutex& fileMutex()
 {
-    static boost::mutex mutex;
-    return mutex;
+    static QZ_Platform::Lasting<boost::mutex> mutex;
+    return *mutex;
 }
 
 boost::mutex& counterMutex()
 {
-    static boost::mutex mutex;
-    return mutex;
+    static QZ_Platform::Lasting<boost::mutex> mutex;
+    return *mutex;
 }
 
 int writeCount = 0;

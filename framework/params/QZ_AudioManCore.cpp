@@ -9,12 +9,13 @@
 #include "QZ_InstanceRecs.h"
 #include "QZ_InterComObject.h"
 #include "QZ_ParaMan.h"
+#include "QZ_PlatformLasting.h"
 #include "QZ_PreferencesAudio.h"
 
 QZ_AudioManCore& QZ_AudioManCore::link()
 {
-    static QZ_AudioManCore instance;
-    return instance;
+    static QZ_Platform::Lasting<QZ_AudioManCore> instance;
+    return *instance;
 }
 
 void QZ_AudioManCore::install(QZ_AudioMan& manager)

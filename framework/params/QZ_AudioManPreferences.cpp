@@ -10,6 +10,7 @@
 #include "QZ_InstanceRecs.h"
 #include "QZ_InterComObject.h"
 #include "QZ_ParaMan.h"
+#include "QZ_PlatformLasting.h"
 #include "QZ_Preferences.h"
 #include "QZ_PreferencesAudio.h"
 #include "QZ_STD.h"
@@ -32,8 +33,8 @@ void requestSave(QZ_AudioMan& manager, MidiAssignMap& map)
 
 QZ_AudioManPreferences& QZ_AudioManPreferences::link()
 {
-    static QZ_AudioManPreferences instance;
-    return instance;
+    static QZ_Platform::Lasting<QZ_AudioManPreferences> instance;
+    return *instance;
 }
 
 QZ_PreferencesAudio* QZ_AudioManPreferences::getStore(QZ_AudioMan& manager)

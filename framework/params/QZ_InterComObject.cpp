@@ -6,6 +6,7 @@
 #include "QZ_EngineMessage.h"
 #include "QZ_InstanceRecs.h"
 #include "QZ_InterComGroups.h"
+#include "QZ_PlatformLasting.h"
 #include "QZ_PreferencesAudio.h"
 #include "QZ_STD.h"
 #include "QZ_STD_text.h"
@@ -31,8 +32,8 @@ constexpr int kMinimumMessageLength =
 
 boost::mutex& QZ_InterComObject::getMutex()
 {
-    static boost::mutex mutex;
-    return mutex;
+    static QZ_Platform::Lasting<boost::mutex> mutex;
+    return *mutex;
 }
 
 QZ_InterComObject::QZ_InterComObject(QZ_AudioMan* inManager, const char* inName, int inMaxNumMessages,

@@ -5,6 +5,7 @@
 #include "QZ_File.h"
 #include "QZ_FileSaver.h"
 #include "QZ_Folders.h"
+#include "QZ_PlatformLasting.h"
 #include "QZ_ProcessDescription.h"
 #include "QZ_STD.h"
 #include "QZ_STD_LineReader.h"
@@ -28,10 +29,11 @@ constexpr int kSupportFolderOption = kFolderOptionShared;
 // The reader keeps at most this many characters of a line.
 constexpr int kMaxLineLength = QZ_Preferences::kLineCapacity - 1;
 
+// Lasting: a plug-in released after the library's static destructors still writes its file.
 boost::mutex& fileMutex()
 {
-    static boost::mutex mutex;
-    return mutex;
+    static QZ_Platform::Lasting<boost::mutex> mutex;
+    return *mutex;
 }
 
 std::atomic<bool> loading{false};

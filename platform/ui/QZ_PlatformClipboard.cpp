@@ -1,5 +1,6 @@
 // The clipboard and its formats.
 #include "QZ_PlatformClipboard.h"
+#include "QZ_PlatformLasting.h"
 
 #include "QZ_PlatformX11Clipboard.h"
 
@@ -15,8 +16,10 @@ namespace
 std::mutex registryMutex;
 std::vector<std::string>& registeredNames()
 {
-    static std::vector<std::string> names;
-    return names;
+    // Lasting: registered at load, read by an editor that may close after the library's static
+    // destructors.
+    static Lasting<std::vector<std::string>> names;
+    return *names;
 }
 
 bool sameIgnoringAsciiCase(std::string_view a, std::string_view b)

@@ -4,6 +4,7 @@
 #include "QZ_Platform.h"
 #include "QZ_PlatformDesktopText.h"
 #include "QZ_PlatformFileDrop.h"
+#include "QZ_PlatformLasting.h"
 #include "QZ_PlatformTimers.h"
 #include "QZ_PlatformUtf8.h"
 #include "QZ_PlatformWindow.h"
@@ -390,8 +391,9 @@ private:
 
 std::vector<std::unique_ptr<DropReceiver>>& receivers()
 {
-    static std::vector<std::unique_ptr<DropReceiver>> list;
-    return list;
+    // Lasting: a window closed after the library's static destructors still leaves it.
+    static Lasting<std::vector<std::unique_ptr<DropReceiver>>> list;
+    return *list;
 }
 
 // Receivers whose connection went are deleted once none of their calls is under way.

@@ -3,6 +3,7 @@
 
 #include "QZ_Platform.h"
 #include "QZ_PlatformLibrary.h"
+#include "QZ_PlatformLasting.h"
 
 #include <mutex>
 #include <type_traits>
@@ -21,7 +22,9 @@ struct Trapped
     int failures;
 };
 std::mutex trapsLock;
-std::vector<Trapped> traps;
+// Lasting: a window closed after the library's static destructors still traps its errors.
+Lasting<std::vector<Trapped>> lastingTraps;
+std::vector<Trapped>& traps = *lastingTraps;
 // The handler the process had before our traps (the host's, or Xlib's own).
 int (*outerHandler)(Display*, XErrorEvent*) = nullptr;
 

@@ -193,14 +193,16 @@ BOOST_FIXTURE_TEST_CASE(hugePrecisionAndValues_stayInsideTheLine, TraceCapture)
     BOOST_TEST(line == expectedLine + "\n");
 }
 
-BOOST_FIXTURE_TEST_CASE(logFile_getsLinesAndDebuggerNothing, LogFileCapture)
+// The log file does not take the debugger output's place: where someone hears that output
+// (ZELQUORIN_TRACE, a test's sink), it gets every line as well, with its own line ends.
+BOOST_FIXTURE_TEST_CASE(logFile_andTheDebuggerOutput_bothGetEveryLine, LogFileCapture)
 {
     QZ_STD::trace("abc");
     QZ_STD::trace("ends in newline\n");
     QZ_STD::trace("%s", "");
     QZ_STD::trace(std::string(600, 'y').c_str());
     BOOST_TEST(readAll(file) == "abc\nends in newline\n" + std::string(600, 'y') + "\n");
-    BOOST_TEST(pieces.empty());
+    BOOST_TEST(all() == "abc\nends in newline\n\n\n" + std::string(600, 'y') + "\n");
     BOOST_TEST(choices == 1); // the destination is chosen once, at the first call
 }
 

@@ -21,7 +21,7 @@ namespace
 {
 std::ostream& operator<<(std::ostream& out, LogFileOpening opening)
 {
-    return out << (opening == LogFileOpening::Append ? "append" : "empty existing");
+    return out << (opening == LogFileOpening::Append ? "append" : "empty once per process");
 }
 
 struct SpecialCase
@@ -36,13 +36,13 @@ std::ostream& operator<<(std::ostream& out, const SpecialCase& c)
 
 const SpecialCase kSpecial[] = {
     {SpecialEntry::Kind::fifo, LogFileOpening::Append},
-    {SpecialEntry::Kind::fifo, LogFileOpening::EmptyExisting},
+    {SpecialEntry::Kind::fifo, LogFileOpening::EmptyOncePerProcess},
     {SpecialEntry::Kind::fifoWithReader, LogFileOpening::Append},
-    {SpecialEntry::Kind::fifoWithReader, LogFileOpening::EmptyExisting},
+    {SpecialEntry::Kind::fifoWithReader, LogFileOpening::EmptyOncePerProcess},
     {SpecialEntry::Kind::folder, LogFileOpening::Append},
-    {SpecialEntry::Kind::folder, LogFileOpening::EmptyExisting},
+    {SpecialEntry::Kind::folder, LogFileOpening::EmptyOncePerProcess},
     {SpecialEntry::Kind::terminal, LogFileOpening::Append},
-    {SpecialEntry::Kind::terminal, LogFileOpening::EmptyExisting},
+    {SpecialEntry::Kind::terminal, LogFileOpening::EmptyOncePerProcess},
 };
 
 // What an existing entry holds before, what the opening does to it and what it holds after "line\n"
@@ -65,9 +65,9 @@ const FileCase kFiles[] = {
     {"append to a file", LogFileOpening::Append, true, false, true, "earlier\nline\n"},
     {"append through a link", LogFileOpening::Append, true, true, true, "earlier\nline\n"},
     {"append to a new file", LogFileOpening::Append, false, false, true, "line\n"},
-    {"empty a file", LogFileOpening::EmptyExisting, true, false, true, "line\n"},
-    {"empty through a link", LogFileOpening::EmptyExisting, true, true, true, "line\n"},
-    {"empty a missing file", LogFileOpening::EmptyExisting, false, false, false, nullptr},
+    {"empty a file", LogFileOpening::EmptyOncePerProcess, true, false, true, "line\n"},
+    {"empty through a link", LogFileOpening::EmptyOncePerProcess, true, true, true, "line\n"},
+    {"empty a missing file", LogFileOpening::EmptyOncePerProcess, false, false, false, nullptr},
 };
 } // namespace
 
@@ -139,6 +139,30 @@ BOOST_AUTO_TEST_CASE(twoAppendingStreams_bothKeepTheirLines)
     std::fclose(first);
     std::fclose(second);
     BOOST_TEST(fileBytes(path) == "one\ntwo\nthree\n");
+}
+
+// The desktop log is emptied once per process: a second writer in it (a host tool's trace and
+// the plug-in's, or a plug-in loaded anew) opens it after the first and only adds to it, and the
+// lines of both stay in the order written. Another process's log is emptied as before.
+BOOST_AUTO_TEST_CASE(emptyOncePerProcess_aSecondOpeningInTheProcessKeepsTheFirstsLines)
+{
+    TestFolder folder("log");
+    const std::string path = (folder / "desk.log").string();
+    putFileBytes(path, "an earlier session\n");
+    std::FILE* first = openLogFile(path.c_str(), LogFileOpening::EmptyOncePerProcess);
+    BOOST_REQUIRE(first);
+    BOOST_TEST(fileBytes(path) == "");
+    std::fputs("load\n", first);
+    std::fflush(first);
+    std::FILE* second = openLogFile(path.c_str(), LogFileOpening::EmptyOncePerProcess);
+    BOOST_REQUIRE(second);
+    BOOST_TEST(fileBytes(path) == "load\n");
+    std::fputs("the plug-in\n", second);
+    std::fflush(second);
+    std::fputs("unload\n", first);
+    std::fclose(first);
+    std::fclose(second);
+    BOOST_TEST(fileBytes(path) == "load\nthe plug-in\nunload\n");
 }
 
 BOOST_AUTO_TEST_CASE(aNewFile_getsTheUsualMode)
