@@ -35,13 +35,27 @@ namespace
 namespace fs = std::filesystem;
 
 // A copy of the built bundle's library with an empty data folder of its own.
-std::string copyBundle(const fs::path& folder)
+// The bundle measured: ZQ_BENCH_BUNDLE's, else the built one.
+std::string measuredBundle()
+{
+    const char* other = std::getenv("ZQ_BENCH_BUNDLE");
+    return other && *other ? std::string(other) : std::string(ZQ_VST3_BUNDLE);
+}
+
+// The copy's path; empty, with why, when the bundle's library cannot be copied.
+std::string copyBundle(const fs::path& folder, const std::string& source, std::string& why)
 {
     const fs::path binary = folder / "Zelquorin.vst3" / "Contents" / "x86_64-linux";
-    fs::create_directories(binary / "Zelquorin.data");
-    const char* other = std::getenv("ZQ_BENCH_BUNDLE");
-    const fs::path source = other && *other ? fs::path(other) : fs::path(ZQ_VST3_BUNDLE);
-    fs::copy_file(source / "Contents" / "x86_64-linux" / "Zelquorin.so", binary / "Zelquorin.so");
+    const std::string library = vst3host::Module::resolveLibrary(source);
+    std::error_code error;
+    fs::create_directories(binary / "Zelquorin.data", error);
+    if (!error)
+        fs::copy_file(library, binary / "Zelquorin.so", error);
+    if (error)
+    {
+        why = "\"" + source + "\" did not load: cannot copy " + library + ": " + error.message();
+        return "";
+    }
     return (folder / "Zelquorin.vst3").string();
 }
 
@@ -173,11 +187,14 @@ void loadToFirstBlock(benchmark::State& state)
     int run = 0;
     for (auto _ : state)
     {
-        const std::string bundle = copyBundle(root / std::to_string(run++));
-        double measured[kStages + 1] = {};
         std::string why;
-        if (!loadInFreshProcess(bundle, measured, why))
+        const std::string source = measuredBundle();
+        const std::string bundle = copyBundle(root / std::to_string(run++), source, why);
+        double measured[kStages + 1] = {};
+        if (bundle.empty() || !loadInFreshProcess(bundle, measured, why))
         {
+            if (!bundle.empty())
+                why = "\"" + source + "\", loaded as its copy: " + why;
             state.SkipWithError(why.c_str());
             break;
         }
