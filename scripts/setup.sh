@@ -15,6 +15,7 @@ for p in "${packages[@]}"; do
 done
 if [ ${#missing[@]} -gt 0 ]; then
     source "$(dirname "${BASH_SOURCE[0]}")/apt_get.sh"
+    apt_get_allowed scripts/setup.sh "${missing[@]}" || exit 1
     apt_get update -qq
     apt_get install -y -qq "${missing[@]}"
 fi

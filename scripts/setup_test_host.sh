@@ -8,5 +8,6 @@ if command -v ardour7-lua >/dev/null && [ -x /usr/lib/ardour7/ardour-vst3-scanne
     exit 0
 fi
 source "$(dirname "${BASH_SOURCE[0]}")/apt_get.sh"
+apt_get_allowed scripts/setup_test_host.sh ardour gdb || exit 1
 apt_get update -qq
 apt_get install -y -qq --no-install-recommends ardour gdb

@@ -35,13 +35,27 @@ namespace
 namespace fs = std::filesystem;
 
 // A copy of the built bundle's library with an empty data folder of its own.
-std::string copyBundle(const fs::path& folder)
+// The bundle measured: ZQ_BENCH_BUNDLE's, else the built one.
+std::string measuredBundle()
+{
+    const char* other = std::getenv("ZQ_BENCH_BUNDLE");
+    return other && *other ? std::string(other) : std::string(ZQ_VST3_BUNDLE);
+}
+
+// The copy's path; empty, with why, when the bundle's library cannot be copied.
+std::string copyBundle(const fs::path& folder, const std::string& source, std::string& why)
 {
     const fs::path binary = folder / "Zelquorin.vst3" / "Contents" / "x86_64-linux";
-    fs::create_directories(binary / "Zelquorin.data");
-    const char* other = std::getenv("ZQ_BENCH_BUNDLE");
-    const fs::path source = other && *other ? fs::path(other) : fs::path(ZQ_VST3_BUNDLE);
-    fs::copy_file(source / "Contents" / "x86_64-linux" / "Zelquorin.so", binary / "Zelquorin.so");
+    const std::string library = vst3host::Module::resolveLibrary(source);
+    std::error_code error;
+    fs::create_directories(binary / "Zelquorin.data", error);
+    if (!error)
+        fs::copy_file(library, binary / "Zelquorin.so", error);
+    if (error)
+    {
+        why = "\"" + source + "\" did not load: cannot copy " + library + ": " + error.message();
+        return "";
+    }
     return (folder / "Zelquorin.vst3").string();
 }
 
@@ -72,20 +86,34 @@ int loadOnce(const char* bundle)
         vst3host::Module module(bundle);
         stageEnds(kOpen);
         const vst3host::ClassEntry* entry = module.ok() ? module.firstAudioModule() : nullptr;
+        // Why not, on the one line the parent reads.
         if (!entry)
         {
-            std::fprintf(stderr, "%s\n", module.error().c_str());
+            std::printf("%s\n", vst3host::whyNotLoaded(bundle, module, nullptr).c_str());
             return 1;
         }
         vst3host::Plugin plugin(module, *entry);
         stageEnds(kCreate);
+        if (!plugin.ok())
+        {
+            std::printf("%s\n", vst3host::whyNotLoaded(bundle, module, &plugin).c_str());
+            return 1;
+        }
         vst3host::PluginSetup setup;
         setup.processMode = Steinberg::Vst::kRealtime;
         setup.maxBlock = 256;
-        const bool prepared = plugin.ok() && plugin.prepare(setup) == Steinberg::kResultOk;
+        const bool prepared = plugin.prepare(setup) == Steinberg::kResultOk;
         stageEnds(kPrepare);
-        if (!prepared || plugin.process(256) != Steinberg::kResultOk)
+        if (!prepared)
+        {
+            std::printf("\"%s\" refuses to process in blocks of 256\n", bundle);
             return 1;
+        }
+        if (plugin.process(256) != Steinberg::kResultOk)
+        {
+            std::printf("\"%s\" fails its first block\n", bundle);
+            return 1;
+        }
         stageEnds(kFirstBlock);
         times[kStages] = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
         // Peak memory runs (/usr/bin/time -v) go on to play a chord for that many seconds.
@@ -101,10 +129,11 @@ int loadOnce(const char* bundle)
     return 0;
 }
 
-// Starts this program again to load the bundle once; false when the child failed.
-bool loadInFreshProcess(const std::string& bundle, double (&times)[kStages + 1])
+// Starts this program again to load the bundle once; false when the child failed, with why.
+bool loadInFreshProcess(const std::string& bundle, double (&times)[kStages + 1], std::string& why)
 {
     int pipeEnds[2];
+    why = "\"" + bundle + "\": no pipe to a fresh process";
     if (::pipe(pipeEnds) != 0)
         return false;
     posix_spawn_file_actions_t actions;
@@ -125,8 +154,24 @@ bool loadInFreshProcess(const std::string& bundle, double (&times)[kStages + 1])
         line.append(buffer, static_cast<size_t>(got));
     ::close(pipeEnds[0]);
     int status = 0;
-    if (failed || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    if (failed)
+    {
+        why = "\"" + bundle + "\": no fresh process to load it in";
         return false;
+    }
+    const bool waited = ::waitpid(child, &status, 0) == child;
+    if (!waited || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    {
+        while (!line.empty() && line.back() == '\n')
+            line.pop_back();
+        why = !line.empty() && waited && WIFEXITED(status)
+                  ? line
+                  : "\"" + bundle + "\": the process loading it ended " +
+                        (waited && WIFSIGNALED(status) ? "by signal " + std::to_string(WTERMSIG(status))
+                                                       : std::string("abnormally"));
+        return false;
+    }
+    why = "\"" + bundle + "\": the process loading it gave no times";
     return std::sscanf(line.c_str(), "%lf %lf %lf %lf %lf", &times[0], &times[1], &times[2], &times[3],
                        &times[4]) == kStages + 1;
 }
@@ -142,11 +187,15 @@ void loadToFirstBlock(benchmark::State& state)
     int run = 0;
     for (auto _ : state)
     {
-        const std::string bundle = copyBundle(root / std::to_string(run++));
+        std::string why;
+        const std::string source = measuredBundle();
+        const std::string bundle = copyBundle(root / std::to_string(run++), source, why);
         double measured[kStages + 1] = {};
-        if (!loadInFreshProcess(bundle, measured))
+        if (bundle.empty() || !loadInFreshProcess(bundle, measured, why))
         {
-            state.SkipWithError("the plug-in did not load or process");
+            if (!bundle.empty())
+                why = "\"" + source + "\", loaded as its copy: " + why;
+            state.SkipWithError(why.c_str());
             break;
         }
         for (int s = 0; s < kStages; ++s)

@@ -75,6 +75,7 @@ struct LoadedPlugin
     std::filesystem::path base;
     std::unique_ptr<vst3host::Module> module;
     std::unique_ptr<vst3host::Plugin> plugin;
+    std::string error; // why it did not load, naming the bundle; empty when it did
 
     explicit LoadedPlugin(int block, bool manyVoicesMultiCore = false, bool multiCore = false,
                           const std::string& bundle = bundlePath())
@@ -85,10 +86,17 @@ struct LoadedPlugin
         module = std::make_unique<vst3host::Module>(bundle);
         const vst3host::ClassEntry* entry = module->ok() ? module->firstAudioModule() : nullptr;
         if (!entry)
+        {
+            error = vst3host::whyNotLoaded(bundle, *module, nullptr);
             return;
+        }
         plugin = std::make_unique<vst3host::Plugin>(*module, *entry);
         if (!plugin->ok())
+        {
+            error = vst3host::whyNotLoaded(bundle, *module, plugin.get());
+            plugin.reset();
             return;
+        }
         if (manyVoicesMultiCore)
         {
             // Set before activation, as a state would: applied at once, workers started.
@@ -103,7 +111,11 @@ struct LoadedPlugin
         setup.maxBlock = block;
         setup.processMode = kRealtime;
         if (plugin->prepare(setup) != kResultOk)
+        {
+            error = "\"" + bundle + "\" refuses to process at " + std::to_string(static_cast<int>(kRate)) +
+                    " Hz in blocks of " + std::to_string(block);
             plugin.reset();
+        }
     }
     ~LoadedPlugin()
     {
@@ -164,7 +176,7 @@ void idleBlocks(benchmark::State& state)
     LoadedPlugin loaded(block);
     if (!loaded.ok())
     {
-        state.SkipWithError("the plug-in did not load");
+        state.SkipWithError(loaded.error.c_str());
         return;
     }
     vst3host::Plugin& plugin = *loaded.plugin;
@@ -256,7 +268,7 @@ void heldVoices(benchmark::State& state)
     LoadedPlugin loaded(kBlock, true, state.range(0) != 0);
     if (!loaded.ok())
     {
-        state.SkipWithError("the plug-in did not load");
+        state.SkipWithError(loaded.error.c_str());
         return;
     }
     holdVoices(loaded, 16, kBlock, 36, 3);
@@ -314,7 +326,7 @@ void heldVoiceCount(benchmark::State& state)
     LoadedPlugin loaded(kBlock);
     if (!loaded.ok())
     {
-        state.SkipWithError("the plug-in did not load");
+        state.SkipWithError(loaded.error.c_str());
         return;
     }
     holdVoices(loaded, static_cast<int>(state.range(0)), kBlock, 48, 2);
@@ -347,7 +359,7 @@ TwoBuilds loadTwoBuilds(benchmark::State& state, int block, bool manyVoices)
     auto b = std::make_unique<LoadedPlugin>(block, manyVoices, false, second);
     if (!a->ok() || !b->ok())
     {
-        state.SkipWithError("a plug-in did not load");
+        state.SkipWithError((!a->ok() ? a->error : b->error).c_str());
         return builds;
     }
     builds.a = std::move(a);
@@ -385,7 +397,7 @@ void heldVoicesInTurn(benchmark::State& state)
     LoadedPlugin on(kBlock, true, true);
     if (!off.ok() || !on.ok())
     {
-        state.SkipWithError("the plug-in did not load");
+        state.SkipWithError((!off.ok() ? off.error : on.error).c_str());
         return;
     }
     for (LoadedPlugin* loaded : {&off, &on})

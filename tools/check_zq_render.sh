@@ -99,6 +99,23 @@ if ! out="$("$render" --midi "$dir/song.mid" -o "$dir/song.wav" -t 0.1 2>&1)" ||
     failures=$((failures + 1))
 fi
 
+# A MIDI file's program change and controllers are handed on: the summary counts them (the
+# program names no preset in this empty user folder, but the Program parameter takes it).
+printf 'MThd\0\0\0\6\0\0\0\1\0\140MTrk\0\0\0\027\0\300\001\0\260\100\177\0\220\074\144\140\200\074\0\0\340\0\100\0\377\057\0' >"$dir/programs.mid"
+if ! out="$("$render" --midi "$dir/programs.mid" -o "$dir/programs.wav" -t 0.1 2>&1)" ||
+    ! grep -q "1 notes, 0.600 s" <<<"$out" ||
+    ! grep -q "3 MIDI channel messages as parameter changes, 0 without a parameter of the plug-in" <<<"$out"; then
+    echo "FAIL: a MIDI file's program change and controllers: $out"
+    failures=$((failures + 1))
+fi
+
+# A note list saved with a UTF-8 byte-order mark, as a text editor may.
+printf '\xEF\xBB\xBF0 60 100 0.1\n' >"$dir/bom.txt"
+if ! out="$("$render" -n "$dir/bom.txt" -o "$dir/bom.wav" -t 0.1 2>&1)" || ! grep -q "1 notes, 0.200 s" <<<"$out"; then
+    echo "FAIL: a note list with a byte-order mark: $out"
+    failures=$((failures + 1))
+fi
+
 # A saved state renders the same audio when it is loaded back; the summary names the plug-in.
 if ! out="$("$render" -p "$dir/dry.zqp" -n "$dir/notes.txt" -o "$dir/a.wav" -t 0.2 --save-state "$dir/a.state" 2>&1)" ||
     ! grep -q "plug-in Zelquorin by zavo" <<<"$out" || ! grep -q "state saved to" <<<"$out"; then
@@ -107,6 +124,41 @@ if ! out="$("$render" -p "$dir/dry.zqp" -n "$dir/notes.txt" -o "$dir/a.wav" -t 0
 elif ! out="$("$render" --state "$dir/a.state" -n "$dir/notes.txt" -o "$dir/b.wav" -t 0.2 2>&1)" ||
     ! same_audio "$dir/a.wav" "$dir/b.wav"; then
     echo "FAIL: the loaded state renders differently: $out"
+    failures=$((failures + 1))
+fi
+
+# Arguments refused before anything is rendered or written, each with its reason: an input
+# that is empty or a folder, an id the plug-in does not list, an output that names an input.
+: >"$dir/empty.state"
+mkdir -p "$dir/folder"
+cp "$dir/notes.txt" "$dir/kept.txt"
+ln -sf "$dir/notes.txt" "$dir/notes-link.txt"
+refused=(
+    "1|the state file \"$dir/empty.state\" is empty|--state|$dir/empty.state|-o|$dir/x.wav"
+    "1|cannot read state file \"$dir/folder\": it is a folder|--state|$dir/folder|-o|$dir/x.wav"
+    "1|cannot read note list \"$dir/folder\": it is a folder|-n|$dir/folder|-o|$dir/x.wav"
+    "1|cannot read MIDI file \"$dir/folder\": it is a folder|--midi|$dir/folder|-o|$dir/x.wav"
+    "1|cannot read preset file \"$dir/folder\": it is a folder|-p|$dir/folder|-o|$dir/x.wav"
+    "1|\"Zelquorin\" has no parameter 99999|--param|99999=0.5|-o|$dir/x.wav"
+    "2|-o \"$dir/notes.txt\" names the note list (-n)|-n|$dir/notes.txt|-o|$dir/notes.txt"
+    "2|-o \"$dir/notes-link.txt\" names the note list (-n)|-n|$dir/notes.txt|-o|$dir/notes-link.txt"
+    "2|-o \"$dir/song.mid\" names the MIDI file (--midi)|--midi|$dir/song.mid|-o|$dir/song.mid"
+    "2|-o \"$dir/dry.zqp\" names the preset (-p)|-p|$dir/dry.zqp|-o|$dir/dry.zqp"
+    "2|-o \"$dir/a.state\" names the state (--state)|--state|$dir/a.state|-o|$dir/a.state"
+    "2|--save-state \"$dir/notes.txt\" names the note list (-n)|-n|$dir/notes.txt|--save-state|$dir/notes.txt"
+    "2|-o and --save-state name the same file|-o|$dir/same.out|--save-state|$dir/same.out"
+)
+for row in "${refused[@]}"; do
+    IFS='|' read -r -a fields <<<"$row"
+    rm -f "$dir/x.wav"
+    expect "${fields[0]}" "${fields[1]}" "${fields[@]:2}"
+    if [ -e "$dir/x.wav" ]; then
+        echo "FAIL: zq_render ${fields[*]:2} wrote its output"
+        failures=$((failures + 1))
+    fi
+done
+if ! cmp -s "$dir/notes.txt" "$dir/kept.txt"; then
+    echo "FAIL: a refused render changed the note list"
     failures=$((failures + 1))
 fi
 

@@ -27,10 +27,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace
 {
@@ -38,22 +40,30 @@ constexpr const char* kUsage =
     "usage: zq_render [options]\n"
     "  -o FILE            WAV file to write (default zq_render.wav)\n"
     "  -n FILE            note list: one note a line, \"start note velocity length\" (seconds, 0..127, 1..127,\n"
-    "                     seconds); '#' starts a comment. Default: a short built-in phrase\n"
-    "  --midi FILE        the notes of a Standard MIDI File\n"
+    "                     seconds); '#' starts a comment, a UTF-8 byte-order mark at the start is\n"
+    "                     skipped. Default: a short built-in phrase\n"
+    "  --midi FILE        a Standard MIDI File: its notes, timed by the file's own tempo map, and\n"
+    "                     its program changes, controllers, channel pressure and pitch bend, handed\n"
+    "                     to the plug-in as a VST 3 host does: a program change through the Program\n"
+    "                     parameter (Zelquorin's id 400001, value program/127), the others through\n"
+    "                     the plug-in's MIDI mapping, each at its sample offset\n"
     "  --notes TEXT       notes on the command line, as in a note list with ';' between notes\n"
     "  -p FILE            preset file (.zqp) applied through the plug-in's setState\n"
     "  --state FILE       a state written by --save-state, applied through setState\n"
     "  --save-state FILE  writes the plug-in's state (getState) after rendering\n"
     "  --plugin BUNDLE    VST 3 bundle to render (default: $ZQ_RENDER_BUNDLE, else the built\n"
-    "                     Zelquorin.vst3); repeat it to compare instruments: the second writes\n"
-    "                     OUT-<name>.wav, and so on\n"
+    "                     Zelquorin.vst3); repeat it to compare instruments: the first writes\n"
+    "                     OUT.wav, the second OUT-1-<name>.wav, the third OUT-2-<name>.wav, ...\n"
     "  --direct           render through the audio manager without a plug-in host\n"
     "  -r RATE            sample rate in hertz, 8000..192000 (default 44100)\n"
     "  -b N               host block size in samples, 1..8192 (default 256)\n"
     "  -t SEC             seconds rendered after the last note ends, 0..60 (default 2)\n"
     "  --length SEC       total length in seconds, 0.001..3600 (default: the notes and the tail)\n"
-    "  --tempo BPM        host tempo, 20..999 quarters a minute (default 120)\n"
-    "  --param ID=V[@S]   a parameter change: host id, normalised value 0..1, at second S (default 0)\n"
+    "  --tempo BPM        host tempo, 20..999 quarters a minute (default 120): what the plug-in's\n"
+    "                     tempo-synced parts follow; never the timing of --midi, whose file keeps\n"
+    "                     its own tempo\n"
+    "  --param ID=V[@S]   a parameter change: host id, normalised value 0..1, at second S (default 0);\n"
+    "                     an id the plug-in does not list is refused\n"
     "  -m                 render voices on worker threads (MultiCore)\n"
     "  -v                 drive the plug-in through its VST 2 adapter, as a VST 2 host does\n"
     "  -a                 play the plug-in through its AAX processing side, as an AAX host does\n";
@@ -219,6 +229,51 @@ bool readBytes(const std::string& path, std::string& out)
     return true;
 }
 
+// Reads an input file whole; empty when read, else why not. A folder opens like a file and
+// reads as nothing, so it is named as what it is.
+std::string readInput(const std::string& path, const std::string& what, std::string& out)
+{
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error))
+        return "cannot read " + what + " \"" + path + "\": it is a folder";
+    if (!readBytes(path, out))
+        return "cannot read " + what + " \"" + path + "\"";
+    return "";
+}
+
+// Whether two names reach one file: the same file through links, or, where one is still to be
+// made, the same path.
+bool sameFile(const std::string& a, const std::string& b)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    if (fs::exists(a, error) && fs::exists(b, error))
+        return fs::equivalent(a, b, error);
+    const fs::path first = fs::weakly_canonical(a, error);
+    if (error)
+        return false;
+    const fs::path second = fs::weakly_canonical(b, error);
+    return !error && first == second;
+}
+
+// Empty when no file written is a file read, else the message to print.
+std::string outputsClash(const Options& o)
+{
+    const std::pair<const std::string*, const char*> inputs[] = {{&o.notes, "the note list (-n)"},
+                                                                 {&o.midi, "the MIDI file (--midi)"},
+                                                                 {&o.preset, "the preset (-p)"},
+                                                                 {&o.state, "the state (--state)"}};
+    const std::pair<const std::string*, const char*> outputs[] = {{&o.output, "-o"}, {&o.saveState, "--save-state"}};
+    for (const auto& [output, option] : outputs)
+        for (const auto& [input, what] : inputs)
+            if (!output->empty() && !input->empty() && sameFile(*output, *input))
+                return std::string(option) + " \"" + *output + "\" names " + what +
+                       ": writing it would overwrite it; choose another file";
+    if (!o.saveState.empty() && sameFile(o.output, o.saveState))
+        return "-o and --save-state name the same file \"" + o.output + "\"";
+    return "";
+}
+
 // OUT.wav for the first plug-in, OUT-<name>.wav for the others.
 std::string outputFor(const std::string& output, std::size_t index, const std::string& name)
 {
@@ -268,6 +323,12 @@ int run(int argc, char** argv)
         std::fputs(kUsage, stdout);
         return 0;
     }
+    if (const std::string error = outputsClash(o); !error.empty())
+    {
+        std::fprintf(stderr, "zq_render: %s\n", error.c_str());
+        return 2;
+    }
+    std::vector<ChannelMessage> messages;
     std::vector<NoteEvent> notes = NoteList::defaultPhrase();
     if (!o.notes.empty() || !o.midi.empty() || !o.inlineNotes.empty())
     {
@@ -282,12 +343,13 @@ int run(int argc, char** argv)
             return 1;
         }
         notes = std::move(list.notes);
+        messages = std::move(list.messages);
     }
     if (!o.preset.empty())
     {
-        if (!readBytes(o.preset, o.settings.presetText))
+        if (const std::string error = readInput(o.preset, "preset file", o.settings.presetText); !error.empty())
         {
-            std::fprintf(stderr, "zq_render: cannot read preset file \"%s\"\n", o.preset.c_str());
+            std::fprintf(stderr, "zq_render: %s\n", error.c_str());
             return 1;
         }
         if (o.settings.presetText.find("#QZ=") == std::string::npos ||
@@ -313,6 +375,9 @@ int run(int argc, char** argv)
                                               : "direct: the audio manager without a host",
                      o, notes.size(), result.left, result.right,
                      result.renderSeconds);
+        if (!messages.empty())
+            std::printf("  %zu MIDI channel messages not passed on: only the VST 3 host hands them over\n",
+                        messages.size());
         return 0;
     }
 
@@ -323,15 +388,22 @@ int run(int argc, char** argv)
     plugin.lengthSeconds = o.length;
     plugin.tempo = o.tempo;
     plugin.parameters = o.parameters;
+    plugin.messages = messages;
     plugin.saveState = !o.saveState.empty();
     if (!o.preset.empty())
         plugin.state = presetTextAsState(o.settings.presetText);
     if (!o.state.empty())
     {
         std::string bytes;
-        if (!readBytes(o.state, bytes))
+        if (const std::string error = readInput(o.state, "state file", bytes); !error.empty())
         {
-            std::fprintf(stderr, "zq_render: cannot read state file \"%s\"\n", o.state.c_str());
+            std::fprintf(stderr, "zq_render: %s\n", error.c_str());
+            return 1;
+        }
+        // Nothing to hand to setState: the render would be the default sound's.
+        if (bytes.empty())
+        {
+            std::fprintf(stderr, "zq_render: the state file \"%s\" is empty\n", o.state.c_str());
             return 1;
         }
         plugin.state.assign(bytes.begin(), bytes.end());
@@ -347,7 +419,7 @@ int run(int argc, char** argv)
         run.bundle = o.plugins[i];
         if (o.settings.multiCore)
             if (const unsigned id = zelquorinMultiCoreParameterId())
-                run.parameters.insert(run.parameters.begin(), ParameterChange{id, 1.0, 0.0});
+                run.unlistedParameters.push_back(ParameterChange{id, 1.0, 0.0});
         const PluginRenderResult result = renderThroughPlugin(notes, run);
         if (!result.error.empty())
         {
@@ -373,6 +445,9 @@ int run(int argc, char** argv)
         }
         printSummary(file, "plug-in " + result.name + " by " + result.vendor + " (" + o.plugins[i] + ")", o, notes.size(),
                      result.left, result.right, result.renderSeconds);
+        if (!messages.empty())
+            std::printf("  %zu MIDI channel messages as parameter changes, %zu without a parameter of the plug-in\n",
+                        result.messagesPassed, result.messagesDropped);
         if (i == 0 && plugin.saveState)
             std::printf("  state saved to %s (%zu bytes)\n", o.saveState.c_str(), result.savedState.size());
     }

@@ -4,6 +4,7 @@
 
 #include "Vst3Host.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -29,10 +30,11 @@ inline std::vector<char> presetState(const std::filesystem::path& file)
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const std::string data = "#pgm=" + file.stem().string() + "\n" + text;
     const auto length = static_cast<std::uint32_t>(data.size());
-    std::vector<char> bytes;
-    for (int i = 0; i < 4; ++i)
-        bytes.push_back(static_cast<char>((length >> (8 * i)) & 0xFF));
-    bytes.insert(bytes.end(), data.begin(), data.end());
+    // Sized once: growing the vector after the length bytes misleads g++ 12's overflow checks.
+    std::vector<char> bytes(4 + data.size());
+    for (std::size_t i = 0; i < 4; ++i)
+        bytes[i] = static_cast<char>((length >> (8 * i)) & 0xFF);
+    std::copy(data.begin(), data.end(), bytes.begin() + 4);
     return bytes;
 }
 

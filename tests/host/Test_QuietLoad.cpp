@@ -109,6 +109,13 @@ std::ostream& operator<<(std::ostream& out, const DataFolderCase& c)
 // A whole load under a sanitizer stays well within this; one that waits on a FIFO never ends.
 constexpr std::chrono::seconds kLoadTimeLimit{30};
 
+// A load of the copy with its trace sent to the entry, into output; false when it does not end
+// in time. (Its watchdog's closure lives here, where the data cases' types do.)
+bool loadsInTime(SpecialEntry& target, const char* copyName, Output& output)
+{
+    return target.finishesInTime([&] { output = outputOfALoad(copyName, target.path().c_str()); }, kLoadTimeLimit);
+}
+
 const SpecialEntry::Kind kNoFile[] = {SpecialEntry::Kind::fifo, SpecialEntry::Kind::fifoWithReader,
                                       SpecialEntry::Kind::folder, SpecialEntry::Kind::terminal};
 
@@ -198,8 +205,7 @@ BOOST_DATA_TEST_CASE(withTheTraceSentToNoRegularFile_aLoadGoesOnAndLeavesItAlone
     SpecialEntry target(kind, (folder / "trace.log").string());
     const std::string copyName = "trace-to-entry-" + std::to_string(int(kind));
     Output output;
-    BOOST_TEST(target.finishesInTime([&] { output = outputOfALoad(copyName.c_str(), target.path().c_str()); },
-                                     kLoadTimeLimit));
+    BOOST_TEST(loadsInTime(target, copyName.c_str(), output));
     BOOST_TEST(output.out == "");
     BOOST_TEST(output.err == "");
     BOOST_TEST(target.written() == "");

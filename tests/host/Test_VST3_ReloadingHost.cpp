@@ -264,6 +264,25 @@ std::ostream& operator<<(std::ostream& out, const OwnChangeCase& c)
 {
     return out << c.text;
 }
+
+// What the data cases do with the host in closures, here where the host's types live: a
+// closure in a data case's body would hold a reference of such a type.
+bool runUntilARestartFrom(ReloadingHost& host, std::size_t next)
+{
+    return host.runUntil([&] { return host.handler.restartsFrom(next) > 0; });
+}
+
+// The view's calls made under Ardour's lock: open (unless it is), resize, close.
+void viewCallsUnderArdoursLock(ReloadingHost& host, bool editorOpen)
+{
+    static_cast<ArdourHandler&>(host.handler).holding([&] {
+        if (!editorOpen)
+            host.openEditor();
+        ViewRect rect{0, 0, 700, 420};
+        host.view->onSize(&rect);
+        host.closeEditor();
+    });
+}
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(vst3_reloading_host, *boost::unit_test::precondition(&TestX::xvfbAvailable))
@@ -513,7 +532,7 @@ BOOST_DATA_TEST_CASE(aSessionOpenedInQtractor_showsTheSessionsValues_withTheEdit
     TestX::Input user(host.window.display);
     user.moveTo(host.window.editorWindow(), 315, 15);
     user.click();
-    BOOST_TEST(host.runUntil([&] { return host.handler.restartsFrom(next) > 0; }));
+    BOOST_TEST(runUntilARestartFrom(host, next));
     host.run(40);
     BOOST_TEST(host.handler.restartsFrom(next) == 1);
     BOOST_TEST(host.handler.callsOffThread(std::this_thread::get_id()) == 0);
@@ -622,13 +641,7 @@ BOOST_DATA_TEST_CASE(aHostThatHoldsItsLockAcrossALoad_isNeverCalledFromInsideIt,
     BOOST_TEST(controller.getParamNormalized(ArdourHandler::kProgramId) == 0.0);
 
     // The view's calls made under the host's lock: open, resize, close.
-    ardour.holding([&] {
-        if (!c.editorOpen)
-            host.openEditor();
-        ViewRect rect{0, 0, 700, 420};
-        host.view->onSize(&rect);
-        host.closeEditor();
-    });
+    viewCallsUnderArdoursLock(host, c.editorOpen);
     host.run(8);
     BOOST_TEST(ardour.callsInsideTheLock == 0);
     BOOST_TEST(host.handler.callsOffThread(std::this_thread::get_id()) == 0);

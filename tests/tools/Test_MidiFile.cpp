@@ -1,10 +1,12 @@
 // Standard MIDI Files as the renderer's notes: timing through the tempo map, held notes,
 // and files that are damaged.
 #include "MidiFile.h"
+#include "TestFolder.h"
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -73,6 +75,72 @@ BOOST_AUTO_TEST_CASE(notes_stillHeldAtTheEndEndThere)
     BOOST_TEST(r.notes[1].length == 0.5, boost::test_tools::tolerance(1e-9));
 }
 
+// The channel messages beside the notes, each with its time, channel, kind and value, in the
+// file's order; running status too.
+BOOST_AUTO_TEST_CASE(channelMessages_areTimedInTheFilesOrder)
+{
+    // At 96 ticks a quarter and 120 quarters a minute, 48 ticks are a quarter of a second.
+    const std::vector<unsigned char> bytes = smf(with({
+        0x00, 0xC2, 0x05,             // program 5 on channel 3
+        0x00, 0xB2, 0x40, 0x7F,       // sustain on
+        0x00, 0x92, 0x3C, 0x64,       // the note
+        0x30, 0xB2, 0x01, 0x20,       // mod wheel 32 at 0.25 s
+        0x00, 0x07, 0x50,             // volume 80, by running status
+        0x30, 0xE2, 0x00, 0x60,       // pitch bend 0x3000 at 0.5 s
+        0x00, 0xD2, 0x33,             // channel pressure 51
+        0x30, 0x82, 0x3C, 0x00,       // note off at 0.75 s
+        0x00, 0xA2, 0x3C, 0x10,       // poly pressure: not a channel message
+    }));
+    const NoteListResult r = MidiFile::parse(bytes.data(), bytes.size());
+    BOOST_TEST_REQUIRE(r.error.empty(), r.error);
+    BOOST_REQUIRE(r.notes.size() == 1u);
+    BOOST_TEST(r.notes[0].length == 0.75, boost::test_tools::tolerance(1e-9));
+    struct Expected
+    {
+        double seconds;
+        ChannelMessage::Kind kind;
+        int number;
+        int value;
+    };
+    const Expected expected[] = {{0.0, ChannelMessage::kProgram, 0, 5},
+                                 {0.0, ChannelMessage::kController, 64, 127},
+                                 {0.25, ChannelMessage::kController, 1, 32},
+                                 {0.25, ChannelMessage::kController, 7, 80},
+                                 {0.5, ChannelMessage::kPitchBend, 0, 0x3000},
+                                 {0.5, ChannelMessage::kChannelPressure, 0, 51}};
+    BOOST_REQUIRE(r.messages.size() == std::size(expected));
+    for (std::size_t i = 0; i < std::size(expected); ++i)
+    {
+        BOOST_TEST_CONTEXT("message " << i)
+        {
+            BOOST_TEST(r.messages[i].seconds == expected[i].seconds, boost::test_tools::tolerance(1e-9));
+            BOOST_TEST(r.messages[i].channel == 2);
+            BOOST_TEST(r.messages[i].kind == expected[i].kind);
+            BOOST_TEST(r.messages[i].number == expected[i].number);
+            BOOST_TEST(r.messages[i].value == expected[i].value);
+        }
+    }
+}
+
+// Two tracks: their messages in one timeline, the earlier track first at equal ticks.
+BOOST_AUTO_TEST_CASE(channelMessages_ofTwoTracks_shareOneTimeline)
+{
+    std::vector<unsigned char> bytes = smf(with({0x60, 0xB0, 0x0B, 0x10}));
+    bytes[9] = 1;  // format 1
+    bytes[11] = 2; // two tracks
+    const std::vector<unsigned char> second = smf(with({0x00, 0xC1, 0x02, 0x60, 0xB1, 0x0B, 0x20}));
+    bytes.insert(bytes.end(), second.begin() + 14, second.end());
+    const NoteListResult r = MidiFile::parse(bytes.data(), bytes.size());
+    BOOST_TEST_REQUIRE(r.error.empty(), r.error);
+    BOOST_REQUIRE(r.messages.size() == 3u);
+    BOOST_TEST(r.messages[0].kind == ChannelMessage::kProgram);
+    BOOST_TEST(r.messages[0].channel == 1);
+    BOOST_TEST(r.messages[1].value == 0x10);
+    BOOST_TEST(r.messages[1].channel == 0);
+    BOOST_TEST(r.messages[2].value == 0x20);
+    BOOST_TEST(r.messages[2].seconds == 0.5, boost::test_tools::tolerance(1e-9));
+}
+
 struct DamagedCase
 {
     const char* what;
@@ -98,12 +166,16 @@ BOOST_DATA_TEST_CASE(damagedFiles_giveAMessageAndNoNotes, boost::unit_test::data
     BOOST_TEST(!r.error.empty());
     BOOST_TEST(r.error.rfind("song.mid: ", 0) == 0u);
     BOOST_TEST(r.notes.empty());
+    BOOST_TEST(r.messages.empty());
 }
 
 BOOST_AUTO_TEST_CASE(readFile_namesAFileItCannotRead)
 {
     const NoteListResult r = MidiFile::readFile("/no/such/song.mid");
     BOOST_TEST(r.error == "cannot read MIDI file \"/no/such/song.mid\"");
+    const TestFolder folder("midi-folder");
+    const NoteListResult fromFolder = MidiFile::readFile(folder.path().string());
+    BOOST_TEST(fromFolder.error == "cannot read MIDI file \"" + folder.path().string() + "\": it is a folder");
 }
 
 BOOST_AUTO_TEST_SUITE_END()

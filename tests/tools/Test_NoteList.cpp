@@ -86,6 +86,31 @@ BOOST_AUTO_TEST_CASE(fileErrors_nameTheFile)
     std::remove(path.c_str());
 }
 
+// A text editor may save the list with a byte-order mark, as presets may be saved.
+BOOST_AUTO_TEST_CASE(aByteOrderMarkAtTheStart_isSkipped)
+{
+    const NoteListResult r = NoteList::parse("\xEF\xBB\xBF" "0 60 100 1\n0.5 64 90 0.5\n");
+    BOOST_TEST_REQUIRE(r.error.empty(), r.error);
+    BOOST_REQUIRE(r.notes.size() == 2u);
+    BOOST_TEST(r.notes[0].start == 0.0);
+    BOOST_TEST(r.notes[0].note == 60);
+    const NoteListResult comment = NoteList::parse("\xEF\xBB\xBF# notes\r\n0 60 100 1\r\n");
+    BOOST_TEST_REQUIRE(comment.error.empty(), comment.error);
+    BOOST_TEST(comment.notes.size() == 1u);
+    // Only at the start: elsewhere the mark is no number.
+    const NoteListResult inside = NoteList::parse("0 60 100 1\n\xEF\xBB\xBF" "1 60 100 1\n");
+    BOOST_TEST(inside.error == "line 2: start must be a number of seconds >= 0");
+}
+
+// A folder opens like a file and reads as nothing: named, never a silent render.
+BOOST_AUTO_TEST_CASE(aFolder_isNamed)
+{
+    const TestFolder folder("notelist-folder");
+    const NoteListResult r = NoteList::readFile(folder.path().string());
+    BOOST_TEST(r.error == "cannot read note list \"" + folder.path().string() + "\": it is a folder");
+    BOOST_TEST(r.notes.empty());
+}
+
 BOOST_AUTO_TEST_CASE(defaultPhrase_isValid)
 {
     for (const NoteEvent& e : NoteList::defaultPhrase())

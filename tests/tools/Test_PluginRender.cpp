@@ -1,12 +1,18 @@
 // The renderer's host path: the built VST 3 bundle loaded and played as a host does.
+#include "MidiFile.h"
 #include "PluginRenderer.h"
 #include "PrivateBundle.h"
+#include "ScopedEnv.h"
 
 #include <boost/test/unit_test.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <utility>
 
 namespace
 {
@@ -35,6 +41,65 @@ bool sounds(const PluginRenderResult& r)
         peak = std::max(peak, std::fabs(v));
     }
     return peak > 1e-3f;
+}
+// A Standard MIDI File of one track, 96 ticks a quarter at the default 120 quarters a minute
+// (192 ticks a second): each event its tick and its bytes.
+std::vector<unsigned char> midiFile(const std::vector<std::pair<unsigned, std::vector<unsigned char>>>& events)
+{
+    std::vector<unsigned char> track;
+    unsigned last = 0;
+    for (const auto& [tick, bytes] : events)
+    {
+        unsigned delta = tick - last;
+        last = tick;
+        unsigned char vlq[4];
+        int n = 0;
+        do
+        {
+            vlq[n++] = static_cast<unsigned char>(delta & 0x7F);
+            delta >>= 7;
+        } while (delta > 0);
+        while (n-- > 0)
+            track.push_back(static_cast<unsigned char>(vlq[n] | (n > 0 ? 0x80 : 0)));
+        track.insert(track.end(), bytes.begin(), bytes.end());
+    }
+    for (unsigned char b : {0x00, 0xFF, 0x2F, 0x00})
+        track.push_back(b);
+    std::vector<unsigned char> file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k'};
+    for (int shift = 24; shift >= 0; shift -= 8)
+        file.push_back(static_cast<unsigned char>(track.size() >> shift));
+    file.insert(file.end(), track.begin(), track.end());
+    return file;
+}
+
+// The file read as zq_render reads it, then rendered with its notes and channel messages.
+PluginRenderResult renderMidi(const std::vector<unsigned char>& file, PluginRenderSettings s)
+{
+    const NoteListResult song = MidiFile::parse(file.data(), file.size());
+    BOOST_TEST_REQUIRE(song.error.empty(), song.error);
+    s.messages = song.messages;
+    return renderThroughPlugin(song.notes, s);
+}
+
+// The RMS level of the left channel from one second to another, in dB (-200 for silence).
+double levelDb(const PluginRenderResult& r, int rate, double from, double to)
+{
+    const auto first = static_cast<std::size_t>(from * rate);
+    const auto end = std::min(r.left.size(), static_cast<std::size_t>(to * rate));
+    double sum = 0.0;
+    for (std::size_t i = first; i < end; ++i)
+        sum += double(r.left[i]) * r.left[i];
+    const double rms = end > first ? std::sqrt(sum / double(end - first)) : 0.0;
+    return rms > 1e-10 ? 20.0 * std::log10(rms) : -200.0;
+}
+
+// Two renders heard alike in a stretch: their levels this close.
+constexpr double kSameDb = 0.5;
+
+std::string factoryPreset(const char* name)
+{
+    std::ifstream in(std::string(ZQ_DATA_FOLDER) + "/Presets/Zelquorin/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 } // namespace
 
@@ -72,7 +137,7 @@ BOOST_AUTO_TEST_CASE(multiCore_rendersBitIdenticalToo)
     const unsigned id = zelquorinMultiCoreParameterId();
     BOOST_REQUIRE(id >= 100000u);
     PluginRenderSettings s = settings();
-    s.parameters = {{id, 1.0, 0.0}};
+    s.unlistedParameters = {{id, 1.0, 0.0}};
     const PluginRenderResult a = renderThroughPlugin(phrase(), s);
     const PluginRenderResult b = renderThroughPlugin(phrase(), s);
     BOOST_TEST_REQUIRE((a.error.empty() && b.error.empty()));
@@ -114,6 +179,111 @@ BOOST_AUTO_TEST_CASE(aPresetText_reachesThePluginThroughSetState)
     BOOST_TEST_REQUIRE((a.error.empty() && b.error.empty()));
     BOOST_TEST(sounds(a));
     BOOST_TEST(a.left != b.left);
+}
+
+// An id the plug-in does not list would be dropped by it: refused before anything renders.
+BOOST_AUTO_TEST_CASE(aParameterThePluginDoesNotList_isRefused)
+{
+    PluginRenderSettings s = settings();
+    s.parameters = {{0, 1.0, 0.0}, {99999, 0.5, 0.0}};
+    const PluginRenderResult r = renderThroughPlugin(phrase(), s);
+    BOOST_TEST(r.error == "\"Zelquorin\" has no parameter 99999");
+    BOOST_TEST(r.left.empty());
+}
+
+// A MIDI file's program changes call up the programs of the user's "MIDI Programs" through the
+// Program parameter (id 400001, program / 127), each when it comes: the first note sounds as
+// the first program's preset, the second, after the second change, as the second's, and the
+// whole render is the one a host's Program parameter changed at that time gives.
+BOOST_AUTO_TEST_CASE(aMidiFilesProgramChanges_callUpThePrograms_inTime)
+{
+    const std::string bundle = bundleWithFourPrograms(ZQ_VST3_BUNDLE, ZQ_DATA_FOLDER);
+    const ScopedEnv base("ZELQUORIN_BASE", userFolderOf(bundle).c_str());
+    PluginRenderSettings s = settings();
+    s.bundle = bundle;
+    s.lengthSeconds = 4.0;
+    // Program 3 (Bowed Strings) at 0 s with a note, program 1 (Nylon Pluck) at 2 s with another.
+    const std::vector<unsigned char> song = midiFile({{0, {0xC0, 3}},
+                                                      {0, {0x90, 60, 100}},
+                                                      {96, {0x80, 60, 0}},
+                                                      {384, {0xC0, 1}},
+                                                      {384, {0x90, 60, 100}},
+                                                      {480, {0x80, 60, 0}}});
+    const PluginRenderResult played = renderMidi(song, s);
+    BOOST_TEST_REQUIRE(played.error.empty(), played.error);
+    BOOST_TEST(played.messagesPassed == 2u);
+    BOOST_TEST(played.messagesDropped == 0u);
+
+    // The same notes with each preset as the state, and with Bowed Strings as the state and
+    // the Program parameter set to program 1 at 2 s.
+    const std::vector<NoteEvent> notes = {{0.0, 60, 100, 0.5}, {2.0, 60, 100, 0.5}};
+    PluginRenderSettings bowed = s;
+    bowed.state = presetTextAsState(factoryPreset("Pads/Bowed Strings.zqp"));
+    PluginRenderSettings nylon = s;
+    nylon.state = presetTextAsState(factoryPreset("Plucks/Nylon Pluck.zqp"));
+    PluginRenderSettings programParameter = bowed;
+    programParameter.parameters = {{400001, 1.0 / 127.0, 2.0}};
+    const PluginRenderResult asBowed = renderThroughPlugin(notes, bowed);
+    const PluginRenderResult asNylon = renderThroughPlugin(notes, nylon);
+    const PluginRenderResult changedByTheHost = renderThroughPlugin(notes, programParameter);
+    BOOST_TEST_REQUIRE((asBowed.error.empty() && asNylon.error.empty() && changedByTheHost.error.empty()));
+    const int rate = s.sampleRate;
+    // The first note is Bowed Strings' (the second change did not come early), and the two
+    // presets sound apart there.
+    const auto block = static_cast<std::size_t>(s.blockSize);
+    const std::size_t blockOfTheChange = static_cast<std::size_t>(2.0 * rate) / block * block;
+    BOOST_TEST(std::equal(asBowed.left.begin(), asBowed.left.begin() + long(blockOfTheChange), played.left.begin()));
+    BOOST_TEST(std::fabs(levelDb(asBowed, rate, 0.0, 0.25) - levelDb(asNylon, rate, 0.0, 0.25)) > 3.0);
+    // The second note is no longer Bowed Strings' but nearer Nylon Pluck's (whose note here
+    // follows another sound's)...
+    const double second = levelDb(played, rate, 2.25, 2.5);
+    BOOST_TEST(std::fabs(second - levelDb(asBowed, rate, 2.25, 2.5)) > 3.0);
+    BOOST_TEST(std::fabs(second - levelDb(asNylon, rate, 2.25, 2.5)) < std::fabs(second - levelDb(asBowed, rate, 2.25, 2.5)));
+    // ...and the whole render the one the host's Program parameter gives from that block on.
+    BOOST_TEST((played.left == changedByTheHost.left && played.right == changedByTheHost.right));
+}
+
+// Controllers, channel pressure and pitch bend reach the plug-in through its MIDI mapping, on
+// their channel and at their sample offsets: the sustain pedal holds a note released early,
+// and lets it go when it is lifted, as a key released then would; a controller the plug-in
+// maps to nothing is dropped.
+BOOST_AUTO_TEST_CASE(aMidiFilesControllers_reachThePluginThroughItsMapping_inTime)
+{
+    PluginRenderSettings s = settings();
+    s.lengthSeconds = 2.5;
+    // On MIDI channel 3: pedal down, a note from 0 to 0.25 s, pedal up at 1 s; controller 20,
+    // which nothing is assigned to, at 0.5 s.
+    const std::vector<unsigned char> song = midiFile({{0, {0xB2, 64, 127}},
+                                                      {0, {0x92, 60, 100}},
+                                                      {48, {0x82, 60, 0}},
+                                                      {96, {0xB2, 20, 64}},
+                                                      {192, {0xB2, 64, 0}}});
+    const PluginRenderResult held = renderMidi(song, s);
+    BOOST_TEST_REQUIRE(held.error.empty(), held.error);
+    BOOST_TEST(held.messagesPassed == 2u);
+    BOOST_TEST(held.messagesDropped == 1u);
+    NoteEvent shortNote{0.0, 60, 100, 0.25};
+    shortNote.channel = 2;
+    NoteEvent longNote{0.0, 60, 100, 1.0};
+    longNote.channel = 2;
+    const PluginRenderResult released = renderThroughPlugin({shortNote}, s);
+    const PluginRenderResult keyHeld = renderThroughPlugin({longNote}, s);
+    BOOST_TEST_REQUIRE((released.error.empty() && keyHeld.error.empty()));
+    const int rate = s.sampleRate;
+    BOOST_TEST(levelDb(held, rate, 0.7, 1.0) > levelDb(released, rate, 0.7, 1.0) + 20.0);
+    for (const auto& [from, to] : {std::pair{0.3, 1.0}, std::pair{1.0, 1.2}, std::pair{1.2, 2.5}})
+        BOOST_TEST(std::fabs(levelDb(held, rate, from, to) - levelDb(keyHeld, rate, from, to)) < kSameDb);
+
+    // Pitch bend and channel pressure find their parameters too; a bend moves the sound.
+    const PluginRenderResult bent = renderMidi(
+        midiFile({{0, {0xE2, 0x7F, 0x7F}}, {0, {0xD2, 100}}, {0, {0x92, 60, 100}}, {96, {0x82, 60, 0}}}), s);
+    BOOST_TEST_REQUIRE(bent.error.empty(), bent.error);
+    BOOST_TEST(bent.messagesPassed == 2u);
+    NoteEvent plain{0.0, 60, 100, 0.5};
+    plain.channel = 2;
+    const PluginRenderResult unbent = renderThroughPlugin({plain}, s);
+    BOOST_TEST_REQUIRE(unbent.error.empty(), unbent.error);
+    BOOST_TEST(bent.left != unbent.left);
 }
 
 BOOST_AUTO_TEST_CASE(aBundleThatCannotLoad_isRefusedWithAMessage)

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <vector>
 
@@ -54,10 +55,10 @@ struct Reader
 struct RawEvent
 {
     std::uint64_t tick;
-    int kind; // 0 note on, 1 note off, 2 tempo, 3 end of a track
+    int kind; // 0 note on, 1 note off, 2 tempo, 3 end of a track, 4 another channel message
     int channel;
-    int key;
-    int velocity;
+    int key;      // a channel message's status (0xB0, 0xC0, 0xD0 or 0xE0)
+    int velocity; // a channel message's value
     std::uint32_t tempo; // microseconds a quarter
     std::size_t order;
 };
@@ -154,9 +155,18 @@ bool readTrack(Reader r, std::vector<RawEvent>& out, std::string& why)
             why = "a data byte above 127";
             return false;
         }
+        const int channel = static_cast<int>(status & 0x0F);
         if (type == 0x90 || type == 0x80)
-            out.push_back({tick, (type == 0x90 && second > 0) ? 0 : 1, static_cast<int>(status & 0x0F),
-                           static_cast<int>(first), static_cast<int>(second), 0, out.size()});
+            out.push_back({tick, (type == 0x90 && second > 0) ? 0 : 1, channel, static_cast<int>(first),
+                           static_cast<int>(second), 0, out.size()});
+        else if (type == 0xB0)
+            out.push_back({tick, 4, channel, static_cast<int>(type), static_cast<int>((first << 8) | second), 0,
+                           out.size()});
+        else if (type == 0xC0 || type == 0xD0)
+            out.push_back({tick, 4, channel, static_cast<int>(type), static_cast<int>(first), 0, out.size()});
+        else if (type == 0xE0)
+            out.push_back({tick, 4, channel, static_cast<int>(type), static_cast<int>(first | (second << 7)), 0,
+                           out.size()});
     }
     why = "a track without its end";
     return false;
@@ -233,6 +243,7 @@ NoteListResult parse(const void* bytes, std::size_t size, const std::string& nam
         {
             result.error = name + ": an event lies beyond one hour";
             result.notes.clear();
+            result.messages.clear();
             return result;
         }
         if (e.kind == 2)
@@ -243,11 +254,34 @@ NoteListResult parse(const void* bytes, std::size_t size, const std::string& nam
         }
         if (e.kind == 3)
             continue;
+        if (e.kind == 4)
+        {
+            if (result.messages.size() >= kMaxMessages)
+            {
+                result.error = name + ": more than 1000000 controller, program, pressure and pitch bend messages";
+                result.notes.clear();
+                result.messages.clear();
+                return result;
+            }
+            ChannelMessage m{seconds, e.channel, ChannelMessage::kController, 0, e.velocity};
+            if (e.key == 0xB0)
+            {
+                m.number = e.velocity >> 8;
+                m.value = e.velocity & 0x7F;
+            }
+            else
+                m.kind = e.key == 0xC0   ? ChannelMessage::kProgram
+                         : e.key == 0xD0 ? ChannelMessage::kChannelPressure
+                                         : ChannelMessage::kPitchBend;
+            result.messages.push_back(m);
+            continue;
+        }
         double& start = held[e.channel][e.key];
         if (start >= 0.0)
         {
             // A repeated note-on ends the sounding note first.
-            result.notes.push_back({start, e.key, heldVelocity[e.channel][e.key], std::max(seconds - start, 0.001)});
+            result.notes.push_back(
+                {start, e.key, heldVelocity[e.channel][e.key], std::max(seconds - start, 0.001), e.channel});
             start = -1.0;
         }
         if (e.kind == 0)
@@ -259,13 +293,14 @@ NoteListResult parse(const void* bytes, std::size_t size, const std::string& nam
         {
             result.error = name + ": more than 100000 notes";
             result.notes.clear();
+            result.messages.clear();
             return result;
         }
     }
     for (int c = 0; c < 16; ++c)
         for (int k = 0; k < 128; ++k)
             if (held[c][k] >= 0.0)
-                result.notes.push_back({held[c][k], k, heldVelocity[c][k], std::max(seconds - held[c][k], 0.001)});
+                result.notes.push_back({held[c][k], k, heldVelocity[c][k], std::max(seconds - held[c][k], 0.001), c});
     std::stable_sort(result.notes.begin(), result.notes.end(),
                      [](const NoteEvent& a, const NoteEvent& b) { return a.start < b.start; });
     return result;
@@ -273,6 +308,13 @@ NoteListResult parse(const void* bytes, std::size_t size, const std::string& nam
 
 NoteListResult readFile(const std::string& path)
 {
+    std::error_code folder;
+    if (std::filesystem::is_directory(path, folder))
+    {
+        NoteListResult result;
+        result.error = "cannot read MIDI file \"" + path + "\": it is a folder";
+        return result;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in)
     {

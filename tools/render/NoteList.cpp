@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -60,6 +61,8 @@ NoteListResult parse(std::string_view text)
     NoteListResult result;
     std::size_t lineNumber = 0;
     std::size_t at = 0;
+    if (text.substr(0, 3) == "\xEF\xBB\xBF")
+        at = 3;
     while (at <= text.size())
     {
         std::size_t end = text.find('\n', at);
@@ -101,13 +104,17 @@ NoteListResult parse(std::string_view text)
 
 NoteListResult readFile(const std::string& path)
 {
+    // A folder opens like a file and reads as nothing: no notes, a silent render.
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error))
+        return {{}, {}, "cannot read note list \"" + path + "\": it is a folder"};
     std::ifstream file(path, std::ios::binary);
     if (!file)
-        return {{}, "cannot read note list \"" + path + "\""};
+        return {{}, {}, "cannot read note list \"" + path + "\""};
     std::ostringstream text;
     text << file.rdbuf();
     if (file.bad())
-        return {{}, "cannot read note list \"" + path + "\""};
+        return {{}, {}, "cannot read note list \"" + path + "\""};
     NoteListResult result = parse(text.str());
     if (!result.error.empty())
         result.error = path + ": " + result.error;

@@ -5,8 +5,9 @@
 //   note     MIDI note number 0..127
 //   velocity 1..127
 //   length   seconds the key is held, > 0
-// Blank lines and text after '#' are ignored. Any other line is an error that names its line
-// number; the reader never throws and never reads past its input.
+// Blank lines and text after '#' are ignored, and so is a UTF-8 byte-order mark at the start
+// (as a text editor may save it). Any other line is an error that names its line number; the
+// reader never throws and never reads past its input.
 #pragma once
 
 #include <cstddef>
@@ -20,11 +21,31 @@ struct NoteEvent
     int note;
     int velocity;
     double length;
+    int channel = 0; // MIDI channel 0..15: a MIDI file's; a note list plays on the first
+};
+
+// A MIDI channel message other than a note, as a MIDI file holds it: a host hands it to the
+// plug-in as a parameter change.
+struct ChannelMessage
+{
+    enum Kind
+    {
+        kController,      // number: the controller 0..127, value 0..127
+        kProgram,         // value: the program 0..127
+        kChannelPressure, // value 0..127
+        kPitchBend        // value 0..16383, 8192 in the middle
+    };
+    double seconds;
+    int channel; // 0..15
+    Kind kind;
+    int number;
+    int value;
 };
 
 struct NoteListResult
 {
     std::vector<NoteEvent> notes;
+    std::vector<ChannelMessage> messages; // in time order; only MIDI files have them
     std::string error; // empty when the list was read
 };
 

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <unordered_map>
+#include <unordered_set>
 
 using namespace vst3host;
 
@@ -18,6 +20,7 @@ struct Timed
     long long frame;
     int key;
     int velocity; // 0: release
+    int channel;
 };
 
 std::vector<Timed> timeNotes(const std::vector<NoteEvent>& notes, int rate)
@@ -27,14 +30,77 @@ std::vector<Timed> timeNotes(const std::vector<NoteEvent>& notes, int rate)
     {
         const auto on = static_cast<long long>(std::llround(e.start * rate));
         const auto off = static_cast<long long>(std::llround((e.start + e.length) * rate));
-        events.push_back({on, e.note, e.velocity});
-        events.push_back({std::max(off, on + 1), e.note, 0});
+        events.push_back({on, e.note, e.velocity, e.channel});
+        events.push_back({std::max(off, on + 1), e.note, 0, e.channel});
     }
     // Releases before starts at the same frame, so a repeated key starts again.
     std::stable_sort(events.begin(), events.end(), [](const Timed& a, const Timed& b) {
         return a.frame != b.frame ? a.frame < b.frame : (a.velocity == 0 && b.velocity != 0);
     });
     return events;
+}
+
+// What the controller lists: every parameter id, and the Program parameter's (flagged
+// kIsProgramChange) with its step count.
+struct ListedParameters
+{
+    std::unordered_set<ParamID> ids;
+    bool hasProgram = false;
+    ParamID program = 0;
+    int32 programSteps = 0;
+};
+
+ListedParameters listParameters(IEditController& controller)
+{
+    ListedParameters listed;
+    const int32 count = controller.getParameterCount();
+    for (int32 i = 0; i < count; ++i)
+    {
+        ParameterInfo info{};
+        if (controller.getParameterInfo(i, info) != kResultOk)
+            continue;
+        listed.ids.insert(info.id);
+        if ((info.flags & ParameterInfo::kIsProgramChange) != 0 && !listed.hasProgram)
+        {
+            listed.hasProgram = true;
+            listed.program = info.id;
+            listed.programSteps = info.stepCount;
+        }
+    }
+    return listed;
+}
+
+// A channel message as the parameter change a VST 3 host makes of it; false when the plug-in
+// has no parameter for it.
+bool asParameterChange(const ChannelMessage& m, const ListedParameters& listed, IMidiMapping* mapping,
+                       ParameterChange& change)
+{
+    change.seconds = m.seconds;
+    if (m.kind == ChannelMessage::kProgram)
+    {
+        if (!listed.hasProgram || (listed.programSteps > 0 && m.value > listed.programSteps))
+            return false;
+        change.id = listed.program;
+        change.value = m.value / static_cast<double>(listed.programSteps > 0 ? listed.programSteps : 127);
+        return true;
+    }
+    if (!mapping)
+        return false;
+    CtrlNumber number = static_cast<CtrlNumber>(m.number);
+    double value = m.value / 127.0;
+    if (m.kind == ChannelMessage::kChannelPressure)
+        number = kAfterTouch;
+    else if (m.kind == ChannelMessage::kPitchBend)
+    {
+        number = kPitchBend;
+        value = m.value / 16383.0;
+    }
+    ParamID id = 0;
+    if (mapping->getMidiControllerAssignment(0, static_cast<int16>(m.channel), number, id) != kResultTrue)
+        return false;
+    change.id = id;
+    change.value = value;
+    return true;
 }
 } // namespace
 
@@ -91,8 +157,38 @@ PluginRenderResult renderThroughPlugin(const std::vector<NoteEvent>& notes, cons
         Steinberg::kResultOk)
         idle = nullptr;
 
+    std::vector<ParameterChange> changes = settings.unlistedParameters;
+    if (IEditController* controller = plugin.getController())
+    {
+        const ListedParameters listed = listParameters(*controller);
+        for (const ParameterChange& c : settings.parameters)
+            if (listed.ids.count(c.id) == 0)
+            {
+                result.error = "\"" + entry->name + "\" has no parameter " + std::to_string(c.id);
+                return result;
+            }
+        IMidiMapping* mapping = nullptr;
+        if (controller->queryInterface(IMidiMapping::iid.data, reinterpret_cast<void**>(&mapping)) != kResultOk)
+            mapping = nullptr;
+        for (const ChannelMessage& m : settings.messages)
+        {
+            ParameterChange change{};
+            if (asParameterChange(m, listed, mapping, change))
+            {
+                changes.push_back(change);
+                ++result.messagesPassed;
+            }
+            else
+                ++result.messagesDropped;
+        }
+        if (mapping)
+            mapping->release();
+    }
+    else
+        result.messagesDropped = settings.messages.size();
+    changes.insert(changes.end(), settings.parameters.begin(), settings.parameters.end());
+
     const std::vector<Timed> events = timeNotes(notes, settings.sampleRate);
-    std::vector<ParameterChange> changes = settings.parameters;
     std::stable_sort(changes.begin(), changes.end(),
                      [](const ParameterChange& a, const ParameterChange& b) { return a.seconds < b.seconds; });
     const double seconds =
@@ -113,6 +209,8 @@ PluginRenderResult renderThroughPlugin(const std::vector<NoteEvent>& notes, cons
 
     std::size_t nextEvent = 0;
     std::size_t nextChange = 0;
+    std::unordered_map<ParamID, int> pointsKept;
+    std::vector<bool> keep(changes.size());
     std::chrono::steady_clock::duration busy{};
     for (std::size_t at = 0; at < frames; at += static_cast<std::size_t>(settings.blockSize))
     {
@@ -123,17 +221,29 @@ PluginRenderResult renderThroughPlugin(const std::vector<NoteEvent>& notes, cons
             const Timed& e = events[nextEvent++];
             const auto offset = static_cast<Steinberg::int32>(std::max(0LL, e.frame - static_cast<long long>(at)));
             if (e.velocity > 0)
-                plugin.events.noteOn(offset, static_cast<Steinberg::int16>(e.key), e.velocity / 127.0f);
+                plugin.events.noteOn(offset, static_cast<Steinberg::int16>(e.key), e.velocity / 127.0f,
+                                     static_cast<Steinberg::int16>(e.channel));
             else
-                plugin.events.noteOff(offset, static_cast<Steinberg::int16>(e.key));
+                plugin.events.noteOff(offset, static_cast<Steinberg::int16>(e.key),
+                                      static_cast<Steinberg::int16>(e.channel));
         }
+        // A queue holds so many points a block: the last ones of a denser stretch are kept, so
+        // the value each parameter ends the block with is the file's.
+        const std::size_t firstChange = nextChange;
         while (nextChange < changes.size() &&
                std::llround(changes[nextChange].seconds * settings.sampleRate) < blockEnd)
+            ++nextChange;
+        pointsKept.clear();
+        for (std::size_t c = nextChange; c-- > firstChange;)
+            keep[c - firstChange] = pointsKept[changes[c].id]++ < ParamValueQueue::kMaxPoints;
+        for (std::size_t c = firstChange; c < nextChange; ++c)
         {
-            const ParameterChange& c = changes[nextChange++];
-            const long long frame = std::llround(c.seconds * settings.sampleRate);
-            plugin.inputChanges.add(c.id, static_cast<Steinberg::int32>(std::max(0LL, frame - static_cast<long long>(at))),
-                                    c.value);
+            if (!keep[c - firstChange])
+                continue;
+            const long long frame = std::llround(changes[c].seconds * settings.sampleRate);
+            plugin.inputChanges.add(changes[c].id,
+                                    static_cast<Steinberg::int32>(std::max(0LL, frame - static_cast<long long>(at))),
+                                    changes[c].value);
         }
         const double quarters = static_cast<double>(at) / settings.sampleRate * settings.tempo / 60.0;
         context.projectTimeSamples = static_cast<Steinberg::int64>(at);

@@ -30,7 +30,15 @@ struct PluginRenderSettings
     double tempo = 120.0;
     // A state stream applied with setState before rendering; none while empty.
     std::vector<char> state;
+    // Changes of parameters the plug-in lists: an id it does not list is refused.
     std::vector<ParameterChange> parameters;
+    // Changes of ids the plug-in takes without listing them (Zelquorin's MultiCore switch).
+    std::vector<ParameterChange> unlistedParameters;
+    // A MIDI file's channel messages, handed over as a VST 3 host does: a program change
+    // through the plug-in's Program parameter (the one flagged kIsProgramChange), controllers,
+    // channel pressure and pitch bend through its IMidiMapping, each as a parameter change at
+    // its sample offset. Messages the plug-in has no parameter for are dropped, as hosts do.
+    std::vector<ChannelMessage> messages;
     // Asks for the plug-in's state after rendering.
     bool saveState = false;
 };
@@ -44,6 +52,8 @@ struct PluginRenderResult
     std::vector<float> right;
     std::vector<char> savedState;
     double renderSeconds = 0.0; // wall-clock time inside the process calls
+    std::size_t messagesPassed = 0;  // channel messages handed over as parameter changes
+    std::size_t messagesDropped = 0; // those the plug-in has no parameter for
 };
 
 PluginRenderResult renderThroughPlugin(const std::vector<NoteEvent>& notes, const PluginRenderSettings& settings);

@@ -55,7 +55,11 @@ Module::Module(const std::string& path) : library(resolveLibrary(path))
     auto getFactory = reinterpret_cast<FactoryProc>(::dlsym(handle, "GetPluginFactory"));
     if (!entry || !getFactory)
     {
-        message = library + " is not a VST 3 module (no ModuleEntry or GetPluginFactory)";
+        message = library + " is not a VST 3 module (no " +
+                  std::string(!entry && !getFactory ? "ModuleEntry or GetPluginFactory"
+                              : !entry              ? "ModuleEntry"
+                                                    : "GetPluginFactory") +
+                  ")";
         return;
     }
     if (!entry(handle))
@@ -138,12 +142,13 @@ Plugin::Plugin(Module& module, const ClassEntry& entry, std::string hostName) : 
         message = "no factory";
         return;
     }
-    if (factory->createInstance(entry.cid.data, IComponent::iid.data, reinterpret_cast<void**>(&component)) !=
-            kResultOk ||
-        !component)
+    const tresult created =
+        factory->createInstance(entry.cid.data, IComponent::iid.data, reinterpret_cast<void**>(&component));
+    if (created != kResultOk || !component)
     {
         component = nullptr;
-        message = "the class " + entry.name + " gives no component";
+        message = "the factory refuses to make the class " + entry.name + " (createInstance gives " +
+                  std::to_string(created) + ")";
         return;
     }
     if (component->initialize(&application) != kResultOk)
@@ -350,6 +355,17 @@ tresult Plugin::setState(const std::vector<char>& bytes)
         controller->setComponentState(&stream);
     }
     return result;
+}
+
+std::string whyNotLoaded(const std::string& path, const Module& module, const Plugin* plugin)
+{
+    if (!module.ok())
+        return "\"" + path + "\" did not load: " + module.error();
+    if (!module.firstAudioModule())
+        return "\"" + path + "\" holds no audio module class";
+    if (plugin && !plugin->ok())
+        return "\"" + path + "\": " + plugin->error();
+    return "";
 }
 
 } // namespace vst3host

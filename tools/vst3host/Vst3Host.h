@@ -143,4 +143,9 @@ private:
     std::vector<AudioBusBuffers> inputBuses;
 };
 
+// Why a bundle gave no working plug-in, naming the path: the module's error (dlerror, a
+// missing entry point, no factory), no audio module class, the factory's or the component's
+// refusal. Empty when the plug-in is there (plugin may be null before it is made).
+std::string whyNotLoaded(const std::string& path, const Module& module, const Plugin* plugin);
+
 } // namespace vst3host
