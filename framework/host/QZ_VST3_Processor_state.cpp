@@ -128,9 +128,14 @@ ProgramLine findProgramLine(const char* bytes, int length)
         return line;
     line.start = start;
     line.length = static_cast<int>(lineEnd - bytes) + 1 - start;
+    // A state written with Windows line ends, as the header lines are read: the CR belongs to
+    // the line end, not to the number.
+    int numberEnd = start + line.length - 1;
+    if (numberEnd > start + kProgramLineLength && bytes[numberEnd - 1] == '\r')
+        --numberEnd;
     int program = 0;
     int digits = 0;
-    for (int i = start + kProgramLineLength; i < start + line.length - 1; ++i, ++digits)
+    for (int i = start + kProgramLineLength; i < numberEnd; ++i, ++digits)
     {
         if (bytes[i] < '0' || bytes[i] > '9' || digits >= 3)
             return line;
@@ -222,7 +227,8 @@ tresult QZ_VST3_Processor::setState(IBStream* stream)
             {
                 char name[kLoggedNameLength + 1] = {};
                 int n = 0;
-                while (n < kLoggedNameLength && 5 + n < length && buffer.bytes[5 + n] != '\n')
+                while (n < kLoggedNameLength && 5 + n < length && buffer.bytes[5 + n] != '\n' &&
+                       buffer.bytes[5 + n] != '\r')
                 {
                     name[n] = buffer.bytes[5 + n];
                     ++n;
