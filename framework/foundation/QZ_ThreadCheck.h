@@ -20,17 +20,30 @@
 namespace QZ_ThreadCheck
 {
 
-// Where a check was called from. Compilers whose standard library leaves std::source_location
-// out (clang before 15 with libstdc++, which the fuzzing builds use) name no place.
+// Where a check was called from. Where the standard library leaves std::source_location out
+// (clang before 15 with libstdc++, which the fuzzing builds use), the compiler's own built-ins
+// name the caller: as default arguments they take the place of the outermost call.
 #if defined(__cpp_lib_source_location)
 using SourceLocation = std::source_location;
 #else
 struct SourceLocation
 {
-    static constexpr SourceLocation current() { return {}; }
-    constexpr const char* function_name() const { return "a check"; }
-    constexpr const char* file_name() const { return "?"; }
-    constexpr unsigned line() const { return 0; }
+    static constexpr SourceLocation current(const char* file = __builtin_FILE(), unsigned line = __builtin_LINE(),
+                                            const char* function = __builtin_FUNCTION())
+    {
+        SourceLocation where;
+        where.file = file;
+        where.lineNumber = line;
+        where.function = function;
+        return where;
+    }
+    constexpr const char* function_name() const { return function; }
+    constexpr const char* file_name() const { return file; }
+    constexpr unsigned line() const { return lineNumber; }
+
+    const char* file = "?";
+    unsigned lineNumber = 0;
+    const char* function = "a check";
 };
 #endif
 

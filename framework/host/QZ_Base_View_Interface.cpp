@@ -50,6 +50,38 @@ QZ_ModuleRecord* QZ_Base_View_Interface::getModuleInfo(int index)
     return modules && index >= 0 && index < numModules ? &modules[index] : nullptr;
 }
 
+QZ_ParameterInfo* QZ_Base_View_Interface::copyEngineRecords(QZ_AudioMan& audioMan)
+{
+    QZ_ParameterInfo* selector = nullptr;
+    allocateModuleTable(audioMan.getNumModules());
+    for (int i = 0; i < numModules; ++i)
+    {
+        if (const QZ_ModuleRecord* record = audioMan.getModuleInfo(i))
+            modules[i] = *record;
+        modules[i].flags |= kModuleInUse;
+    }
+
+    const int n = audioMan.getNumParameters(false);
+    if (n > 0)
+    {
+        const std::size_t bytes = sizeof(QZ_ParameterInfo) * static_cast<std::size_t>(n);
+        parameterCopy = static_cast<QZ_ParameterInfo*>(QZ_ALLOC(bytes));
+        std::memset(static_cast<void*>(parameterCopy), 0, bytes);
+        numParameterCopies = n;
+    }
+    for (int i = 0; i < numParameterCopies; ++i)
+    {
+        if (const QZ_ParameterInfo* info = audioMan.getParameterInfo(i, false))
+            parameterCopy[i] = *info;
+        QZ_ParameterInfo& copy = parameterCopy[i];
+        if (copy.hasFlag(kPF_automatable))
+            ++publishedCount;
+        if (copy.baseType() == k_integer && copy.hasFlag(kPF_modSource))
+            selector = &copy;
+    }
+    return selector;
+}
+
 void QZ_Base_View_Interface::attachViewMan(QZ_ViewMan* newViewMan)
 {
     QZ_AudioMan* audioMan = getAudioMan();
@@ -61,34 +93,7 @@ void QZ_Base_View_Interface::attachViewMan(QZ_ViewMan* newViewMan)
 
     QZ_ParameterInfo* selector = nullptr;
     if (audioMan)
-    {
-        allocateModuleTable(audioMan->getNumModules());
-        for (int i = 0; i < numModules; ++i)
-        {
-            if (const QZ_ModuleRecord* record = audioMan->getModuleInfo(i))
-                modules[i] = *record;
-            modules[i].flags |= kModuleInUse;
-        }
-
-        const int n = audioMan->getNumParameters(false);
-        if (n > 0)
-        {
-            const std::size_t bytes = sizeof(QZ_ParameterInfo) * static_cast<std::size_t>(n);
-            parameterCopy = static_cast<QZ_ParameterInfo*>(QZ_ALLOC(bytes));
-            std::memset(static_cast<void*>(parameterCopy), 0, bytes);
-            numParameterCopies = n;
-        }
-        for (int i = 0; i < numParameterCopies; ++i)
-        {
-            if (const QZ_ParameterInfo* info = audioMan->getParameterInfo(i, false))
-                parameterCopy[i] = *info;
-            QZ_ParameterInfo& copy = parameterCopy[i];
-            if (copy.hasFlag(kPF_automatable))
-                ++publishedCount;
-            if (copy.baseType() == k_integer && copy.hasFlag(kPF_modSource))
-                selector = &copy;
-        }
-    }
+        readEngineRecords([&] { selector = copyEngineRecords(*audioMan); });
 
     QZ_View_Interface::attachViewMan(newViewMan);
 
@@ -209,8 +214,10 @@ void QZ_Base_View_Interface::getPluginInfo(void* destination)
 {
     QZ_AudioMan* audioMan = getAudioMan();
     if (audioMan && destination)
-        if (const QZ_ProcessDescription* description = audioMan->getProcessDescription())
-            std::memcpy(destination, description, sizeof(QZ_ProcessDescription));
+        readEngineRecords([&] {
+            if (const QZ_ProcessDescription* description = audioMan->getProcessDescription())
+                std::memcpy(destination, description, sizeof(QZ_ProcessDescription));
+        });
 }
 
 void QZ_Base_View_Interface::nativePresetChanged(const char* name)

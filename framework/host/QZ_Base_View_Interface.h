@@ -17,6 +17,7 @@
 #include "QZ_View_Interface.h"
 
 #include <cstdint>
+#include <functional>
 
 class QZ_EngineReadings;
 
@@ -88,6 +89,10 @@ protected:
     // The copies of meters and blocks the adapter's blocks hand over; null where the view reads
     // the engine at any time.
     virtual QZ_EngineReadings* engineReadings() { return nullptr; }
+    // Runs a read of the engine's records (modules, parameters, the process description), which
+    // state loads and exports write: an adapter whose host may run those on another thread holds
+    // the engine for it. Here it simply runs.
+    virtual void readEngineRecords(const std::function<void()>& read) { read(); }
     // The bytes of a complex parameter's block that an edit hands to the audio manager.
     static int complexDataLength(const QZ_ParameterInfo& info, const void* value);
     // The last step of attachViewMan: the view manager shows the preset name.
@@ -97,6 +102,9 @@ protected:
     // without a dot); null when the core has no such parameter. `initialise`: "..." reads as
     // "initialize".
     const char* readStoredPresetFile(char (&text)[256], bool initialise);
+
+    // The module and parameter copies of attachViewMan; answers the modulation-source selector.
+    QZ_ParameterInfo* copyEngineRecords(QZ_AudioMan& audioMan);
 
     std::int32_t tag = kTag;
     int numParameterCopies = 0;

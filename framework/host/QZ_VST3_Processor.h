@@ -35,7 +35,9 @@
 //   the values getParamNormalized reads (engineValue); meters, modulation activity and
 //   complex blocks (texts, level data), which only the engine writes, it reads from the copy
 //   that the end of a block, a load or an edit hands over (QZ_EngineReadings), and it hears of
-//   a program the audio thread loads only once that copy holds it.
+//   a program the audio thread loads only once that copy holds it. The records it copies as it
+//   opens (modules, parameters, the process description), which state loads and exports write,
+//   it copies with the engine held (readEngine).
 // The component handler is called only on the thread that created this object, never inside
 // process and never inside a call the host is making into the plug-in: a host may hold its own
 // lock across a state load and take it again in restartComponent (Ardour does). Requests wait in
@@ -76,6 +78,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -238,6 +241,10 @@ public:
         const MutedNotices muted(noticesMutedThread);
         work(*audioMan);
     }
+    // A read of the engine's records by the editor (the copies it takes as it opens): with the
+    // engine held, as a state load holds it, so that no load or export on another host thread
+    // writes them meanwhile. GUI thread.
+    void readEngine(const std::function<void()>& read);
     // A framework parameter's plain value as the GUI thread may read it: while active what
     // the audio thread last published or the editor or host set since, else the engine's.
     float engineValue(int index) const;
@@ -402,7 +409,7 @@ private:
     // reports program 0.
     int takenProgram = 0;
     // The fingerprint of the last state setState found no sound in, 0 when it loaded one: the
-    // controller's copy of it (setComponentState) names no program that sounds.
+    // controller's copy of it (setComponentState) names no program that sounds. Engine locked.
     std::size_t soundlessState = 0;
     // The last value of each MIDI-controller kind (slot) on each channel, as the host set it;
     // written on the audio thread, read on the UI thread.

@@ -105,6 +105,17 @@ void QZ_VST3_Processor::editParameter(int index, float plain)
     shownValues.set(index, editorPlain(index, plain));
 }
 
+void QZ_VST3_Processor::readEngine(const std::function<void()>& read)
+{
+    if (!audioMan)
+    {
+        read();
+        return;
+    }
+    boost::recursive_mutex::scoped_lock engine(audioMan->getProcessLock());
+    read();
+}
+
 QZ_VST3_Processor::EngineEdit::EngineEdit(QZ_VST3_Processor& o)
     : owner(o)
 {

@@ -128,9 +128,14 @@ ProgramLine findProgramLine(const char* bytes, int length)
         return line;
     line.start = start;
     line.length = static_cast<int>(lineEnd - bytes) + 1 - start;
+    // A state written with Windows line ends, as the header lines are read: the CR belongs to
+    // the line end, not to the number.
+    int numberEnd = start + line.length - 1;
+    if (numberEnd > start + kProgramLineLength && bytes[numberEnd - 1] == '\r')
+        --numberEnd;
     int program = 0;
     int digits = 0;
-    for (int i = start + kProgramLineLength; i < start + line.length - 1; ++i, ++digits)
+    for (int i = start + kProgramLineLength; i < numberEnd; ++i, ++digits)
     {
         if (bytes[i] < '0' || bytes[i] > '9' || digits >= 3)
             return line;
@@ -215,18 +220,15 @@ tresult QZ_VST3_Processor::setState(IBStream* stream)
         std::int32_t length = buffer.length;
         if (length > 8)
         {
-            bool inSong = false;
-            if (now() - creationTime <= 0)
-            {
-                audioMan->getProcessDescription()->loadedWithSong = 1;
+            const bool inSong = now() - creationTime <= 0;
+            if (inSong)
                 QZ_STD::trace("IN SONG!");
-                inSong = true;
-            }
             if (std::strncmp(buffer.bytes, "#pgm=", 5) == 0)
             {
                 char name[kLoggedNameLength + 1] = {};
                 int n = 0;
-                while (n < kLoggedNameLength && 5 + n < length && buffer.bytes[5 + n] != '\n')
+                while (n < kLoggedNameLength && 5 + n < length && buffer.bytes[5 + n] != '\n' &&
+                       buffer.bytes[5 + n] != '\r')
                 {
                     name[n] = buffer.bytes[5 + n];
                     ++n;
@@ -248,6 +250,10 @@ tresult QZ_VST3_Processor::setState(IBStream* stream)
             // Applied as a whole between two blocks, after the values set before it.
             boost::recursive_mutex::scoped_lock engine(audioMan->getProcessLock());
             const QZ_ThreadCheck::AudioScope audioThread; // the engine is locked: this thread renders for it
+            // The description is the engine's: an editor opening on the UI thread copies it with
+            // the engine held.
+            if (inSong)
+                audioMan->getProcessDescription()->loadedWithSong = 1;
             // Some hosts reread the values only when asked (Qtractor after opening a session);
             // a load that answers the plug-in's own restart call is the host's reread itself.
             const bool answersOwnRestart = std::this_thread::get_id() == uiThread && delivering;
@@ -328,10 +334,11 @@ tresult QZ_VST3_Processor::setComponentState(IBStream* stream)
         const int program = findProgramLine(buffer.bytes, buffer.length).program;
         if (program < 0)
             return kResultOk;
+        // setState may run on another host thread: what it found is read with the engine held.
+        boost::recursive_mutex::scoped_lock engine(audioMan->getProcessLock());
         // The same state the component found no sound in: its program does not sound either.
         if (soundlessState != 0 && stateFingerprint(buffer.bytes, buffer.length) == soundlessState)
             return kResultOk;
-        boost::recursive_mutex::scoped_lock engine(audioMan->getProcessLock());
         const QZ_ThreadCheck::AudioScope audioThread; // the engine is locked: this thread renders for it
         applyQueuedChanges();
         takeStateProgram(program);

@@ -141,7 +141,8 @@ void QZ_VST3_ViewInterface::attach(void* parent)
     QZ_AudioMan* audioMan = getAudioMan();
     if (!audioMan || !audioMan->getProcessDescription())
         throw "no audio manager";
-    const QZ_ProcessDescription description = *audioMan->getProcessDescription();
+    QZ_ProcessDescription description;
+    readEngineRecords([&] { description = *audioMan->getProcessDescription(); });
 
     // Blocks copy the meters and blocks for the editor from now on.
     if (QZ_EngineReadings* readings = engineReadings())
@@ -460,6 +461,14 @@ float QZ_VST3_ViewInterface::shownValue(int index)
 QZ_EngineReadings* QZ_VST3_ViewInterface::engineReadings()
 {
     return processor ? &processor->getEngineReadings() : nullptr;
+}
+
+void QZ_VST3_ViewInterface::readEngineRecords(const std::function<void()>& read)
+{
+    if (processor)
+        processor->readEngine(read);
+    else
+        read();
 }
 
 Vst::IComponentHandler* QZ_VST3_ViewInterface::hostHandler() const

@@ -111,6 +111,8 @@ protected:
     // engine's own while blocks render.
     float shownValue(int index) override;
     QZ_EngineReadings* engineReadings() override;
+    // With the engine held: a host's worker thread may load or export a state meanwhile.
+    void readEngineRecords(const std::function<void()>& read) override;
 
 private:
     // Both handlers belong to the view; the host's counts on them never delete anything.

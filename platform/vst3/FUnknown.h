@@ -44,10 +44,12 @@ enum : tresult
     kOutOfMemory = 6
 };
 
-// An interface or class id from its four 32-bit words.
+// An interface or class id from its four 32-bit words. Hosts built on the SDK compare ids as
+// two 64-bit words, so the ids handed to them are 8-byte aligned, as the SDK's own are; the
+// size and the bytes stay those of a TUID.
 struct FUID
 {
-    TUID data{};
+    alignas(8) TUID data{};
 
     constexpr FUID() = default;
     constexpr FUID(uint32 l1, uint32 l2, uint32 l3, uint32 l4)

@@ -6,7 +6,7 @@
 
 namespace Steinberg
 {
-static_assert(sizeof(FUID) == 16);
+static_assert(sizeof(FUID) == 16 && alignof(FUID) == 8);
 static_assert(sizeof(PFactoryInfo) == 452);
 static_assert(sizeof(PClassInfo) == 116);
 static_assert(sizeof(PClassInfo2) == 440);

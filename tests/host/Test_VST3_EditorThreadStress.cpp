@@ -6,6 +6,8 @@
 // audio thread writes them: run under ThreadSanitizer this shows every race between its
 // reads and the blocks; in any build the samples stay finite and the editor shows what the
 // engine holds.
+// A second case has a host's worker thread set and take states (as hosts do when they save or
+// restore in the background) while the UI thread opens and closes the editor.
 // Disabled in the ordinary run of the suite: its own ctest entry runs it for a fixed time
 // (ZQ_STRESS_SECONDS, default 10). Skipped when Xvfb cannot be started.
 #include "PrivateBundle.h"
@@ -27,6 +29,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -170,6 +173,107 @@ BOOST_AUTO_TEST_CASE(anOpenEditor_whileBlocksPlayAndTheUiThreadLoadsStates)
     BOOST_TEST(refusedLoads == 0);
     BOOST_TEST(blocks.load() > 100);
     BOOST_TEST(loudBlocks.load() > 0);
+}
+
+BOOST_AUTO_TEST_CASE(anEditorOpening_whileAWorkerThreadSetsAndTakesStates)
+{
+    ScopedEnv display("DISPLAY", PrivateXServer::instance().displayName().c_str());
+    const std::vector<std::vector<char>> presets = factoryPresetStates();
+    BOOST_REQUIRE(!presets.empty());
+    const std::string bundle = bundleWithFourPrograms(ZQ_VST3_BUNDLE, ZQ_DATA_FOLDER);
+    const ScopedEnv base("ZELQUORIN_BASE", userFolderOf(bundle).c_str());
+    Module module(bundle);
+    BOOST_REQUIRE_MESSAGE(module.ok(), module.error());
+    Plugin plugin(module, *module.firstAudioModule());
+    BOOST_REQUIRE_MESSAGE(plugin.ok(), plugin.error());
+    IEditController* controller = plugin.getController();
+    BOOST_REQUIRE(controller);
+    PluginSetup setup;
+    setup.sampleRate = 44100.0;
+    setup.maxBlock = 256;
+    setup.processMode = kRealtime;
+    BOOST_REQUIRE(plugin.prepare(setup) == kResultOk);
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(stressSeconds());
+    std::atomic<bool> stop{false};
+    std::atomic<long> nonFinite{0};
+    std::atomic<long> blocks{0};
+    JoinedThread audio{stop, std::thread([&] {
+        for (long block = 0; !stop.load(std::memory_order_relaxed); ++block)
+        {
+            if (block % 8 == 0)
+                plugin.events.noteOn(0, static_cast<int16>(48 + block % 24), 0.8f);
+            if (block % 8 == 5)
+                plugin.events.noteOff(40, static_cast<int16>(48 + (block - 5) % 24));
+            plugin.process(128);
+            blockPeak(plugin, 128, nonFinite);
+            blocks.fetch_add(1, std::memory_order_relaxed);
+        }
+    })};
+
+    // The worker: a state set, then the state taken, which the UI thread hands to the
+    // controller as JUCE's hosts do.
+    std::mutex takenMutex;
+    std::vector<char> taken;
+    std::atomic<long> loads{0};
+    std::atomic<long> refusedLoads{0};
+    std::atomic<long> failedTakes{0};
+    JoinedThread worker{stop, std::thread([&] {
+        std::vector<char> state;
+        for (std::size_t i = 0; !stop.load(std::memory_order_relaxed); ++i)
+        {
+            if (plugin.setState(presets[i % presets.size()]) != kResultOk)
+                refusedLoads.fetch_add(1, std::memory_order_relaxed);
+            loads.fetch_add(1, std::memory_order_relaxed);
+            if (plugin.getState(state) != kResultOk || state.size() <= 4)
+                failedTakes.fetch_add(1, std::memory_order_relaxed);
+            const std::lock_guard<std::mutex> lock(takenMutex);
+            taken = state;
+        }
+    })};
+
+    HostFrame host;
+    PlugFrame frame;
+    long opens = 0;
+    long failedOpens = 0;
+    long controllerStates = 0;
+    do
+    {
+        IPlugView* view = controller->createView("editor");
+        BOOST_REQUIRE(view);
+        view->setFrame(&frame);
+        if (view->attached(reinterpret_cast<void*>(host.frame), kPlatformTypeX11EmbedWindowID) != kResultOk)
+            ++failedOpens;
+        ++opens;
+        for (int step = 0; step < 3; ++step)
+        {
+            frame.runFor(30);
+            std::vector<char> state;
+            {
+                const std::lock_guard<std::mutex> lock(takenMutex);
+                state = taken;
+            }
+            if (!state.empty())
+            {
+                MemoryStream stream(state);
+                BOOST_CHECK(controller->setComponentState(&stream) == kResultOk);
+                ++controllerStates;
+            }
+        }
+        view->removed();
+        view->release();
+    } while (std::chrono::steady_clock::now() < deadline || opens < 3 || loads.load() < 3);
+    stop = true;
+    worker.thread.join();
+    audio.thread.join();
+
+    BOOST_TEST_MESSAGE("worker stress: " << opens << " editors opened, " << loads.load() << " states set and taken, "
+                                         << controllerStates << " controller states, " << blocks.load() << " blocks");
+    BOOST_TEST(failedOpens == 0);
+    BOOST_TEST(refusedLoads.load() == 0);
+    BOOST_TEST(failedTakes.load() == 0);
+    BOOST_TEST(nonFinite.load() == 0);
+    BOOST_TEST(controllerStates > 0);
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -615,6 +615,41 @@ BOOST_DATA_TEST_CASE(programSetBack_withTheState_readsTheProgramTheStateWasTaken
     }
 }
 
+// A state whose header lines came back with Windows line ends (a session moved through an editor
+// or a tool that writes CR LF): the program line is read as the other header lines are, so the
+// program reported is the one the state was taken with and its sound is the state's.
+BOOST_DATA_TEST_CASE(aProgramLineEndingInCrLf_isReadAsTheProgramOfTheSound, boost::unit_test::data::make(kActivations),
+                     activation)
+{
+    JuceHost host(bundleWithPrograms(), activation.active);
+    host.setValue(kProgramId, 2.0 / 127.0);
+    if (activation.active)
+        host.block();
+    const std::vector<char> saved = host.getStateInformation();
+    const std::string savedName = host.presetName();
+    std::string text(saved.begin() + 4, saved.end());
+    const std::size_t programLine = text.find("\n#prg=2\n");
+    BOOST_TEST_REQUIRE(programLine != std::string::npos);
+    text.replace(programLine, 9, "\r\n#prg=2\r\n");
+    std::vector<char> windows(4, 0);
+    const auto length = std::uint32_t(text.size());
+    for (int i = 0; i < 4; ++i)
+        windows[std::size_t(i)] = char((length >> (8 * i)) & 0xFF);
+    windows.insert(windows.end(), text.begin(), text.end());
+
+    JuceHost fresh(bundleWithPrograms(), activation.active);
+    fresh.setStateInformation(windows);
+    BOOST_TEST(fresh.controller->getParamNormalized(kProgramId) == 2.0 / 127.0);
+    BOOST_TEST(fresh.cache[kProgramId] == 2.0 / 127.0);
+    if (activation.active)
+        for (int b = 0; b < 4; ++b)
+            fresh.block();
+    // The host's echo of the program keeps the state's sound.
+    BOOST_TEST(fresh.presetName() == savedName);
+    BOOST_TEST(soundOf(fresh.getStateInformation()).substr(soundOf(fresh.getStateInformation()).find("\n#QZ=")) ==
+               soundOf(saved).substr(soundOf(saved).find("\n#QZ=")));
+}
+
 // A state whose sound does not load reports nothing of its own: the program it names would
 // claim a sound that does not play. The program reported stays, through the component's state
 // and the controller's copy of it, and the sound stays as it was.
