@@ -7,6 +7,7 @@
 #include "QZ_ProcessState.h"
 #include "QZ_ThreadCheck.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <emmintrin.h>
@@ -132,7 +133,13 @@ void rampLanes(QZ_ProcessSlot* slot, QZ_ProcessState* state, int s, int n)
             }
         }
         else if (state->smoothingMode == 1)
-            a = static_cast<float>(0.3 * static_cast<double>(m) / (4.0 * n));
+        {
+            // 30 % of the way in a chunk of 64 samples at 44.1 kHz, the voiced rate, and as
+            // much of the way in the same time at other rates.
+            const double seconds = state->secondsPerSample > 0.0 ? state->secondsPerSample : 1.0 / 44100.0;
+            const double share = std::min(1.0, 0.3 * (n / 4.0) * (44100.0 * seconds));
+            a = static_cast<float>(share * static_cast<double>(m) / (4.0 * n));
+        }
         else
             a = m / static_cast<float>(4 * n);
 

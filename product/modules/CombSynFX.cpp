@@ -846,6 +846,7 @@ void CombSynFX::memoryAssigned(QZ_ProcessState* /*state*/)
         {
             v->excite = 0;
             v->lfoPhase = 0.0f;
+            v->phaserRate = 0.0f;
             v->delayBlock = nullptr;
             v->size = 0;
             v->capacity = 0;
@@ -898,15 +899,35 @@ namespace
 // pitch's frequency over the voiced rate (at most 0.999). At another rate the stage keeps
 // the frequency where it turns the phase by a quarter: the coefficient of a first-order
 // allpass c = (tan x - 1) / (tan x + 1) with x = pi x that frequency / rate, below Nyquist.
-float phaserCoefficient(float pitch, float sampleRate)
+float voicedPhaserCoefficient(float pitch)
 {
-    const float voicedW = std::fmin(kTwoPi * CombPrimitives::pitchToFrequency(pitch) / kVoicedSampleRate, 0.999f);
-    const float voiced = std::tan(voicedW) - 1.0f;
-    if (sampleRate == kVoicedSampleRate)
-        return voiced;
+    return std::tan(std::fmin(kTwoPi * CombPrimitives::pitchToFrequency(pitch) / kVoicedSampleRate, 0.999f)) - 1.0f;
+}
+
+float phaserCoefficientAt(float pitch, float sampleRate)
+{
+    const float voiced = voicedPhaserCoefficient(pitch);
     const float quarter = std::atan((1.0f + voiced) / (1.0f - voiced)) * (kVoicedSampleRate / sampleRate);
     const float t = std::tan(std::fmin(quarter, 1.5f));
     return (t - 1.0f) / (t + 1.0f);
+}
+
+// The sweep runs from pitch 80 to 140: at the voiced rate the design itself; elsewhere read
+// from the voice's table of the rate, made once (three tangents a pitch would cost every block).
+float phaserCoefficient(CombSynFXVoice& v, float pitch, float sampleRate)
+{
+    if (sampleRate == kVoicedSampleRate)
+        return voicedPhaserCoefficient(pitch);
+    constexpr int kLast = static_cast<int>(sizeof v.phaserTable / sizeof v.phaserTable[0]) - 1;
+    if (v.phaserRate != sampleRate)
+    {
+        for (int i = 0; i <= kLast; ++i)
+            v.phaserTable[i] = phaserCoefficientAt(80.0f + 0.25f * static_cast<float>(i), sampleRate);
+        v.phaserRate = sampleRate;
+    }
+    const float at = CombPrimitives::clamp((pitch - 80.0f) * 4.0f, 0.0f, static_cast<float>(kLast));
+    const int i = std::min(static_cast<int>(at), kLast - 1);
+    return v.phaserTable[i] + (v.phaserTable[i + 1] - v.phaserTable[i]) * (at - static_cast<float>(i));
 }
 } // namespace
 
@@ -931,7 +952,7 @@ void CombSynFX::processPhaser(int* start, int* count, QZ_ProcessSlot* slot, QZ_P
     for (int c = 0; c < 2; ++c)
     {
         const float pitch = 80.0f + 60.0f * depth * tri(v.lfoPhase + (c == 0 ? 0.25f : -0.25f));
-        coefficient[c] = phaserCoefficient(pitch, f.sampleRate);
+        coefficient[c] = phaserCoefficient(v, pitch, f.sampleRate);
     }
     if (f.excite)
         std::memset(v.phaser, 0, sizeof v.phaser);

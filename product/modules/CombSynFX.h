@@ -38,6 +38,10 @@ struct CombSynFXVoice
     std::uint32_t size;        // N
     std::uint32_t capacity;    // floats allocated
     std::int32_t reported;     // the missing memory was reported
+    // The phaser's stage coefficients at sweep pitches 80, 80.25 .. 140 for phaserRate (0: none
+    // yet), made at the first phaser block at a rate other than the voiced one.
+    float phaserRate;
+    float phaserTable[241];
 };
 
 class CombSynFX : public QZ_AudioObject
