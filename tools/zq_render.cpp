@@ -11,8 +11,9 @@
 //             [--save-state file] [--plugin bundle.vst3]... [--direct] [-r rate] [-b block]
 //             [-t tail] [--length sec] [--tempo bpm] [--param id=value[@sec]]... [-m] [-v] [-a]
 //
-// Without notes it plays a short built-in phrase. Bad arguments and unreadable files end
-// with a message and a non-zero exit.
+// Without notes it plays a short built-in phrase. A MIDI file's channel messages reach the
+// plug-in as a host hands them over (PluginRenderer.h). Bad arguments and unreadable files
+// end with a message and a non-zero exit, before anything is written.
 #include "MidiFile.h"
 #include "NoteList.h"
 #include "PluginRenderer.h"
@@ -52,8 +53,9 @@ constexpr const char* kUsage =
     "  --state FILE       a state written by --save-state, applied through setState\n"
     "  --save-state FILE  writes the plug-in's state (getState) after rendering\n"
     "  --plugin BUNDLE    VST 3 bundle to render (default: $ZQ_RENDER_BUNDLE, else the built\n"
-    "                     Zelquorin.vst3); repeat it to compare instruments: the first writes\n"
-    "                     OUT.wav, the second OUT-1-<name>.wav, the third OUT-2-<name>.wav, ...\n"
+    "                     Zelquorin.vst3); repeat it to compare instruments: with -o OUT.wav the\n"
+    "                     first writes OUT.wav, the second OUT-1-<name>.wav, the third\n"
+    "                     OUT-2-<name>.wav, and so on\n"
     "  --direct           render through the audio manager without a plug-in host\n"
     "  -r RATE            sample rate in hertz, 8000..192000 (default 44100)\n"
     "  -b N               host block size in samples, 1..8192 (default 256)\n"

@@ -284,6 +284,20 @@ BOOST_AUTO_TEST_CASE(aMidiFilesControllers_reachThePluginThroughItsMapping_inTim
     const PluginRenderResult unbent = renderThroughPlugin({plain}, s);
     BOOST_TEST_REQUIRE(unbent.error.empty(), unbent.error);
     BOOST_TEST(bent.left != unbent.left);
+
+    // More bends in one block than a parameter queue holds: the value the block ends with is
+    // the file's last, as after that one bend alone.
+    std::vector<std::pair<unsigned, std::vector<unsigned char>>> sweep = {{0, {0x92, 60, 100}}};
+    for (int i = 0; i < 100; ++i)
+        sweep.push_back({2, {0xE2, 0x7F, static_cast<unsigned char>(0x7F - i % 64)}});
+    sweep.push_back({2, {0xE2, 0x00, 0x40}});
+    sweep.push_back({96, {0x82, 60, 0}});
+    const PluginRenderResult swept = renderMidi(midiFile(sweep), s);
+    const PluginRenderResult centred =
+        renderMidi(midiFile({{0, {0x92, 60, 100}}, {2, {0xE2, 0x00, 0x40}}, {96, {0x82, 60, 0}}}), s);
+    BOOST_TEST_REQUIRE((swept.error.empty() && centred.error.empty()));
+    BOOST_TEST(swept.messagesPassed == 101u);
+    BOOST_TEST((swept.left == centred.left && swept.right == centred.right));
 }
 
 BOOST_AUTO_TEST_CASE(aBundleThatCannotLoad_isRefusedWithAMessage)

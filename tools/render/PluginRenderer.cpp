@@ -152,11 +152,8 @@ PluginRenderResult renderThroughPlugin(const std::vector<NoteEvent>& notes, cons
         result.error = "\"" + entry->name + "\" refuses the state";
         return result;
     }
-    Zorvanex::IIdleWork* idle = nullptr;
-    if (plugin.getComponent()->queryInterface(Zorvanex::IIdleWork::iid.data, reinterpret_cast<void**>(&idle)) !=
-        Steinberg::kResultOk)
-        idle = nullptr;
-
+    // What the host hands over besides the notes: changes of the ids the plug-in lists (and
+    // the unlisted ones the caller vouches for), and the MIDI file's channel messages.
     std::vector<ParameterChange> changes = settings.unlistedParameters;
     if (IEditController* controller = plugin.getController())
     {
@@ -187,6 +184,11 @@ PluginRenderResult renderThroughPlugin(const std::vector<NoteEvent>& notes, cons
     else
         result.messagesDropped = settings.messages.size();
     changes.insert(changes.end(), settings.parameters.begin(), settings.parameters.end());
+
+    Zorvanex::IIdleWork* idle = nullptr;
+    if (plugin.getComponent()->queryInterface(Zorvanex::IIdleWork::iid.data, reinterpret_cast<void**>(&idle)) !=
+        Steinberg::kResultOk)
+        idle = nullptr;
 
     const std::vector<Timed> events = timeNotes(notes, settings.sampleRate);
     std::stable_sort(changes.begin(), changes.end(),
