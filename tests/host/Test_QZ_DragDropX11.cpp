@@ -327,6 +327,8 @@ BOOST_FIXTURE_TEST_CASE(aMidiDragToAnotherProgram_deliversTheTemporaryFileAndThe
     const ::Window editorWindow = editor();
     const int targetX = 540;
     const int targetY = 150;
+    const int toX = targetX + 100;
+    const int toY = targetY + 100;
     bool started = false;
     std::vector<std::string> types;
     std::vector<std::uint8_t> uris;
@@ -343,15 +345,15 @@ BOOST_FIXTURE_TEST_CASE(aMidiDragToAnotherProgram_deliversTheTemporaryFileAndThe
         started = p.pumpUntil([&] { return p.selectionOwner() == editorWindow; });
         if (started)
         {
-            int fromX = 0;
-            int fromY = 0;
-            ::Window child = 0;
-            XTranslateCoordinates(p.display, editorWindow, DefaultRootWindow(p.display), 20, 20, &fromX, &fromY,
-                                  &child);
-            const int toX = targetX + 100;
-            const int toY = targetY + 100;
-            moveAlong(p, hand, fromX, fromY, toX, toY, [] { return true; });
-            p.pumpUntil([&] { return theirs.lastX == toX && theirs.lastY == toY; });
+            // Into their window at once, then across it, each move waited for until their window
+            // heard it: the drag starts from where the pointer is when it first looks, so moves
+            // over other windows made before that would come to it after it was already there.
+            const int points[][2] = {{targetX + 20, targetY + 20}, {targetX + 60, targetY + 60}, {toX, toY}};
+            for (const auto& point : points)
+            {
+                hand.moveTo(point[0], point[1]);
+                p.pumpUntil([&] { return theirs.lastX == point[0] && theirs.lastY == point[1]; }, 30000);
+            }
         }
         hand.release(Button1);
         if (started && p.pumpUntil([&] { return theirs.dropped; }))

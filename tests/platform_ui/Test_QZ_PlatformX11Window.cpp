@@ -117,6 +117,20 @@ struct HostFixture
             heard.emplace_back(XLookupKeysym(&event.xkey, 0), event.xkey.send_event != 0);
         return heard;
     }
+    // The same, waiting (up to ten seconds) until that many have come, running the editor's
+    // loop meanwhile: its window passes them on as it handles the keys.
+    std::vector<std::pair<KeySym, bool>> keysHeardOnceThere(std::size_t count, X11Window& editor)
+    {
+        std::vector<std::pair<KeySym, bool>> heard;
+        TestX::waitUntil(
+            [&] {
+                for (const auto& key : keysHeard())
+                    heard.push_back(key);
+                return heard.size() >= count;
+            },
+            [&] { editor.runFor(10); });
+        return heard;
+    }
     unsigned long pixelAt(::Window window, int x, int y)
     {
         XImage* image = XGetImage(display, window, x, y, 1, 1, AllPlanes, ZPixmap);
@@ -136,8 +150,8 @@ BOOST_FIXTURE_TEST_CASE(child_presentsLikeTheHeadlessWindow, HostFixture)
     BOOST_TEST_REQUIRE(window.get());
     LogSink sink;
     window->setEventSink(&sink);
-    window->runFor(100);
-    BOOST_TEST(sink.paints >= 1); // the first expose asks for a paint
+    // The first expose asks for a paint.
+    BOOST_TEST(TestX::waitUntil([&] { return sink.paints >= 1; }, [&] { window->runFor(10); }));
 
     PixelMap picture(100, 50);
     picture.fill(picture.bounds(), {10, 20, 30, 255});
@@ -170,9 +184,9 @@ BOOST_FIXTURE_TEST_CASE(child_reportsInputToTheSink, HostFixture)
     send(child, ButtonPress, Button4, 5, 6, ControlMask);
     send(child, KeyPress, XKeysymToKeycode(display, XK_F1), 0, 0, 0);
     send(child, KeyPress, XKeysymToKeycode(display, XK_a), 0, 0, Mod1Mask);
-    window->runFor(100);
     const std::vector<std::string> expected = {"down 12,34 m3", "up 13,35 m0", "wheel+ 5,6 m4", "key F1 m0",
                                                "key A m8"};
+    TestX::waitUntil([&] { return sink.events.size() >= expected.size(); }, [&] { window->runFor(10); });
     BOOST_TEST(sink.events == expected, boost::test_tools::per_element());
 }
 
@@ -194,22 +208,21 @@ BOOST_FIXTURE_TEST_CASE(child_passesTheKeysItLeavesToTheHost_butNeverThoseTheHos
     user.moveTo(child, 50, 50);
     user.key(XK_F1);
     user.key(XK_space, false, true);
-    window->runFor(100);
     const std::vector<std::string> expected = {"move 50,50 m0", "key F1 m0", "key Control m0", "key Space m4"};
+    TestX::waitUntil([&] { return sink.events.size() >= expected.size(); }, [&] { window->runFor(10); });
     BOOST_TEST(sink.events == expected, boost::test_tools::per_element());
     const std::vector<std::pair<KeySym, bool>> passed = {{XK_space, true}};
-    BOOST_TEST(keysHeard() == passed);
+    BOOST_TEST(keysHeardOnceThere(passed.size(), *window) == passed);
 
     send(child, KeyPress, XKeysymToKeycode(display, XK_space), 0, 0, 0);
-    window->runFor(100);
+    TestX::waitUntil([&] { return sink.events.size() > expected.size(); }, [&] { window->runFor(10); });
     BOOST_TEST(sink.events.back() == "key Space m0");
     BOOST_TEST(keysHeard().empty());
 
     // The focus on the editor's own window (the host put it there): to the host's window.
     XSetInputFocus(display, child, RevertToParent, CurrentTime);
     user.key(XK_space);
-    window->runFor(100);
-    BOOST_TEST(keysHeard() == passed);
+    BOOST_TEST(keysHeardOnceThere(passed.size(), *window) == passed);
 }
 
 BOOST_FIXTURE_TEST_CASE(child_timerTicksWhileTheLoopRuns, HostFixture)
@@ -219,8 +232,7 @@ BOOST_FIXTURE_TEST_CASE(child_timerTicksWhileTheLoopRuns, HostFixture)
     LogSink sink;
     window->setEventSink(&sink);
     window->startTimer(25);
-    window->runFor(300);
-    BOOST_TEST(sink.ticks >= 3);
+    BOOST_TEST(TestX::waitUntil([&] { return sink.ticks >= 3; }, [&] { window->runFor(10); }));
     window->stopTimer();
     const int before = sink.ticks;
     window->runFor(100);
@@ -295,15 +307,19 @@ BOOST_FIXTURE_TEST_CASE(child_remindsItsEmbedderUntilItIsExposed, HostFixture)
     };
     drained();
 
-    window->runFor(400);
-    XSync(display, False);
-    BOOST_TEST(drained() >= 1);
+    int reminders = 0;
+    BOOST_TEST(TestX::waitUntil(
+        [&] {
+            XSync(display, False);
+            reminders += drained();
+            return reminders >= 1;
+        },
+        [&] { window->runFor(10); }));
     BOOST_TEST(sink.paints == 0);
 
     XMapWindow(display, embedding);
     XSync(display, False);
-    window->runFor(200);
-    BOOST_TEST(sink.paints >= 1);
+    BOOST_TEST(TestX::waitUntil([&] { return sink.paints >= 1; }, [&] { window->runFor(10); }));
     XSync(display, False);
     drained();
     window->runFor(1600);
