@@ -16,7 +16,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -24,7 +23,6 @@
 #include <random>
 #include <sstream>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace
@@ -89,7 +87,7 @@ PluginRenderSettings settingsFor(const fs::path& preset, int rate)
 }
 
 // The parameters of the sound's modules, as host ids (100000 plus the internal index, which
-// the plug-in takes for every parameter), with whether each is an integer.
+// the plug-in takes for every parameter).
 struct SoundParameter
 {
     unsigned id;
