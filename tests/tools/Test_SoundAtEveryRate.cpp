@@ -192,7 +192,7 @@ const RateCheck::Render& reference(const fs::path& preset)
 
 BOOST_AUTO_TEST_SUITE(sound_at_every_rate)
 
-// A low, a middle and a high note one after the other at velocity 127: finite, and below
+// A low, a middle, a high and the highest note one after the other at velocity 127: finite, and below
 // +12 dBFS, far above any preset's loudest chord and far below a filter that grows.
 BOOST_DATA_TEST_CASE(everySound_staysFiniteAndBounded_atEveryRate, boost::unit_test::data::make(everySoundAtEveryRate()),
                      c)
@@ -200,7 +200,8 @@ BOOST_DATA_TEST_CASE(everySound_staysFiniteAndBounded_atEveryRate, boost::unit_t
     PluginRenderSettings settings = settingsFor(c.preset, c.rate);
     settings.tailSeconds = 0.2;
     const PluginRenderResult r =
-        renderThroughPlugin({{0.0, 24, 127, 0.2}, {0.2, 60, 127, 0.2}, {0.4, 108, 127, 0.2}}, settings);
+        renderThroughPlugin({{0.0, 24, 127, 0.2}, {0.2, 60, 127, 0.2}, {0.4, 108, 127, 0.2}, {0.6, 127, 127, 0.2}},
+                            settings);
     BOOST_TEST_REQUIRE(r.error.empty(), r.error);
     const RateCheck::Peak peak = RateCheck::peakOf(r.left, r.right);
     BOOST_TEST(peak.finite, c << ": a sample that is no number or infinite at " << peak.at);
