@@ -54,12 +54,13 @@ inline void designCoefficients(BiquadRamp& q, float cutoffPitch, float resonance
     // as the square of the rate grows: the leak a filter of the voiced rate has, carried to this
     // rate, is 1 - 0.00001 x (voiced rate / rate)^2. Each path through the first state is
     // scaled by it over the built-in one, so the filter behaves as at the voiced rate. The leak
-    // also keeps the poles of a low cutoff inside the unit circle against the rounding of the
-    // coefficients (a few 1e-7 near 2): it stays at least 4e-6, above 70 kHz.
+    // and w^2 together keep the poles inside the unit circle against the rounding of the
+    // coefficients (a few 1e-7 near 2): a cutoff so low that w^2 is below 4e-6 (under 61 Hz at
+    // 192 kHz) keeps that much leak.
     if (state->sampleRate != kVoicedSampleRate && state->sampleRate > 0.0f)
     {
         const float voiced = kVoicedSampleRate / state->sampleRate;
-        const float leak = 1.0f - std::fmax((1.0f - kBiquadLeak) * (voiced * voiced), 4e-6f);
+        const float leak = 1.0f - std::fmax((1.0f - kBiquadLeak) * (voiced * voiced), 4e-6f - w * w);
         const float scale = leak / kBiquadLeak;
         for (int i = 1; i < 5; ++i)
             coef[i] *= scale;

@@ -71,7 +71,6 @@ struct Frame
     float invN;
     float sampleRate;
     float dcCoefficient; // 1 - 126 / rate
-    CombLevelStep levelStep;
     float mix;
     bool excite;
 
@@ -590,7 +589,6 @@ bool beginBlock(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* s
     f.invN = perCallLength(1.0f, f.samples);
     f.sampleRate = state->sampleRate;
     f.dcCoefficient = 1.0f - 126.0f / f.sampleRate;
-    f.levelStep = combLevelStep(f.samples, f.sampleRate);
     f.mix = f.g.mix / 100.0f;
     f.inL = state->workArea + 64 * slot->inputChannel + 16 * *start;
     f.inR = f.inL + 64;
@@ -659,7 +657,7 @@ float cutoffPitch(const CombSynFXGlobals& g)
 Frame makeFrame(QZ_ProcessSlot* slot)
 {
     return Frame{*static_cast<CombSynFXGlobals*>(slot->globalData), *static_cast<CombSynFXVoice*>(slot->voiceData),
-                 nullptr, nullptr, nullptr, nullptr, 0, 0.0f, 0.0f, 0.0f, {}, 0.0f, false};
+                 nullptr, nullptr, nullptr, nullptr, 0, 0.0f, 0.0f, 0.0f, 0.0f, false};
 }
 } // namespace
 
@@ -888,8 +886,10 @@ void CombSynFX::processCommon(int* start, int* count, QZ_ProcessSlot* slot, QZ_P
         writeCombLine(v.line[1], tapR, dcBlock(v.line[1], xR, f.dcCoefficient));
         f.output(i, fL, fR);
     }
-    commitCombLine(v.line[0], tapL, f.invN, f.levelStep);
-    commitCombLine(v.line[1], tapR, f.invN, f.levelStep);
+    // Worked out here, not with the frame: a block at rest never needs it.
+    const CombLevelStep step = combLevelStep(f.samples, f.sampleRate);
+    commitCombLine(v.line[0], tapL, f.invN, step);
+    commitCombLine(v.line[1], tapR, f.invN, step);
     endBlock(f);
 }
 
@@ -1049,8 +1049,9 @@ void CombSynFX::processReverb(int* start, int* count, QZ_ProcessSlot* slot, QZ_P
             writeCombLine(v.line[k], taps[k], dcBlock(v.line[k], x[k], f.dcCoefficient));
         f.output(i, f0 + f3, f1 + f2);
     }
+    const CombLevelStep step = combLevelStep(f.samples, f.sampleRate);
     for (int k = 0; k < 4; ++k)
-        commitCombLine(v.line[k], taps[k], f.invN, f.levelStep);
+        commitCombLine(v.line[k], taps[k], f.invN, step);
     b.s1L = CombPrimitives::flush(b.s1L);
     b.s2L = CombPrimitives::flush(b.s2L);
     b.s1R = CombPrimitives::flush(b.s1R);

@@ -36,6 +36,22 @@ float sineGain(BiquadRamp q, float hertz, float rate)
     return peak;
 }
 
+// sineGain over a time rather than a count of samples: settled for 0.3 s, measured for 0.2 s.
+float settledSineGain(BiquadRamp q, float hertz, float rate)
+{
+    float peak = 0.0f;
+    const int settle = static_cast<int>(0.3f * rate);
+    const int total = settle + static_cast<int>(0.2f * rate);
+    for (int i = 0; i < total; ++i)
+    {
+        const float x = static_cast<float>(std::sin(6.283185307179586 * hertz * i / rate));
+        const float y = biquadStep(q, q.s1L, q.s2L, x);
+        if (i > settle)
+            peak = std::max(peak, std::abs(y));
+    }
+    return peak;
+}
+
 bool sameCoefficients(const BiquadRamp& a, const BiquadRamp& b)
 {
     return a.b0 == b.b0 && a.b1 == b.b1 && a.b2 == b.b2 && a.a1 == b.a1 && a.a2 == b.a2;
@@ -70,6 +86,72 @@ BOOST_DATA_TEST_CASE(design_givesLowAndHighpassResponses, boost::unit_test::data
     const float gain = sineGain(q, r.hertz, state.sampleRate);
     BOOST_TEST(gain >= r.minGain);
     BOOST_TEST(gain <= r.maxGain);
+}
+
+// The same filter at every rate the plug-in accepts: a cutoff at pitch 150 (11.8 kHz), at or
+// above Nyquist below 24 kHz, stays stable there instead of growing without bound; and a
+// highpass at the pitch of a string's fundamental, and a lowpass, pass a tone as at 44.1 kHz.
+struct RateRow
+{
+    float rate;
+};
+std::ostream& operator<<(std::ostream& os, const RateRow& r)
+{
+    return os << r.rate << " Hz";
+}
+const RateRow kRates[] = {{8000.0f}, {11025.0f}, {16000.0f}, {22050.0f}, {32000.0f},
+                          {48000.0f}, {96000.0f}, {192000.0f}};
+BOOST_DATA_TEST_CASE(design_isStableAndKeepsItsResponse_atEveryRate, boost::unit_test::data::make(kRates), r)
+{
+    for (float pitch : {150.0f, 140.0f, 24.0f})
+        for (bool highpass : {false, true})
+        {
+            QZ_ProcessState state = makeState(r.rate);
+            BiquadRamp q{};
+            if (highpass)
+                setBiquadHighpass(q, pitch, 0.0f, &state, true, 1.0f / 64);
+            else
+                setBiquadLowpass(q, pitch, 0.0f, &state, true, 1.0f / 64);
+            // The poles as the step realises them (its leak on the first state) lie inside the
+            // unit circle: |a2| < 1 and |a1| < 1 + a2.
+            const float a1 = kBiquadLeak * q.a1;
+            const float a2 = kBiquadLeak * q.a2;
+            BOOST_TEST(std::fabs(a2) < 1.0f, pitch << (highpass ? " HP" : " LP"));
+            BOOST_TEST(std::fabs(a1) < 1.0f + a2, pitch << (highpass ? " HP" : " LP"));
+            const float gain = sineGain(q, 0.05f * r.rate, r.rate);
+            BOOST_TEST(std::isfinite(gain));
+            BOOST_TEST(gain < 2.0f, pitch << (highpass ? " HP" : " LP") << ": " << gain);
+        }
+    // Highpass at 130.8 Hz (pitch 72) and lowpass at 440 Hz (pitch 93), a tone at their
+    // cutoffs and an octave off: the gains of 44.1 kHz.
+    for (bool highpass : {false, true})
+    {
+        const float pitch = highpass ? 72.0f : 93.0f;
+        const float cutoff = highpass ? 130.81f : 440.0f;
+        for (float tone : {0.5f * cutoff, cutoff, 2.0f * cutoff})
+        {
+            if (2.0f * cutoff >= 0.45f * r.rate)
+                continue;
+            QZ_ProcessState voiced = makeState(44100.0f);
+            QZ_ProcessState here = makeState(r.rate);
+            BiquadRamp a{};
+            BiquadRamp b{};
+            if (highpass)
+            {
+                setBiquadHighpass(a, pitch, 0.0f, &voiced, true, 1.0f / 64);
+                setBiquadHighpass(b, pitch, 0.0f, &here, true, 1.0f / 64);
+            }
+            else
+            {
+                setBiquadLowpass(a, pitch, 0.0f, &voiced, true, 1.0f / 64);
+                setBiquadLowpass(b, pitch, 0.0f, &here, true, 1.0f / 64);
+            }
+            const double at441 = 20.0 * std::log10(settledSineGain(a, tone, 44100.0f));
+            const double atRate = 20.0 * std::log10(settledSineGain(b, tone, r.rate));
+            BOOST_TEST(std::fabs(atRate - at441) < 0.5,
+                       (highpass ? "HP " : "LP ") << tone << " Hz: " << atRate << " dB, " << at441 << " at 44.1 kHz");
+        }
+    }
 }
 
 BOOST_AUTO_TEST_CASE(ramp_reachesTheNewDesignAtTheEndOfTheBlock)

@@ -263,4 +263,47 @@ BOOST_AUTO_TEST_CASE(dampingCoefficient_clampsLowPitchesAndFadesInBelowAQuarter)
     BOOST_TEST(dampingCoefficient(50.0f, 0.9f, &f.state) > dampingCoefficient(50.0f, 0.3f, &f.state));
 }
 
+// A string's loop lowpass loses as much per period at every rate as at 44.1 kHz, where the
+// sound was voiced: the gain of the one-pole s <- x + (s - x) a^2 at a partial's frequency,
+// for the low partials of a note and damping below and above a quarter.
+struct LossRow
+{
+    float pitch;
+    float damp;
+};
+std::ostream& operator<<(std::ostream& os, const LossRow& r)
+{
+    return os << r.pitch << "/" << r.damp;
+}
+const LossRow kLosses[] = {{72.0f, 0.145f}, {72.0f, 0.32f}, {96.0f, 0.2f}, {48.0f, 0.6f}};
+BOOST_DATA_TEST_CASE(dampingCoefficient_losesAsMuchPerPeriodAtEveryRate, boost::unit_test::data::make(kLosses), r)
+{
+    const auto gainAt = [](float a, float hertz, float rate) {
+        const double p = double(a) * a;
+        const double w = 2.0 * 3.14159265358979 * hertz / rate;
+        return (1.0 - p) / std::sqrt(1.0 - 2.0 * p * std::cos(w) + p * p);
+    };
+    const float f = 110.0f * std::pow(2.0f, (r.pitch - 69.0f) / 12.0f);
+    LineFixture voiced;
+    voiced.state.sampleRate = 44100.0f;
+    voiced.state.sampleTime = 1.0f / 44100.0f;
+    const float aVoiced = dampingCoefficient(r.pitch, r.damp, &voiced.state);
+    for (float rate : {48000.0f, 96000.0f, 192000.0f})
+    {
+        LineFixture here;
+        here.state.sampleRate = rate;
+        here.state.sampleTime = 1.0f / rate;
+        const float a = dampingCoefficient(r.pitch, r.damp, &here.state);
+        for (int partial : {1, 2, 4})
+        {
+            // Loss per period in dB, from the loss per pass.
+            const double lossVoiced = -20.0 * std::log10(gainAt(aVoiced, partial * f, 44100.0f));
+            const double lossHere = -20.0 * std::log10(gainAt(a, partial * f, rate));
+            BOOST_TEST(std::fabs(lossHere - lossVoiced) <= 0.1 * lossVoiced + 1e-4,
+                       rate << " Hz, partial " << partial << ": " << lossHere << " dB a period, " << lossVoiced
+                            << " at 44.1 kHz");
+        }
+    }
+}
+
 BOOST_AUTO_TEST_SUITE_END()

@@ -181,6 +181,28 @@ BOOST_AUTO_TEST_CASE(stopEvent_fadesWithTheSquareOfARampOver448Samples_thenFinis
     BOOST_TEST(rig.channel(0)[63] == 0.0f, boost::test_tools::tolerance(1e-7f));
 }
 
+// A forced stop takes 448 samples at 44.1 kHz, the rate the sound was voiced at, and the same
+// 10 ms at other rates (to the block of 64 samples).
+BOOST_DATA_TEST_CASE(stopEvent_fadesOverTheSameTimeAtEveryRate,
+                     boost::unit_test::data::make({22050.0f, 44100.0f, 48000.0f, 96000.0f, 192000.0f}), rate)
+{
+    MixerRig rig(0);
+    rig.setSampleRate(rate);
+    rig.fillVoice(1.0f);
+    rig.run(rig.s);
+    rig.mixer.handleVoiceEvent(0, 2, 0.0f, 0.0f, &rig.state);
+    int blocks = 0;
+    while (!rig.finished() && blocks < 1000)
+    {
+        rig.clearOutput();
+        rig.fillVoice(1.0f);
+        rig.run(rig.s);
+        ++blocks;
+    }
+    const double seconds = blocks * 64.0 / rate;
+    BOOST_TEST(std::fabs(seconds - 448.0 / 44100.0) <= 64.0 / rate, seconds << " s");
+}
+
 BOOST_AUTO_TEST_CASE(inactiveAmplitudeSource_reportsTheVoiceFinished)
 {
     MixerRig rig;

@@ -16,7 +16,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -24,7 +23,6 @@
 #include <random>
 #include <sstream>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace
@@ -89,7 +87,7 @@ PluginRenderSettings settingsFor(const fs::path& preset, int rate)
 }
 
 // The parameters of the sound's modules, as host ids (100000 plus the internal index, which
-// the plug-in takes for every parameter), with whether each is an integer.
+// the plug-in takes for every parameter).
 struct SoundParameter
 {
     unsigned id;
@@ -163,6 +161,25 @@ RateCheck::Render heldNote(const fs::path& preset, int rate)
     return {r.left, r.right, rate};
 }
 
+// The mean power, in dB, of note 60 struck sixteen times for 2 s, 4 s apart: each note meets
+// other noise, as a note played again in a host does.
+double meanNoteLevel(const fs::path& preset, int rate)
+{
+    constexpr int kNotes = 16;
+    PluginRenderSettings settings = settingsFor(preset, rate);
+    settings.tailSeconds = 2.0;
+    std::vector<NoteEvent> notes;
+    for (int k = 0; k < kNotes; ++k)
+        notes.push_back({4.0 * k, 60, 100, 2.0});
+    const PluginRenderResult r = renderThroughPlugin(notes, settings);
+    BOOST_TEST_REQUIRE(r.error.empty(), r.error);
+    const RateCheck::Render all{r.left, r.right, rate};
+    double power = 0.0;
+    for (int k = 0; k < kNotes; ++k)
+        power += std::pow(10.0, RateCheck::levelOf(all, std::size_t(4 * k) * rate, std::size_t(4 * k + 2) * rate) / 10.0);
+    return 10.0 * std::log10(power / kNotes);
+}
+
 const RateCheck::Render& reference(const fs::path& preset)
 {
     static std::map<fs::path, RateCheck::Render> renders;
@@ -175,7 +192,7 @@ const RateCheck::Render& reference(const fs::path& preset)
 
 BOOST_AUTO_TEST_SUITE(sound_at_every_rate)
 
-// A low, a middle and a high note one after the other at velocity 127: finite, and below
+// A low, a middle, a high and the highest note one after the other at velocity 127: finite, and below
 // +12 dBFS, far above any preset's loudest chord and far below a filter that grows.
 BOOST_DATA_TEST_CASE(everySound_staysFiniteAndBounded_atEveryRate, boost::unit_test::data::make(everySoundAtEveryRate()),
                      c)
@@ -183,7 +200,8 @@ BOOST_DATA_TEST_CASE(everySound_staysFiniteAndBounded_atEveryRate, boost::unit_t
     PluginRenderSettings settings = settingsFor(c.preset, c.rate);
     settings.tailSeconds = 0.2;
     const PluginRenderResult r =
-        renderThroughPlugin({{0.0, 24, 127, 0.2}, {0.2, 60, 127, 0.2}, {0.4, 108, 127, 0.2}}, settings);
+        renderThroughPlugin({{0.0, 24, 127, 0.2}, {0.2, 60, 127, 0.2}, {0.4, 108, 127, 0.2}, {0.6, 127, 127, 0.2}},
+                            settings);
     BOOST_TEST_REQUIRE(r.error.empty(), r.error);
     const RateCheck::Peak peak = RateCheck::peakOf(r.left, r.right);
     BOOST_TEST(peak.finite, c << ": a sample that is no number or infinite at " << peak.at);
@@ -215,21 +233,26 @@ BOOST_DATA_TEST_CASE(randomParameterSets_stayFiniteAndBounded_atLowAndHighRates,
 
 // Note 60 for 2 s against the same at 48 kHz: the whole render's level within 1.5 dB, and each
 // quarter second that is above -40 dBFS at 48 kHz within 4 dB.
-// Crackle Drone is held to 4 dB and its quarter seconds are not compared: its third oscillator
-// is a resonator without damping, fed by a second resonator a fifth of a semitone away, so its
-// level is set by where the two loops' partials meet, which the fractional delay of the lines
-// moves a little at each rate (from +3.5 dB at 88.2 kHz to -1.5 dB at 96 kHz).
+// Crackle Drone's note differs by up to 8 dB from one strike to the next at one rate: random
+// crackles into two resonators of little loss, whose level over 2 s depends on the crackles
+// they happened to meet. Its level is the mean of sixteen strikes, held to 3 dB; its quarter
+// seconds are not compared.
 BOOST_DATA_TEST_CASE(everyFactoryPreset_keepsItsLevelAndEnvelope_acrossRates,
                      boost::unit_test::data::make(levelCases()), c)
 {
+    if (c.preset.stem() == "Crackle Drone")
+    {
+        static const double at48 = meanNoteLevel(c.preset, 48000);
+        const double here = meanNoteLevel(c.preset, c.rate);
+        BOOST_TEST(std::fabs(here - at48) <= 3.0, c << ": " << here - at48 << " dB against 48 kHz, over sixteen notes");
+        return;
+    }
     const RateCheck::Render& at48 = reference(c.preset);
     const RateCheck::Render here = heldNote(c.preset, c.rate);
     const RateCheck::Comparison d = RateCheck::compare(here, at48);
-    const bool undampedResonator = c.preset.stem() == "Crackle Drone";
-    BOOST_TEST(std::fabs(d.level) <= (undampedResonator ? 4.0 : 1.5), c << ": " << d.level << " dB against 48 kHz");
-    if (!undampedResonator)
-        BOOST_TEST(d.worstWindow <= 4.0, c << ": the quarter second from " << d.worstWindowStart << " s is "
-                                           << d.worstWindow << " dB apart from 48 kHz");
+    BOOST_TEST(std::fabs(d.level) <= 1.5, c << ": " << d.level << " dB against 48 kHz");
+    BOOST_TEST(d.worstWindow <= 4.0, c << ": the quarter second from " << d.worstWindowStart << " s is "
+                                       << d.worstWindow << " dB apart from 48 kHz");
 }
 
 BOOST_AUTO_TEST_SUITE_END()

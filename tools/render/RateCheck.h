@@ -12,10 +12,10 @@ namespace RateCheck
 {
 // A factory preset or the default sound playing a loud note peaks below this (+12 dBFS).
 inline constexpr float kPresetBound = 4.0f;
-// Any setting of the sound stays below this (+30 dBFS): three oscillators at twice their
-// volume, loops whose level is held back, delays fed back in full. A filter that blows up
-// passes it within milliseconds.
-inline constexpr float kAnySettingBound = 32.0f;
+// Any setting of the sound stays below this (+60 dBFS): the loudest found (three oscillators at
+// twice their volume into resonators and delays fed back in full) peak near 70 at every rate.
+// A filter that blows up passes it within milliseconds, on its way to 1e36.
+inline constexpr float kAnySettingBound = 1000.0f;
 
 struct Peak
 {
