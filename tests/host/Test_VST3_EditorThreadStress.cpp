@@ -274,6 +274,9 @@ BOOST_AUTO_TEST_CASE(anEditorOpening_whileAWorkerThreadSetsAndTakesStates)
     BOOST_TEST(failedTakes.load() == 0);
     BOOST_TEST(nonFinite.load() == 0);
     BOOST_TEST(controllerStates > 0);
+    // The restarts the worker's loads ask for reach the host on its UI thread only.
+    BOOST_TEST(plugin.handler().callsOffThread(std::this_thread::get_id()) == 0);
+    BOOST_TEST(plugin.handler().callCount() > 0);
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -583,8 +583,7 @@ BOOST_FIXTURE_TEST_CASE(clipboard_changesHandsBothWays, DesktopFixture)
             return target == "UTF8_STRING" ? Answer{"UTF8_STRING", 8, "theirs", 0} : Answer{};
         });
         // The editor hears that it lost the clipboard; reading then asks the new owner.
-        editor->runFor(50);
-        BOOST_TEST(Clipboard::getText() == "theirs");
+        BOOST_TEST(TestX::waitUntil([&] { return Clipboard::getText() == "theirs"; }, [&] { editor->runFor(10); }));
         // Copying again takes it back, although the editor's last event is older than the
         // other program's claim.
         BOOST_TEST_REQUIRE(Clipboard::setText("ours again"));

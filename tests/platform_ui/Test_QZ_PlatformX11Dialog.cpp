@@ -503,16 +503,14 @@ BOOST_DATA_TEST_CASE_F(EditorFixture, presetExists_answersTheButtonTheUserChose_
     const ::Window shown = waitForDialog(before);
     BOOST_TEST_REQUIRE(shown != 0u);
     const int ticks = loopTicks;
-    editor->runFor(300);
-    BOOST_TEST(loopTicks >= ticks + 5);
+    BOOST_TEST(TestX::waitUntil([&] { return loopTicks >= ticks + 5; }, loop()));
     BOOST_TEST(Dialogs::findOpen(kDialogPresetExists) == waiting);
 
     // A click on the editor is dropped and brings the dialog forward with the keyboard.
     user->moveTo(380, 280);
     user->click();
-    editor->runFor(150);
-    BOOST_TEST(events.downs == 0);
     BOOST_TEST(TestX::waitUntil([&] { return focus() == shown; }, loop()));
+    BOOST_TEST(events.downs == 0);
 
     give(*user, display, shown, c.answer);
     BOOST_TEST(TestX::waitUntil([&] { return ending.calls == 1; }, loop()));
