@@ -132,6 +132,22 @@ std::string pastable(const std::string& text, bool multiLine)
     return out;
 }
 
+// Whether a one-line edit's paste loses more than line breaks at its end: a tab or other
+// control character, or a line break with text after it.
+bool pasteLosesText(const std::string& text)
+{
+    std::size_t end = text.size();
+    while (end > 0 && (text[end - 1] == '\n' || text[end - 1] == '\r'))
+        --end;
+    for (std::size_t i = 0; i < end; ++i)
+    {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == 0x7F)
+            return true;
+    }
+    return false;
+}
+
 // The text in lines narrower than width, broken at spaces; a word wider than that stands on
 // a line of its own (and does not fit).
 std::vector<std::string> wrapText(std::string_view text, int width, SurfacePainter& painter)
@@ -763,8 +779,11 @@ void DesktopDialog::paste(Slot& slot)
         DesktopDialog* self = alive ? *alive : nullptr;
         if (!self || !self->dialog_ || serial != self->pastes_ || index >= self->slots_.size())
             return;
-        Slot& target = self->slots_[index];
-        self->replaceSelection(target, pastable(text, target.kind == DialogItemKind::MultiLineEdit));
+        const bool multiLine = self->slots_[index].kind == DialogItemKind::MultiLineEdit;
+        // The procedure may refuse what one line would lose, rather than the edit drop it.
+        if (!multiLine && pasteLosesText(text) && self->dialog_->refusesPaste(self->slots_[index].id, text))
+            return;
+        self->replaceSelection(self->slots_[index], pastable(text, multiLine));
     });
 }
 

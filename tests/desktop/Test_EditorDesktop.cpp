@@ -487,6 +487,110 @@ std::string withoutBlanks(std::string text)
 }
 } // namespace
 
+// Another program that owns CLIPBOARD and answers every request for UTF-8 text with its text,
+// from a connection and a thread of its own, while the test's thread runs the host's loop.
+class ClipboardOwner
+{
+public:
+    explicit ClipboardOwner(std::string text)
+        : text(std::move(text)), display(XOpenDisplay(TestX::PrivateXServer::instance().displayName().c_str()))
+    {
+        BOOST_REQUIRE(display);
+        window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+        clipboard = XInternAtom(display, "CLIPBOARD", False);
+        utf8 = XInternAtom(display, "UTF8_STRING", False);
+        XSetSelectionOwner(display, clipboard, window, CurrentTime);
+        XSync(display, False);
+        BOOST_REQUIRE(XGetSelectionOwner(display, clipboard) == window);
+        server = std::thread([this] { serve(); });
+    }
+    ~ClipboardOwner()
+    {
+        serving = false;
+        server.join();
+        XDestroyWindow(display, window);
+        XCloseDisplay(display);
+    }
+    ClipboardOwner(const ClipboardOwner&) = delete;
+    ClipboardOwner& operator=(const ClipboardOwner&) = delete;
+
+    int answered() const { return answers.load(); }
+
+private:
+    void serve()
+    {
+        while (serving)
+        {
+            while (XPending(display))
+            {
+                XEvent event;
+                XNextEvent(display, &event);
+                if (event.type != SelectionRequest)
+                    continue;
+                XSelectionRequestEvent& request = event.xselectionrequest;
+                XSelectionEvent reply{};
+                reply.type = SelectionNotify;
+                reply.requestor = request.requestor;
+                reply.selection = request.selection;
+                reply.target = request.target;
+                reply.time = request.time;
+                reply.property = None;
+                if (request.target == utf8)
+                {
+                    XChangeProperty(display, request.requestor, request.property, utf8, 8, PropModeReplace,
+                                    reinterpret_cast<const unsigned char*>(text.data()), int(text.size()));
+                    reply.property = request.property;
+                }
+                XSendEvent(display, request.requestor, False, 0, reinterpret_cast<XEvent*>(&reply));
+                XFlush(display);
+                if (reply.property != None)
+                    ++answers;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+
+    const std::string text;
+    Display* display;
+    ::Window window = 0;
+    Atom clipboard = 0;
+    Atom utf8 = 0;
+    std::atomic<bool> serving{true};
+    std::atomic<int> answers{0};
+    std::thread server;
+};
+
+// Whether a preset file of that name is anywhere under the user's presets.
+bool presetSaved(Desktop& desktop, const std::string& fileName)
+{
+    std::error_code error;
+    for (const auto& entry : fs::recursive_directory_iterator(desktop.userPresets(), error))
+        if (entry.path().filename() == fileName)
+            return true;
+    return false;
+}
+
+struct PastedName
+{
+    const char* pasted;
+    bool refused;
+    const char* saved; // the file or folder name it makes
+};
+std::ostream& operator<<(std::ostream& out, const PastedName& c)
+{
+    out << "'";
+    for (const char* p = c.pasted; *p; ++p)
+        out << (*p == '\n' ? "\\n" : *p == '\t' ? "\\t" : *p == '\r' ? "\\r" : std::string(1, *p));
+    return out << "'";
+}
+const PastedName kPastedNames[] = {
+    {"Line\nbreak", true, "Line"},
+    {"Line\r\nbreak", true, "Line"},
+    {"Tab\there", true, "Tabhere"},
+    // A line break at the end only, as a copied line often ends: the name before it.
+    {"Whole Line\n", false, "Whole Line"},
+};
+
 BOOST_AUTO_TEST_SUITE(editor_desktop, *boost::unit_test::precondition(&xvfbAvailable))
 
 BOOST_AUTO_TEST_CASE(aRightClickMenu_choosesByMouseAndByKeyboard_andEscapeChangesNothing)
@@ -1168,6 +1272,122 @@ BOOST_FIXTURE_TEST_CASE(aKnobHeldWhileTheHostHidesTheEditor_endsItsGesture, Desk
     BOOST_TEST(gestures() == "be");
     clickAt(at.x, at.y);
     BOOST_TEST(waitFor([&] { return gestures() == "bebe"; }), "gestures: " << gestures());
+}
+
+// A name pasted from another program with a tab or a line break inside: Save Preset keeps what
+// its edit held, says why where it asks for the name and saves nothing; a line break at the end
+// alone is left out.
+BOOST_DATA_TEST_CASE(saveAs_aPastedNameWithATabOrLineBreak_isRefusedWithTheReason, boost::unit_test::data::make(kPastedNames),
+                     c)
+{
+    Desktop desktop;
+    desktop.clickControl("BrowseButton");
+    desktop.loop(200);
+    const ClipboardOwner other(c.pasted);
+    desktop.clickControl("PresetSave");
+    BOOST_REQUIRE(desktop.waitFor([&] { return openDialog(QZ_Platform::kDialogSavePreset) != nullptr; }));
+    BOOST_REQUIRE(desktop.waitFor([&] { return desktop.shown("Save Preset"); }));
+    QZ_Platform::Dialog* dialog = openDialog(QZ_Platform::kDialogSavePreset);
+    const std::string offered = dialog->itemText(QZ_Platform::kDialogItemText);
+    const std::string prompt = dialog->itemText(QZ_Platform::kDialogItemPrompt);
+    desktop.key(XK_a, false, true);
+    desktop.key(XK_v, false, true);
+    BOOST_REQUIRE(desktop.waitFor([&] { return other.answered() > 0; }));
+    if (c.refused)
+    {
+        BOOST_TEST(desktop.waitFor([&] {
+            return dialog->itemText(QZ_Platform::kDialogItemPrompt) == "A name cannot hold line breaks or tabs.";
+        }));
+        BOOST_TEST(dialog->itemText(QZ_Platform::kDialogItemText) == offered);
+        BOOST_TEST(desktop.shown("Save Preset"));
+        // What the user types next is saved.
+        desktop.key(XK_a, false, true);
+        desktop.type("Typed Instead");
+        desktop.key(XK_Return);
+        BOOST_TEST(desktop.waitFor([&] { return presetSaved(desktop, "Typed Instead.zqp"); }));
+        BOOST_TEST(!presetSaved(desktop, std::string(c.saved) + ".zqp"));
+    }
+    else
+    {
+        BOOST_TEST(desktop.waitFor([&] { return dialog->itemText(QZ_Platform::kDialogItemText) == c.saved; }));
+        BOOST_TEST(dialog->itemText(QZ_Platform::kDialogItemPrompt) == prompt);
+        desktop.key(XK_Return);
+        BOOST_TEST(desktop.waitFor([&] { return presetSaved(desktop, std::string(c.saved) + ".zqp"); }));
+    }
+    BOOST_TEST(desktop.waitFor([&] { return openDialog(QZ_Platform::kDialogSavePreset) == nullptr; }));
+}
+
+// The same paste into the new-folder dialog.
+BOOST_DATA_TEST_CASE(newFolder_aPastedNameWithATabOrLineBreak_isRefusedWithTheReason,
+                     boost::unit_test::data::make(kPastedNames), c)
+{
+    Desktop desktop;
+    desktop.clickControl("BrowseButton");
+    desktop.loop(200);
+    const QZ_Platform::PixelPoint at = firstFolderRow(desktop);
+    const ClipboardOwner other(c.pasted);
+    desktop.loop(kPastDoubleClick);
+    desktop.clickAt(at.x, at.y, Button3);
+    BOOST_REQUIRE(desktop.waitFor([&] { return !menuEntries(desktop).empty(); }));
+    clickScreenRect(desktop, menuEntries(desktop)[2]);
+    BOOST_REQUIRE(desktop.waitFor([&] { return openDialog(QZ_Platform::kDialogEnterTextLine) != nullptr; }));
+    BOOST_REQUIRE(desktop.waitFor([&] { return desktop.shown("Enter Text"); }));
+    QZ_Platform::Dialog* dialog = openDialog(QZ_Platform::kDialogEnterTextLine);
+    desktop.key(XK_a, false, true);
+    desktop.key(XK_v, false, true);
+    BOOST_REQUIRE(desktop.waitFor([&] { return other.answered() > 0; }));
+    if (c.refused)
+    {
+        BOOST_TEST(desktop.waitFor([&] {
+            return dialog->itemText(QZ_Platform::kDialogItemPrompt) == "A name cannot hold line breaks or tabs.";
+        }));
+        BOOST_TEST(dialog->itemText(QZ_Platform::kDialogItemText) == "new");
+        desktop.type("Typed");
+        desktop.key(XK_Return);
+        BOOST_TEST(desktop.waitFor([&] { return folderMade(desktop, "Typed"); }));
+        BOOST_TEST(!folderMade(desktop, c.saved));
+    }
+    else
+    {
+        BOOST_TEST(desktop.waitFor([&] { return dialog->itemText(QZ_Platform::kDialogItemText) == c.saved; }));
+        desktop.key(XK_Return);
+        BOOST_TEST(desktop.waitFor([&] { return folderMade(desktop, c.saved); }));
+    }
+    BOOST_TEST(desktop.waitFor([&] { return openDialog(QZ_Platform::kDialogEnterTextLine) == nullptr; }));
+}
+
+// The menu of a folder that is not the current one: its "create new folder" makes the folder
+// inside the folder whose menu it was.
+BOOST_AUTO_TEST_CASE(theMenuOfAnotherFolder_makesTheNewFolderInThatFolder)
+{
+    Desktop desktop;
+    desktop.clickControl("BrowseButton");
+    desktop.loop(200);
+    const auto keys = browserRow(desktop, "_PresetFolders", "Keys");
+    BOOST_REQUIRE(keys);
+    desktop.clickAt(keys->x, keys->y);
+    BOOST_REQUIRE(desktop.waitFor([&] {
+        PresetFolder* current = desktop.session.viewMan()->getViewInterface()->getCurrentPresetFolder(nullptr);
+        return current && std::string(current->getName()) == "Keys";
+    }));
+    const auto pads = browserRow(desktop, "_PresetFolders", "Pads");
+    BOOST_REQUIRE(pads);
+    desktop.loop(kPastDoubleClick);
+    desktop.clickAt(pads->x, pads->y, Button3);
+    BOOST_REQUIRE(desktop.waitFor([&] { return !menuEntries(desktop).empty(); }));
+    clickScreenRect(desktop, menuEntries(desktop)[2]);
+    BOOST_REQUIRE(desktop.waitFor([&] { return openDialog(QZ_Platform::kDialogEnterTextLine) != nullptr; }));
+    BOOST_REQUIRE(desktop.waitFor([&] { return desktop.shown("Enter Text"); }));
+    desktop.key(XK_a, false, true);
+    desktop.type("Strings");
+    desktop.key(XK_Return);
+    BOOST_TEST(desktop.waitFor([&] { return folderMade(desktop, "Strings"); }));
+    std::error_code error;
+    fs::path made;
+    for (const auto& entry : fs::recursive_directory_iterator(desktop.userPresets(), error))
+        if (entry.is_directory() && entry.path().filename() == "Strings")
+            made = entry.path();
+    BOOST_TEST(made.parent_path().filename() == "Pads");
 }
 
 BOOST_AUTO_TEST_SUITE_END()
