@@ -251,6 +251,9 @@ private:
     void setHints();
     void openInputMethod();
     void takeFocus();
+    // A modal dialog that a shown owner covers (a host that hid its window and shows it again)
+    // comes back above it.
+    void keepAboveOwner();
     void giveFocusBack();
     void destroyWindow();
 
@@ -466,6 +469,73 @@ void DesktopDialog::takeFocus()
     xlib()->XFlush(connection_->display);
 }
 
+namespace
+{
+// The child of the root that holds the window (a window manager's frame, or the window itself).
+::Window rootChildOf(Display* display, ::Window window)
+{
+    ::Window current = window;
+    for (int depth = 0; current && depth < 64; ++depth)
+    {
+        ::Window root = 0;
+        ::Window parent = 0;
+        ::Window* children = nullptr;
+        unsigned count = 0;
+        if (!xlib()->XQueryTree(display, current, &root, &parent, &children, &count))
+            return 0;
+        if (children)
+            xlib()->XFree(children);
+        if (parent == root || parent == 0)
+            return current;
+        current = parent;
+    }
+    return 0;
+}
+
+// Whether `upper` is stacked above `lower`, both children of the root.
+bool stackedAbove(Display* display, ::Window upper, ::Window lower)
+{
+    ::Window root = 0;
+    ::Window parent = 0;
+    ::Window* children = nullptr;
+    unsigned count = 0;
+    if (!xlib()->XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+        return true;
+    int upperAt = -1;
+    int lowerAt = -1;
+    for (unsigned i = 0; i < count; ++i)
+    {
+        if (children[i] == upper)
+            upperAt = int(i);
+        if (children[i] == lower)
+            lowerAt = int(i);
+    }
+    if (children)
+        xlib()->XFree(children);
+    // Bottom first: an unknown one counts as in its place.
+    return upperAt < 0 || lowerAt < 0 || upperAt > lowerAt;
+}
+} // namespace
+
+void DesktopDialog::keepAboveOwner()
+{
+    if (!window_ || !dialog_ || !dialog_->modal() || !viewable(connection_->display, window_))
+        return;
+    Display* display = connection_->display;
+    ErrorTrap trap(display);
+    const ::Window owner = connection_->topLevel();
+    const ::Window ownerFrame = owner ? rootChildOf(display, owner) : 0;
+    const ::Window ownFrame = rootChildOf(display, window_);
+    if (!ownerFrame || !ownFrame || stackedAbove(display, ownFrame, ownerFrame))
+        return;
+    // A window manager that let go of the owner while it was hidden forgot that the dialog
+    // belongs to it: told again, it keeps the dialog above the owner from now on.
+    xlib()->XSetTransientForHint(display, window_, owner);
+    xlib()->XRaiseWindow(display, window_);
+    takeFocus();
+    xlib()->XFlush(display);
+}
+
 void DesktopDialog::giveFocusBack()
 {
     Display* display = connection_->display;
@@ -640,6 +710,12 @@ bool DesktopDialog::holdEditorInput(const XEvent& event)
 {
     switch (event.type)
     {
+    case Expose:
+        // The editor uncovered: shown again by its host, whose window may now lie over the
+        // dialog, so that a click meant for it would land in the editor.
+        if (event.xexpose.count == 0)
+            keepAboveOwner();
+        return false;
     case ButtonPress:
         if (window_)
         {

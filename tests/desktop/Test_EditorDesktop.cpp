@@ -12,6 +12,7 @@
 #include "QZ_PlatformX11Dialog.h"
 #include "QZ_PlatformX11Menu.h"
 #include "TestFolder.h"
+#include "TraceCapture.h"
 #include "X11WindowManager.h"
 #include "PresetFolder.h"
 #include "QZ_AGG_Context.h"
@@ -1637,6 +1638,63 @@ BOOST_FIXTURE_TEST_CASE(closingTheEditorWithADialogOpen_givesTheHostsWindowTheFo
         [] { std::this_thread::sleep_for(std::chrono::milliseconds(10)); }, 5000));
     BOOST_TEST(asked);
     XSelectInput(display, DefaultRootWindow(display), NoEventMask);
+}
+
+// A host that closes its editor by hiding its window while Preset exists is up, and opens it
+// again by showing it (Ardour does): the box is above the host's window again, and the first
+// click on one of its buttons answers it.
+BOOST_FIXTURE_TEST_CASE(presetExists_whileTheHostHidesAndShowsItsWindow_staysAboveIt_andTakesTheFirstClick,
+                        ManagedDesktop)
+{
+    Display* display = desktop.host.display;
+    editor_desktop::PresetExistsUp box(desktop, "Hidden Pad");
+    BOOST_REQUIRE_MESSAGE(box.shown(), "Preset exists never showed while the host's loop ran");
+    const ::Window dialog = TestX::findTopLevel(display, "Preset exists");
+    BOOST_REQUIRE(dialog != 0u);
+    // Where its Cancel button lies on the screen, and that the host's window lies under it.
+    const QZ_Platform::X11::DesktopDialogLayout layout = QZ_Platform::X11::layoutDesktopDialog(
+        *QZ_Platform::Dialogs::findTemplate(QZ_Platform::kDialogPresetExists),
+        desktop.session.platformWindow()->surfacePainter());
+    const auto cancel = std::find_if(layout.items.begin(), layout.items.end(), [](const auto& item) {
+        return item.id == QZ_Platform::kDialogItemCancel;
+    });
+    BOOST_REQUIRE(cancel != layout.items.end());
+    auto onScreen = [&](::Window w) {
+        int x = 0, y = 0;
+        ::Window child = 0;
+        XTranslateCoordinates(display, w, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+        return QZ_Platform::PixelPoint{x, y};
+    };
+
+    for (int round = 0; round < 3; ++round)
+    {
+        XUnmapWindow(display, desktop.host.frame);
+        XSync(display, False);
+        BOOST_REQUIRE(TestX::waitUntil([&] { return !desktop.host.viewable(); }, [&] { desktop.loop(20); }, 5000));
+        desktop.loop(200);
+        XMapWindow(display, desktop.host.frame);
+        XSync(display, False);
+        BOOST_REQUIRE(TestX::waitUntil([&] { return desktop.host.viewable(); }, [&] { desktop.loop(20); }, 5000));
+        desktop.loop(300);
+        BOOST_TEST_REQUIRE(openDialog(QZ_Platform::kDialogPresetExists));
+        BOOST_TEST(box.untouched());
+    }
+    const QZ_Platform::PixelPoint at = onScreen(dialog);
+    QZ_Platform::PixelRect button = cancel->box;
+    button.x += at.x;
+    button.y += at.y;
+    const QZ_Platform::PixelPoint host = onScreen(desktop.host.frame);
+    XWindowAttributes hostInfo{};
+    XGetWindowAttributes(display, desktop.host.frame, &hostInfo);
+    BOOST_REQUIRE(button.x + button.width / 2 > host.x && button.x + button.width / 2 < host.x + hostInfo.width);
+    BOOST_REQUIRE(button.y + button.height / 2 > host.y && button.y + button.height / 2 < host.y + hostInfo.height);
+
+    TraceCapture trace;
+    clickScreenRect(desktop, button);
+    BOOST_TEST(desktop.waitFor([&] { return openDialog(QZ_Platform::kDialogPresetExists) == nullptr; }, 3000));
+    BOOST_TEST(!trace.contains("MouseUp Without Tracking"));
+    desktop.loop(200);
+    BOOST_TEST(box.untouched());
 }
 
 BOOST_AUTO_TEST_SUITE_END()
