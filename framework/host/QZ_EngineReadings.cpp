@@ -27,8 +27,8 @@ void QZ_EngineReadings::layOut(QZ_AudioMan& engine)
     entries.clear();
     peakCount = 0;
     float* const peakMeters[] = {engine.getMeterValuePointer(QZ_AudioMan::kInputPeak),
-                                       engine.getMeterValuePointer(QZ_AudioMan::kOutputPeak),
-                                       engine.getMeterValuePointer(QZ_AudioMan::kMidiActivity)};
+                                 engine.getMeterValuePointer(QZ_AudioMan::kOutputPeak),
+                                 engine.getMeterValuePointer(QZ_AudioMan::kMidiActivity)};
     const int count = engine.getNumParameters(false);
     entryOf.assign(count > 0 ? std::size_t(count) : 0, -1);
     std::size_t end = 0;
@@ -87,6 +87,14 @@ bool QZ_EngineReadings::publish(QZ_AudioMan& engine, bool force, QZ_GuiChangeQue
     // at a flag, and an exchange only when it is set.
     const bool asked = open && copyWanted.load(std::memory_order_relaxed) &&
                        copyWanted.exchange(false, std::memory_order_acquire);
+    // Peaks held for an editor since closed are not the next one's.
+    if (open)
+        if (const unsigned opening = openings.load(std::memory_order_relaxed); opening != peaksHeldFor)
+        {
+            peaksHeldFor = opening;
+            for (int k = 0; k < peakCount; ++k)
+                peaks[k].highest = kNothingHeld;
+        }
     const bool presetChanged = held.takePresetChanged();
     const bool copied = force || asked || presetChanged;
     if (copied)

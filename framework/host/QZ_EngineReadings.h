@@ -10,9 +10,10 @@
 // (each take asks for the next), so at most once per editor tick whatever the block size; the
 // peaks (levels' peaks, MIDI activity) are held at their highest over the blocks between two
 // copies, so a short peak between two ticks is still shown. Loads and edits, and blocks that
-// loaded a program, copy always, so an editor that opens reads what they left. What the work marks for the editor
-// (a parameter, the preset) is held until the copy after it is handed over, and then goes to
-// the editor's change queue: an editor that hears of a change reads a copy that holds it.
+// loaded a program, copy always, so an editor that opens reads what they left. What the work
+// marks for the editor (a parameter, the preset) is held until the copy after it is handed
+// over, and then goes to the editor's change queue: an editor that hears of a change reads a
+// copy that holds it.
 // Left out, for the GUI thread to read from the engine: the InterCom object's meter and blocks
 // and the blocks the engine computes as they are read (queues), which cross on their own.
 // Owned by a host adapter; laid out once while nothing renders.
@@ -40,6 +41,8 @@ public:
     // GUI thread: an editor opens (blocks copy for it from now on, the first at once) or closes.
     void setEditorOpen(bool open)
     {
+        if (open)
+            openings.fetch_add(1, std::memory_order_relaxed);
         copyWanted.store(open, std::memory_order_relaxed);
         editorOpen.store(open, std::memory_order_release);
     }
@@ -110,6 +113,9 @@ private:
     std::atomic<bool> copyWanted{false};
     Peak peaks[kMaxPeaks] = {};
     int peakCount = 0;
+    // Editors opened so far, and the one the peaks are held for (engine locked).
+    std::atomic<unsigned> openings{0};
+    unsigned peaksHeldFor = 0;
     QZ_GuiChangeQueue held;
     std::atomic<unsigned> publicationCount{0};
 };

@@ -1278,8 +1278,8 @@ BOOST_FIXTURE_TEST_CASE(aKnobHeldWhileTheHostHidesTheEditor_endsItsGesture, Desk
 // A name pasted from another program with a tab or a line break inside: Save Preset keeps what
 // its edit held, says why where it asks for the name and saves nothing; a line break at the end
 // alone is left out.
-BOOST_DATA_TEST_CASE(saveAs_aPastedNameWithATabOrLineBreak_isRefusedWithTheReason, boost::unit_test::data::make(kPastedNames),
-                     c)
+BOOST_DATA_TEST_CASE(saveAs_aPastedNameWithATabOrLineBreak_isRefusedWithTheReason,
+                     boost::unit_test::data::make(kPastedNames), c)
 {
     Desktop desktop;
     desktop.clickControl("BrowseButton");

@@ -162,6 +162,17 @@ BOOST_DATA_TEST_CASE_F(ReadingsFixture, aPeakBetweenTwoCopies_isShownByTheNextCo
     BOOST_TEST(publish(false));
     BOOST_TEST(readings.take());
     BOOST_TEST(meter(index) == row.quiet);
+    // A peak held for an editor that closes before the next copy is not shown by the next one.
+    BOOST_TEST(publish(false));
+    man.setMeter(row.meter, row.loud);
+    BOOST_TEST(!publish(false));
+    man.setMeter(row.meter, row.quiet);
+    readings.setEditorOpen(false);
+    BOOST_TEST(!publish(false));
+    readings.setEditorOpen(true);
+    BOOST_TEST(publish(false));
+    BOOST_TEST(readings.take());
+    BOOST_TEST(meter(index) == row.quiet);
 }
 
 // What a block marks while the editor has not asked for a copy waits for the copy that holds
