@@ -901,6 +901,63 @@ BOOST_AUTO_TEST_CASE(closingTheEditorUnderPresetExists_takesTheBoxAlong_andWrite
     BOOST_TEST(!late.fired());
 }
 
+// Without a window manager: the host raises its window over Preset exists (or hides and shows
+// it): the box comes back above the host's window, and a click on it answers it.
+BOOST_AUTO_TEST_CASE(presetExists_coveredByTheHostsWindow_comesBackAboveIt)
+{
+    Desktop desktop;
+    Display* display = desktop.host.display;
+    PresetExistsUp box(desktop, "Covered Pad");
+    BOOST_REQUIRE_MESSAGE(box.shown(), "Preset exists never showed while the host's loop ran");
+    const ::Window dialog = TestX::findTopLevel(display, "Preset exists");
+    BOOST_REQUIRE(dialog != 0u);
+    auto boxAboveHost = [&] {
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        int boxAt = -1, hostAt = -1;
+        if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+            for (unsigned i = 0; i < count; ++i)
+            {
+                boxAt = children[i] == dialog ? int(i) : boxAt;
+                hostAt = children[i] == desktop.host.frame ? int(i) : hostAt;
+            }
+        if (children)
+            XFree(children);
+        return boxAt > hostAt && hostAt >= 0;
+    };
+    BOOST_TEST_REQUIRE(boxAboveHost());
+    XRaiseWindow(display, desktop.host.frame);
+    XSync(display, False);
+    BOOST_TEST(desktop.waitFor([&] { return boxAboveHost(); }, 3000));
+    XUnmapWindow(display, desktop.host.frame);
+    XSync(display, False);
+    desktop.loop(100);
+    XRaiseWindow(display, desktop.host.frame);
+    XMapWindow(display, desktop.host.frame);
+    XSync(display, False);
+    BOOST_REQUIRE(TestX::waitUntil([&] { return desktop.host.viewable(); }, [&] { desktop.loop(20); }, 5000));
+    BOOST_TEST(desktop.waitFor([&] { return boxAboveHost(); }, 3000));
+    BOOST_TEST(openDialog(QZ_Platform::kDialogPresetExists) != nullptr);
+
+    const QZ_Platform::X11::DesktopDialogLayout layout = QZ_Platform::X11::layoutDesktopDialog(
+        *QZ_Platform::Dialogs::findTemplate(QZ_Platform::kDialogPresetExists),
+        desktop.session.platformWindow()->surfacePainter());
+    const auto cancel = std::find_if(layout.items.begin(), layout.items.end(), [](const auto& item) {
+        return item.id == QZ_Platform::kDialogItemCancel;
+    });
+    BOOST_REQUIRE(cancel != layout.items.end());
+    int x = 0, y = 0;
+    ::Window child = 0;
+    XTranslateCoordinates(display, dialog, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+    QZ_Platform::PixelRect button = cancel->box;
+    button.x += x;
+    button.y += y;
+    clickScreenRect(desktop, button);
+    BOOST_TEST(desktop.waitFor([&] { return openDialog(QZ_Platform::kDialogPresetExists) == nullptr; }, 3000));
+    desktop.loop(200);
+    BOOST_TEST(box.untouched());
+}
+
 BOOST_AUTO_TEST_CASE(textCopiedInTheEditor_isReadByAnotherProgram_andItsTextIsPastedIntoAnEdit)
 {
     Desktop desktop;
