@@ -19,6 +19,11 @@
 //   two builds' bundles (ZQ_BENCH_BUNDLE and ZQ_BENCH_BUNDLE_B) in turn: two states one after
 //   the other (a host stepping between sounds), or the state the instance holds again (a host
 //   that reloads on every restart). Both medians and their ratio.
+// - idleBlocksInTurn: idleBlocks on the bundle and on ZQ_BENCH_BUNDLE_B's in one process, eight
+//   blocks each in turn, with the editor closed (editor:0), open in both (1) or open in the
+//   second only (2; the same bundle twice gives an open editor's cost). An open editor sits in a
+//   window of the X display DISPLAY names (Xvfb will do) and ticks every 25 ms of audio, as in a
+//   host's run loop, between the timed blocks. Both medians and their ratio.
 // ZQ_BENCH_BUNDLE names another bundle to load (a build of an older commit, say), so two
 // plug-ins are measured through one host. Run by hand, never by ctest.
 #include "Vst3Host.h"
@@ -26,6 +31,9 @@
 
 #include <benchmark/benchmark.h>
 #include <pthread.h>
+#if defined(ZQ_BENCH_X11)
+#include <X11/Xlib.h>
+#endif
 #include <sched.h>
 
 #include <algorithm>
@@ -405,6 +413,151 @@ void heldVoicesInTurn(benchmark::State& state)
     const Spinners competitors(state.range(0) != 0);
     timeInTurn(state, off, on, kBlock, {"off_median_us", "on_median_us", "on_over_off"});
 }
+#if defined(ZQ_BENCH_X11)
+// An instance's editor, open in a window of its own on the display, with the frame's run loop,
+// whose timers the benchmark fires as a host's loop would.
+class OpenEditor
+{
+public:
+    OpenEditor(Display* display, vst3host::Plugin& plugin) : display(display)
+    {
+        IEditController* controller = plugin.getController();
+        view = controller ? controller->createView("editor") : nullptr;
+        if (!view)
+            return;
+        window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1000, 700, 0, 0, 0);
+        XMapWindow(display, window);
+        XSync(display, False);
+        view->setFrame(&frame);
+        if (view->attached(reinterpret_cast<void*>(window), kPlatformTypeX11EmbedWindowID) != kResultOk)
+        {
+            view->setFrame(nullptr);
+            view->release();
+            view = nullptr;
+        }
+    }
+    ~OpenEditor()
+    {
+        if (view)
+        {
+            view->removed();
+            view->setFrame(nullptr);
+            view->release();
+        }
+        if (window)
+            XDestroyWindow(display, window);
+        XSync(display, False);
+    }
+    OpenEditor(const OpenEditor&) = delete;
+    OpenEditor& operator=(const OpenEditor&) = delete;
+    bool ok() const { return view != nullptr; }
+    // The host's loop: the editor's events and its timers.
+    void tick()
+    {
+        frame.runFor(0);
+        frame.fireTimers();
+    }
+
+private:
+    Display* display;
+    ::Window window = 0;
+    IPlugView* view = nullptr;
+    vst3host::PlugFrame frame;
+};
+#endif
+
+// range(0): host block; range(1): 0 no editor, 1 both editors open, 2 the second's only.
+void idleBlocksInTurn(benchmark::State& state)
+{
+    const int block = static_cast<int>(state.range(0));
+    const int editors = static_cast<int>(state.range(1));
+    const TwoBuilds builds = loadTwoBuilds(state, block, false);
+    if (!builds.ok())
+        return;
+    LoadedPlugin& a = *builds.a;
+    LoadedPlugin& b = *builds.b;
+    for (LoadedPlugin* loaded : {&a, &b})
+    {
+        startContext(*loaded->plugin);
+        loaded->plugin->events.noteOn(0, 60, 0.8f);
+        loaded->play(block, 0.1);
+        loaded->plugin->events.noteOff(0, 60);
+    }
+#if defined(ZQ_BENCH_X11)
+    Display* display = editors != 0 ? XOpenDisplay(nullptr) : nullptr;
+    if (editors != 0 && !display)
+    {
+        state.SkipWithError("an open editor needs an X display (DISPLAY)");
+        return;
+    }
+    std::unique_ptr<OpenEditor> editorA;
+    std::unique_ptr<OpenEditor> editorB;
+    if (editors == 1)
+        editorA = std::make_unique<OpenEditor>(display, *a.plugin);
+    if (editors != 0)
+        editorB = std::make_unique<OpenEditor>(display, *b.plugin);
+    if ((editorA && !editorA->ok()) || (editorB && !editorB->ok()))
+    {
+        editorA.reset();
+        editorB.reset();
+        XCloseDisplay(display);
+        state.SkipWithError("the editor did not open");
+        return;
+    }
+#else
+    if (editors != 0)
+    {
+        state.SkipWithError("built without X11: no editor opens");
+        return;
+    }
+#endif
+    // The editors tick every 25 ms of audio, between the timed blocks.
+    const double blocksPerTick = 0.025 * kRate / block;
+    double sinceTick = 0.0;
+    auto tickWhenDue = [&] {
+        sinceTick += 1.0;
+        if (sinceTick < blocksPerTick)
+            return;
+        sinceTick -= blocksPerTick;
+#if defined(ZQ_BENCH_X11)
+        if (editorA)
+            editorA->tick();
+        if (editorB)
+            editorB->tick();
+#endif
+    };
+    // Past the effect unit's tail (see idleBlocks), the editors ticking meanwhile.
+    const int quietBlocks = static_cast<int>(45.0 * kRate / block);
+    for (int i = 0; i < quietBlocks; ++i)
+    {
+        a.step(block);
+        b.step(block);
+        tickWhenDue();
+    }
+    constexpr int kBlocksInTurn = 8;
+    std::vector<std::int64_t> callsA;
+    std::vector<std::int64_t> callsB;
+    callsA.reserve(1u << 20);
+    callsB.reserve(1u << 20);
+    for (auto _ : state)
+    {
+        for (int k = 0; k < kBlocksInTurn; ++k)
+            timedStep(a, block, callsA);
+        for (int k = 0; k < kBlocksInTurn; ++k)
+        {
+            timedStep(b, block, callsB);
+            tickWhenDue();
+        }
+    }
+    reportInTurn(state, callsA, callsB, {"a_median_us", "b_median_us", "b_over_a"});
+#if defined(ZQ_BENCH_X11)
+    editorA.reset();
+    editorB.reset();
+    if (display)
+        XCloseDisplay(display);
+#endif
+}
+
 // Two states of one instance: the one it starts with and one with its first parameter moved.
 struct TwoStates
 {
@@ -460,6 +613,11 @@ BENCHMARK(heldVoices)->ArgNames({"MultiCore", "busy"})->ArgsProduct({{0, 1}, {0,
 BENCHMARK(heldVoiceCount)->ArgName("voices")->Arg(0)->Arg(1)->Arg(8)->UseRealTime()->MinTime(2.0);
 BENCHMARK(heldVoiceCountInTurn)->ArgName("voices")->Arg(0)->Arg(1)->Arg(8)->Arg(16)->UseRealTime()->MinTime(2.0);
 BENCHMARK(heldVoicesInTurn)->ArgName("busy")->Arg(0)->Arg(1)->UseRealTime()->MinTime(2.0);
+BENCHMARK(idleBlocksInTurn)
+    ->ArgNames({"block", "editor"})
+    ->ArgsProduct({{256, 32}, {0, 1, 2}})
+    ->UseRealTime()
+    ->MinTime(2.0);
 BENCHMARK(stateLoadsInTurn)->ArgName("again")->Arg(0)->Arg(1)->UseRealTime()->MinTime(2.0);
 
 BENCHMARK_MAIN();

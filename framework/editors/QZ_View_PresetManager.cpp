@@ -137,7 +137,7 @@ void QZ_View_PresetManager::receiveMessage(QZ_Object* sender, int type, int valu
         if (gFolderName[0] != '\0' && std::strcmp(gFolderName, "new") != 0)
         {
             if (QZ_View_Interface* vi = viewInterface())
-                vi->createPresetFolder(gFolderName, listName);
+                vi->createPresetFolder(gFolderName, listName, newFolderPath[0] != '\0' ? newFolderPath : nullptr);
         }
         else
             QZ_STD::trace("zero length - preset folder creation discarted");
@@ -447,6 +447,11 @@ bool QZ_View_PresetManager::handleMenuCommand(QZ_Point* point, int menuValue, in
             invalidate();
             return true;
         case kCreateFolder:
+            // The folder whose menu it was, not the current one; kept by its path, as the
+            // chain may be read again while the name is typed.
+            newFolderPath[0] = '\0';
+            if (auto* folder = static_cast<PresetFolder*>(entry->target))
+                QZ_View_PresetLists::getModulePath(newFolderPath, folder, sizeof newFolderPath);
             QZ_STD::snprintf(gFolderName, sizeof gFolderName, "%s", "new");
             if (viewMan)
                 viewMan->beginTextInput(this, kFolderNameSize - 1, gFolderName, nullptr, false);

@@ -82,5 +82,7 @@ private:
     // The drop folder's path from the root: the folder is looked up again when the drop runs.
     char dropPath[256] = {};
     std::uint8_t dropCopy = 0;
+    // The path of the folder whose menu asked for a new folder; empty: the current folder.
+    char newFolderPath[256] = {};
     std::int32_t expansionLevel = 0;
 };

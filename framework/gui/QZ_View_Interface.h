@@ -151,7 +151,9 @@ public:
     virtual void savePresetAs(const char* name, bool noQuestion);
     virtual void sendPresetNameToAudioMan(const char* name);
     virtual void rescanPresetFolder(const char* module);
-    virtual void createPresetFolder(const char* folderName, const char* module);
+    // Makes the folder in the one at `inFolder` (a path from the list's root, as
+    // QZ_View_PresetLists::getModulePath gives), or in the current folder when null.
+    virtual void createPresetFolder(const char* folderName, const char* module, const char* inFolder = nullptr);
     virtual void refreshCurrentPresetFolder(const char* module);
     virtual void scanPresetFolders(const char* module);
     virtual void readPresetFolder(const char* module);

@@ -180,9 +180,9 @@ void QZ_View_Interface::rescanPresetFolder(const char* module)
     presets().rescanPresetFolder(module);
 }
 
-void QZ_View_Interface::createPresetFolder(const char* folderName, const char* module)
+void QZ_View_Interface::createPresetFolder(const char* folderName, const char* module, const char* inFolder)
 {
-    presets().createPresetFolder(folderName, module);
+    presets().createPresetFolder(folderName, module, inFolder);
 }
 
 void QZ_View_Interface::refreshCurrentPresetFolder(const char* module)

@@ -363,7 +363,7 @@ void QZ_View_PresetLists::rescanPresetFolder(const char* module)
     setCurrentPresetFolder(found ? found : root, module);
 }
 
-void QZ_View_PresetLists::createPresetFolder(const char* folderName, const char* module)
+void QZ_View_PresetLists::createPresetFolder(const char* folderName, const char* module, const char* inFolder)
 {
     ModulePresetList* list = findList(module);
     if (!list)
@@ -371,8 +371,15 @@ void QZ_View_PresetLists::createPresetFolder(const char* folderName, const char*
         QZ_STD::trace("no ModulePresetList to craete new folder into...");
         return;
     }
-    PresetFolder* current = list->getCurrentFolder();
-    QZ_Directory* directory = current ? current->getDirectory() : nullptr;
+    // The chain may have been read again since the folder was chosen: it is found by its path.
+    PresetFolder* root = list->getPresetFolders();
+    PresetFolder* parent = inFolder ? (root ? root->findByPath(inFolder) : nullptr) : list->getCurrentFolder();
+    if (!parent && inFolder)
+    {
+        QZ_STD::trace("Error! no folder '%s' to make the new folder in", inFolder);
+        return;
+    }
+    QZ_Directory* directory = parent ? parent->getDirectory() : nullptr;
     if (!directory || !folderName)
         return;
     if (list->isReadOnly())

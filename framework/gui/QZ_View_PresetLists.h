@@ -106,7 +106,7 @@ public:
     void scanPresetFolders(const char* module);
     void readPresetFolder(const char* module);
     void rescanPresetFolder(const char* module);
-    void createPresetFolder(const char* folderName, const char* module);
+    void createPresetFolder(const char* folderName, const char* module, const char* inFolder = nullptr);
     void revealFile(QZ_FileObject* file);
     // Lets the shell open the product's own folders (data and support folders, the root folder
     // of every list) and nothing else; runs whenever a list's folders are scanned.

@@ -108,6 +108,26 @@ public:
         }
     }
 
+    // A name pasted with a tab or a line break inside is refused whole, with the reason, where
+    // the edit would drop the tab or cut at the break.
+    bool pasteRefused(QZ_Platform::Dialog& dialog, int itemId, std::string_view text) override
+    {
+        if (itemId != QZ_Platform::kDialogItemText)
+            return false;
+        const std::string pasted(text);
+        switch (dialog.templateId())
+        {
+        case QZ_Platform::kDialogSavePreset:
+            return refused(dialog, QZ_PresetName::typedNameProblem(pasted.c_str()));
+        case QZ_Platform::kDialogEnterTextLine:
+            if (QZ_ViewControl* control = owner.getTextInputControl())
+                return refused(dialog, control->textInputProblem(pasted.c_str()));
+            return false;
+        default:
+            return false;
+        }
+    }
+
 private:
     // A text the dialog cannot take: it says why above or below the edit, whose text is selected
     // for the user to type over, and stays open.

@@ -163,6 +163,11 @@ DialogResponder* Dialogs::setResponder(DialogResponder* responder)
     return previous;
 }
 
+bool Dialog::refusesPaste(int itemId, std::string_view text)
+{
+    return open_ && handler_ && hasItem(itemId) && handler_->pasteRefused(*this, itemId, text);
+}
+
 bool Dialogs::pressButton(Dialog& dialog, int buttonId)
 {
     const auto it = std::find_if(dialog.items_.begin(), dialog.items_.end(),

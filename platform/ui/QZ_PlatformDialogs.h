@@ -91,6 +91,17 @@ public:
     // A button was pressed; a modal dialog is ended with Dialog::end, a modeless one destroyed
     // with Dialogs::destroy (both may happen inside this call).
     virtual void buttonPressed(Dialog& dialog, int itemId) = 0;
+    // A paste into a one-line edit holds a tab, another control character or a line break
+    // before its end, which the edit would drop or cut at: true refuses it (the edit keeps
+    // its text, and the handler says why in the dialog); false lets the edit take what it can.
+    // The dialog stays open through this call.
+    virtual bool pasteRefused(Dialog& dialog, int itemId, std::string_view text)
+    {
+        (void)dialog;
+        (void)itemId;
+        (void)text;
+        return false;
+    }
 };
 
 class Dialog
@@ -110,6 +121,8 @@ public:
     bool setItemText(int id, std::string_view text);
     bool focusItem(int id);
     int focusedItem() const { return focused_; }
+    // What a one-line edit's paste would lose: the handler's answer (DialogHandler::pasteRefused).
+    bool refusesPaste(int itemId, std::string_view text);
 
     // Position in screen pixels (where the toolkit placed it: the parent's corner).
     PixelPoint position() const { return position_; }

@@ -132,6 +132,22 @@ std::string pastable(const std::string& text, bool multiLine)
     return out;
 }
 
+// Whether a one-line edit's paste loses more than line breaks at its end: a tab or other
+// control character, or a line break with text after it.
+bool pasteLosesText(const std::string& text)
+{
+    std::size_t end = text.size();
+    while (end > 0 && (text[end - 1] == '\n' || text[end - 1] == '\r'))
+        --end;
+    for (std::size_t i = 0; i < end; ++i)
+    {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == 0x7F)
+            return true;
+    }
+    return false;
+}
+
 // The text in lines narrower than width, broken at spaces; a word wider than that stands on
 // a line of its own (and does not fit).
 std::vector<std::string> wrapText(std::string_view text, int width, SurfacePainter& painter)
@@ -235,6 +251,9 @@ private:
     void setHints();
     void openInputMethod();
     void takeFocus();
+    // A modal dialog that a shown owner covers (a host that hid its window and shows it again)
+    // comes back above it.
+    void keepAboveOwner();
     void giveFocusBack();
     void destroyWindow();
 
@@ -450,6 +469,73 @@ void DesktopDialog::takeFocus()
     xlib()->XFlush(connection_->display);
 }
 
+namespace
+{
+// The child of the root that holds the window (a window manager's frame, or the window itself).
+::Window rootChildOf(Display* display, ::Window window)
+{
+    ::Window current = window;
+    for (int depth = 0; current && depth < 64; ++depth)
+    {
+        ::Window root = 0;
+        ::Window parent = 0;
+        ::Window* children = nullptr;
+        unsigned count = 0;
+        if (!xlib()->XQueryTree(display, current, &root, &parent, &children, &count))
+            return 0;
+        if (children)
+            xlib()->XFree(children);
+        if (parent == root || parent == 0)
+            return current;
+        current = parent;
+    }
+    return 0;
+}
+
+// Whether `upper` is stacked above `lower`, both children of the root.
+bool stackedAbove(Display* display, ::Window upper, ::Window lower)
+{
+    ::Window root = 0;
+    ::Window parent = 0;
+    ::Window* children = nullptr;
+    unsigned count = 0;
+    if (!xlib()->XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+        return true;
+    int upperAt = -1;
+    int lowerAt = -1;
+    for (unsigned i = 0; i < count; ++i)
+    {
+        if (children[i] == upper)
+            upperAt = int(i);
+        if (children[i] == lower)
+            lowerAt = int(i);
+    }
+    if (children)
+        xlib()->XFree(children);
+    // Bottom first: an unknown one counts as in its place.
+    return upperAt < 0 || lowerAt < 0 || upperAt > lowerAt;
+}
+} // namespace
+
+void DesktopDialog::keepAboveOwner()
+{
+    if (!window_ || !dialog_ || !dialog_->modal() || !viewable(connection_->display, window_))
+        return;
+    Display* display = connection_->display;
+    ErrorTrap trap(display);
+    const ::Window owner = connection_->topLevel();
+    const ::Window ownerFrame = owner ? rootChildOf(display, owner) : 0;
+    const ::Window ownFrame = rootChildOf(display, window_);
+    if (!ownerFrame || !ownFrame || stackedAbove(display, ownFrame, ownerFrame))
+        return;
+    // A window manager that let go of the owner while it was hidden forgot that the dialog
+    // belongs to it: told again, it keeps the dialog above the owner from now on.
+    xlib()->XSetTransientForHint(display, window_, owner);
+    xlib()->XRaiseWindow(display, window_);
+    takeFocus();
+    xlib()->XFlush(display);
+}
+
 void DesktopDialog::giveFocusBack()
 {
     Display* display = connection_->display;
@@ -624,6 +710,12 @@ bool DesktopDialog::holdEditorInput(const XEvent& event)
 {
     switch (event.type)
     {
+    case Expose:
+        // The editor uncovered: shown again by its host, whose window may now lie over the
+        // dialog, so that a click meant for it would land in the editor.
+        if (event.xexpose.count == 0)
+            keepAboveOwner();
+        return false;
     case ButtonPress:
         if (window_)
         {
@@ -763,8 +855,11 @@ void DesktopDialog::paste(Slot& slot)
         DesktopDialog* self = alive ? *alive : nullptr;
         if (!self || !self->dialog_ || serial != self->pastes_ || index >= self->slots_.size())
             return;
-        Slot& target = self->slots_[index];
-        self->replaceSelection(target, pastable(text, target.kind == DialogItemKind::MultiLineEdit));
+        const bool multiLine = self->slots_[index].kind == DialogItemKind::MultiLineEdit;
+        // The procedure may refuse what one line would lose, rather than the edit drop it.
+        if (!multiLine && pasteLosesText(text) && self->dialog_->refusesPaste(self->slots_[index].id, text))
+            return;
+        self->replaceSelection(self->slots_[index], pastable(text, multiLine));
     });
 }
 

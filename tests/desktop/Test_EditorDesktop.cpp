@@ -12,6 +12,7 @@
 #include "QZ_PlatformX11Dialog.h"
 #include "QZ_PlatformX11Menu.h"
 #include "TestFolder.h"
+#include "TraceCapture.h"
 #include "X11WindowManager.h"
 #include "PresetFolder.h"
 #include "QZ_AGG_Context.h"
@@ -487,6 +488,110 @@ std::string withoutBlanks(std::string text)
 }
 } // namespace
 
+// Another program that owns CLIPBOARD and answers every request for UTF-8 text with its text,
+// from a connection and a thread of its own, while the test's thread runs the host's loop.
+class ClipboardOwner
+{
+public:
+    explicit ClipboardOwner(std::string text)
+        : text(std::move(text)), display(XOpenDisplay(TestX::PrivateXServer::instance().displayName().c_str()))
+    {
+        BOOST_REQUIRE(display);
+        window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+        clipboard = XInternAtom(display, "CLIPBOARD", False);
+        utf8 = XInternAtom(display, "UTF8_STRING", False);
+        XSetSelectionOwner(display, clipboard, window, CurrentTime);
+        XSync(display, False);
+        BOOST_REQUIRE(XGetSelectionOwner(display, clipboard) == window);
+        server = std::thread([this] { serve(); });
+    }
+    ~ClipboardOwner()
+    {
+        serving = false;
+        server.join();
+        XDestroyWindow(display, window);
+        XCloseDisplay(display);
+    }
+    ClipboardOwner(const ClipboardOwner&) = delete;
+    ClipboardOwner& operator=(const ClipboardOwner&) = delete;
+
+    int answered() const { return answers.load(); }
+
+private:
+    void serve()
+    {
+        while (serving)
+        {
+            while (XPending(display))
+            {
+                XEvent event;
+                XNextEvent(display, &event);
+                if (event.type != SelectionRequest)
+                    continue;
+                XSelectionRequestEvent& request = event.xselectionrequest;
+                XSelectionEvent reply{};
+                reply.type = SelectionNotify;
+                reply.requestor = request.requestor;
+                reply.selection = request.selection;
+                reply.target = request.target;
+                reply.time = request.time;
+                reply.property = None;
+                if (request.target == utf8)
+                {
+                    XChangeProperty(display, request.requestor, request.property, utf8, 8, PropModeReplace,
+                                    reinterpret_cast<const unsigned char*>(text.data()), int(text.size()));
+                    reply.property = request.property;
+                }
+                XSendEvent(display, request.requestor, False, 0, reinterpret_cast<XEvent*>(&reply));
+                XFlush(display);
+                if (reply.property != None)
+                    ++answers;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+
+    const std::string text;
+    Display* display;
+    ::Window window = 0;
+    Atom clipboard = 0;
+    Atom utf8 = 0;
+    std::atomic<bool> serving{true};
+    std::atomic<int> answers{0};
+    std::thread server;
+};
+
+// Whether a preset file of that name is anywhere under the user's presets.
+bool presetSaved(Desktop& desktop, const std::string& fileName)
+{
+    std::error_code error;
+    for (const auto& entry : fs::recursive_directory_iterator(desktop.userPresets(), error))
+        if (entry.path().filename() == fileName)
+            return true;
+    return false;
+}
+
+struct PastedName
+{
+    const char* pasted;
+    bool refused;
+    const char* saved; // the file or folder name it makes
+};
+std::ostream& operator<<(std::ostream& out, const PastedName& c)
+{
+    out << "'";
+    for (const char* p = c.pasted; *p; ++p)
+        out << (*p == '\n' ? "\\n" : *p == '\t' ? "\\t" : *p == '\r' ? "\\r" : std::string(1, *p));
+    return out << "'";
+}
+const PastedName kPastedNames[] = {
+    {"Line\nbreak", true, "Line"},
+    {"Line\r\nbreak", true, "Line"},
+    {"Tab\there", true, "Tabhere"},
+    // A line break at the end only, as a copied line often ends: the name before it.
+    {"Whole Line\n", false, "Whole Line"},
+};
+
 BOOST_AUTO_TEST_SUITE(editor_desktop, *boost::unit_test::precondition(&xvfbAvailable))
 
 BOOST_AUTO_TEST_CASE(aRightClickMenu_choosesByMouseAndByKeyboard_andEscapeChangesNothing)
@@ -794,6 +899,63 @@ BOOST_AUTO_TEST_CASE(closingTheEditorUnderPresetExists_takesTheBoxAlong_andWrite
     BOOST_TEST(!openDialog(QZ_Platform::kDialogPresetExists));
     BOOST_TEST(box.untouched());
     BOOST_TEST(!late.fired());
+}
+
+// Without a window manager: the host raises its window over Preset exists (or hides and shows
+// it): the box comes back above the host's window, and a click on it answers it.
+BOOST_AUTO_TEST_CASE(presetExists_coveredByTheHostsWindow_comesBackAboveIt)
+{
+    Desktop desktop;
+    Display* display = desktop.host.display;
+    PresetExistsUp box(desktop, "Covered Pad");
+    BOOST_REQUIRE_MESSAGE(box.shown(), "Preset exists never showed while the host's loop ran");
+    const ::Window dialog = TestX::findTopLevel(display, "Preset exists");
+    BOOST_REQUIRE(dialog != 0u);
+    auto boxAboveHost = [&] {
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        int boxAt = -1, hostAt = -1;
+        if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+            for (unsigned i = 0; i < count; ++i)
+            {
+                boxAt = children[i] == dialog ? int(i) : boxAt;
+                hostAt = children[i] == desktop.host.frame ? int(i) : hostAt;
+            }
+        if (children)
+            XFree(children);
+        return boxAt > hostAt && hostAt >= 0;
+    };
+    BOOST_TEST_REQUIRE(boxAboveHost());
+    XRaiseWindow(display, desktop.host.frame);
+    XSync(display, False);
+    BOOST_TEST(desktop.waitFor([&] { return boxAboveHost(); }, 3000));
+    XUnmapWindow(display, desktop.host.frame);
+    XSync(display, False);
+    desktop.loop(100);
+    XRaiseWindow(display, desktop.host.frame);
+    XMapWindow(display, desktop.host.frame);
+    XSync(display, False);
+    BOOST_REQUIRE(TestX::waitUntil([&] { return desktop.host.viewable(); }, [&] { desktop.loop(20); }, 5000));
+    BOOST_TEST(desktop.waitFor([&] { return boxAboveHost(); }, 3000));
+    BOOST_TEST(openDialog(QZ_Platform::kDialogPresetExists) != nullptr);
+
+    const QZ_Platform::X11::DesktopDialogLayout layout = QZ_Platform::X11::layoutDesktopDialog(
+        *QZ_Platform::Dialogs::findTemplate(QZ_Platform::kDialogPresetExists),
+        desktop.session.platformWindow()->surfacePainter());
+    const auto cancel = std::find_if(layout.items.begin(), layout.items.end(), [](const auto& item) {
+        return item.id == QZ_Platform::kDialogItemCancel;
+    });
+    BOOST_REQUIRE(cancel != layout.items.end());
+    int x = 0, y = 0;
+    ::Window child = 0;
+    XTranslateCoordinates(display, dialog, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+    QZ_Platform::PixelRect button = cancel->box;
+    button.x += x;
+    button.y += y;
+    clickScreenRect(desktop, button);
+    BOOST_TEST(desktop.waitFor([&] { return openDialog(QZ_Platform::kDialogPresetExists) == nullptr; }, 3000));
+    desktop.loop(200);
+    BOOST_TEST(box.untouched());
 }
 
 BOOST_AUTO_TEST_CASE(textCopiedInTheEditor_isReadByAnotherProgram_andItsTextIsPastedIntoAnEdit)
@@ -1170,6 +1332,122 @@ BOOST_FIXTURE_TEST_CASE(aKnobHeldWhileTheHostHidesTheEditor_endsItsGesture, Desk
     BOOST_TEST(waitFor([&] { return gestures() == "bebe"; }), "gestures: " << gestures());
 }
 
+// A name pasted from another program with a tab or a line break inside: Save Preset keeps what
+// its edit held, says why where it asks for the name and saves nothing; a line break at the end
+// alone is left out.
+BOOST_DATA_TEST_CASE(saveAs_aPastedNameWithATabOrLineBreak_isRefusedWithTheReason,
+                     boost::unit_test::data::make(kPastedNames), c)
+{
+    Desktop desktop;
+    desktop.clickControl("BrowseButton");
+    desktop.loop(200);
+    const ClipboardOwner other(c.pasted);
+    desktop.clickControl("PresetSave");
+    BOOST_REQUIRE(desktop.waitFor([&] { return openDialog(QZ_Platform::kDialogSavePreset) != nullptr; }));
+    BOOST_REQUIRE(desktop.waitFor([&] { return desktop.shown("Save Preset"); }));
+    QZ_Platform::Dialog* dialog = openDialog(QZ_Platform::kDialogSavePreset);
+    const std::string offered = dialog->itemText(QZ_Platform::kDialogItemText);
+    const std::string prompt = dialog->itemText(QZ_Platform::kDialogItemPrompt);
+    desktop.key(XK_a, false, true);
+    desktop.key(XK_v, false, true);
+    BOOST_REQUIRE(desktop.waitFor([&] { return other.answered() > 0; }));
+    if (c.refused)
+    {
+        BOOST_TEST(desktop.waitFor([&] {
+            return dialog->itemText(QZ_Platform::kDialogItemPrompt) == "A name cannot hold line breaks or tabs.";
+        }));
+        BOOST_TEST(dialog->itemText(QZ_Platform::kDialogItemText) == offered);
+        BOOST_TEST(desktop.shown("Save Preset"));
+        // What the user types next is saved.
+        desktop.key(XK_a, false, true);
+        desktop.type("Typed Instead");
+        desktop.key(XK_Return);
+        BOOST_TEST(desktop.waitFor([&] { return presetSaved(desktop, "Typed Instead.zqp"); }));
+        BOOST_TEST(!presetSaved(desktop, std::string(c.saved) + ".zqp"));
+    }
+    else
+    {
+        BOOST_TEST(desktop.waitFor([&] { return dialog->itemText(QZ_Platform::kDialogItemText) == c.saved; }));
+        BOOST_TEST(dialog->itemText(QZ_Platform::kDialogItemPrompt) == prompt);
+        desktop.key(XK_Return);
+        BOOST_TEST(desktop.waitFor([&] { return presetSaved(desktop, std::string(c.saved) + ".zqp"); }));
+    }
+    BOOST_TEST(desktop.waitFor([&] { return openDialog(QZ_Platform::kDialogSavePreset) == nullptr; }));
+}
+
+// The same paste into the new-folder dialog.
+BOOST_DATA_TEST_CASE(newFolder_aPastedNameWithATabOrLineBreak_isRefusedWithTheReason,
+                     boost::unit_test::data::make(kPastedNames), c)
+{
+    Desktop desktop;
+    desktop.clickControl("BrowseButton");
+    desktop.loop(200);
+    const QZ_Platform::PixelPoint at = firstFolderRow(desktop);
+    const ClipboardOwner other(c.pasted);
+    desktop.loop(kPastDoubleClick);
+    desktop.clickAt(at.x, at.y, Button3);
+    BOOST_REQUIRE(desktop.waitFor([&] { return !menuEntries(desktop).empty(); }));
+    clickScreenRect(desktop, menuEntries(desktop)[2]);
+    BOOST_REQUIRE(desktop.waitFor([&] { return openDialog(QZ_Platform::kDialogEnterTextLine) != nullptr; }));
+    BOOST_REQUIRE(desktop.waitFor([&] { return desktop.shown("Enter Text"); }));
+    QZ_Platform::Dialog* dialog = openDialog(QZ_Platform::kDialogEnterTextLine);
+    desktop.key(XK_a, false, true);
+    desktop.key(XK_v, false, true);
+    BOOST_REQUIRE(desktop.waitFor([&] { return other.answered() > 0; }));
+    if (c.refused)
+    {
+        BOOST_TEST(desktop.waitFor([&] {
+            return dialog->itemText(QZ_Platform::kDialogItemPrompt) == "A name cannot hold line breaks or tabs.";
+        }));
+        BOOST_TEST(dialog->itemText(QZ_Platform::kDialogItemText) == "new");
+        desktop.type("Typed");
+        desktop.key(XK_Return);
+        BOOST_TEST(desktop.waitFor([&] { return folderMade(desktop, "Typed"); }));
+        BOOST_TEST(!folderMade(desktop, c.saved));
+    }
+    else
+    {
+        BOOST_TEST(desktop.waitFor([&] { return dialog->itemText(QZ_Platform::kDialogItemText) == c.saved; }));
+        desktop.key(XK_Return);
+        BOOST_TEST(desktop.waitFor([&] { return folderMade(desktop, c.saved); }));
+    }
+    BOOST_TEST(desktop.waitFor([&] { return openDialog(QZ_Platform::kDialogEnterTextLine) == nullptr; }));
+}
+
+// The menu of a folder that is not the current one: its "create new folder" makes the folder
+// inside the folder whose menu it was.
+BOOST_AUTO_TEST_CASE(theMenuOfAnotherFolder_makesTheNewFolderInThatFolder)
+{
+    Desktop desktop;
+    desktop.clickControl("BrowseButton");
+    desktop.loop(200);
+    const auto keys = browserRow(desktop, "_PresetFolders", "Keys");
+    BOOST_REQUIRE(keys);
+    desktop.clickAt(keys->x, keys->y);
+    BOOST_REQUIRE(desktop.waitFor([&] {
+        PresetFolder* current = desktop.session.viewMan()->getViewInterface()->getCurrentPresetFolder(nullptr);
+        return current && std::string(current->getName()) == "Keys";
+    }));
+    const auto pads = browserRow(desktop, "_PresetFolders", "Pads");
+    BOOST_REQUIRE(pads);
+    desktop.loop(kPastDoubleClick);
+    desktop.clickAt(pads->x, pads->y, Button3);
+    BOOST_REQUIRE(desktop.waitFor([&] { return !menuEntries(desktop).empty(); }));
+    clickScreenRect(desktop, menuEntries(desktop)[2]);
+    BOOST_REQUIRE(desktop.waitFor([&] { return openDialog(QZ_Platform::kDialogEnterTextLine) != nullptr; }));
+    BOOST_REQUIRE(desktop.waitFor([&] { return desktop.shown("Enter Text"); }));
+    desktop.key(XK_a, false, true);
+    desktop.type("Strings");
+    desktop.key(XK_Return);
+    BOOST_TEST(desktop.waitFor([&] { return folderMade(desktop, "Strings"); }));
+    std::error_code error;
+    fs::path made;
+    for (const auto& entry : fs::recursive_directory_iterator(desktop.userPresets(), error))
+        if (entry.is_directory() && entry.path().filename() == "Strings")
+            made = entry.path();
+    BOOST_TEST(made.parent_path().filename() == "Pads");
+}
+
 BOOST_AUTO_TEST_SUITE_END()
 
 // --- under a reparenting window manager ----------------------------------------------------------
@@ -1417,6 +1695,63 @@ BOOST_FIXTURE_TEST_CASE(closingTheEditorWithADialogOpen_givesTheHostsWindowTheFo
         [] { std::this_thread::sleep_for(std::chrono::milliseconds(10)); }, 5000));
     BOOST_TEST(asked);
     XSelectInput(display, DefaultRootWindow(display), NoEventMask);
+}
+
+// A host that closes its editor by hiding its window while Preset exists is up, and opens it
+// again by showing it (Ardour does): the box is above the host's window again, and the first
+// click on one of its buttons answers it.
+BOOST_FIXTURE_TEST_CASE(presetExists_whileTheHostHidesAndShowsItsWindow_staysAboveIt_andTakesTheFirstClick,
+                        ManagedDesktop)
+{
+    Display* display = desktop.host.display;
+    editor_desktop::PresetExistsUp box(desktop, "Hidden Pad");
+    BOOST_REQUIRE_MESSAGE(box.shown(), "Preset exists never showed while the host's loop ran");
+    const ::Window dialog = TestX::findTopLevel(display, "Preset exists");
+    BOOST_REQUIRE(dialog != 0u);
+    // Where its Cancel button lies on the screen, and that the host's window lies under it.
+    const QZ_Platform::X11::DesktopDialogLayout layout = QZ_Platform::X11::layoutDesktopDialog(
+        *QZ_Platform::Dialogs::findTemplate(QZ_Platform::kDialogPresetExists),
+        desktop.session.platformWindow()->surfacePainter());
+    const auto cancel = std::find_if(layout.items.begin(), layout.items.end(), [](const auto& item) {
+        return item.id == QZ_Platform::kDialogItemCancel;
+    });
+    BOOST_REQUIRE(cancel != layout.items.end());
+    auto onScreen = [&](::Window w) {
+        int x = 0, y = 0;
+        ::Window child = 0;
+        XTranslateCoordinates(display, w, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+        return QZ_Platform::PixelPoint{x, y};
+    };
+
+    for (int round = 0; round < 3; ++round)
+    {
+        XUnmapWindow(display, desktop.host.frame);
+        XSync(display, False);
+        BOOST_REQUIRE(TestX::waitUntil([&] { return !desktop.host.viewable(); }, [&] { desktop.loop(20); }, 5000));
+        desktop.loop(200);
+        XMapWindow(display, desktop.host.frame);
+        XSync(display, False);
+        BOOST_REQUIRE(TestX::waitUntil([&] { return desktop.host.viewable(); }, [&] { desktop.loop(20); }, 5000));
+        desktop.loop(300);
+        BOOST_TEST_REQUIRE(openDialog(QZ_Platform::kDialogPresetExists));
+        BOOST_TEST(box.untouched());
+    }
+    const QZ_Platform::PixelPoint at = onScreen(dialog);
+    QZ_Platform::PixelRect button = cancel->box;
+    button.x += at.x;
+    button.y += at.y;
+    const QZ_Platform::PixelPoint host = onScreen(desktop.host.frame);
+    XWindowAttributes hostInfo{};
+    XGetWindowAttributes(display, desktop.host.frame, &hostInfo);
+    BOOST_REQUIRE(button.x + button.width / 2 > host.x && button.x + button.width / 2 < host.x + hostInfo.width);
+    BOOST_REQUIRE(button.y + button.height / 2 > host.y && button.y + button.height / 2 < host.y + hostInfo.height);
+
+    TraceCapture trace;
+    clickScreenRect(desktop, button);
+    BOOST_TEST(desktop.waitFor([&] { return openDialog(QZ_Platform::kDialogPresetExists) == nullptr; }, 3000));
+    BOOST_TEST(!trace.contains("MouseUp Without Tracking"));
+    desktop.loop(200);
+    BOOST_TEST(box.untouched());
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -72,10 +72,10 @@ public:
             return false;
         return QZ_View_Interface::savePreset(name, module, noQuestion, noRefresh);
     }
-    void createPresetFolder(const char* folderName, const char* module) override
+    void createPresetFolder(const char* folderName, const char* module, const char* inFolder = nullptr) override
     {
         createdFolders.push_back(folderName ? folderName : "<null>");
-        QZ_View_Interface::createPresetFolder(folderName, module);
+        QZ_View_Interface::createPresetFolder(folderName, module, inFolder);
     }
     void revealFile(QZ_FileObject* file) override
     {

@@ -250,6 +250,55 @@ BOOST_AUTO_TEST_CASE(menu_createsANamedFolderInTheCurrentFolder)
     BOOST_TEST(editor.named("Drums") != nullptr);
 }
 
+// The menu of a folder other than the current one: the new folder goes into the folder whose
+// menu it was, also when the tree is read again while the name is typed.
+BOOST_DATA_TEST_CASE(menu_createsTheFolderInTheFolderWhoseMenuItWas_notTheCurrentOne, bdata::make({false, true}),
+                     rescanWhileTyping)
+{
+    TreeEditor editor;
+    editor.library();
+    editor.startTree("", kTallTreeSkin);
+    editor.click(editor.named("Bass"));
+    BOOST_TEST_REQUIRE(editor.current() == editor.named("Bass"));
+    editor.menu(editor.named("Pads"), "create new folder");
+    if (rescanWhileTyping)
+        editor.core.rescanPresetFolder(nullptr);
+    BOOST_TEST_REQUIRE(editor.submitText("Drums"));
+    BOOST_TEST(editor.exists("Pads/Drums"));
+    BOOST_TEST(!editor.exists("Bass/Drums"));
+    BOOST_TEST(!editor.exists("Drums"));
+    BOOST_TEST(editor.current() == editor.named("Bass"));
+    // A folder deeper down, and the root's own menu.
+    if (editor.named("Pads")->isCollapsed())
+        editor.click(editor.named("Pads"), 5);
+    BOOST_TEST_REQUIRE(visibleIndex(editor.root(), editor.named("Deep")) >= 0);
+    editor.menu(editor.named("Deep"), "create new folder");
+    BOOST_TEST_REQUIRE(editor.submitText("Low"));
+    BOOST_TEST(editor.exists("Pads/Deep/Low"));
+    editor.menu(editor.root(), "create new folder");
+    BOOST_TEST_REQUIRE(editor.submitText("Top"));
+    BOOST_TEST(editor.exists("Top"));
+    BOOST_TEST(!editor.exists("Bass/Top"));
+}
+
+// The folder whose menu it was is removed while the name is typed: nothing is made elsewhere.
+BOOST_AUTO_TEST_CASE(menu_aFolderRemovedWhileItsNameIsTyped_makesNoFolderElsewhere)
+{
+    TreeEditor editor;
+    editor.library();
+    editor.startTree("", kTallTreeSkin);
+    editor.click(editor.named("Bass"));
+    editor.menu(editor.named("Keys"), "create new folder");
+    std::filesystem::remove_all(editor.presets() + "Keys");
+    editor.core.rescanPresetFolder(nullptr);
+    TraceCapture capture;
+    BOOST_TEST_REQUIRE(editor.submitText("Drums"));
+    BOOST_TEST(capture.contains("to make the new folder in"));
+    BOOST_TEST(!editor.exists("Bass/Drums"));
+    BOOST_TEST(!editor.exists("Drums"));
+    BOOST_TEST(!editor.exists("Keys"));
+}
+
 struct NameRow
 {
     const char* typed;

@@ -10,14 +10,18 @@
 #include "QZ_WindowsWindow.h"
 #include "Vst3TestProcessor.h"
 
+#include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <thread>
+
+namespace bdata = boost::unit_test::data;
 
 namespace
 {
@@ -96,12 +100,96 @@ BOOST_FIXTURE_TEST_CASE(aBlock_copiesForAnOpenEditorOrAfterAProgramLoad_aLoadAlw
     readings.holdPresetChange();
     BOOST_TEST(publish(false));
     BOOST_TEST(!publish(false));
+    // An open editor: the first block copies, then one block after each take (the tick's).
     readings.setEditorOpen(true);
     BOOST_TEST(publish(false));
+    BOOST_TEST(!publish(false));
+    BOOST_TEST(readings.take());
     BOOST_TEST(publish(false));
+    BOOST_TEST(!publish(false));
+    BOOST_TEST(!publish(false));
+    // A load copies whether asked or not.
+    BOOST_TEST(publish(true));
     readings.setEditorOpen(false);
     BOOST_TEST(!publish(false));
-    BOOST_TEST(readings.publications() == before + 4);
+    BOOST_TEST(readings.publications() == before + 5);
+}
+
+struct PeakRow
+{
+    const char* name;
+    QZ_AudioMan::Meter meter;
+    float quiet;
+    float loud;
+};
+std::ostream& operator<<(std::ostream& out, const PeakRow& row)
+{
+    return out << row.name;
+}
+const PeakRow kPeaks[] = {
+    {"outPeak", QZ_AudioMan::kOutputPeak, -90.0f, -1.5f},
+    {"inPeak", QZ_AudioMan::kInputPeak, -90.0f, -3.0f},
+    {"MidiLed", QZ_AudioMan::kMidiActivity, 0.0f, 1.0f},
+};
+
+// A peak in a block between two copies, gone again by the block that copies: the copy shows
+// it, and the copy after that the meter as it reads then. A level, not a peak, reads as it is.
+BOOST_DATA_TEST_CASE_F(ReadingsFixture, aPeakBetweenTwoCopies_isShownByTheNextCopy, bdata::make(kPeaks), row)
+{
+    const int index = man.findParameterIndex("PCore", row.name);
+    BOOST_TEST_REQUIRE(readings.holds(index));
+    readings.setEditorOpen(true);
+    man.setMeter(row.meter, row.quiet);
+    man.setMeter(QZ_AudioMan::kOutputVU, -80.0f);
+    BOOST_TEST(publish(false));
+    readings.take();
+    BOOST_TEST(meter(index) == row.quiet);
+    // The next block answers the take; the peak comes in a block after it.
+    BOOST_TEST(publish(false));
+    man.setMeter(row.meter, row.loud);
+    man.setMeter(QZ_AudioMan::kOutputVU, -6.0f);
+    BOOST_TEST(!publish(false));
+    man.setMeter(row.meter, row.quiet);
+    man.setMeter(QZ_AudioMan::kOutputVU, -80.0f);
+    BOOST_TEST(!publish(false));
+    BOOST_TEST(readings.take());
+    BOOST_TEST(meter(index) == row.quiet);
+    BOOST_TEST(publish(false));
+    BOOST_TEST(readings.take());
+    BOOST_TEST(meter(index) == row.loud);
+    BOOST_TEST(meter(outVU) == -80.0f);
+    // Held until that copy only.
+    BOOST_TEST(publish(false));
+    BOOST_TEST(readings.take());
+    BOOST_TEST(meter(index) == row.quiet);
+    // A peak held for an editor that closes before the next copy is not shown by the next one.
+    BOOST_TEST(publish(false));
+    man.setMeter(row.meter, row.loud);
+    BOOST_TEST(!publish(false));
+    man.setMeter(row.meter, row.quiet);
+    readings.setEditorOpen(false);
+    BOOST_TEST(!publish(false));
+    readings.setEditorOpen(true);
+    BOOST_TEST(publish(false));
+    BOOST_TEST(readings.take());
+    BOOST_TEST(meter(index) == row.quiet);
+}
+
+// What a block marks while the editor has not asked for a copy waits for the copy that holds
+// it: the editor never hears of a change its copy does not hold yet.
+BOOST_FIXTURE_TEST_CASE(aMarkBetweenTwoCopies_reachesTheEditorWithTheNextCopy, ReadingsFixture)
+{
+    readings.setEditorOpen(true);
+    BOOST_TEST(publish(false));
+    setFile("Held.zqp");
+    readings.holdParameterChange(file);
+    BOOST_TEST(!publish(false));
+    BOOST_TEST(!editor.isParameterMarked(file));
+    readings.take();
+    BOOST_TEST(publish(false));
+    BOOST_TEST(editor.isParameterMarked(file));
+    BOOST_TEST(readings.take());
+    BOOST_TEST(text(file) == "Held.zqp");
 }
 
 BOOST_FIXTURE_TEST_CASE(whatTheWorkMarks_reachesTheEditorWithTheCopyThatHoldsIt, ReadingsFixture)
@@ -226,6 +314,67 @@ BOOST_AUTO_TEST_CASE(aProgramLoadedInABlock_reachesTheEditorWithTheCopyThatHolds
 
     BOOST_TEST(within == before);
     BOOST_TEST(std::string(view->getCurrentPresetName(nullptr)) == "Picked");
+    view->removed();
+    view->release();
+}
+
+struct TickRow
+{
+    int blockSize;
+    int blocksPerTick;
+};
+std::ostream& operator<<(std::ostream& out, const TickRow& row)
+{
+    return out << row.blocksPerTick << " blocks of " << row.blockSize << " a tick";
+}
+// 25 ms at 44.1 kHz in blocks of 32 and 256, and a host whose blocks are longer than a tick.
+const TickRow kTicks[] = {{32, 34}, {256, 4}, {1024, 1}};
+
+// The VST 3 editor open in a host that renders between the editor's ticks: blocks copy the
+// readings at most once a tick, and a note's MIDI activity in one block between two ticks is
+// what the editor reads at the tick after it, not what is left of it by then.
+BOOST_DATA_TEST_CASE(anOpenEditor_getsACopyAtMostOnceATick_andThePeakBetweenTwoTicks, bdata::make(kTicks), row)
+{
+    Vst3Fixture f;
+    QZ_Platform::HeadlessWindow host{nullptr, 900, 600, "HostFrame"};
+    vst3host::PlugFrame frame;
+    auto* view = static_cast<QZ_VST3_ViewInterface*>(f.processor->createView("editor"));
+    view->setFrame(&frame);
+    f.processor->setActive(1);
+    BOOST_REQUIRE(view->attached(reinterpret_cast<void*>(host.handle()), Steinberg::kPlatformTypeHWND) ==
+                  Steinberg::kResultOk);
+    auto& editor = static_cast<QZ_Platform::HeadlessWindow&>(*view->getWindow()->getWindow());
+    const int led = f.processor->getAudioMan()->findParameterIndex("PCore", "MidiLed");
+    BOOST_REQUIRE(led >= 0);
+    auto shownLed = [&] { return *view->getParameterValuePointer(led); };
+    QZ_EngineReadings& readings = f.processor->getEngineReadings();
+    // Past the note an earlier run of the meter may hold.
+    for (int t = 0; t < 4; ++t)
+    {
+        for (int b = 0; b < row.blocksPerTick; ++b)
+            f.block(row.blockSize);
+        editor.tick();
+    }
+    const unsigned before = readings.publications();
+    constexpr int kTicksRun = 12;
+    // A tick takes the copy its first block made: a note after that block shows a tick later.
+    const int shownAt = row.blocksPerTick / 2 == 0 ? 5 : 6;
+    for (int t = 0; t < kTicksRun; ++t)
+    {
+        for (int b = 0; b < row.blocksPerTick; ++b)
+        {
+            // One note in the middle of the sixth tick's blocks.
+            if (t == 5 && b == row.blocksPerTick / 2)
+                f.events.noteOn(0, 60, 0.8f);
+            f.block(row.blockSize);
+        }
+        editor.tick();
+        // The note's block leaves the light at 0.97 (lit, then one block's decay); 17 blocks
+        // of 32 samples later it would be down to 0.6.
+        BOOST_TEST((shownLed() >= 0.97f) == (t == shownAt), "tick " << t << ": " << shownLed());
+    }
+    BOOST_TEST(readings.publications() - before <= unsigned(kTicksRun));
+    BOOST_TEST(readings.publications() - before >= unsigned(kTicksRun - 1));
     view->removed();
     view->release();
 }

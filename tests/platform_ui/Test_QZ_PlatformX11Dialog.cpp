@@ -1,6 +1,7 @@
 // The dialogs on a private Xvfb server, answered by a user typing and clicking through XTest.
 // Skipped when Xvfb cannot be started.
 #include "QZ_Platform.h"
+#include "QZ_PlatformClipboard.h"
 #include "QZ_PlatformDialogs.h"
 #include "QZ_PlatformTimers.h"
 #include "QZ_PlatformX11Dialog.h"
@@ -59,6 +60,47 @@ public:
         else
             Dialogs::destroy(&dialog);
     }
+};
+
+// A procedure that refuses, or lets through, what a one-line edit's paste would lose, and
+// records what it was asked.
+class PasteJudge : public Recorder
+{
+public:
+    bool refuse = false;
+    std::vector<std::string> asked;
+    bool pasteRefused(Dialog& dialog, int itemId, std::string_view text) override
+    {
+        asked.emplace_back(text);
+        if (refuse)
+            dialog.setItemText(kDialogItemPrompt, "refused");
+        return refuse && itemId == kDialogItemText;
+    }
+};
+
+struct PasteCase
+{
+    const char* name;
+    int templateId;
+    const char* pasted;
+    bool refuse;
+    bool asked;        // whether the procedure hears of the paste
+    const char* ended; // the edit's text when OK is pressed
+};
+std::ostream& operator<<(std::ostream& out, const PasteCase& c)
+{
+    return out << c.name;
+}
+const PasteCase kPasteCases[] = {
+    {"a line break inside, refused: the edit keeps its text", kDialogEnterTextLine, "Line\nbreak", true, true, "kept"},
+    {"a tab inside, refused", kDialogEnterTextLine, "Tab\there", true, true, "kept"},
+    {"a line break inside, let through: one line, cut at the break", kDialogEnterTextLine, "Line\r\nbreak", false,
+     true, "Line"},
+    {"a tab, let through: dropped", kDialogEnterTextLine, "Tab\there", false, true, "Tabhere"},
+    {"a line break at the end alone: left out, nothing asked", kDialogEnterTextLine, "Whole\n", true, false,
+     "Whole"},
+    {"a multi-line edit takes the break, nothing asked", kDialogEnterTextLines, "one\ntwo", true, false,
+     "one\r\ntwo"},
 };
 
 struct EventCount : EventSink
@@ -293,6 +335,36 @@ BOOST_DATA_TEST_CASE_F(EditorFixture, keys_editAndAnswerTheDialog, boost::unit_t
     BOOST_TEST(Dialogs::openDialogs().empty());
     BOOST_TEST(TestX::waitUntil([&] { return gone(shown) && focus() == frame; }, loop()));
     BOOST_TEST(editorWindows() == windowsBefore);
+}
+
+// Ctrl+V of a text another edit put on the clipboard: what one line would lose goes to the
+// procedure first, which may refuse the paste whole.
+BOOST_DATA_TEST_CASE_F(EditorFixture, paste_whatOneLineWouldLose_theProcedureMayRefuse,
+                       boost::unit_test::data::make(kPasteCases), c)
+{
+    const auto before = TestX::mappedTopLevels(display);
+    PasteJudge procedure;
+    procedure.refuse = c.refuse;
+    Dialog* dialog = Dialogs::openModeless(c.templateId, editor.get(), &procedure);
+    BOOST_TEST_REQUIRE(dialog);
+    dialog->setItemText(kDialogItemText, "kept");
+    BOOST_TEST_REQUIRE(waitForDialog(before) != 0u);
+    BOOST_TEST_REQUIRE(Clipboard::setText(c.pasted));
+    user->key(XK_a, false, true);
+    user->key(XK_v, false, true);
+    // The paste comes through the loop; once it has, Tab leaves the edit for OK.
+    if (c.asked)
+        BOOST_TEST(TestX::waitUntil([&] { return !procedure.asked.empty(); }, loop()));
+    else
+        BOOST_TEST(TestX::waitUntil([&] { return dialog->itemText(kDialogItemText) != "kept"; }, loop()));
+    if (c.refuse && c.asked)
+        BOOST_TEST(dialog->itemText(kDialogItemPrompt) == "refused");
+    BOOST_TEST(procedure.asked.size() == (c.asked ? 1u : 0u));
+    if (!procedure.asked.empty())
+        BOOST_TEST(procedure.asked[0] == c.pasted);
+    BOOST_TEST(Dialogs::press(dialog, kDialogItemOk));
+    BOOST_TEST_REQUIRE(procedure.presses.size() == 1u);
+    BOOST_TEST(procedure.presses[0].text == c.ended);
 }
 
 BOOST_FIXTURE_TEST_CASE(mouse_selectsInTheEditAndPressesButtons, EditorFixture)
