@@ -4,7 +4,7 @@
 // instance of the product. The processing side must check every size and index. Any crash,
 // sanitizer report or hang is a fault.
 //
-// Built only on request, with clang:
+// Fuzzed in a libFuzzer build, with clang:
 //   CXX=clang++ CC=clang cmake -S . -B build-fuzz -G Ninja -DZQ_BUILD_FUZZERS=ON \
 //       -DCMAKE_CXX_FLAGS="-g -O1 -fsanitize=address,undefined -fsanitize=fuzzer-no-link"
 //   cmake --build build-fuzz --target zq_fuzz_aax_customdata

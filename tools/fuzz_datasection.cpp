@@ -4,7 +4,7 @@
 // both data orders). The input bytes are also encoded and must decode to themselves. Any
 // crash, sanitizer report or mismatch is a fault: the section comes from untrusted files.
 //
-// Built only on request, with clang:
+// Fuzzed in a libFuzzer build, with clang:
 //   CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DZQ_BUILD_FUZZERS=ON \
 //       -DCMAKE_CXX_FLAGS="-g -O1 -fsanitize=address,undefined -fsanitize=fuzzer-no-link"
 //   cmake --build build-fuzz --target zq_fuzz_datasection

@@ -6,7 +6,7 @@
 // agree. Any crash, sanitizer report or disagreement is a fault: states come from untrusted
 // files and hosts.
 //
-// Built only on request, with clang:
+// Fuzzed in a libFuzzer build, with clang:
 //   CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DZQ_BUILD_FUZZERS=ON \
 //       -DCMAKE_CXX_FLAGS="-g -O1 -fsanitize=address,undefined -fsanitize=fuzzer-no-link"
 //   cmake --build build-fuzz --target zq_fuzz_presetloader

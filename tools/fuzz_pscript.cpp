@@ -4,7 +4,7 @@
 // paths and methods, then releases the machine. Any crash, sanitizer report or slow input is
 // a fault: preset text comes from untrusted files.
 //
-// Built only on request, with clang:
+// Fuzzed in a libFuzzer build, with clang:
 //   CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DZQ_BUILD_FUZZERS=ON \
 //       -DCMAKE_CXX_FLAGS="-g -O1 -fsanitize=address,undefined -fsanitize=fuzzer-no-link"
 //   cmake --build build-fuzz --target zq_fuzz_pscript

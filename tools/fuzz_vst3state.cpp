@@ -5,7 +5,7 @@
 // inputs; after each accepted state the state is written and read back. Any crash or
 // sanitizer report is a fault: states come from hosts and project files.
 //
-// Built only on request, with clang:
+// Fuzzed in a libFuzzer build, with clang:
 //   CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DZQ_BUILD_FUZZERS=ON \
 //       -DCMAKE_CXX_FLAGS="-g -O1 -fsanitize=address,undefined -fsanitize=fuzzer-no-link"
 //   cmake --build build-fuzz --target zq_fuzz_vst3state
