@@ -4,8 +4,8 @@
 // report, crash or slow input is a fault.
 //
 // Fuzzed in a libFuzzer build, with clang:
-//   CXX=clang++ CC=clang cmake -S . -B build-fuzz -G Ninja -DZQ_BUILD_FUZZERS=ON \
-//       -DCMAKE_CXX_FLAGS="-g -O1 -fsanitize=address,undefined -fsanitize=fuzzer-no-link"
+//   CXX=clang++ CC=clang cmake -S . -B build-fuzz -G Ninja -DZQ_BUILD_FUZZERS=ON
+//       -DCMAKE_CXX_FLAGS="-g -O1 -fsanitize=address,undefined -fsanitize=fuzzer-no-link"   (one line)
 //   cmake --build build-fuzz --target zq_fuzz_agg_drawing
 //   build-fuzz/tools/zq_fuzz_agg_drawing -timeout=10 -max_len=512 corpus/
 #include "FuzzBytes.h"

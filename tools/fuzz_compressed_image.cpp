@@ -6,8 +6,8 @@
 // crash is a fault.
 //
 // Fuzzed in a libFuzzer build, with clang:
-//   CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DZQ_BUILD_FUZZERS=ON \
-//       -DCMAKE_CXX_FLAGS="-g -O1 -fsanitize=address,undefined -fsanitize=fuzzer-no-link"
+//   CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DZQ_BUILD_FUZZERS=ON
+//       -DCMAKE_CXX_FLAGS="-g -O1 -fsanitize=address,undefined -fsanitize=fuzzer-no-link"   (one line)
 //   cmake --build build-fuzz --target zq_fuzz_compressed_image
 //   build-fuzz/tools/zq_fuzz_compressed_image -timeout=10 -max_len=4096 corpus/
 #include "FuzzBytes.h"

@@ -7,8 +7,8 @@
 // sanitizer report or difference is a fault: the files are the user's, of any content.
 //
 // Fuzzed in a libFuzzer build, with clang:
-//   CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DZQ_BUILD_FUZZERS=ON \
-//       -DCMAKE_CXX_FLAGS="-g -O1 -fsanitize=address,undefined -fsanitize=fuzzer-no-link"
+//   CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DZQ_BUILD_FUZZERS=ON
+//       -DCMAKE_CXX_FLAGS="-g -O1 -fsanitize=address,undefined -fsanitize=fuzzer-no-link"   (one line)
 //   cmake --build build-fuzz --target zq_fuzz_midiprograms
 //   build-fuzz/tools/zq_fuzz_midiprograms -timeout=10 -max_len=16384 corpus/
 #include "QZ_AudioMan.h"

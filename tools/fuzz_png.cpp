@@ -5,8 +5,8 @@
 // a fault: a chunk header may declare gigabytes that the file does not hold.
 //
 // Fuzzed in a libFuzzer build, with clang:
-//   CXX=clang++ CC=clang cmake -S . -B build-fuzz -G Ninja -DZQ_BUILD_FUZZERS=ON \
-//       -DCMAKE_CXX_FLAGS="-g -O1 -fsanitize=address,undefined -fsanitize=fuzzer-no-link"
+//   CXX=clang++ CC=clang cmake -S . -B build-fuzz -G Ninja -DZQ_BUILD_FUZZERS=ON
+//       -DCMAKE_CXX_FLAGS="-g -O1 -fsanitize=address,undefined -fsanitize=fuzzer-no-link"   (one line)
 //   cmake --build build-fuzz --target zq_fuzz_png
 //   build-fuzz/tools/zq_fuzz_png -timeout=5 -max_len=65536 -rss_limit_mb=512 corpus/
 #include "QZ_AGG_Context.h"

@@ -6,8 +6,8 @@
 // hang is a fault.
 //
 // Fuzzed in a libFuzzer build, with clang:
-//   CXX=clang++ CC=clang cmake -S . -B build-fuzz -G Ninja -DZQ_BUILD_FUZZERS=ON \
-//       -DCMAKE_CXX_FLAGS="-g -O1 -fsanitize=address,undefined -fsanitize=fuzzer-no-link"
+//   CXX=clang++ CC=clang cmake -S . -B build-fuzz -G Ninja -DZQ_BUILD_FUZZERS=ON
+//       -DCMAKE_CXX_FLAGS="-g -O1 -fsanitize=address,undefined -fsanitize=fuzzer-no-link"   (one line)
 //   cmake --build build-fuzz --target zq_fuzz_preset_browser
 //   ZELQUORIN_BASE=$(mktemp -d) build-fuzz/tools/zq_fuzz_preset_browser -timeout=5 -max_len=2048 corpus/
 #include "FuzzBytes.h"

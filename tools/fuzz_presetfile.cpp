@@ -5,8 +5,8 @@
 // A crash or a sanitizer report is a fault.
 //
 // Fuzzed in a libFuzzer build, with clang:
-//   CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DZQ_BUILD_FUZZERS=ON \
-//       -DCMAKE_CXX_FLAGS="-g -O1 -fsanitize=address,undefined -fsanitize=fuzzer-no-link"
+//   CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DZQ_BUILD_FUZZERS=ON
+//       -DCMAKE_CXX_FLAGS="-g -O1 -fsanitize=address,undefined -fsanitize=fuzzer-no-link"   (one line)
 //   cmake --build build-fuzz --target zq_fuzz_presetfile
 //   build-fuzz/tools/zq_fuzz_presetfile -timeout=5 -max_len=65536 corpus/
 #include "ControllerAssignmetChunk.h"
@@ -102,7 +102,7 @@ public:
 
     QZ_ParameterInfo pfile{};
     QZ_ParameterInfo tuning{};
-    QZ_ModuleRecord module{"Osc1", "Osc 1", 0, 0};
+    QZ_ModuleRecord module{"Osc1", "Osc 1", 0, 0, 0};
     char fileName[64] = {};
     float table[128] = {};
     unsigned checksum = 0;

@@ -7,8 +7,8 @@
 // lost line or a changed set of entries is a fault.
 //
 // Fuzzed in a libFuzzer build, with clang:
-//   CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DZQ_BUILD_FUZZERS=ON \
-//       -DCMAKE_CXX_FLAGS="-g -O1 -fsanitize=address,undefined -fsanitize=fuzzer-no-link"
+//   CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DZQ_BUILD_FUZZERS=ON
+//       -DCMAKE_CXX_FLAGS="-g -O1 -fsanitize=address,undefined -fsanitize=fuzzer-no-link"   (one line)
 //   cmake --build build-fuzz --target zq_fuzz_presettagger
 //   build-fuzz/tools/zq_fuzz_presettagger -timeout=5 -max_len=4096 corpus/
 #include "PresetFolder.h"

@@ -5,8 +5,8 @@
 // sanitizer report, crash or hang is a fault.
 //
 // Fuzzed in a libFuzzer build, with clang:
-//   CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DZQ_BUILD_FUZZERS=ON \
-//       -DCMAKE_CXX_FLAGS="-g -O1 -fsanitize=address,undefined -fsanitize=fuzzer-no-link"
+//   CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DZQ_BUILD_FUZZERS=ON
+//       -DCMAKE_CXX_FLAGS="-g -O1 -fsanitize=address,undefined -fsanitize=fuzzer-no-link"   (one line)
 //   cmake --build build-fuzz --target zq_fuzz_shapes
 //   build-fuzz/tools/zq_fuzz_shapes -timeout=10 -max_len=512 corpus/
 #include "FuzzBytes.h"
