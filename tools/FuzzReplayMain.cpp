@@ -2,8 +2,9 @@
 // harness's LLVMFuzzerTestOneInput, so the normal build's ctest runs every harness over its
 // corpus (fuzz_replay_<name>) and a harness that dies, on one input or on all, fails there.
 //   zq_fuzz_<name> [-flag=value ...] <file or folder> ...
-// Arguments starting with "-" are libFuzzer's options and are ignored, so a command line of
-// the fuzz build replays the same inputs here. As libFuzzer does with a corpus, the empty
+// Arguments starting with "-" are libFuzzer's options: -timeout=<seconds> is each input's
+// limit, as there; the others are ignored, so a command line of the fuzz build replays the
+// same inputs here. As libFuzzer does with a corpus, the empty
 // input runs first; then each file named and each file below each folder named (in name
 // order), once each, from a buffer of exactly its size. LLVMFuzzerInitialize runs first where
 // the harness has one. A harness that crashes, aborts, gets a sanitizer report or exits on its
@@ -33,6 +34,8 @@ namespace
 // The input being run, for the handlers below: they may only write() what is ready.
 char current[4096] = "(none)";
 bool running = false;
+// Each input's limit in seconds (-timeout=), 0 for none.
+unsigned limit = 0;
 // The handlers found at the start (the sanitizers' own, where they have them), taken back
 // after the input's name is out.
 struct sigaction previous[NSIG];
@@ -67,6 +70,12 @@ void onSignal(int signal, siginfo_t* info, void*)
     // A fault comes again when the instruction is retried on return; a sent signal does not.
     if (info->si_code <= 0 || signal == SIGABRT)
         ::raise(signal);
+}
+
+void onAlarm(int)
+{
+    sayInput("timed out");
+    ::_exit(1);
 }
 
 void onSanitizerDeath()
@@ -112,7 +121,9 @@ void run(const char* name, const std::vector<std::uint8_t>& bytes)
     std::uint8_t* data = new std::uint8_t[bytes.size()];
     std::copy(bytes.begin(), bytes.end(), data);
     running = true;
+    ::alarm(limit);
     LLVMFuzzerTestOneInput(data, bytes.size());
+    ::alarm(0);
     running = false;
     delete[] data;
 }
@@ -135,8 +146,12 @@ int main(int argc, char** argv)
 
     std::vector<std::filesystem::path> files;
     for (int i = 1; i < argc; ++i)
-        if (argv[i][0] != '-')
+        if (std::strncmp(argv[i], "-timeout=", 9) == 0)
+            limit = static_cast<unsigned>(std::strtoul(argv[i] + 9, nullptr, 10));
+        else if (argv[i][0] != '-')
             collect(argv[i], files);
+    if (limit > 0)
+        ::signal(SIGALRM, &onAlarm);
 
     run("(the empty input)", {});
     for (const auto& file : files)
