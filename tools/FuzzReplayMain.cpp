@@ -4,11 +4,11 @@
 //   zq_fuzz_<name> [-flag=value ...] <file or folder> ...
 // Arguments starting with "-" are libFuzzer's options: -timeout=<seconds> is each input's
 // limit, as there; the others are ignored, so a command line of the fuzz build replays the
-// same inputs here. As libFuzzer does with a corpus, the empty
-// input runs first; then each file named and each file below each folder named (in name
-// order), once each, from a buffer of exactly its size. LLVMFuzzerInitialize runs first where
-// the harness has one. A harness that crashes, aborts, gets a sanitizer report or exits on its
-// own while an input runs fails the run with that input's name on standard error.
+// same inputs here. LLVMFuzzerInitialize runs first where the harness has one; then, as
+// libFuzzer does with a corpus, the empty input; then each file named and each file below
+// each folder named (in name order), once each, from a buffer of exactly its size. A harness
+// that crashes, aborts, gets a sanitizer report, hangs or exits on its own while an input runs
+// fails the run with that input's name on standard error.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
