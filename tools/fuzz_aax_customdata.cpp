@@ -4,9 +4,9 @@
 // instance of the product. The processing side must check every size and index. Any crash,
 // sanitizer report or hang is a fault.
 //
-// Built only on request, with clang:
-//   CXX=clang++ CC=clang cmake -S . -B build-fuzz -G Ninja -DZQ_BUILD_FUZZERS=ON \
-//       -DCMAKE_CXX_FLAGS="-g -O1 -fsanitize=address,undefined -fsanitize=fuzzer-no-link"
+// Fuzzed in a libFuzzer build, with clang:
+//   CXX=clang++ CC=clang cmake -S . -B build-fuzz -G Ninja -DZQ_BUILD_FUZZERS=ON
+//       -DCMAKE_CXX_FLAGS="-g -O1 -fsanitize=address,undefined -fsanitize=fuzzer-no-link"   (one line)
 //   cmake --build build-fuzz --target zq_fuzz_aax_customdata
 //   ZELQUORIN_BASE=$(mktemp -d) build-fuzz/tools/zq_fuzz_aax_customdata -timeout=10 -max_len=4096 corpus/
 #include "AAX_HostStub.h"

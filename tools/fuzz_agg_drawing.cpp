@@ -3,9 +3,9 @@
 // sectors, lines, text, image drawing and plain copies, at any scale and bounds. Any sanitizer
 // report, crash or slow input is a fault.
 //
-// Built only on request, with clang:
-//   CXX=clang++ CC=clang cmake -S . -B build-fuzz -G Ninja -DZQ_BUILD_FUZZERS=ON \
-//       -DCMAKE_CXX_FLAGS="-g -O1 -fsanitize=address,undefined -fsanitize=fuzzer-no-link"
+// Fuzzed in a libFuzzer build, with clang:
+//   CXX=clang++ CC=clang cmake -S . -B build-fuzz -G Ninja -DZQ_BUILD_FUZZERS=ON
+//       -DCMAKE_CXX_FLAGS="-g -O1 -fsanitize=address,undefined -fsanitize=fuzzer-no-link"   (one line)
 //   cmake --build build-fuzz --target zq_fuzz_agg_drawing
 //   build-fuzz/tools/zq_fuzz_agg_drawing -timeout=10 -max_len=512 corpus/
 #include "FuzzBytes.h"
@@ -13,6 +13,7 @@
 #include "QZ_AGG_Graphic.h"
 #include "QZ_Platform.h"
 #include "QZ_PlatformPixelMap.h"
+#include "TestFolder.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -20,7 +21,6 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 namespace
 {
@@ -35,7 +35,8 @@ void silence(const char*) {}
 QZ_AGG_Graphic* image()
 {
     static std::unique_ptr<QZ_AGG_Graphic> graphic = [] {
-        const std::string path = "/tmp/zq_fuzz_agg_" + std::to_string(getpid()) + ".png";
+        const TestFolder folder("zq_fuzz_agg");
+        const std::string path = (folder / "image.png").string();
         QZ_Platform::PixelMap map(7, 5);
         map.fill(map.bounds(), QZ_Platform::Rgba{10, 200, 30, 180});
         QZ_Platform::savePng(map, path);

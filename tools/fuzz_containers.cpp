@@ -6,9 +6,9 @@
 // written back as a skin and read into a second editor. Skins come from theme folders that
 // users fill themselves: any crash, sanitizer report, hang or runaway allocation is a fault.
 //
-// Built only on request, with clang:
-//   CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DZQ_BUILD_FUZZERS=ON \
-//       -DCMAKE_CXX_FLAGS="-g -O1 -fsanitize=address,undefined -fsanitize=fuzzer-no-link"
+// Fuzzed in a libFuzzer build, with clang:
+//   CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DZQ_BUILD_FUZZERS=ON
+//       -DCMAKE_CXX_FLAGS="-g -O1 -fsanitize=address,undefined -fsanitize=fuzzer-no-link"   (one line)
 //   cmake --build build-fuzz --target zq_fuzz_containers
 //   build-fuzz/tools/zq_fuzz_containers -timeout=10 -max_len=4096 corpus/
 #include "FuzzSkinEditor.h"

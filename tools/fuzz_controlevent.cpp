@@ -3,7 +3,7 @@
 // also cut into framework events dispatched through a two-module chain. Any crash, sanitizer
 // report or escaping exception other than the stream's own end is a fault.
 //
-// Built only on request, with clang (see fuzz_paramchunk.cpp for the configure line):
+// Fuzzed in a libFuzzer build, with clang (see fuzz_paramchunk.cpp for the configure line):
 //   cmake --build build-fuzz --target zq_fuzz_controlevent
 //   build-fuzz/tools/zq_fuzz_controlevent -timeout=5 -max_len=512 corpus/
 #include "MM_MidiModule.h"

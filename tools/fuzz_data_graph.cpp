@@ -4,7 +4,7 @@
 // ticked and drawn. Nothing may read or write outside a block or a table, crash or trip a
 // sanitizer.
 //
-// Built only on request, with clang (see fuzz_wire_texts.cpp):
+// Fuzzed in a libFuzzer build, with clang (see fuzz_wire_texts.cpp):
 //   cmake --build build-fuzz --target zq_fuzz_data_graph
 //   build-fuzz/tools/zq_fuzz_data_graph -timeout=10 -max_len=20000 corpus/
 #include "BlockViewInterface.h"

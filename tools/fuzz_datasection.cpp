@@ -4,9 +4,9 @@
 // both data orders). The input bytes are also encoded and must decode to themselves. Any
 // crash, sanitizer report or mismatch is a fault: the section comes from untrusted files.
 //
-// Built only on request, with clang:
-//   CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DZQ_BUILD_FUZZERS=ON \
-//       -DCMAKE_CXX_FLAGS="-g -O1 -fsanitize=address,undefined -fsanitize=fuzzer-no-link"
+// Fuzzed in a libFuzzer build, with clang:
+//   CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DZQ_BUILD_FUZZERS=ON
+//       -DCMAKE_CXX_FLAGS="-g -O1 -fsanitize=address,undefined -fsanitize=fuzzer-no-link"   (one line)
 //   cmake --build build-fuzz --target zq_fuzz_datasection
 //   build-fuzz/tools/zq_fuzz_datasection -timeout=5 -max_len=8192 corpus/
 #include "QZ_BinaryText.h"

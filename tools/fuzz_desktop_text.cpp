@@ -3,7 +3,7 @@
 // convert without a sanitizer report; what a list yields must write back into a list that reads
 // the same files. Any crash, report or mismatch is a fault.
 //
-// Built only on request, with clang (see fuzz_hdrop.cpp):
+// Fuzzed in a libFuzzer build, with clang (see fuzz_hdrop.cpp):
 //   cmake --build build-fuzz --target zq_fuzz_desktop_text
 //   build-fuzz/tools/zq_fuzz_desktop_text -timeout=5 -max_len=4096 corpus/
 #include "QZ_PlatformDesktopText.h"

@@ -5,9 +5,9 @@
 // exist, the core's values and a sequence of presses, drags, wheel turns, menu commands,
 // double clicks, timer ticks and drawing. Any crash, sanitizer report or hang is a fault.
 //
-// Built only on request, with clang:
-//   CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DZQ_BUILD_FUZZERS=ON \
-//       -DCMAKE_CXX_FLAGS="-g -O1 -fsanitize=address,undefined -fsanitize=fuzzer-no-link"
+// Fuzzed in a libFuzzer build, with clang:
+//   CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DZQ_BUILD_FUZZERS=ON
+//       -DCMAKE_CXX_FLAGS="-g -O1 -fsanitize=address,undefined -fsanitize=fuzzer-no-link"   (one line)
 //   cmake --build build-fuzz --target zq_fuzz_dial_controls
 //   build-fuzz/tools/zq_fuzz_dial_controls -timeout=10 -max_len=4000 corpus/
 #include "ControlTestEditor.h"
@@ -20,6 +20,7 @@
 #include "QZ_View_Scale4.h"
 #include "QZ_View_SnapshotDial.h"
 
+#include <cstdio>
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -38,7 +39,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int i = 0; i < 16; ++i)
         e.core.block(scale)[std::size_t(i)] = static_cast<unsigned char>(in.nextByte());
     for (int i = 0; i < 40; ++i)
-        e.core.addParameter("Row", ("R" + std::to_string(i)).c_str(), in.nextFloat(), k_float, -50.0f, 50.0f);
+    {
+        // A short name's own buffer, as the records hold them.
+        char row[4];
+        std::snprintf(row, sizeof row, "R%d", i);
+        e.core.addParameter("Row", row, in.nextFloat(), k_float, -50.0f, 50.0f);
+    }
     const int pos = e.core.addParameter("Snap", "Pos", in.nextFloat(), k_float, 0.0f, float(in.nextByte() % 20));
     for (QZ_ParameterInfo& p : e.core.parameters)
         p.curve = 0.5f;

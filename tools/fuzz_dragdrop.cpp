@@ -4,9 +4,9 @@
 // file list names a real ".mid" file holding part of the input. The drop target reads all of it
 // and hands it to a view manager. Any crash, sanitizer report or hang is a fault.
 //
-// Built only on request, with clang:
-//   CXX=clang++ CC=clang cmake -S . -B build-fuzz -G Ninja -DZQ_BUILD_FUZZERS=ON \
-//       -DCMAKE_CXX_FLAGS="-g -O1 -fsanitize=address,undefined -fsanitize=fuzzer-no-link"
+// Fuzzed in a libFuzzer build, with clang:
+//   CXX=clang++ CC=clang cmake -S . -B build-fuzz -G Ninja -DZQ_BUILD_FUZZERS=ON
+//       -DCMAKE_CXX_FLAGS="-g -O1 -fsanitize=address,undefined -fsanitize=fuzzer-no-link"   (one line)
 //   cmake --build build-fuzz --target zq_fuzz_dragdrop
 //   ZELQUORIN_BASE=$(mktemp -d) build-fuzz/tools/zq_fuzz_dragdrop -timeout=5 -max_len=4096 corpus/
 #include "FuzzBytes.h"

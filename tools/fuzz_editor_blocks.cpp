@@ -4,7 +4,7 @@
 // menu commands, layer changes and timer ticks. The core's blocks come from presets and
 // host state: any crash, sanitizer report or hang is a fault.
 //
-// Built only on request, with clang:
+// Fuzzed in a libFuzzer build, with clang:
 //   CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DZQ_BUILD_FUZZERS=ON
 //       -DCMAKE_CXX_FLAGS="-g -O1 -fsanitize=address,undefined -fsanitize=fuzzer-no-link"
 //   (one command)

@@ -3,7 +3,7 @@
 // bounds, then a draw into a real drawing context and a press, drag and release. The band
 // shapes must keep to their points and nothing may crash or trip a sanitizer.
 //
-// Built only on request, with clang (see fuzz_hdrop.cpp):
+// Fuzzed in a libFuzzer build, with clang (see fuzz_hdrop.cpp):
 //   build-fuzz/tools/zq_fuzz_eq_view -timeout=5 -max_len=1024 corpus/
 #include "FuzzBytes.h"
 #include "QZ_AGG_Context.h"

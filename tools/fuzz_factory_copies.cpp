@@ -3,13 +3,14 @@
 // start that copies only files the user folder lacks, never writes over or removes the user's
 // files, and leaves a list that reads back whole.
 //
-// Built only on request, with clang (see fuzz_vst3state.cpp for the configure line):
+// Fuzzed in a libFuzzer build, with clang (see fuzz_vst3state.cpp for the configure line):
 //   build-fuzz/tools/zq_fuzz_factory_copies -timeout=10 -max_len=4096 corpus/
 #include "QZ_Directory.h"
 #include "QZ_Folders.h"
 #include "QZ_FoldersTesting.h"
 #include "QZ_PlatformFiles.h"
 #include "QZ_PlatformUtf8.h"
+#include "TestFolder.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -41,10 +42,8 @@ void writeAll(const fs::path& file, const std::string& text)
 const fs::path& root()
 {
     static const fs::path folder = [] {
-        std::string pattern = (fs::temp_directory_path() / "zq-fuzz-factory-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            std::abort();
-        const fs::path made(pattern);
+        static const TestFolder own("zq-fuzz-factory");
+        const fs::path made = own.path();
         setenv("ZELQUORIN_BASE", (made / "base").c_str(), 1);
         writeAll(made / "lib/libZelquorin.so", "");
         for (const char* file : kFactoryFiles)

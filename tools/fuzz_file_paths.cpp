@@ -5,13 +5,14 @@
 // path must go through a virtual filesystem with a folder on disk mounted without harm. Any
 // crash, sanitizer report, disagreement or hang is a fault.
 //
-// Built only on request, with clang (see tools/CMakeLists.txt):
+// Fuzzed in a libFuzzer build, with clang (see tools/CMakeLists.txt):
 //   cmake --build build-fuzz --target zq_fuzz_file_paths
 //   build-fuzz/tools/zq_fuzz_file_paths -timeout=5 -max_len=512 corpus/
 #include "QZ_FilePath.h"
 #include "QZ_Filesystem.h"
 #include "QZ_PlatformFilesystem.h"
 #include "QZ_PlatformUtf8.h"
+#include "TestFolder.h"
 
 #include <boost/make_shared.hpp>
 
@@ -81,9 +82,8 @@ void check(bool condition)
 QZ_Filesystem& filesystem()
 {
     static QZ_Filesystem* root = [] {
-        std::string pattern = (fs::temp_directory_path() / "zq-fuzz-paths-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            std::abort();
+        static const TestFolder own("zq-fuzz-paths");
+        const std::string pattern = own.path().string();
         fs::create_directories(fs::path(pattern) / "a" / "b");
         std::ofstream(fs::path(pattern) / "a" / "file.txt") << "x";
         char16_t disk[1024];

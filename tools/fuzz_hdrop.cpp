@@ -2,9 +2,9 @@
 // any bytes, and whatever parses must build again into a record that parses to the same paths.
 // Any crash, sanitizer report or mismatch is a fault.
 //
-// Built only on request, with clang:
-//   CXX=clang++ CC=clang cmake -S . -B build-fuzz -G Ninja -DZQ_BUILD_FUZZERS=ON \
-//       -DCMAKE_CXX_FLAGS="-g -O1 -fsanitize=address,undefined -fsanitize=fuzzer-no-link"
+// Fuzzed in a libFuzzer build, with clang:
+//   CXX=clang++ CC=clang cmake -S . -B build-fuzz -G Ninja -DZQ_BUILD_FUZZERS=ON
+//       -DCMAKE_CXX_FLAGS="-g -O1 -fsanitize=address,undefined -fsanitize=fuzzer-no-link"   (one line)
 //   cmake --build build-fuzz --target zq_fuzz_hdrop
 //   build-fuzz/tools/zq_fuzz_hdrop -timeout=5 -max_len=4096 corpus/
 #include "QZ_PlatformFileDrop.h"

@@ -5,9 +5,9 @@
 // mixed with timer ticks, text input, MIDI learn, selection and controls being deleted while
 // the view manager may still point at them. Any crash, sanitizer report or hang is a fault.
 //
-// Built only on request, with clang:
-//   CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DZQ_BUILD_FUZZERS=ON \
-//       -DCMAKE_CXX_FLAGS="-g -O1 -fsanitize=address,undefined -fsanitize=fuzzer-no-link"
+// Fuzzed in a libFuzzer build, with clang:
+//   CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DZQ_BUILD_FUZZERS=ON
+//       -DCMAKE_CXX_FLAGS="-g -O1 -fsanitize=address,undefined -fsanitize=fuzzer-no-link"   (one line)
 //   cmake --build build-fuzz --target zq_fuzz_input
 //   build-fuzz/tools/zq_fuzz_input -timeout=10 -max_len=2048 corpus/
 #include "FuzzBytes.h"

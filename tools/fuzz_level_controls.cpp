@@ -6,9 +6,9 @@
 // drags, wheel turns, double clicks, deletions, timer ticks and drawing. Any crash,
 // sanitizer report or hang is a fault.
 //
-// Built only on request, with clang:
-//   CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DZQ_BUILD_FUZZERS=ON \
-//       -DCMAKE_CXX_FLAGS="-g -O1 -fsanitize=address,undefined -fsanitize=fuzzer-no-link"
+// Fuzzed in a libFuzzer build, with clang:
+//   CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DZQ_BUILD_FUZZERS=ON
+//       -DCMAKE_CXX_FLAGS="-g -O1 -fsanitize=address,undefined -fsanitize=fuzzer-no-link"   (one line)
 //   cmake --build build-fuzz --target zq_fuzz_level_controls
 //   build-fuzz/tools/zq_fuzz_level_controls -timeout=10 -max_len=4000 corpus/
 #include "ControlTestEditor.h"

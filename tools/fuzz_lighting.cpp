@@ -5,9 +5,9 @@
 // pass would. Any crash, sanitizer report or slow input is a fault: skin files come from
 // theme folders that users fill themselves.
 //
-// Built only on request, with clang:
-//   CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DZQ_BUILD_FUZZERS=ON \
-//       -DCMAKE_CXX_FLAGS="-g -O1 -fsanitize=address,undefined -fsanitize=fuzzer-no-link"
+// Fuzzed in a libFuzzer build, with clang:
+//   CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DZQ_BUILD_FUZZERS=ON
+//       -DCMAKE_CXX_FLAGS="-g -O1 -fsanitize=address,undefined -fsanitize=fuzzer-no-link"   (one line)
 //   cmake --build build-fuzz --target zq_fuzz_lighting
 //   build-fuzz/tools/zq_fuzz_lighting -timeout=5 -max_len=2048 corpus/
 #include "QZ_Colour.h"

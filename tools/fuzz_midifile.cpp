@@ -2,7 +2,7 @@
 // channel messages within their ranges, in time order, or a message, never a crash or a read
 // past the input.
 //
-// Built only on request, with clang (see fuzz_vst3state.cpp for the configure line):
+// Fuzzed in a libFuzzer build, with clang (see fuzz_vst3state.cpp for the configure line):
 //   build-fuzz/tools/zq_fuzz_midifile -timeout=10 -max_len=4096 corpus/
 #include "MidiFile.h"
 

@@ -6,9 +6,9 @@
 // saved file that does not read back to itself: the text the table writes, read into a fresh
 // table and written again, must come out byte for byte the same, or the user's lines are lost.
 //
-// Built only on request, with clang:
-//   CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DZQ_BUILD_FUZZERS=ON \
-//       -DCMAKE_CXX_FLAGS="-g -O1 -fsanitize=address,undefined -fsanitize=fuzzer-no-link"
+// Fuzzed in a libFuzzer build, with clang:
+//   CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DZQ_BUILD_FUZZERS=ON
+//       -DCMAKE_CXX_FLAGS="-g -O1 -fsanitize=address,undefined -fsanitize=fuzzer-no-link"   (one line)
 //   cmake --build build-fuzz --target zq_fuzz_midiinput
 //   build-fuzz/tools/zq_fuzz_midiinput -timeout=10 -max_len=4096 corpus/
 #include "MidiAssignMap.h"

@@ -6,9 +6,9 @@
 // names its number, left out), or none both times. Then every program is selected. Any crash,
 // sanitizer report or difference is a fault: the files are the user's, of any content.
 //
-// Built only on request, with clang:
-//   CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DZQ_BUILD_FUZZERS=ON \
-//       -DCMAKE_CXX_FLAGS="-g -O1 -fsanitize=address,undefined -fsanitize=fuzzer-no-link"
+// Fuzzed in a libFuzzer build, with clang:
+//   CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DZQ_BUILD_FUZZERS=ON
+//       -DCMAKE_CXX_FLAGS="-g -O1 -fsanitize=address,undefined -fsanitize=fuzzer-no-link"   (one line)
 //   cmake --build build-fuzz --target zq_fuzz_midiprograms
 //   build-fuzz/tools/zq_fuzz_midiprograms -timeout=10 -max_len=16384 corpus/
 #include "QZ_AudioMan.h"
@@ -20,6 +20,7 @@
 #include "QZ_Platform.h"
 #include "QZ_PlatformFilesystem.h"
 #include "QZ_Types.h"
+#include "TestFolder.h"
 
 #include <boost/make_shared.hpp>
 
@@ -46,11 +47,8 @@ struct Engine
 {
     Engine() : man(nullptr, 2, 0)
     {
-        std::string pattern = "/tmp/zq-fuzz-midiprograms-XXXXXX";
-        if (!::mkdtemp(pattern.data()))
-            std::abort();
-        patches = pattern + "/";
-        setenv("ZELQUORIN_BASE", pattern.c_str(), 1);
+        patches = folder.path().string() + "/";
+        setenv("ZELQUORIN_BASE", folder.path().c_str(), 1);
         QZ_AudioManCore::install(man);
         man.setPluginID(0x5A504753);
         man.initialize();
@@ -65,6 +63,8 @@ struct Engine
             std::abort();
         label = info->ParamID;
     }
+    // The base folder and the patches, first in and last out.
+    TestFolder folder{"zq-fuzz-midiprograms"};
     QZ_AudioMan man;
     std::string patches;
     std::string fresh;

@@ -7,7 +7,7 @@
 // its file and its place in the order). Any crash, sanitizer report or inconsistency is a
 // fault.
 //
-// Built only on request, with clang (see tools/CMakeLists.txt):
+// Fuzzed in a libFuzzer build, with clang (see tools/CMakeLists.txt):
 //   cmake --build build-fuzz --target zq_fuzz_name_order
 //   build-fuzz/tools/zq_fuzz_name_order -timeout=5 -max_len=256
 #include "QZ_PlatformFiles.h"

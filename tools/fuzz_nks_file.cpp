@@ -6,9 +6,9 @@
 // meta block the NKS converter reads. Every exception the loaders catch is fine; a crash, a
 // sanitizer report or a changed rewrite is a fault.
 //
-// Built only on request, with clang:
-//   CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DZQ_BUILD_FUZZERS=ON \
-//       -DCMAKE_CXX_FLAGS="-g -O1 -fsanitize=address,undefined -fsanitize=fuzzer-no-link"
+// Fuzzed in a libFuzzer build, with clang:
+//   CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DZQ_BUILD_FUZZERS=ON
+//       -DCMAKE_CXX_FLAGS="-g -O1 -fsanitize=address,undefined -fsanitize=fuzzer-no-link"   (one line)
 //   cmake --build build-fuzz --target zq_fuzz_nks_file
 //   build-fuzz/tools/zq_fuzz_nks_file -timeout=5 -max_len=8192 corpus/
 #include "NKS_DefaultMapping.h"

@@ -2,9 +2,9 @@
 // within the documented ranges or an error naming a line, never a crash, a sanitizer report
 // or a slow input: note lists come from files the user names.
 //
-// Built only on request, with clang:
-//   CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DZQ_BUILD_FUZZERS=ON \
-//       -DCMAKE_CXX_FLAGS="-g -O1 -fsanitize=address,undefined -fsanitize=fuzzer-no-link"
+// Fuzzed in a libFuzzer build, with clang:
+//   CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DZQ_BUILD_FUZZERS=ON
+//       -DCMAKE_CXX_FLAGS="-g -O1 -fsanitize=address,undefined -fsanitize=fuzzer-no-link"   (one line)
 //   cmake --build build-fuzz --target zq_fuzz_notelist
 //   build-fuzz/tools/zq_fuzz_notelist -timeout=5 -max_len=4096 corpus/
 #include "NoteList.h"

@@ -5,9 +5,9 @@
 // more, with a core process call in between. Any crash, sanitizer report or endless loop is a
 // fault: chunks come from host state and the MIDI program store.
 //
-// Built only on request, with clang:
-//   CXX=clang++ CC=clang cmake -S . -B build-fuzz -G Ninja -DZQ_BUILD_FUZZERS=ON \
-//       -DCMAKE_CXX_FLAGS="-g -O1 -fsanitize=address,undefined -fsanitize=fuzzer-no-link"
+// Fuzzed in a libFuzzer build, with clang:
+//   CXX=clang++ CC=clang cmake -S . -B build-fuzz -G Ninja -DZQ_BUILD_FUZZERS=ON
+//       -DCMAKE_CXX_FLAGS="-g -O1 -fsanitize=address,undefined -fsanitize=fuzzer-no-link"   (one line)
 //   cmake --build build-fuzz --target zq_fuzz_paramchunk
 //   build-fuzz/tools/zq_fuzz_paramchunk -timeout=5 -max_len=2048 corpus/
 #include "QZ_AudioMan.h"

@@ -4,9 +4,9 @@
 // the decoder behind them. Any crash, sanitizer report, slow input or out-of-memory report is
 // a fault: a chunk header may declare gigabytes that the file does not hold.
 //
-// Built only on request, with clang:
-//   CXX=clang++ CC=clang cmake -S . -B build-fuzz -G Ninja -DZQ_BUILD_FUZZERS=ON \
-//       -DCMAKE_CXX_FLAGS="-g -O1 -fsanitize=address,undefined -fsanitize=fuzzer-no-link"
+// Fuzzed in a libFuzzer build, with clang:
+//   CXX=clang++ CC=clang cmake -S . -B build-fuzz -G Ninja -DZQ_BUILD_FUZZERS=ON
+//       -DCMAKE_CXX_FLAGS="-g -O1 -fsanitize=address,undefined -fsanitize=fuzzer-no-link"   (one line)
 //   cmake --build build-fuzz --target zq_fuzz_png
 //   build-fuzz/tools/zq_fuzz_png -timeout=5 -max_len=65536 -rss_limit_mb=512 corpus/
 #include "QZ_AGG_Context.h"

@@ -4,9 +4,9 @@
 // the file, and a second store reads that again; both stores are then destroyed. A crash, a
 // sanitizer report or a leak is a fault: the file is user data and may be edited by hand.
 //
-// Built only on request, with clang:
-//   CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DZQ_BUILD_FUZZERS=ON \
-//       -DCMAKE_CXX_FLAGS="-g -O1 -fsanitize=address,undefined -fsanitize=fuzzer-no-link"
+// Fuzzed in a libFuzzer build, with clang:
+//   CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DZQ_BUILD_FUZZERS=ON
+//       -DCMAKE_CXX_FLAGS="-g -O1 -fsanitize=address,undefined -fsanitize=fuzzer-no-link"   (one line)
 //   cmake --build build-fuzz --target zq_fuzz_preferences
 //   build-fuzz/tools/zq_fuzz_preferences -timeout=5 -max_len=4096 corpus/
 #include "QZ_Directory.h"
@@ -16,6 +16,7 @@
 #include "QZ_PreferencesView.h"
 #include "QZ_ProcessDescription.h"
 #include "QZ_STD_text.h"
+#include "TestFolder.h"
 
 #include <unistd.h>
 
@@ -73,10 +74,8 @@ void discardTrace(const char*)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     // A base folder of its own, so no real preference file is ever touched.
-    static char base[] = "/tmp/zq-fuzz-prefs-XXXXXX";
-    if (!mkdtemp(base))
-        std::abort();
-    setenv("ZELQUORIN_BASE", base, 1);
+    static const TestFolder base("zq-fuzz-prefs");
+    setenv("ZELQUORIN_BASE", base.path().c_str(), 1);
     QZ_Platform::setDebugSink(&discardTrace);
     return 0;
 }

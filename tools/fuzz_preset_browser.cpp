@@ -5,9 +5,9 @@
 // so a path the input happens to name is never moved away. Any crash, sanitizer report or
 // hang is a fault.
 //
-// Built only on request, with clang:
-//   CXX=clang++ CC=clang cmake -S . -B build-fuzz -G Ninja -DZQ_BUILD_FUZZERS=ON \
-//       -DCMAKE_CXX_FLAGS="-g -O1 -fsanitize=address,undefined -fsanitize=fuzzer-no-link"
+// Fuzzed in a libFuzzer build, with clang:
+//   CXX=clang++ CC=clang cmake -S . -B build-fuzz -G Ninja -DZQ_BUILD_FUZZERS=ON
+//       -DCMAKE_CXX_FLAGS="-g -O1 -fsanitize=address,undefined -fsanitize=fuzzer-no-link"   (one line)
 //   cmake --build build-fuzz --target zq_fuzz_preset_browser
 //   ZELQUORIN_BASE=$(mktemp -d) build-fuzz/tools/zq_fuzz_preset_browser -timeout=5 -max_len=2048 corpus/
 #include "FuzzBytes.h"
@@ -20,6 +20,7 @@
 #include "QZ_View_Interface.h"
 #include "QZ_View_PresetManager.h"
 #include "QZ_View_PresetSelector.h"
+#include "TestFolder.h"
 #include "ViewTypes.h"
 
 #include <cstddef>
@@ -48,12 +49,8 @@ public:
 std::string presetsFolder()
 {
     static std::string folder = [] {
-        if (!std::getenv("ZELQUORIN_BASE"))
-        {
-            char pattern[] = "/tmp/zq_fuzz_browser_XXXXXX";
-            if (char* made = mkdtemp(pattern))
-                setenv("ZELQUORIN_BASE", made, 1);
-        }
+        static const TestFolder base("zq_fuzz_browser");
+        setenv("ZELQUORIN_BASE", base.path().c_str(), 1);
         QZ_Directory directory;
         if (getFolder(directory, kFolderPresets, kFolderOptionShared, "zavo", "Zelquorin") != 0)
             return std::string();

@@ -4,9 +4,9 @@
 // every byte handed to the core is read, so a state outside the file shows up under ASan.
 // A crash or a sanitizer report is a fault.
 //
-// Built only on request, with clang:
-//   CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DZQ_BUILD_FUZZERS=ON \
-//       -DCMAKE_CXX_FLAGS="-g -O1 -fsanitize=address,undefined -fsanitize=fuzzer-no-link"
+// Fuzzed in a libFuzzer build, with clang:
+//   CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DZQ_BUILD_FUZZERS=ON
+//       -DCMAKE_CXX_FLAGS="-g -O1 -fsanitize=address,undefined -fsanitize=fuzzer-no-link"   (one line)
 //   cmake --build build-fuzz --target zq_fuzz_presetfile
 //   build-fuzz/tools/zq_fuzz_presetfile -timeout=5 -max_len=65536 corpus/
 #include "ControllerAssignmetChunk.h"
@@ -18,6 +18,7 @@
 #include "QZ_STD.h"
 #include "QZ_Types.h"
 #include "QZ_View_PresetLists.h"
+#include "TestFolder.h"
 
 #include <unistd.h>
 
@@ -101,7 +102,7 @@ public:
 
     QZ_ParameterInfo pfile{};
     QZ_ParameterInfo tuning{};
-    QZ_ModuleRecord module{"Osc1", "Osc 1", 0, 0};
+    QZ_ModuleRecord module{"Osc1", "Osc 1", 0, 0, 0};
     char fileName[64] = {};
     float table[128] = {};
     unsigned checksum = 0;
@@ -111,10 +112,7 @@ struct Rig
 {
     Rig()
     {
-        std::string pattern = "/tmp/zq-fuzz-presetfile-XXXXXX";
-        if (!mkdtemp(pattern.data()))
-            std::abort();
-        setenv("ZELQUORIN_BASE", pattern.c_str(), 1);
+        setenv("ZELQUORIN_BASE", folder.path().c_str(), 1);
         lists.addPresetLocation(nullptr, 0);
         tuningList = lists.addTuningLocation(&host.tuning);
         QZ_Directory directory;
@@ -129,6 +127,8 @@ struct Rig
         path.copyToBuffer(text, 1023);
         tunings = text;
     }
+    // The base folder, first in and last out.
+    TestFolder folder{"zq-fuzz-presetfile"};
     Host host;
     QZ_View_PresetLists lists{host};
     const char* tuningList = nullptr;

@@ -6,9 +6,9 @@
 // agree. Any crash, sanitizer report or disagreement is a fault: states come from untrusted
 // files and hosts.
 //
-// Built only on request, with clang:
-//   CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DZQ_BUILD_FUZZERS=ON \
-//       -DCMAKE_CXX_FLAGS="-g -O1 -fsanitize=address,undefined -fsanitize=fuzzer-no-link"
+// Fuzzed in a libFuzzer build, with clang:
+//   CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DZQ_BUILD_FUZZERS=ON
+//       -DCMAKE_CXX_FLAGS="-g -O1 -fsanitize=address,undefined -fsanitize=fuzzer-no-link"   (one line)
 //   cmake --build build-fuzz --target zq_fuzz_presetloader
 //   build-fuzz/tools/zq_fuzz_presetloader -timeout=10 -max_len=16384 corpus/
 #include "QZ_AudioMan.h"

@@ -6,14 +6,15 @@
 // the entries the second one held. A crash, a sanitizer report, a changed or removed file, a
 // lost line or a changed set of entries is a fault.
 //
-// Built only on request, with clang:
-//   CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DZQ_BUILD_FUZZERS=ON \
-//       -DCMAKE_CXX_FLAGS="-g -O1 -fsanitize=address,undefined -fsanitize=fuzzer-no-link"
+// Fuzzed in a libFuzzer build, with clang:
+//   CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DZQ_BUILD_FUZZERS=ON
+//       -DCMAKE_CXX_FLAGS="-g -O1 -fsanitize=address,undefined -fsanitize=fuzzer-no-link"   (one line)
 //   cmake --build build-fuzz --target zq_fuzz_presettagger
 //   build-fuzz/tools/zq_fuzz_presettagger -timeout=5 -max_len=4096 corpus/
 #include "PresetFolder.h"
 #include "PresetTagger.h"
 #include "QZ_Directory.h"
+#include "TestFolder.h"
 
 #include <unistd.h>
 
@@ -33,10 +34,8 @@ using Entries = std::vector<std::pair<std::string, std::string>>;
 const std::string& libraryFolder()
 {
     static const std::string folder = [] {
-        std::string pattern = "/tmp/zq-fuzz-tagger-XXXXXX";
-        if (!mkdtemp(pattern.data()))
-            std::abort();
-        return pattern + "/";
+        static const TestFolder own("zq-fuzz-tagger");
+        return own.path().string() + "/";
     }();
     return folder;
 }

@@ -4,9 +4,9 @@
 // paths and methods, then releases the machine. Any crash, sanitizer report or slow input is
 // a fault: preset text comes from untrusted files.
 //
-// Built only on request, with clang:
-//   CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DZQ_BUILD_FUZZERS=ON \
-//       -DCMAKE_CXX_FLAGS="-g -O1 -fsanitize=address,undefined -fsanitize=fuzzer-no-link"
+// Fuzzed in a libFuzzer build, with clang:
+//   CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DZQ_BUILD_FUZZERS=ON
+//       -DCMAKE_CXX_FLAGS="-g -O1 -fsanitize=address,undefined -fsanitize=fuzzer-no-link"   (one line)
 //   cmake --build build-fuzz --target zq_fuzz_pscript
 //   build-fuzz/tools/zq_fuzz_pscript -timeout=5 -max_len=4096 corpus/
 #include "KeyWordMan.h"

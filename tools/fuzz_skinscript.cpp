@@ -4,9 +4,9 @@
 // second editor. Skin files come from the data folder and from themes that users install:
 // any crash, sanitizer report or hang is a fault.
 //
-// Built only on request, with clang:
-//   CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DZQ_BUILD_FUZZERS=ON \
-//       -DCMAKE_CXX_FLAGS="-g -O1 -fsanitize=address,undefined -fsanitize=fuzzer-no-link"
+// Fuzzed in a libFuzzer build, with clang:
+//   CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DZQ_BUILD_FUZZERS=ON
+//       -DCMAKE_CXX_FLAGS="-g -O1 -fsanitize=address,undefined -fsanitize=fuzzer-no-link"   (one line)
 //   cmake --build build-fuzz --target zq_fuzz_skinscript
 //   build-fuzz/tools/zq_fuzz_skinscript -timeout=10 -max_len=4096 corpus/
 #include "GuiTestControls.h"

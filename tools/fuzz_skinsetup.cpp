@@ -6,19 +6,20 @@
 // pane back. Skins, themes and default-setup files are installed by users: any crash,
 // sanitizer report or hang is a fault.
 //
-// Built only on request, with clang (see fuzz_skinscript.cpp for the flags):
+// Fuzzed in a libFuzzer build, with clang (see fuzz_skinscript.cpp for the flags):
 //   cmake --build build-fuzz --target zq_fuzz_skinsetup
 //   build-fuzz/tools/zq_fuzz_skinsetup -timeout=10 -max_len=8192 corpus/ tools/corpus/skinsetup
-// tools/corpus/skinsetup keeps the inputs that once failed; the fuzz build's ctest replays them.
+// tools/corpus/skinsetup keeps the inputs that once failed; ctest replays them in every build
+// (fuzz_replay_skinsetup).
 #include "SkinSetupFixture.h"
 #include "QZ_Platform.h"
+#include "TestFolder.h"
 #include "ViewTypes.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -47,9 +48,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static bool quiet = [] {
         QZ_Platform::setDebugSink([](const char*) {});
         std::freopen("/dev/null", "w", stdout);
-        // Themes and preference files go below a base folder of this process.
-        const std::string base = "/tmp/zq_fuzz_skinsetup_" + std::to_string(static_cast<long>(getpid()));
-        setenv("ZELQUORIN_BASE", base.c_str(), 1);
+        // Themes, preference files and the editors' scripts folders go below a base folder
+        // of this run's own, made here (the fixture makes its folders inside it).
+        static const TestFolder base("zq_fuzz_skinsetup");
+        setenv("ZELQUORIN_BASE", base.path().c_str(), 1);
         return true;
     }();
     (void)quiet;

@@ -12,7 +12,7 @@
 // sanitizer report is a fault too. Seeds: corpus/state_compare (zq_state_compare_seeds
 // writes them from the real plug-in).
 //
-// Built only on request, with clang (see fuzz_vst3state.cpp):
+// Fuzzed in a libFuzzer build, with clang (see fuzz_vst3state.cpp):
 //   build-fuzz/tools/zq_fuzz_state_compare -timeout=20 -max_len=16384 <work folder> corpus/state_compare
 //   build-fuzz/tools/zq_state_compare_seeds build/Zelquorin.vst3 corpus/state_compare   (new seeds)
 #include "QZ_BinaryText.h"

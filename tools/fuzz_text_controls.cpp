@@ -5,9 +5,9 @@
 // back as a skin and read into a second editor. Skins come from theme folders that users fill
 // themselves: any crash, sanitizer report, hang or runaway allocation is a fault.
 //
-// Built only on request, with clang:
-//   CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DZQ_BUILD_FUZZERS=ON \
-//       -DCMAKE_CXX_FLAGS="-g -O1 -fsanitize=address,undefined -fsanitize=fuzzer-no-link"
+// Fuzzed in a libFuzzer build, with clang:
+//   CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DZQ_BUILD_FUZZERS=ON
+//       -DCMAKE_CXX_FLAGS="-g -O1 -fsanitize=address,undefined -fsanitize=fuzzer-no-link"   (one line)
 //   cmake --build build-fuzz --target zq_fuzz_text_controls
 //   build-fuzz/tools/zq_fuzz_text_controls -timeout=10 -max_len=4096 corpus/
 #include "FuzzSkinEditor.h"
@@ -20,6 +20,7 @@
 #include "QZ_View_Knob.h"
 #include "QZ_View_Label.h"
 #include "QZ_View_Pane.h"
+#include "TestFolder.h"
 #include "ViewTypes.h"
 
 #include <cstddef>
@@ -108,7 +109,8 @@ QZ_Platform::RecordingShellLauncher launcher;
 
 std::string fontsFolder()
 {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "zq_fuzz_text_controls_fonts";
+    static const TestFolder own("zq_fuzz_text_controls_fonts");
+    const std::filesystem::path& folder = own.path();
     std::filesystem::create_directories(folder / "sub");
     std::ofstream(folder / "Vera.ttf") << "not a font";
     std::ofstream(folder / "sub" / "Other.TTF") << "not a font";

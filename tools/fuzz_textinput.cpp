@@ -3,7 +3,7 @@
 // stay terminated within its 1024 bytes and the target must get at most length - 1 characters
 // and a terminator. Any crash, sanitizer report or overrun is a fault.
 //
-// Built only on request, with clang (see fuzz_hdrop.cpp):
+// Fuzzed in a libFuzzer build, with clang (see fuzz_hdrop.cpp):
 //   build-fuzz/tools/zq_fuzz_textinput -timeout=5 -max_len=8192 corpus/
 #include "FuzzBytes.h"
 #include "QZ_TextInputBuffer.h"

@@ -5,9 +5,9 @@
 // sequence of presses, drags, releases, wheel turns, double clicks, menu choices with any
 // command, timer ticks and drawing. Any crash, sanitizer report or hang is a fault.
 //
-// Built only on request, with clang:
-//   CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DZQ_BUILD_FUZZERS=ON \
-//       -DCMAKE_CXX_FLAGS="-g -O1 -fsanitize=address,undefined -fsanitize=fuzzer-no-link"
+// Fuzzed in a libFuzzer build, with clang:
+//   CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DZQ_BUILD_FUZZERS=ON
+//       -DCMAKE_CXX_FLAGS="-g -O1 -fsanitize=address,undefined -fsanitize=fuzzer-no-link"   (one line)
 //   cmake --build build-fuzz --target zq_fuzz_value_display
 //   build-fuzz/tools/zq_fuzz_value_display -timeout=10 -max_len=4000 corpus/
 #include "ControlTestEditor.h"
@@ -20,6 +20,7 @@
 #include "QZ_View_Display.h"
 #include "QZ_View_GSwitch.h"
 #include "QZ_View_Hotspot.h"
+#include "TestFolder.h"
 #include "ViewTypes.h"
 
 #include <cmath>
@@ -44,9 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ControlTest::Editor e;
     // "make default" writes the default-setup file: into a folder of its own.
     static const std::string scripts = [] {
-        const std::string folder = "/tmp/zq_fuzz_value_display/";
-        std::filesystem::create_directories(folder);
-        return folder;
+        static const TestFolder own("zq_fuzz_value_display");
+        return own.path().string() + "/";
     }();
     e.viewMan.setPath(QZ_ViewMan::kPathScripts, scripts.c_str());
     const float low = range(in.nextFloat(), 300.0f);

@@ -5,7 +5,7 @@
 // inputs, active and processing as in a host, so whatever an input leaves behind meets the
 // next. Every sample rendered must be finite; any crash or sanitizer report is a fault.
 //
-// Built only on request, with clang (see fuzz_vst3state.cpp):
+// Fuzzed in a libFuzzer build, with clang (see fuzz_vst3state.cpp):
 //   cmake --build build-fuzz --target zq_fuzz_vst3params
 //   ZELQUORIN_BASE=$(mktemp -d) build-fuzz/tools/zq_fuzz_vst3params -timeout=20 -max_len=4096 corpus/
 #include "FuzzBytes.h"

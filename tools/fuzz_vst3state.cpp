@@ -5,9 +5,9 @@
 // inputs; after each accepted state the state is written and read back. Any crash or
 // sanitizer report is a fault: states come from hosts and project files.
 //
-// Built only on request, with clang:
-//   CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DZQ_BUILD_FUZZERS=ON \
-//       -DCMAKE_CXX_FLAGS="-g -O1 -fsanitize=address,undefined -fsanitize=fuzzer-no-link"
+// Fuzzed in a libFuzzer build, with clang:
+//   CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DZQ_BUILD_FUZZERS=ON
+//       -DCMAKE_CXX_FLAGS="-g -O1 -fsanitize=address,undefined -fsanitize=fuzzer-no-link"   (one line)
 //   cmake --build build-fuzz --target zq_fuzz_vst3state
 //   ZELQUORIN_BASE=$(mktemp -d) build-fuzz/tools/zq_fuzz_vst3state -timeout=20 -max_len=8192 corpus/
 #include "QZ_Platform.h"

@@ -4,9 +4,9 @@
 // drives the editor and the strip with presses, drags, menu commands and strip operations.
 // Any crash, sanitizer report or hang is a fault.
 //
-// Built only on request, with clang:
-//   CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DZQ_BUILD_FUZZERS=ON \
-//       -DCMAKE_CXX_FLAGS="-g -O1 -fsanitize=address,undefined -fsanitize=fuzzer-no-link"
+// Fuzzed in a libFuzzer build, with clang:
+//   CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DZQ_BUILD_FUZZERS=ON
+//       -DCMAKE_CXX_FLAGS="-g -O1 -fsanitize=address,undefined -fsanitize=fuzzer-no-link"   (one line)
 //   cmake --build build-fuzz --target zq_fuzz_waveset
 //   build-fuzz/tools/zq_fuzz_waveset -timeout=10 -max_len=20000 corpus/
 #include "ControlTestEditor.h"

@@ -4,9 +4,9 @@
 // under way), then the boss re-sequences, its cables move and it rewrites both texts. Small
 // text capacities make cutting happen often. Any crash, sanitizer report or hang is a fault.
 //
-// Built only on request, with clang:
-//   CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DZQ_BUILD_FUZZERS=ON \
-//       -DCMAKE_CXX_FLAGS="-g -O1 -fsanitize=address,undefined -fsanitize=fuzzer-no-link"
+// Fuzzed in a libFuzzer build, with clang:
+//   CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DZQ_BUILD_FUZZERS=ON
+//       -DCMAKE_CXX_FLAGS="-g -O1 -fsanitize=address,undefined -fsanitize=fuzzer-no-link"   (one line)
 //   cmake --build build-fuzz --target zq_fuzz_wire_texts
 //   build-fuzz/tools/zq_fuzz_wire_texts -timeout=10 -max_len=12000 corpus/
 #include "FuzzBytes.h"
