@@ -11,7 +11,7 @@
 //   CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DZQ_BUILD_FUZZERS=ON
 //       -DCMAKE_CXX_FLAGS="-g -O1 -fsanitize=address,undefined -fsanitize=fuzzer-no-link"
 //   cmake --build build-fuzz --target zq_fuzz_sound_rates
-//   ZELQUORIN_BASE=$(mktemp -d) build-fuzz/tools/zq_fuzz_sound_rates -timeout=30 -max_len=512 \
+//   ZELQUORIN_BASE=$(mktemp -d) build-fuzz/tools/zq_fuzz_sound_rates -timeout=30 -max_len=512
 //       tools/corpus/sound_rates
 #include "FuzzBytes.h"
 #include "QZ_Platform.h"

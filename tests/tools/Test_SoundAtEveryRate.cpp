@@ -87,7 +87,7 @@ PluginRenderSettings settingsFor(const fs::path& preset, int rate)
 }
 
 // The parameters of the sound's modules, as host ids (100000 plus the internal index, which
-// the plug-in takes for every parameter).
+// the plug-in takes for every parameter, the ones it does not list to hosts among them).
 struct SoundParameter
 {
     unsigned id;
@@ -222,7 +222,7 @@ BOOST_DATA_TEST_CASE(randomParameterSets_stayFiniteAndBounded_atLowAndHighRates,
     PluginRenderSettings settings = settingsFor({}, c.rate);
     settings.tailSeconds = 0.3;
     for (const SoundParameter& p : parameters)
-        settings.parameters.push_back({p.id, unit(random), 0.0});
+        settings.unlistedParameters.push_back({p.id, unit(random), 0.0});
     const PluginRenderResult r =
         renderThroughPlugin({{0.01, 30, 110, 0.4}, {0.01, 64, 110, 0.4}, {0.01, 100, 110, 0.4}}, settings);
     BOOST_TEST_REQUIRE(r.error.empty(), r.error);
