@@ -146,19 +146,20 @@ inline float blockRms(float energy, float invN)
     return _mm_cvtss_f32(_mm_sqrt_ss(_mm_set_ss(meanSquare)));
 }
 
-// How far a line's level follows its block's RMS (follow) and how much it keeps (leak) in
-// one block: 0.01 and 0.999 for a chunk of 64 samples at the voiced rate, in proportion to
-// the block's time elsewhere, so a loop is held back and recovers at the same pace in seconds.
+// How far a line's level follows its call's RMS (follow) and how much it keeps (leak) in one
+// call of up to 64 samples: 0.01 and 0.999 at the voiced rate, in proportion to a chunk's time
+// elsewhere, so a loop is held back and recovers at the same pace in seconds. A call cut short
+// by an event steps as a whole one, as it always did at the voiced rate, whose sound this keeps.
 struct CombLevelStep
 {
     float follow = 0.01f;
     float leak = 0.999f;
 };
 
-// The step of a block of n samples at the sample rate. // audio thread
-inline CombLevelStep combLevelStep(int n, float sampleRate)
+// The step of a call at the sample rate. // audio thread
+inline CombLevelStep combLevelStep(float sampleRate)
 {
-    const float chunks = static_cast<float>(n) * (kVoicedSampleRate / 64.0f) / sampleRate;
+    const float chunks = kVoicedSampleRate / sampleRate;
     return {0.01f * chunks, 1.0f - 0.001f * chunks};
 }
 

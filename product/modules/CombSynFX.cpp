@@ -887,7 +887,7 @@ void CombSynFX::processCommon(int* start, int* count, QZ_ProcessSlot* slot, QZ_P
         f.output(i, fL, fR);
     }
     // Worked out here, not with the frame: a block at rest never needs it.
-    const CombLevelStep step = combLevelStep(f.samples, f.sampleRate);
+    const CombLevelStep step = combLevelStep(f.sampleRate);
     commitCombLine(v.line[0], tapL, f.invN, step);
     commitCombLine(v.line[1], tapR, f.invN, step);
     endBlock(f);
@@ -1049,7 +1049,7 @@ void CombSynFX::processReverb(int* start, int* count, QZ_ProcessSlot* slot, QZ_P
             writeCombLine(v.line[k], taps[k], dcBlock(v.line[k], x[k], f.dcCoefficient));
         f.output(i, f0 + f3, f1 + f2);
     }
-    const CombLevelStep step = combLevelStep(f.samples, f.sampleRate);
+    const CombLevelStep step = combLevelStep(f.sampleRate);
     for (int k = 0; k < 4; ++k)
         commitCombLine(v.line[k], taps[k], f.invN, step);
     b.s1L = CombPrimitives::flush(b.s1L);

@@ -73,6 +73,7 @@ struct CombSynOscVoice
     float lastGainR;
     float svfLow;
     float svfBand;
+    float crackleClock; // Crackle away from the voiced rate: voiced ticks to the next draw
     CombSynOscOversampler oversampler[2];
     BiquadRamp biquad1; // Damp: lowpass
     BiquadRamp biquad2; // Damp: highpass

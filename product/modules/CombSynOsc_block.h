@@ -116,7 +116,7 @@ inline int source(const CombSynOscGlobals* params, int port)
     auto m = [&](int port, int position) { return modValue(state, source(params, port), position); };
     auto shared = [&](int port) { return lent.sharedSource(source(params, port)); };
     c.invN = perCallLength(1.0f, 16 * count);
-    c.levelStep = combLevelStep(16 * count, moduleSampleRate(state));
+    c.levelStep = combLevelStep(moduleSampleRate(state));
     const float knobs[5] = {cell(params, kOscTne), cell(params, kOscTneDpt), cell(params, kOscDamp),
                             cell(params, kOscDmpDpt), cell(params, kOscDetn)};
     for (int i = 0; i < 5; ++i)
@@ -173,7 +173,7 @@ inline int source(const CombSynOscGlobals* params, int port)
     b.params = static_cast<const CombSynOscGlobals*>(slot->globalData);
     b.n = 16 * count;
     b.invN = shared ? shared->invN : perCallLength(1.0f, b.n);
-    b.levelStep = shared ? shared->levelStep : combLevelStep(b.n, moduleSampleRate(state));
+    b.levelStep = shared ? shared->levelStep : combLevelStep(moduleSampleRate(state));
     b.excite = b.voice->excite != 0;
 
     const int last = 4 * (start + count) - 1;

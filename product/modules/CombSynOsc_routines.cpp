@@ -1638,21 +1638,39 @@ void CombSynOsc::processCrackle(int* start, int* count, QZ_ProcessSlot* slot, QZ
         });
     else
     {
-        // As many crackles a second as at the voiced rate, with the same sizes, each dying
-        // away in the same time: |e| is uniform, so 1 - (1 - |e|) x rate / voiced rate passes
-        // the threshold that much less often a sample and is uniform above it as |e| was.
-        const float spread = rate / kVoicedSampleRate;
-        const float decay = std::pow(0.75f, kVoicedSampleRate / rate);
+        // The crackle runs on the voiced rate's clock: its ticks draw and decay as each sample
+        // does there, so the same clicks come at the same times with the same sizes at every
+        // rate. Each tick's value is held for the tick's time, and a sample takes the mean of
+        // what the ticks in it hold: the loop meets the same signal in time.
+        // crackleClock: ticks from this sample's start to the next tick.
+        const float step = kVoicedSampleRate / rate;
+        const float perTick = rate / kVoicedSampleRate;
+        float clock = b.excite ? 0.0f : v.crackleClock;
         addMonoSegment(b, [&] {
-            const float e = noise.white();
-            const float x = std::fmax(1.0f - (1.0f - std::fabs(e)) * spread, 0.0f);
-            const float r = std::copysign(x * x * x * x * x, e);
-            if (std::fabs(r) > threshold)
-                held = ((std::fabs(r) - threshold) / (1.0f - threshold)) * r;
-            s = lowpass(s, held, aa);
-            held = decay * held;
+            float x = held;
+            if (clock >= step)
+                clock -= step;
+            else
+            {
+                float sum = held * clock;
+                float t = clock;
+                do
+                {
+                    const float e = noise.white();
+                    const float r = e * e * e * e * e;
+                    held = 0.75f * held;
+                    if (std::fabs(r) > threshold)
+                        held = ((std::fabs(r) - threshold) / (1.0f - threshold)) * r;
+                    sum += held * (std::fmin(t + 1.0f, step) - t);
+                    t += 1.0f;
+                } while (t < step);
+                clock = t - step;
+                x = sum * perTick;
+            }
+            s = lowpass(s, x, aa);
             return s;
         });
+        v.crackleClock = clock;
     }
     v.stateA = s;
     v.stateB = held;

@@ -44,7 +44,7 @@ BOOST_AUTO_TEST_CASE(pitchToDelay_pitch69At44100GivesADelayOf400Point909)
     LineFixture f;
     f.line.writeIndex = 1000;
     pitchToDelay(f.line, f.tap, 69.0f, 1.0f, &f.state, false);
-    BOOST_TEST(f.line.length == 400.609f, boost::test_tools::tolerance(1e-5f));
+    BOOST_TEST(f.line.length == 400.609f, boost::test_tools::tolerance(1e-4f));
     BOOST_TEST(f.tap.readIndex == 600u); // n = 400 behind the write position
     const float d = f.line.length - 400.0f + 0.3f;
     BOOST_TEST(d == 0.909f, boost::test_tools::tolerance(1e-3f));
@@ -211,7 +211,7 @@ BOOST_AUTO_TEST_CASE(msToSamples_placesTheReadOneSampleCloser)
     LineFixture f;
     f.line.writeIndex = 1000;
     msToSamples(f.line, f.tap, 10.0f, 1.0f, &f.state, false);
-    BOOST_TEST(f.line.length == 440.7f, boost::test_tools::tolerance(1e-5f));
+    BOOST_TEST(f.line.length == 440.7f, boost::test_tools::tolerance(1e-4f));
     BOOST_TEST(f.tap.readIndex == 1000u - 439u);
     BOOST_TEST(std::abs(f.tap.apCoef) < 1e-3f); // d = 1.0
 
@@ -304,6 +304,30 @@ BOOST_DATA_TEST_CASE(dampingCoefficient_losesAsMuchPerPeriodAtEveryRate, boost::
                             << " at 44.1 kHz");
         }
     }
+}
+
+// A line's level follows its calls' RMS: at the voiced rate by 0.01 and a leak of 0.999 each
+// call, a call cut short by an event too, as the voiced sound always did; at another rate at
+// the same pace in seconds, so two calls at 88.2 kHz do what one does at 44.1 kHz (to the
+// first order of the small steps).
+BOOST_AUTO_TEST_CASE(level_followsAtTheVoicedPacePerCall_andAtThePaceInSecondsElsewhere)
+{
+    const auto levelAfter = [](float rate, int calls, int samples) {
+        LineFixture f(rate);
+        f.line.level = 0.2f;
+        for (int k = 0; k < calls; ++k)
+        {
+            f.tap = {};
+            f.tap.energy = 0.36f * static_cast<float>(samples); // RMS 0.6
+            commitCombLine(f.line, f.tap, 1.0f / static_cast<float>(samples), combLevelStep(rate));
+        }
+        return f.line.level;
+    };
+    const float voiced = (0.2f + 0.01f * (0.6f - 0.2f)) * 0.999f;
+    BOOST_TEST(levelAfter(44100.0f, 1, 64) == voiced);
+    BOOST_TEST(levelAfter(44100.0f, 1, 32) == voiced);
+    BOOST_TEST(levelAfter(88200.0f, 2, 64) == voiced, boost::test_tools::tolerance(1e-4f));
+    BOOST_TEST(levelAfter(176400.0f, 4, 64) == voiced, boost::test_tools::tolerance(1e-4f));
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -252,6 +252,48 @@ BOOST_AUTO_TEST_CASE(crackle_lowToneCrackles)
     BOOST_TEST(rig.voice().stateB != 0.0f);
 }
 
+// The crackle runs on the voiced rate's clock: at every rate the same clicks come at the same
+// times with the same sizes, so what it sends into the loops over each 10 ms, its sum in time,
+// is that of 44.1 kHz to far below the level of one window. Drawn a sample at a time, the
+// clicks differed and so did every window.
+BOOST_DATA_TEST_CASE(crackle_makesTheSameClicksInTime_atEveryRate,
+                     boost::unit_test::data::make({8000.0f, 32000.0f, 48000.0f, 96000.0f, 192000.0f}), rate)
+{
+    struct Window
+    {
+        double sum = 0.0;
+        double energy = 0.0;
+    };
+    constexpr double kSeconds = 0.01;
+    const auto windows = [](float r) {
+        CombSynOscRig rig(0, 1, false);
+        rig.engine.setSampleRate(r);
+        rig.osc.init();
+        rig.osc.prepare();
+        rig.setIndex(kOscWave, 7);
+        rig.set(kOscTne, 20.0f);
+        std::vector<float> out;
+        rig.render(out, static_cast<int>(r / 64.0f * 0.5f));
+        const auto perWindow = static_cast<std::size_t>(r * kSeconds);
+        std::vector<Window> w(40);
+        for (std::size_t i = 0; i < w.size() * perWindow; ++i)
+        {
+            w[i / perWindow].sum += out[i] / r;
+            w[i / perWindow].energy += double(out[i]) * out[i] / r;
+        }
+        return w;
+    };
+    const std::vector<Window> voiced = windows(44100.0f);
+    const std::vector<Window> here = windows(rate);
+    for (std::size_t k = 0; k < voiced.size(); ++k)
+    {
+        const double scale = std::sqrt(voiced[k].energy * kSeconds); // the window's RMS x its time
+        BOOST_TEST_REQUIRE(scale > 0.0, "window " << k << " is silent at 44.1 kHz");
+        BOOST_TEST(std::fabs(here[k].sum - voiced[k].sum) <= 0.001 * scale,
+                   "window " << k << ": " << here[k].sum << " against " << voiced[k].sum << " at 44.1 kHz");
+    }
+}
+
 BOOST_AUTO_TEST_CASE(noise_isLowpassedByTheDamping)
 {
     CombSynOscRig open;

@@ -161,25 +161,6 @@ RateCheck::Render heldNote(const fs::path& preset, int rate)
     return {r.left, r.right, rate};
 }
 
-// The mean power, in dB, of note 60 struck sixteen times for 2 s, 4 s apart: each note meets
-// other noise, as a note played again in a host does.
-double meanNoteLevel(const fs::path& preset, int rate)
-{
-    constexpr int kNotes = 16;
-    PluginRenderSettings settings = settingsFor(preset, rate);
-    settings.tailSeconds = 2.0;
-    std::vector<NoteEvent> notes;
-    for (int k = 0; k < kNotes; ++k)
-        notes.push_back({4.0 * k, 60, 100, 2.0});
-    const PluginRenderResult r = renderThroughPlugin(notes, settings);
-    BOOST_TEST_REQUIRE(r.error.empty(), r.error);
-    const RateCheck::Render all{r.left, r.right, rate};
-    double power = 0.0;
-    for (int k = 0; k < kNotes; ++k)
-        power += std::pow(10.0, RateCheck::levelOf(all, std::size_t(4 * k) * rate, std::size_t(4 * k + 2) * rate) / 10.0);
-    return 10.0 * std::log10(power / kNotes);
-}
-
 const RateCheck::Render& reference(const fs::path& preset)
 {
     static std::map<fs::path, RateCheck::Render> renders;
@@ -233,20 +214,11 @@ BOOST_DATA_TEST_CASE(randomParameterSets_stayFiniteAndBounded_atLowAndHighRates,
 
 // Note 60 for 2 s against the same at 48 kHz: the whole render's level within 1.5 dB, and each
 // quarter second that is above -40 dBFS at 48 kHz within 4 dB.
-// Crackle Drone's note differs by up to 8 dB from one strike to the next at one rate: random
-// crackles into two resonators of little loss, whose level over 2 s depends on the crackles
-// they happened to meet. Its level is the mean of sixteen strikes, held to 3 dB; its quarter
-// seconds are not compared.
+// Crackle Drone's random crackles ring two resonators of little loss, so its level follows
+// which clicks they met: the same clicks at every rate keep it.
 BOOST_DATA_TEST_CASE(everyFactoryPreset_keepsItsLevelAndEnvelope_acrossRates,
                      boost::unit_test::data::make(levelCases()), c)
 {
-    if (c.preset.stem() == "Crackle Drone")
-    {
-        static const double at48 = meanNoteLevel(c.preset, 48000);
-        const double here = meanNoteLevel(c.preset, c.rate);
-        BOOST_TEST(std::fabs(here - at48) <= 3.0, c << ": " << here - at48 << " dB against 48 kHz, over sixteen notes");
-        return;
-    }
     const RateCheck::Render& at48 = reference(c.preset);
     const RateCheck::Render here = heldNote(c.preset, c.rate);
     const RateCheck::Comparison d = RateCheck::compare(here, at48);
