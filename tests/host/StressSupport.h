@@ -1,8 +1,12 @@
 // What the thread stresses share: how long they run, the factory presets as the VST 3 states a
-// host stores, and what a rendered block's samples say.
+// host stores, an instance whose programs name presets, and what a rendered block's samples say.
 #pragma once
 
+#include "PrivateBundle.h"
+#include "ScopedEnv.h"
 #include "Vst3Host.h"
+
+#include <boost/test/unit_test.hpp>
 
 #include <algorithm>
 #include <atomic>
@@ -48,6 +52,39 @@ inline std::vector<std::vector<char>> factoryPresetStates()
             states.push_back(presetState(entry.path()));
     return states;
 }
+
+// An instance of the bundle whose four programs name presets (a program change loads one on
+// the audio thread), with that bundle's user folder, prepared for real-time blocks of up to
+// maxBlock frames at 44.1 kHz.
+class ProgramsInstance
+{
+public:
+    explicit ProgramsInstance(int maxBlock)
+        : bundle(bundleWithFourPrograms(ZQ_VST3_BUNDLE, ZQ_DATA_FOLDER)),
+          base("ZELQUORIN_BASE", userFolderOf(bundle).c_str()), module(bundle), plugin(module, audioModuleOf(module))
+    {
+        BOOST_REQUIRE_MESSAGE(plugin.ok(), plugin.error());
+        controller = plugin.getController();
+        BOOST_REQUIRE(controller);
+        vst3host::PluginSetup setup;
+        setup.maxBlock = maxBlock;
+        setup.processMode = Steinberg::Vst::kRealtime;
+        BOOST_REQUIRE(plugin.prepare(setup) == Steinberg::kResultOk);
+    }
+
+    const std::string bundle;
+    const ScopedEnv base;
+    vst3host::Module module;
+    vst3host::Plugin plugin;
+    Steinberg::Vst::IEditController* controller = nullptr;
+
+private:
+    static const vst3host::ClassEntry& audioModuleOf(const vst3host::Module& loaded)
+    {
+        BOOST_REQUIRE_MESSAGE(loaded.ok(), loaded.error());
+        return *loaded.firstAudioModule();
+    }
+};
 
 // The loudest finite sample of the last block on both channels; samples that are not finite
 // are counted instead.

@@ -10,7 +10,6 @@
 // restore in the background) while the UI thread opens and closes the editor.
 // Disabled in the ordinary run of the suite: its own ctest entry runs it for a fixed time
 // (ZQ_STRESS_SECONDS, default 10). Skipped when Xvfb cannot be started.
-#include "PrivateBundle.h"
 #include "PrivateXServer.h"
 #include "ScopedEnv.h"
 #include "StressSupport.h"
@@ -68,19 +67,9 @@ BOOST_AUTO_TEST_CASE(anOpenEditor_whileBlocksPlayAndTheUiThreadLoadsStates)
     const std::vector<std::vector<char>> presets = factoryPresetStates();
     BOOST_REQUIRE(!presets.empty());
     // Programs that name presets: a program change loads one on the audio thread.
-    const std::string bundle = bundleWithFourPrograms(ZQ_VST3_BUNDLE, ZQ_DATA_FOLDER);
-    const ScopedEnv base("ZELQUORIN_BASE", userFolderOf(bundle).c_str());
-    Module module(bundle);
-    BOOST_REQUIRE_MESSAGE(module.ok(), module.error());
-    Plugin plugin(module, *module.firstAudioModule());
-    BOOST_REQUIRE_MESSAGE(plugin.ok(), plugin.error());
-    IEditController* controller = plugin.getController();
-    BOOST_REQUIRE(controller);
-    PluginSetup setup;
-    setup.sampleRate = 44100.0;
-    setup.maxBlock = 256;
-    setup.processMode = kRealtime;
-    BOOST_REQUIRE(plugin.prepare(setup) == kResultOk);
+    ProgramsInstance instance(256);
+    Plugin& plugin = instance.plugin;
+    IEditController* controller = instance.controller;
     const int published = controller->getParameterCount() - 113;
     BOOST_REQUIRE(published > 8);
 
@@ -180,19 +169,9 @@ BOOST_AUTO_TEST_CASE(anEditorOpening_whileAWorkerThreadSetsAndTakesStates)
     ScopedEnv display("DISPLAY", PrivateXServer::instance().displayName().c_str());
     const std::vector<std::vector<char>> presets = factoryPresetStates();
     BOOST_REQUIRE(!presets.empty());
-    const std::string bundle = bundleWithFourPrograms(ZQ_VST3_BUNDLE, ZQ_DATA_FOLDER);
-    const ScopedEnv base("ZELQUORIN_BASE", userFolderOf(bundle).c_str());
-    Module module(bundle);
-    BOOST_REQUIRE_MESSAGE(module.ok(), module.error());
-    Plugin plugin(module, *module.firstAudioModule());
-    BOOST_REQUIRE_MESSAGE(plugin.ok(), plugin.error());
-    IEditController* controller = plugin.getController();
-    BOOST_REQUIRE(controller);
-    PluginSetup setup;
-    setup.sampleRate = 44100.0;
-    setup.maxBlock = 256;
-    setup.processMode = kRealtime;
-    BOOST_REQUIRE(plugin.prepare(setup) == kResultOk);
+    ProgramsInstance instance(256);
+    Plugin& plugin = instance.plugin;
+    IEditController* controller = instance.controller;
 
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(stressSeconds());
     std::atomic<bool> stop{false};

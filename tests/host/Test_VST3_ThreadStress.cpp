@@ -235,18 +235,9 @@ const ProgramSource kProgramSources[] = {ProgramSource::block, ProgramSource::le
 BOOST_DATA_TEST_CASE(aHostThatReloadsOnEveryRestart_reloadsOnlyForTheProgramChanges,
                      boost::unit_test::data::make(kProgramSources), source)
 {
-    const std::string bundle = bundleWithFourPrograms(ZQ_VST3_BUNDLE, ZQ_DATA_FOLDER);
-    const ScopedEnv base("ZELQUORIN_BASE", userFolderOf(bundle).c_str());
-    Module module(bundle);
-    BOOST_REQUIRE_MESSAGE(module.ok(), module.error());
-    Plugin plugin(module, *module.firstAudioModule());
-    BOOST_REQUIRE_MESSAGE(plugin.ok(), plugin.error());
-    IEditController* controller = plugin.getController();
-    BOOST_REQUIRE(controller);
-    PluginSetup setup;
-    setup.maxBlock = 128;
-    setup.processMode = kRealtime;
-    BOOST_REQUIRE(plugin.prepare(setup) == kResultOk);
+    ProgramsInstance instance(128);
+    Plugin& plugin = instance.plugin;
+    IEditController* controller = instance.controller;
     const bool qtractor = source == ProgramSource::qtractorMidiThread;
     std::unique_ptr<ReloadingHandler> ownHandler =
         qtractor ? std::make_unique<QtractorHandler>() : std::make_unique<ReloadingHandler>();
