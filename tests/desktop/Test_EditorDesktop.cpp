@@ -1015,48 +1015,16 @@ BOOST_AUTO_TEST_CASE(textCopiedInTheEditor_isReadByAnotherProgram_andItsTextIsPa
     desktop.key(XK_Escape);
     BOOST_TEST(desktop.waitFor([&] { return openDialog(QZ_Platform::kDialogEnterTextLine) == nullptr; }));
 
-    // The other client owns CLIPBOARD now; its text pasted into the edit names the folder.
-    XSetSelectionOwner(other, clipboard, requestor, CurrentTime);
-    XSync(other, False);
-    std::atomic<bool> serving{true};
-    std::thread owner([&] {
-        while (serving)
-        {
-            while (XPending(other))
-            {
-                XEvent event;
-                XNextEvent(other, &event);
-                if (event.type != SelectionRequest)
-                    continue;
-                XSelectionRequestEvent& request = event.xselectionrequest;
-                XSelectionEvent reply{};
-                reply.type = SelectionNotify;
-                reply.requestor = request.requestor;
-                reply.selection = request.selection;
-                reply.target = request.target;
-                reply.time = request.time;
-                reply.property = None;
-                if (request.target == utf8)
-                {
-                    const char text[] = "Blätter";
-                    XChangeProperty(other, request.requestor, request.property, utf8, 8, PropModeReplace,
-                                    reinterpret_cast<const unsigned char*>(text), int(sizeof text - 1));
-                    reply.property = request.property;
-                }
-                XSendEvent(other, request.requestor, False, 0, reinterpret_cast<XEvent*>(&reply));
-                XFlush(other);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    });
-    openEnterText();
-    desktop.key(XK_a, false, true);
-    desktop.key(XK_v, false, true);
-    desktop.key(XK_Return);
-    BOOST_TEST(desktop.waitFor([&] { return openDialog(QZ_Platform::kDialogEnterTextLine) == nullptr; }));
-    desktop.loop(200);
-    serving = false;
-    owner.join();
+    // Another program owns CLIPBOARD now; its text pasted into the edit names the folder.
+    {
+        const ClipboardOwner owner("Blätter");
+        openEnterText();
+        desktop.key(XK_a, false, true);
+        desktop.key(XK_v, false, true);
+        desktop.key(XK_Return);
+        BOOST_TEST(desktop.waitFor([&] { return openDialog(QZ_Platform::kDialogEnterTextLine) == nullptr; }));
+        desktop.loop(200);
+    }
     BOOST_TEST(folderMade(desktop, "Blätter"));
     XDestroyWindow(other, requestor);
     XCloseDisplay(other);
