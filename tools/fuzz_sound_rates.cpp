@@ -15,7 +15,6 @@
 //       tools/corpus/sound_rates
 #include "FuzzBytes.h"
 #include "QZ_Platform.h"
-#include "QZ_Types.h"
 #include "RateCheck.h"
 #include "Renderer.h"
 #include "Zelquorin_AudioMan.h"
@@ -32,23 +31,6 @@ constexpr int kRates[] = {8000, 11025, 16000, 22050, 32000, 44100, 48000, 88200,
 constexpr int kBlock = 256;
 
 void silent(const char*) {}
-
-// The internal indices of the parameters of the sound's modules.
-std::vector<int> soundParameters(Zelquorin_AudioMan& man)
-{
-    static const char* const kModules[] = {"LFOG", "ENV1", "ENV2", "VBR", "CSO1", "CSO2", "CSO3", "VCA1", "FXU1"};
-    std::vector<int> found;
-    for (int i = 0; i < man.getNumParameters(false); ++i)
-    {
-        const QZ_ParameterInfo* info = man.getParameterInfo(i, false);
-        if (!info || info->minValue >= info->maxValue)
-            continue;
-        for (const char* module : kModules)
-            if (man.findParameterIndex(module, info->shortName) == i)
-                found.push_back(i);
-    }
-    return found;
-}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -66,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     ZqHost host(rate, kBlock);
     Zelquorin_AudioMan& man = host.manager();
-    for (int index : soundParameters(man))
+    for (int index : RateCheck::soundParameters(man))
     {
         if (in.at >= in.size)
             break;

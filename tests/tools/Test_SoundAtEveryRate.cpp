@@ -8,7 +8,6 @@
 #include "PrivateBundle.h"
 #include "RateCheck.h"
 
-#include "QZ_Types.h"
 #include "Zelquorin_AudioMan.h"
 
 #include <boost/test/data/test_case.hpp>
@@ -95,19 +94,11 @@ struct SoundParameter
 const std::vector<SoundParameter>& soundParameters()
 {
     static const std::vector<SoundParameter> all = [] {
-        static const char* const kModules[] = {"LFOG", "ENV1", "ENV2", "VBR", "CSO1", "CSO2", "CSO3", "VCA1", "FXU1"};
         Zelquorin_AudioMan man(Zelquorin_AudioMan::kPluginID);
         man.initialize();
         std::vector<SoundParameter> found;
-        for (int i = 0; i < man.getNumParameters(false); ++i)
-        {
-            const QZ_ParameterInfo* info = man.getParameterInfo(i, false);
-            if (!info || info->minValue >= info->maxValue)
-                continue;
-            for (const char* module : kModules)
-                if (man.findParameterIndex(module, info->shortName) == i)
-                    found.push_back({100000u + static_cast<unsigned>(i)});
-        }
+        for (int i : RateCheck::soundParameters(man))
+            found.push_back({100000u + static_cast<unsigned>(i)});
         return found;
     }();
     return all;

@@ -1,7 +1,11 @@
-// What the sound's checks across sample rates measure in a render: its peak and whether every
-// sample is a number, and its level and quarter-second envelope against another rate's render
-// of the same notes. Shared by the tests and the fuzz harness of the sound at every rate.
+// What the sound's checks across sample rates set and measure: the parameters of the sound's
+// modules, and in a render its peak and whether every sample is a number, and its level and
+// quarter-second envelope against another rate's render of the same notes. Shared by the tests
+// and the fuzz harness of the sound at every rate.
 #pragma once
+
+#include "QZ_Types.h"
+#include "Zelquorin_AudioMan.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +20,23 @@ inline constexpr float kPresetBound = 4.0f;
 // twice their volume into resonators and delays fed back in full) peak near 70 at every rate.
 // A filter that blows up passes it within milliseconds, on its way to 1e36.
 inline constexpr float kAnySettingBound = 1000.0f;
+
+// The internal indices of the parameters of the sound's modules, in their order.
+inline std::vector<int> soundParameters(Zelquorin_AudioMan& man)
+{
+    static const char* const kModules[] = {"LFOG", "ENV1", "ENV2", "VBR", "CSO1", "CSO2", "CSO3", "VCA1", "FXU1"};
+    std::vector<int> found;
+    for (int i = 0; i < man.getNumParameters(false); ++i)
+    {
+        const QZ_ParameterInfo* info = man.getParameterInfo(i, false);
+        if (!info || info->minValue >= info->maxValue)
+            continue;
+        for (const char* module : kModules)
+            if (man.findParameterIndex(module, info->shortName) == i)
+                found.push_back(i);
+    }
+    return found;
+}
 
 struct Peak
 {
