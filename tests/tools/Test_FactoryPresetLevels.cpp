@@ -1,6 +1,7 @@
 // The factory presets' levels through the built VST 3 bundle, as a host plays them: the preset
 // through setState, then a loud chord. A preset that peaks far above the others clips in a
 // host the moment the user steps to it; one far below drowns.
+#include "FactoryPresets.h"
 #include "PluginRenderer.h"
 #include "PrivateBundle.h"
 
@@ -10,9 +11,6 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
-#include <ostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -29,39 +27,13 @@ constexpr double kHeld = 1.5;
 constexpr int kChords = 4;
 constexpr double kSpacing = 4.0;
 
-struct Case
+std::vector<PresetAtRate> cases()
 {
-    fs::path preset;
-    int rate;
-};
-std::ostream& operator<<(std::ostream& os, const Case& c)
-{
-    return os << c.preset.stem().string() << " at " << c.rate << " Hz";
-}
-
-std::vector<Case> cases()
-{
-    std::vector<fs::path> presets;
-    for (const auto& entry : fs::recursive_directory_iterator(fs::path(ZQ_FACTORY_PRESETS) / "Zelquorin"))
-        if (entry.path().extension() == ".zqp")
-            presets.push_back(entry.path());
-    std::sort(presets.begin(), presets.end());
-    // A folder without presets fails rather than leaving the table empty.
-    if (presets.empty())
-        presets.push_back(fs::path(ZQ_FACTORY_PRESETS) / "no factory preset found.zqp");
-    std::vector<Case> all;
-    for (const fs::path& preset : presets)
+    std::vector<PresetAtRate> all;
+    for (const fs::path& preset : factoryPresets())
         for (int rate : {44100, 48000})
             all.push_back({preset, rate});
     return all;
-}
-
-std::string readText(const fs::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
 }
 
 // The voice mixer's lines up to its volume, as the preset writes them.

@@ -4,6 +4,7 @@
 // to 192 kHz. A filter, delay or coefficient worked out for one rate blows up at another (a
 // cutoff at or above Nyquist grows by 1e5 a millisecond) or makes a preset louder, quieter or
 // shorter there.
+#include "FactoryPresets.h"
 #include "PluginRenderer.h"
 #include "PrivateBundle.h"
 #include "RateCheck.h"
@@ -16,11 +17,9 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <ostream>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -29,27 +28,6 @@ namespace
 namespace fs = std::filesystem;
 
 constexpr int kRates[] = {8000, 11025, 16000, 22050, 32000, 44100, 48000, 96000, 192000};
-
-std::vector<fs::path> factoryPresets()
-{
-    std::vector<fs::path> presets;
-    for (const auto& entry : fs::recursive_directory_iterator(fs::path(ZQ_FACTORY_PRESETS) / "Zelquorin"))
-        if (entry.path().extension() == ".zqp")
-            presets.push_back(entry.path());
-    std::sort(presets.begin(), presets.end());
-    // A folder without presets fails rather than leaving the table empty.
-    if (presets.empty())
-        presets.push_back(fs::path(ZQ_FACTORY_PRESETS) / "no factory preset found.zqp");
-    return presets;
-}
-
-std::string readText(const fs::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 // A factory preset, or the default sound when the path is empty.
 struct SoundCase
@@ -123,19 +101,9 @@ std::vector<RandomCase> randomCases()
     return all;
 }
 
-struct LevelCase
+std::vector<PresetAtRate> levelCases()
 {
-    fs::path preset;
-    int rate;
-};
-std::ostream& operator<<(std::ostream& os, const LevelCase& c)
-{
-    return os << c.preset.stem().string() << " at " << c.rate << " Hz";
-}
-
-std::vector<LevelCase> levelCases()
-{
-    std::vector<LevelCase> all;
+    std::vector<PresetAtRate> all;
     for (const fs::path& p : factoryPresets())
         for (int rate : {44100, 88200, 96000, 192000})
             all.push_back({p, rate});
