@@ -61,7 +61,8 @@ class ProgramsInstance
 public:
     explicit ProgramsInstance(int maxBlock)
         : bundle(bundleWithFourPrograms(ZQ_VST3_BUNDLE, ZQ_DATA_FOLDER)),
-          base("ZELQUORIN_BASE", userFolderOf(bundle).c_str()), module(bundle), plugin(module, audioModuleOf(module))
+          base("ZELQUORIN_BASE", userFolderOf(bundle).c_str()), module(bundle),
+          plugin(module, audioModuleOf(module))
     {
         BOOST_REQUIRE_MESSAGE(plugin.ok(), plugin.error());
         controller = plugin.getController();

@@ -56,6 +56,29 @@ struct JoinedThread
     }
 };
 
+// The controller's editor, attached to the host's window for one scope.
+struct OpenEditor
+{
+    OpenEditor(IEditController* controller, HostFrame& host, PlugFrame& frame)
+        : view(controller->createView("editor"))
+    {
+        BOOST_REQUIRE(view);
+        view->setFrame(&frame);
+        attached =
+            view->attached(reinterpret_cast<void*>(host.frame), kPlatformTypeX11EmbedWindowID) == kResultOk;
+    }
+    ~OpenEditor()
+    {
+        view->removed();
+        view->release();
+    }
+    OpenEditor(const OpenEditor&) = delete;
+    OpenEditor& operator=(const OpenEditor&) = delete;
+
+    IPlugView* const view;
+    bool attached = false;
+};
+
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(vst3_editor_thread_stress, *boost::unit_test::disabled() *
@@ -116,10 +139,8 @@ BOOST_AUTO_TEST_CASE(anOpenEditor_whileBlocksPlayAndTheUiThreadLoadsStates)
     long round = 0;
     do
     {
-        IPlugView* view = controller->createView("editor");
-        BOOST_REQUIRE(view);
-        view->setFrame(&frame);
-        if (view->attached(reinterpret_cast<void*>(host.frame), kPlatformTypeX11EmbedWindowID) != kResultOk)
+        const OpenEditor editor(controller, host, frame);
+        if (!editor.attached)
             ++failedOpens;
         ++opens;
         const int firesBefore = frame.timerFires;
@@ -147,8 +168,6 @@ BOOST_AUTO_TEST_CASE(anOpenEditor_whileBlocksPlayAndTheUiThreadLoadsStates)
             }
         }
         ticks += frame.timerFires - firesBefore;
-        view->removed();
-        view->release();
     } while (std::chrono::steady_clock::now() < deadline || opens < 3);
     stop = true;
     audio.thread.join();
@@ -218,10 +237,8 @@ BOOST_AUTO_TEST_CASE(anEditorOpening_whileAWorkerThreadSetsAndTakesStates)
     long controllerStates = 0;
     do
     {
-        IPlugView* view = controller->createView("editor");
-        BOOST_REQUIRE(view);
-        view->setFrame(&frame);
-        if (view->attached(reinterpret_cast<void*>(host.frame), kPlatformTypeX11EmbedWindowID) != kResultOk)
+        const OpenEditor editor(controller, host, frame);
+        if (!editor.attached)
             ++failedOpens;
         ++opens;
         for (int step = 0; step < 3; ++step)
@@ -239,8 +256,6 @@ BOOST_AUTO_TEST_CASE(anEditorOpening_whileAWorkerThreadSetsAndTakesStates)
                 ++controllerStates;
             }
         }
-        view->removed();
-        view->release();
     } while (std::chrono::steady_clock::now() < deadline || opens < 3 || loads.load() < 3);
     stop = true;
     worker.thread.join();
