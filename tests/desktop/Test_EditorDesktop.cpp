@@ -187,6 +187,18 @@ QZ_Platform::PixelPoint firstFolderRow(Desktop& desktop)
     return {x + w / 3, y + 8};
 }
 
+// Opens the new-folder dialog from the context menu of the folder tree's row at that point,
+// once the last click there can no longer make a double click.
+void openNewFolderDialog(Desktop& desktop, QZ_Platform::PixelPoint row)
+{
+    desktop.loop(kPastDoubleClick);
+    desktop.clickAt(row.x, row.y, Button3);
+    BOOST_REQUIRE(desktop.waitFor([&] { return !menuEntries(desktop).empty(); }));
+    clickScreenRect(desktop, menuEntries(desktop)[2]);
+    BOOST_REQUIRE(desktop.waitFor([&] { return openDialog(QZ_Platform::kDialogEnterTextLine) != nullptr; }));
+    BOOST_REQUIRE(desktop.waitFor([&] { return desktop.shown("Enter Text"); }));
+}
+
 // Where the row of the folder tree or the preset list (by the control's name) that shows the
 // folder or preset of that name lies in the editor window; rows are 16 pixels high.
 std::optional<QZ_Platform::PixelPoint> browserRow(Desktop& desktop, const char* paneName, const char* name)
@@ -964,17 +976,9 @@ BOOST_AUTO_TEST_CASE(textCopiedInTheEditor_isReadByAnotherProgram_andItsTextIsPa
     desktop.clickControl("BrowseButton");
     desktop.loop(200);
     const QZ_Platform::PixelPoint at = firstFolderRow(desktop);
-    auto openEnterText = [&] {
-        desktop.loop(kPastDoubleClick);
-        desktop.clickAt(at.x, at.y, Button3);
-        BOOST_REQUIRE(desktop.waitFor([&] { return !menuEntries(desktop).empty(); }));
-        clickScreenRect(desktop, menuEntries(desktop)[2]);
-        BOOST_REQUIRE(desktop.waitFor([&] { return openDialog(QZ_Platform::kDialogEnterTextLine) != nullptr; }));
-        BOOST_REQUIRE(desktop.waitFor([&] { return desktop.shown("Enter Text"); }));
-    };
 
     // Copy "Grün" from the edit; another client asks CLIPBOARD for UTF-8.
-    openEnterText();
+    openNewFolderDialog(desktop, at);
     desktop.key(XK_a, false, true);
     desktop.type("Grün");
     desktop.key(XK_a, false, true);
@@ -1018,7 +1022,7 @@ BOOST_AUTO_TEST_CASE(textCopiedInTheEditor_isReadByAnotherProgram_andItsTextIsPa
     // Another program owns CLIPBOARD now; its text pasted into the edit names the folder.
     {
         const ClipboardOwner owner("Blätter");
-        openEnterText();
+        openNewFolderDialog(desktop, at);
         desktop.key(XK_a, false, true);
         desktop.key(XK_v, false, true);
         desktop.key(XK_Return);
@@ -1352,12 +1356,7 @@ BOOST_DATA_TEST_CASE(newFolder_aPastedNameWithATabOrLineBreak_isRefusedWithTheRe
     desktop.loop(200);
     const QZ_Platform::PixelPoint at = firstFolderRow(desktop);
     const ClipboardOwner other(c.pasted);
-    desktop.loop(kPastDoubleClick);
-    desktop.clickAt(at.x, at.y, Button3);
-    BOOST_REQUIRE(desktop.waitFor([&] { return !menuEntries(desktop).empty(); }));
-    clickScreenRect(desktop, menuEntries(desktop)[2]);
-    BOOST_REQUIRE(desktop.waitFor([&] { return openDialog(QZ_Platform::kDialogEnterTextLine) != nullptr; }));
-    BOOST_REQUIRE(desktop.waitFor([&] { return desktop.shown("Enter Text"); }));
+    openNewFolderDialog(desktop, at);
     QZ_Platform::Dialog* dialog = openDialog(QZ_Platform::kDialogEnterTextLine);
     desktop.key(XK_a, false, true);
     desktop.key(XK_v, false, true);
@@ -1398,12 +1397,7 @@ BOOST_AUTO_TEST_CASE(theMenuOfAnotherFolder_makesTheNewFolderInThatFolder)
     }));
     const auto pads = browserRow(desktop, "_PresetFolders", "Pads");
     BOOST_REQUIRE(pads);
-    desktop.loop(kPastDoubleClick);
-    desktop.clickAt(pads->x, pads->y, Button3);
-    BOOST_REQUIRE(desktop.waitFor([&] { return !menuEntries(desktop).empty(); }));
-    clickScreenRect(desktop, menuEntries(desktop)[2]);
-    BOOST_REQUIRE(desktop.waitFor([&] { return openDialog(QZ_Platform::kDialogEnterTextLine) != nullptr; }));
-    BOOST_REQUIRE(desktop.waitFor([&] { return desktop.shown("Enter Text"); }));
+    openNewFolderDialog(desktop, *pads);
     desktop.key(XK_a, false, true);
     desktop.type("Strings");
     desktop.key(XK_Return);
@@ -1566,12 +1560,7 @@ BOOST_FIXTURE_TEST_CASE(enterText_tabSelectsTheEditsText_andReturnAndEscapeGiveT
     const QZ_Platform::PixelPoint at = firstFolderRow(desktop);
     for (const bool accept : {true, false})
     {
-        desktop.loop(kPastDoubleClick);
-        desktop.clickAt(at.x, at.y, Button3);
-        BOOST_REQUIRE(desktop.waitFor([&] { return !menuEntries(desktop).empty(); }));
-        clickScreenRect(desktop, menuEntries(desktop)[2]);
-        BOOST_REQUIRE(desktop.waitFor([&] { return openDialog(QZ_Platform::kDialogEnterTextLine) != nullptr; }));
-        BOOST_REQUIRE(desktop.waitFor([&] { return desktop.shown("Enter Text"); }));
+        openNewFolderDialog(desktop, at);
         checkedDialog(desktop, "Enter Text");
         QZ_Platform::Dialog* dialog = openDialog(QZ_Platform::kDialogEnterTextLine);
 
