@@ -1611,6 +1611,18 @@ void CombSynOsc::processDC(int* start, int* count, QZ_ProcessSlot* slot, QZ_Proc
     finishCombSynOscBlock(b);
 }
 
+namespace
+{
+// One draw of the crackle: a click where the noise's fifth power passes the threshold, as
+// large as what lies above it; else what was held. // audio thread
+inline float crackleStrike(float held, float threshold, CombNoise& noise)
+{
+    const float e = noise.white();
+    const float r = e * e * e * e * e;
+    return std::fabs(r) > threshold ? ((std::fabs(r) - threshold) / (1.0f - threshold)) * r : held;
+}
+} // namespace
+
 void CombSynOsc::processCrackle(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state)
 {
     if (!combSynOscHasDelayBlock(static_cast<CombSynOscVoice*>(slot->voiceData)))
@@ -1628,10 +1640,7 @@ void CombSynOsc::processCrackle(int* start, int* count, QZ_ProcessSlot* slot, QZ
     const float rate = moduleSampleRate(state);
     if (rate == kVoicedSampleRate)
         addMonoSegment(b, [&] {
-            const float e = noise.white();
-            const float r = e * e * e * e * e;
-            if (std::fabs(r) > threshold)
-                held = ((std::fabs(r) - threshold) / (1.0f - threshold)) * r;
+            held = crackleStrike(held, threshold, noise);
             s = lowpass(s, held, aa);
             held = 0.75f * held;
             return s;
@@ -1656,11 +1665,7 @@ void CombSynOsc::processCrackle(int* start, int* count, QZ_ProcessSlot* slot, QZ
                 float t = clock;
                 do
                 {
-                    const float e = noise.white();
-                    const float r = e * e * e * e * e;
-                    held = 0.75f * held;
-                    if (std::fabs(r) > threshold)
-                        held = ((std::fabs(r) - threshold) / (1.0f - threshold)) * r;
+                    held = crackleStrike(0.75f * held, threshold, noise);
                     sum += held * (std::fmin(t + 1.0f, step) - t);
                     t += 1.0f;
                 } while (t < step);
