@@ -45,38 +45,21 @@ struct AskedIds
     }
 };
 
-class RecordingContext : public HostApplication
+// A host object of the test host that notes every id the plug-in asks it for.
+template <class Base>
+class Recording : public Base
 {
 public:
     tresult queryInterface(const TUID iid, void** obj) override
     {
         ids.note(iid);
-        return HostApplication::queryInterface(iid, obj);
+        return Base::queryInterface(iid, obj);
     }
     AskedIds ids;
 };
-
-class RecordingHandler : public ComponentHandler
-{
-public:
-    tresult queryInterface(const TUID iid, void** obj) override
-    {
-        ids.note(iid);
-        return ComponentHandler::queryInterface(iid, obj);
-    }
-    AskedIds ids;
-};
-
-class RecordingFrame : public PlugFrame
-{
-public:
-    tresult queryInterface(const TUID iid, void** obj) override
-    {
-        ids.note(iid);
-        return PlugFrame::queryInterface(iid, obj);
-    }
-    AskedIds ids;
-};
+using RecordingContext = Recording<HostApplication>;
+using RecordingHandler = Recording<ComponentHandler>;
+using RecordingFrame = Recording<PlugFrame>;
 
 void checkAligned(const AskedIds& ids, const char* who)
 {
