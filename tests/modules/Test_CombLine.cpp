@@ -284,15 +284,11 @@ BOOST_DATA_TEST_CASE(dampingCoefficient_losesAsMuchPerPeriodAtEveryRate, boost::
         return (1.0 - p) / std::sqrt(1.0 - 2.0 * p * std::cos(w) + p * p);
     };
     const float f = 110.0f * std::pow(2.0f, (r.pitch - 69.0f) / 12.0f);
-    LineFixture voiced;
-    voiced.state.sampleRate = 44100.0f;
-    voiced.state.sampleTime = 1.0f / 44100.0f;
+    LineFixture voiced(44100.0f);
     const float aVoiced = dampingCoefficient(r.pitch, r.damp, &voiced.state);
     for (float rate : {48000.0f, 96000.0f, 192000.0f})
     {
-        LineFixture here;
-        here.state.sampleRate = rate;
-        here.state.sampleTime = 1.0f / rate;
+        LineFixture here(rate);
         const float a = dampingCoefficient(r.pitch, r.damp, &here.state);
         for (int partial : {1, 2, 4})
         {
