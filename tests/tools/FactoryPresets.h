@@ -33,7 +33,8 @@ inline std::string readText(const std::filesystem::path& path)
     return text.str();
 }
 
-// A test case: one factory preset at one sample rate.
+// A test case: one factory preset at one sample rate, or the default sound where the path is
+// empty.
 struct PresetAtRate
 {
     std::filesystem::path preset;
@@ -41,5 +42,6 @@ struct PresetAtRate
 };
 inline std::ostream& operator<<(std::ostream& os, const PresetAtRate& c)
 {
-    return os << c.preset.stem().string() << " at " << c.rate << " Hz";
+    return os << (c.preset.empty() ? std::string("the default sound") : c.preset.stem().string()) << " at "
+              << c.rate << " Hz";
 }

@@ -29,24 +29,12 @@ namespace fs = std::filesystem;
 
 constexpr int kRates[] = {8000, 11025, 16000, 22050, 32000, 44100, 48000, 96000, 192000};
 
-// A factory preset, or the default sound when the path is empty.
-struct SoundCase
-{
-    fs::path preset;
-    int rate;
-};
-std::ostream& operator<<(std::ostream& os, const SoundCase& c)
-{
-    return os << (c.preset.empty() ? std::string("the default sound") : c.preset.stem().string()) << " at "
-              << c.rate << " Hz";
-}
-
-std::vector<SoundCase> everySoundAtEveryRate()
+std::vector<PresetAtRate> everySoundAtEveryRate()
 {
     std::vector<fs::path> sounds{fs::path()};
     for (const fs::path& p : factoryPresets())
         sounds.push_back(p);
-    std::vector<SoundCase> all;
+    std::vector<PresetAtRate> all;
     for (const fs::path& sound : sounds)
         for (int rate : kRates)
             all.push_back({sound, rate});
@@ -65,18 +53,14 @@ PluginRenderSettings settingsFor(const fs::path& preset, int rate)
 
 // The parameters of the sound's modules, as host ids (100000 plus the internal index, which
 // the plug-in takes for every parameter, the ones it does not list to hosts among them).
-struct SoundParameter
+const std::vector<unsigned>& soundParameters()
 {
-    unsigned id;
-};
-const std::vector<SoundParameter>& soundParameters()
-{
-    static const std::vector<SoundParameter> all = [] {
+    static const std::vector<unsigned> all = [] {
         Zelquorin_AudioMan man(Zelquorin_AudioMan::kPluginID);
         man.initialize();
-        std::vector<SoundParameter> found;
+        std::vector<unsigned> found;
         for (int i : RateCheck::soundParameters(man))
-            found.push_back({100000u + static_cast<unsigned>(i)});
+            found.push_back(100000u + static_cast<unsigned>(i));
         return found;
     }();
     return all;
@@ -155,14 +139,14 @@ BOOST_DATA_TEST_CASE(everySound_staysFiniteAndBounded_atEveryRate, boost::unit_t
 BOOST_DATA_TEST_CASE(randomParameterSets_stayFiniteAndBounded_atLowAndHighRates,
                      boost::unit_test::data::make(randomCases()), c)
 {
-    const std::vector<SoundParameter>& parameters = soundParameters();
+    const std::vector<unsigned>& parameters = soundParameters();
     BOOST_TEST_REQUIRE(parameters.size() > 100u, "the sound's parameters were not found");
     std::mt19937 random(c.seed);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     PluginRenderSettings settings = settingsFor({}, c.rate);
     settings.tailSeconds = 0.3;
-    for (const SoundParameter& p : parameters)
-        settings.unlistedParameters.push_back({p.id, unit(random), 0.0});
+    for (unsigned id : parameters)
+        settings.unlistedParameters.push_back({id, unit(random), 0.0});
     const PluginRenderResult r =
         renderThroughPlugin({{0.01, 30, 110, 0.4}, {0.01, 64, 110, 0.4}, {0.01, 100, 110, 0.4}}, settings);
     BOOST_TEST_REQUIRE(r.error.empty(), r.error);
