@@ -48,7 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     ZqHost host(rate, kBlock);
     Zelquorin_AudioMan& man = host.manager();
-    for (int index : RateCheck::soundParameters(man))
+    // The same for every input: looked up once.
+    static const std::vector<int> parameters = RateCheck::soundParameters(man);
+    for (int index : parameters)
     {
         if (in.at >= in.size)
             break;

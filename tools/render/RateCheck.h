@@ -31,8 +31,9 @@ inline std::vector<int> soundParameters(Zelquorin_AudioMan& man)
         const QZ_ParameterInfo* info = man.getParameterInfo(i, false);
         if (!info || info->minValue >= info->maxValue)
             continue;
+        // The lookup that traces nothing: the modules that do not own the name are asked too.
         for (const char* module : kModules)
-            if (man.findParameterIndex(module, info->shortName) == i)
+            if (const QZ_ParameterInfo* owner = man.findParameter(module, info->shortName); owner && owner->ParamID == i)
                 found.push_back(i);
     }
     return found;
