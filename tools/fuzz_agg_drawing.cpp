@@ -17,7 +17,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -42,7 +41,6 @@ QZ_AGG_Graphic* image()
         QZ_Platform::savePng(map, path);
         auto g = std::make_unique<QZ_AGG_Graphic>(nullptr, path.c_str(), "fuzz.png", 0);
         g->loadNow();
-        std::remove(path.c_str());
         return g;
     }();
     return graphic.get();
