@@ -235,9 +235,8 @@ bool readBytes(const std::string& path, std::string& out)
 // reads as nothing, so it is named as what it is.
 std::string readInput(const std::string& path, const std::string& what, std::string& out)
 {
-    std::error_code error;
-    if (std::filesystem::is_directory(path, error))
-        return "cannot read " + what + " \"" + path + "\": it is a folder";
+    if (std::string refused = NoteList::folderRefusal(path, what); !refused.empty())
+        return refused;
     if (!readBytes(path, out))
         return "cannot read " + what + " \"" + path + "\"";
     return "";

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <filesystem>
 #include <fstream>
 #include <vector>
 
@@ -308,11 +307,10 @@ NoteListResult parse(const void* bytes, std::size_t size, const std::string& nam
 
 NoteListResult readFile(const std::string& path)
 {
-    std::error_code folder;
-    if (std::filesystem::is_directory(path, folder))
+    if (std::string refused = NoteList::folderRefusal(path, "MIDI file"); !refused.empty())
     {
         NoteListResult result;
-        result.error = "cannot read MIDI file \"" + path + "\": it is a folder";
+        result.error = refused;
         return result;
     }
     std::ifstream in(path, std::ios::binary);

@@ -102,12 +102,19 @@ NoteListResult parse(std::string_view text)
     return result;
 }
 
-NoteListResult readFile(const std::string& path)
+std::string folderRefusal(const std::string& path, const std::string& what)
 {
-    // A folder opens like a file and reads as nothing: no notes, a silent render.
     std::error_code error;
     if (std::filesystem::is_directory(path, error))
-        return {{}, {}, "cannot read note list \"" + path + "\": it is a folder"};
+        return "cannot read " + what + " \"" + path + "\": it is a folder";
+    return "";
+}
+
+NoteListResult readFile(const std::string& path)
+{
+    // A folder would give no notes, a silent render.
+    if (std::string refused = folderRefusal(path, "note list"); !refused.empty())
+        return {{}, {}, refused};
     std::ifstream file(path, std::ios::binary);
     if (!file)
         return {{}, {}, "cannot read note list \"" + path + "\""};

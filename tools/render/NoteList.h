@@ -57,6 +57,9 @@ inline constexpr double kMaxSeconds = 3600.0; // the latest note end accepted
 NoteListResult parse(std::string_view text);
 // Reads and parses a file; an unreadable file is an error naming it.
 NoteListResult readFile(const std::string& path);
+// A folder opens like a file and reads as nothing, so an input named by path that is one is
+// refused as what it is: "cannot read <what> "<path>": it is a folder", else empty.
+std::string folderRefusal(const std::string& path, const std::string& what);
 // A short phrase: a rising arpeggio, then a held chord.
 std::vector<NoteEvent> defaultPhrase();
 // End of the last note in seconds (0 for none).
