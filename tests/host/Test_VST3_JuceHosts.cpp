@@ -205,6 +205,24 @@ std::string soundOf(const std::vector<char>& state)
     return text.substr(0, text.find("// Section for ugly compressed binary Data"));
 }
 
+// The module values of a state from its "#QZ=" line on, past the header lines before it.
+std::string bodyOf(const std::vector<char>& state)
+{
+    const std::string sound = soundOf(state);
+    return sound.substr(sound.find("\n#QZ="));
+}
+
+// A state as the plug-in frames it: the text's length in 4 bytes, lowest first, then the text.
+std::vector<char> stateOf(const std::string& text)
+{
+    std::string framed(4, '\0');
+    const auto length = std::uint32_t(text.size());
+    for (int i = 0; i < 4; ++i)
+        framed[std::size_t(i)] = char((length >> (8 * i)) & 0xFF);
+    framed += text;
+    return {framed.begin(), framed.end()};
+}
+
 // A continuous value a knob of the saved project was turned to: far from where it was.
 struct TurnedKnob
 {
@@ -597,20 +615,15 @@ BOOST_DATA_TEST_CASE(programSetBack_withTheState_readsTheProgramTheStateWasTaken
             BOOST_TEST(fresh.controller->getParamNormalized(kProgramId) == taken / 127.0);
 
             // Without the program line: the program read before stays.
-            std::vector<char> before = saved;
-            const std::string text(before.begin() + 4, before.end());
+            const std::string text(saved.begin() + 4, saved.end());
             const std::size_t line = text.find("\n#prg=");
             BOOST_TEST_REQUIRE(line != std::string::npos);
             const std::size_t end = text.find('\n', line + 1);
-            before.erase(before.begin() + 4 + std::ptrdiff_t(line) + 1, before.begin() + 4 + std::ptrdiff_t(end) + 1);
-            const std::int32_t length = std::int32_t(before.size() - 4);
-            for (int i = 0; i < 4; ++i)
-                before[std::size_t(i)] = char((length >> (8 * i)) & 0xFF);
+            const std::vector<char> before = stateOf(text.substr(0, line + 1) + text.substr(end + 1));
             JuceHost old(folder.bundle(), activation.active);
             old.setStateInformation(before);
             BOOST_TEST(old.controller->getParamNormalized(kProgramId) == 0.0);
-            BOOST_TEST(soundOf(old.getStateInformation()).substr(soundOf(old.getStateInformation()).find("\n#QZ=")) ==
-                       soundOf(saved).substr(soundOf(saved).find("\n#QZ=")));
+            BOOST_TEST(bodyOf(old.getStateInformation()) == bodyOf(saved));
         }
     }
 }
@@ -631,11 +644,7 @@ BOOST_DATA_TEST_CASE(aProgramLineEndingInCrLf_isReadAsTheProgramOfTheSound, boos
     const std::size_t programLine = text.find("\n#prg=2\n");
     BOOST_TEST_REQUIRE(programLine != std::string::npos);
     text.replace(programLine, 9, "\r\n#prg=2\r\n");
-    std::vector<char> windows(4, 0);
-    const auto length = std::uint32_t(text.size());
-    for (int i = 0; i < 4; ++i)
-        windows[std::size_t(i)] = char((length >> (8 * i)) & 0xFF);
-    windows.insert(windows.end(), text.begin(), text.end());
+    const std::vector<char> windows = stateOf(text);
 
     JuceHost fresh(bundleWithPrograms(), activation.active);
     fresh.setStateInformation(windows);
@@ -646,8 +655,7 @@ BOOST_DATA_TEST_CASE(aProgramLineEndingInCrLf_isReadAsTheProgramOfTheSound, boos
             fresh.block();
     // The host's echo of the program keeps the state's sound.
     BOOST_TEST(fresh.presetName() == savedName);
-    BOOST_TEST(soundOf(fresh.getStateInformation()).substr(soundOf(fresh.getStateInformation()).find("\n#QZ=")) ==
-               soundOf(saved).substr(soundOf(saved).find("\n#QZ=")));
+    BOOST_TEST(bodyOf(fresh.getStateInformation()) == bodyOf(saved));
 }
 
 // A state whose sound does not load reports nothing of its own: the program it names would
@@ -678,18 +686,12 @@ BOOST_DATA_TEST_CASE(aStateThatLoadsNoSound_leavesTheReportedProgram, boost::uni
     {
         BOOST_TEST_CONTEXT(damage.what)
         {
-            std::vector<char> bytes(4, 0);
-            const auto length = std::uint32_t(damage.state.size());
-            for (int i = 0; i < 4; ++i)
-                bytes[std::size_t(i)] = char((length >> (8 * i)) & 0xFF);
-            bytes.insert(bytes.end(), damage.state.begin(), damage.state.end());
-            host.setStateInformation(bytes);
+            host.setStateInformation(stateOf(damage.state));
             BOOST_TEST(host.controller->getParamNormalized(kProgramId) == 1.0 / 127.0);
             BOOST_TEST(host.cache[kProgramId] == 1.0 / 127.0);
             if (activation.active)
                 host.block();
-            BOOST_TEST(soundOf(host.getStateInformation()).substr(soundOf(host.getStateInformation()).find("\n#QZ=")) ==
-                       soundOf(held).substr(soundOf(held).find("\n#QZ=")));
+            BOOST_TEST(bodyOf(host.getStateInformation()) == bodyOf(held));
         }
     }
 }
