@@ -139,6 +139,26 @@ QZ_Platform::Dialog* openDialog(int templateId)
     return QZ_Platform::Dialogs::findOpen(templateId);
 }
 
+// Where Preset exists' Cancel button lies on the screen, the box being the window given.
+QZ_Platform::PixelRect presetExistsCancelOnScreen(Desktop& desktop, ::Window dialog)
+{
+    Display* display = desktop.host.display;
+    const QZ_Platform::X11::DesktopDialogLayout layout = QZ_Platform::X11::layoutDesktopDialog(
+        *QZ_Platform::Dialogs::findTemplate(QZ_Platform::kDialogPresetExists),
+        desktop.session.platformWindow()->surfacePainter());
+    const auto cancel = std::find_if(layout.items.begin(), layout.items.end(), [](const auto& item) {
+        return item.id == QZ_Platform::kDialogItemCancel;
+    });
+    BOOST_REQUIRE(cancel != layout.items.end());
+    int x = 0, y = 0;
+    ::Window child = 0;
+    XTranslateCoordinates(display, dialog, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+    QZ_Platform::PixelRect button = cancel->box;
+    button.x += x;
+    button.y += y;
+    return button;
+}
+
 // The window a dialog is transient for (WM_TRANSIENT_FOR), 0 for none.
 ::Window transientFor(Display* display, ::Window window)
 {
@@ -943,28 +963,15 @@ BOOST_AUTO_TEST_CASE(presetExists_coveredByTheHostsWindow_comesBackAboveIt)
     BOOST_TEST(desktop.waitFor([&] { return boxAboveHost(); }, 3000));
     XUnmapWindow(display, desktop.host.frame);
     XSync(display, False);
-    desktop.loop(100);
+    BOOST_REQUIRE(desktop.waitFor([&] { return !desktop.host.viewable(); }, 5000));
     XRaiseWindow(display, desktop.host.frame);
     XMapWindow(display, desktop.host.frame);
     XSync(display, False);
-    BOOST_REQUIRE(TestX::waitUntil([&] { return desktop.host.viewable(); }, [&] { desktop.loop(20); }, 5000));
+    BOOST_REQUIRE(desktop.waitFor([&] { return desktop.host.viewable(); }, 5000));
     BOOST_TEST(desktop.waitFor([&] { return boxAboveHost(); }, 3000));
     BOOST_TEST(openDialog(QZ_Platform::kDialogPresetExists) != nullptr);
 
-    const QZ_Platform::X11::DesktopDialogLayout layout = QZ_Platform::X11::layoutDesktopDialog(
-        *QZ_Platform::Dialogs::findTemplate(QZ_Platform::kDialogPresetExists),
-        desktop.session.platformWindow()->surfacePainter());
-    const auto cancel = std::find_if(layout.items.begin(), layout.items.end(), [](const auto& item) {
-        return item.id == QZ_Platform::kDialogItemCancel;
-    });
-    BOOST_REQUIRE(cancel != layout.items.end());
-    int x = 0, y = 0;
-    ::Window child = 0;
-    XTranslateCoordinates(display, dialog, DefaultRootWindow(display), 0, 0, &x, &y, &child);
-    QZ_Platform::PixelRect button = cancel->box;
-    button.x += x;
-    button.y += y;
-    clickScreenRect(desktop, button);
+    clickScreenRect(desktop, presetExistsCancelOnScreen(desktop, dialog));
     BOOST_TEST(desktop.waitFor([&] { return openDialog(QZ_Platform::kDialogPresetExists) == nullptr; }, 3000));
     desktop.loop(200);
     BOOST_TEST(box.untouched());
@@ -1665,14 +1672,6 @@ BOOST_FIXTURE_TEST_CASE(presetExists_whileTheHostHidesAndShowsItsWindow_staysAbo
     BOOST_REQUIRE_MESSAGE(box.shown(), "Preset exists never showed while the host's loop ran");
     const ::Window dialog = TestX::findTopLevel(display, "Preset exists");
     BOOST_REQUIRE(dialog != 0u);
-    // Where its Cancel button lies on the screen, and that the host's window lies under it.
-    const QZ_Platform::X11::DesktopDialogLayout layout = QZ_Platform::X11::layoutDesktopDialog(
-        *QZ_Platform::Dialogs::findTemplate(QZ_Platform::kDialogPresetExists),
-        desktop.session.platformWindow()->surfacePainter());
-    const auto cancel = std::find_if(layout.items.begin(), layout.items.end(), [](const auto& item) {
-        return item.id == QZ_Platform::kDialogItemCancel;
-    });
-    BOOST_REQUIRE(cancel != layout.items.end());
     auto onScreen = [&](::Window w) {
         int x = 0, y = 0;
         ::Window child = 0;
@@ -1684,19 +1683,17 @@ BOOST_FIXTURE_TEST_CASE(presetExists_whileTheHostHidesAndShowsItsWindow_staysAbo
     {
         XUnmapWindow(display, desktop.host.frame);
         XSync(display, False);
-        BOOST_REQUIRE(TestX::waitUntil([&] { return !desktop.host.viewable(); }, [&] { desktop.loop(20); }, 5000));
+        BOOST_REQUIRE(desktop.waitFor([&] { return !desktop.host.viewable(); }, 5000));
         desktop.loop(200);
         XMapWindow(display, desktop.host.frame);
         XSync(display, False);
-        BOOST_REQUIRE(TestX::waitUntil([&] { return desktop.host.viewable(); }, [&] { desktop.loop(20); }, 5000));
+        BOOST_REQUIRE(desktop.waitFor([&] { return desktop.host.viewable(); }, 5000));
         desktop.loop(300);
         BOOST_TEST_REQUIRE(openDialog(QZ_Platform::kDialogPresetExists));
         BOOST_TEST(box.untouched());
     }
-    const QZ_Platform::PixelPoint at = onScreen(dialog);
-    QZ_Platform::PixelRect button = cancel->box;
-    button.x += at.x;
-    button.y += at.y;
+    // Where its Cancel button lies on the screen, and that the host's window lies under it.
+    const QZ_Platform::PixelRect button = presetExistsCancelOnScreen(desktop, dialog);
     const QZ_Platform::PixelPoint host = onScreen(desktop.host.frame);
     XWindowAttributes hostInfo{};
     XGetWindowAttributes(display, desktop.host.frame, &hostInfo);
