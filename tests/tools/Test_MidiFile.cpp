@@ -1,6 +1,7 @@
 // Standard MIDI Files as the renderer's notes: timing through the tempo map, held notes,
 // and files that are damaged.
 #include "MidiFile.h"
+#include "SmfBytes.h"
 #include "TestFolder.h"
 
 #include <boost/test/data/test_case.hpp>
@@ -9,33 +10,6 @@
 #include <iterator>
 #include <string>
 #include <vector>
-
-namespace
-{
-std::vector<unsigned char> smf(const std::vector<unsigned char>& track, unsigned division = 96)
-{
-    std::vector<unsigned char> file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1,
-                                       static_cast<unsigned char>(division >> 8), static_cast<unsigned char>(division)};
-    const auto size = static_cast<unsigned>(track.size());
-    const unsigned char header[] = {'M', 'T', 'r', 'k', static_cast<unsigned char>(size >> 24),
-                                    static_cast<unsigned char>(size >> 16), static_cast<unsigned char>(size >> 8),
-                                    static_cast<unsigned char>(size)};
-    for (unsigned char b : header)
-        file.push_back(b);
-    for (unsigned char b : track)
-        file.push_back(b);
-    return file;
-}
-
-const std::vector<unsigned char> kEnd = {0x00, 0xFF, 0x2F, 0x00};
-
-std::vector<unsigned char> with(std::vector<unsigned char> events)
-{
-    for (unsigned char b : kEnd)
-        events.push_back(b);
-    return events;
-}
-} // namespace
 
 BOOST_AUTO_TEST_SUITE(midi_file)
 

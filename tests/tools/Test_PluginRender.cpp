@@ -1,8 +1,11 @@
 // The renderer's host path: the built VST 3 bundle loaded and played as a host does.
+#include "FactoryPresets.h"
 #include "MidiFile.h"
 #include "PluginRenderer.h"
 #include "PrivateBundle.h"
 #include "ScopedEnv.h"
+#include "SmfBytes.h"
+#include "SoundMeasures.h"
 
 #include <boost/test/unit_test.hpp>
 
@@ -10,8 +13,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <utility>
 
 namespace
@@ -63,13 +64,7 @@ std::vector<unsigned char> midiFile(const std::vector<std::pair<unsigned, std::v
             track.push_back(static_cast<unsigned char>(vlq[n] | (n > 0 ? 0x80 : 0)));
         track.insert(track.end(), bytes.begin(), bytes.end());
     }
-    for (unsigned char b : {0x00, 0xFF, 0x2F, 0x00})
-        track.push_back(b);
-    std::vector<unsigned char> file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k'};
-    for (int shift = 24; shift >= 0; shift -= 8)
-        file.push_back(static_cast<unsigned char>(track.size() >> shift));
-    file.insert(file.end(), track.begin(), track.end());
-    return file;
+    return smf(with(track));
 }
 
 // The file read as zq_render reads it, then rendered with its notes and channel messages.
@@ -86,10 +81,7 @@ double levelDb(const PluginRenderResult& r, int rate, double from, double to)
 {
     const auto first = static_cast<std::size_t>(from * rate);
     const auto end = std::min(r.left.size(), static_cast<std::size_t>(to * rate));
-    double sum = 0.0;
-    for (std::size_t i = first; i < end; ++i)
-        sum += double(r.left[i]) * r.left[i];
-    const double rms = end > first ? std::sqrt(sum / double(end - first)) : 0.0;
+    const double rms = SoundMeasures::rms(r.left, first, end);
     return rms > 1e-10 ? 20.0 * std::log10(rms) : -200.0;
 }
 
@@ -98,8 +90,7 @@ constexpr double kSameDb = 0.5;
 
 std::string factoryPreset(const char* name)
 {
-    std::ifstream in(std::string(ZQ_DATA_FOLDER) + "/Presets/Zelquorin/" + name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return readText(std::filesystem::path(ZQ_DATA_FOLDER) / "Presets/Zelquorin" / name);
 }
 } // namespace
 
