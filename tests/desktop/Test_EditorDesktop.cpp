@@ -624,6 +624,17 @@ const PastedName kPastedNames[] = {
     {"Whole Line\n", false, "Whole Line"},
 };
 
+// What a name dialog says when a pasted name holds a line break or a tab.
+constexpr const char* kNameRefused = "A name cannot hold line breaks or tabs.";
+
+// The whole edit of the dialog with the focus replaced by what the other program offers.
+void pasteOver(Desktop& desktop, const ClipboardOwner& other)
+{
+    desktop.key(XK_a, false, true);
+    desktop.key(XK_v, false, true);
+    BOOST_REQUIRE(desktop.waitFor([&] { return other.answered() > 0; }));
+}
+
 BOOST_AUTO_TEST_SUITE(editor_desktop, *boost::unit_test::precondition(&xvfbAvailable))
 
 BOOST_AUTO_TEST_CASE(aRightClickMenu_choosesByMouseAndByKeyboard_andEscapeChangesNothing)
@@ -1327,14 +1338,11 @@ BOOST_DATA_TEST_CASE(saveAs_aPastedNameWithATabOrLineBreak_isRefusedWithTheReaso
     QZ_Platform::Dialog* dialog = openDialog(QZ_Platform::kDialogSavePreset);
     const std::string offered = dialog->itemText(QZ_Platform::kDialogItemText);
     const std::string prompt = dialog->itemText(QZ_Platform::kDialogItemPrompt);
-    desktop.key(XK_a, false, true);
-    desktop.key(XK_v, false, true);
-    BOOST_REQUIRE(desktop.waitFor([&] { return other.answered() > 0; }));
+    pasteOver(desktop, other);
     if (c.refused)
     {
-        BOOST_TEST(desktop.waitFor([&] {
-            return dialog->itemText(QZ_Platform::kDialogItemPrompt) == "A name cannot hold line breaks or tabs.";
-        }));
+        BOOST_TEST(desktop.waitFor(
+            [&] { return dialog->itemText(QZ_Platform::kDialogItemPrompt) == kNameRefused; }));
         BOOST_TEST(dialog->itemText(QZ_Platform::kDialogItemText) == offered);
         BOOST_TEST(desktop.shown("Save Preset"));
         // What the user types next is saved.
@@ -1365,14 +1373,11 @@ BOOST_DATA_TEST_CASE(newFolder_aPastedNameWithATabOrLineBreak_isRefusedWithTheRe
     const ClipboardOwner other(c.pasted);
     openNewFolderDialog(desktop, at);
     QZ_Platform::Dialog* dialog = openDialog(QZ_Platform::kDialogEnterTextLine);
-    desktop.key(XK_a, false, true);
-    desktop.key(XK_v, false, true);
-    BOOST_REQUIRE(desktop.waitFor([&] { return other.answered() > 0; }));
+    pasteOver(desktop, other);
     if (c.refused)
     {
-        BOOST_TEST(desktop.waitFor([&] {
-            return dialog->itemText(QZ_Platform::kDialogItemPrompt) == "A name cannot hold line breaks or tabs.";
-        }));
+        BOOST_TEST(desktop.waitFor(
+            [&] { return dialog->itemText(QZ_Platform::kDialogItemPrompt) == kNameRefused; }));
         BOOST_TEST(dialog->itemText(QZ_Platform::kDialogItemText) == "new");
         desktop.type("Typed");
         desktop.key(XK_Return);
