@@ -12,10 +12,13 @@
 //             [-t tail] [--length sec] [--tempo bpm] [--param id=value[@sec]]... [-m] [-v] [-a]
 //
 // Without notes it plays a short built-in phrase. A MIDI file's channel messages reach the
-// plug-in as a host hands them over (PluginRenderer.h). Bad arguments and unreadable files
-// end with a message and a non-zero exit, before anything is written.
+// plug-in as a host hands them over (PluginRenderer.h). Each take streams to its file as it is
+// rendered; files appear under their names only once every take and the state are written
+// (OutputFile.h). Bad arguments, unreadable inputs and unwritable outputs end with a message
+// and a non-zero exit, and leave nothing written.
 #include "MidiFile.h"
 #include "NoteList.h"
+#include "OutputFile.h"
 #include "PluginRenderer.h"
 #include "Renderer.h"
 #include "WavFile.h"
@@ -29,8 +32,7 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -39,23 +41,27 @@ namespace
 {
 constexpr const char* kUsage =
     "usage: zq_render [options]\n"
-    "  -o FILE            WAV file to write (default zq_render.wav)\n"
-    "  -n FILE            note list: one note a line, \"start note velocity length\" (seconds, 0..127, 1..127,\n"
-    "                     seconds); '#' starts a comment, a UTF-8 byte-order mark at the start is\n"
-    "                     skipped. Default: a short built-in phrase\n"
-    "  --midi FILE        a Standard MIDI File: its notes, timed by the file's own tempo map, and\n"
-    "                     its program changes, controllers, channel pressure and pitch bend, handed\n"
-    "                     to the plug-in as a VST 3 host does: a program change through the Program\n"
-    "                     parameter (Zelquorin's id 400001, value program/127), the others through\n"
-    "                     the plug-in's MIDI mapping, each at its sample offset\n"
+    "  -o FILE            WAV file to write (default zq_render.wav; - writes it to standard output,\n"
+    "                     and the summary to standard error); past 4 GiB of samples it is RF64\n"
+    "  -n FILE            note list (- reads standard input): one note a line, \"start note velocity\n"
+    "                     length\" (seconds, 0..127, 1..127, seconds); '#' starts a comment, a UTF-8\n"
+    "                     byte-order mark at the start is skipped. Default: a short built-in phrase\n"
+    "  --midi FILE        a Standard MIDI File (- reads standard input): its notes, timed by the\n"
+    "                     file's own tempo map, and its program changes, controllers, channel\n"
+    "                     pressure and pitch bend, handed to the plug-in as a VST 3 host does: a\n"
+    "                     program change through the Program parameter (Zelquorin's id 400001, value\n"
+    "                     program/127), the others through the plug-in's MIDI mapping, each at its\n"
+    "                     sample offset; polyphonic aftertouch as poly pressure events; All Sound\n"
+    "                     Off and All Notes Off (CC 120, 123) end the channel's notes and lift its\n"
+    "                     sustain pedal\n"
     "  --notes TEXT       notes on the command line, as in a note list with ';' between notes\n"
     "  -p FILE            preset file (.zqp) applied through the plug-in's setState\n"
     "  --state FILE       a state written by --save-state, applied through setState\n"
-    "  --save-state FILE  writes the plug-in's state (getState) after rendering\n"
+    "  --save-state FILE  writes the plug-in's state (getState) after rendering (- to standard output)\n"
     "  --plugin BUNDLE    VST 3 bundle to render (default: $ZQ_RENDER_BUNDLE, else the built\n"
     "                     Zelquorin.vst3); repeat it to compare instruments: with -o OUT.wav the\n"
     "                     first writes OUT.wav, the second OUT-1-<name>.wav, the third\n"
-    "                     OUT-2-<name>.wav, and so on\n"
+    "                     OUT-2-<name>.wav, and so on (not with -o -)\n"
     "  --direct           render through the audio manager without a plug-in host\n"
     "  -r RATE            sample rate in hertz, 8000..192000 (default 44100)\n"
     "  -b N               host block size in samples, 1..8192 (default 256)\n"
@@ -219,29 +225,6 @@ double decibels(float x)
     return x > 0.0f ? 20.0 * std::log10(x) : -INFINITY;
 }
 
-bool readBytes(const std::string& path, std::string& out)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    if (in)
-        text << in.rdbuf();
-    if (!in || in.bad())
-        return false;
-    out = text.str();
-    return true;
-}
-
-// Reads an input file whole; empty when read, else why not. A folder opens like a file and
-// reads as nothing, so it is named as what it is.
-std::string readInput(const std::string& path, const std::string& what, std::string& out)
-{
-    if (std::string refused = NoteList::folderRefusal(path, what); !refused.empty())
-        return refused;
-    if (!readBytes(path, out))
-        return "cannot read " + what + " \"" + path + "\"";
-    return "";
-}
-
 // Whether two names reach one file: the same file through links, or, where one is still to be
 // made, the same path.
 bool sameFile(const std::string& a, const std::string& b)
@@ -257,25 +240,31 @@ bool sameFile(const std::string& a, const std::string& b)
     return !error && first == second;
 }
 
-// Empty when no file written is a file read, else the message to print.
-std::string outputsClash(const Options& o)
+// Whether path is the plug-in bundle or lies inside it; a bundle named by its library covers
+// the bundle folder around it.
+bool insideBundle(const std::string& path, const std::string& bundle)
 {
-    const std::pair<const std::string*, const char*> inputs[] = {{&o.notes, "the note list (-n)"},
-                                                                 {&o.midi, "the MIDI file (--midi)"},
-                                                                 {&o.preset, "the preset (-p)"},
-                                                                 {&o.state, "the state (--state)"}};
-    const std::pair<const std::string*, const char*> outputs[] = {{&o.output, "-o"}, {&o.saveState, "--save-state"}};
-    for (const auto& [output, option] : outputs)
-        for (const auto& [input, what] : inputs)
-            if (!output->empty() && !input->empty() && sameFile(*output, *input))
-                return std::string(option) + " \"" + *output + "\" names " + what +
-                       ": writing it would overwrite it; choose another file";
-    if (!o.saveState.empty() && sameFile(o.output, o.saveState))
-        return "-o and --save-state name the same file \"" + o.output + "\"";
-    return "";
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::path root = fs::weakly_canonical(bundle, error);
+    if (error)
+        return false;
+    if (!fs::is_directory(root, error))
+        for (fs::path folder = root.parent_path(); !folder.empty() && folder != folder.parent_path();
+             folder = folder.parent_path())
+            if (folder.extension() == ".vst3")
+            {
+                root = folder;
+                break;
+            }
+    const fs::path target = fs::weakly_canonical(path, error);
+    if (error)
+        return false;
+    const auto [r, t] = std::mismatch(root.begin(), root.end(), target.begin(), target.end());
+    return r == root.end();
 }
 
-// OUT.wav for the first plug-in, OUT-<name>.wav for the others.
+// OUT.wav for the first plug-in, OUT-<index>-<name>.wav for the others.
 std::string outputFor(const std::string& output, std::size_t index, const std::string& name)
 {
     if (index == 0)
@@ -290,24 +279,114 @@ std::string outputFor(const std::string& output, std::size_t index, const std::s
            (hasExtension ? output.substr(dot) : std::string(".wav"));
 }
 
-void printSummary(const std::string& file, const std::string& source, const Options& o, std::size_t noteCount,
-                  const std::vector<float>& left, const std::vector<float>& right, double renderSeconds)
+struct Output
 {
-    const double seconds = static_cast<double>(left.size()) / o.settings.sampleRate;
-    const Levels levels = measureLevels(left, right);
-    std::printf("zq_render: wrote %s\n", file.c_str());
-    std::printf("  %s\n", source.c_str());
+    std::string path;
+    std::string option; // how the message names it
+};
+
+// The files a run writes: a WAV for each plug-in (the ones after the first named after their
+// instrument, so their bundles load here), then the state. Empty error when all are known.
+std::vector<Output> outputsOf(const Options& o, std::string& error)
+{
+    std::vector<Output> outputs = {{o.output, "-o"}};
+    for (std::size_t i = 1; i < o.plugins.size(); ++i)
+    {
+        const std::string name = instrumentName(o.plugins[i], error);
+        if (!error.empty())
+            return {};
+        outputs.push_back({outputFor(o.output, i, name), "the WAV of plug-in " + std::to_string(i + 1) + " (-o)"});
+    }
+    if (!o.saveState.empty())
+        outputs.push_back({o.saveState, "--save-state"});
+    return outputs;
+}
+
+// Empty when no file written is a file read, another file written or a file of a plug-in
+// bundle, else the message to print.
+std::string outputsClash(const Options& o, const std::vector<Output>& outputs)
+{
+    const std::pair<const std::string*, const char*> inputs[] = {{&o.notes, "the note list (-n)"},
+                                                                 {&o.midi, "the MIDI file (--midi)"},
+                                                                 {&o.preset, "the preset (-p)"},
+                                                                 {&o.state, "the state (--state)"}};
+    const char* reading = nullptr;
+    for (const auto& [input, what] : inputs)
+        if (*input == "-")
+        {
+            if (reading)
+                return std::string(reading) + " and " + what + " both read standard input (-): only one can";
+            reading = what;
+        }
+    for (std::size_t i = 0; i < outputs.size(); ++i)
+    {
+        const Output& out = outputs[i];
+        // Standard output is never an input file, nor a bundle's.
+        if (out.path == "-")
+        {
+            if (o.plugins.size() > 1 && i == 0)
+                return "-o - writes one WAV to standard output, and " + std::to_string(o.plugins.size()) +
+                       " plug-ins make one each: give -o FILE";
+            for (std::size_t j = 0; j < i; ++j)
+                if (outputs[j].path == "-")
+                    return outputs[j].option + " and " + out.option + " both write standard output (-)";
+            continue;
+        }
+        for (const auto& [input, what] : inputs)
+            if (!input->empty() && *input != "-" && sameFile(out.path, *input))
+                return out.option + " \"" + out.path + "\" names " + what +
+                       ": writing it would overwrite it; choose another file";
+        for (const std::string& bundle : o.plugins)
+            if (insideBundle(out.path, bundle))
+                return out.option + " \"" + out.path + "\" lies in the plug-in \"" + bundle +
+                       "\": writing it would damage the plug-in; choose another file";
+        for (std::size_t j = 0; j < i; ++j)
+            if (outputs[j].path != "-" && sameFile(outputs[j].path, out.path))
+                return outputs[j].option + " and " + out.option + " name the same file \"" + out.path + "\"";
+    }
+    return "";
+}
+
+// What a summary tells of one take.
+struct Take
+{
+    std::string file;
+    std::string source;
+    std::size_t frames = 0;
+    Levels levels;
+    double renderSeconds = 0.0;
+    std::vector<std::string> more; // lines after the levels
+};
+
+void printSummary(std::FILE* out, const Take& take, const Options& o, std::size_t noteCount)
+{
+    const double seconds = static_cast<double>(take.frames) / o.settings.sampleRate;
+    std::fprintf(out, "zq_render: wrote %s\n", take.file == "-" ? "standard output" : take.file.c_str());
+    std::fprintf(out, "  %s\n", take.source.c_str());
     if (!o.preset.empty())
-        std::printf("  preset %s\n", o.preset.c_str());
+        std::fprintf(out, "  preset %s\n", NoteList::inputName(o.preset).c_str());
     if (!o.state.empty())
-        std::printf("  state %s\n", o.state.c_str());
-    std::printf("  %zu notes, %.3f s at %d Hz, stereo 32-bit float, blocks of %d%s%s\n", noteCount, seconds,
-                o.settings.sampleRate, o.settings.blockSize, o.settings.multiCore ? ", MultiCore" : "",
-                o.settings.throughVst2 ? ", through the VST 2 adapter" : o.settings.aax ? ", through AAX" : "");
-    std::printf("  peak %.4f (%.1f dBFS), RMS %.4f (%.1f dBFS)\n", levels.peak, decibels(levels.peak), levels.rms,
-                decibels(levels.rms));
-    std::printf("  rendered in %.3f s, %.1fx faster than real time\n", renderSeconds,
-                renderSeconds > 0.0 ? seconds / renderSeconds : 0.0);
+        std::fprintf(out, "  state %s\n", NoteList::inputName(o.state).c_str());
+    std::fprintf(out, "  %zu notes, %.3f s at %d Hz, stereo 32-bit float, blocks of %d%s%s\n", noteCount, seconds,
+                 o.settings.sampleRate, o.settings.blockSize, o.settings.multiCore ? ", MultiCore" : "",
+                 o.settings.throughVst2 ? ", through the VST 2 adapter" : o.settings.aax ? ", through AAX" : "");
+    std::fprintf(out, "  peak %.4f (%.1f dBFS), RMS %.4f (%.1f dBFS)\n", take.levels.peak,
+                 decibels(take.levels.peak), take.levels.rms, decibels(take.levels.rms));
+    std::fprintf(out, "  rendered in %.3f s, %.1fx faster than real time\n", take.renderSeconds,
+                 take.renderSeconds > 0.0 ? seconds / take.renderSeconds : 0.0);
+    for (const std::string& line : take.more)
+        std::fprintf(out, "  %s\n", line.c_str());
+}
+
+std::string count(std::size_t n, const char* what)
+{
+    return std::to_string(n) + " " + what;
+}
+
+int fail(const std::string& message)
+{
+    std::fprintf(stderr, "zq_render: %s\n", message.c_str());
+    return 1;
 }
 
 int run(int argc, char** argv)
@@ -324,13 +403,25 @@ int run(int argc, char** argv)
         std::fputs(kUsage, stdout);
         return 0;
     }
-    if (const std::string error = outputsClash(o); !error.empty())
+    if (!o.direct && o.plugins.empty())
+    {
+        const char* chosen = std::getenv("ZQ_RENDER_BUNDLE");
+        o.plugins.emplace_back(chosen && *chosen ? chosen : ZQ_VST3_BUNDLE);
+    }
+    // Every name is checked before anything is read, rendered or written.
+    std::string error;
+    const std::vector<Output> outputs = outputsOf(o, error);
+    if (!error.empty())
+        return fail(error);
+    if (error = outputsClash(o, outputs); !error.empty())
     {
         std::fprintf(stderr, "zq_render: %s\n", error.c_str());
         return 2;
     }
+
     std::vector<ChannelMessage> messages;
     std::vector<NoteEvent> notes = NoteList::defaultPhrase();
+    std::size_t allNotesOff = 0;
     if (!o.notes.empty() || !o.midi.empty() || !o.inlineNotes.empty())
     {
         std::string text = o.inlineNotes;
@@ -339,47 +430,29 @@ int run(int argc, char** argv)
                               : !o.notes.empty()     ? NoteList::readFile(o.notes)
                                                      : NoteList::parse(text);
         if (!list.error.empty())
-        {
-            std::fprintf(stderr, "zq_render: %s\n", list.error.c_str());
-            return 1;
-        }
+            return fail(list.error);
         notes = std::move(list.notes);
         messages = std::move(list.messages);
+        allNotesOff = list.allNotesOff;
     }
     if (!o.preset.empty())
     {
-        if (const std::string error = readInput(o.preset, "preset file", o.settings.presetText); !error.empty())
-        {
-            std::fprintf(stderr, "zq_render: %s\n", error.c_str());
-            return 1;
-        }
+        if (error = NoteList::readInput(o.preset, "preset file", o.settings.presetText); !error.empty())
+            return fail(error);
         if (o.settings.presetText.find("#QZ=") == std::string::npos ||
             o.settings.presetText.find('\0') != std::string::npos)
-        {
-            std::fprintf(stderr, "zq_render: %s: not a preset text (no \"#QZ=\" header line)\n", o.preset.c_str());
-            return 1;
-        }
+            return fail(NoteList::inputName(o.preset) + ": not a preset text (no \"#QZ=\" header line)");
     }
-    if (o.direct)
+    std::vector<char> state;
+    if (!o.state.empty())
     {
-        const RenderResult result = renderNotes(notes, o.settings);
-        if (const std::string error =
-                WavFile::writeStereoFloat(o.output, result.left, result.right, o.settings.sampleRate);
-            !error.empty())
-        {
-            std::fprintf(stderr, "zq_render: %s\n", error.c_str());
-            return 1;
-        }
-        printSummary(o.output,
-                     o.settings.aax           ? "AAX: the processing side and the AAX host stub"
-                     : o.settings.throughVst2 ? "VST 2: the adapter and the VST 2 host stub"
-                                              : "direct: the audio manager without a host",
-                     o, notes.size(), result.left, result.right,
-                     result.renderSeconds);
-        if (!messages.empty())
-            std::printf("  %zu MIDI channel messages not passed on: only the VST 3 host hands them over\n",
-                        messages.size());
-        return 0;
+        std::string bytes;
+        if (error = NoteList::readInput(o.state, "state file", bytes); !error.empty())
+            return fail(error);
+        // Nothing to hand to setState: the render would be the default sound's.
+        if (bytes.empty())
+            return fail("the state file \"" + NoteList::inputName(o.state) + "\" is empty");
+        state.assign(bytes.begin(), bytes.end());
     }
 
     PluginRenderSettings plugin;
@@ -391,67 +464,103 @@ int run(int argc, char** argv)
     plugin.parameters = o.parameters;
     plugin.messages = messages;
     plugin.saveState = !o.saveState.empty();
+    plugin.state = std::move(state);
     if (!o.preset.empty())
         plugin.state = presetTextAsState(o.settings.presetText);
-    if (!o.state.empty())
+
+    // Every file is opened before the first block: a name that cannot be written is refused
+    // with its reason before any rendering.
+    const std::size_t frames = o.direct ? renderFrames(notes, o.settings) : renderFrames(notes, plugin);
+    const std::size_t takes = o.direct ? 1 : o.plugins.size();
+    std::vector<std::unique_ptr<WavFile::StereoWriter>> wavs;
+    for (std::size_t i = 0; i < takes; ++i)
     {
-        std::string bytes;
-        if (const std::string error = readInput(o.state, "state file", bytes); !error.empty())
-        {
-            std::fprintf(stderr, "zq_render: %s\n", error.c_str());
-            return 1;
-        }
-        // Nothing to hand to setState: the render would be the default sound's.
-        if (bytes.empty())
-        {
-            std::fprintf(stderr, "zq_render: the state file \"%s\" is empty\n", o.state.c_str());
-            return 1;
-        }
-        plugin.state.assign(bytes.begin(), bytes.end());
+        wavs.push_back(std::make_unique<WavFile::StereoWriter>());
+        if (error = wavs.back()->open(outputs[i].path, o.settings.sampleRate, frames); !error.empty())
+            return fail(error);
     }
-    if (o.plugins.empty())
+    OutputFile stateFile;
+    if (!o.saveState.empty())
+        if (error = stateFile.open(o.saveState, false); !error.empty())
+            return fail("cannot write state file \"" + o.saveState + "\": " + error);
+
+    std::vector<Take> summaries;
+    std::vector<char> savedState;
+    for (std::size_t i = 0; i < takes; ++i)
     {
-        const char* chosen = std::getenv("ZQ_RENDER_BUNDLE");
-        o.plugins.emplace_back(chosen && *chosen ? chosen : ZQ_VST3_BUNDLE);
-    }
-    for (std::size_t i = 0; i < o.plugins.size(); ++i)
-    {
-        PluginRenderSettings run = plugin;
-        run.bundle = o.plugins[i];
-        if (o.settings.multiCore)
-            if (const unsigned id = zelquorinMultiCoreParameterId())
-                run.unlistedParameters.push_back(ParameterChange{id, 1.0, 0.0});
-        const PluginRenderResult result = renderThroughPlugin(notes, run);
-        if (!result.error.empty())
+        Take take;
+        take.file = outputs[i].path;
+        LevelMeter meter;
+        WavFile::StereoWriter& wav = *wavs[i];
+        const BlockSink sink = [&](const float* left, const float* right, int n) {
+            meter.add(left, right, static_cast<std::size_t>(n));
+            take.frames += static_cast<std::size_t>(n);
+            return wav.write(left, right, static_cast<std::size_t>(n));
+        };
+        if (o.direct)
         {
-            std::fprintf(stderr, "zq_render: %s\n", result.error.c_str());
-            return 1;
+            RenderSettings direct = o.settings;
+            direct.sink = sink;
+            const RenderResult result = renderNotes(notes, direct);
+            if (!result.error.empty())
+                return fail(result.error);
+            take.source = o.settings.aax           ? "AAX: the processing side and the AAX host stub"
+                          : o.settings.throughVst2 ? "VST 2: the adapter and the VST 2 host stub"
+                                                   : "direct: the audio manager without a host";
+            take.renderSeconds = result.renderSeconds;
+            if (!messages.empty())
+                take.more.push_back(count(messages.size(), "MIDI channel messages not passed on: only the VST 3 "
+                                                           "host hands them over"));
         }
-        const std::string file = outputFor(o.output, i, result.name);
-        if (const std::string error = WavFile::writeStereoFloat(file, result.left, result.right, o.settings.sampleRate);
-            !error.empty())
+        else
         {
-            std::fprintf(stderr, "zq_render: %s\n", error.c_str());
-            return 1;
-        }
-        if (i == 0 && plugin.saveState)
-        {
-            std::ofstream out(o.saveState, std::ios::binary);
-            out.write(result.savedState.data(), static_cast<std::streamsize>(result.savedState.size()));
-            if (!out)
+            PluginRenderSettings run = plugin;
+            run.bundle = o.plugins[i];
+            run.saveState = plugin.saveState && i == 0;
+            run.sink = sink;
+            if (o.settings.multiCore)
+                if (const unsigned id = zelquorinMultiCoreParameterId())
+                    run.unlistedParameters.push_back(ParameterChange{id, 1.0, 0.0});
+            PluginRenderResult result = renderThroughPlugin(notes, run);
+            if (!result.error.empty())
+                return fail(result.error);
+            take.source = "plug-in " + result.name + " by " + result.vendor + " (" + o.plugins[i] + ")";
+            take.renderSeconds = result.renderSeconds;
+            if (result.messagesPassed + result.messagesDropped > 0)
+                take.more.push_back(count(result.messagesPassed, "MIDI channel messages as parameter changes, ") +
+                                    count(result.messagesDropped, "without a parameter of the plug-in"));
+            if (result.polyPressureEvents > 0)
+                take.more.push_back(count(result.polyPressureEvents,
+                                          "polyphonic aftertouch messages as poly pressure events"));
+            if (run.saveState)
             {
-                std::fprintf(stderr, "zq_render: cannot write state file \"%s\"\n", o.saveState.c_str());
-                return 1;
+                savedState = std::move(result.savedState);
+                take.more.push_back("state saved to " + std::string(o.saveState == "-" ? "standard output" : o.saveState) +
+                                    " (" + std::to_string(savedState.size()) + " bytes)");
             }
         }
-        printSummary(file, "plug-in " + result.name + " by " + result.vendor + " (" + o.plugins[i] + ")", o, notes.size(),
-                     result.left, result.right, result.renderSeconds);
-        if (!messages.empty())
-            std::printf("  %zu MIDI channel messages as parameter changes, %zu without a parameter of the plug-in\n",
-                        result.messagesPassed, result.messagesDropped);
-        if (i == 0 && plugin.saveState)
-            std::printf("  state saved to %s (%zu bytes)\n", o.saveState.c_str(), result.savedState.size());
+        take.levels = meter.levels();
+        if (allNotesOff > 0)
+            take.more.insert(take.more.begin(),
+                             count(allNotesOff, "All Sound Off and All Notes Off messages ended their channel's notes"));
+        summaries.push_back(std::move(take));
     }
+    // Only now does anything appear under its name: the state first, then the takes.
+    if (!o.saveState.empty())
+    {
+        error = stateFile.write(savedState.data(), savedState.size());
+        if (error.empty())
+            error = stateFile.commit();
+        if (!error.empty())
+            return fail("cannot write state file \"" + o.saveState + "\": " + error);
+    }
+    for (const auto& wav : wavs)
+        if (error = wav->commit(); !error.empty())
+            return fail(error);
+    // Standard output may carry the WAV or the state: the summary goes beside it.
+    const bool toStandardOutput = o.output == "-" || o.saveState == "-";
+    for (const Take& take : summaries)
+        printSummary(toStandardOutput ? stderr : stdout, take, o, notes.size());
     return 0;
 }
 } // namespace

@@ -50,7 +50,7 @@ BOOST_AUTO_TEST_CASE(notes_stillHeldAtTheEndEndThere)
 }
 
 // The channel messages beside the notes, each with its time, channel, kind and value, in the
-// file's order; running status too.
+// file's order; running status too; polyphonic aftertouch with its key.
 BOOST_AUTO_TEST_CASE(channelMessages_areTimedInTheFilesOrder)
 {
     // At 96 ticks a quarter and 120 quarters a minute, 48 ticks are a quarter of a second.
@@ -63,7 +63,7 @@ BOOST_AUTO_TEST_CASE(channelMessages_areTimedInTheFilesOrder)
         0x30, 0xE2, 0x00, 0x60,       // pitch bend 0x3000 at 0.5 s
         0x00, 0xD2, 0x33,             // channel pressure 51
         0x30, 0x82, 0x3C, 0x00,       // note off at 0.75 s
-        0x00, 0xA2, 0x3C, 0x10,       // poly pressure: not a channel message
+        0x00, 0xA2, 0x3C, 0x10,       // poly pressure 16 on the note's key
     }));
     const NoteListResult r = MidiFile::parse(bytes.data(), bytes.size());
     BOOST_TEST_REQUIRE(r.error.empty(), r.error);
@@ -81,7 +81,8 @@ BOOST_AUTO_TEST_CASE(channelMessages_areTimedInTheFilesOrder)
                                  {0.25, ChannelMessage::kController, 1, 32},
                                  {0.25, ChannelMessage::kController, 7, 80},
                                  {0.5, ChannelMessage::kPitchBend, 0, 0x3000},
-                                 {0.5, ChannelMessage::kChannelPressure, 0, 51}};
+                                 {0.5, ChannelMessage::kChannelPressure, 0, 51},
+                                 {0.75, ChannelMessage::kPolyPressure, 0x3C, 0x10}};
     BOOST_REQUIRE(r.messages.size() == std::size(expected));
     for (std::size_t i = 0; i < std::size(expected); ++i)
     {

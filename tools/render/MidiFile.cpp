@@ -4,13 +4,17 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <fstream>
 #include <vector>
 
 // Our own reader: Debian's libsmf aborts the process on some damaged files, and a renderer
 // must refuse those with a message instead.
 namespace
 {
+// Controllers the reader acts on itself.
+constexpr int kSustainPedal = 64;
+constexpr int kAllSoundOff = 120;
+constexpr int kAllNotesOff = 123;
+
 struct Reader
 {
     const unsigned char* p;
@@ -56,7 +60,7 @@ struct RawEvent
     std::uint64_t tick;
     int kind; // 0 note on, 1 note off, 2 tempo, 3 end of a track, 4 another channel message
     int channel;
-    int key;      // a channel message's status (0xB0, 0xC0, 0xD0 or 0xE0)
+    int key;      // a channel message's status (0xA0, 0xB0, 0xC0, 0xD0 or 0xE0)
     int velocity; // a channel message's value
     std::uint32_t tempo; // microseconds a quarter
     std::size_t order;
@@ -158,7 +162,7 @@ bool readTrack(Reader r, std::vector<RawEvent>& out, std::string& why)
         if (type == 0x90 || type == 0x80)
             out.push_back({tick, (type == 0x90 && second > 0) ? 0 : 1, channel, static_cast<int>(first),
                            static_cast<int>(second), 0, out.size()});
-        else if (type == 0xB0)
+        else if (type == 0xB0 || type == 0xA0)
             out.push_back({tick, 4, channel, static_cast<int>(type), static_cast<int>((first << 8) | second), 0,
                            out.size()});
         else if (type == 0xC0 || type == 0xD0)
@@ -232,19 +236,34 @@ NoteListResult parse(const void* bytes, std::size_t size, const std::string& nam
     std::uint64_t lastTick = 0;
     double held[16][128];
     int heldVelocity[16][128] = {};
+    bool pedalDown[16] = {};
     for (auto& channel : held)
         std::fill(std::begin(channel), std::end(channel), -1.0);
+    const auto refuse = [&](const std::string& why) {
+        result.error = name + ": " + why;
+        result.notes.clear();
+        result.messages.clear();
+        result.allNotesOff = 0;
+        return result;
+    };
+    // Ends the note held on that key, if any; false when that note is one too many.
+    const auto endNote = [&](int channel, int key) {
+        double& start = held[channel][key];
+        if (start < 0.0)
+            return true;
+        if (result.notes.size() >= NoteList::kMaxNotes)
+            return false;
+        result.notes.push_back({start, key, heldVelocity[channel][key], std::max(seconds - start, 0.001), channel});
+        start = -1.0;
+        return true;
+    };
+    constexpr const char* kTooManyNotes = "more than 100000 notes";
     for (const RawEvent& e : events)
     {
         seconds += static_cast<double>(e.tick - lastTick) * secondsPerTick;
         lastTick = e.tick;
         if (seconds > NoteList::kMaxSeconds)
-        {
-            result.error = name + ": an event lies beyond one hour";
-            result.notes.clear();
-            result.messages.clear();
-            return result;
-        }
+            return refuse("an event lies beyond one hour");
         if (e.kind == 2)
         {
             if (!smpte)
@@ -255,16 +274,10 @@ NoteListResult parse(const void* bytes, std::size_t size, const std::string& nam
             continue;
         if (e.kind == 4)
         {
-            if (result.messages.size() >= kMaxMessages)
-            {
-                result.error = name + ": more than 1000000 controller, program, pressure and pitch bend messages";
-                result.notes.clear();
-                result.messages.clear();
-                return result;
-            }
             ChannelMessage m{seconds, e.channel, ChannelMessage::kController, 0, e.velocity};
-            if (e.key == 0xB0)
+            if (e.key == 0xB0 || e.key == 0xA0)
             {
+                m.kind = e.key == 0xB0 ? ChannelMessage::kController : ChannelMessage::kPolyPressure;
                 m.number = e.velocity >> 8;
                 m.value = e.velocity & 0x7F;
             }
@@ -272,34 +285,39 @@ NoteListResult parse(const void* bytes, std::size_t size, const std::string& nam
                 m.kind = e.key == 0xC0   ? ChannelMessage::kProgram
                          : e.key == 0xD0 ? ChannelMessage::kChannelPressure
                                          : ChannelMessage::kPitchBend;
+            if (m.kind == ChannelMessage::kController && (m.number == kAllSoundOff || m.number == kAllNotesOff))
+            {
+                // As a host's MIDI input takes them: the channel's notes end here, and a
+                // sustain pedal held down is lifted so they do not ring on.
+                for (int k = 0; k < 128; ++k)
+                    if (!endNote(e.channel, k))
+                        return refuse(kTooManyNotes);
+                ++result.allNotesOff;
+                if (!pedalDown[e.channel])
+                    continue;
+                m.number = kSustainPedal;
+                m.value = 0;
+            }
+            if (m.kind == ChannelMessage::kController && m.number == kSustainPedal)
+                pedalDown[e.channel] = m.value >= 64;
+            if (result.messages.size() >= kMaxMessages)
+                return refuse("more than 1000000 controller, program, pressure and pitch bend messages");
             result.messages.push_back(m);
             continue;
         }
-        double& start = held[e.channel][e.key];
-        if (start >= 0.0)
-        {
-            // A repeated note-on ends the sounding note first.
-            result.notes.push_back(
-                {start, e.key, heldVelocity[e.channel][e.key], std::max(seconds - start, 0.001), e.channel});
-            start = -1.0;
-        }
+        // A repeated note-on ends the sounding note first.
+        if (!endNote(e.channel, e.key))
+            return refuse(kTooManyNotes);
         if (e.kind == 0)
         {
-            start = seconds;
+            held[e.channel][e.key] = seconds;
             heldVelocity[e.channel][e.key] = e.velocity;
-        }
-        if (result.notes.size() >= NoteList::kMaxNotes)
-        {
-            result.error = name + ": more than 100000 notes";
-            result.notes.clear();
-            result.messages.clear();
-            return result;
         }
     }
     for (int c = 0; c < 16; ++c)
         for (int k = 0; k < 128; ++k)
-            if (held[c][k] >= 0.0)
-                result.notes.push_back({held[c][k], k, heldVelocity[c][k], std::max(seconds - held[c][k], 0.001), c});
+            if (!endNote(c, k))
+                return refuse(kTooManyNotes);
     std::stable_sort(result.notes.begin(), result.notes.end(),
                      [](const NoteEvent& a, const NoteEvent& b) { return a.start < b.start; });
     return result;
@@ -307,28 +325,14 @@ NoteListResult parse(const void* bytes, std::size_t size, const std::string& nam
 
 NoteListResult readFile(const std::string& path)
 {
-    if (std::string refused = NoteList::folderRefusal(path, "MIDI file"); !refused.empty())
+    std::string bytes;
+    if (std::string error = NoteList::readInput(path, "MIDI file", bytes, kMaxFileBytes); !error.empty())
     {
         NoteListResult result;
-        result.error = refused;
+        result.error = error;
         return result;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-    {
-        NoteListResult result;
-        result.error = "cannot read MIDI file \"" + path + "\"";
-        return result;
-    }
-    std::vector<char> bytes;
-    char chunk[65536];
-    while (in.read(chunk, sizeof(chunk)) || in.gcount() > 0)
-    {
-        bytes.insert(bytes.end(), chunk, chunk + in.gcount());
-        if (bytes.size() > kMaxFileBytes)
-            break;
-    }
-    return parse(bytes.data(), bytes.size(), path);
+    return parse(bytes.data(), bytes.size(), NoteList::inputName(path));
 }
 
 } // namespace MidiFile

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <iostream>
 
 namespace
 {
@@ -110,21 +110,45 @@ std::string folderRefusal(const std::string& path, const std::string& what)
     return "";
 }
 
+std::string readInput(const std::string& path, const std::string& what, std::string& bytes, std::size_t limit)
+{
+    const bool standardInput = path == "-";
+    // A folder would read as nothing: a silent render, or a default sound.
+    if (!standardInput)
+        if (std::string refused = folderRefusal(path, what); !refused.empty())
+            return refused;
+    std::ifstream file;
+    if (!standardInput)
+        file.open(path, std::ios::binary);
+    std::istream& in = standardInput ? std::cin : file;
+    const std::string failed =
+        "cannot read " + what + (standardInput ? std::string(" from standard input") : " \"" + path + "\"");
+    if (!in)
+        return failed;
+    bytes.clear();
+    char chunk[65536];
+    while (bytes.size() <= limit && (in.read(chunk, sizeof chunk) || in.gcount() > 0))
+        bytes.append(chunk, static_cast<std::size_t>(in.gcount()));
+    if (in.bad())
+        return failed;
+    return "";
+}
+
+std::string inputName(const std::string& path)
+{
+    return path == "-" ? "standard input" : path;
+}
+
 NoteListResult readFile(const std::string& path)
 {
-    // A folder would give no notes, a silent render.
-    if (std::string refused = folderRefusal(path, "note list"); !refused.empty())
-        return {{}, {}, refused};
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return {{}, {}, "cannot read note list \"" + path + "\""};
-    std::ostringstream text;
-    text << file.rdbuf();
-    if (file.bad())
-        return {{}, {}, "cannot read note list \"" + path + "\""};
-    NoteListResult result = parse(text.str());
+    NoteListResult result;
+    std::string text;
+    result.error = readInput(path, "note list", text);
     if (!result.error.empty())
-        result.error = path + ": " + result.error;
+        return result;
+    result = parse(text);
+    if (!result.error.empty())
+        result.error = inputName(path) + ": " + result.error;
     return result;
 }
 

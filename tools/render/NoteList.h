@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstddef>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,7 +34,8 @@ struct ChannelMessage
         kController,      // number: the controller 0..127, value 0..127
         kProgram,         // value: the program 0..127
         kChannelPressure, // value 0..127
-        kPitchBend        // value 0..16383, 8192 in the middle
+        kPitchBend,       // value 0..16383, 8192 in the middle
+        kPolyPressure     // polyphonic aftertouch: number: the key 0..127, value 0..127
     };
     double seconds;
     int channel; // 0..15
@@ -46,6 +48,9 @@ struct NoteListResult
 {
     std::vector<NoteEvent> notes;
     std::vector<ChannelMessage> messages; // in time order; only MIDI files have them
+    // A MIDI file's All Sound Off and All Notes Off messages (controllers 120 and 123): each
+    // ended its channel's notes (and lifted its pedal) where it came, and is not among messages.
+    std::size_t allNotesOff = 0;
     std::string error; // empty when the list was read
 };
 
@@ -55,11 +60,18 @@ inline constexpr std::size_t kMaxNotes = 100000;
 inline constexpr double kMaxSeconds = 3600.0; // the latest note end accepted
 
 NoteListResult parse(std::string_view text);
-// Reads and parses a file; an unreadable file is an error naming it.
+// Reads and parses a file ("-": standard input); an unreadable file is an error naming it.
 NoteListResult readFile(const std::string& path);
 // A folder opens like a file and reads as nothing, so an input named by path that is one is
 // refused as what it is: "cannot read <what> "<path>": it is a folder", else empty.
 std::string folderRefusal(const std::string& path, const std::string& what);
+// Reads an input the user names ("-": standard input) whole into bytes, or its first limit
+// bytes and one more when it is longer. Empty when read, else "cannot read <what> ..." with
+// the reason: a folder is refused as above.
+std::string readInput(const std::string& path, const std::string& what, std::string& bytes,
+                      std::size_t limit = std::numeric_limits<std::size_t>::max());
+// The name messages give an input: "standard input" for "-".
+std::string inputName(const std::string& path);
 // A short phrase: a rising arpeggio, then a held chord.
 std::vector<NoteEvent> defaultPhrase();
 // End of the last note in seconds (0 for none).

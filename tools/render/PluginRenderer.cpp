@@ -17,27 +17,55 @@ namespace
 {
 struct Timed
 {
+    enum Kind
+    {
+        kRelease,
+        kStart,
+        kPolyPressure
+    };
     long long frame;
+    Kind kind;
     int key;
-    int velocity; // 0: release
+    int value; // a start's velocity, a pressure's value
     int channel;
 };
 
-std::vector<Timed> timeNotes(const std::vector<NoteEvent>& notes, int rate)
+// The notes and the polyphonic aftertouch among the messages, as events in time.
+std::vector<Timed> timeEvents(const std::vector<NoteEvent>& notes, const std::vector<ChannelMessage>& messages,
+                              int rate)
 {
     std::vector<Timed> events;
     for (const NoteEvent& e : notes)
     {
         const auto on = static_cast<long long>(std::llround(e.start * rate));
         const auto off = static_cast<long long>(std::llround((e.start + e.length) * rate));
-        events.push_back({on, e.note, e.velocity, e.channel});
-        events.push_back({std::max(off, on + 1), e.note, 0, e.channel});
+        events.push_back({on, Timed::kStart, e.note, e.velocity, e.channel});
+        events.push_back({std::max(off, on + 1), Timed::kRelease, e.note, 0, e.channel});
     }
-    // Releases before starts at the same frame, so a repeated key starts again.
+    for (const ChannelMessage& m : messages)
+        if (m.kind == ChannelMessage::kPolyPressure)
+            events.push_back({std::llround(m.seconds * rate), Timed::kPolyPressure, m.number, m.value, m.channel});
+    // Releases before starts at the same frame, so a repeated key starts again, and the
+    // pressure of a key after its start.
     std::stable_sort(events.begin(), events.end(), [](const Timed& a, const Timed& b) {
-        return a.frame != b.frame ? a.frame < b.frame : (a.velocity == 0 && b.velocity != 0);
+        return a.frame != b.frame ? a.frame < b.frame : a.kind < b.kind;
     });
     return events;
+}
+
+// The instrument a render plays: the bundle's first audio module class; null with the reason
+// in error when there is none.
+const ClassEntry* instrumentIn(const Module& module, const std::string& bundle, std::string& error)
+{
+    if (!module.ok())
+    {
+        error = "cannot load plug-in \"" + bundle + "\": " + module.error();
+        return nullptr;
+    }
+    const ClassEntry* entry = module.firstAudioModule();
+    if (!entry)
+        error = "\"" + bundle + "\" holds no audio module class";
+    return entry;
 }
 
 // What the controller lists: every parameter id, and the Program parameter's (flagged
@@ -119,17 +147,9 @@ PluginRenderResult renderThroughPlugin(const std::vector<NoteEvent>& notes, cons
 {
     PluginRenderResult result;
     Module module(settings.bundle);
-    if (!module.ok())
-    {
-        result.error = "cannot load plug-in \"" + settings.bundle + "\": " + module.error();
-        return result;
-    }
-    const ClassEntry* entry = module.firstAudioModule();
+    const ClassEntry* entry = instrumentIn(module, settings.bundle, result.error);
     if (!entry)
-    {
-        result.error = "\"" + settings.bundle + "\" holds no audio module class";
         return result;
-    }
     result.name = entry->name;
     result.vendor = entry->vendor.empty() ? module.getFactoryInfo().vendor : entry->vendor;
     Plugin plugin(module, *entry);
@@ -169,6 +189,8 @@ PluginRenderResult renderThroughPlugin(const std::vector<NoteEvent>& notes, cons
             mapping = nullptr;
         for (const ChannelMessage& m : settings.messages)
         {
+            if (m.kind == ChannelMessage::kPolyPressure)
+                continue;
             ParameterChange change{};
             if (asParameterChange(m, listed, mapping, change))
             {
@@ -182,7 +204,9 @@ PluginRenderResult renderThroughPlugin(const std::vector<NoteEvent>& notes, cons
             mapping->release();
     }
     else
-        result.messagesDropped = settings.messages.size();
+        result.messagesDropped = static_cast<std::size_t>(
+            std::count_if(settings.messages.begin(), settings.messages.end(),
+                          [](const ChannelMessage& m) { return m.kind != ChannelMessage::kPolyPressure; }));
     changes.insert(changes.end(), settings.parameters.begin(), settings.parameters.end());
 
     Zorvanex::IIdleWork* idle = nullptr;
@@ -190,14 +214,15 @@ PluginRenderResult renderThroughPlugin(const std::vector<NoteEvent>& notes, cons
         Steinberg::kResultOk)
         idle = nullptr;
 
-    const std::vector<Timed> events = timeNotes(notes, settings.sampleRate);
+    const std::vector<Timed> events = timeEvents(notes, settings.messages, settings.sampleRate);
     std::stable_sort(changes.begin(), changes.end(),
                      [](const ParameterChange& a, const ParameterChange& b) { return a.seconds < b.seconds; });
-    const double seconds =
-        settings.lengthSeconds > 0.0 ? settings.lengthSeconds : NoteList::endOf(notes) + settings.tailSeconds;
-    const auto frames = static_cast<std::size_t>(std::ceil(seconds * settings.sampleRate));
-    result.left.assign(frames, 0.0f);
-    result.right.assign(frames, 0.0f);
+    const std::size_t frames = renderFrames(notes, settings);
+    if (!settings.sink)
+    {
+        result.left.assign(frames, 0.0f);
+        result.right.assign(frames, 0.0f);
+    }
 
     Steinberg::Vst::ProcessContext& context = plugin.context;
     context.state = Steinberg::Vst::ProcessContext::kPlaying | Steinberg::Vst::ProcessContext::kTempoValid |
@@ -222,12 +247,17 @@ PluginRenderResult renderThroughPlugin(const std::vector<NoteEvent>& notes, cons
         {
             const Timed& e = events[nextEvent++];
             const auto offset = static_cast<Steinberg::int32>(std::max(0LL, e.frame - static_cast<long long>(at)));
-            if (e.velocity > 0)
-                plugin.events.noteOn(offset, static_cast<Steinberg::int16>(e.key), e.velocity / 127.0f,
-                                     static_cast<Steinberg::int16>(e.channel));
+            const auto key = static_cast<Steinberg::int16>(e.key);
+            const auto channel = static_cast<Steinberg::int16>(e.channel);
+            if (e.kind == Timed::kStart)
+                plugin.events.noteOn(offset, key, e.value / 127.0f, channel);
+            else if (e.kind == Timed::kRelease)
+                plugin.events.noteOff(offset, key, channel);
             else
-                plugin.events.noteOff(offset, static_cast<Steinberg::int16>(e.key),
-                                      static_cast<Steinberg::int16>(e.channel));
+            {
+                plugin.events.polyPressure(offset, key, e.value / 127.0f, channel);
+                ++result.polyPressureEvents;
+            }
         }
         // A queue holds so many points a block: the last ones of a denser stretch are kept, so
         // the value each parameter ends the block with is the file's.
@@ -261,8 +291,17 @@ PluginRenderResult renderThroughPlugin(const std::vector<NoteEvent>& notes, cons
             result.error = "\"" + entry->name + "\" failed to process a block";
             break;
         }
-        std::copy_n(plugin.output(0), n, result.left.data() + at);
-        std::copy_n(plugin.output(1), n, result.right.data() + at);
+        if (settings.sink)
+        {
+            result.error = settings.sink(plugin.output(0), plugin.output(1), n);
+            if (!result.error.empty())
+                break;
+        }
+        else
+        {
+            std::copy_n(plugin.output(0), n, result.left.data() + at);
+            std::copy_n(plugin.output(1), n, result.right.data() + at);
+        }
         // The idle timer runs on rendered time: one tick every 50 ms of audio.
         if (idle)
             idle->idle(static_cast<Steinberg::uint64>((at + static_cast<std::size_t>(n)) * 1000 /
@@ -274,6 +313,20 @@ PluginRenderResult renderThroughPlugin(const std::vector<NoteEvent>& notes, cons
     if (result.error.empty() && settings.saveState && plugin.getState(result.savedState) != Steinberg::kResultOk)
         result.error = "\"" + entry->name + "\" gives no state";
     return result;
+}
+
+std::size_t renderFrames(const std::vector<NoteEvent>& notes, const PluginRenderSettings& settings)
+{
+    const double seconds =
+        settings.lengthSeconds > 0.0 ? settings.lengthSeconds : NoteList::endOf(notes) + settings.tailSeconds;
+    return static_cast<std::size_t>(std::ceil(seconds * settings.sampleRate));
+}
+
+std::string instrumentName(const std::string& bundle, std::string& error)
+{
+    const Module module(bundle);
+    const ClassEntry* entry = instrumentIn(module, bundle, error);
+    return entry ? entry->name : std::string();
 }
 
 unsigned zelquorinMultiCoreParameterId()

@@ -7,6 +7,7 @@
 // the host's GUI and audio thread.
 #pragma once
 
+#include "BlockSink.h"
 #include "NoteList.h"
 
 #include <string>
@@ -37,10 +38,13 @@ struct PluginRenderSettings
     // A MIDI file's channel messages, handed over as a VST 3 host does: a program change
     // through the plug-in's Program parameter (the one flagged kIsProgramChange), controllers,
     // channel pressure and pitch bend through its IMidiMapping, each as a parameter change at
-    // its sample offset. Messages the plug-in has no parameter for are dropped, as hosts do.
+    // its sample offset; polyphonic aftertouch as poly pressure events beside the notes.
+    // Messages the plug-in has no parameter for are dropped, as hosts do.
     std::vector<ChannelMessage> messages;
     // Asks for the plug-in's state after rendering.
     bool saveState = false;
+    // When set, each block goes there as it is rendered and the result keeps no samples.
+    BlockSink sink;
 };
 
 struct PluginRenderResult
@@ -54,9 +58,17 @@ struct PluginRenderResult
     double renderSeconds = 0.0; // wall-clock time inside the process calls
     std::size_t messagesPassed = 0;  // channel messages handed over as parameter changes
     std::size_t messagesDropped = 0; // those the plug-in has no parameter for
+    std::size_t polyPressureEvents = 0; // polyphonic aftertouch handed over as events
 };
 
 PluginRenderResult renderThroughPlugin(const std::vector<NoteEvent>& notes, const PluginRenderSettings& settings);
+// The frames a render of these notes makes: the length asked for, else the notes' end plus
+// the tail.
+std::size_t renderFrames(const std::vector<NoteEvent>& notes, const PluginRenderSettings& settings);
+
+// The name of the instrument a bundle holds (its first audio module class), as a render names
+// it; empty with a message in error when the bundle does not load or holds none.
+std::string instrumentName(const std::string& bundle, std::string& error);
 
 // A preset text as a state stream of our plug-in: the 32-bit little-endian length, then the text.
 std::vector<char> presetTextAsState(const std::string& text);

@@ -166,7 +166,8 @@ QZ_AudioMan* makeAudioMan(std::uint32_t id)
 
 // The AAX road: the host stub describes the library, instantiates the stereo component and
 // renders it block by block with the notes as MIDI packets on its input node.
-void renderThroughAAX(const std::vector<Timed>& events, const RenderSettings& settings, RenderResult& result)
+void renderThroughAAX(const std::vector<Timed>& events, const RenderSettings& settings, std::size_t frames,
+                      RenderResult& result)
 {
     QZ_AAX_Parameters::setAudioManFactory(&makeAudioMan);
     AAX_HostStub host;
@@ -198,7 +199,6 @@ void renderThroughAAX(const std::vector<Timed>& events, const RenderSettings& se
             man.setParameterValue(index, 1.0f, false);
     }
     const auto began = std::chrono::steady_clock::now();
-    const std::size_t frames = result.left.size();
     std::size_t next = 0;
     for (std::size_t at = 0; at < frames; at += static_cast<std::size_t>(settings.blockSize))
     {
@@ -211,8 +211,17 @@ void renderThroughAAX(const std::vector<Timed>& events, const RenderSettings& se
                                 static_cast<std::uint8_t>(e.velocity));
         }
         AAX_HostStub::render(batch, 1, n);
-        std::copy(instance->output(0), instance->output(0) + n, result.left.data() + at);
-        std::copy(instance->output(1), instance->output(1) + n, result.right.data() + at);
+        if (settings.sink)
+        {
+            result.error = settings.sink(instance->output(0), instance->output(1), n);
+            if (!result.error.empty())
+                break;
+        }
+        else
+        {
+            std::copy(instance->output(0), instance->output(0) + n, result.left.data() + at);
+            std::copy(instance->output(1), instance->output(1) + n, result.right.data() + at);
+        }
         instance->clearPostedMidi();
     }
     result.renderSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
@@ -234,16 +243,22 @@ RenderResult renderNotes(const std::vector<NoteEvent>& notes, const RenderSettin
         return a.frame != b.frame ? a.frame < b.frame : (a.velocity == 0 && b.velocity != 0);
     });
 
-    const double seconds = NoteList::endOf(notes) + settings.tailSeconds;
-    const auto frames = static_cast<std::size_t>(std::ceil(seconds * settings.sampleRate));
+    const std::size_t frames = renderFrames(notes, settings);
     RenderResult result;
-    result.left.assign(frames, 0.0f);
-    result.right.assign(frames, 0.0f);
     if (settings.aax)
     {
-        renderThroughAAX(events, settings, result);
+        if (!settings.sink)
+        {
+            result.left.assign(frames, 0.0f);
+            result.right.assign(frames, 0.0f);
+        }
+        renderThroughAAX(events, settings, frames, result);
         return result;
     }
+    // With a sink the blocks are rendered into one block's room; else into the whole take.
+    const std::size_t room = settings.sink ? std::min(frames, static_cast<std::size_t>(settings.blockSize)) : frames;
+    result.left.assign(room, 0.0f);
+    result.right.assign(room, 0.0f);
 
     ZqHost host(settings.sampleRate, settings.blockSize, settings.multiCore, settings.throughVst2);
     if (!settings.presetText.empty())
@@ -262,22 +277,50 @@ RenderResult renderNotes(const std::vector<NoteEvent>& notes, const RenderSettin
             else
                 host.noteOff(e.key, offset);
         }
-        host.render(result.left.data() + at, result.right.data() + at, n);
+        const std::size_t to = settings.sink ? 0 : at;
+        host.render(result.left.data() + to, result.right.data() + to, n);
+        if (settings.sink)
+        {
+            result.error = settings.sink(result.left.data(), result.right.data(), n);
+            if (!result.error.empty())
+                break;
+        }
+    }
+    if (settings.sink)
+    {
+        result.left.clear();
+        result.right.clear();
     }
     result.renderSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     return result;
 }
 
+std::size_t renderFrames(const std::vector<NoteEvent>& notes, const RenderSettings& settings)
+{
+    return static_cast<std::size_t>(std::ceil((NoteList::endOf(notes) + settings.tailSeconds) * settings.sampleRate));
+}
+
 Levels measureLevels(const std::vector<float>& left, const std::vector<float>& right)
 {
-    Levels levels;
-    double sum = 0.0;
-    const std::size_t n = std::min(left.size(), right.size());
-    for (std::size_t i = 0; i < n; ++i)
+    LevelMeter meter;
+    meter.add(left.data(), right.data(), std::min(left.size(), right.size()));
+    return meter.levels();
+}
+
+void LevelMeter::add(const float* left, const float* right, std::size_t frames)
+{
+    for (std::size_t i = 0; i < frames; ++i)
     {
-        levels.peak = std::max({levels.peak, std::fabs(left[i]), std::fabs(right[i])});
-        sum += static_cast<double>(left[i]) * left[i] + static_cast<double>(right[i]) * right[i];
+        peak = std::max({peak, std::fabs(left[i]), std::fabs(right[i])});
+        sumOfSquares += static_cast<double>(left[i]) * left[i] + static_cast<double>(right[i]) * right[i];
     }
-    levels.rms = n ? static_cast<float>(std::sqrt(sum / (2.0 * static_cast<double>(n)))) : 0.0f;
+    measured += frames;
+}
+
+Levels LevelMeter::levels() const
+{
+    Levels levels;
+    levels.peak = peak;
+    levels.rms = measured ? static_cast<float>(std::sqrt(sumOfSquares / (2.0 * static_cast<double>(measured)))) : 0.0f;
     return levels;
 }

@@ -6,6 +6,7 @@
 // caller's thread, which is also the "audio thread".
 #pragma once
 
+#include "BlockSink.h"
 #include "NoteList.h"
 
 #include <memory>
@@ -29,6 +30,8 @@ struct RenderSettings
     bool throughVst2 = false;
     // A preset text applied after the default preset; none while empty.
     std::string presetText;
+    // When set, each block goes there as it is rendered and the result keeps no samples.
+    BlockSink sink;
 };
 
 class ZqHost
@@ -67,6 +70,7 @@ struct RenderResult
     std::vector<float> left;
     std::vector<float> right;
     double renderSeconds = 0.0; // wall-clock time spent rendering
+    std::string error;          // the sink's message that stopped the render; empty when it ran
 };
 
 struct Levels
@@ -77,4 +81,19 @@ struct Levels
 
 // Renders the notes and the tail after the last note end.
 RenderResult renderNotes(const std::vector<NoteEvent>& notes, const RenderSettings& settings);
+// The frames renderNotes makes of them.
+std::size_t renderFrames(const std::vector<NoteEvent>& notes, const RenderSettings& settings);
 Levels measureLevels(const std::vector<float>& left, const std::vector<float>& right);
+
+// The same levels measured block by block, as a take streams past.
+class LevelMeter
+{
+public:
+    void add(const float* left, const float* right, std::size_t frames);
+    Levels levels() const;
+
+private:
+    float peak = 0.0f;
+    double sumOfSquares = 0.0;
+    std::size_t measured = 0;
+};

@@ -1,4 +1,4 @@
-// Writing the renderer's 32-bit float stereo WAV.
+// Writing the renderer's 32-bit float stereo WAV as it renders, and reading WAVs back.
 #include "WavFile.h"
 
 #include <sndfile.h>
@@ -7,30 +7,54 @@
 
 namespace WavFile
 {
-std::string writeStereoFloat(const std::string& path, const std::vector<float>& left, const std::vector<float>& right,
-                             int sampleRate)
+StereoWriter::~StereoWriter()
 {
+    if (file)
+        sf_close(file);
+}
+
+std::string StereoWriter::failure(const std::string& what, const std::string& why) const
+{
+    return what + " \"" + out.path() + "\": " + why;
+}
+
+std::string StereoWriter::open(const std::string& path, int sampleRate, std::size_t frames)
+{
+    if (std::string error = out.open(path, true); !error.empty())
+        return "cannot write \"" + path + "\": " + error;
     SF_INFO info{};
     info.samplerate = sampleRate;
     info.channels = 2;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    info.format = (frames > kMaxWavFrames ? SF_FORMAT_RF64 : SF_FORMAT_WAV) | SF_FORMAT_FLOAT;
+    file = sf_open_fd(out.descriptor(), SFM_WRITE, &info, SF_FALSE);
     if (!file)
-        return "cannot write \"" + path + "\": " + sf_strerror(nullptr);
-    const std::size_t frames = std::min(left.size(), right.size());
-    std::vector<float> interleaved(2 * frames);
+        return failure("cannot write", sf_strerror(nullptr));
+    return "";
+}
+
+std::string StereoWriter::write(const float* left, const float* right, std::size_t frames)
+{
+    interleaved.resize(2 * frames);
     for (std::size_t i = 0; i < frames; ++i)
     {
         interleaved[2 * i] = left[i];
         interleaved[2 * i + 1] = right[i];
     }
-    const sf_count_t written = sf_writef_float(file, interleaved.data(), static_cast<sf_count_t>(frames));
-    std::string error;
-    if (written != static_cast<sf_count_t>(frames))
-        error = "cannot write \"" + path + "\": " + sf_strerror(file);
-    if (sf_close(file) != 0 && error.empty())
-        error = "cannot finish \"" + path + "\"";
-    return error;
+    if (sf_writef_float(file, interleaved.data(), static_cast<sf_count_t>(frames)) != static_cast<sf_count_t>(frames))
+        return failure("cannot write", sf_strerror(file));
+    return "";
+}
+
+std::string StereoWriter::commit()
+{
+    // Closing writes the header's final sizes.
+    const int closed = sf_close(file);
+    file = nullptr;
+    if (closed != 0)
+        return failure("cannot finish", sf_error_number(closed));
+    if (std::string error = out.commit(); !error.empty())
+        return failure("cannot finish", error);
+    return "";
 }
 } // namespace WavFile
 
