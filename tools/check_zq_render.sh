@@ -162,6 +162,112 @@ if ! cmp -s "$dir/notes.txt" "$dir/kept.txt"; then
     failures=$((failures + 1))
 fi
 
+# Outputs refused with their reason, before a block is rendered or after, and nothing written:
+# no WAV, no state, no file named after a second plug-in; the inputs and an older WAV of that
+# name stay whole. A state is written only once the WAV is, so a state that cannot be written
+# takes the WAV with it.
+cd "$dir" || exit 1
+lib="${ZQ_BUNDLE:-}/Contents/x86_64-linux/Zelquorin.so"
+cp "$lib" "$dir/lib.kept"
+cp "$dir/a.state" "$dir/x-1-Zelquorin.wav"
+cp "$dir/a.state" "$dir/state.kept"
+printf 'an older take\n' >"$dir/older.take"
+cp "$dir/older.take" "$dir/x.wav"
+two=(--plugin "${ZQ_BUNDLE:-}" --plugin "${ZQ_BUNDLE:-}")
+unwritten=(
+    "1|cannot write state file \"$dir/folder\": Is a directory|--save-state|$dir/folder"
+    "1|cannot write state file \"$dir/no/such/a.state\": No such file or directory|--save-state|$dir/no/such/a.state"
+    "1|cannot write state file \"/dev/full\": No space left on device|--save-state|/dev/full"
+    "1|cannot write \"$dir/folder\": Is a directory|-o|$dir/folder"
+    "1|cannot finish \"/dev/full\": No space left on device|-o|/dev/full"
+    "2|the WAV of plug-in 2 (-o) \"$dir/x-1-Zelquorin.wav\" names the state (--state)|--state|$dir/x-1-Zelquorin.wav|${two[*]}"
+    "2|the WAV of plug-in 2 (-o) \"$dir/x-1-Zelquorin.wav\" names the note list (-n)|-n|$dir/x-1-Zelquorin.wav|${two[*]}"
+    "2|the WAV of plug-in 2 (-o) and --save-state name the same file|--save-state|$dir/x-1-Zelquorin.wav|${two[*]}"
+    "2|-o - writes one WAV to standard output, and 2 plug-ins make one each: give -o FILE|-o|-|${two[*]}"
+    "2|-o \"$lib\" lies in the plug-in \"${ZQ_BUNDLE:-}\": writing it would damage the plug-in|--plugin|${ZQ_BUNDLE:-}|-o|$lib"
+    "2|--save-state \"${ZQ_BUNDLE:-}/Contents/x\" lies in the plug-in|--save-state|${ZQ_BUNDLE:-}/Contents/x"
+    "2|-o \"$lib\" lies in the plug-in \"$lib\"|--plugin|$lib|-o|$lib"
+    "2|the note list (-n) and the state (--state) both read standard input (-): only one can|-n|-|--state|-"
+)
+for row in "${unwritten[@]}"; do
+    IFS='|' read -r -a fields <<<"$row"
+    # The plug-in pair is one field of the table: split at its blanks (the paths hold none).
+    args=()
+    for field in "${fields[@]:2}"; do
+        if [ "$field" = "${two[*]}" ]; then args+=("${two[@]}"); else args+=("$field"); fi
+    done
+    expect "${fields[0]}" "${fields[1]}" -n "$dir/notes.txt" -t 0.1 -o "$dir/x.wav" "${args[@]}" </dev/null
+    if ! cmp -s "$dir/x.wav" "$dir/older.take" || ! cmp -s "$dir/x-1-Zelquorin.wav" "$dir/state.kept" ||
+        ! cmp -s "$lib" "$dir/lib.kept" || [ -e "$dir/no" ] ||
+        [ -n "$(find "$dir" "${ZQ_BUNDLE:-$dir}" -maxdepth 3 \( -name '.*.??????' -o -name '--*' \))" ]; then
+        echo "FAIL: zq_render ${args[*]} wrote or changed a file"
+        failures=$((failures + 1))
+    fi
+done
+rm -f "$dir/x-1-Zelquorin.wav"
+
+# Standard streams: a note list and a MIDI file read from standard input render as from their
+# files; -o - writes the WAV to standard output, through a pipe too, with the summary on
+# standard error; --save-state - writes the state there.
+"$render" -n "$dir/notes.txt" -o "$dir/file.wav" -t 0.2 >/dev/null 2>&1
+"$render" --midi "$dir/song.mid" -o "$dir/song.wav" -t 0.1 >/dev/null 2>&1
+if ! "$render" -n - -o "$dir/stdin.wav" -t 0.2 <"$dir/notes.txt" >/dev/null 2>&1 || ! same_audio "$dir/file.wav" "$dir/stdin.wav"; then
+    echo "FAIL: a note list from standard input"
+    failures=$((failures + 1))
+fi
+if ! "$render" --midi - -o "$dir/stdin.wav" -t 0.1 <"$dir/song.mid" >/dev/null 2>&1 || ! same_audio "$dir/song.wav" "$dir/stdin.wav"; then
+    echo "FAIL: a MIDI file from standard input"
+    failures=$((failures + 1))
+fi
+expect 1 "standard input: not a Standard MIDI File" --midi - -o "$dir/x.wav" </dev/null
+if ! err="$("$render" -n "$dir/notes.txt" -o - -t 0.2 2>&1 >"$dir/stdout.wav")" || ! same_audio "$dir/file.wav" "$dir/stdout.wav" ||
+    ! grep -q "wrote standard output" <<<"$err"; then
+    echo "FAIL: -o - into a file: $err"
+    failures=$((failures + 1))
+fi
+if ! "$render" -n "$dir/notes.txt" -o - -t 0.2 2>"$dir/pipe.err" | cat >"$dir/pipe.wav" || ! same_audio "$dir/file.wav" "$dir/pipe.wav" ||
+    [ "$(head -c 4 "$dir/pipe.wav")" != "RIFF" ] || ! grep -q "faster than real time" "$dir/pipe.err"; then
+    echo "FAIL: -o - into a pipe: $(cat "$dir/pipe.err")"
+    failures=$((failures + 1))
+fi
+"$render" -n "$dir/notes.txt" -o "$dir/x.wav" -t 0.2 --save-state - 2>/dev/null | cat >"$dir/piped.state"
+if [ ! -s "$dir/piped.state" ] || ! "$render" --state "$dir/piped.state" -n "$dir/notes.txt" -o "$dir/x.wav" -t 0.2 >/dev/null 2>&1 ||
+    ! same_audio "$dir/file.wav" "$dir/x.wav"; then
+    echo "FAIL: --save-state - into a pipe"
+    failures=$((failures + 1))
+fi
+for text in "- writes it to standard output" "note list (- reads standard input)" "Standard MIDI File (- reads standard input)"; do
+    if ! "$render" -h | tr -s ' \n' ' ' | grep -qF -- "$text"; then
+        echo "FAIL: -h does not say \"$text\""
+        failures=$((failures + 1))
+    fi
+done
+# A symbolic link as -o: the file it points to is written, the link stays.
+ln -sf "$dir/target.wav" "$dir/link.wav"
+if ! "$render" -n "$dir/notes.txt" -o "$dir/link.wav" -t 0.2 >/dev/null 2>&1 || [ ! -L "$dir/link.wav" ] ||
+    ! same_audio "$dir/file.wav" "$dir/target.wav"; then
+    echo "FAIL: -o through a symbolic link"
+    failures=$((failures + 1))
+fi
+
+# A MIDI file's All Notes Off ends the held note where it comes (0.25 s), as the note list's
+# end does, though the file goes on to 2 s;
+# its polyphonic aftertouch reaches the plug-in as poly pressure events.
+printf 'MThd\0\0\0\6\0\0\0\1\0\140MTrk\0\0\0\021\0\220\074\144\060\260\173\0\202\120\260\007\144\0\377\057\0' >"$dir/off.mid"
+printf '0 60 100 0.25\n' >"$dir/quarter.txt"
+if ! out="$("$render" --midi "$dir/off.mid" -o "$dir/off.wav" -t 1 2>&1)" ||
+    ! grep -q "1 All Sound Off and All Notes Off messages ended their channel's notes" <<<"$out" ||
+    ! "$render" -n "$dir/quarter.txt" -o "$dir/quarter.wav" -t 1 >/dev/null 2>&1 || ! same_audio "$dir/off.wav" "$dir/quarter.wav"; then
+    echo "FAIL: All Notes Off in a MIDI file: $out"
+    failures=$((failures + 1))
+fi
+printf 'MThd\0\0\0\6\0\0\0\1\0\140MTrk\0\0\0\023\0\220\074\144\020\240\074\100\020\074\040\140\200\074\0\0\377\057\0' >"$dir/poly.mid"
+if ! out="$("$render" --midi "$dir/poly.mid" -o "$dir/poly.wav" -t 0.1 2>&1)" ||
+    ! grep -q "2 polyphonic aftertouch messages as poly pressure events" <<<"$out"; then
+    echo "FAIL: polyphonic aftertouch in a MIDI file: $out"
+    failures=$((failures + 1))
+fi
+
 # Two plug-ins in one run: the second writes its own file, each with its own summary.
 if ! out="$("$render" -n "$dir/notes.txt" -o "$dir/two.wav" -t 0.1 --plugin "${ZQ_BUNDLE:-}" --plugin "${ZQ_BUNDLE:-}" 2>&1)" ||
     [ ! -s "$dir/two-1-Zelquorin.wav" ] || [ "$(grep -c "faster than real time" <<<"$out")" -ne 2 ]; then

@@ -144,6 +144,128 @@ BOOST_DATA_TEST_CASE(damagedFiles_giveAMessageAndNoNotes, boost::unit_test::data
     BOOST_TEST(r.messages.empty());
 }
 
+// A file of that many notes one after another on one key, and one more held at its end.
+std::vector<unsigned char> notesInARow(std::size_t count, bool heldAtTheEnd)
+{
+    std::vector<unsigned char> track;
+    track.reserve(8 * count + 8);
+    for (std::size_t i = 0; i < count; ++i)
+        track.insert(track.end(), {0x00, 0x90, 60, 100, 0x01, 0x80, 60, 0});
+    if (heldAtTheEnd)
+        track.insert(track.end(), {0x00, 0x90, 62, 100, 0x01, 0xB0, 7, 100});
+    return smf(with(track));
+}
+
+struct LimitCase
+{
+    const char* what;
+    std::size_t completed;
+    bool heldAtTheEnd;
+    bool refused;
+};
+std::ostream& operator<<(std::ostream& out, const LimitCase& c)
+{
+    return out << c.what;
+}
+const LimitCase kLimits[] = {
+    {"exactly the limit", NoteList::kMaxNotes, false, false},
+    {"one more", NoteList::kMaxNotes + 1, false, true},
+    {"one fewer and one held at the end", NoteList::kMaxNotes - 1, true, false},
+    {"the limit and one held at the end", NoteList::kMaxNotes, true, true},
+};
+
+// A MIDI file holds as many notes as a note list: the limit itself is read, one more is
+// refused, a note that ends with the file counted with the others.
+BOOST_DATA_TEST_CASE(theNoteLimit_isTheNoteLists, boost::unit_test::data::make(kLimits), c)
+{
+    const auto file = notesInARow(c.completed, c.heldAtTheEnd);
+    const NoteListResult r = MidiFile::parse(file.data(), file.size(), "song.mid");
+    const std::size_t notes = c.completed + (c.heldAtTheEnd ? 1 : 0);
+    std::string list;
+    for (std::size_t i = 0; i < notes; ++i)
+        list += "0 60 100 0.01\n";
+    const NoteListResult asList = NoteList::parse(list);
+    BOOST_TEST(asList.error.empty() == !c.refused);
+    if (c.refused)
+    {
+        BOOST_TEST(r.error == "song.mid: more than 100000 notes");
+        BOOST_TEST(r.notes.empty());
+        BOOST_TEST(r.messages.empty());
+    }
+    else
+    {
+        BOOST_TEST_REQUIRE(r.error.empty(), r.error);
+        BOOST_TEST(r.notes.size() == notes);
+    }
+}
+
+struct SoundOffCase
+{
+    const char* what;
+    unsigned char controller;
+    bool pedalDown;
+    bool endsTheNotes;
+};
+std::ostream& operator<<(std::ostream& out, const SoundOffCase& c)
+{
+    return out << c.what;
+}
+const SoundOffCase kSoundOff[] = {
+    {"All Notes Off", 123, false, true},
+    {"All Sound Off", 120, false, true},
+    {"All Notes Off with the pedal down", 123, true, true},
+    {"All Sound Off with the pedal down", 120, true, true},
+    {"a controller that is neither", 7, false, false},
+};
+
+// All Sound Off and All Notes Off end the notes held on their channel where they come, as a
+// MIDI input takes them, and a pedal held down there is lifted with them; another channel's
+// note sounds on.
+BOOST_DATA_TEST_CASE(allNotesOff_endsItsChannelsNotesThere, boost::unit_test::data::make(kSoundOff), c)
+{
+    // Channel 3 and 4 each hold a note from 0; the controller on channel 3 at 0.25 s; the file
+    // ends at 1 s.
+    std::vector<unsigned char> track = {0x00, 0x92, 60, 100, 0x00, 0x93, 64, 90};
+    if (c.pedalDown)
+        track.insert(track.end(), {0x00, 0xB2, 64, 127});
+    track.insert(track.end(), {0x30, 0xB2, c.controller, 0, 0x81, 0x10, 0xB3, 1, 10});
+    const auto file = smf(with(track));
+    const NoteListResult r = MidiFile::parse(file.data(), file.size());
+    BOOST_TEST_REQUIRE(r.error.empty(), r.error);
+    BOOST_REQUIRE(r.notes.size() == 2u);
+    const NoteEvent& mine = r.notes[0].channel == 2 ? r.notes[0] : r.notes[1];
+    const NoteEvent& other = r.notes[0].channel == 2 ? r.notes[1] : r.notes[0];
+    BOOST_TEST(mine.note == 60);
+    BOOST_TEST(mine.length == (c.endsTheNotes ? 0.25 : 1.0), boost::test_tools::tolerance(1e-9));
+    BOOST_TEST(other.note == 64);
+    BOOST_TEST(other.length == 1.0, boost::test_tools::tolerance(1e-9));
+    BOOST_TEST(r.allNotesOff == (c.endsTheNotes ? 1u : 0u));
+    // What reaches the plug-in: the pedal and its lift, or the other controller, then channel
+    // 4's modulation.
+    std::vector<int> controllers; // number, value, number, value...
+    for (const ChannelMessage& m : r.messages)
+    {
+        controllers.push_back(m.number);
+        controllers.push_back(m.value);
+    }
+    std::vector<int> expected;
+    const auto add = [&](int number, int value) {
+        expected.push_back(number);
+        expected.push_back(value);
+    };
+    if (c.pedalDown)
+    {
+        add(64, 127);
+        add(64, 0);
+    }
+    if (!c.endsTheNotes)
+        add(c.controller, 0);
+    add(1, 10);
+    BOOST_TEST(controllers == expected, boost::test_tools::per_element());
+    if (c.pedalDown)
+        BOOST_TEST(r.messages[1].seconds == 0.25, boost::test_tools::tolerance(1e-9));
+}
+
 BOOST_AUTO_TEST_CASE(readFile_namesAFileItCannotRead)
 {
     const NoteListResult r = MidiFile::readFile("/no/such/song.mid");

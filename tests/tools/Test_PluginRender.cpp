@@ -7,6 +7,7 @@
 #include "SmfBytes.h"
 #include "SoundMeasures.h"
 
+#include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
 #include <algorithm>
@@ -289,6 +290,70 @@ BOOST_AUTO_TEST_CASE(aMidiFilesControllers_reachThePluginThroughItsMapping_inTim
     BOOST_TEST_REQUIRE((swept.error.empty() && centred.error.empty()));
     BOOST_TEST(swept.messagesPassed == 101u);
     BOOST_TEST((swept.left == centred.left && swept.right == centred.right));
+}
+
+struct SoundOffCase
+{
+    const char* what;
+    unsigned char controller;
+    bool pedalDown;
+};
+std::ostream& operator<<(std::ostream& out, const SoundOffCase& c)
+{
+    return out << c.what;
+}
+const SoundOffCase kSoundOff[] = {
+    {"All Notes Off", 123, false},
+    {"All Sound Off", 120, false},
+    {"All Notes Off with the pedal down", 123, true},
+};
+
+// A MIDI file's All Notes Off or All Sound Off at 0.25 s, in a file that goes on to 1 s, ends
+// the held note there as its release would, the sustain pedal held down or not: a hanging note
+// does not sound on.
+BOOST_DATA_TEST_CASE(allNotesOff_endsTheHeldNote_asItsRelease, boost::unit_test::data::make(kSoundOff), c)
+{
+    PluginRenderSettings s = settings();
+    s.lengthSeconds = 1.5;
+    std::vector<std::pair<unsigned, std::vector<unsigned char>>> events = {{0, {0x92, 60, 100}}};
+    if (c.pedalDown)
+        events.push_back({0, {0xB2, 64, 127}});
+    events.push_back({48, {0xB2, c.controller, 0}});
+    events.push_back({192, {0xB2, 1, 10}});
+    const PluginRenderResult ended = renderMidi(midiFile(events), s);
+    NoteEvent released{0.0, 60, 100, 0.25};
+    released.channel = 2;
+    NoteEvent held{0.0, 60, 100, 1.0};
+    held.channel = 2;
+    const PluginRenderResult asReleased = renderThroughPlugin({released}, s);
+    const PluginRenderResult asHeld = renderThroughPlugin({held}, s);
+    BOOST_TEST_REQUIRE((ended.error.empty() && asReleased.error.empty() && asHeld.error.empty()));
+    const int rate = s.sampleRate;
+    BOOST_TEST(levelDb(asHeld, rate, 0.5, 1.0) > levelDb(asReleased, rate, 0.5, 1.0) + 20.0);
+    for (const auto& [from, to] : {std::pair{0.0, 0.25}, std::pair{0.25, 0.5}, std::pair{0.5, 1.5}})
+        BOOST_TEST(std::fabs(levelDb(ended, rate, from, to) - levelDb(asReleased, rate, from, to)) < kSameDb,
+                   from << " to " << to << " s");
+    if (!c.pedalDown)
+        BOOST_TEST((ended.left == asReleased.left && ended.right == asReleased.right));
+}
+
+// Polyphonic aftertouch reaches the plug-in as poly pressure events beside the notes, each
+// within the render, not as parameter changes.
+BOOST_AUTO_TEST_CASE(polyphonicAftertouch_reachesThePlugin_asPolyPressureEvents)
+{
+    PluginRenderSettings s = settings();
+    s.lengthSeconds = 1.0;
+    // Pressure on the sounding key, on another key, and one past the render's end (2 s).
+    const PluginRenderResult pressed = renderMidi(midiFile({{0, {0x90, 60, 100}},
+                                                            {19, {0xA0, 60, 127}},
+                                                            {20, {0xA0, 72, 64}},
+                                                            {96, {0x80, 60, 0}},
+                                                            {384, {0xA0, 60, 0}}}),
+                                                  s);
+    BOOST_TEST_REQUIRE(pressed.error.empty(), pressed.error);
+    BOOST_TEST(pressed.polyPressureEvents == 2u);
+    BOOST_TEST(pressed.messagesPassed + pressed.messagesDropped == 0u);
+    BOOST_TEST(sounds(pressed));
 }
 
 BOOST_AUTO_TEST_CASE(aBundleThatCannotLoad_isRefusedWithAMessage)

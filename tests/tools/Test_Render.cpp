@@ -1,15 +1,31 @@
-// The render tool's host: notes at their pitch and level, high sample rates, MultiCore, VST 2 and the tail.
+// The render tool's host: notes at their pitch and level, high sample rates, MultiCore, VST 2 and the tail;
+// the program's takes streamed to their files.
+#include "PrivateBundle.h"
 #include "QZ_AudioMan.h"
 #include "Renderer.h"
+#include "ScopedEnv.h"
 #include "SoundMeasures.h"
+#include "TestFolder.h"
+#include "WavFile.h"
 #include "Zelquorin_AudioMan.h"
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <sndfile.h>
+
 #include <cmath>
+#include <filesystem>
 #include <ostream>
+#include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+extern char** environ;
 
 BOOST_AUTO_TEST_SUITE(render)
 
@@ -230,6 +246,81 @@ BOOST_AUTO_TEST_CASE(renderNotes_coversTheNotesAndTheTail)
     BOOST_TEST(levels.peak > 0.01f);
     BOOST_TEST(levels.peak < 4.0f);
     BOOST_TEST(levels.rms > 0.0f);
+}
+
+namespace
+{
+// Runs zq_render with these arguments on the built bundle; the peak of its resident memory in
+// KiB, or -1 when it did not end with 0.
+long peakMemoryOfRender(std::vector<std::string> arguments)
+{
+    const ScopedEnv bundle("ZQ_RENDER_BUNDLE", privateBundle(ZQ_VST3_BUNDLE).c_str());
+    arguments.insert(arguments.begin(), ZQ_RENDER_PROGRAM);
+    std::vector<char*> argv;
+    for (std::string& a : arguments)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, ZQ_RENDER_PROGRAM, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return -1;
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    return usage.ru_maxrss;
+}
+} // namespace
+
+// A long take goes to its file block by block: a render of 40 s at 192 kHz (61 MB of samples,
+// which a take held whole would keep twice over) needs no more memory than one of 1 s.
+BOOST_AUTO_TEST_CASE(aLongTake_streamsToItsFile_inMemoryThatDoesNotGrowWithIt)
+{
+    const TestFolder folder("long-take");
+    const auto render = [&](const char* seconds, const std::string& file) {
+        return peakMemoryOfRender({"--notes", "0 60 100 0.5", "-r", "192000", "--length", seconds, "-o",
+                                   (folder / file).string()});
+    };
+    const long shortTake = render("1", "short.wav");
+    const long longTake = render("40", "long.wav");
+    BOOST_TEST_REQUIRE(shortTake > 0);
+    BOOST_TEST_REQUIRE(longTake > 0);
+    BOOST_TEST(longTake < shortTake + 16 * 1024, "peak " << shortTake << " KiB for 1 s, " << longTake << " KiB for 40 s");
+    BOOST_TEST(std::filesystem::file_size(folder / "long.wav") > 40u * 192000u * 8u);
+}
+
+// A take whose samples pass the 4 GiB a WAV's sizes count is written as RF64; one that fits,
+// as the plain WAV it always was. Either reads back whole.
+BOOST_DATA_TEST_CASE(aTakePast4GiB_isWrittenAsRf64,
+                     boost::unit_test::data::make({WavFile::kMaxWavFrames, WavFile::kMaxWavFrames + 1}), frames)
+{
+    const TestFolder folder("rf64");
+    const std::string path = (folder / "take.wav").string();
+    std::vector<float> left(300), right(300);
+    for (std::size_t i = 0; i < left.size(); ++i)
+    {
+        left[i] = static_cast<float>(i) / 300.0f;
+        right[i] = -left[i];
+    }
+    WavFile::StereoWriter writer;
+    BOOST_TEST_REQUIRE(writer.open(path, 48000, frames).empty());
+    BOOST_TEST_REQUIRE(writer.write(left.data(), right.data(), 100).empty());
+    BOOST_TEST_REQUIRE(writer.write(left.data() + 100, right.data() + 100, 200).empty());
+    BOOST_TEST_REQUIRE(writer.commit().empty());
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    BOOST_TEST_REQUIRE(file != nullptr);
+    sf_close(file);
+    BOOST_TEST((info.format & SF_FORMAT_TYPEMASK) == (frames > WavFile::kMaxWavFrames ? SF_FORMAT_RF64 : SF_FORMAT_WAV));
+    std::vector<float> readLeft, readRight;
+    int rate = 0;
+    BOOST_TEST_REQUIRE(WavFile::readStereo(path, readLeft, readRight, rate).empty());
+    BOOST_TEST(rate == 48000);
+    BOOST_TEST((readLeft == left && readRight == right));
 }
 
 BOOST_AUTO_TEST_SUITE_END()

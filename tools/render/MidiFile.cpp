@@ -232,8 +232,11 @@ NoteListResult parse(const void* bytes, std::size_t size, const std::string& nam
     const double smpteSecondsPerTick =
         smpte ? 1.0 / (double(256 - (division >> 8)) * double(division & 0xFF ? division & 0xFF : 1)) : 0.0;
     double secondsPerTick = smpte ? smpteSecondsPerTick : 0.5 / division; // 120 quarters a minute
+    // Each event's time from the last tempo change, so it does not depend on how many events
+    // lie between.
     double seconds = 0.0;
-    std::uint64_t lastTick = 0;
+    double tempoSeconds = 0.0;
+    std::uint64_t tempoTick = 0;
     double held[16][128];
     int heldVelocity[16][128] = {};
     bool pedalDown[16] = {};
@@ -260,12 +263,13 @@ NoteListResult parse(const void* bytes, std::size_t size, const std::string& nam
     constexpr const char* kTooManyNotes = "more than 100000 notes";
     for (const RawEvent& e : events)
     {
-        seconds += static_cast<double>(e.tick - lastTick) * secondsPerTick;
-        lastTick = e.tick;
+        seconds = tempoSeconds + static_cast<double>(e.tick - tempoTick) * secondsPerTick;
         if (seconds > NoteList::kMaxSeconds)
             return refuse("an event lies beyond one hour");
         if (e.kind == 2)
         {
+            tempoSeconds = seconds;
+            tempoTick = e.tick;
             if (!smpte)
                 secondsPerTick = e.tempo / 1e6 / division;
             continue;

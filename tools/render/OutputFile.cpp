@@ -26,18 +26,21 @@ std::string reason(int error)
     return std::strerror(error != 0 ? error : EIO);
 }
 
-// The file a write of path lands in: a symbolic link's target when it resolves.
+// The file a write of path lands in: a symbolic link's target, followed through further
+// links, also when it is still to be made.
 std::string resolvedTarget(const std::string& path)
 {
-    struct stat st;
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-        return path;
-    char* real = ::realpath(path.c_str(), nullptr);
-    if (!real)
-        return path;
-    std::string target(real);
-    std::free(real);
-    return target;
+    namespace fs = std::filesystem;
+    fs::path at = path;
+    std::error_code error;
+    for (int depth = 0; depth < 40 && fs::is_symlink(at, error); ++depth)
+    {
+        const fs::path next = fs::read_symlink(at, error);
+        if (error)
+            break;
+        at = next.is_absolute() ? next : at.parent_path() / next;
+    }
+    return at.string();
 }
 
 bool canSeek(int fd)
