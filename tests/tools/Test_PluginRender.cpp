@@ -77,6 +77,15 @@ PluginRenderResult renderMidi(const std::vector<unsigned char>& file, PluginRend
     return renderThroughPlugin(song.notes, s);
 }
 
+// Key 60 at velocity 100 on MIDI channel 3, held that long from the start, rendered as a note
+// list gives it.
+PluginRenderResult renderHeldOnChannelThree(double length, const PluginRenderSettings& s)
+{
+    NoteEvent note{0.0, 60, 100, length};
+    note.channel = 2;
+    return renderThroughPlugin({note}, s);
+}
+
 // The RMS level of the left channel from one second to another, in dB (-200 for silence).
 double levelDb(const PluginRenderResult& r, int rate, double from, double to)
 {
@@ -254,12 +263,8 @@ BOOST_AUTO_TEST_CASE(aMidiFilesControllers_reachThePluginThroughItsMapping_inTim
     BOOST_TEST_REQUIRE(held.error.empty(), held.error);
     BOOST_TEST(held.messagesPassed == 2u);
     BOOST_TEST(held.messagesDropped == 1u);
-    NoteEvent shortNote{0.0, 60, 100, 0.25};
-    shortNote.channel = 2;
-    NoteEvent longNote{0.0, 60, 100, 1.0};
-    longNote.channel = 2;
-    const PluginRenderResult released = renderThroughPlugin({shortNote}, s);
-    const PluginRenderResult keyHeld = renderThroughPlugin({longNote}, s);
+    const PluginRenderResult released = renderHeldOnChannelThree(0.25, s);
+    const PluginRenderResult keyHeld = renderHeldOnChannelThree(1.0, s);
     BOOST_TEST_REQUIRE((released.error.empty() && keyHeld.error.empty()));
     const int rate = s.sampleRate;
     BOOST_TEST(levelDb(held, rate, 0.7, 1.0) > levelDb(released, rate, 0.7, 1.0) + 20.0);
@@ -271,9 +276,7 @@ BOOST_AUTO_TEST_CASE(aMidiFilesControllers_reachThePluginThroughItsMapping_inTim
         midiFile({{0, {0xE2, 0x7F, 0x7F}}, {0, {0xD2, 100}}, {0, {0x92, 60, 100}}, {96, {0x82, 60, 0}}}), s);
     BOOST_TEST_REQUIRE(bent.error.empty(), bent.error);
     BOOST_TEST(bent.messagesPassed == 2u);
-    NoteEvent plain{0.0, 60, 100, 0.5};
-    plain.channel = 2;
-    const PluginRenderResult unbent = renderThroughPlugin({plain}, s);
+    const PluginRenderResult unbent = renderHeldOnChannelThree(0.5, s);
     BOOST_TEST_REQUIRE(unbent.error.empty(), unbent.error);
     BOOST_TEST(bent.left != unbent.left);
 
@@ -321,12 +324,8 @@ BOOST_DATA_TEST_CASE(allNotesOff_endsTheHeldNote_asItsRelease, boost::unit_test:
     events.push_back({48, {0xB2, c.controller, 0}});
     events.push_back({192, {0xB2, 1, 10}});
     const PluginRenderResult ended = renderMidi(midiFile(events), s);
-    NoteEvent released{0.0, 60, 100, 0.25};
-    released.channel = 2;
-    NoteEvent held{0.0, 60, 100, 1.0};
-    held.channel = 2;
-    const PluginRenderResult asReleased = renderThroughPlugin({released}, s);
-    const PluginRenderResult asHeld = renderThroughPlugin({held}, s);
+    const PluginRenderResult asReleased = renderHeldOnChannelThree(0.25, s);
+    const PluginRenderResult asHeld = renderHeldOnChannelThree(1.0, s);
     BOOST_TEST_REQUIRE((ended.error.empty() && asReleased.error.empty() && asHeld.error.empty()));
     const int rate = s.sampleRate;
     BOOST_TEST(levelDb(asHeld, rate, 0.5, 1.0) > levelDb(asReleased, rate, 0.5, 1.0) + 20.0);
