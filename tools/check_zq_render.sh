@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Command-line checks of zq_render: bad arguments and unreadable files end with a message and
-# a non-zero exit (never a crash); a small note list renders into a WAV. Run by ctest with a
-# fresh ZELQUORIN_BASE as the scratch folder.
+# Command-line checks of zq_render: bad arguments, unreadable inputs and outputs that cannot or
+# must not be written end with a message and a non-zero exit (never a crash) and leave nothing
+# written; a small note list renders into a WAV, from and to the standard streams too. Run by
+# ctest with a fresh ZELQUORIN_BASE as the scratch folder.
 set -u
 render="$1"
 ZQ_BUNDLE="${2:-}"

@@ -1,5 +1,5 @@
-// Standard MIDI Files as the renderer's notes: timing through the tempo map, held notes,
-// and files that are damaged.
+// Standard MIDI Files as the renderer's notes: timing through the tempo map, held notes, the
+// note limit, All Notes Off, and files that are damaged.
 #include "MidiFile.h"
 #include "SmfBytes.h"
 #include "TestFolder.h"
