@@ -37,13 +37,29 @@ float allpassDelay(float c, float w, float sinW, float cosW)
     return 1.0f - 2.0f * phaseOf(c * sinW, 1.0f + c * cosW) / w;
 }
 
+// The highest angle a loop is tuned at: (1 + d) w / 2 stays below a quarter turn, where the
+// allpass coefficient stays inside (-1, 1); lines of five samples and more.
+constexpr float kTunedAngle = 1.3f;
+
 // The allpass coefficient whose phase delay at w is d: sin((1 - d) w / 2) / sin((1 + d) w / 2),
-// which is (1 - d) / (1 + d) as w goes to 0. The angle stays below a quarter turn (w up to
-// 1.3, lines of five samples and more), where the coefficient stays inside (-1, 1).
+// which is (1 - d) / (1 + d) as w goes to 0.
 float tunedAllpass(float d, float w)
 {
-    const float h = 0.5f * std::fmin(w, 1.3f);
+    const float h = 0.5f * std::fmin(w, kTunedAngle);
     return CombPrimitives::polySin((1.0f - d) * h) / CombPrimitives::polySin((1.0f + d) * h);
+}
+
+// The harmonic of a loop's fundamental (radians a sample) that its tuning puts in place: the
+// one nearest its centre on the scale of pitch, where a band is as wide either side and the
+// loop rings on that partial; at most the loop's limit, and below the angle the allpass is
+// tuned to.
+float tunedHarmonic(const CombLoop& loop, float fundamental)
+{
+    const float ratio = loop.centre / fundamental;
+    float harmonic = std::floor(std::fmin(ratio, loop.centreHarmonics));
+    if (harmonic < loop.centreHarmonics && ratio * ratio > harmonic * (harmonic + 1.0f))
+        harmonic += 1.0f;
+    return std::fmax(1.0f, std::fmin(harmonic, std::floor(kTunedAngle / fundamental)));
 }
 
 // period in seconds; back is how far the read sits behind the write position relative to the
@@ -62,11 +78,12 @@ void retune(CombLine& line, CombTap& tap, float period, const QZ_ProcessState* s
     // line, as the highest pitches do: the length becomes a whole number of samples below.
     const float wanted = state->sampleRate * period;
     float delay = wanted;
-    float w = 0.0f; // the loop's fundamental, radians a sample
+    float w = 0.0f; // the partial tuned, radians a sample
     if (loop)
     {
         line.loop = *loop;
-        w = ((loop->form & kCombLoopInverted) ? kPi : 2.0f * kPi) / wanted;
+        const float fundamental = ((loop->form & kCombLoopInverted) ? kPi : 2.0f * kPi) / wanted;
+        w = fundamental * tunedHarmonic(*loop, fundamental);
         delay -= combLoopDelay(*loop, w);
     }
     const float length =

@@ -19,16 +19,21 @@
 
 struct QZ_ProcessState;
 
-// What a loop passes its signal through besides the line: each part delays the loop's
-// fundamental by its phase delay there, and the retune takes as much off the line, as a plucked
-// string's loop is tuned, so the loop rings at the pitch it is given. With the pitch and the
-// scale, the key of a line's tuning, compared bitwise.
+// What a loop passes its signal through besides the line: each part delays the loop's partials
+// by its phase delay at their frequencies, and the retune takes as much off the line, as a
+// plucked string's loop is tuned, so the loop rings at the pitch it is given. The parts delay
+// low partials and high ones differently (a blocker close below the pitch leads the lowest
+// ones most), so the partials are not all whole multiples of one frequency: the tuning puts the
+// one the sound centres on at its multiple of the pitch, the fundamental unless a band lifts
+// higher ones. With the pitch and the scale, the key of a line's tuning, compared bitwise.
 struct CombLoop
 {
     float lowpass = 0.0f; // pole of the loop lowpass s <- x + (s - x) * pole; 0: none
     float dcBlock = 1.0f; // k of the DC blocker dcOut <- (x - dcIn) + k * dcOut; 1: none
     float bandF = 0.0f;   // F and q of a state-variable band run twice a sample; F 0: none
     float bandQ = 0.0f;
+    float centre = 0.0f;  // radians a sample where the sound centres; 0: at the fundamental
+    float centreHarmonics = 1.0f; // the highest harmonic the centre may move the tuning to
     std::uint32_t form = 0; // kCombLoop... flags
 };
 // The loop feeds its signal back negated: it rings where its delay is half a period, at half
@@ -149,8 +154,8 @@ inline bool combLineKeepsTuning(const CombLine& line, float pitch, float scale, 
 }
 
 // Retune for a period of scale / f(pitch) seconds of the whole loop: the line's length is that
-// less the delay of the loop's other parts at its fundamental, and the allpass gives the
-// fraction at that frequency. With excite the line restarts: the write position lands one
+// less the delay of the loop's other parts at the partial it tunes (CombLoop), and the allpass
+// gives the fraction at that frequency. With excite the line restarts: the write position lands one
 // line length after 0, 1.5 lengths of the buffer are cleared, loop gain and level become 1,
 // and the caller writes one length of excitation at 0 .. n. // audio thread
 inline void pitchToDelay(CombLine& line, CombTap& tap, float pitch, float scale, const QZ_ProcessState* state,

@@ -90,7 +90,11 @@ inline float breathBlocker(const QZ_ProcessState* state)
 // A loop of the lowpass aa and the blocker k, for its tuning. // audio thread
 inline CombLoop dampedLoop(float aa, float k, std::uint32_t form = 0u)
 {
-    return {aa, k, 0.0f, 0.0f, form};
+    CombLoop loop;
+    loop.lowpass = aa;
+    loop.dcBlock = k;
+    loop.form = form;
+    return loop;
 }
 
 // The Pluck burst: count + 1 samples of lowpassed noise at y, their mean removed and their
@@ -179,6 +183,13 @@ SvfTuning svfTuning(float centrePitch, float qLimit, const QZ_ProcessState* stat
         F = 0.499999f;
     const float q = std::fmin(qLimit, 2.0f / F - F / 2.0f);
     return {F, q, 0.0001f * (kVoicedSampleRate / moduleSampleRate(state))};
+}
+
+// Where the two passes a sample put the band's centre, in radians a sample: twice the angle
+// 2 asin(F / 2) of one pass. // audio thread
+inline float svfCentre(SvfTuning t)
+{
+    return 2.0f * t.F * (1.0f + t.F * t.F * (1.0f / 24.0f));
 }
 
 // Two passes of the state-variable filter on x, then the band's soft cubic limit.
@@ -1535,12 +1546,17 @@ void CombSynOsc::processBowed(int* start, int* count, QZ_ProcessSlot* slot, QZ_P
     CombNoise& noise = CombNoise::of(state);
     const float a = damping(v, b.pitch, b.damp, state);
     const float k = breathBlocker(state);
-    // The two lowpass steps on the line's output make one of pole a^2.
-    CombTap tap;
-    pitchToDelay(v.line1, tap, b.pitch, 1.0f, state, b.excite, dampedLoop(a * a, k));
     // The tone's modulation is counted a second time in the bow band.
     const float t2 = clamp(b.tone + b.toneMod, 0.0f, 1.0f);
     const SvfTuning t = svfTuning(b.pitch - 36.0f + 84.0f * t2, 1.0f - std::pow(0.001f, 0.25f), state);
+    // The two lowpass steps on the line's output make one of pole a^2. The bow lifts the
+    // harmonics up to its band, which the loop's lowpass takes down from about the fourth: the
+    // blocker leads the fundamental by up to a tenth of a period, and the sound stands on them.
+    CombLoop loop = dampedLoop(a * a, k);
+    loop.centre = svfCentre(t);
+    loop.centreHarmonics = 4.0f;
+    CombTap tap;
+    pitchToDelay(v.line1, tap, b.pitch, 1.0f, state, b.excite, loop);
     float s = v.stateA;
     float low = v.svfLow;
     float band = v.svfBand;
@@ -1577,9 +1593,16 @@ void CombSynOsc::processBlown(int* start, int* count, QZ_ProcessSlot* slot, QZ_P
     CombNoise& noise = CombNoise::of(state);
     const SvfTuning t = svfTuning(b.pitch + 24.0f * b.tone, 1.0f - std::pow(0.3f, 0.25f), state);
     const float k = breathBlocker(state);
-    // The band and the blocker are in the loop; the damping shapes only the output.
+    // The band and the blocker are in the loop; the damping shapes only the output. The loop
+    // rings on the harmonics in its band, its fundamental far below them.
+    CombLoop loop;
+    loop.dcBlock = k;
+    loop.bandF = t.F;
+    loop.bandQ = t.q;
+    loop.centre = svfCentre(t);
+    loop.centreHarmonics = 8.0f;
     CombTap tap;
-    pitchToDelay(v.line1, tap, b.pitch, 1.0f, state, b.excite, {0.0f, k, t.F, t.q, 0u});
+    pitchToDelay(v.line1, tap, b.pitch, 1.0f, state, b.excite, loop);
     float s = v.stateA;
     float low = v.svfLow;
     float band = v.svfBand;

@@ -48,7 +48,11 @@ BOOST_AUTO_TEST_CASE(pitchToDelay_pitch69At44100GivesADelayOf400Point909)
     BOOST_TEST(f.tap.readIndex == 600u); // n = 400 behind the write position
     const float d = f.line.length - 400.0f + 0.3f;
     BOOST_TEST(d == 0.909f, boost::test_tools::tolerance(1e-3f));
-    BOOST_TEST(f.tap.apCoef == (1.0f - d) / (1.0f + d));
+    // The allpass delays the pitch's own frequency by d: 1 - 2 atan(c sin w / (1 + c cos w)) / w.
+    const double w = 2.0 * 3.14159265358979 / 400.909;
+    const double c = f.tap.apCoef;
+    const double delay = 1.0 - 2.0 * std::atan(c * std::sin(w) / (1.0 + c * std::cos(w))) / w;
+    BOOST_TEST(delay == d, boost::test_tools::tolerance(1e-4));
 }
 
 BOOST_AUTO_TEST_CASE(pitchToDelay_impulseResponseCentresOnTheTotalDelay)

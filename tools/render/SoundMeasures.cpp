@@ -136,6 +136,8 @@ Partial partialNear(const std::vector<float>& x, std::size_t from, std::size_t l
         floor += powerAt(y, fraction * f, rate) + powerAt(y, (1.0 + fraction) * f, rate);
     }
     floor /= 2 * kPoints;
-    return {f, 10.0 * std::log10(peak / (floor + 1e-300))};
+    // A sine of amplitude 1 peaks at half the window's sum.
+    const double half = 0.5 * 0.35875 * static_cast<double>(length);
+    return {f, 10.0 * std::log10(peak / (floor + 1e-300)), 10.0 * std::log10(peak / (half * half) + 1e-300)};
 }
 } // namespace SoundMeasures

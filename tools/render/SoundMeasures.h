@@ -23,6 +23,7 @@ struct Partial
     // its frequency next to it (0.3 to 0.7 and 1.3 to 1.7 times it), in dB: how far it stands
     // out of the noise and the window's leakage.
     double contrast;
+    double level; // its amplitude in dB, 0 for a sine of amplitude 1 through the whole window
 };
 // The strongest partial of x[from, from + length) within withinCents of expected: the peak of
 // the spectrum under a Blackman-Harris window, found on a grid of a quarter bin and refined by
