@@ -87,7 +87,7 @@ double powerAt(const std::vector<double>& y, double f, int rate)
 } // namespace
 
 Partial partialNear(const std::vector<float>& x, std::size_t from, std::size_t length, int rate, double expected,
-                    double withinCents)
+                    double withinCents, double spacing)
 {
     const std::vector<double> y = windowed(x, from, length);
     const double bin = rate / static_cast<double>(length);
@@ -128,12 +128,13 @@ Partial partialNear(const std::vector<float>& x, std::size_t from, std::size_t l
     }
     const double f = 0.5 * (a + b);
     const double peak = std::max(pc, pd);
+    const double apart = spacing > 0.0 ? spacing : f;
     double floor = 0.0;
     constexpr int kPoints = 8;
     for (int i = 0; i < kPoints; ++i)
     {
         const double fraction = 0.3 + 0.4 * i / (kPoints - 1);
-        floor += powerAt(y, fraction * f, rate) + powerAt(y, (1.0 + fraction) * f, rate);
+        floor += powerAt(y, f - fraction * apart, rate) + powerAt(y, f + fraction * apart, rate);
     }
     floor /= 2 * kPoints;
     // A sine of amplitude 1 peaks at half the window's sum.
