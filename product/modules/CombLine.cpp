@@ -64,7 +64,7 @@ float tunedHarmonic(const CombLoop& loop, float fundamental)
 
 // period in seconds; back is how far the read sits behind the write position relative to the
 // integer part n of the length: 0 for pitchToDelay, 1 for msToSamples. loop: the other parts
-// of a pitched loop, whose delay at its fundamental the line gives back; none for a time.
+// of a pitched loop, whose delay at the partial it tunes the line gives back; none for a time.
 void retune(CombLine& line, CombTap& tap, float period, const QZ_ProcessState* state, bool excite, int back,
             const CombLoop* loop)
 {
@@ -84,7 +84,9 @@ void retune(CombLine& line, CombTap& tap, float period, const QZ_ProcessState* s
         line.loop = *loop;
         const float fundamental = ((loop->form & kCombLoopInverted) ? kPi : 2.0f * kPi) / wanted;
         w = fundamental * tunedHarmonic(*loop, fundamental);
-        delay -= combLoopDelay(*loop, w);
+        // No frequency (an endless period) leaves the line as long as the period.
+        if (const float parts = combLoopDelay(*loop, w); std::isfinite(parts))
+            delay -= parts;
     }
     const float length =
         CombPrimitives::clamp(std::isnan(delay) ? line.minLength : delay, line.minLength, line.maxLength) - 0.3f;
