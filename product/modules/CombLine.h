@@ -19,6 +19,33 @@
 
 struct QZ_ProcessState;
 
+// What a loop passes its signal through besides the line: each part delays the loop's partials
+// by its phase delay at their frequencies, and the retune takes as much off the line, as a
+// plucked string's loop is tuned, so the loop rings at the pitch it is given. The parts delay
+// low partials and high ones differently (a blocker close below the pitch leads the lowest
+// ones most), so the partials are not all whole multiples of one frequency: the tuning puts the
+// one the sound centres on at its multiple of the pitch, the fundamental unless a band lifts
+// higher ones. With the pitch and the scale, the key of a line's tuning, compared bitwise.
+struct CombLoop
+{
+    float lowpass = 0.0f; // pole of the loop lowpass s <- x + (s - x) * pole; 0: none
+    float dcBlock = 1.0f; // k of the DC blocker dcOut <- (x - dcIn) + k * dcOut; 1: none
+    float bandF = 0.0f;   // F and q of a state-variable band run twice a sample; F 0: none
+    float bandQ = 0.0f;
+    float centre = 0.0f;  // radians a sample where the sound centres; 0: at the fundamental
+    float centreHarmonics = 1.0f; // the highest harmonic the centre may move the tuning to
+    std::uint32_t form = 0; // kCombLoop... flags
+};
+// The loop feeds its signal back negated: it rings where its delay is half a period, at half
+// the frequency of the line's pitch.
+inline constexpr std::uint32_t kCombLoopInverted = 1u;
+// The loop runs through the Stressor's oversampled saturation, whose allpass chains delay it.
+inline constexpr std::uint32_t kCombLoopOversampled = 2u;
+
+// The phase delay in samples of a loop's parts at w radians a sample, the line aside; negative
+// where they lead (a DC blocker well below the frequency). // audio thread
+float combLoopDelay(const CombLoop& loop, float w);
+
 struct CombLine
 {
     float apIn;       // previous input of the fractional-delay allpass
@@ -41,6 +68,7 @@ struct CombLine
     float pitchIn;
     float scaleIn;
     float pitchPeriod;
+    CombLoop loop; // the loop the last pitch retune counted
 };
 
 // The new read position of a block, on the stack of the routine.
@@ -107,29 +135,37 @@ inline void keepCombLineTuning(const CombLine& line, CombTap& tap)
     tap.steady = true;
 }
 
-// pitchToDelay when the pitch or scale moved, or with excite. // audio thread
+// pitchToDelay when the pitch, scale or loop moved, or with excite. // audio thread
 void retuneCombLineForPitch(CombLine& line, CombTap& tap, float pitch, float scale, const QZ_ProcessState* state,
-                            bool excite);
+                            bool excite, const CombLoop& loop);
 
-// Whether pitchToDelay without excite would keep the line's tuning: the pitch and scale of
-// the period the line is tuned to. // audio thread
-inline bool combLineKeepsTuning(const CombLine& line, float pitch, float scale)
+// Whether two loops are the same, bit for bit. // audio thread
+inline bool sameCombLoop(const CombLoop& a, const CombLoop& b)
 {
-    return QZ_math::sameBits(pitch, line.pitchIn) && QZ_math::sameBits(scale, line.scaleIn) &&
-           line.pitchPeriod == line.lastPeriod;
+    return std::memcmp(&a, &b, sizeof(CombLoop)) == 0;
 }
 
-// Retune for a period of scale / f(pitch) seconds. With excite the line restarts: the write
-// position lands one period after 0, 1.5 periods of the buffer are cleared, loop gain and
-// level become 1, and the caller writes one period of excitation at 0 .. n. // audio thread
+// Whether pitchToDelay without excite would keep the line's tuning: the pitch, scale and loop
+// of the period the line is tuned to. // audio thread
+inline bool combLineKeepsTuning(const CombLine& line, float pitch, float scale, const CombLoop& loop = {})
+{
+    return QZ_math::sameBits(pitch, line.pitchIn) && QZ_math::sameBits(scale, line.scaleIn) &&
+           line.pitchPeriod == line.lastPeriod && sameCombLoop(loop, line.loop);
+}
+
+// Retune for a period of scale / f(pitch) seconds of the whole loop: the line's length is that
+// less the delay of the loop's other parts at the partial it tunes (CombLoop), and the allpass
+// gives the fraction at that frequency. With excite the line restarts: the write position lands one
+// line length after 0, 1.5 lengths of the buffer are cleared, loop gain and level become 1,
+// and the caller writes one length of excitation at 0 .. n. // audio thread
 inline void pitchToDelay(CombLine& line, CombTap& tap, float pitch, float scale, const QZ_ProcessState* state,
-                         bool excite)
+                         bool excite, const CombLoop& loop = {})
 {
     // The period of the last pitch, the one the line is tuned to: nothing to compute.
-    if (!excite && combLineKeepsTuning(line, pitch, scale))
+    if (!excite && combLineKeepsTuning(line, pitch, scale, loop))
         keepCombLineTuning(line, tap);
     else
-        retuneCombLineForPitch(line, tap, pitch, scale, state, excite);
+        retuneCombLineForPitch(line, tap, pitch, scale, state, excite, loop);
 }
 // Retune for a time of milliseconds x 0.001 x scale seconds (at least 0.1 ms); the read sits
 // one sample closer than pitchToDelay would place it. // audio thread

@@ -25,11 +25,11 @@ struct CombSynOscBlock
     float tone;
     float toneMod; // TneDpt / 100 x m(TneSrc)
     float damp;
-    // Pitch terms, summed in this order: vib + Tune + 76 (+ 12) + key (+ detune) + dampComp.
-    float vib;      // VtoD x 0.005 x m(VtoS)
-    float key;      // 64 x m(KeySrc)
-    float detune;   // Detn / 100
-    float dampComp; // 0.16 x (Damp / 100)^2
+    // Pitch terms, summed in this order: vib + Tune + 76 (+ 12) + key (+ detune). The loops'
+    // tuning gives back what their damping delays (CombLoop), so no term makes up for it.
+    float vib;    // VtoD x 0.005 x m(VtoS)
+    float key;    // 64 x m(KeySrc)
+    float detune; // Detn / 100
     float pitch;
     const float* inL;
     const float* inR;
@@ -235,16 +235,15 @@ inline int source(const CombSynOscGlobals* params, int port)
 
     b.key = 64.0f * m(kOscKeySrc);
     b.detune = scaled[4];
-    b.dampComp = 0.16f * (knob * knob);
     if (shared && shared->pitchShared)
     {
         b.vib = shared->vib;
-        b.pitch = shared->pitchBase + b.key + b.detune + b.dampComp;
+        b.pitch = shared->pitchBase + b.key + b.detune;
     }
     else
     {
         b.vib = b.value(kOscVtoD) * 0.005f * m(kOscVtoS);
-        b.pitch = b.vib + b.value(kOscTune) + 76.0f + b.key + b.detune + b.dampComp;
+        b.pitch = b.vib + b.value(kOscTune) + 76.0f + b.key + b.detune;
     }
 
     const int first = 16 * start;

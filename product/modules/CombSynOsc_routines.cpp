@@ -76,6 +76,27 @@ inline float lowpass(float s, float x, float aa)
     return x + (s - x) * aa;
 }
 
+// The DC blocker's k of the plucked, resonator and stressor loops, and of the bowed and blown
+// ones. // audio thread
+inline float slowBlocker(const QZ_ProcessState* state)
+{
+    return 1.0f - 1.0f / state->sampleRate;
+}
+inline float breathBlocker(const QZ_ProcessState* state)
+{
+    return 1.0f - 300.0f / state->sampleRate;
+}
+
+// A loop of the lowpass aa and the blocker k, for its tuning. // audio thread
+inline CombLoop dampedLoop(float aa, float k, std::uint32_t form = 0u)
+{
+    CombLoop loop;
+    loop.lowpass = aa;
+    loop.dcBlock = k;
+    loop.form = form;
+    return loop;
+}
+
 // The Pluck burst: count + 1 samples of lowpassed noise at y, their mean removed and their
 // mean absolute value brought near 1 over a line of the given length; a zero burst stays zero.
 void fillBurst(float* y, std::uint32_t count, float length, float pole, CombNoise& noise)
@@ -162,6 +183,13 @@ SvfTuning svfTuning(float centrePitch, float qLimit, const QZ_ProcessState* stat
         F = 0.499999f;
     const float q = std::fmin(qLimit, 2.0f / F - F / 2.0f);
     return {F, q, 0.0001f * (kVoicedSampleRate / moduleSampleRate(state))};
+}
+
+// Where the two passes a sample put the band's centre, in radians a sample: twice the angle
+// 2 asin(F / 2) of one pass. // audio thread
+inline float svfCentre(SvfTuning t)
+{
+    return 2.0f * t.F * (1.0f + t.F * t.F * (1.0f / 24.0f));
 }
 
 // Two passes of the state-variable filter on x, then the band's soft cubic limit.
@@ -1287,8 +1315,9 @@ void CombSynOsc::processPluck(int* start, int* count, QZ_ProcessSlot* slot, QZ_P
     CombSynOscVoice& v = *b.voice;
     const float a = damping(v, b.pitch, b.damp, state);
     const float aa = a * a;
-    const float k = 1.0f - 1.0f / state->sampleRate;
-    if (!b.excite && combLineKeepsTuning(v.line1, b.pitch, 1.0f) && !plainLoops())
+    const float k = slowBlocker(state);
+    const CombLoop loop = dampedLoop(aa, k);
+    if (!b.excite && combLineKeepsTuning(v.line1, b.pitch, 1.0f, loop) && !plainLoops())
     {
         // The line's apCoef is as the last commit flushed it: it stays.
         runSteadyPluck(b, v.line1, v.stateA, aa, k);
@@ -1296,7 +1325,7 @@ void CombSynOsc::processPluck(int* start, int* count, QZ_ProcessSlot* slot, QZ_P
         return;
     }
     CombTap tap;
-    pitchToDelay(v.line1, tap, b.pitch, 1.0f, state, b.excite);
+    pitchToDelay(v.line1, tap, b.pitch, 1.0f, state, b.excite, loop);
     float s = v.stateA;
     if (b.excite)
     {
@@ -1345,12 +1374,14 @@ void CombSynOsc::processPluckPair(int* start, int* count, QZ_ProcessSlot* first,
     // values now as after it. Decoding is repeatable, so the fallback may decode again.
     CombSynOscBlock a = decodeCombSynOscBlock(*start, *count, first, state);
     CombSynOscBlock b = decodeCombSynOscBlock(*start, *count, second, state);
-    if (a.n > kMaxPairSamples || a.excite || b.excite || !combLineKeepsTuning(voiceA->line1, a.pitch, 1.0f) ||
-        !combLineKeepsTuning(voiceB->line1, b.pitch, 1.0f))
+    if (a.n > kMaxPairSamples || a.excite || b.excite)
         return oneAfterTheOther();
     const float dampA = damping(*voiceA, a.pitch, a.damp, state);
     const float dampB = damping(*voiceB, b.pitch, b.damp, state);
-    const float k = 1.0f - 1.0f / state->sampleRate;
+    const float k = slowBlocker(state);
+    if (!combLineKeepsTuning(voiceA->line1, a.pitch, 1.0f, dampedLoop(dampA * dampA, k)) ||
+        !combLineKeepsTuning(voiceB->line1, b.pitch, 1.0f, dampedLoop(dampB * dampB, k)))
+        return oneAfterTheOther();
     runSteadyPluckPair(a, voiceA->line1, voiceA->stateA, dampA * dampA, b, voiceB->line1, voiceB->stateA, dampB * dampB,
                        k);
     finishCombSynOscBlock(a);
@@ -1387,10 +1418,8 @@ void CombSynOsc::processPluckPairVoices(int* start, int* count, QZ_ProcessSlot* 
                             decodeCombSynOscBlock(*start, *count, firstB, stateB),
                             decodeCombSynOscBlock(*start, *count, secondB, stateB)};
     for (int j = 0; j < 4; ++j)
-        if (b[j].n > kMaxPairSamples || b[j].excite || !combLineKeepsTuning(v[j]->line1, b[j].pitch, 1.0f))
+        if (b[j].n > kMaxPairSamples || b[j].excite)
             return pairByPair();
-    secondA->flags = (secondA->flags & ~kSlotVoiceFinished) | (firstA->flags & kSlotVoiceFinished);
-    secondB->flags = (secondB->flags & ~kSlotVoiceFinished) | (firstB->flags & kSlotVoiceFinished);
     float aa[4];
     aa[0] = damping(*v[0], b[0].pitch, b[0].damp, stateA);
     aa[1] = damping(*v[1], b[1].pitch, b[1].damp, stateA);
@@ -1398,8 +1427,13 @@ void CombSynOsc::processPluckPairVoices(int* start, int* count, QZ_ProcessSlot* 
     aa[3] = damping(*v[3], b[3].pitch, b[3].damp, stateB);
     for (float& a : aa)
         a = a * a;
-    const float kA = 1.0f - 1.0f / stateA->sampleRate;
-    const float kB = 1.0f - 1.0f / stateB->sampleRate;
+    const float kA = slowBlocker(stateA);
+    const float kB = slowBlocker(stateB);
+    for (int j = 0; j < 4; ++j)
+        if (!combLineKeepsTuning(v[j]->line1, b[j].pitch, 1.0f, dampedLoop(aa[j], j < 2 ? kA : kB)))
+            return pairByPair();
+    secondA->flags = (secondA->flags & ~kSlotVoiceFinished) | (firstA->flags & kSlotVoiceFinished);
+    secondB->flags = (secondB->flags & ~kSlotVoiceFinished) | (firstB->flags & kSlotVoiceFinished);
     CombLine* const lines[4] = {&v[0]->line1, &v[1]->line1, &v[2]->line1, &v[3]->line1};
     const CombSynOscGains gains[4] = {startCombSynOscGains(b[0]), startCombSynOscGains(b[1]),
                                       startCombSynOscGains(b[2]), startCombSynOscGains(b[3])};
@@ -1457,18 +1491,24 @@ void CombSynOsc::processPluckPairQuad(int* start, int* count, QZ_ProcessSlot* co
     for (int j = 0; j < 8; ++j)
     {
         b[j] = decodeCombSynOscBlock(*start, *count, j % 2 ? seconds[j / 2] : firsts[j / 2], states[j / 2]);
-        if (b[j].n > kMaxPairSamples || b[j].excite || !combLineKeepsTuning(v[j]->line1, b[j].pitch, 1.0f))
+        if (b[j].n > kMaxPairSamples || b[j].excite)
+            return twoByTwo();
+    }
+    float aa[8];
+    for (int j = 0; j < 8; ++j)
+    {
+        const float a = damping(*v[j], b[j].pitch, b[j].damp, states[j / 2]);
+        aa[j] = a * a;
+        if (!combLineKeepsTuning(v[j]->line1, b[j].pitch, 1.0f, dampedLoop(aa[j], slowBlocker(states[j / 2]))))
             return twoByTwo();
     }
     PluckPairStart starts[4]; // each set below
     for (int j = 0; j < 4; ++j)
     {
         seconds[j]->flags = (seconds[j]->flags & ~kSlotVoiceFinished) | (firsts[j]->flags & kSlotVoiceFinished);
-        const float dampA = damping(*v[2 * j], b[2 * j].pitch, b[2 * j].damp, states[j]);
-        const float dampB = damping(*v[2 * j + 1], b[2 * j + 1].pitch, b[2 * j + 1].damp, states[j]);
-        const float k = 1.0f - 1.0f / states[j]->sampleRate;
-        starts[j] = startSteadyPluckPair(b[2 * j], v[2 * j]->line1, v[2 * j]->stateA, dampA * dampA, b[2 * j + 1],
-                                         v[2 * j + 1]->line1, v[2 * j + 1]->stateA, dampB * dampB, k);
+        starts[j] = startSteadyPluckPair(b[2 * j], v[2 * j]->line1, v[2 * j]->stateA, aa[2 * j], b[2 * j + 1],
+                                         v[2 * j + 1]->line1, v[2 * j + 1]->stateA, aa[2 * j + 1],
+                                         slowBlocker(states[j]));
     }
     PluckQuadLanes q = joinPluckPairs(starts[0].p, starts[1].p);
     PluckQuadLanes r = joinPluckPairs(starts[2].p, starts[3].p);
@@ -1504,18 +1544,24 @@ void CombSynOsc::processBowed(int* start, int* count, QZ_ProcessSlot* slot, QZ_P
     CombSynOscBlock b = decodeCombSynOscBlock(*start, *count, slot, state);
     CombSynOscVoice& v = *b.voice;
     CombNoise& noise = CombNoise::of(state);
-    CombTap tap;
-    pitchToDelay(v.line1, tap, b.pitch, 1.0f, state, b.excite);
+    const float a = damping(v, b.pitch, b.damp, state);
+    const float k = breathBlocker(state);
     // The tone's modulation is counted a second time in the bow band.
     const float t2 = clamp(b.tone + b.toneMod, 0.0f, 1.0f);
     const SvfTuning t = svfTuning(b.pitch - 36.0f + 84.0f * t2, 1.0f - std::pow(0.001f, 0.25f), state);
+    // The two lowpass steps on the line's output make one of pole a^2. The bow lifts the
+    // harmonics up to its band, which the loop's lowpass takes down from about the fourth: the
+    // blocker leads the fundamental by up to a tenth of a period, and the sound stands on them.
+    CombLoop loop = dampedLoop(a * a, k);
+    loop.centre = svfCentre(t);
+    loop.centreHarmonics = 4.0f;
+    CombTap tap;
+    pitchToDelay(v.line1, tap, b.pitch, 1.0f, state, b.excite, loop);
     float s = v.stateA;
     float low = v.svfLow;
     float band = v.svfBand;
     if (b.excite)
         s = low = band = 0.0f;
-    const float a = damping(v, b.pitch, b.damp, state);
-    const float k = 1.0f - 300.0f / state->sampleRate;
     // The bow enters both lowpass steps, so the loop takes it with 0.5 / (1 - a) at low
     // frequencies: that gain as at the voiced rate, where a differs; the noise at its density.
     const float bow = 0.5f * (1.0f - a) / (1.0f - v.damping.voicedA);
@@ -1545,9 +1591,18 @@ void CombSynOsc::processBlown(int* start, int* count, QZ_ProcessSlot* slot, QZ_P
     CombSynOscBlock b = decodeCombSynOscBlock(*start, *count, slot, state);
     CombSynOscVoice& v = *b.voice;
     CombNoise& noise = CombNoise::of(state);
-    CombTap tap;
-    pitchToDelay(v.line1, tap, b.pitch, 1.0f, state, b.excite);
     const SvfTuning t = svfTuning(b.pitch + 24.0f * b.tone, 1.0f - std::pow(0.3f, 0.25f), state);
+    const float k = breathBlocker(state);
+    // The band and the blocker are in the loop; the damping shapes only the output. The loop
+    // rings on the harmonics in its band, its fundamental far below them.
+    CombLoop loop;
+    loop.dcBlock = k;
+    loop.bandF = t.F;
+    loop.bandQ = t.q;
+    loop.centre = svfCentre(t);
+    loop.centreHarmonics = 8.0f;
+    CombTap tap;
+    pitchToDelay(v.line1, tap, b.pitch, 1.0f, state, b.excite, loop);
     float s = v.stateA;
     float low = v.svfLow;
     float band = v.svfBand;
@@ -1557,7 +1612,6 @@ void CombSynOsc::processBlown(int* start, int* count, QZ_ProcessSlot* slot, QZ_P
         const float a = damping(v, b.pitch, b.damp, state);
         return a * a;
     }();
-    const float k = 1.0f - 300.0f / state->sampleRate;
     const float density = noiseDensity(state);
     CombLine line = v.line1; // local copies stay in registers across the buffer writes
     CombTap tp = tap;
@@ -1803,19 +1857,20 @@ void CombSynOsc::processResonator(int* start, int* count, QZ_ProcessSlot* slot, 
     CombSynOscBlock b = decodeCombSynOscBlock(*start, *count, slot, state);
     CombSynOscVoice& v = *b.voice;
     // Negated feedback rings at half the delay's frequency: the 12 semitones restore the pitch.
-    const float base = b.vib + b.value(kOscTune) + 76.0f + 12.0f + b.key + b.dampComp;
+    const float base = b.vib + b.value(kOscTune) + 76.0f + 12.0f + b.key;
+    const float a = damping(v, base, b.damp, state);
+    const float aa = a * a;
+    const float k = slowBlocker(state);
+    const CombLoop loop = dampedLoop(aa, k, kCombLoopInverted);
     CombTap tapL;
     CombTap tapR;
-    pitchToDelay(v.line1, tapL, base + b.detune, 1.0f, state, b.excite);
-    pitchToDelay(v.line2, tapR, base - b.detune, 1.0f, state, b.excite);
+    pitchToDelay(v.line1, tapL, base + b.detune, 1.0f, state, b.excite, loop);
+    pitchToDelay(v.line2, tapR, base - b.detune, 1.0f, state, b.excite, loop);
     float sL = v.stateA;
     float sR = v.stateB;
     if (b.excite)
         sL = sR = 0.0f;
-    const float a = damping(v, base, b.damp, state);
-    const float aa = a * a;
     const float inputGain = b.tone;
-    const float k = 1.0f - 1.0f / state->sampleRate;
     CombSynOscGains g = startCombSynOscGains(b);
     CombLine line1 = v.line1; // local copies stay in registers across the buffer writes
     CombLine line2 = v.line2;
@@ -1850,11 +1905,15 @@ void CombSynOsc::processStressor(int* start, int* count, QZ_ProcessSlot* slot, Q
         return;
     CombSynOscBlock b = decodeCombSynOscBlock(*start, *count, slot, state);
     CombSynOscVoice& v = *b.voice;
-    const float base = b.vib + b.value(kOscTune) + 76.0f + b.key + b.dampComp;
+    const float base = b.vib + b.value(kOscTune) + 76.0f + b.key;
+    const float a = damping(v, base, b.damp, state);
+    const float aa = a * a;
+    const float k = slowBlocker(state);
+    const CombLoop loop = dampedLoop(aa, k, kCombLoopOversampled);
     CombTap tapL;
     CombTap tapR;
-    pitchToDelay(v.line1, tapL, base + b.detune, 1.0f, state, b.excite);
-    pitchToDelay(v.line2, tapR, base - b.detune, 1.0f, state, b.excite);
+    pitchToDelay(v.line1, tapL, base + b.detune, 1.0f, state, b.excite, loop);
+    pitchToDelay(v.line2, tapR, base - b.detune, 1.0f, state, b.excite, loop);
     float sL = v.stateA;
     float sR = v.stateB;
     if (b.excite)
@@ -1863,10 +1922,7 @@ void CombSynOsc::processStressor(int* start, int* count, QZ_ProcessSlot* slot, Q
         v.oversampler[0] = CombSynOscOversampler{};
         v.oversampler[1] = CombSynOscOversampler{};
     }
-    const float a = damping(v, base, b.damp, state);
-    const float aa = a * a;
     const float drive = 8.0f * b.tone;
-    const float k = 1.0f - 1.0f / state->sampleRate;
     CombSynOscGains g = startCombSynOscGains(b);
     CombLine line1 = v.line1; // local copies stay in registers across the buffer writes
     CombLine line2 = v.line2;

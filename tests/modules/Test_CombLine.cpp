@@ -6,6 +6,8 @@
 #include <boost/test/unit_test.hpp>
 
 #include <cmath>
+#include <cstdint>
+#include <ostream>
 #include <vector>
 
 BOOST_AUTO_TEST_SUITE(combLine)
@@ -48,7 +50,11 @@ BOOST_AUTO_TEST_CASE(pitchToDelay_pitch69At44100GivesADelayOf400Point909)
     BOOST_TEST(f.tap.readIndex == 600u); // n = 400 behind the write position
     const float d = f.line.length - 400.0f + 0.3f;
     BOOST_TEST(d == 0.909f, boost::test_tools::tolerance(1e-3f));
-    BOOST_TEST(f.tap.apCoef == (1.0f - d) / (1.0f + d));
+    // The allpass delays the pitch's own frequency by d: 1 - 2 atan(c sin w / (1 + c cos w)) / w.
+    const double w = 2.0 * 3.14159265358979 / 400.909;
+    const double c = f.tap.apCoef;
+    const double delay = 1.0 - 2.0 * std::atan(c * std::sin(w) / (1.0 + c * std::cos(w))) / w;
+    BOOST_TEST(delay == d, boost::test_tools::tolerance(1e-4));
 }
 
 BOOST_AUTO_TEST_CASE(pitchToDelay_impulseResponseCentresOnTheTotalDelay)
@@ -324,6 +330,113 @@ BOOST_AUTO_TEST_CASE(level_followsAtTheVoicedPacePerCall_andAtThePaceInSecondsEl
     BOOST_TEST(levelAfter(44100.0f, 1, 32) == voiced);
     BOOST_TEST(levelAfter(88200.0f, 2, 64) == voiced, boost::test_tools::tolerance(1e-4f));
     BOOST_TEST(levelAfter(176400.0f, 4, 64) == voiced, boost::test_tools::tolerance(1e-4f));
+}
+
+// --- the delay of a loop's other parts ----------------------------------------------------------
+
+struct LoopRow
+{
+    const char* name;
+    CombLoop loop;
+    float w; // radians a sample
+};
+std::ostream& operator<<(std::ostream& os, const LoopRow& r)
+{
+    return os << r.name << " at " << r.w;
+}
+CombLoop loopOf(float lowpass, float dcBlock, float bandF, float bandQ, std::uint32_t form)
+{
+    CombLoop loop;
+    loop.lowpass = lowpass;
+    loop.dcBlock = dcBlock;
+    loop.bandF = bandF;
+    loop.bandQ = bandQ;
+    loop.form = form;
+    return loop;
+}
+const LoopRow kLoops[] = {
+    {"a light lowpass", loopOf(0.3f, 1.0f, 0.0f, 0.0f, 0u), 0.05f},
+    {"a heavy lowpass, low", loopOf(0.95f, 1.0f, 0.0f, 0.0f, 0u), 0.002f},
+    {"a heavy lowpass, high", loopOf(0.95f, 1.0f, 0.0f, 0.0f, 0u), 0.8f},
+    {"the breath blocker near its corner", loopOf(0.0f, 1.0f - 300.0f / 44100.0f, 0.0f, 0.0f, 0u), 0.01f},
+    {"the breath blocker above it", loopOf(0.0f, 1.0f - 300.0f / 44100.0f, 0.0f, 0.0f, 0u), 0.3f},
+    {"a slow blocker", loopOf(0.0f, 1.0f - 1.0f / 4000.0f, 0.0f, 0.0f, 0u), 0.002f},
+    {"a band below its centre", loopOf(0.0f, 1.0f, 0.2f, 0.26f, 0u), 0.1f},
+    {"a band on its centre", loopOf(0.0f, 1.0f, 0.2f, 0.26f, 0u), 0.4f},
+    {"a band above its centre", loopOf(0.0f, 1.0f, 0.2f, 0.26f, 0u), 0.9f},
+    {"the oversampler", loopOf(0.0f, 1.0f, 0.0f, 0.0f, kCombLoopOversampled), 0.3f},
+    {"all of them", loopOf(0.5f, 1.0f - 300.0f / 44100.0f, 0.1f, 0.5f, kCombLoopOversampled), 0.15f},
+};
+
+// A loop's parts run on a long cosine, as the routines run them: their output's phase against the
+// input's, after the blocker's and the band's transients, is the phase delay combLoopDelay gives,
+// within 2e-4 radians (a tenth of what 2 cents take from a period).
+BOOST_DATA_TEST_CASE(loopDelay_isThePhaseDelayOfTheLoopsParts, boost::unit_test::data::make(kLoops), r)
+{
+    const CombLoop& loop = r.loop;
+    constexpr int kSamples = 200000;
+    constexpr int kMeasured = 40000;
+    double s = 0.0, dcIn = 0.0, dcOut = 0.0, low = 0.0, band = 0.0;
+    const float chain[4] = {0.12073212f, 0.66320205f, 0.39036217f, 0.8907868f};
+    double apIn[4] = {}, apOut[4] = {};
+    double re = 0.0, im = 0.0;
+    for (int n = 0; n < kSamples; ++n)
+    {
+        double x = std::cos(double(r.w) * n);
+        if (loop.lowpass > 0.0f)
+            x = s = x + (s - x) * loop.lowpass;
+        if (loop.dcBlock != 1.0f)
+        {
+            dcOut = (x - dcIn) + loop.dcBlock * dcOut;
+            dcIn = x;
+            x = dcOut;
+        }
+        if (loop.bandF > 0.0f)
+        {
+            for (int pass = 0; pass < 2; ++pass)
+            {
+                low = low + loop.bandF * band;
+                band = band + loop.bandF * (x - loop.bandQ * band - low);
+            }
+            x = band;
+        }
+        if (loop.form & kCombLoopOversampled)
+            for (int j = 0; j < 4; ++j)
+            {
+                const double y = chain[j] * (x - apOut[j]) + apIn[j];
+                apIn[j] = x;
+                apOut[j] = y;
+                x = y;
+            }
+        if (n >= kSamples - kMeasured)
+        {
+            const double t = 2.0 * 3.14159265358979 * (n - (kSamples - kMeasured)) / (kMeasured - 1);
+            const double hann = 0.5 - 0.5 * std::cos(t);
+            re += hann * x * std::cos(double(r.w) * n);
+            im += hann * x * std::sin(double(r.w) * n);
+        }
+    }
+    const double lag = std::atan2(im, re); // the output is cos(w n - lag)
+    double apart = lag - double(r.w) * combLoopDelay(loop, r.w);
+    apart = std::remainder(apart, 2.0 * 3.14159265358979);
+    BOOST_TEST(std::fabs(apart) < 2e-4, "measured lag " << lag << ", delay " << combLoopDelay(loop, r.w));
+}
+
+// A loop's filters come off the line: its lowpass's delay at the pitch shortens the line by as
+// much, so the loop's whole delay there stays the period; the allpass takes the fraction at that
+// frequency.
+BOOST_AUTO_TEST_CASE(pitchToDelay_givesTheLoopsDelayBack)
+{
+    LineFixture plain;
+    pitchToDelay(plain.line, plain.tap, 69.0f, 1.0f, &plain.state, true);
+    LineFixture damped;
+    const CombLoop loop = loopOf(0.8f, 1.0f - 1.0f / 44100.0f, 0.0f, 0.0f, 0u);
+    pitchToDelay(damped.line, damped.tap, 69.0f, 1.0f, &damped.state, true, loop);
+    const float w = 2.0f * 3.14159265f / 400.909f;
+    BOOST_TEST(plain.line.length - damped.line.length == combLoopDelay(loop, w), boost::test_tools::tolerance(1e-3f));
+    BOOST_TEST(combLoopDelay(loop, w) > 3.8f); // about 0.8 / 0.2, less the blocker's lead
+    BOOST_TEST(combLineKeepsTuning(damped.line, 69.0f, 1.0f, loop));
+    BOOST_TEST(!combLineKeepsTuning(damped.line, 69.0f, 1.0f, loopOf(0.7f, loop.dcBlock, 0.0f, 0.0f, 0u)));
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -141,7 +141,8 @@ const float kHalf = std::sqrt(0.5f);
 const DecodeRow kDecodes[] = {
     {"defaults", kOscTune, 0.0f, -1, 0.0f, 76.0f, kHalf, kHalf},
     {"key 5/64 is pitch 81", kOscTune, 0.0f, kOscKeySrc, 5.0f / 64.0f, 81.0f, kHalf, kHalf},
-    {"Damp 100 adds 0.16", kOscDamp, 100.0f, -1, 0.0f, 76.16f, kHalf, kHalf},
+    {"Damp 100 leaves the pitch: the loop's tuning gives its delay back", kOscDamp, 100.0f, -1, 0.0f, 76.0f, kHalf,
+     kHalf},
     {"Detn 50 cents", kOscDetn, 50.0f, -1, 0.0f, 76.5f, kHalf, kHalf},
     {"Tune -12", kOscTune, -12.0f, -1, 0.0f, 64.0f, kHalf, kHalf},
     {"VtoD 100 at 1 bends half a semitone", kOscVtoD, 100.0f, kOscVtoS, 1.0f, 76.5f, kHalf, kHalf},

@@ -25,9 +25,9 @@ std::ostream& operator<<(std::ostream& os, const LineRow& r)
     return os << r.name;
 }
 // From the clamped shortest line through lengths around four samples to one that wraps the
-// ring every few chunks.
+// ring every few chunks (the DC blocker's lead at 26 Hz lengthens that one by 1.7 samples).
 const LineRow kLines[] = {{"shortest", 2.0f, 1}, {"three", 1.1286f, 3},    {"four", 1.0821f, 4},
-                          {"seven", 0.9537f, 7}, {"A220", 5.0f / 64, 199}, {"lowest", -0.5f, 1695}};
+                          {"seven", 0.9537f, 7}, {"A220", 5.0f / 64, 199}, {"lowest", -0.5f, 1697}};
 
 // Units of 16 samples in the successive calls of one 64-sample chunk.
 struct CallsRow
