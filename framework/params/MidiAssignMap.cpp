@@ -457,6 +457,7 @@ bool MidiAssignMap::writeFile(QZ_Filesystem* filesystem, path file, MidiAssignMa
     if (map->fileTextKnown && text == map->fileText)
     {
         QZ_STD::trace("midiAssignFile unchanged, not written");
+        map->failureTold = false;
         return true;
     }
     QZ_STD::trace("WRITING midiAssignFile");
@@ -467,6 +468,7 @@ bool MidiAssignMap::writeFile(QZ_Filesystem* filesystem, path file, MidiAssignMa
     }
     map->fileText = std::move(text);
     map->fileTextKnown = true;
+    map->failureTold = false;
 
     boost::mutex::scoped_lock counterLock(counterMutex());
     ++writeCount;
@@ -475,6 +477,12 @@ bool MidiAssignMap::writeFile(QZ_Filesystem* filesystem, path file, MidiAssignMa
 
 void MidiAssignMap::reportNotSaved(QZ_Filesystem* filesystem, path file, const std::string& reason)
 {
+    {
+        boost::mutex::scoped_lock lock(fileMutex());
+        if (failureTold)
+            return;
+        failureTold = true;
+    }
     // The file as the user finds it on disk.
     std::string shown = filesystem ? filesystem->nativePath(file) : std::string();
     if (shown.empty())

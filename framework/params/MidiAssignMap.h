@@ -103,8 +103,9 @@ public:
                           std::string* reason = nullptr);
     // Tells the user, in the editor's message box, that the table was not saved and why: the
     // file on disk is unchanged and the assignments made since hold until the plug-in closes.
-    // An editor opened later shows it where none is open.
-    static void reportNotSaved(QZ_Filesystem* filesystem, path file, const std::string& reason);
+    // An editor opened later shows it where none is open. Once until a write succeeds again:
+    // each learn on a full disk would say the same.
+    void reportNotSaved(QZ_Filesystem* filesystem, path file, const std::string& reason);
     // "/support/com.<vendor>.<product>.midiassign.txt".
     static void getFilePath(path& out, const char* product, const char* vendor);
     static int getFileWriteCount();
@@ -146,4 +147,5 @@ private:
     std::string fileText;
     bool fileTextKnown = false;
     bool fileBlocked = false; // the file exists but could not be read
+    bool failureTold = false; // the user knows that the last write failed
 };

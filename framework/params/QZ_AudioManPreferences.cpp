@@ -237,7 +237,7 @@ void QZ_AudioManPreferences::saveMidiSettings(QZ_AudioMan& manager)
     std::string reason;
     if (!MidiAssignMap::writeFile(filesystem.get(), file, store->getMidiAssignMap(), manager.getParameterProvider(),
                                   &reason))
-        MidiAssignMap::reportNotSaved(filesystem.get(), file, reason);
+        store->getMidiAssignMap()->reportNotSaved(filesystem.get(), file, reason);
     QZ_PreferencesAudio::sendMidiAssignMapChanged(getInterCom(manager));
 }
 

@@ -37,6 +37,14 @@ boost::mutex& fileMutex()
     return *mutex;
 }
 
+// The file whose failed save the user was told of, until it saves again: each preference set
+// on a full disk would say the same. Under the file mutex.
+std::string& failureTold()
+{
+    static QZ_Platform::Lasting<std::string> file;
+    return *file;
+}
+
 std::atomic<bool> loading{false};
 
 // Formats the line up to the value's closing quote into a kLineCapacity buffer, leaving room
@@ -227,17 +235,23 @@ void QZ_Preferences::storePreferences(const char* fileName, const QZ_PreferenceE
     folder.getPath(path);
     path.append(QZ_String(fileName));
     std::string reason;
-    if (!QZ_FileSaver::save(path, text.data(), text.size(), QZ_FileSaver::Existing::Replace, &reason))
+    if (QZ_FileSaver::save(path, text.data(), text.size(), QZ_FileSaver::Existing::Replace, &reason))
     {
-        QZ_STD::trace("Can't store UI Preferences");
-        // Also as the editor closes: an editor opened later tells the user then.
-        char notice[4608];
-        QZ_STD::snprintf(notice, static_cast<int>(sizeof notice),
-                         "The preferences could not be saved to %S: %s. The file on disk is unchanged; the "
-                         "preferences set since hold only until the plug-in closes.",
-                         &path, reason.c_str());
-        QZ_Platform::keepNotice("Preferences not saved", notice);
+        if (failureTold() == fileName)
+            failureTold().clear();
+        return;
     }
+    QZ_STD::trace("Can't store UI Preferences");
+    if (failureTold() == fileName)
+        return;
+    failureTold() = fileName;
+    // Also as the editor closes: an editor opened later tells the user then.
+    char notice[4608];
+    QZ_STD::snprintf(notice, static_cast<int>(sizeof notice),
+                     "The preferences could not be saved to %S: %s. The file on disk is unchanged; the "
+                     "preferences set since hold only until the plug-in closes.",
+                     &path, reason.c_str());
+    QZ_Platform::keepNotice("Preferences not saved", notice);
 }
 
 void AudioPreferenceExtractor::setPreference(const char* /*section*/, const char* key, const char* value, int /*id*/,

@@ -196,7 +196,7 @@ bool QZ_PreferencesAudio::saveAndAnnounce(QZ_InterComObject* intercom, QZ_IParam
     std::string reason;
     const bool saved = MidiAssignMap::writeFile(filesystem, file, midiAssignMap, provider, &reason);
     if (!saved)
-        MidiAssignMap::reportNotSaved(filesystem, file, reason);
+        midiAssignMap->reportNotSaved(filesystem, file, reason);
     sendMidiAssignMapChanged(intercom);
     return saved;
 }

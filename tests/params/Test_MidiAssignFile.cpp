@@ -260,6 +260,7 @@ BOOST_AUTO_TEST_CASE(aSaveOnAFullDisk_leavesTheOldFileWhole)
     BOOST_TEST(folderNames(f.setup.support.folder) == (std::set<std::string>{"filler", f.setup.assignFileName()}));
     BOOST_TEST(trace.contains(f.disk() + " not saved"), trace.text());
     // The next editor to open tells it, once however often the save failed meanwhile.
+    f.learn(kLearned);
     f.save();
     EditorNotices later(true);
     const auto told = later.taken();

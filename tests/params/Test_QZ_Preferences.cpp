@@ -268,19 +268,29 @@ BOOST_DATA_TEST_CASE(storePreferences_failingMidway_leavesTheOldFileWhole,
     {
         WriteFault full(bytes);
         QZ_Preferences::storePreferences(name, &first, files.description, "Me");
+        QZ_Preferences::storePreferences(name, &first, files.description, "Me");
     }
     BOOST_TEST(files.read("Preferences") == old);
     BOOST_TEST(folderNames(files.support, "PrefFull") == std::set<std::string>{name});
     BOOST_TEST(trace.contains(files.file("Preferences") + " not saved: write failed: No space left on device"),
                trace.text());
     BOOST_TEST(trace.contains("Can't store UI Preferences"));
-    // The user hears of it in the editor, as a failed preset save.
+    // The user hears of it in the editor, as a failed preset save, once however often it failed.
     const auto told = editor.taken();
     BOOST_TEST_REQUIRE(told.size() == 1u);
     BOOST_TEST(told[0].first == "Preferences not saved");
     BOOST_TEST(told[0].second == "The preferences could not be saved to " + files.file("Preferences") +
                                      ": No space left on device. The file on disk is unchanged; the preferences "
                                      "set since hold only until the plug-in closes.");
+    // Once a save succeeds, the next failure is told again.
+    QZ_Preferences::storePreferences(name, &first, files.description, "Me");
+    BOOST_TEST(files.read("Preferences") != old);
+    {
+        WriteFault full(bytes);
+        QZ_Preferences::storePreferences(name, &first, files.description, "Me");
+    }
+    BOOST_TEST(editor.taken().size() == 1u);
+    QZ_Preferences::storePreferences(name, &first, files.description, "Me");
 }
 
 BOOST_AUTO_TEST_CASE(storePreferences_onAFullDisk_leavesTheOldFileWhole)
