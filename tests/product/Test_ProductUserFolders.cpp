@@ -1,6 +1,7 @@
 // The user's folders as the plug-in meets them when it starts: the factory presets reach the
 // user's preset folder on every start until each arrived once, and a user folder that cannot be
 // written still lists the factory presets from the bundle's data, to load but not to save into.
+#include "EditorNotices.h"
 #include "LoopLinks.h"
 #include "ProductEditorSession.h"
 #include "PresetFolder.h"
@@ -122,6 +123,14 @@ BOOST_AUTO_TEST_CASE(aStartThatCopiedHalfTheFactoryPresets_getsTheRestAtTheNextS
     {
         WriteFault full(bytesBeforeTheDiskIsFull());
         Start first;
+    }
+    {
+        // The preferences the full disk refused as the editor closed are told by the next
+        // editor; this case looks at the presets.
+        EditorNotices next(true);
+        const auto told = next.taken();
+        BOOST_TEST_REQUIRE(told.size() == 1u);
+        BOOST_TEST(told[0].first == "Preferences not saved");
     }
     const std::vector<std::string> all = allFactoryPresets();
     BOOST_TEST(userPresets(base) == std::vector<std::string>(all.begin(), all.begin() + 3),
