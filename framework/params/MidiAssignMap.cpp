@@ -428,8 +428,8 @@ bool MidiAssignMap::readFile(QZ_Filesystem* filesystem, path file, MidiAssignMap
     return parsed;
 }
 
-bool MidiAssignMap::writeFile(QZ_Filesystem* filesystem, path file, MidiAssignMap* map, QZ_IParameterProvider* provider,
-                              std::string* reason)
+bool MidiAssignMap::writeFile(QZ_Filesystem* filesystem, path file, MidiAssignMap* map,
+                              QZ_IParameterProvider* provider, std::string* reason)
 {
     boost::mutex::scoped_lock lock(fileMutex());
     if (map->headerLength == 0)

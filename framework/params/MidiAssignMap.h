@@ -99,8 +99,8 @@ public:
     // it is not touched and the write count stays). False, traced, when the write failed (the
     // old file stays whole) or the file is blocked by a failed read; reason, when given, then
     // receives why, for the user.
-    static bool writeFile(QZ_Filesystem* filesystem, path file, MidiAssignMap* map, QZ_IParameterProvider* provider,
-                          std::string* reason = nullptr);
+    static bool writeFile(QZ_Filesystem* filesystem, path file, MidiAssignMap* map,
+                          QZ_IParameterProvider* provider, std::string* reason = nullptr);
     // Tells the user, in the editor's message box, that the table was not saved and why: the
     // file on disk is unchanged and the assignments made since hold until the plug-in closes.
     // An editor opened later shows it where none is open. Once until a write succeeds again:

@@ -235,8 +235,8 @@ void QZ_AudioManPreferences::saveMidiSettings(QZ_AudioMan& manager)
     path file;
     getMidiAssignPath(manager, file);
     std::string reason;
-    if (!MidiAssignMap::writeFile(filesystem.get(), file, store->getMidiAssignMap(), manager.getParameterProvider(),
-                                  &reason))
+    if (!MidiAssignMap::writeFile(filesystem.get(), file, store->getMidiAssignMap(),
+                                  manager.getParameterProvider(), &reason))
         store->getMidiAssignMap()->reportNotSaved(filesystem.get(), file, reason);
     QZ_PreferencesAudio::sendMidiAssignMapChanged(getInterCom(manager));
 }

@@ -170,7 +170,8 @@ bool Dialog::refusesPaste(int itemId, std::string_view text)
 
 bool Dialog::takeEdit(int id, std::string_view text)
 {
-    const auto it = std::find_if(items_.begin(), items_.end(), [id](const Item& item) { return item.id == id; });
+    const auto it =
+        std::find_if(items_.begin(), items_.end(), [id](const Item& item) { return item.id == id; });
     if (id == -1 || it == items_.end())
         return false;
     // The view shows the text already.

@@ -200,7 +200,8 @@ BOOST_DATA_TEST_CASE(aSelectorValueBeyondEveryItem_checksNone_andNaNKeepsTheLast
                boost::test_tools::per_element());
     BOOST_TEST(std::isfinite(editor.knob->getAmount(QZ_View_MultiKnob::kMenu1)));
     editor.setAmount(QZ_View_MultiKnob::kMenu1, editor.menu1, 2.0f);
-    BOOST_TEST(editor.checkedOnTheLeft() == std::vector<std::string>{"Vel"}, boost::test_tools::per_element());
+    BOOST_TEST(editor.checkedOnTheLeft() == std::vector<std::string>{"Vel"},
+               boost::test_tools::per_element());
 }
 
 BOOST_AUTO_TEST_CASE(selectorChoice_setsTheZonesSelector)

@@ -140,10 +140,10 @@ BOOST_DATA_TEST_CASE(anEditThatCannotBeSaved_isToldInTheEditor,
     send(setup, "ADD_MIDI_ASSIGN", kLine);
     const std::string file = setup.support.read(setup.assignFileName());
     EditorNotices editor;
-    const std::string body = std::string(subject) == "ADD_MIDI_ASSIGN"              ? kLine
-                             : std::string(subject) == "SINGLE_MIDI_ASSIGN_CHANGED" ? "0->2:9=Osc:Wave, integer, 0, "
-                                                                                      "Encoder127, No"
-                                                                                    : "0";
+    const std::string edit = subject;
+    const std::string body = edit == "ADD_MIDI_ASSIGN"              ? kLine
+                             : edit == "SINGLE_MIDI_ASSIGN_CHANGED" ? "0->2:9=Osc:Wave, integer, 0, Encoder127, No"
+                                                                    : "0";
     {
         WriteFault full(0);
         send(setup, subject, body);
