@@ -58,11 +58,13 @@ function(zq_plugin_layout target)
     foreach(object ${ARG_COLD_OBJECTS})
         list(APPEND archives "*/${object}")
     endforeach()
-    # .text._*: the functions that have sections of their own (templates, inline functions).
+    # .text.*: the functions that have sections of their own (templates, inline functions, and
+    # every function of a build that gives each its own: clang's coverage instrumentation for
+    # the fuzzers does, C functions such as FreeType's and libpng's included).
     set(text "")
     set(rodata "")
     foreach(archive ${archives})
-        string(APPEND text "    ${archive}(.text.unlikely .text.unlikely.* .text.exit .text.exit.* .text .text._*)\n")
+        string(APPEND text "    ${archive}(.text.unlikely .text.unlikely.* .text.exit .text.exit.* .text .text.*)\n")
         string(APPEND rodata "    ${archive}(.rodata .rodata.*)\n")
     endforeach()
     set(script ${CMAKE_CURRENT_BINARY_DIR}/${target}_layout.ld)

@@ -5,6 +5,7 @@
 #include "QZ_PlatformWriteFault.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -236,6 +237,12 @@ bool handOut(FindContext& context, FindData& data)
 }
 } // namespace
 
+namespace
+{
+std::atomic<std::uint64_t> foldersListed{0};
+std::atomic<std::uint64_t> entriesRead{0};
+} // namespace
+
 FindHandle findFirstFile(const char16_t* folderPath, FindData& data)
 {
     const std::string folder = utf16ToUtf8(folderPath);
@@ -248,6 +255,8 @@ FindHandle findFirstFile(const char16_t* folderPath, FindData& data)
     while (const dirent* entry = ::readdir(dir))
         context->entries.push_back({entry->d_name, isDirectoryEntry(folder, *entry)});
     ::closedir(dir);
+    foldersListed.fetch_add(1, std::memory_order_relaxed);
+    entriesRead.fetch_add(context->entries.size(), std::memory_order_relaxed);
     std::sort(context->entries.begin(), context->entries.end(), listedBefore);
     if (!handOut(*context, data))
     {
@@ -256,6 +265,11 @@ FindHandle findFirstFile(const char16_t* folderPath, FindData& data)
         return nullptr;
     }
     return context;
+}
+
+ListingCount listingCount()
+{
+    return {foldersListed.load(std::memory_order_relaxed), entriesRead.load(std::memory_order_relaxed)};
 }
 
 bool findNextFile(FindHandle handle, FindData& data)

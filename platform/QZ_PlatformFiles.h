@@ -173,6 +173,16 @@ int writeWholeFile(const char16_t* path, const void* data, std::size_t size, Who
 // negative count removes the fault. Process-wide.
 void setWriteFault(std::int64_t bytes, int err);
 
+// --- listing count (tests) -------------------------------------------------------------------
+// The work findFirstFile has done in this process: the folders it listed and the entries it
+// read from them. A test compares the work of two runs where a time would measure the machine.
+struct ListingCount
+{
+    std::uint64_t folders = 0;
+    std::uint64_t entries = 0;
+};
+ListingCount listingCount();
+
 // --- C runtime streams --------------------------------------------------------------------
 std::FILE* openStream(const char16_t* path, const char* mode);
 

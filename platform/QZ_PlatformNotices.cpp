@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <mutex>
+#include <string>
 #include <utility>
 
 namespace QZ_Platform
@@ -17,6 +18,7 @@ struct Notice
 {
     std::string title;
     std::string text;
+    bool kept = false; // waits for the next editor
 };
 
 struct Mailbox
@@ -42,6 +44,19 @@ void showNotice(const char* title, const char* text)
     box.waiting.push_back({title ? title : "", text ? text : ""});
 }
 
+void keepNotice(const char* title, const char* text)
+{
+    Mailbox& box = mailbox();
+    std::lock_guard<std::mutex> hold(box.lock);
+    Notice notice{title ? title : "", text ? text : "", true};
+    if (box.waiting.size() >= kMaxWaiting)
+        return;
+    for (const Notice& waiting : box.waiting)
+        if (waiting.title == notice.title && waiting.text == notice.text)
+            return;
+    box.waiting.push_back(std::move(notice));
+}
+
 void addNoticeShower()
 {
     Mailbox& box = mailbox();
@@ -54,7 +69,7 @@ void removeNoticeShower()
     Mailbox& box = mailbox();
     std::lock_guard<std::mutex> hold(box.lock);
     if (box.showers > 0 && --box.showers == 0)
-        box.waiting.clear();
+        std::erase_if(box.waiting, [](const Notice& notice) { return !notice.kept; });
 }
 
 bool takeNotice(std::string& title, std::string& text)

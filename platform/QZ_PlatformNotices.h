@@ -13,9 +13,13 @@ namespace QZ_Platform
 {
 // Keeps a copy of the notice for the next editor tick, or drops it when no editor is open.
 void showNotice(const char* title, const char* text);
+// As showNotice, but with no editor open the notice waits for the next editor to open: a file
+// written as the editor closes or the plug-in goes says so there. A notice of the same title
+// and text that waits already is not added again.
+void keepNotice(const char* title, const char* text);
 
 // An editor that shows notices opened (add) or closed (remove); when the last one closes,
-// notices still waiting are dropped.
+// notices still waiting are dropped, but for kept ones.
 void addNoticeShower();
 void removeNoticeShower();
 

@@ -6,7 +6,8 @@
 #   CXX, CC      compiler (default g++ and gcc; clang++ and clang work too)
 #   ZQ_SANITIZE_EXTRA_FLAGS  more compiler flags; with clang, "-fsanitize=fuzzer-no-link" and
 #                the CMake option -DZQ_BUILD_FUZZERS=ON in ZQ_SANITIZE_CMAKE_ARGS let the same
-#                build hold the libFuzzer harnesses
+#                build hold the libFuzzer harnesses; their corpus replays in ctest still run
+#                through zq_fuzz_replay_<name>, which names the input a sanitizer stopped at
 # Extra arguments go to ctest (for example -R test_params).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"

@@ -1,6 +1,8 @@
-// The main of a libFuzzer harness in a build without libFuzzer: it replays inputs through the
-// harness's LLVMFuzzerTestOneInput, so the normal build's ctest runs every harness over its
-// corpus (fuzz_replay_<name>) and a harness that dies, on one input or on all, fails there.
+// The main of a libFuzzer harness's replay: it replays inputs through the harness's
+// LLVMFuzzerTestOneInput, so ctest runs every harness over its corpus (fuzz_replay_<name>) and
+// a harness that dies, on one input or on all, fails there with that input's name. In a build
+// without libFuzzer it is zq_fuzz_<name>'s main; in one with it, zq_fuzz_replay_<name>'s, as
+// libFuzzer's own replay (-runs=0) names no input.
 //   zq_fuzz_<name> [-flag=value ...] <file or folder> ...
 // Arguments starting with "-" are libFuzzer's options: -timeout=<seconds> is each input's
 // limit, as there; the others are ignored, so a command line of the fuzz build replays the

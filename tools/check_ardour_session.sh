@@ -5,8 +5,10 @@
 # HOME. At 44.1 and at 48 kHz: a MIDI track with Zelquorin records six notes played on
 # Ardour's virtual keyboard, one parameter is changed, the session is saved and exported; a new
 # Ardour process loads it, must read the value back, and exports ten times in a row; its first
-# export must match the saved one (pitch within 5 cents, RMS level within 0.5 dB). Every Ardour
-# process runs once: any crash fails the test. Skipped (exit 77) without Ardour.
+# export must match the saved one (pitch within 5 cents, RMS level within 0.5 dB). Any crash
+# fails the test, but one in Ardour's own code (a stack read to its bottom without a frame of
+# the plug-in's library) says so, and its stage runs once more. The session and its track have
+# names of this run alone. Skipped (exit 77) without Ardour.
 set -u
 build="$1" compare="$2" throwLog="${3:-}"
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -122,6 +124,17 @@ run() {
         crash)
             grep -E '^(free|double free|munmap_chunk|malloc|corrupted|realloc)|received signal' "$log" | head -n 3
             grep -E '^CRASH-(FRAME|THREAD) ' "$log" | cut -c1-200
+            if grep -q '^CRASH-THREAD .* zelquorin=no$' "$log"; then
+                echo "$name: Ardour crashed in its own code: no frame of Zelquorin's library on the stack of the thread that crashed"
+                if [ -z "${again:-}" ]; then
+                    evidence "$name"
+                    mv "$log" "$home/$name.crashed.log"
+                    echo "$name: run once more"
+                    again=1 run "$name" "$@"
+                    return
+                fi
+                evidence "$name"; problem "Ardour's $name run crashed twice in Ardour's own code"; return 1
+            fi
             evidence "$name"; problem "Ardour's $name run crashed"; return 1 ;;
         hang) evidence "$name"; problem "Ardour's $name run did not end within $processLimit s"; return 1 ;;
         *)
@@ -136,11 +149,13 @@ value() { grep '^PARAM ' "$home/$1.log" | tail -n 1 | cut -d' ' -f2; }
 # new process, which must read the change back, sound the same and export ten times in a row.
 session() {
     local rate="$1" wavs="$home/wav$1"
+    # Names of this run alone (the temporary folder's), for the session and, from it, its track.
+    local named="s${rate}_${home##*.}"
     mkdir -p "$wavs"
     # A session that was not made whole has nothing to reload.
-    expected=1 fresh="$home/s$rate" run "create$rate" create "$home/s$rate" "s$rate" "$rate" 1 "$wavs" ||
+    expected=1 fresh="$home/$named" run "create$rate" create "$home/$named" "$named" "$rate" 1 "$wavs" ||
         { echo "reload$rate: not run, the session was not made"; return; }
-    expected=10 run "reload$rate" reload "$home/s$rate" "s$rate" 10 "$wavs" || return
+    expected=10 run "reload$rate" reload "$home/$named" "$named" 10 "$wavs" || return
     local saved=$(value "create$rate") loaded=$(value "reload$rate")
     awk -v a="$saved" -v b="$loaded" 'BEGIN { exit !(a != "" && b != "" && (a - 30) ^ 2 < 1e-4 && (a - b) ^ 2 < 1e-4) }' ||
         { evidence "create$rate"; evidence "reload$rate"

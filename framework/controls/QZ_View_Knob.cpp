@@ -126,6 +126,12 @@ void QZ_View_Knob::connectParameterPort(int port, QZ_ParameterInfo* p)
     QZ_ViewControl::connectParameterPort(port, p);
 }
 
+float QZ_View_Knob::selectorValueOf(float given, float held)
+{
+    constexpr float kFarthest = 1.0e9f;
+    return std::isnan(given) ? held : std::clamp(given, -kFarthest, kFarthest);
+}
+
 float QZ_View_Knob::sensitivityForRange(float r)
 {
     if (r > 190.0f)
@@ -208,7 +214,7 @@ void QZ_View_Knob::setParameterValue(int port, float* value)
     else if (port == 1)
     {
         if (value)
-            menuValue = *value;
+            menuValue = selectorValueOf(*value, menuValue);
         QZ_ViewControl::setParameterValue(port, value);
         updateActive();
         showMenuNameInLabel();

@@ -115,6 +115,10 @@ protected:
     void loadValueNames(QZ_ParameterInfo* selector, char (*&names)[32], std::int32_t& count);
     // The drag sensitivity of the common ranges (above 190 and 130 coarser, below 75 finer).
     static float sensitivityForRange(float range);
+    // A selector's value from the core, kept to name and check one of its menu's items: NaN
+    // keeps the value held, and one beyond any item's number stops at +-1e9, so that it has a
+    // whole number.
+    static float selectorValueOf(float given, float held);
 
     // The steps of a press: the menu a context click or an inactive knob opens (with the
     // Menu selector's names first); a press outside the face, which jumps to its angle and

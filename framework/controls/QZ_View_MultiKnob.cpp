@@ -189,7 +189,7 @@ void QZ_View_MultiKnob::connectParameterPort(int port, QZ_ParameterInfo* p)
             side.selectorMinimum = p->minValue;
             side.selectorMaximum = p->maxValue;
             side.selectorDefault = p->defaultValue;
-            side.selectorValue = live ? *live : side.selectorValue;
+            side.selectorValue = live ? selectorValueOf(*live, side.selectorValue) : side.selectorValue;
             loadValueNames(p, side.names, side.nameCount);
         }
     }
@@ -200,8 +200,9 @@ void QZ_View_MultiKnob::setParameterValue(int port, float* value)
 {
     if (port < 0 || port >= kNumPorts)
         return;
+    // The odd ports are the menus' selectors.
     if (value)
-        valueOf(port) = *value;
+        valueOf(port) = port % 2 == 1 ? selectorValueOf(*value, valueOf(port)) : *value;
     QZ_ViewControl::setParameterValue(port, value);
 }
 

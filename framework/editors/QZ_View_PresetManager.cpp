@@ -118,6 +118,12 @@ void QZ_View_PresetManager::releaseDrop()
 
 const char* QZ_View_PresetManager::textInputProblem(const char* text)
 {
+    // OK on no name, or on the untouched proposal, would make nothing: the dialog says so and
+    // waits for a name (Cancel still ends it).
+    if (!text || text[0] == '\0')
+        return "A folder needs a name.";
+    if (std::strcmp(text, "new") == 0)
+        return "Type the folder's name over \"new\".";
     if (const char* why = QZ_PresetName::typedNameProblem(text))
         return why;
     // The folder list makes no folder of a name the file-name sanitiser would change.
@@ -140,7 +146,7 @@ void QZ_View_PresetManager::receiveMessage(QZ_Object* sender, int type, int valu
                 vi->createPresetFolder(gFolderName, listName, newFolderPath[0] != '\0' ? newFolderPath : nullptr);
         }
         else
-            QZ_STD::trace("zero length - preset folder creation discarted");
+            QZ_STD::trace("zero length - preset folder creation discarded");
         invalidate();
         return;
     case QZ_GuiMessage::kPresetListChanged:

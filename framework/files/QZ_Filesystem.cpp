@@ -130,15 +130,17 @@ std::string QZ_Filesystem::writablePath(path p)
     return m.filesystem ? m.filesystem->writablePath(relative) : std::string();
 }
 
-bool QZ_Filesystem::save(path p, const void* data, std::size_t size)
+bool QZ_Filesystem::save(path p, const void* data, std::size_t size, std::string* reason)
 {
     const std::string disk = writablePath(p);
     if (disk.empty())
     {
         QZ_STD::trace("Error! %s not saved: no folder on disk that may be written holds it", p.c_str('/'));
+        if (reason)
+            *reason = "no folder on disk that may be written holds it";
         return false;
     }
-    return QZ_FileSaver::save(disk, data, size);
+    return QZ_FileSaver::save(disk, data, size, QZ_FileSaver::Existing::Replace, reason);
 }
 
 std::vector<path> QZ_Filesystem::list(path folder)

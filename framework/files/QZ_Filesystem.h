@@ -49,8 +49,8 @@ public:
     virtual std::string writablePath(path p);
     // Replaces the whole file at p with size bytes of data through QZ_FileSaver: the old file
     // stays whole when anything fails. False, traced, when p has no file on disk that may be
-    // written.
-    bool save(path p, const void* data, std::size_t size);
+    // written or the write failed; reason, when given, then receives why, for the user.
+    bool save(path p, const void* data, std::size_t size, std::string* reason = nullptr);
     void mount(path mountPoint, boost::shared_ptr<QZ_Filesystem> filesystem);
     void mount(const char* mountPoint, boost::shared_ptr<QZ_Filesystem> filesystem)
     {

@@ -128,6 +128,17 @@ public:
         }
     }
 
+    // The reason a name was refused stands until the user changes the name: the line then asks
+    // again as the dialog first did.
+    void itemEdited(QZ_Platform::Dialog& dialog, int itemId) override
+    {
+        if (itemId != QZ_Platform::kDialogItemText || !dialog.hasItem(QZ_Platform::kDialogItemPrompt))
+            return;
+        const std::string asked = dialog.templateText(QZ_Platform::kDialogItemPrompt);
+        if (dialog.itemText(QZ_Platform::kDialogItemPrompt) != asked)
+            dialog.setItemText(QZ_Platform::kDialogItemPrompt, asked);
+    }
+
 private:
     // A text the dialog cannot take: it says why above or below the edit, whose text is selected
     // for the user to type over, and stays open.

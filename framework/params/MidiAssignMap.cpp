@@ -8,6 +8,7 @@
 #include "QZ_MidiAssignNames.h"
 #include "QZ_ModuleRecord.h"
 #include "QZ_PlatformLasting.h"
+#include "QZ_PlatformNotices.h"
 #include "QZ_STD.h"
 #include "QZ_STD_text.h"
 #include "QZ_Types.h"
@@ -427,7 +428,8 @@ bool MidiAssignMap::readFile(QZ_Filesystem* filesystem, path file, MidiAssignMap
     return parsed;
 }
 
-bool MidiAssignMap::writeFile(QZ_Filesystem* filesystem, path file, MidiAssignMap* map, QZ_IParameterProvider* provider)
+bool MidiAssignMap::writeFile(QZ_Filesystem* filesystem, path file, MidiAssignMap* map,
+                              QZ_IParameterProvider* provider, std::string* reason)
 {
     boost::mutex::scoped_lock lock(fileMutex());
     if (map->headerLength == 0)
@@ -435,11 +437,15 @@ bool MidiAssignMap::writeFile(QZ_Filesystem* filesystem, path file, MidiAssignMa
     if (!filesystem)
     {
         QZ_STD::trace("Can't open midiAssignFile for writing");
+        if (reason)
+            *reason = "there is no folder to save it in";
         return false;
     }
     if (map->fileBlocked)
     {
         QZ_STD::trace("Error! %s was not readable: assignments not saved, the file is kept as it is", file.c_str('/'));
+        if (reason)
+            *reason = "the file there could not be read, so it is not written over";
         return false;
     }
     std::string text;
@@ -451,20 +457,42 @@ bool MidiAssignMap::writeFile(QZ_Filesystem* filesystem, path file, MidiAssignMa
     if (map->fileTextKnown && text == map->fileText)
     {
         QZ_STD::trace("midiAssignFile unchanged, not written");
+        map->failureTold = false;
         return true;
     }
     QZ_STD::trace("WRITING midiAssignFile");
-    if (!filesystem->save(file, text.data(), text.size()))
+    if (!filesystem->save(file, text.data(), text.size(), reason))
     {
         QZ_STD::trace("Can't write midiAssignFile: the old file is kept");
         return false;
     }
     map->fileText = std::move(text);
     map->fileTextKnown = true;
+    map->failureTold = false;
 
     boost::mutex::scoped_lock counterLock(counterMutex());
     ++writeCount;
     return true;
+}
+
+void MidiAssignMap::reportNotSaved(QZ_Filesystem* filesystem, path file, const std::string& reason)
+{
+    {
+        boost::mutex::scoped_lock lock(fileMutex());
+        if (failureTold)
+            return;
+        failureTold = true;
+    }
+    // The file as the user finds it on disk.
+    std::string shown = filesystem ? filesystem->nativePath(file) : std::string();
+    if (shown.empty())
+        shown = file.c_str('/');
+    char text[4608];
+    QZ_STD::snprintf(text, static_cast<int>(sizeof text),
+                     "The MIDI assignments could not be saved to %s: %s. The file on disk is unchanged; the "
+                     "assignments made since hold only until the plug-in closes.",
+                     shown.c_str(), reason.c_str());
+    QZ_Platform::keepNotice("MIDI assignments not saved", text);
 }
 
 void MidiAssignMap::getFilePath(path& out, const char* product, const char* vendor)

@@ -97,8 +97,15 @@ public:
     static bool readFile(QZ_Filesystem* filesystem, path file, MidiAssignMap* map, QZ_IParameterProvider* provider);
     // True when the file holds the table: written now, or already holding this content (then
     // it is not touched and the write count stays). False, traced, when the write failed (the
-    // old file stays whole) or the file is blocked by a failed read.
-    static bool writeFile(QZ_Filesystem* filesystem, path file, MidiAssignMap* map, QZ_IParameterProvider* provider);
+    // old file stays whole) or the file is blocked by a failed read; reason, when given, then
+    // receives why, for the user.
+    static bool writeFile(QZ_Filesystem* filesystem, path file, MidiAssignMap* map,
+                          QZ_IParameterProvider* provider, std::string* reason = nullptr);
+    // Tells the user, in the editor's message box, that the table was not saved and why: the
+    // file on disk is unchanged and the assignments made since hold until the plug-in closes.
+    // An editor opened later shows it where none is open. Once until a write succeeds again:
+    // each learn on a full disk would say the same.
+    void reportNotSaved(QZ_Filesystem* filesystem, path file, const std::string& reason);
     // "/support/com.<vendor>.<product>.midiassign.txt".
     static void getFilePath(path& out, const char* product, const char* vendor);
     static int getFileWriteCount();
@@ -140,4 +147,5 @@ private:
     std::string fileText;
     bool fileTextKnown = false;
     bool fileBlocked = false; // the file exists but could not be read
+    bool failureTold = false; // the user knows that the last write failed
 };

@@ -234,7 +234,10 @@ void QZ_AudioManPreferences::saveMidiSettings(QZ_AudioMan& manager)
         return;
     path file;
     getMidiAssignPath(manager, file);
-    MidiAssignMap::writeFile(filesystem.get(), file, store->getMidiAssignMap(), manager.getParameterProvider());
+    std::string reason;
+    if (!MidiAssignMap::writeFile(filesystem.get(), file, store->getMidiAssignMap(),
+                                  manager.getParameterProvider(), &reason))
+        store->getMidiAssignMap()->reportNotSaved(filesystem.get(), file, reason);
     QZ_PreferencesAudio::sendMidiAssignMapChanged(getInterCom(manager));
 }
 

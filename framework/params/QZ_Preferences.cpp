@@ -6,6 +6,7 @@
 #include "QZ_FileSaver.h"
 #include "QZ_Folders.h"
 #include "QZ_PlatformLasting.h"
+#include "QZ_PlatformNotices.h"
 #include "QZ_ProcessDescription.h"
 #include "QZ_STD.h"
 #include "QZ_STD_LineReader.h"
@@ -34,6 +35,14 @@ boost::mutex& fileMutex()
 {
     static QZ_Platform::Lasting<boost::mutex> mutex;
     return *mutex;
+}
+
+// The file whose failed save the user was told of, until it saves again: each preference set
+// on a full disk would say the same. Under the file mutex.
+std::string& failureTold()
+{
+    static QZ_Platform::Lasting<std::string> file;
+    return *file;
 }
 
 std::atomic<bool> loading{false};
@@ -225,8 +234,24 @@ void QZ_Preferences::storePreferences(const char* fileName, const QZ_PreferenceE
     QZ_String path;
     folder.getPath(path);
     path.append(QZ_String(fileName));
-    if (!QZ_FileSaver::save(path, text.data(), text.size()))
-        QZ_STD::trace("Can't store UI Preferences");
+    std::string reason;
+    if (QZ_FileSaver::save(path, text.data(), text.size(), QZ_FileSaver::Existing::Replace, &reason))
+    {
+        if (failureTold() == fileName)
+            failureTold().clear();
+        return;
+    }
+    QZ_STD::trace("Can't store UI Preferences");
+    if (failureTold() == fileName)
+        return;
+    failureTold() = fileName;
+    // Also as the editor closes: an editor opened later tells the user then.
+    char notice[4608];
+    QZ_STD::snprintf(notice, static_cast<int>(sizeof notice),
+                     "The preferences could not be saved to %S: %s. The file on disk is unchanged; the "
+                     "preferences set since hold only until the plug-in closes.",
+                     &path, reason.c_str());
+    QZ_Platform::keepNotice("Preferences not saved", notice);
 }
 
 void AudioPreferenceExtractor::setPreference(const char* /*section*/, const char* key, const char* value, int /*id*/,

@@ -193,7 +193,10 @@ bool QZ_PreferencesAudio::saveAndAnnounce(QZ_InterComObject* intercom, QZ_IParam
 {
     path file;
     getMidiAssignFilePath(file);
-    const bool saved = MidiAssignMap::writeFile(filesystem, file, midiAssignMap, provider);
+    std::string reason;
+    const bool saved = MidiAssignMap::writeFile(filesystem, file, midiAssignMap, provider, &reason);
+    if (!saved)
+        midiAssignMap->reportNotSaved(filesystem, file, reason);
     sendMidiAssignMapChanged(intercom);
     return saved;
 }

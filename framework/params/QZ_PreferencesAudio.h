@@ -78,7 +78,8 @@ public:
 
 private:
     explicit QZ_PreferencesAudio(const QZ_ProcessDescription& description);
-    // Writes the table to the product's file and announces it; false when writing failed.
+    // Writes the table to the product's file and announces it; false when writing failed,
+    // which the user is told (MidiAssignMap::reportNotSaved).
     bool saveAndAnnounce(QZ_InterComObject* intercom, QZ_IParameterProvider* provider, QZ_Filesystem* filesystem);
 
     char vendor[32] = {};

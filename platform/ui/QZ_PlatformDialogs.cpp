@@ -168,6 +168,27 @@ bool Dialog::refusesPaste(int itemId, std::string_view text)
     return open_ && handler_ && hasItem(itemId) && handler_->pasteRefused(*this, itemId, text);
 }
 
+bool Dialog::takeEdit(int id, std::string_view text)
+{
+    const auto it =
+        std::find_if(items_.begin(), items_.end(), [id](const Item& item) { return item.id == id; });
+    if (id == -1 || it == items_.end())
+        return false;
+    // The view shows the text already.
+    it->text = std::string(text);
+    if (open_ && handler_)
+        handler_->itemEdited(*this, id);
+    return true;
+}
+
+std::string Dialog::templateText(int id) const
+{
+    for (int i = 0; i < template_->itemCount; ++i)
+        if (template_->items[i].id == id && id != -1)
+            return template_->items[i].text;
+    return {};
+}
+
 bool Dialogs::pressButton(Dialog& dialog, int buttonId)
 {
     const auto it = std::find_if(dialog.items_.begin(), dialog.items_.end(),

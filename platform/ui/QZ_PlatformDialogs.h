@@ -102,6 +102,13 @@ public:
         (void)text;
         return false;
     }
+    // The user changed the text of an edit (typing, deleting, a paste taken); the dialog holds
+    // the new text already. The dialog stays open through this call.
+    virtual void itemEdited(Dialog& dialog, int itemId)
+    {
+        (void)dialog;
+        (void)itemId;
+    }
 };
 
 class Dialog
@@ -123,6 +130,12 @@ public:
     int focusedItem() const { return focused_; }
     // What a one-line edit's paste would lose: the handler's answer (DialogHandler::pasteRefused).
     bool refusesPaste(int itemId, std::string_view text);
+    // The user's edit of an item's text, from the view that shows it: the text is stored (the
+    // view is not told back), then the handler hears of it (DialogHandler::itemEdited). False
+    // when the dialog has no such item.
+    bool takeEdit(int id, std::string_view text);
+    // The item's text as the dialog's template gives it; empty for an unknown item.
+    std::string templateText(int id) const;
 
     // Position in screen pixels (where the toolkit placed it: the parent's corner).
     PixelPoint position() const { return position_; }

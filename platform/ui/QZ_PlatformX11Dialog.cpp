@@ -132,12 +132,14 @@ std::string pastable(const std::string& text, bool multiLine)
     return out;
 }
 
-// Whether a one-line edit's paste loses more than line breaks at its end: a tab or other
-// control character, or a line break with text after it.
+// Whether a one-line edit's paste loses more than the one line break a copied line ends in: a
+// tab or other control character, or a line break with anything after it (a second one too).
 bool pasteLosesText(const std::string& text)
 {
     std::size_t end = text.size();
-    while (end > 0 && (text[end - 1] == '\n' || text[end - 1] == '\r'))
+    if (end >= 2 && text[end - 2] == '\r' && text[end - 1] == '\n')
+        end -= 2;
+    else if (end >= 1 && (text[end - 1] == '\n' || text[end - 1] == '\r'))
         --end;
     for (std::size_t i = 0; i < end; ++i)
     {
@@ -1007,13 +1009,9 @@ std::string DesktopDialog::textOf(const Slot& slot) const
 void DesktopDialog::store(Slot& slot, std::string text)
 {
     slot.known = text;
+    // The procedure reads what the user typed from the dialog, and hears that it changed.
     if (dialog_)
-    {
-        // The procedure reads what the user typed from the dialog.
-        writing_ = true;
-        dialog_->setItemText(slot.id, text);
-        writing_ = false;
-    }
+        dialog_->takeEdit(slot.id, text);
 }
 
 void DesktopDialog::replaceSelection(Slot& slot, std::string_view insert)

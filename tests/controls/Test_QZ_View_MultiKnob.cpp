@@ -9,6 +9,8 @@
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -50,6 +52,16 @@ struct MultiEditor : Editor
     {
         fake.value(id) = v;
         knob->setParameterValue(port, &fake.value(id));
+    }
+    // The items the left side's selector menu checks, as the bottom strip's press opens it.
+    std::vector<std::string> checkedOnTheLeft()
+    {
+        knob->mouseDown(QZ_Point{20, 90}, 0);
+        std::vector<std::string> names;
+        for (int i = 1; i <= viewMan.getMenuItemCount(); ++i)
+            if (const QZ_MenuItem* item = viewMan.getMenuItem(i); (item->flags & 0x60000u) == 0x60000u)
+                names.emplace_back(item->text);
+        return names;
     }
 };
 } // namespace
@@ -158,6 +170,38 @@ BOOST_DATA_TEST_CASE(bottomStrip_opensTheSideSelectorsMenu, boost::unit_test::da
         items.push_back(std::string(item->text) + ((item->flags & 0x60000u) == 0x60000u ? "*" : ""));
     }
     BOOST_TEST(items == r.items);
+}
+
+// A selector's value from the core that is no number keeps the item checked before; one beyond
+// every item checks none; a later good value checks its item again.
+struct WildSelector
+{
+    float value;
+    const char* checked; // in the left side's menu; null for none
+};
+std::ostream& operator<<(std::ostream& out, const WildSelector& row)
+{
+    return out << row.value;
+}
+const WildSelector kWildSelectors[] = {
+    {std::numeric_limits<float>::quiet_NaN(), "Env"},
+    {6.9e22f, nullptr},
+    {-6.9e22f, nullptr},
+    {std::numeric_limits<float>::infinity(), nullptr},
+};
+
+BOOST_DATA_TEST_CASE(aSelectorValueBeyondEveryItem_checksNone_andNaNKeepsTheLast,
+                     boost::unit_test::data::make(kWildSelectors), r)
+{
+    MultiEditor editor;
+    editor.setAmount(QZ_View_MultiKnob::kMenu1, editor.menu1, r.value);
+    BOOST_TEST(editor.checkedOnTheLeft() ==
+                   (r.checked ? std::vector<std::string>{r.checked} : std::vector<std::string>{}),
+               boost::test_tools::per_element());
+    BOOST_TEST(std::isfinite(editor.knob->getAmount(QZ_View_MultiKnob::kMenu1)));
+    editor.setAmount(QZ_View_MultiKnob::kMenu1, editor.menu1, 2.0f);
+    BOOST_TEST(editor.checkedOnTheLeft() == std::vector<std::string>{"Vel"},
+               boost::test_tools::per_element());
 }
 
 BOOST_AUTO_TEST_CASE(selectorChoice_setsTheZonesSelector)

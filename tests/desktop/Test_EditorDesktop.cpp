@@ -620,8 +620,10 @@ const PastedName kPastedNames[] = {
     {"Line\nbreak", true, "Line"},
     {"Line\r\nbreak", true, "Line"},
     {"Tab\there", true, "Tabhere"},
-    // A line break at the end only, as a copied line often ends: the name before it.
+    // A line break at the end only, as a copied line ends: the name before it.
     {"Whole Line\n", false, "Whole Line"},
+    // Two at the end are a break inside the name.
+    {"Two Lines\n\n", true, "Two Lines"},
 };
 
 // What a name dialog says when a pasted name holds a line break or a tab.
@@ -1345,9 +1347,10 @@ BOOST_DATA_TEST_CASE(saveAs_aPastedNameWithATabOrLineBreak_isRefusedWithTheReaso
             [&] { return dialog->itemText(QZ_Platform::kDialogItemPrompt) == kNameRefused; }));
         BOOST_TEST(dialog->itemText(QZ_Platform::kDialogItemText) == offered);
         BOOST_TEST(desktop.shown("Save Preset"));
-        // What the user types next is saved.
+        // What the user types next is saved, and the line asks for the name again.
         desktop.key(XK_a, false, true);
         desktop.type("Typed Instead");
+        BOOST_TEST(desktop.waitFor([&] { return dialog->itemText(QZ_Platform::kDialogItemPrompt) == prompt; }));
         desktop.key(XK_Return);
         BOOST_TEST(desktop.waitFor([&] { return presetSaved(desktop, "Typed Instead.zqp"); }));
         BOOST_TEST(!presetSaved(desktop, std::string(c.saved) + ".zqp"));
@@ -1380,6 +1383,7 @@ BOOST_DATA_TEST_CASE(newFolder_aPastedNameWithATabOrLineBreak_isRefusedWithTheRe
             [&] { return dialog->itemText(QZ_Platform::kDialogItemPrompt) == kNameRefused; }));
         BOOST_TEST(dialog->itemText(QZ_Platform::kDialogItemText) == "new");
         desktop.type("Typed");
+        BOOST_TEST(desktop.waitFor([&] { return dialog->itemText(QZ_Platform::kDialogItemPrompt).empty(); }));
         desktop.key(XK_Return);
         BOOST_TEST(desktop.waitFor([&] { return folderMade(desktop, "Typed"); }));
         BOOST_TEST(!folderMade(desktop, c.saved));
@@ -1390,6 +1394,36 @@ BOOST_DATA_TEST_CASE(newFolder_aPastedNameWithATabOrLineBreak_isRefusedWithTheRe
         desktop.key(XK_Return);
         BOOST_TEST(desktop.waitFor([&] { return folderMade(desktop, c.saved); }));
     }
+    BOOST_TEST(desktop.waitFor([&] { return openDialog(QZ_Platform::kDialogEnterTextLine) == nullptr; }));
+}
+
+// OK on the proposed "new", or on no name, makes no folder: the dialog says why on its line and
+// stays, and the line is clear again once the user types.
+BOOST_AUTO_TEST_CASE(newFolder_okOnTheProposalOrOnNoName_saysWhyAndWaitsForAName)
+{
+    Desktop desktop;
+    desktop.clickControl("BrowseButton");
+    desktop.loop(200);
+    openNewFolderDialog(desktop, firstFolderRow(desktop));
+    QZ_Platform::Dialog* dialog = openDialog(QZ_Platform::kDialogEnterTextLine);
+    BOOST_TEST_REQUIRE(dialog);
+    const auto prompt = [&] { return dialog->itemText(QZ_Platform::kDialogItemPrompt); };
+    BOOST_TEST(prompt().empty());
+    desktop.key(XK_Return);
+    BOOST_TEST(desktop.waitFor([&] { return prompt() == "Type the folder's name over \"new\"."; }));
+    BOOST_TEST(desktop.shown("Enter Text"));
+    BOOST_TEST(!folderMade(desktop, "new"));
+    // The refusal selected the name: Delete takes it all.
+    desktop.key(XK_Delete);
+    BOOST_TEST(desktop.waitFor([&] { return dialog->itemText(QZ_Platform::kDialogItemText).empty(); }));
+    BOOST_TEST(prompt().empty());
+    desktop.key(XK_Return);
+    BOOST_TEST(desktop.waitFor([&] { return prompt() == "A folder needs a name."; }));
+    BOOST_TEST(openDialog(QZ_Platform::kDialogEnterTextLine) == dialog);
+    desktop.type("Neu");
+    BOOST_TEST(desktop.waitFor([&] { return prompt().empty(); }));
+    desktop.key(XK_Return);
+    BOOST_TEST(desktop.waitFor([&] { return folderMade(desktop, "Neu"); }));
     BOOST_TEST(desktop.waitFor([&] { return openDialog(QZ_Platform::kDialogEnterTextLine) == nullptr; }));
 }
 

@@ -308,9 +308,11 @@ std::ostream& operator<<(std::ostream& out, const NameRow& row)
 {
     return out << "'" << row.typed << "'";
 }
+// OK on no name, or on the untouched "new", would make nothing: the dialog says why and waits.
+// Its Cancel ends the input, which makes nothing and says so in the trace.
 const NameRow kRefusedNames[] = {
-    {"", "zero length - preset folder creation discarted"},
-    {"new", "zero length - preset folder creation discarted"},
+    {"", "A folder needs a name."},
+    {"new", "Type the folder's name over \"new\"."},
 };
 
 BOOST_DATA_TEST_CASE(menu_refusesEmptyDefaultAndUnsafeFolderNames, bdata::make(kRefusedNames), row)
@@ -319,10 +321,16 @@ BOOST_DATA_TEST_CASE(menu_refusesEmptyDefaultAndUnsafeFolderNames, bdata::make(k
     editor.library();
     editor.startTree();
     const auto before = PresetFolder::countVisible(editor.root(), true);
-    TraceCapture capture;
     editor.menu(editor.root(), "create new folder");
     BOOST_TEST_REQUIRE(editor.submitText(row.typed));
-    BOOST_TEST(capture.contains(row.trace));
+    QZ_Platform::Dialog* dialog = editor.viewMan->getOpenDialog();
+    BOOST_TEST_REQUIRE(dialog);
+    BOOST_TEST(dialog->itemText(QZ_Platform::kDialogItemPrompt) == row.trace);
+    BOOST_TEST(dialog->focusedItem() == QZ_Platform::kDialogItemText);
+    TraceCapture capture;
+    BOOST_TEST_REQUIRE(editor.cancelText());
+    BOOST_TEST(!editor.viewMan->getOpenDialog());
+    BOOST_TEST(capture.contains("zero length - preset folder creation discarded"));
     BOOST_TEST(PresetFolder::countVisible(editor.root(), true) == before);
     BOOST_TEST(!std::filesystem::exists(std::filesystem::path(editor.presets()).parent_path().parent_path() / "Escaped"));
     BOOST_TEST(!std::filesystem::exists(std::filesystem::path(editor.presets()).parent_path() / "Escaped"));
@@ -362,6 +370,9 @@ BOOST_DATA_TEST_CASE(newFolder_theDialogRefusesHiddenEmptyAndUnsafeNames_andSays
     BOOST_TEST(now == before, boost::test_tools::per_element());
     BOOST_TEST(!std::filesystem::exists(std::filesystem::path(editor.presets()).parent_path() / "Escaped"));
 
+    // The user's next change of the name takes the reason away.
+    BOOST_TEST(dialog->takeEdit(QZ_Platform::kDialogItemText, "D"));
+    BOOST_TEST(dialog->itemText(QZ_Platform::kDialogItemPrompt) == "");
     BOOST_TEST_REQUIRE(editor.submitText("Drums"));
     BOOST_TEST(!editor.viewMan->getOpenDialog());
     BOOST_TEST(editor.exists("Drums"));

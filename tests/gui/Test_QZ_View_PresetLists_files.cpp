@@ -1,6 +1,7 @@
 // Loading preset files by extension and saving presets through the view interface's preset
 // lists: what reaches the core, names, messages, backups and the file-size and format checks.
 #include "../presets/VstPresetBytes.h"
+#include "EditorNotices.h"
 #include "ModulePresetList.h"
 #include "NKS_Data.h"
 #include "NKS_File.h"
@@ -73,23 +74,6 @@ const LoadCase kLoads[] = {
     {"VST 3 preset with a broken list", "P.vstpreset", [] { return std::string("VST3") + std::string(60, '\xff'); },
      "<none>", "loading failed obviously."},
     {"unknown extension", "P.aupreset", [] { return kState; }, "<none>", ""},
-};
-
-// An open editor's side of the notices: what its next tick would show in its message box.
-struct EditorNotices
-{
-    EditorNotices() { QZ_Platform::addNoticeShower(); }
-    ~EditorNotices() { QZ_Platform::removeNoticeShower(); }
-    EditorNotices(const EditorNotices&) = delete;
-    EditorNotices& operator=(const EditorNotices&) = delete;
-    std::vector<std::pair<std::string, std::string>> taken()
-    {
-        std::vector<std::pair<std::string, std::string>> notices;
-        std::string title, text;
-        while (QZ_Platform::takeNotice(title, text))
-            notices.emplace_back(title, text);
-        return notices;
-    }
 };
 } // namespace
 

@@ -296,8 +296,12 @@ BOOST_DATA_TEST_CASE(savePreset_refusesANameThatMakesNoVisibleFileName_andSaysWh
     BOOST_TEST(dialog->itemText(kDialogItemPrompt) == c.why);
     BOOST_TEST(dialog->focusedItem() == kDialogItemText);
     BOOST_TEST(dialog->itemText(kDialogItemText) == c.typed);
+    // Only the user's change of the name takes the reason away: the line then asks again.
+    BOOST_TEST(dialog->takeEdit(kDialogItemAuthor, "Me"));
+    BOOST_TEST(dialog->itemText(kDialogItemPrompt) == c.why);
 
-    dialog->setItemText(kDialogItemText, "Pad Lead");
+    BOOST_TEST(dialog->takeEdit(kDialogItemText, "Pad Lead"));
+    BOOST_TEST(dialog->itemText(kDialogItemPrompt) == "Enter Presetname");
     BOOST_TEST(Dialogs::press(dialog, kDialogItemOk));
     BOOST_TEST(f.viewMan.saved == std::vector<std::string>{"Pad Lead"}, boost::test_tools::per_element());
     BOOST_TEST(!f.viewMan.getOpenDialog());

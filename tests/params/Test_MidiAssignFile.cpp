@@ -2,6 +2,7 @@
 // numbers out of range (beyond the int range too) are refused instead of wrapped, an unchanged
 // table does not rewrite the file, a file that cannot be read is left alone, and a save that
 // fails midway (a full disk) leaves the old file byte for byte. Saved and loaded through the audio manager's own path.
+#include "EditorNotices.h"
 #include "PreferenceTestSupport.h"
 #include "QZ_FilePath.h"
 #include "TraceCapture.h"
@@ -214,6 +215,7 @@ BOOST_DATA_TEST_CASE(aSaveFailingMidway_leavesTheOldFileWhole, boost::unit_test:
     f.put(kHandFile);
     f.load();
     f.learn(kLearned);
+    EditorNotices editor;
     {
         WriteFault full(bytes);
         f.save();
@@ -221,9 +223,17 @@ BOOST_DATA_TEST_CASE(aSaveFailingMidway_leavesTheOldFileWhole, boost::unit_test:
     BOOST_TEST(f.bytes() == kHandFile);
     BOOST_TEST(folderNames(f.setup.support.folder) == std::set<std::string>{f.setup.assignFileName()});
     BOOST_TEST(trace.contains(f.disk() + " not saved: write failed: No space left on device"), trace.text());
-    // The change is still to be saved once there is room.
+    // The open editor tells the user, as a failed preset save does.
+    const auto told = editor.taken();
+    BOOST_TEST_REQUIRE(told.size() == 1u);
+    BOOST_TEST(told[0].first == "MIDI assignments not saved");
+    BOOST_TEST(told[0].second == "The MIDI assignments could not be saved to " + f.disk() +
+                                     ": No space left on device. The file on disk is unchanged; the assignments "
+                                     "made since hold only until the plug-in closes.");
+    // The change is still to be saved once there is room, and then nothing is told.
     f.save();
     BOOST_TEST(f.bytes() == kHandFile + kLearnedLine);
+    BOOST_TEST(editor.taken().empty());
 }
 
 BOOST_AUTO_TEST_CASE(aSaveOnAFullDisk_leavesTheOldFileWhole)
@@ -240,10 +250,25 @@ BOOST_AUTO_TEST_CASE(aSaveOnAFullDisk_leavesTheOldFileWhole)
     f.load();
     f.learn(kLearned);
     BOOST_TEST_REQUIRE(disk.fill());
+    {
+        // Another case's notices are not this one's.
+        EditorNotices before;
+    }
+    // As the plug-in goes: no editor is open to tell the user.
     f.save();
     BOOST_TEST(f.bytes() == kHandFile);
     BOOST_TEST(folderNames(f.setup.support.folder) == (std::set<std::string>{"filler", f.setup.assignFileName()}));
     BOOST_TEST(trace.contains(f.disk() + " not saved"), trace.text());
+    // The next editor to open tells it, once however often the save failed meanwhile.
+    f.learn(kLearned);
+    f.save();
+    EditorNotices later(true);
+    const auto told = later.taken();
+    BOOST_TEST_REQUIRE(told.size() == 1u);
+    BOOST_TEST(told[0].first == "MIDI assignments not saved");
+    BOOST_TEST(told[0].second.find(f.disk() + ": No space left on device. The file on disk is unchanged") !=
+                   std::string::npos,
+               told[0].second);
 }
 
 BOOST_AUTO_TEST_SUITE_END()

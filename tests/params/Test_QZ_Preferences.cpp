@@ -1,4 +1,5 @@
 // Preferences: values from text, the fallback file, storing, the author line and oversized files.
+#include "EditorNotices.h"
 #include "QZ_Directory.h"
 #include "QZ_Folders.h"
 #include "QZ_Preferences.h"
@@ -263,8 +264,10 @@ BOOST_DATA_TEST_CASE(storePreferences_failingMidway_leavesTheOldFileWhole,
     QZ_Preferences::getPreferencesFileName(name, sizeof name, files.description);
     QZ_PreferenceEntry second{"AllViews", "KeyControl", "YES", 3, nullptr};
     QZ_PreferenceEntry first{"AudioPrefs", "SmoothMidiCtrls", "SMOOTH", 0, &second};
+    EditorNotices editor;
     {
         WriteFault full(bytes);
+        QZ_Preferences::storePreferences(name, &first, files.description, "Me");
         QZ_Preferences::storePreferences(name, &first, files.description, "Me");
     }
     BOOST_TEST(files.read("Preferences") == old);
@@ -272,6 +275,22 @@ BOOST_DATA_TEST_CASE(storePreferences_failingMidway_leavesTheOldFileWhole,
     BOOST_TEST(trace.contains(files.file("Preferences") + " not saved: write failed: No space left on device"),
                trace.text());
     BOOST_TEST(trace.contains("Can't store UI Preferences"));
+    // The user hears of it in the editor, as a failed preset save, once however often it failed.
+    const auto told = editor.taken();
+    BOOST_TEST_REQUIRE(told.size() == 1u);
+    BOOST_TEST(told[0].first == "Preferences not saved");
+    BOOST_TEST(told[0].second == "The preferences could not be saved to " + files.file("Preferences") +
+                                     ": No space left on device. The file on disk is unchanged; the preferences "
+                                     "set since hold only until the plug-in closes.");
+    // Once a save succeeds, the next failure is told again.
+    QZ_Preferences::storePreferences(name, &first, files.description, "Me");
+    BOOST_TEST(files.read("Preferences") != old);
+    {
+        WriteFault full(bytes);
+        QZ_Preferences::storePreferences(name, &first, files.description, "Me");
+    }
+    BOOST_TEST(editor.taken().size() == 1u);
+    QZ_Preferences::storePreferences(name, &first, files.description, "Me");
 }
 
 BOOST_AUTO_TEST_CASE(storePreferences_onAFullDisk_leavesTheOldFileWhole)
@@ -290,10 +309,22 @@ BOOST_AUTO_TEST_CASE(storePreferences_onAFullDisk_leavesTheOldFileWhole)
     char name[512];
     QZ_Preferences::getPreferencesFileName(name, sizeof name, files.description);
     QZ_PreferenceEntry entry{"AllViews", "KeyControl", "YES", 3, nullptr};
+    {
+        // Another case's notices are not this one's.
+        EditorNotices before;
+    }
+    // As the editor closes: no editor is open any more to tell the user.
     QZ_Preferences::storePreferences(name, &entry, files.description, std::string(200, 'M').c_str());
     BOOST_TEST(files.read("Preferences") == old);
     BOOST_TEST(folderNames(files.support) == (std::set<std::string>{"filler", name}));
     BOOST_TEST(trace.contains("not saved"), trace.text());
+    // The editor opened next tells it.
+    EditorNotices later(true);
+    const auto told = later.taken();
+    BOOST_TEST_REQUIRE(told.size() == 1u);
+    BOOST_TEST(told[0].first == "Preferences not saved");
+    BOOST_TEST(told[0].second.find(files.file("Preferences") + ": No space left on device.") != std::string::npos,
+               told[0].second);
 }
 
 BOOST_AUTO_TEST_SUITE_END()

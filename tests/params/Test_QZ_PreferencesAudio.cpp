@@ -1,4 +1,5 @@
 // The audio preferences: defaults, engine settings, refused edits, saving and MIDI learn.
+#include "EditorNotices.h"
 #include "PreferenceTestSupport.h"
 #include "QZ_AudioManCore.h"
 #include "QZ_Directory.h"
@@ -8,6 +9,7 @@
 #include "QZ_ProcessDescription.h"
 #include "SmartEnum.h"
 #include "TraceCapture.h"
+#include "WriteFault.h"
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
@@ -124,6 +126,34 @@ BOOST_AUTO_TEST_CASE(everyEdit_savesAndAnnouncesTheWriteCount)
     send(setup, "SINGLE_MIDI_ASSIGN_DELETED", "0");
     BOOST_TEST(setup.map().getNumberOfMIDIassigns() == 0);
     BOOST_TEST(setup.support.read(setup.assignFileName()) == "// Global MidiCC Map\n\n\n");
+}
+
+// Each edit the editor sends that cannot be saved is told in the editor, as a failed preset
+// save is; the file stays as it was.
+BOOST_DATA_TEST_CASE(anEditThatCannotBeSaved_isToldInTheEditor,
+                     boost::unit_test::data::make({"ADD_MIDI_ASSIGN", "SINGLE_MIDI_ASSIGN_CHANGED",
+                                                   "SINGLE_MIDI_ASSIGN_DELETED"}),
+                     subject)
+{
+    TraceCapture trace;
+    PreferenceEngine setup("APUnsaved", 0x41500009);
+    send(setup, "ADD_MIDI_ASSIGN", kLine);
+    const std::string file = setup.support.read(setup.assignFileName());
+    EditorNotices editor;
+    const std::string edit = subject;
+    const std::string body = edit == "ADD_MIDI_ASSIGN"              ? kLine
+                             : edit == "SINGLE_MIDI_ASSIGN_CHANGED" ? "0->2:9=Osc:Wave, integer, 0, Encoder127, No"
+                                                                    : "0";
+    {
+        WriteFault full(0);
+        send(setup, subject, body);
+    }
+    BOOST_TEST(setup.support.read(setup.assignFileName()) == file);
+    const auto told = editor.taken();
+    BOOST_TEST_REQUIRE(told.size() == 1u);
+    BOOST_TEST(told[0].first == "MIDI assignments not saved");
+    BOOST_TEST(told[0].second.find(setup.assignFileName() + ": No space left on device.") != std::string::npos,
+               told[0].second);
 }
 
 BOOST_AUTO_TEST_CASE(midiLearn_appendsOnTheAudioThread_andTheIdleTimerSaves)

@@ -47,7 +47,14 @@ public:
         std::string author; // Save Preset's second edit
     };
     std::vector<Press> presses;
+    std::vector<std::string> edits; // the first edit's text each time the user changed it
     bool closeOnPress = true;
+
+    void itemEdited(Dialog& dialog, int id) override
+    {
+        if (id == kDialogItemText)
+            edits.push_back(dialog.itemText(kDialogItemText));
+    }
 
     void dialogOpened(Dialog& dialog) override { dialog.focusItem(kDialogItemText); }
     void buttonPressed(Dialog& dialog, int id) override
@@ -99,6 +106,12 @@ const PasteCase kPasteCases[] = {
     {"a tab, let through: dropped", kDialogEnterTextLine, "Tab\there", false, true, "Tabhere"},
     {"a line break at the end alone: left out, nothing asked", kDialogEnterTextLine, "Whole\n", true, false,
      "Whole"},
+    {"a copied line's CR LF at the end alone: left out, nothing asked", kDialogEnterTextLine, "Whole\r\n", true,
+     false, "Whole"},
+    {"two line breaks at the end: a break with one after it, refused", kDialogEnterTextLine, "Two\n\n", true, true,
+     "kept"},
+    {"two line breaks at the end, let through: the line before them", kDialogEnterTextLine, "Two\r\n\r\n", false,
+     true, "Two"},
     {"a multi-line edit takes the break, nothing asked", kDialogEnterTextLines, "one\ntwo", true, false,
      "one\r\ntwo"},
 };
@@ -362,6 +375,11 @@ BOOST_DATA_TEST_CASE_F(EditorFixture, paste_whatOneLineWouldLose_theProcedureMay
     BOOST_TEST(procedure.asked.size() == (c.asked ? 1u : 0u));
     if (!procedure.asked.empty())
         BOOST_TEST(procedure.asked[0] == c.pasted);
+    // A paste the edit took is the user's change of it; a refused one changed nothing.
+    const bool taken = !(c.refuse && c.asked);
+    BOOST_TEST(procedure.edits.size() == (taken ? 1u : 0u));
+    if (taken && !procedure.edits.empty())
+        BOOST_TEST(procedure.edits.back() == c.ended);
     BOOST_TEST(Dialogs::press(dialog, kDialogItemOk));
     BOOST_TEST_REQUIRE(procedure.presses.size() == 1u);
     BOOST_TEST(procedure.presses[0].text == c.ended);

@@ -1094,7 +1094,8 @@ BOOST_AUTO_TEST_CASE(theDesktopDialogs_textsFitTheirBoxesInTheEditorsFont)
     QZ_ViewControl* folders = session.find("_PresetFolders");
     BOOST_TEST_REQUIRE(folders);
     const char* const reasons[] = {QZ_PresetName::typedNameProblem("...."), QZ_PresetName::typedNameProblem(".a"),
-                                   QZ_PresetName::typedNameProblem("a\nb"), folders->textInputProblem("a/b")};
+                                   QZ_PresetName::typedNameProblem("a\nb"), folders->textInputProblem("a/b"),
+                                   folders->textInputProblem("new"), folders->textInputProblem("")};
     for (const int id : {QZ_Platform::kDialogSavePreset, QZ_Platform::kDialogEnterTextLine})
     {
         const QZ_Platform::X11::DesktopDialogLayout layout =

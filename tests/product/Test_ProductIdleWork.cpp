@@ -3,6 +3,7 @@
 // voice workers at once and sounds as without them. Once with a host that offers no timer at
 // all (the plug-in's own idle thread runs on rendered time), once with a host that offers its
 // run loop through its context (the run loop ticks).
+#include "EditorNotices.h"
 #include "ProductEditorSession.h"
 #include "QZ_AGG_ViewMan.h"
 #include "QZ_AudioMan.h"
@@ -11,9 +12,11 @@
 #include "QZ_VST3_Processor.h"
 #include "QZ_VST3_utils.h"
 #include "QZ_ViewControl.h"
+#include "QZ_View_IModalMessageBox.h"
 #include "QZ_VoiceCircuitMin.h"
 #include "QZ_VoiceWorkerPool.h"
 #include "TestFolder.h"
+#include "WriteFault.h"
 #include "Vst3HostObjects.h"
 
 #include <boost/test/data/test_case.hpp>
@@ -195,6 +198,83 @@ BOOST_DATA_TEST_CASE(anAssignmentLearnedAsTheEditorCloses_reachesItsFileWithoutA
     session.audioMan()->clearMidiAssignments();
     renderWithoutEditor(session, host, 0.5);
     BOOST_TEST(waitFor(session, host, 1000, [&] { return assignmentFileText().find("Tune") == std::string::npos; }));
+}
+
+// An assignment learned in the editor while the disk of the user's support folder is full: the
+// editor says so in its message box, with the system's reason, and the file stays as it was.
+BOOST_AUTO_TEST_CASE(anAssignmentLearnedOnAFullDisk_isToldInTheEditor_andItsFileStays)
+{
+    namespace fs = std::filesystem;
+    fs::path support;
+    {
+        Session first(ZQ_DATA_FOLDER, runFolder().string());
+        BOOST_REQUIRE_MESSAGE(first.ok(), first.error());
+    }
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(runFolder(), error), end; !error && it != end; it.increment(error))
+        if (it->path().filename() == "com.zavo.Zelquorin.Preferences.txt")
+            support = it->path().parent_path();
+    BOOST_REQUIRE(!support.empty());
+    // The folder's files on a small disk of its own, filled up.
+    std::vector<std::pair<fs::path, std::string>> files;
+    for (const auto& entry : fs::directory_iterator(support))
+        if (entry.is_regular_file())
+            files.emplace_back(entry.path(), fileBytes(entry.path().string()));
+    {
+        SmallDisk disk(support.string(), 256 * 1024);
+        if (!disk.ok())
+        {
+            BOOST_TEST_MESSAGE("skipped: no tmpfs can be mounted here (needs root with CAP_SYS_ADMIN)");
+            return;
+        }
+        for (const auto& [file, bytes] : files)
+            putFileBytes(file.string(), bytes);
+        const std::string before = assignmentFileText();
+
+        Session session(ZQ_DATA_FOLDER, runFolder().string());
+        BOOST_REQUIRE_MESSAGE(session.ok(), session.error());
+        // The boxes the editor shows while blocks play, each answered OK, as "title: message".
+        const auto boxesShown = [&](int ticks) {
+            std::vector<std::string> shown;
+            for (int i = 0; i < ticks; ++i)
+            {
+                session.renderSilence(0.05);
+                session.tick(1);
+                if (QZ_View_IModalMessageBox* box = session.viewMan()->getCurrentMessageBox(); box && !box->isDone())
+                {
+                    shown.push_back(std::string(box->getTitle()) + ": " + box->getMessage());
+                    box->onConfirmButtonClicked();
+                }
+            }
+            return shown;
+        };
+        BOOST_TEST(boxesShown(4).empty());
+        // The disk fills while the editor is open.
+        BOOST_REQUIRE(disk.fill());
+        BOOST_REQUIRE(session.clickControl("LearnButton"));
+        session.tick(2);
+        BOOST_REQUIRE(session.clickControl("CSO1Tune"));
+        session.tick(2);
+        session.renderSilence(0.01);
+        session.inputChanges().add(kMidiParameterBase + 21, 0, 64.0 / 127.0);
+        const std::vector<std::string> learned = boxesShown(40);
+        BOOST_TEST_REQUIRE(learned.size() == 1u);
+        BOOST_TEST(learned[0].starts_with("MIDI assignments not saved: The MIDI assignments could not be saved to "),
+                   learned[0]);
+        BOOST_TEST(learned[0].find("com.zavo.Zelquorin.midiassign.txt: No space left on device.") !=
+                       std::string::npos,
+                   learned[0]);
+        BOOST_TEST(assignmentFileText() == before);
+
+        // The assignment lives as long as the process: take it back for the tests after this one.
+        session.audioMan()->clearMidiAssignments();
+        session.renderSilence(0.5);
+        session.tick(2);
+    }
+    // What the small disk's saves left waiting is this case's alone.
+    {
+        EditorNotices taken;
+    }
 }
 
 BOOST_DATA_TEST_CASE(aStateWithMultiCoreOn_startsTheWorkersBeforeTheNextBlockEnds_andSoundsAsWithout,

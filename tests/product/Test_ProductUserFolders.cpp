@@ -1,6 +1,7 @@
 // The user's folders as the plug-in meets them when it starts: the factory presets reach the
 // user's preset folder on every start until each arrived once, and a user folder that cannot be
 // written still lists the factory presets from the bundle's data, to load but not to save into.
+#include "EditorNotices.h"
 #include "LoopLinks.h"
 #include "ProductEditorSession.h"
 #include "PresetFolder.h"
@@ -122,6 +123,14 @@ BOOST_AUTO_TEST_CASE(aStartThatCopiedHalfTheFactoryPresets_getsTheRestAtTheNextS
     {
         WriteFault full(bytesBeforeTheDiskIsFull());
         Start first;
+    }
+    {
+        // The preferences the full disk refused as the editor closed are told by the next
+        // editor; this case looks at the presets.
+        EditorNotices next(true);
+        const auto told = next.taken();
+        BOOST_TEST_REQUIRE(told.size() == 1u);
+        BOOST_TEST(told[0].first == "Preferences not saved");
     }
     const std::vector<std::string> all = allFactoryPresets();
     BOOST_TEST(userPresets(base) == std::vector<std::string>(all.begin(), all.begin() + 3),
@@ -329,19 +338,21 @@ BOOST_AUTO_TEST_CASE(linksThatLoopInTheUserFolder_openTheEditorAtOnce_andListEac
     loadEachFactoryPreset(session);
 }
 
-// Links in the user's preset folder to the root folder and to /proc: the editor opens as fast
-// as without them, and the browser lists the user's folder alone.
-BOOST_AUTO_TEST_CASE(linksToSystemFolders_openTheEditorAsFastAsWithout_andBringInNothing)
+// Links in the user's preset folder to the root folder and to /proc: the editor opens with no
+// more work than without them (the folders it lists and the entries it reads; a time would
+// measure the machine), and the browser lists the user's folder alone.
+BOOST_AUTO_TEST_CASE(linksToSystemFolders_openTheEditorWithTheWorkOfWithout_andBringInNothing)
 {
     const std::string base = freshBase("system-links");
     ScopedEnv useBase("ZELQUORIN_BASE", base.c_str());
     { Start first; }
     const fs::path presets = fs::path(base) / "zavo/Presets/Zelquorin";
-    const auto timedOpen = [](std::unique_ptr<Start>& session) {
-        const auto start = std::chrono::steady_clock::now();
+    const auto countedOpen = [](std::unique_ptr<Start>& session) {
+        const QZ_Platform::ListingCount before = QZ_Platform::listingCount();
         session = std::make_unique<Start>();
         openBrowser(*session);
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const QZ_Platform::ListingCount after = QZ_Platform::listingCount();
+        return QZ_Platform::ListingCount{after.folders - before.folders, after.entries - before.entries};
     };
     const auto folderCount = [](Start& session) {
         int n = 0;
@@ -351,22 +362,30 @@ BOOST_AUTO_TEST_CASE(linksToSystemFolders_openTheEditorAsFastAsWithout_andBringI
         return n;
     };
     std::unique_ptr<Start> session;
-    const double without = timedOpen(session);
+    const QZ_Platform::ListingCount without = countedOpen(session);
     const int folders = folderCount(*session);
     session.reset();
     fs::create_directory_symlink("/", presets / "Root");
-    const double withRoot = timedOpen(session);
+    const QZ_Platform::ListingCount withRoot = countedOpen(session);
     BOOST_TEST(!session->clickBrowserRow("_PresetFolders", "Root"));
     session.reset();
     fs::create_directory_symlink("/proc", presets / "Proc");
-    const double withRootAndProc = timedOpen(session);
-    BOOST_TEST_MESSAGE("editor opened in " << without << " s without links, " << withRoot << " s with Root -> /, "
-                                           << withRootAndProc << " s with Proc -> /proc too");
+    const QZ_Platform::ListingCount withRootAndProc = countedOpen(session);
+    BOOST_TEST_MESSAGE("the editor's open listed " << without.folders << " folders (" << without.entries
+                                                   << " entries) without links, " << withRoot.folders << " ("
+                                                   << withRoot.entries << ") with Root -> /, "
+                                                   << withRootAndProc.folders << " (" << withRootAndProc.entries
+                                                   << ") with Proc -> /proc too");
     BOOST_TEST(!session->clickBrowserRow("_PresetFolders", "Root"));
     BOOST_TEST(!session->clickBrowserRow("_PresetFolders", "Proc"));
     BOOST_TEST(folderCount(*session) == folders);
-    BOOST_TEST(withRoot < without + 0.5);
-    BOOST_TEST(withRootAndProc < without + 0.5);
+    // Not one folder more; the links themselves are the only entries more, once in each
+    // listing of the user's folder.
+    BOOST_TEST(without.folders > 0u);
+    BOOST_TEST(withRoot.folders <= without.folders);
+    BOOST_TEST(withRootAndProc.folders <= without.folders);
+    BOOST_TEST(withRoot.entries <= without.entries + without.folders);
+    BOOST_TEST(withRootAndProc.entries <= without.entries + 2 * without.folders);
     loadEachFactoryPreset(*session);
 }
 

@@ -6,11 +6,14 @@
 --       the session <exports> times in a row
 --   reload <folder> <name> <exports> <wav folder>
 --       loads the session, prints the parameter's value, and exports <exports> times in a row
+-- The MIDI track is "Synth <name>".
 -- Prints "STEP <what>" before each step, "PARAM <value>", "EXPORT <file>" and "NOTES <count>"
 -- lines for the caller, and "FAIL <reason>" when a step fails, an error thrown inside Ardour
 -- included (its object is then no text: ardour7-lua itself cannot print it).
 local mode = arg[1]
-local kTrack = "Synth"
+-- The track is named after the session (a name of letters, digits and "_"), so that no two
+-- runs share a port's name.
+local kTrack = "Synth " .. tostring(arg[3])
 local kParameter = "Decay"
 local kValue = 30.0
 local kNotes = {57, 64, 69, 60, 67, 72}
