@@ -13,6 +13,7 @@
 
 #include "BiquadRamp.h"
 #include "CombLine.h"
+#include "CombNoise.h"
 #include "CombSynOscParameters.h"
 #include "QZ_AudioObject.h"
 
@@ -74,6 +75,9 @@ struct CombSynOscVoice
     float svfLow;
     float svfBand;
     float crackleClock; // Crackle away from the voiced rate: voiced ticks to the next draw
+    CombNoise noise;    // Bowed and Blown: the voice's own, seeded for the oscillator and the slot
+    float noiseClock;   // Bowed and Blown away from the voiced rate: voiced ticks to the next draw
+    float noiseHeld;    // the draw of the tick that noiseClock runs in
     CombSynOscOversampler oversampler[2];
     BiquadRamp biquad1; // Damp: lowpass
     BiquadRamp biquad2; // Damp: highpass
@@ -198,6 +202,8 @@ private:
     template <typename F>
     void forEachVoiceRecord(F&& f);
     void allocateDelayBlocks();
+    // Each record's own noise from its start: a render is the same however many ran before.
+    void seedNoise();
 
     int oscillatorIndex;
     // Every voice record's lines, one after another; owned, freed with the module.
