@@ -146,8 +146,10 @@ inline VoicedPeriod voicedPeriodOf(const CombLine& line, float ratio)
 // Fills y[0 .. n] with one period of the excitation the voiced rate makes, read out at this rate
 // in time (ratio: voiced samples a sample): next() gives the voiced samples 0 .. whole - 1 in
 // order; between the last and the end of the period the line's fraction carries the voiced
-// loop back to the first, as it does there. So a note starts with the voiced rate's wave at
-// every rate, not with one made of this rate's own samples.
+// loop back to the first, as it does there. Below the voiced rate a sample takes the mean of
+// the voiced wave over its time, so the partials this rate cannot hold do not fold back into
+// the ones it can. So a note starts with the voiced rate's wave at every rate, not with one
+// made of this rate's own samples.
 template <class Next>
 void readVoicedPeriod(float* y, std::uint32_t n, float ratio, VoicedPeriod voiced, Next&& next)
 {
@@ -156,9 +158,8 @@ void readVoicedPeriod(float* y, std::uint32_t n, float ratio, VoicedPeriod voice
     float after = voiced.whole > 1u ? next() : first;
     std::uint32_t j = 0;
     const float periodEnd = voiced.length + 0.3f;
-    for (std::uint32_t i = 0; i <= n; ++i)
-    {
-        const float t = static_cast<float>(i) * ratio;
+    // The voiced wave at time t, t never less than at the call before.
+    const auto at = [&](float t) {
         while (j + 1u < voiced.whole && t >= static_cast<float>(j + 1u))
         {
             here = after;
@@ -166,7 +167,24 @@ void readVoicedPeriod(float* y, std::uint32_t n, float ratio, VoicedPeriod voice
             after = j + 1u < voiced.whole ? next() : first;
         }
         const float span = j + 1u < voiced.whole ? 1.0f : std::fmax(periodEnd - static_cast<float>(j), 1e-3f);
-        y[i] = here + (after - here) * std::fmin((t - static_cast<float>(j)) / span, 1.0f);
+        return here + (after - here) * std::fmin((t - static_cast<float>(j)) / span, 1.0f);
+    };
+    if (ratio <= 1.0f)
+    {
+        for (std::uint32_t i = 0; i <= n; ++i)
+            y[i] = at(static_cast<float>(i) * ratio);
+        return;
+    }
+    // Points spread over each sample's time, two a voiced sample.
+    const int points = 2 * static_cast<int>(std::ceil(ratio));
+    const float spacing = ratio / static_cast<float>(points);
+    for (std::uint32_t i = 0; i <= n; ++i)
+    {
+        const float t = static_cast<float>(i) * ratio;
+        float sum = 0.0f;
+        for (int k = 0; k < points; ++k)
+            sum += at(t + (static_cast<float>(k) + 0.5f) * spacing);
+        y[i] = sum / static_cast<float>(points);
     }
 }
 
