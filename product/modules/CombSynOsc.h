@@ -75,9 +75,6 @@ struct CombSynOscVoice
     float svfLow;
     float svfBand;
     float crackleClock; // Crackle away from the voiced rate: voiced ticks to the next draw
-    CombNoise noise;    // Bowed and Blown: the voice's own, seeded for the oscillator and the slot
-    float noiseClock;   // Bowed and Blown away from the voiced rate: voiced ticks to the next draw
-    float noiseHeld;    // the draw of the tick that noiseClock runs in
     CombSynOscOversampler oversampler[2];
     BiquadRamp biquad1; // Damp: lowpass
     BiquadRamp biquad2; // Damp: highpass
@@ -86,6 +83,10 @@ struct CombSynOscVoice
     CombSynOscDamping damping;
     CombSynOscGainCache gains;
     CombSynOscHundredths hundredths;
+    // Last, so the fields every block reads keep their places.
+    CombNoise noise;  // Bowed and Blown: the voice's own, seeded for the oscillator and the slot
+    float noiseClock; // Bowed, Blown and Noise away from the voiced rate: voiced ticks to the next draw
+    float noiseHeld;  // the draw of the tick that noiseClock runs in
 };
 
 // The global data: one 32-bit cell per parameter, integers for the integer parameters.
