@@ -104,6 +104,28 @@ inline float whiteOf(float draws)
     return 2.0f * (draws - 1.0f) - 1.0f;
 }
 
+// Runs a kind's segment on noise drawn a sample at a time: run(draw) runs it, draw() giving a
+// sample's value in [1, 2). At the voiced rate a draw a sample; elsewhere the mean of the
+// draws on the voiced rate's clock, so the noise is the same in time at every rate, and what
+// it starts (a string's bow, a pipe's mode) starts alike. // audio thread
+template <class Run>
+[[gnu::always_inline]] inline void runOnVoicedNoise(CombSynOscVoice& v, bool excite, const QZ_ProcessState* state,
+                                                    CombNoise& noise, Run&& run)
+{
+    const float rate = moduleSampleRate(state);
+    if (rate == kVoicedSampleRate)
+    {
+        run([&] { return noise.next(); });
+        return;
+    }
+    const VoicedClock c = voicedClock(rate);
+    float clock = excite ? 0.0f : v.noiseClock;
+    float held = v.noiseHeld;
+    run([&] { return voicedClockSample(clock, held, c, [&](float) { return noise.next(); }); });
+    v.noiseClock = clock;
+    v.noiseHeld = held;
+}
+
 // The loop lowpass with the squared coefficient. // audio thread
 inline float lowpass(float s, float x, float aa)
 {
@@ -1635,29 +1657,16 @@ void CombSynOsc::processBowed(int* start, int* count, QZ_ProcessSlot* slot, QZ_P
     const float bow = 0.5f * (1.0f - a) / (1.0f - v.damping.voicedA);
     CombLine line = v.line1; // local copies stay in registers across the buffer writes
     CombTap tp = tap;
-    auto run = [&](auto bowNoise) {
+    runOnVoicedNoise(v, b.excite, state, noise, [&](auto draw) {
         addMonoSegment(b, [&] {
-            svfTwice(low, band, bowNoise(), t);
+            svfTwice(low, band, whiteOf(draw()), t);
             const float y = readCombLine(line, tp, b.invN);
             const float s1 = y + (s - y) * a + bow * band;
             s = y + (s1 - y) * a + bow * band;
             writeCombLine(line, tp, dcBlock(line, s, k));
             return s;
         });
-    };
-    const float rate = moduleSampleRate(state);
-    if (rate == kVoicedSampleRate)
-        run([&] { return noise.white(); });
-    else
-    {
-        // The bow's noise in time, as voiced, so the string starts alike at every rate.
-        const VoicedClock c = voicedClock(rate);
-        float clock = b.excite ? 0.0f : v.noiseClock;
-        float held = v.noiseHeld;
-        run([&] { return whiteOf(voicedClockSample(clock, held, c, [&](float) { return noise.next(); })); });
-        v.noiseClock = clock;
-        v.noiseHeld = held;
-    }
+    });
     commitCombLine(line, tp, b.invN, b.levelStep);
     v.line1 = line;
     v.stateA = s;
@@ -1689,7 +1698,9 @@ void CombSynOsc::processBlown(int* start, int* count, QZ_ProcessSlot* slot, QZ_P
     const float k = 1.0f - 300.0f / state->sampleRate;
     CombLine line = v.line1; // local copies stay in registers across the buffer writes
     CombTap tp = tap;
-    auto run = [&](auto breath) {
+    // Which of its modes the pipe settles in, and in which phase, follows the breath's first
+    // milliseconds: the same breath in time gives the same note at every rate.
+    runOnVoicedNoise(v, b.excite, state, noise, [&](auto breath) {
         addMonoSegment(b, [&] {
             const float u = breath();
             const float y = readCombLine(line, tp, b.invN);
@@ -1699,21 +1710,7 @@ void CombSynOsc::processBlown(int* start, int* count, QZ_ProcessSlot* slot, QZ_P
             s = lowpass(s, band, aa);
             return s;
         });
-    };
-    const float rate = moduleSampleRate(state);
-    if (rate == kVoicedSampleRate)
-        run([&] { return noise.next(); });
-    else
-    {
-        // The breath in time, as voiced: which of its modes the pipe settles in follows the
-        // breath's first milliseconds, so the same breath gives the same note at every rate.
-        const VoicedClock c = voicedClock(rate);
-        float clock = b.excite ? 0.0f : v.noiseClock;
-        float held = v.noiseHeld;
-        run([&] { return voicedClockSample(clock, held, c, [&](float) { return noise.next(); }); });
-        v.noiseClock = clock;
-        v.noiseHeld = held;
-    }
+    });
     commitCombLine(line, tp, b.invN, b.levelStep);
     v.line1 = line;
     v.stateA = s;
@@ -1733,21 +1730,8 @@ void CombSynOsc::processNoise(int* start, int* count, QZ_ProcessSlot* slot, QZ_P
     float s = b.excite ? 0.0f : v.stateA;
     const float a = damping(v, b.pitch, b.damp, state);
     const float aa = a * a;
-    const float rate = moduleSampleRate(state);
-    if (rate == kVoicedSampleRate)
-        addMonoSegment(b, [&] { return s = lowpass(s, noise.white(), aa); });
-    else
-    {
-        const VoicedClock c = voicedClock(rate);
-        float clock = b.excite ? 0.0f : v.noiseClock;
-        float held = v.noiseHeld;
-        addMonoSegment(b, [&] {
-            const float x = whiteOf(voicedClockSample(clock, held, c, [&](float) { return noise.next(); }));
-            return s = lowpass(s, x, aa);
-        });
-        v.noiseClock = clock;
-        v.noiseHeld = held;
-    }
+    runOnVoicedNoise(v, b.excite, state, noise,
+                     [&](auto draw) { addMonoSegment(b, [&] { return s = lowpass(s, whiteOf(draw()), aa); }); });
     v.stateA = s;
     finishCombSynOscBlock(b);
 }
