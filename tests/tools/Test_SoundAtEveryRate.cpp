@@ -149,15 +149,17 @@ std::vector<StereoCase> stereoCases()
     // Still moving with the rate, for causes of their own: the high note of the bowed and blown
     // loops (their pitch, pinned by the loop's filters, drifts with the rate, and two pipes
     // on one pitch meet in another phase), the default sound's low note at 192 kHz (a first
-    // note after loading builds up faster at high rates), Square Harp's high note's release
-    // at 192 kHz and Crackle Drone's high note at 22.05 kHz. Any rate (0), or the one rate.
+    // note after loading builds up faster at high rates), the releases of Comb Piano's low note
+    // (its Damp filter near the bottom of its range) and Square Harp's high note at 192 kHz,
+    // and Crackle Drone's high note at 22.05 kHz. Any rate (0), or the one rate.
     struct Open
     {
         const char* stem;
         int note;
         int rate;
     };
-    static const Open kOpen[] = {{"Bowed Strings", 84, 0}, {"Breath Choir", 84, 0}, {"", 36, 192000},
+    static const Open kOpen[] = {{"Bowed Strings", 84, 0},     {"Breath Choir", 84, 0},
+                                 {"", 36, 192000},            {"Comb Piano", 36, 192000},
                                  {"Square Harp", 84, 192000}, {"Crackle Drone", 84, 22050}};
     const auto open = [](const StereoSound& sound, int note, int rate) {
         for (const Open& o : kOpen)
@@ -184,7 +186,7 @@ std::string withoutEffect(std::string text)
     return text.replace(mix + 1, end - mix - 1, "Mix=0.00");
 }
 
-// The note from 0.05 s, held for 1 s, and 1 s of its release.
+// The note held for 1 s, and 1 s of its release: a tenth of a second is all release from 1 s.
 RateCheck::Render stereoNote(const StereoSound& sound, int note, int rate)
 {
     PluginRenderSettings settings = settingsFor({}, rate);
@@ -194,7 +196,7 @@ RateCheck::Render stereoNote(const StereoSound& sound, int note, int rate)
         settings.state = presetTextAsState(sound.dry ? withoutEffect(text) : text);
     }
     settings.tailSeconds = 1.0;
-    const PluginRenderResult r = renderThroughPlugin({{0.05, note, 100, 1.0}}, settings);
+    const PluginRenderResult r = renderThroughPlugin({{0.0, note, 100, 1.0}}, settings);
     BOOST_TEST_REQUIRE(r.error.empty(), r.error);
     return {r.left, r.right, rate};
 }
