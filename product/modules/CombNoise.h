@@ -3,6 +3,8 @@
 // modules rendered on it share one sequence; a voice that MultiCore renders draws from its
 // voice slot's own (QZ_VoiceRandom), so output rendered on the workers is as repeatable as on
 // the audio thread and no state is shared between threads. Fetch the state once per block.
+// A source that draws all the time keeps a generator of its own (seeded), so what it draws
+// does not depend on how many samples the others drew before it in a call.
 #pragma once
 
 #include <bit>
@@ -25,6 +27,9 @@ struct CombNoise
 
     // Next value in [-1, 1). // audio thread
     float white() { return 2.0f * (next() - 1.0f) - 1.0f; }
+
+    // A generator whose words are spread from key: different keys run apart. // any thread
+    static CombNoise seeded(std::uint32_t key);
 
     // The generator of modules rendering on `state`: the voice's while a MultiCore job renders
     // on it, else the state's own. // audio thread

@@ -178,11 +178,21 @@ void CombSynOsc::allocateDelayBlocks()
     });
 }
 
+void CombSynOsc::seedNoise()
+{
+    // Keys apart for the three oscillators, every slot and every copy of a slot.
+    std::uint32_t record = 0;
+    forEachVoiceRecord([this, &record](CombSynOscVoice& voice) {
+        voice.noise = CombNoise::seeded(3u * record++ + static_cast<std::uint32_t>(oscillatorIndex));
+    });
+}
+
 void CombSynOsc::init()
 {
     // After memory assignment and voice replication: every slot gets its own block here, so
     // prepare (which reset runs on the audio thread) finds them in place.
     allocateDelayBlocks();
+    seedNoise();
 }
 
 void CombSynOsc::memoryAssigned(QZ_ProcessState* /*state*/)
@@ -198,6 +208,7 @@ void CombSynOsc::memoryAssigned(QZ_ProcessState* /*state*/)
 void CombSynOsc::prepare()
 {
     allocateDelayBlocks();
+    seedNoise();
     forEachVoiceRecord([](CombSynOscVoice& voice) { voice.excite = 1; });
 }
 

@@ -13,6 +13,7 @@
 
 #include "BiquadRamp.h"
 #include "CombLine.h"
+#include "CombNoise.h"
 #include "CombSynOscParameters.h"
 #include "QZ_AudioObject.h"
 
@@ -82,6 +83,10 @@ struct CombSynOscVoice
     CombSynOscDamping damping;
     CombSynOscGainCache gains;
     CombSynOscHundredths hundredths;
+    // Last, so the fields every block reads keep their places.
+    CombNoise noise;  // Bowed and Blown: the voice's own, seeded for the oscillator and the slot
+    float noiseClock; // Bowed, Blown and Noise away from the voiced rate: voiced ticks to the next draw
+    float noiseHeld;  // the draw of the tick that noiseClock runs in
 };
 
 // The global data: one 32-bit cell per parameter, integers for the integer parameters.
@@ -198,6 +203,8 @@ private:
     template <typename F>
     void forEachVoiceRecord(F&& f);
     void allocateDelayBlocks();
+    // Each record's own noise from its start: a render is the same however many ran before.
+    void seedNoise();
 
     int oscillatorIndex;
     // Every voice record's lines, one after another; owned, freed with the module.

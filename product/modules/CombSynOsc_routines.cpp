@@ -62,12 +62,68 @@ float damping(CombSynOscVoice& v, float pitch, float damp, const QZ_ProcessState
     return m.a;
 }
 
-// The scale of white noise that keeps its density per hertz, so its level in the band every
-// rate shares, as at the voiced rate: 1 there. A sample's noise spreads over the whole band up
-// to half the rate, so a higher rate needs more of it. // audio thread
-inline float noiseDensity(const QZ_ProcessState* state)
+// The voiced rate's clock at another rate: voiced ticks a sample and samples a tick.
+struct VoicedClock
 {
-    return std::sqrt(moduleSampleRate(state) / kVoicedSampleRate);
+    float step;
+    float perTick;
+};
+inline VoicedClock voicedClock(float rate)
+{
+    return {kVoicedSampleRate / rate, rate / kVoicedSampleRate};
+}
+
+// One sample of a source that runs on the voiced rate's clock: each tick's draw (draw(held)
+// gives it from the one before) is held for the tick's time, and a sample takes the mean of
+// what the ticks in it hold, so the source gives the same signal in time at every rate, its
+// density per hertz as voiced. clock: ticks from this sample's start to the next tick; held:
+// the draw of the tick it runs in. // audio thread
+template <class Draw>
+[[gnu::always_inline]] inline float voicedClockSample(float& clock, float& held, VoicedClock c, Draw&& draw)
+{
+    if (clock >= c.step)
+    {
+        clock -= c.step;
+        return held;
+    }
+    float sum = held * clock;
+    float t = clock;
+    do
+    {
+        held = draw(held);
+        sum += held * (std::fmin(t + 1.0f, c.step) - t);
+        t += 1.0f;
+    } while (t < c.step);
+    clock = t - c.step;
+    return sum * c.perTick;
+}
+
+// White noise in [-1, 1) from a mean of draws in [1, 2). // audio thread
+inline float whiteOf(float draws)
+{
+    return 2.0f * (draws - 1.0f) - 1.0f;
+}
+
+// Runs a kind's segment on noise drawn a sample at a time: run(draw) runs it, draw() giving a
+// sample's value in [1, 2). At the voiced rate a draw a sample; elsewhere the mean of the
+// draws on the voiced rate's clock, so the noise is the same in time at every rate, and what
+// it starts (a string's bow, a pipe's mode) starts alike. // audio thread
+template <class Run>
+[[gnu::always_inline]] inline void runOnVoicedNoise(CombSynOscVoice& v, bool excite, const QZ_ProcessState* state,
+                                                    CombNoise& noise, Run&& run)
+{
+    const float rate = moduleSampleRate(state);
+    if (rate == kVoicedSampleRate)
+    {
+        run([&] { return noise.next(); });
+        return;
+    }
+    const VoicedClock c = voicedClock(rate);
+    float clock = excite ? 0.0f : v.noiseClock;
+    float held = v.noiseHeld;
+    run([&] { return voicedClockSample(clock, held, c, [&](float) { return noise.next(); }); });
+    v.noiseClock = clock;
+    v.noiseHeld = held;
 }
 
 // The loop lowpass with the squared coefficient. // audio thread
@@ -117,28 +173,99 @@ void fillBurst(float* y, std::uint32_t count, float length, float pole, CombNois
             y[i] = (y[i] - sum / length) * (length / absSum);
 }
 
+// The line's period in samples at the voiced rate, and the whole samples the voiced line
+// holds of it: the same period in time as the line's at its rate.
+struct VoicedPeriod
+{
+    float length; // as CombLine::length: the period less 0.3
+    std::uint32_t whole;
+};
+inline VoicedPeriod voicedPeriodOf(const CombLine& line, float ratio)
+{
+    const float length = (line.length + 0.3f) * ratio - 0.3f;
+    return {length, std::max<std::uint32_t>(1u, static_cast<std::uint32_t>(length))};
+}
+
+// Fills y[0 .. n] with one period of the excitation the voiced rate makes, read out at this rate
+// in time (ratio: voiced samples a sample): next() gives the voiced samples 0 .. whole - 1 in
+// order; between the last and the end of the period the line's fraction carries the voiced
+// loop back to the first, as it does there. Below the voiced rate a sample takes the mean of
+// the voiced wave over its time, so the partials this rate cannot hold do not fold back into
+// the ones it can. So a note starts with the voiced rate's wave at every rate, not with one
+// made of this rate's own samples.
+template <class Next>
+void readVoicedPeriod(float* y, std::uint32_t n, float ratio, VoicedPeriod voiced, Next&& next)
+{
+    const float first = next();
+    float here = first;
+    float after = voiced.whole > 1u ? next() : first;
+    std::uint32_t j = 0;
+    const float periodEnd = voiced.length + 0.3f;
+    // The voiced wave at time t, t never less than at the call before.
+    const auto at = [&](float t) {
+        while (j + 1u < voiced.whole && t >= static_cast<float>(j + 1u))
+        {
+            here = after;
+            ++j;
+            after = j + 1u < voiced.whole ? next() : first;
+        }
+        const float span = j + 1u < voiced.whole ? 1.0f : std::fmax(periodEnd - static_cast<float>(j), 1e-3f);
+        return here + (after - here) * std::fmin((t - static_cast<float>(j)) / span, 1.0f);
+    };
+    if (ratio <= 1.0f)
+    {
+        for (std::uint32_t i = 0; i <= n; ++i)
+            y[i] = at(static_cast<float>(i) * ratio);
+        return;
+    }
+    // Points spread over each sample's time, two a voiced sample.
+    const int points = 2 * static_cast<int>(std::ceil(ratio));
+    const float spacing = ratio / static_cast<float>(points);
+    for (std::uint32_t i = 0; i <= n; ++i)
+    {
+        const float t = static_cast<float>(i) * ratio;
+        float sum = 0.0f;
+        for (int k = 0; k < points; ++k)
+            sum += at(t + (static_cast<float>(k) + 0.5f) * spacing);
+        y[i] = sum / static_cast<float>(points);
+    }
+}
+
 // One period of excitation at positions 0 .. n after the retune has restarted the line.
 // Above the voiced rate the Pluck burst is made as at the voiced rate, one period of fewer
 // samples, and read out at this rate: the same brightness and the same level in the band the
 // voiced rate has, with little above it. It is made at the end of the cleared stretch, from
 // n - m + 1 to n + 1, and read from its start upwards, so each sample is read before the
-// writes reach it. Below the voiced rate the burst is made at the rate, its pole taken to the
-// power voiced rate / rate, which keeps its decay in time.
+// writes reach it. Below the voiced rate the burst is made as voiced too, after the period
+// where the line has room for it, and read out at the rate; where it has none, at the rate,
+// its pole taken to the power voiced rate / rate, which keeps its decay in time. The sines
+// are made on the voiced rate's samples too: their phase follows their last sample, a voiced
+// sample late there, and a sample of another rate late would give other partials.
 void excitePluck(CombLine& line, int wave, float tone, CombNoise& noise, float sampleRate)
 {
     const std::uint32_t n = line.writeIndex;
     float* y = line.buffer;
+    const float ratio = kVoicedSampleRate / sampleRate;
     if (wave == 0)
     {
         const float voicedPole = 1.01f - tone;
         if (sampleRate <= kVoicedSampleRate)
         {
+            const VoicedPeriod voiced = voicedPeriodOf(line, ratio);
+            float* const scratch = y + n + 1u;
+            if (sampleRate < kVoicedSampleRate && n + voiced.whole + 2u <= line.mask + 1u)
+            {
+                fillBurst(scratch, voiced.whole, voiced.length, voicedPole, noise);
+                std::uint32_t j = 0;
+                readVoicedPeriod(y, n, ratio, voiced, [&] { return scratch[j++]; });
+                std::fill_n(scratch, voiced.whole + 1u, 0.0f);
+                return;
+            }
             const float pole =
                 sampleRate == kVoicedSampleRate ? voicedPole : std::pow(voicedPole, kVoicedSampleRate / sampleRate);
             fillBurst(y, n, line.length, pole, noise);
             return;
         }
-        const float ratio = kVoicedSampleRate / sampleRate;
         const auto m = std::max<std::uint32_t>(1u, static_cast<std::uint32_t>(static_cast<float>(n) * ratio));
         const std::uint32_t base = n - m + 1u;
         fillBurst(y + base, m, line.length * ratio, voicedPole, noise);
@@ -153,17 +280,26 @@ void excitePluck(CombLine& line, int wave, float tone, CombNoise& noise, float s
         }
         return;
     }
-    const float step = 2048.0f / static_cast<float>(n);
     float phase = 0.0f;
     float previous = 0.0f;
-    for (std::uint32_t i = 0; i <= n; ++i)
-    {
+    // The sine's phase is modulated by its own last sample.
+    const auto nextSine = [&](float step) {
         const float modulation = wave == 1 ? tone * 512.0f * previous : tone * 512.0f * (previous * previous);
         const auto k = static_cast<std::int32_t>(modulation + phase);
         previous = gSine.values[k & 2047];
-        y[i] = previous;
         phase += step;
+        return previous;
+    };
+    if (sampleRate == kVoicedSampleRate)
+    {
+        const float step = 2048.0f / static_cast<float>(n);
+        for (std::uint32_t i = 0; i <= n; ++i)
+            y[i] = nextSine(step);
+        return;
     }
+    const VoicedPeriod voiced = voicedPeriodOf(line, ratio);
+    const float step = 2048.0f / static_cast<float>(voiced.whole);
+    readVoicedPeriod(y, n, ratio, voiced, [&] { return nextSine(step); });
 }
 
 // State-variable band of the bowed and blown kinds: F and q for a centre frequency.
@@ -1543,7 +1679,7 @@ void CombSynOsc::processBowed(int* start, int* count, QZ_ProcessSlot* slot, QZ_P
         return;
     CombSynOscBlock b = decodeCombSynOscBlock(*start, *count, slot, state);
     CombSynOscVoice& v = *b.voice;
-    CombNoise& noise = CombNoise::of(state);
+    CombNoise noise = v.noise;
     const float a = damping(v, b.pitch, b.damp, state);
     const float k = breathBlocker(state);
     // The tone's modulation is counted a second time in the bow band.
@@ -1565,22 +1701,24 @@ void CombSynOsc::processBowed(int* start, int* count, QZ_ProcessSlot* slot, QZ_P
     // The bow enters both lowpass steps, so the loop takes it with 0.5 / (1 - a) at low
     // frequencies: that gain as at the voiced rate, where a differs; the noise at its density.
     const float bow = 0.5f * (1.0f - a) / (1.0f - v.damping.voicedA);
-    const float density = noiseDensity(state);
     CombLine line = v.line1; // local copies stay in registers across the buffer writes
     CombTap tp = tap;
-    addMonoSegment(b, [&] {
-        svfTwice(low, band, noise.white() * density, t);
-        const float y = readCombLine(line, tp, b.invN);
-        const float s1 = y + (s - y) * a + bow * band;
-        s = y + (s1 - y) * a + bow * band;
-        writeCombLine(line, tp, dcBlock(line, s, k));
-        return s;
+    runOnVoicedNoise(v, b.excite, state, noise, [&](auto draw) {
+        addMonoSegment(b, [&] {
+            svfTwice(low, band, whiteOf(draw()), t);
+            const float y = readCombLine(line, tp, b.invN);
+            const float s1 = y + (s - y) * a + bow * band;
+            s = y + (s1 - y) * a + bow * band;
+            writeCombLine(line, tp, dcBlock(line, s, k));
+            return s;
+        });
     });
     commitCombLine(line, tp, b.invN, b.levelStep);
     v.line1 = line;
     v.stateA = s;
     v.svfLow = low;
     v.svfBand = band;
+    v.noise = noise;
     finishCombSynOscBlock(b);
 }
 
@@ -1590,7 +1728,7 @@ void CombSynOsc::processBlown(int* start, int* count, QZ_ProcessSlot* slot, QZ_P
         return;
     CombSynOscBlock b = decodeCombSynOscBlock(*start, *count, slot, state);
     CombSynOscVoice& v = *b.voice;
-    CombNoise& noise = CombNoise::of(state);
+    CombNoise noise = v.noise;
     const SvfTuning t = svfTuning(b.pitch + 24.0f * b.tone, 1.0f - std::pow(0.3f, 0.25f), state);
     const float k = breathBlocker(state);
     // The band and the blocker are in the loop; the damping shapes only the output. The loop
@@ -1612,23 +1750,27 @@ void CombSynOsc::processBlown(int* start, int* count, QZ_ProcessSlot* slot, QZ_P
         const float a = damping(v, b.pitch, b.damp, state);
         return a * a;
     }();
-    const float density = noiseDensity(state);
     CombLine line = v.line1; // local copies stay in registers across the buffer writes
     CombTap tp = tap;
-    addMonoSegment(b, [&] {
-        const float u = noise.next();
-        const float y = readCombLine(line, tp, b.invN);
-        svfTwice(low, band, y + (u - 1.5f) * density, t);
-        writeCombLine(line, tp, dcBlock(line, saturate(band), k));
-        // The damping shapes only the output here, not the loop.
-        s = lowpass(s, band, aa);
-        return s;
+    // Which of its modes the pipe settles in, and in which phase, follows the breath's first
+    // milliseconds: the same breath in time gives the same note at every rate.
+    runOnVoicedNoise(v, b.excite, state, noise, [&](auto breath) {
+        addMonoSegment(b, [&] {
+            const float u = breath();
+            const float y = readCombLine(line, tp, b.invN);
+            svfTwice(low, band, y + (u - 1.5f), t);
+            writeCombLine(line, tp, dcBlock(line, saturate(band), k));
+            // The damping shapes only the output here, not the loop.
+            s = lowpass(s, band, aa);
+            return s;
+        });
     });
     commitCombLine(line, tp, b.invN, b.levelStep);
     v.line1 = line;
     v.stateA = s;
     v.svfLow = low;
     v.svfBand = band;
+    v.noise = noise;
     finishCombSynOscBlock(b);
 }
 
@@ -1642,8 +1784,8 @@ void CombSynOsc::processNoise(int* start, int* count, QZ_ProcessSlot* slot, QZ_P
     float s = b.excite ? 0.0f : v.stateA;
     const float a = damping(v, b.pitch, b.damp, state);
     const float aa = a * a;
-    const float density = noiseDensity(state);
-    addMonoSegment(b, [&] { return s = lowpass(s, noise.white() * density, aa); });
+    runOnVoicedNoise(v, b.excite, state, noise,
+                     [&](auto draw) { addMonoSegment(b, [&] { return s = lowpass(s, whiteOf(draw()), aa); }); });
     v.stateA = s;
     finishCombSynOscBlock(b);
 }
@@ -1705,27 +1847,11 @@ void CombSynOsc::processCrackle(int* start, int* count, QZ_ProcessSlot* slot, QZ
         // does there, so the same clicks come at the same times with the same sizes at every
         // rate. Each tick's value is held for the tick's time, and a sample takes the mean of
         // what the ticks in it hold: the loop meets the same signal in time.
-        // crackleClock: ticks from this sample's start to the next tick.
-        const float step = kVoicedSampleRate / rate;
-        const float perTick = rate / kVoicedSampleRate;
+        const VoicedClock c = voicedClock(rate);
         float clock = b.excite ? 0.0f : v.crackleClock;
         addMonoSegment(b, [&] {
-            float x = held;
-            if (clock >= step)
-                clock -= step;
-            else
-            {
-                float sum = held * clock;
-                float t = clock;
-                do
-                {
-                    held = crackleStrike(0.75f * held, threshold, noise);
-                    sum += held * (std::fmin(t + 1.0f, step) - t);
-                    t += 1.0f;
-                } while (t < step);
-                clock = t - step;
-                x = sum * perTick;
-            }
+            const float x =
+                voicedClockSample(clock, held, c, [&](float h) { return crackleStrike(0.75f * h, threshold, noise); });
             s = lowpass(s, x, aa);
             return s;
         });

@@ -1,6 +1,8 @@
 // What the sound's checks across sample rates set and measure: the parameters of the sound's
-// modules, and in a render its peak and whether every sample is a number, and its level and
-// quarter-second envelope against another rate's render of the same notes. Shared by the tests
+// modules, and in a render its peak and whether every sample is a number, its level and
+// quarter-second envelope against another rate's render of the same notes, and its stereo
+// image: each channel's level, the mono fold-down's, the left-right correlation and the
+// envelope in tenths of a second. Shared by the tests
 // and the fuzz harness of the sound at every rate.
 #pragma once
 
@@ -113,6 +115,76 @@ inline Comparison compare(const Render& r, const Render& reference)
         {
             c.worstWindow = std::fabs(here - ref);
             c.worstWindowStart = 0.25 * double(k);
+        }
+    }
+    return c;
+}
+
+// The stereo image of a render: each channel's level and the fold-down (L + R) / 2's in dB,
+// and the left-right correlation (1: the same signal, 0: unrelated, -1: one the other's
+// negative, which cancels in mono).
+struct Stereo
+{
+    double left = -300.0;
+    double right = -300.0;
+    double sum = -300.0;
+    double correlation = 0.0;
+};
+
+inline double decibels(double meanSquare)
+{
+    return meanSquare > 1e-30 ? 10.0 * std::log10(meanSquare) : -300.0;
+}
+
+inline Stereo stereoOf(const Render& r)
+{
+    const std::size_t n = std::min(r.left.size(), r.right.size());
+    double ll = 0.0, rr = 0.0, lr = 0.0;
+    for (std::size_t i = 0; i < n; ++i)
+    {
+        ll += double(r.left[i]) * r.left[i];
+        rr += double(r.right[i]) * r.right[i];
+        lr += double(r.left[i]) * r.right[i];
+    }
+    Stereo s;
+    if (n == 0)
+        return s;
+    s.left = decibels(ll / double(n));
+    s.right = decibels(rr / double(n));
+    s.sum = decibels((ll + rr + 2.0 * lr) / (4.0 * double(n)));
+    s.correlation = ll > 0.0 && rr > 0.0 ? lr / std::sqrt(ll * rr) : 0.0;
+    return s;
+}
+
+struct StereoComparison
+{
+    double left = 0.0, right = 0.0, sum = 0.0; // dB over the reference's
+    double correlation = 0.0;                  // over the reference's
+    double worstWindow = 0.0; // largest gap of a tenth of a second within 40 dB of the reference's loudest
+    double worstWindowStart = 0.0;
+};
+
+inline StereoComparison compareStereo(const Render& r, const Render& reference)
+{
+    const Stereo here = stereoOf(r);
+    const Stereo there = stereoOf(reference);
+    StereoComparison c{here.left - there.left, here.right - there.right, here.sum - there.sum,
+                       here.correlation - there.correlation};
+    const auto window = [](const Render& x) { return static_cast<std::size_t>(0.1 * x.rate); };
+    const std::size_t windows = reference.left.size() / window(reference);
+    std::vector<double> levels(windows);
+    for (std::size_t k = 0; k < windows; ++k)
+        levels[k] = levelOf(reference, k * window(reference), (k + 1) * window(reference));
+    const double loudest = windows ? *std::max_element(levels.begin(), levels.end()) : -300.0;
+    for (std::size_t k = 0; k < windows; ++k)
+    {
+        if (levels[k] < loudest - 40.0)
+            continue;
+        const double gap = std::fabs(levelOf(r, k * window(r), (k + 1) * window(r)) - levels[k]);
+        if (gap > c.worstWindow)
+        {
+            c.worstWindow = gap;
+            c.worstWindowStart = 0.1 * double(k);
         }
     }
     return c;
