@@ -53,14 +53,17 @@ inline void designCoefficients(BiquadRamp& q, float cutoffPitch, float resonance
     // The step leaks its first state by 0.99999 a sample, which moves a low cutoff by as much
     // as the square of the rate grows: the leak a filter of the voiced rate has, carried to this
     // rate, is 1 - 0.00001 x (voiced rate / rate)^2. Each path through the first state is
-    // scaled by it over the built-in one, so the filter behaves as at the voiced rate. The leak
-    // and w^2 together keep the poles inside the unit circle against the rounding of the
-    // coefficients (a few 1e-7 near 2): a cutoff so low that w^2 is below 4e-6 (under 61 Hz at
-    // 192 kHz) keeps that much leak.
+    // scaled by it over the built-in one, so the filter behaves as at the voiced rate.
+    // The low pole's distance from 1 (1 + a1 + a2 with the leak, about the leak's loss plus
+    // w^2) must outlast the ramp: a1 near -2 steps by whole floats of 1.2e-7, a2 near 1 of
+    // 6e-8, so a block of 64 steps ends up to 64 half steps of each (5.7e-6) off its line, and
+    // a slow sweep's steps below half a float do not move the coefficients at all. A cutoff so
+    // low that w^2 is below 8e-6 (under 87 Hz at 192 kHz, 40 Hz at 88.2 kHz) keeps that much
+    // leak; the voiced rate has 1e-5 of it anyway.
     if (state->sampleRate != kVoicedSampleRate && state->sampleRate > 0.0f)
     {
         const float voiced = kVoicedSampleRate / state->sampleRate;
-        const float leak = 1.0f - std::fmax((1.0f - kBiquadLeak) * (voiced * voiced), 4e-6f - w * w);
+        const float leak = 1.0f - std::fmax((1.0f - kBiquadLeak) * (voiced * voiced), 8e-6f - w * w);
         const float scale = leak / kBiquadLeak;
         for (int i = 1; i < 5; ++i)
             coef[i] *= scale;
