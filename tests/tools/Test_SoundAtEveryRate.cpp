@@ -94,6 +94,30 @@ std::vector<PresetAtRate> levelCases()
     return all;
 }
 
+struct ReleaseCase
+{
+    fs::path preset;
+    int rate;
+    int block;
+};
+std::ostream& operator<<(std::ostream& os, const ReleaseCase& c)
+{
+    return os << PresetAtRate{c.preset, c.rate} << ", blocks of " << c.block;
+}
+
+std::vector<ReleaseCase> releaseCases()
+{
+    std::vector<fs::path> sounds{fs::path()};
+    for (const fs::path& p : factoryPresets())
+        sounds.push_back(p);
+    std::vector<ReleaseCase> all;
+    for (const fs::path& sound : sounds)
+        for (int rate : {88200, 96000, 176400, 192000})
+            for (int block : {64, 256})
+                all.push_back({sound, rate, block});
+    return all;
+}
+
 // Note 60 held for 2 s, nothing after it.
 RateCheck::Render heldNote(const fs::path& preset, int rate)
 {
@@ -131,6 +155,24 @@ BOOST_DATA_TEST_CASE(everySound_staysFiniteAndBounded_atEveryRate, boost::unit_t
     BOOST_TEST(peak.finite, c << ": a sample that is no number or infinite at " << peak.at);
     BOOST_TEST(peak.value <= RateCheck::kPresetBound, c << ": peak " << peak.value << " at sample " << peak.at);
     BOOST_TEST(peak.value > 1e-3f, c << ": silent (peak " << peak.value << ")");
+}
+
+// The lowest notes released and left to ring out, at the high rates: the filters' cutoffs fall
+// to their lowest during a release, where a design with too little room grows without bound
+// seconds after the note-off. Note 0 at full velocity, then note 24 at half, each held for 1 s
+// and released for 3 s; the default sound with Envelope 1's release lengthened.
+BOOST_DATA_TEST_CASE(lowNotesReleases_stayBounded_atTheHighRates, boost::unit_test::data::make(releaseCases()), c)
+{
+    PluginRenderSettings settings = settingsFor(c.preset, c.rate);
+    settings.blockSize = c.block;
+    settings.tailSeconds = 3.0;
+    if (c.preset.empty())
+        settings.parameters.push_back({17, 0.58, 0.0});
+    const PluginRenderResult r = renderThroughPlugin({{0.05, 0, 127, 1.0}, {4.05, 24, 64, 1.0}}, settings);
+    BOOST_TEST_REQUIRE(r.error.empty(), r.error);
+    const RateCheck::Peak peak = RateCheck::peakOf(r.left, r.right);
+    BOOST_TEST(peak.finite, c << ": a sample that is no number or infinite at " << peak.at);
+    BOOST_TEST(peak.value <= RateCheck::kPresetBound, c << ": peak " << peak.value << " at sample " << peak.at);
 }
 
 // Every parameter of the sound's modules at a random value, then a chord of a low, a middle
