@@ -94,6 +94,12 @@ std::vector<PresetAtRate> levelCases()
     return all;
 }
 
+// The factory preset at Zelquorin/<name>.zqp.
+fs::path factoryPreset(const char* name)
+{
+    return fs::path(ZQ_FACTORY_PRESETS) / "Zelquorin" / (std::string(name) + ".zqp");
+}
+
 struct ReleaseCase
 {
     fs::path preset;
@@ -173,6 +179,36 @@ BOOST_DATA_TEST_CASE(lowNotesReleases_stayBounded_atTheHighRates, boost::unit_te
     const RateCheck::Peak peak = RateCheck::peakOf(r.left, r.right);
     BOOST_TEST(peak.finite, c << ": a sample that is no number or infinite at " << peak.at);
     BOOST_TEST(peak.value <= RateCheck::kPresetBound, c << ": peak " << peak.value << " at sample " << peak.at);
+}
+
+// A note rung out for 8 s: its loops reach exact zeros and stay there, the last 2 s hold
+// nothing. A loop whose states stop at the smallest normal float sends values of 1.2e-38 on for
+// as long as the voice plays, which a host's gain below 1 makes subnormal.
+BOOST_DATA_TEST_CASE(tails_endInZeros,
+                     boost::unit_test::data::make(std::vector<PresetAtRate>{
+                         {fs::path(), 44100},
+                         {fs::path(), 192000},
+                         {factoryPreset("Plucks/Nylon Pluck"), 48000},
+                         {factoryPreset("Keys/Comb Piano"), 192000},
+                         {factoryPreset("Pads/Bowed Strings"), 192000},
+                         {factoryPreset("Pads/Breath Choir"), 192000}}),
+                     c)
+{
+    PluginRenderSettings settings = settingsFor(c.preset, c.rate);
+    settings.tailSeconds = 8.0;
+    const PluginRenderResult r = renderThroughPlugin({{0.05, 60, 100, 0.5}}, settings);
+    BOOST_TEST_REQUIRE(r.error.empty(), r.error);
+    const std::size_t from = r.left.size() - static_cast<std::size_t>(2 * c.rate);
+    std::size_t nonzero = 0;
+    float largest = 0.0f;
+    for (std::size_t i = from; i < r.left.size(); ++i)
+        for (float x : {r.left[i], r.right[i]})
+            if (x != 0.0f)
+            {
+                ++nonzero;
+                largest = std::max(largest, std::fabs(x));
+            }
+    BOOST_TEST(nonzero == 0u, c << ": " << nonzero << " samples of the last 2 s are not 0, up to " << largest);
 }
 
 // Every parameter of the sound's modules at a random value, then a chord of a low, a middle
