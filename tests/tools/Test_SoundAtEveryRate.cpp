@@ -29,13 +29,19 @@ namespace fs = std::filesystem;
 
 constexpr int kRates[] = {8000, 11025, 16000, 22050, 32000, 44100, 48000, 96000, 192000};
 
-std::vector<PresetAtRate> everySoundAtEveryRate()
+// The default sound (the empty path), then every factory preset.
+std::vector<fs::path> everySound()
 {
     std::vector<fs::path> sounds{fs::path()};
     for (const fs::path& p : factoryPresets())
         sounds.push_back(p);
+    return sounds;
+}
+
+std::vector<PresetAtRate> everySoundAtEveryRate()
+{
     std::vector<PresetAtRate> all;
-    for (const fs::path& sound : sounds)
+    for (const fs::path& sound : everySound())
         for (int rate : kRates)
             all.push_back({sound, rate});
     return all;
@@ -113,11 +119,8 @@ std::ostream& operator<<(std::ostream& os, const ReleaseCase& c)
 
 std::vector<ReleaseCase> releaseCases()
 {
-    std::vector<fs::path> sounds{fs::path()};
-    for (const fs::path& p : factoryPresets())
-        sounds.push_back(p);
     std::vector<ReleaseCase> all;
-    for (const fs::path& sound : sounds)
+    for (const fs::path& sound : everySound())
         for (int rate : {88200, 96000, 176400, 192000})
             for (int block : {64, 256})
                 all.push_back({sound, rate, block});
