@@ -22,6 +22,7 @@
 #include "Zelquorin_AudioMan.h"
 #include "Zelquorin_DefaultPreset.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -37,56 +38,97 @@ constexpr int kBlock = 256;
 
 void silent(const char*) {}
 
-// One value line of the default preset in a module of the sound: where its value starts and
-// ends in the text, and what it can hold.
+// One value of the sound's modules in the preset text: the line's value from .. to in the
+// default preset, or a line of its own (name=value) that a section of the default preset
+// lacks, inserted at from == to; what it can hold.
 struct PresetValue
 {
     std::size_t from, to;
+    std::string name; // empty: a value of the default preset's line
     bool integer;
     float low, high;
 };
 
-// The value lines of the sound's modules in the default preset, their ranges from the
-// parameters they set; a modulation source ranges over its list's entries (the preset's
-// "#nm=" and "#nv=" counts).
+// What a parameter of the sound's modules can hold in a preset: its range, or for a
+// modulation source its list's entries (the preset's "#nm=" and "#nv=" counts). False for
+// what a preset does not hold (meters, values never saved) or cannot change.
+bool presetRange(const QZ_ParameterInfo& info, int sources, int secondSources, PresetValue& v)
+{
+    if ((info.type != k_integer && info.type != k_float) || info.hasFlag(kPF_notSaved))
+        return false;
+    v.integer = info.type == k_integer;
+    v.low = info.minValue;
+    v.high = info.maxValue;
+    if (info.hasFlag(kPF_modSource))
+    {
+        v.low = 0.0f;
+        v.high = static_cast<float>((info.hasFlag(kPF_secondList) ? secondSources : sources) - 1);
+    }
+    return v.low < v.high;
+}
+
+// The parameters of a module of the sound, in the manager's order.
+std::vector<const QZ_ParameterInfo*> moduleParameters(Zelquorin_AudioMan& man, const std::string& module)
+{
+    std::vector<const QZ_ParameterInfo*> found;
+    for (int i = 0; i < man.getNumParameters(false); ++i)
+        if (const QZ_ParameterInfo* info = man.getParameterInfo(i, false))
+            if (const QZ_ParameterInfo* owner = man.findParameter(module.c_str(), info->shortName);
+                owner && owner->ParamID == i)
+                found.push_back(info);
+    return found;
+}
+
+// Every value the sound's modules can hold, in the order of the default preset's lines, each
+// section followed by the values its lines leave out.
 std::vector<PresetValue> presetValues(Zelquorin_AudioMan& man, const std::string& text)
 {
     std::vector<PresetValue> values;
     int sources = 1;
     int secondSources = 1;
     std::string module;
+    std::vector<std::string> named; // the names the section's lines set
+    auto closeSection = [&](std::size_t at) {
+        bool sound = false;
+        for (const char* m : RateCheck::kSoundModules)
+            sound = sound || module == m;
+        if (sound)
+            for (const QZ_ParameterInfo* info : moduleParameters(man, module))
+            {
+                PresetValue v{at, at, info->shortName, false, 0.0f, 0.0f};
+                if (std::find(named.begin(), named.end(), v.name) == named.end() &&
+                    presetRange(*info, sources, secondSources, v))
+                    values.push_back(v);
+            }
+        module.clear();
+        named.clear();
+    };
     std::size_t at = 0;
-    while (at < text.size() && text.compare(at, 4, "$$$$") != 0)
+    while (at < text.size())
     {
         std::size_t end = text.find('\n', at);
         if (end == std::string::npos)
             end = text.size();
         const std::string line = text.substr(at, end - at);
         const std::size_t equals = line.find('=');
+        if (line.empty() || line.rfind("#cm=", 0) == 0)
+            closeSection(at);
+        if (line.empty())
+            break;
         if (line.rfind("#nm=", 0) == 0)
             sources = std::atoi(line.c_str() + 4);
         else if (line.rfind("#nv=", 0) == 0)
             secondSources = std::atoi(line.c_str() + 4);
         else if (line.rfind("#cm=", 0) == 0)
             module = line.substr(4);
-        else if (!line.empty() && line[0] != '#' && equals != std::string::npos)
+        else if (line[0] != '#' && equals != std::string::npos && !module.empty())
         {
-            bool sound = false;
-            for (const char* m : RateCheck::kSoundModules)
-                sound = sound || module == m;
             const std::string name = line.substr(0, equals);
-            const QZ_ParameterInfo* info = sound ? man.findParameter(module.c_str(), name.c_str()) : nullptr;
-            if (info)
-            {
-                PresetValue v{at + equals + 1, end, info->type == k_integer, info->minValue, info->maxValue};
-                if (info->hasFlag(kPF_modSource))
-                {
-                    v.low = 0.0f;
-                    v.high = static_cast<float>((info->hasFlag(kPF_secondList) ? secondSources : sources) - 1);
-                }
-                if (v.low < v.high)
-                    values.push_back(v);
-            }
+            named.push_back(name);
+            PresetValue v{at + equals + 1, end, std::string(), false, 0.0f, 0.0f};
+            if (const QZ_ParameterInfo* info = man.findParameter(module.c_str(), name.c_str());
+                info && presetRange(*info, sources, secondSources, v))
+                values.push_back(v);
         }
         at = end + 1;
     }
@@ -126,7 +168,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 std::snprintf(number, sizeof number, "%d", static_cast<int>(std::lround(x)));
             else
                 std::snprintf(number, sizeof number, "%.2f", static_cast<double>(x));
-            text.append(preset, copied, v.from - copied).append(number);
+            text.append(preset, copied, v.from - copied);
+            if (v.name.empty())
+                text.append(number);
+            else
+                text.append(v.name).append("=").append(number).append("\n");
             copied = v.to;
         }
         text.append(preset, copied, std::string::npos);
