@@ -8,8 +8,10 @@
 #include "QZ_ModuleRate.h"
 #include "QZ_ProcessState.h"
 
+#include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -20,13 +22,14 @@ namespace BiquadRampDesign
 {
 // The coefficients b0, b1, b2, a1, a2 of the design into q.designed; the same inputs as last
 // time keep the last design, as a cosine, a sine and an exponential would only compute it again.
-inline void designCoefficients(BiquadRamp& q, float cutoffPitch, float resonance,
+// False when it kept the last design.
+inline bool designCoefficients(BiquadRamp& q, float cutoffPitch, float resonance,
                                const QZ_ProcessState* state, bool highpass)
 {
     const int kind = highpass ? 2 : 1;
     if (q.designedKind == kind && q.designedPitch == cutoffPitch && q.designedResonance == resonance &&
         q.designedRate == state->sampleRate)
-        return;
+        return false;
     float* coef = q.designed;
     constexpr float kTwoPi = 6.28318531f;
     // A cutoff at or above Nyquist (pitch 150 is 11.8 kHz) has no design: the polynomials
@@ -53,17 +56,14 @@ inline void designCoefficients(BiquadRamp& q, float cutoffPitch, float resonance
     // The step leaks its first state by 0.99999 a sample, which moves a low cutoff by as much
     // as the square of the rate grows: the leak a filter of the voiced rate has, carried to this
     // rate, is 1 - 0.00001 x (voiced rate / rate)^2. Each path through the first state is
-    // scaled by it over the built-in one, so the filter behaves as at the voiced rate.
-    // The low pole's distance from 1 (1 + a1 + a2 with the leak, about the leak's loss plus
-    // w^2) must outlast the ramp: a1 near -2 steps by whole floats of 1.2e-7, a2 near 1 of
-    // 6e-8, so a block of 64 steps ends up to 64 half steps of each (5.7e-6) off its line, and
-    // a slow sweep's steps below half a float do not move the coefficients at all. A cutoff so
-    // low that w^2 is below 8e-6 (under 87 Hz at 192 kHz, 40 Hz at 88.2 kHz) keeps that much
-    // leak; the voiced rate has 1e-5 of it anyway.
+    // scaled by it over the built-in one, so the filter behaves as at the voiced rate. The leak
+    // and w^2 together keep the poles inside the unit circle against the rounding of the
+    // coefficients (a few 1e-7 near 2; rampAwayFromVoicedRate keeps the ramp from adding to
+    // it): a cutoff so low that w^2 is below 4e-6 (under 61 Hz at 192 kHz) keeps that much leak.
     if (state->sampleRate != kVoicedSampleRate && state->sampleRate > 0.0f)
     {
         const float voiced = kVoicedSampleRate / state->sampleRate;
-        const float leak = 1.0f - std::fmax((1.0f - kBiquadLeak) * (voiced * voiced), 8e-6f - w * w);
+        const float leak = 1.0f - std::fmax((1.0f - kBiquadLeak) * (voiced * voiced), 4e-6f - w * w);
         const float scale = leak / kBiquadLeak;
         for (int i = 1; i < 5; ++i)
             coef[i] *= scale;
@@ -72,6 +72,40 @@ inline void designCoefficients(BiquadRamp& q, float cutoffPitch, float resonance
     q.designedPitch = cutoffPitch;
     q.designedResonance = resonance;
     q.designedRate = state->sampleRate;
+    return true;
+}
+
+// A step of a1 or a2 from old towards the design over a block: a whole number of the floats'
+// spacing at the larger of the two, so that each sample subtracts it exactly, rounded down so
+// that the block ends on the design or above it, on the side of the poles away from 1.
+inline float stableStep(float old, float designed, float invN)
+{
+    const float larger = std::fmax(std::fabs(old), std::fabs(designed));
+    const std::uint32_t exponent = std::bit_cast<std::uint32_t>(larger) & 0x7F800000u;
+    if (exponent <= (23u << 23))
+        return 0.0f;
+    const float spacing = std::bit_cast<float>(exponent - (23u << 23));
+    return std::floor((old - designed) * invN / spacing) * spacing;
+}
+
+// Away from the voiced rate the leak is smaller than the rounding of a plain ramp: a1 near -2
+// steps by whole floats of 1.2e-7 and a2 near 1 of 6e-8, so a ramp of 64 steps ends up to 64
+// half steps off its line (5.7e-6 of 1 + a1 + a2, the low pole's distance from 1), and a slow
+// sweep's steps below half a float do not move the coefficients at all: a low cutoff stuck
+// there grows without bound. There a1 and a2 step exactly, on the line from the coefficients
+// in use to a point no nearer to 1 than the design, and a design that holds is taken at once.
+// Every sample's poles then lie between two designs'. // audio thread
+inline void rampAwayFromVoicedRate(BiquadRamp& q, bool designedAnew, float oldA1, float oldA2, float invN)
+{
+    if (designedAnew)
+    {
+        q.step[3] = stableStep(oldA1, q.designed[3], invN);
+        q.step[4] = stableStep(oldA2, q.designed[4], invN);
+        return;
+    }
+    std::memcpy(&q.b0, q.designed, sizeof q.designed);
+    for (float& s : q.step)
+        s = 0.0f;
 }
 
 #if defined(__SSE2__)
@@ -84,8 +118,9 @@ inline void design(BiquadRamp& q, float cutoffPitch, float resonance, const QZ_P
     static_assert(offsetof(BiquadRamp, a2) - offsetof(BiquadRamp, b0) == 4 * sizeof(float));
     static_assert(offsetof(BiquadRamp, s2R) - offsetof(BiquadRamp, s1L) == 3 * sizeof(float));
     const __m128 old = _mm_loadu_ps(&q.b0);
+    const float oldA1 = q.a1;
     const float oldA2 = q.a2;
-    designCoefficients(q, cutoffPitch, resonance, state, highpass);
+    const bool designedAnew = designCoefficients(q, cutoffPitch, resonance, state, highpass);
     const float* coef = q.designed;
     const __m128 coefRow = _mm_loadu_ps(coef);
 
@@ -107,13 +142,15 @@ inline void design(BiquadRamp& q, float cutoffPitch, float resonance, const QZ_P
     _mm_storeu_ps(&q.s1L, CombPrimitives::flushLanes(states));
     _mm_storeu_ps(q.step, steps);
     q.step[4] = stepA2;
+    if (!excite && invN > 1e-5f && state->sampleRate != kVoicedSampleRate)
+        rampAwayFromVoicedRate(q, designedAnew, oldA1, oldA2, invN);
 }
 #else
 inline void design(BiquadRamp& q, float cutoffPitch, float resonance, const QZ_ProcessState* state,
                    bool excite, float invN, bool highpass)
 {
     const float old[5] = {q.b0, q.b1, q.b2, q.a1, q.a2};
-    designCoefficients(q, cutoffPitch, resonance, state, highpass);
+    const bool designedAnew = designCoefficients(q, cutoffPitch, resonance, state, highpass);
     const float* coef = q.designed;
 
     if (excite)
@@ -144,6 +181,8 @@ inline void design(BiquadRamp& q, float cutoffPitch, float resonance, const QZ_P
     std::memcpy(&q.s1L, states, sizeof states);
     for (float& s : q.step)
         s = CombPrimitives::flush(s);
+    if (!excite && invN > 1e-5f && state->sampleRate != kVoicedSampleRate)
+        rampAwayFromVoicedRate(q, designedAnew, old[3], old[4], invN);
 }
 #endif
 } // namespace BiquadRampDesign
