@@ -8,8 +8,10 @@
 #include "QZ_ModuleRate.h"
 #include "QZ_ProcessState.h"
 
+#include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -20,13 +22,14 @@ namespace BiquadRampDesign
 {
 // The coefficients b0, b1, b2, a1, a2 of the design into q.designed; the same inputs as last
 // time keep the last design, as a cosine, a sine and an exponential would only compute it again.
-inline void designCoefficients(BiquadRamp& q, float cutoffPitch, float resonance,
+// False when it kept the last design.
+inline bool designCoefficients(BiquadRamp& q, float cutoffPitch, float resonance,
                                const QZ_ProcessState* state, bool highpass)
 {
     const int kind = highpass ? 2 : 1;
     if (q.designedKind == kind && q.designedPitch == cutoffPitch && q.designedResonance == resonance &&
         q.designedRate == state->sampleRate)
-        return;
+        return false;
     float* coef = q.designed;
     constexpr float kTwoPi = 6.28318531f;
     // A cutoff at or above Nyquist (pitch 150 is 11.8 kHz) has no design: the polynomials
@@ -55,8 +58,8 @@ inline void designCoefficients(BiquadRamp& q, float cutoffPitch, float resonance
     // rate, is 1 - 0.00001 x (voiced rate / rate)^2. Each path through the first state is
     // scaled by it over the built-in one, so the filter behaves as at the voiced rate. The leak
     // and w^2 together keep the poles inside the unit circle against the rounding of the
-    // coefficients (a few 1e-7 near 2): a cutoff so low that w^2 is below 4e-6 (under 61 Hz at
-    // 192 kHz) keeps that much leak.
+    // coefficients (a few 1e-7 near 2; rampAwayFromVoicedRate keeps the ramp from adding to
+    // it): a cutoff so low that w^2 is below 4e-6 (under 61 Hz at 192 kHz) keeps that much leak.
     if (state->sampleRate != kVoicedSampleRate && state->sampleRate > 0.0f)
     {
         const float voiced = kVoicedSampleRate / state->sampleRate;
@@ -69,6 +72,40 @@ inline void designCoefficients(BiquadRamp& q, float cutoffPitch, float resonance
     q.designedPitch = cutoffPitch;
     q.designedResonance = resonance;
     q.designedRate = state->sampleRate;
+    return true;
+}
+
+// A step of a1 or a2 from old towards the design over a block: a whole number of the floats'
+// spacing at the larger of the two, so that each sample subtracts it exactly, rounded down so
+// that the block ends on the design or above it, on the side of the poles away from 1.
+inline float stableStep(float old, float designed, float invN)
+{
+    const float larger = std::fmax(std::fabs(old), std::fabs(designed));
+    const std::uint32_t exponent = std::bit_cast<std::uint32_t>(larger) & 0x7F800000u;
+    if (exponent <= (23u << 23))
+        return 0.0f;
+    const float spacing = std::bit_cast<float>(exponent - (23u << 23));
+    return std::floor((old - designed) * invN / spacing) * spacing;
+}
+
+// Away from the voiced rate the leak is smaller than the rounding of a plain ramp: a1 near -2
+// steps by whole floats of 1.2e-7 and a2 near 1 of 6e-8, so a ramp of 64 steps ends up to 64
+// half steps off its line (5.7e-6 of 1 + a1 + a2, the low pole's distance from 1), and a slow
+// sweep's steps below half a float do not move the coefficients at all: a low cutoff stuck
+// there grows without bound. There a1 and a2 step exactly, on the line from the coefficients
+// in use to a point no nearer to 1 than the design, and a design that holds is taken at once.
+// Every sample's poles then lie between two designs'. // audio thread
+inline void rampAwayFromVoicedRate(BiquadRamp& q, bool designedAnew, float oldA1, float oldA2, float invN)
+{
+    if (designedAnew)
+    {
+        q.step[3] = stableStep(oldA1, q.designed[3], invN);
+        q.step[4] = stableStep(oldA2, q.designed[4], invN);
+        return;
+    }
+    std::memcpy(&q.b0, q.designed, sizeof q.designed);
+    for (float& s : q.step)
+        s = 0.0f;
 }
 
 #if defined(__SSE2__)
@@ -81,8 +118,9 @@ inline void design(BiquadRamp& q, float cutoffPitch, float resonance, const QZ_P
     static_assert(offsetof(BiquadRamp, a2) - offsetof(BiquadRamp, b0) == 4 * sizeof(float));
     static_assert(offsetof(BiquadRamp, s2R) - offsetof(BiquadRamp, s1L) == 3 * sizeof(float));
     const __m128 old = _mm_loadu_ps(&q.b0);
+    const float oldA1 = q.a1;
     const float oldA2 = q.a2;
-    designCoefficients(q, cutoffPitch, resonance, state, highpass);
+    const bool designedAnew = designCoefficients(q, cutoffPitch, resonance, state, highpass);
     const float* coef = q.designed;
     const __m128 coefRow = _mm_loadu_ps(coef);
 
@@ -104,13 +142,15 @@ inline void design(BiquadRamp& q, float cutoffPitch, float resonance, const QZ_P
     _mm_storeu_ps(&q.s1L, CombPrimitives::flushLanes(states));
     _mm_storeu_ps(q.step, steps);
     q.step[4] = stepA2;
+    if (!excite && invN > 1e-5f && state->sampleRate != kVoicedSampleRate)
+        rampAwayFromVoicedRate(q, designedAnew, oldA1, oldA2, invN);
 }
 #else
 inline void design(BiquadRamp& q, float cutoffPitch, float resonance, const QZ_ProcessState* state,
                    bool excite, float invN, bool highpass)
 {
     const float old[5] = {q.b0, q.b1, q.b2, q.a1, q.a2};
-    designCoefficients(q, cutoffPitch, resonance, state, highpass);
+    const bool designedAnew = designCoefficients(q, cutoffPitch, resonance, state, highpass);
     const float* coef = q.designed;
 
     if (excite)
@@ -141,6 +181,8 @@ inline void design(BiquadRamp& q, float cutoffPitch, float resonance, const QZ_P
     std::memcpy(&q.s1L, states, sizeof states);
     for (float& s : q.step)
         s = CombPrimitives::flush(s);
+    if (!excite && invN > 1e-5f && state->sampleRate != kVoicedSampleRate)
+        rampAwayFromVoicedRate(q, designedAnew, old[3], old[4], invN);
 }
 #endif
 } // namespace BiquadRampDesign

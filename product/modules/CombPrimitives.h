@@ -20,13 +20,19 @@ inline float pitchToFrequency(float pitch)
     return 110.0f * QZ_math::fastExp2((pitch - 69.0f) / 12.0f);
 }
 
-// Zero, subnormals, infinities and NaNs (exponent field 0 or 255) become +0. // audio thread
+// Zero, numbers below 2^-100 in size (exponent field below 27: -600 dB, far below any sound),
+// subnormals, infinities and NaNs (exponent field 255) become +0. // audio thread
+// A loop's states flushed at the smallest normal float would not reach 0: there the filters'
+// small terms round to nothing, and values of 1.2e-38 go round for as long as the voice plays,
+// which a host's gain below 1 makes subnormal. Flushed this far above it, they end.
 // Branch-free, so runs of fields flush in vector registers.
+inline constexpr std::uint32_t kFlushExponent = 27;
 inline float flush(float x)
 {
     const std::uint32_t bits = std::bit_cast<std::uint32_t>(x);
     const std::uint32_t exponent = (bits >> 23) & 0xFFu;
-    const std::uint32_t keep = 0u - static_cast<std::uint32_t>(exponent - 1u < 0xFEu);
+    const std::uint32_t keep =
+        0u - static_cast<std::uint32_t>(exponent - kFlushExponent < 0xFFu - kFlushExponent);
     return std::bit_cast<float>(bits & keep);
 }
 
@@ -36,8 +42,9 @@ inline __m128 flushLanes(__m128 x)
 {
     const __m128i bits = _mm_castps_si128(x);
     const __m128i exponent = _mm_and_si128(_mm_srli_epi32(bits, 23), _mm_set1_epi32(0xFF));
-    const __m128i keep = _mm_and_si128(_mm_cmpgt_epi32(exponent, _mm_setzero_si128()),
-                                       _mm_cmplt_epi32(exponent, _mm_set1_epi32(0xFF)));
+    const __m128i keep =
+        _mm_and_si128(_mm_cmpgt_epi32(exponent, _mm_set1_epi32(static_cast<int>(kFlushExponent) - 1)),
+                      _mm_cmplt_epi32(exponent, _mm_set1_epi32(0xFF)));
     return _mm_castsi128_ps(_mm_and_si128(bits, keep));
 }
 #endif

@@ -5,10 +5,13 @@
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <ostream>
 #include <string>
+#include <vector>
 
 BOOST_AUTO_TEST_SUITE(biquadRamp)
 
@@ -152,6 +155,87 @@ BOOST_DATA_TEST_CASE(design_isStableAndKeepsItsResponse_atEveryRate, boost::unit
                        (highpass ? "HP " : "LP ") << tone << " Hz: " << atRate << " dB, " << at441 << " at 44.1 kHz");
         }
     }
+}
+
+// The largest pole radius of the filter as the step runs it: the float coefficients in use
+// with the leak on the first state, z^2 + leak a1 z + leak a2, solved in double.
+double largestPole(const BiquadRamp& q)
+{
+    const double a1 = static_cast<double>(kBiquadLeak) * q.a1;
+    const double a2 = static_cast<double>(kBiquadLeak) * q.a2;
+    const double d = a1 * a1 - 4.0 * a2;
+    if (d < 0.0)
+        return std::sqrt(a2);
+    const double s = std::sqrt(d);
+    return std::max(std::fabs(-a1 + s), std::fabs(-a1 - s)) / 2.0;
+}
+
+struct SweepCase
+{
+    float rate;
+    bool highpass;
+    int n; // samples a block
+};
+std::ostream& operator<<(std::ostream& os, const SweepCase& c)
+{
+    return os << (c.highpass ? "HP " : "LP ") << c.rate << " Hz, blocks of " << c.n;
+}
+std::vector<SweepCase> sweepCases()
+{
+    std::vector<SweepCase> all;
+    for (float rate : {8000.0f, 11025.0f, 16000.0f, 22050.0f, 32000.0f, 44100.0f, 48000.0f, 88200.0f, 96000.0f,
+                       176400.0f, 192000.0f})
+        for (bool highpass : {false, true})
+            for (int n : {64, 48})
+                all.push_back({rate, highpass, n});
+    return all;
+}
+
+// Every cutoff the modulation reaches (pitch 24 to 150, at resonance 0, as the modules design),
+// swept down and up at paces from a slow release to a jump, each end held for blocks: at every
+// sample of every ramp the poles lie inside the unit circle, 1e-5 in at least. The coefficients
+// step in floats, so a ramp ends off its design and a pace below half a float does not move
+// them; the low cutoffs at the high rates have the least room against that.
+BOOST_DATA_TEST_CASE(poles_stayInsideTheUnitCircle_alongEveryRamp, boost::unit_test::data::make(sweepCases()), c)
+{
+    QZ_ProcessState state = makeState(c.rate);
+    const float invN = 1.0f / static_cast<float>(c.n);
+    auto design = [&](BiquadRamp& q, float pitch, bool excite) {
+        if (c.highpass)
+            setBiquadHighpass(q, pitch, 0.0f, &state, excite, invN);
+        else
+            setBiquadLowpass(q, pitch, 0.0f, &state, excite, invN);
+    };
+    double worst = 0.0;
+    float worstPitch = 0.0f;
+    for (float pace : {0.003f, 0.03f, 0.3f, 3.0f, 126.0f})
+    {
+        BiquadRamp q{};
+        design(q, 150.0f, true);
+        float pitch = 150.0f;
+        auto block = [&](float next) {
+            design(q, next, false);
+            pitch = next;
+            for (int i = 0; i < c.n; ++i)
+            {
+                stepBiquadCoefficients(q);
+                const double r = largestPole(q);
+                if (!(r <= worst))
+                {
+                    worst = r;
+                    worstPitch = pitch;
+                }
+            }
+        };
+        for (float target : {24.0f, 150.0f})
+        {
+            while (pitch != target)
+                block(target < pitch ? std::fmax(target, pitch - pace) : std::fmin(target, pitch + pace));
+            for (int held = 0; held < 8; ++held)
+                block(target);
+        }
+    }
+    BOOST_TEST(worst < 1.0 - 1e-5, c << ": a pole at radius 1 - " << 1.0 - worst << " at pitch " << worstPitch);
 }
 
 BOOST_AUTO_TEST_CASE(ramp_reachesTheNewDesignAtTheEndOfTheBlock)

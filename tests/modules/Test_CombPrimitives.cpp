@@ -41,16 +41,19 @@ BOOST_AUTO_TEST_CASE(pitchToFrequency_staysWithinTheApproximationAcrossTheRange)
     }
 }
 
-const std::uint32_t kFlushedBits[] = {0x00000000u, 0x80000000u, 0x00000001u, 0x807FFFFFu,
-                                      0x7F800000u, 0xFF800000u, 0x7FC00000u, 0xFFFFFFFFu};
-BOOST_DATA_TEST_CASE(flush_replacesZeroSubnormalInfinityAndNaNByPlusZero, boost::unit_test::data::make(kFlushedBits),
-                     bits)
+// The smallest normal floats (0x00800000) and everything below 2^-100 (0x0D800000) among them:
+// a loop's tail that stops there ends instead of circulating at the edge of the subnormals.
+const std::uint32_t kFlushedBits[] = {0x00000000u, 0x80000000u, 0x00000001u, 0x807FFFFFu, 0x00800000u,
+                                      0x80800000u, 0x0D7FFFFFu, 0x8D7FFFFFu, 0x7F800000u, 0xFF800000u,
+                                      0x7FC00000u, 0xFFFFFFFFu};
+BOOST_DATA_TEST_CASE(flush_replacesZeroTinySubnormalInfinityAndNaNByPlusZero,
+                     boost::unit_test::data::make(kFlushedBits), bits)
 {
     BOOST_TEST(std::bit_cast<std::uint32_t>(CombPrimitives::flush(std::bit_cast<float>(bits))) == 0u);
 }
 
-const float kKept[] = {1.0f, -2.5f, std::numeric_limits<float>::min(), -std::numeric_limits<float>::max(), 1e-30f};
-BOOST_DATA_TEST_CASE(flush_keepsNormalNumbers, boost::unit_test::data::make(kKept), x)
+const float kKept[] = {1.0f, -2.5f, 0x1p-100f, -0x1p-100f, -std::numeric_limits<float>::max(), 1e-30f};
+BOOST_DATA_TEST_CASE(flush_keepsNumbersFromTwoToTheMinus100Up, boost::unit_test::data::make(kKept), x)
 {
     BOOST_TEST(CombPrimitives::flush(x) == x);
 }

@@ -32,13 +32,19 @@ namespace fs = std::filesystem;
 
 constexpr int kRates[] = {8000, 11025, 16000, 22050, 32000, 44100, 48000, 96000, 192000};
 
-std::vector<PresetAtRate> everySoundAtEveryRate()
+// The default sound (the empty path), then every factory preset.
+std::vector<fs::path> everySound()
 {
     std::vector<fs::path> sounds{fs::path()};
     for (const fs::path& p : factoryPresets())
         sounds.push_back(p);
+    return sounds;
+}
+
+std::vector<PresetAtRate> everySoundAtEveryRate()
+{
     std::vector<PresetAtRate> all;
-    for (const fs::path& sound : sounds)
+    for (const fs::path& sound : everySound())
         for (int rate : kRates)
             all.push_back({sound, rate});
     return all;
@@ -94,6 +100,33 @@ std::vector<PresetAtRate> levelCases()
     for (const fs::path& p : factoryPresets())
         for (int rate : {44100, 88200, 96000, 192000})
             all.push_back({p, rate});
+    return all;
+}
+
+// The factory preset at Zelquorin/<name>.zqp.
+fs::path factoryPreset(const char* name)
+{
+    return fs::path(ZQ_FACTORY_PRESETS) / "Zelquorin" / (std::string(name) + ".zqp");
+}
+
+struct ReleaseCase
+{
+    fs::path preset;
+    int rate;
+    int block;
+};
+std::ostream& operator<<(std::ostream& os, const ReleaseCase& c)
+{
+    return os << PresetAtRate{c.preset, c.rate} << ", blocks of " << c.block;
+}
+
+std::vector<ReleaseCase> releaseCases()
+{
+    std::vector<ReleaseCase> all;
+    for (const fs::path& sound : everySound())
+        for (int rate : {88200, 96000, 176400, 192000})
+            for (int block : {64, 256})
+                all.push_back({sound, rate, block});
     return all;
 }
 
@@ -228,6 +261,54 @@ BOOST_DATA_TEST_CASE(everySound_staysFiniteAndBounded_atEveryRate, boost::unit_t
     BOOST_TEST(peak.finite, c << ": a sample that is no number or infinite at " << peak.at);
     BOOST_TEST(peak.value <= RateCheck::kPresetBound, c << ": peak " << peak.value << " at sample " << peak.at);
     BOOST_TEST(peak.value > 1e-3f, c << ": silent (peak " << peak.value << ")");
+}
+
+// The lowest notes released and left to ring out, at the high rates: the filters' cutoffs fall
+// to their lowest during a release, where a design with too little room grows without bound
+// seconds after the note-off. Note 0 at full velocity, then note 24 at half, each held for 1 s
+// and released for 3 s; the default sound with Envelope 1's release lengthened.
+BOOST_DATA_TEST_CASE(lowNotesReleases_stayBounded_atTheHighRates, boost::unit_test::data::make(releaseCases()), c)
+{
+    PluginRenderSettings settings = settingsFor(c.preset, c.rate);
+    settings.blockSize = c.block;
+    settings.tailSeconds = 3.0;
+    if (c.preset.empty())
+        settings.parameters.push_back({17, 0.58, 0.0});
+    const PluginRenderResult r = renderThroughPlugin({{0.05, 0, 127, 1.0}, {4.05, 24, 64, 1.0}}, settings);
+    BOOST_TEST_REQUIRE(r.error.empty(), r.error);
+    const RateCheck::Peak peak = RateCheck::peakOf(r.left, r.right);
+    BOOST_TEST(peak.finite, c << ": a sample that is no number or infinite at " << peak.at);
+    BOOST_TEST(peak.value <= RateCheck::kPresetBound, c << ": peak " << peak.value << " at sample " << peak.at);
+}
+
+// A note rung out for 8 s: its loops reach exact zeros and stay there, the last 2 s hold
+// nothing. A loop whose states stop at the smallest normal float sends values of 1.2e-38 on for
+// as long as the voice plays, which a host's gain below 1 makes subnormal.
+BOOST_DATA_TEST_CASE(tails_endInZeros,
+                     boost::unit_test::data::make(std::vector<PresetAtRate>{
+                         {fs::path(), 44100},
+                         {fs::path(), 192000},
+                         {factoryPreset("Plucks/Nylon Pluck"), 48000},
+                         {factoryPreset("Keys/Comb Piano"), 192000},
+                         {factoryPreset("Pads/Bowed Strings"), 192000},
+                         {factoryPreset("Pads/Breath Choir"), 192000}}),
+                     c)
+{
+    PluginRenderSettings settings = settingsFor(c.preset, c.rate);
+    settings.tailSeconds = 8.0;
+    const PluginRenderResult r = renderThroughPlugin({{0.05, 60, 100, 0.5}}, settings);
+    BOOST_TEST_REQUIRE(r.error.empty(), r.error);
+    const std::size_t from = r.left.size() - static_cast<std::size_t>(2 * c.rate);
+    std::size_t nonzero = 0;
+    float largest = 0.0f;
+    for (std::size_t i = from; i < r.left.size(); ++i)
+        for (float x : {r.left[i], r.right[i]})
+            if (x != 0.0f)
+            {
+                ++nonzero;
+                largest = std::max(largest, std::fabs(x));
+            }
+    BOOST_TEST(nonzero == 0u, c << ": " << nonzero << " samples of the last 2 s are not 0, up to " << largest);
 }
 
 // Every parameter of the sound's modules at a random value, then a chord of a low, a middle

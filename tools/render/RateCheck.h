@@ -23,10 +23,12 @@ inline constexpr float kPresetBound = 4.0f;
 // A filter that blows up passes it within milliseconds, on its way to 1e36.
 inline constexpr float kAnySettingBound = 1000.0f;
 
+// The short names of the sound's modules.
+inline constexpr const char* kSoundModules[] = {"LFOG", "ENV1", "ENV2", "VBR", "CSO1", "CSO2", "CSO3", "VCA1", "FXU1"};
+
 // The internal indices of the parameters of the sound's modules, in their order.
 inline std::vector<int> soundParameters(Zelquorin_AudioMan& man)
 {
-    static const char* const kModules[] = {"LFOG", "ENV1", "ENV2", "VBR", "CSO1", "CSO2", "CSO3", "VCA1", "FXU1"};
     std::vector<int> found;
     for (int i = 0; i < man.getNumParameters(false); ++i)
     {
@@ -34,7 +36,7 @@ inline std::vector<int> soundParameters(Zelquorin_AudioMan& man)
         if (!info || info->minValue >= info->maxValue)
             continue;
         // The lookup that traces nothing: the modules that do not own the name are asked too.
-        for (const char* module : kModules)
+        for (const char* module : kSoundModules)
             if (const QZ_ParameterInfo* owner = man.findParameter(module, info->shortName); owner && owner->ParamID == i)
                 found.push_back(i);
     }
