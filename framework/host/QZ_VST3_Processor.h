@@ -74,12 +74,16 @@
 #include "QZ_ThreadCheck.h"
 #include "QZ_ParameterChangeListener.h"
 
+#include <boost/thread/locks.hpp>
+#include <boost/thread/recursive_mutex.hpp>
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -241,10 +245,21 @@ public:
         const MutedNotices muted(noticesMutedThread);
         work(*audioMan);
     }
+    // A block parameter of the editor's that takes no lock and allocates nothing in the engine
+    // (its MIDI learn targets, the audio preferences it asks for and sets as it opens): while
+    // blocks render a copy waits for the next block, which sets it; else (or with the copies
+    // full) it is set as editEngine sets it. GUI thread.
+    void editBlockInBlocks(int index, const void* data, int length);
     // A read of the engine's records by the editor (the copies it takes as it opens): with the
-    // engine held, as a state load holds it, so that no load or export on another host thread
-    // writes them meanwhile. GUI thread.
+    // records held, which every load on another host thread holds as it writes them; the audio
+    // thread never waits for it. GUI thread.
     void readEngine(const std::function<void()>& read);
+    // Work on the engine for another thread that must not stop the blocks: while blocks render
+    // on another thread, the audio thread runs it at the end of its next block, after the values
+    // set before it (work then must neither allocate nor wait, and says so through its result:
+    // false asks for the engine locked on this thread instead); else, or where no block comes
+    // in time, this thread runs it with the engine locked. True where the audio thread ran it.
+    bool withEngine(const std::function<bool()>& work);
     // A framework parameter's plain value as the GUI thread may read it: while active what
     // the audio thread last published or the editor or host set since, else the engine's.
     float engineValue(int index) const;
@@ -353,8 +368,14 @@ private:
     // names no program of the current bank. Engine locked.
     bool setProgram(ParamValue value); // audio thread
     // The state getState hands out, without its length; withProgram adds the program line
-    // (the program the host reads). Engine locked.
-    void exportState(std::vector<char>& state, bool withProgram);
+    // (the program the host reads). Engine held. On the audio thread false where the state does
+    // not fit the room prepared for it (exportRoom, reserved in state beforehand).
+    bool exportState(std::vector<char>& state, bool withProgram);
+    std::size_t exportRoom() const;
+    static constexpr int kProgramLineRoom = 16;
+    // setState while blocks render: true where the state holds the sound the engine plays, which
+    // then changes nothing that sounds; false where it must be loaded.
+    bool setHeldState(const char* bytes, int length, int program, bool inSong, bool answersOwnRestart);
     // After a state load: the state's program (-1: the state names none) is reported and
     // counts as applied. Engine locked.
     void takeStateProgram(int program);
@@ -384,6 +405,34 @@ private:
     void showValue(ParamID id, ParamValue value);
     // A block the engine could not render: silence on every output channel.
     void skipBlock(Steinberg::Vst::ProcessData& data); // audio thread
+    // After an edit of the editor: it reads the copy of the edit's end now, and the workers a
+    // setting asks for start.
+    void endEngineEdit();
+    // True while blocks come on a thread other than the caller's.
+    bool blocksRender() const;
+    static std::int64_t steadyNanos();
+    // The work another thread asked for, at the end of a block with the engine held.
+    void runAskedWork(); // audio thread
+    // The engine held on a host thread outside process: its lock, the records the editor copies
+    // and the audio-thread role for the engine's own checks.
+    class EngineHold
+    {
+    public:
+        explicit EngineHold(QZ_VST3_Processor& owner);
+        EngineHold(const EngineHold&) = delete;
+        EngineHold& operator=(const EngineHold&) = delete;
+
+    private:
+        boost::unique_lock<boost::recursive_mutex> engine;
+        std::lock_guard<std::recursive_mutex> records;
+        QZ_ThreadCheck::AudioScope audioThread;
+    };
+    // A new sound replaces the one that plays (a state of another sound, a program): the output
+    // fades out over a few milliseconds first, and in again after it. fadeOut waits (host
+    // thread) until the blocks are silent or none come; false where it did not fade.
+    bool fadeOut();
+    void fadeIn();
+    void applyFade(Steinberg::Vst::ProcessData& data); // audio thread
 
     // The idle work may announce a latency change on its own thread.
     std::atomic<bool> latencyLog{false};
@@ -495,4 +544,46 @@ private:
     bool idleStarted = false;
     // Owned; the audio thread reports its blocks to it.
     std::atomic<QZ_IdleThread*> idleThread{nullptr};
+
+    // Work other threads hand to the audio thread (withEngine): one at a time, its phase and,
+    // while asked, the work itself.
+    enum AskedPhase
+    {
+        kNoneAsked,
+        kAsked,
+        kRunning,
+        kRan,
+    };
+    std::mutex askingThread;
+    std::atomic<int> askedPhase{kNoneAsked};
+    const std::function<bool()>* askedWork = nullptr;
+    bool askedResult = false;
+    // The editor's blocks for the next block (editBlockInBlocks): copies in a ring that the GUI
+    // thread writes and whoever holds the engine takes.
+    static constexpr int kBlockEditBytes = 1024;
+    static constexpr unsigned kBlockEdits = 64;
+    struct BlockEdit
+    {
+        int index = -1;
+        int length = 0;
+        char data[kBlockEditBytes] = {};
+    };
+    std::unique_ptr<BlockEdit[]> blockEdits = std::make_unique<BlockEdit[]>(kBlockEdits);
+    std::mutex blockEditWriter;
+    std::atomic<unsigned> blockEditsWritten{0};
+    std::atomic<unsigned> blockEditsTaken{0};
+    // When the last block started (steady clock, nanoseconds) and on which thread.
+    std::atomic<std::int64_t> lastBlockNanos{0};
+    std::atomic<std::thread::id> lastBlockThread{};
+    // Held by every host thread that writes the records the editor copies (with the engine).
+    std::recursive_mutex engineRecords;
+    // The fade around a new sound: asked by host threads, run by the audio thread, which
+    // reports when its output is silent.
+    std::atomic<bool> fadeWanted{false};
+    // The length of the last state exported, for the room the next one is given.
+    std::atomic<int> exportedBytes{0};
+    std::atomic<bool> fadedOut{false};
+    float fadeGain = 1.0f;     // audio thread
+    static constexpr double kFadeSeconds = 0.005;
+    float fadeStep = 1.0f / 240.0f; // per sample; setupProcessing
 };

@@ -21,6 +21,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
@@ -58,8 +59,11 @@ tresult QZ_VST3_Processor::processBlock(ProcessData& data)
         return kNotInitialized;
     {
         ProcessScope scope(processThread);
+        lastBlockThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
+        lastBlockNanos.store(steadyNanos(), std::memory_order_release);
         const QZ_Platform::DenormalGuard guard;
-        // A state load on another thread holds the engine: this block stays silent and its
+        // Other threads hand their work on the engine to the blocks (withEngine); only a load of
+        // another sound holds it, after the output faded out: this block stays silent and its
         // values and events wait for the next one.
         boost::unique_lock<boost::recursive_mutex> engine(audioMan->getProcessLock(), boost::try_to_lock);
         const bool locked = engine.owns_lock();
@@ -74,9 +78,11 @@ tresult QZ_VST3_Processor::processBlock(ProcessData& data)
             applyTransport(data);
             renderAudio(data);
             mirrorEngineValues(true);
+            runAskedWork();
         }
         else
             skipBlock(data);
+        applyFade(data);
     }
     // Without a timer from the host the idle work follows rendered time.
     if (QZ_IdleThread* own = idleThread.load(std::memory_order_acquire))
