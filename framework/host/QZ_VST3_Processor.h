@@ -433,6 +433,9 @@ private:
     bool fadeOut();
     void fadeIn();
     void applyFade(Steinberg::Vst::ProcessData& data); // audio thread
+    // A program change that waited for the fade (engine held).
+    void takeFadedProgram();
+    static bool lastSampleSounds(const Steinberg::Vst::ProcessData& data); // audio thread
 
     // The idle work may announce a latency change on its own thread.
     std::atomic<bool> latencyLog{false};
@@ -584,6 +587,11 @@ private:
     std::atomic<int> exportedBytes{0};
     std::atomic<bool> fadedOut{false};
     float fadeGain = 1.0f;     // audio thread
+    // A program change over sounding blocks waits for the fade (audio thread, or the engine
+    // held while nothing renders).
+    std::atomic<bool> programFading{false};
+    Steinberg::Vst::ParamValue fadingProgram = 0.0;
+    bool blocksSound = false;
     static constexpr double kFadeSeconds = 0.005;
     float fadeStep = 1.0f / 240.0f; // per sample; setupProcessing
 };

@@ -204,6 +204,9 @@ bool QZ_VST3_Processor::withEngine(const std::function<bool()>& work)
     }
     const EngineHold hold(*this);
     applyQueuedChanges();
+    // No block comes to end a program's fade: it loads first, as the blocks would have it.
+    if (programFading.load(std::memory_order_relaxed))
+        takeFadedProgram();
     work();
     return false;
 }
@@ -212,7 +215,8 @@ void QZ_VST3_Processor::runAskedWork()
 {
     QZ_ThreadCheck::assertAudioThread();
     int phase = kAsked;
-    if (askedPhase.load(std::memory_order_acquire) != kAsked ||
+    // While a program change fades the old sound out, the work waits for the program's load.
+    if (programFading.load(std::memory_order_relaxed) || askedPhase.load(std::memory_order_acquire) != kAsked ||
         !askedPhase.compare_exchange_strong(phase, kRunning, std::memory_order_acq_rel))
         return;
     applyQueuedChanges();
@@ -319,6 +323,10 @@ tresult QZ_VST3_Processor::setActive(TBool state)
             {
                 const EngineHold engine(*this);
                 applyQueuedChanges();
+                // A program that waited for its fade loads now: no block renders.
+                if (programFading.load(std::memory_order_relaxed))
+                    takeFadedProgram();
+                fadeGain = 1.0f;
                 audioMan->reset();
                 mirrorEngineValues();
                 // The blocks export states for other threads: the buffers are sized for this
@@ -362,7 +370,7 @@ void QZ_VST3_Processor::fadeIn()
 void QZ_VST3_Processor::applyFade(ProcessData& data)
 {
     QZ_ThreadCheck::assertAudioThread();
-    const bool out = fadeWanted.load(std::memory_order_acquire);
+    const bool out = fadeWanted.load(std::memory_order_acquire) || programFading.load(std::memory_order_relaxed);
     if (!out && fadeGain >= 1.0f)
         return;
     const int32 samples = std::max<int32>(data.numSamples, 0);

@@ -75,6 +75,9 @@ tresult QZ_VST3_Processor::processBlock(ProcessData& data)
             applyEvents(data.inputEvents, !locked);
         if (locked)
         {
+            // A program that waited for its fade loads before the block.
+            if (fadeGain <= 0.0f && programFading.load(std::memory_order_relaxed))
+                takeFadedProgram();
             applyTransport(data);
             renderAudio(data);
             mirrorEngineValues(true);
@@ -83,6 +86,7 @@ tresult QZ_VST3_Processor::processBlock(ProcessData& data)
         else
             skipBlock(data);
         applyFade(data);
+        blocksSound = lastSampleSounds(data);
     }
     // Without a timer from the host the idle work follows rendered time.
     if (QZ_IdleThread* own = idleThread.load(std::memory_order_acquire))
@@ -147,6 +151,14 @@ bool QZ_VST3_Processor::setProgram(ParamValue value)
     const int bank = audioMan->getCurrentMidiBank();
     if (program == appliedProgram && bank == appliedBank)
         return false;
+    // Over sounding blocks the old sound fades out first: the program loads in the block where
+    // the output has gone silent (processBlock), and fades in.
+    if (onProcessThread() && blocksSound && audioMan->namesMidiProgram(program))
+    {
+        fadingProgram = value;
+        programFading.store(true, std::memory_order_relaxed);
+        return false;
+    }
     // A number that names no program of the bank (Qtractor folds the bank into it) keeps the
     // sound and the program applied before: nothing to show, nothing for the host to reread.
     char name[64] = {};
@@ -161,6 +173,27 @@ bool QZ_VST3_Processor::setProgram(ParamValue value)
     else
         guiChanges.markPresetChanged();
     return true;
+}
+
+void QZ_VST3_Processor::takeFadedProgram()
+{
+    programFading.store(false, std::memory_order_relaxed);
+    blocksSound = false;
+    if (setProgram(fadingProgram))
+        pendingRestartFlags.fetch_or(kParamValuesChanged | kParamTitlesChanged);
+}
+
+bool QZ_VST3_Processor::lastSampleSounds(const ProcessData& data)
+{
+    // A program changed where the last sample is not zero would step; checked on the main
+    // output's last sample alone, which costs a block nothing.
+    if (data.numOutputs <= 0 || !data.outputs || data.numSamples <= 0 || !data.outputs[0].channelBuffers32)
+        return false;
+    const AudioBusBuffers& out = data.outputs[0];
+    for (int32 c = 0; c < out.numChannels && c < 2; ++c)
+        if (const float* channel = out.channelBuffers32[c]; channel && channel[data.numSamples - 1] != 0.0f)
+            return true;
+    return false;
 }
 
 void QZ_VST3_Processor::applyParameterChanges(IParameterChanges* changes, bool deferred)

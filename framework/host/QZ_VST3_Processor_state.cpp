@@ -285,6 +285,9 @@ tresult QZ_VST3_Processor::setState(IBStream* stream)
             } fadeIn{*this, faded};
             // Applied as a whole between two blocks, after the values set before it.
             const EngineHold engine(*this);
+            // A program change still fading out comes before the state, which replaces it.
+            if (programFading.load(std::memory_order_relaxed))
+                takeFadedProgram();
             // The description is the engine's: an editor opening on the UI thread copies it with
             // the records held.
             if (inSong)

@@ -32,6 +32,7 @@ namespace
 {
 constexpr double kRate = 48000.0;
 constexpr int16 kHeldPitch = 57;
+constexpr ParamID kProgramId = 400001;
 const int kBlockSizes[] = {32, 64};
 
 // The host's audio thread: the note starts with the first block and is held until the end. It
@@ -63,6 +64,8 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     void playFor(double seconds) const { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
+    // The next block carries a program change, as a host's MIDI input hands it over.
+    void changeProgram(int program) { programToSend = program; }
 
     long silentBlocks() const { return silent.load(); }
     long soundingBlocks() const { return sounding.load(); }
@@ -80,6 +83,8 @@ private:
         auto due = std::chrono::steady_clock::now();
         while (!stop.load(std::memory_order_relaxed))
         {
+            if (const int program = programToSend.exchange(-1); program >= 0)
+                plugin.inputChanges.add(kProgramId, 0, program / 127.0);
             plugin.process(frames);
             const float peak = blockPeak(plugin, frames, nonFinite);
             bool exactSilence = true;
@@ -112,6 +117,7 @@ private:
     std::atomic<long> sounding{0};
     std::atomic<long> played{0};
     std::atomic<long> nonFinite{0};
+    std::atomic<int> programToSend{-1};
     std::thread thread;
 };
 
@@ -239,8 +245,12 @@ BOOST_DATA_TEST_CASE(aHeldNote_playsOn_throughAStateThatDiffersByTheEditorsOpenC
     BOOST_TEST(note.soundingBlocks() - soundingAtTheLoad > static_cast<long>(0.45 * kRate / frames));
 }
 
-BOOST_DATA_TEST_CASE(aNewSound_endsTheHeldNote_withNoStepAboveTheOldSoundsOwn, boost::unit_test::data::make(kBlockSizes),
-                     frames)
+// A new sound comes as a state a worker sets or as a program change in a block.
+const char* const kNewSounds[] = {"state", "program"};
+
+BOOST_DATA_TEST_CASE(aNewSound_endsTheHeldNote_withNoStepAboveTheOldSoundsOwn,
+                     boost::unit_test::data::make(kBlockSizes) * boost::unit_test::data::make(kNewSounds), frames,
+                     newSound)
 {
     const std::vector<std::vector<char>> presets = factoryPresetStates();
     BOOST_REQUIRE(presets.size() >= 2);
@@ -250,8 +260,17 @@ BOOST_DATA_TEST_CASE(aNewSound_endsTheHeldNote_withNoStepAboveTheOldSoundsOwn, b
     note.playFor(0.5);
     // The old sound's own steps, over half a second of the note.
     const long loadStart = note.samples();
-    std::thread worker([&] { BOOST_CHECK(instance.plugin.setState(presets[1]) == kResultOk); });
-    worker.join();
+    if (std::string(newSound) == "state")
+    {
+        std::thread worker([&] { BOOST_CHECK(instance.plugin.setState(presets[1]) == kResultOk); });
+        worker.join();
+    }
+    else
+    {
+        // The programs name presets: the second is another sound than the one that plays.
+        note.changeProgram(2);
+        note.playFor(0.05);
+    }
     const long loadEnd = note.samples();
     note.playFor(0.3);
     note.finish();
@@ -259,7 +278,7 @@ BOOST_DATA_TEST_CASE(aNewSound_endsTheHeldNote_withNoStepAboveTheOldSoundsOwn, b
     BOOST_REQUIRE(static_cast<long>(played.size()) > loadEnd + static_cast<long>(0.1 * kRate));
     const float own = largestStep(played, static_cast<long>(0.1 * kRate), loadStart);
     const float across = largestStep(played, loadStart, loadEnd + static_cast<long>(0.1 * kRate));
-    BOOST_TEST_MESSAGE("new sound at " << frames << " samples: the old sound's largest step " << own
+    BOOST_TEST_MESSAGE("new sound (" << newSound << ") at " << frames << " samples: the old sound's largest step " << own
                                        << ", across the load " << across);
     BOOST_TEST(own > 0.0f);
     BOOST_TEST(across <= own);
