@@ -30,6 +30,7 @@
 //   median of the work's time and the blocks of exact silence per work (silent_blocks).
 // ZQ_BENCH_BUNDLE names another bundle to load (a build of an older commit, say), so two
 // plug-ins are measured through one host. Run by hand, never by ctest.
+#include "RealTimeBlocks.h"
 #include "Vst3Host.h"
 #include "Zelquorin_AudioMan.h"
 
@@ -637,26 +638,15 @@ private:
     {
         vst3host::Plugin& plugin = *loaded.plugin;
         plugin.events.noteOn(0, 57, 0.8f);
-        const auto length = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-            std::chrono::duration<double>(kBlock / kRate));
-        auto due = std::chrono::steady_clock::now();
+        vst3host::BlockPace pace(kBlock, kRate);
         while (!stop.load(std::memory_order_relaxed))
         {
             loaded.step(kBlock);
-            bool exactSilence = true;
-            for (int c = 0; c < 2 && exactSilence; ++c)
-                for (int i = 0; i < kBlock && exactSilence; ++i)
-                    exactSilence = plugin.output(c)[i] == 0.0f;
-            if (!exactSilence)
+            if (!vst3host::exactSilence(plugin, kBlock))
                 sounding = true;
             else if (sounding.load(std::memory_order_relaxed))
                 silent.fetch_add(1, std::memory_order_relaxed);
-            due += length;
-            const auto now = std::chrono::steady_clock::now();
-            if (due > now)
-                std::this_thread::sleep_until(due);
-            else
-                due = now;
+            pace.waitForNext();
         }
     }
 

@@ -5,9 +5,11 @@
 // Threads, entry point by entry point. The engine (the audio manager and everything under
 // it) is guarded by the audio manager's process lock; the audio thread only ever tries it.
 // - process, process4598: the host's audio thread. Allocates nothing and never waits: it
-//   tries the engine's lock; when a state load holds it, the block is silence, its parameter
+//   tries the engine's lock, which other threads take only while no block comes or to load
+//   another sound after the output has faded out; then the block is silence, its parameter
 //   values wait in the hand-over below and its events in the engine's event queue. With the
-//   lock it first applies the values set outside the block, then the block's own.
+//   lock it first applies the values and editor blocks set outside the block, then the block's
+//   own, and after rendering runs the work another thread handed to it (withEngine).
 // - setParamNormalized: any host thread outside process (normally the GUI thread). While
 //   the component is active the value goes into a lock-free hand-over (one slot per
 //   parameter, the latest value wins) that the audio thread applies at the start of its
@@ -15,10 +17,13 @@
 //   and sets the engine at once.
 // - getParamNormalized: any thread; while active it reads the values the audio thread
 //   publishes after every block (atomics), never the engine itself.
-// - setState, getState: any host thread outside process; they hold the engine's lock for the
-//   whole load or export, so a state is applied as a whole between two blocks, after the
-//   values set before it. Blocks that fall into a load are skipped (the idle tick traces
-//   how many).
+// - setState, getState: any host thread outside process. While blocks render, a state is
+//   exported, and compared with one set, by the audio thread between two blocks (withEngine;
+//   the caller waits), after the values set before it; a state of the sound that plays
+//   changes nothing that sounds. A state of another sound, and a program change over sounding
+//   blocks, fade the output out over 5 ms first: the load holds the engine while the blocks are
+//   silent (skipped: the idle tick traces how many), then the output fades in. While no block
+//   comes they hold the engine's lock for the whole load or export.
 // - setActive, setupProcessing, setBusArrangements, initialize, terminate: the GUI thread
 //   while the host does not process; setActive and setupProcessing take the engine's lock.
 // - getParamStringByValue, getParamValueByString, normalizedParamToPlain,
@@ -30,14 +35,17 @@
 //   the editor must show are handed over through lock-free per-parameter flags that the
 //   editor's timer drains (drainViewChanges). The editor's own edits take the road of
 //   setParamNormalized (editParameter: a lock-free slot per parameter while active, the
-//   engine at once while inactive); its block parameters (texts, file names) and the
-//   presets it imports are set with the engine locked, as a state load is. The editor reads
+//   engine at once while inactive); the blocks it writes as it opens (MIDI learn targets, the
+//   audio preferences it asks for and sets) wait in a ring of copies for the next block
+//   (editBlockInBlocks); its other block parameters (texts, file names) and the presets it
+//   imports are set with the engine locked, as a state load is. The editor reads
 //   the values getParamNormalized reads (engineValue); meters, modulation activity and
 //   complex blocks (texts, level data), which only the engine writes, it reads from the copy
 //   that the end of a block, a load or an edit hands over (QZ_EngineReadings), and it hears of
 //   a program the audio thread loads only once that copy holds it. The records it copies as it
-//   opens (modules, parameters, the process description), which state loads and exports write,
-//   it copies with the engine held (readEngine).
+//   opens (modules, parameters, the process description), which state loads write, it copies
+//   under their own lock, which every host thread that writes them holds with the engine and
+//   the audio thread never takes (readEngine).
 // The component handler is called only on the thread that created this object, never inside
 // process and never inside a call the host is making into the plug-in: a host may hold its own
 // lock across a state load and take it again in restartComponent (Ardour does). Requests wait in

@@ -86,7 +86,9 @@ tresult QZ_VST3_Processor::processBlock(ProcessData& data)
         else
             skipBlock(data);
         applyFade(data);
-        blocksSound = lastSampleSounds(data);
+        // Written with the engine held, as a load that takes a faded program writes it.
+        if (locked)
+            blocksSound = lastSampleSounds(data);
     }
     // Without a timer from the host the idle work follows rendered time.
     if (QZ_IdleThread* own = idleThread.load(std::memory_order_acquire))

@@ -8,6 +8,7 @@
 // scripts/tsan.sh runs it under ThreadSanitizer. The editor's cases are skipped when Xvfb cannot
 // be started.
 #include "PrivateXServer.h"
+#include "RealTimeBlocks.h"
 #include "ScopedEnv.h"
 #include "StressSupport.h"
 #include "Vst3Host.h"
@@ -79,19 +80,14 @@ private:
     void play()
     {
         plugin.events.noteOn(0, kHeldPitch, 0.8f);
-        const auto length = std::chrono::duration<double>(frames / kRate);
-        auto due = std::chrono::steady_clock::now();
+        BlockPace pace(frames, kRate);
         while (!stop.load(std::memory_order_relaxed))
         {
             if (const int program = programToSend.exchange(-1); program >= 0)
                 plugin.inputChanges.add(kProgramId, 0, program / 127.0);
             plugin.process(frames);
             const float peak = blockPeak(plugin, frames, nonFinite);
-            bool exactSilence = true;
-            for (int c = 0; c < 2 && exactSilence; ++c)
-                for (int i = 0; i < frames && exactSilence; ++i)
-                    exactSilence = plugin.output(c)[i] == 0.0f;
-            if (exactSilence && sounding.load(std::memory_order_relaxed) > 0)
+            if (exactSilence(plugin, frames) && sounding.load(std::memory_order_relaxed) > 0)
                 silent.fetch_add(1, std::memory_order_relaxed);
             if (peak > 1e-4f)
                 sounding.fetch_add(1, std::memory_order_relaxed);
@@ -99,13 +95,7 @@ private:
             for (int i = 0; i < frames && at + static_cast<std::size_t>(i) < kept.size(); ++i)
                 kept[at + static_cast<std::size_t>(i)] = plugin.output(0)[i];
             played.fetch_add(1, std::memory_order_release);
-            // In time, as a sound card asks: a block late is not made up by rushing the next.
-            due += std::chrono::duration_cast<std::chrono::steady_clock::duration>(length);
-            const auto now = std::chrono::steady_clock::now();
-            if (due > now)
-                std::this_thread::sleep_until(due);
-            else
-                due = now;
+            pace.waitForNext();
         }
     }
 
@@ -236,13 +226,16 @@ BOOST_DATA_TEST_CASE(aHeldNote_playsOn_throughAStateThatDiffersByTheEditorsOpenC
     std::thread worker([&] { BOOST_CHECK(instance.plugin.setState(beforeTheEditor) == kResultOk); });
     worker.join();
     const long soundingAtTheLoad = note.soundingBlocks();
+    const long blocksAtTheLoad = note.blocks();
     note.playFor(0.5);
     note.finish();
     BOOST_TEST_MESSAGE("state before the editor at " << frames << " samples: " << note.blocks() << " blocks, "
                                                      << note.silentBlocks() << " silent");
     BOOST_TEST(note.silentBlocks() == 0);
-    // The note goes on: half a second of it after the load.
-    BOOST_TEST(note.soundingBlocks() - soundingAtTheLoad > static_cast<long>(0.45 * kRate / frames));
+    // The note goes on: every block of the half second after the load sounds (the two counts
+    // are read a block apart at most).
+    BOOST_TEST(note.blocks() - blocksAtTheLoad > 50);
+    BOOST_TEST(note.soundingBlocks() - soundingAtTheLoad >= note.blocks() - blocksAtTheLoad - 1);
 }
 
 // A new sound comes as a state a worker sets or as a program change in a block.
