@@ -242,6 +242,17 @@ public:
         const EngineEdit edit(*this);
         work(*audioMan);
     }
+    // The same for a preset the editor imports: another sound, which fades the output out first
+    // and in again after it, as a state of another sound does.
+    template <typename Work>
+    void editEngineNewSound(Work&& work)
+    {
+        if (!audioMan)
+            return;
+        const FadedOut faded(*this);
+        const EngineEdit edit(*this);
+        work(*audioMan);
+    }
     // The same for an edit that changes names only (the preset's file and folder, as a save
     // sets them): no value a host reads changed, so it asks the host for nothing.
     template <typename Work>
@@ -327,6 +338,24 @@ private:
         std::optional<QZ_ThreadCheck::AudioScope> audioThread;
     };
 
+    // While it lives the output is faded out (where blocks render): fadeOut, then fadeIn.
+    class FadedOut
+    {
+    public:
+        explicit FadedOut(QZ_VST3_Processor& owner) : owner(owner), faded(owner.fadeOut()) {}
+        ~FadedOut()
+        {
+            if (faded)
+                owner.fadeIn();
+        }
+        FadedOut(const FadedOut&) = delete;
+        FadedOut& operator=(const FadedOut&) = delete;
+
+    private:
+        QZ_VST3_Processor& owner;
+        const bool faded;
+    };
+
     struct OutgoingChange
     {
         std::int32_t index;
@@ -387,10 +416,12 @@ private:
     // After a state load: the state's program (-1: the state names none) is reported and
     // counts as applied. Engine locked.
     void takeStateProgram(int program);
-    // The normalised values getParamNormalized answers for the published parameters, and
-    // whether they now differ from such a reading. Engine locked.
+    // The normalised values getParamNormalized answers for the published parameters (into the
+    // room values has: no allocation where it has enough), and whether they now differ from such
+    // a reading. Engine held.
     void readHostValues(std::vector<float>& values);
     bool hostValuesDiffer(const std::vector<float>& before);
+    static bool hostValuesDiffer(const std::vector<float>& before, const std::vector<float>& now);
     // A checked value the host set outside the block, with the engine locked; it is
     // acknowledged to the change report (not sent back to the host).
     void applyNormalized(ParamID id, ParamValue value);

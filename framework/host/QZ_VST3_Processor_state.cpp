@@ -272,17 +272,7 @@ tresult QZ_VST3_Processor::setState(IBStream* stream)
                 return kResultOk;
             }
             // Another sound: the blocks fade out before the load holds the engine, and in after.
-            const bool faded = fadeOut();
-            struct FadeIn
-            {
-                QZ_VST3_Processor& owner;
-                bool faded;
-                ~FadeIn()
-                {
-                    if (faded)
-                        owner.fadeIn();
-                }
-            } fadeIn{*this, faded};
+            const FadedOut faded(*this);
             // Applied as a whole between two blocks, after the values set before it.
             const EngineHold engine(*this);
             // A program change still fading out comes before the state, which replaces it.
@@ -345,18 +335,23 @@ bool QZ_VST3_Processor::setHeldState(const char* bytes, int length, int program,
 {
     // While blocks render, the held state is compared with what the blocks export between two
     // of theirs: a state of the sound that plays (taken blocks apart, or differing in what the
-    // editor keeps) changes nothing that sounds, and the blocks go on.
+    // editor keeps) changes nothing that sounds, and the blocks go on. What the host reads is
+    // read there too, before and after, into room made here.
     std::vector<float> shownBefore;
-    if (!answersOwnRestart)
+    std::vector<float> shownAfter;
     {
         const std::lock_guard<std::recursive_mutex> records(engineRecords);
-        readHostValues(shownBefore);
+        const std::size_t published = static_cast<std::size_t>(std::max(0, audioMan->getNumParameters(true)));
+        shownBefore.reserve(published);
+        shownAfter.reserve(published);
     }
     std::vector<char> held;
     held.reserve(exportRoom());
     int programBefore = 0;
     withEngine([&] {
         programBefore = takenProgram;
+        if (!answersOwnRestart)
+            readHostValues(shownBefore);
         return exportState(held, false);
     });
     if (!QZ_ParaMan::sameSound(held.data(), static_cast<int>(held.size()), bytes, length))
@@ -370,12 +365,14 @@ bool QZ_VST3_Processor::setHeldState(const char* bytes, int length, int program,
         takeStateProgram(program);
         soundlessState = 0;
         programAfter = takenProgram;
+        if (!answersOwnRestart)
+            readHostValues(shownAfter);
         return true;
     });
     const std::lock_guard<std::recursive_mutex> records(engineRecords);
     if (inSong)
         audioMan->getProcessDescription()->loadedWithSong = 1;
-    if (!answersOwnRestart && (hostValuesDiffer(shownBefore) || programAfter != programBefore))
+    if (!answersOwnRestart && (hostValuesDiffer(shownBefore, shownAfter) || programAfter != programBefore))
         pendingRestartFlags.fetch_or(kParamValuesChanged);
     return true;
 }

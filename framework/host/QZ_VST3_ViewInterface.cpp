@@ -587,9 +587,10 @@ void QZ_VST3_ViewInterface::setStateInfo(const void* data, int size, const char*
     setIgnorePresetNotification(true);
     const QZ_ModuleRecord* record = nullptr;
     const int selector = audioMan ? stateModuleSelector(module, record) : -1;
-    // The engine is the audio thread's: the import holds it as a state load does.
+    // The engine is the audio thread's: the import holds it as a state load does, after the
+    // output faded out.
     if (processor && audioMan)
-        processor->editEngine([&](QZ_AudioMan& man) {
+        processor->editEngineNewSound([&](QZ_AudioMan& man) {
             if (selector >= 0)
                 man.setParameterValue(selector, static_cast<float>(record->index), false);
             if (data && size > 0)
