@@ -82,9 +82,6 @@
 #include "QZ_ThreadCheck.h"
 #include "QZ_ParameterChangeListener.h"
 
-#include <boost/thread/locks.hpp>
-#include <boost/thread/recursive_mutex.hpp>
-
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -458,13 +455,13 @@ private:
     {
     public:
         explicit EngineHold(QZ_VST3_Processor& owner);
+        ~EngineHold();
         EngineHold(const EngineHold&) = delete;
         EngineHold& operator=(const EngineHold&) = delete;
 
     private:
-        boost::unique_lock<boost::recursive_mutex> engine;
-        std::lock_guard<std::recursive_mutex> records;
-        QZ_ThreadCheck::AudioScope audioThread;
+        QZ_VST3_Processor& owner;
+        std::optional<QZ_ThreadCheck::AudioScope> audioThread;
     };
     // A new sound replaces the one that plays (a state of another sound, a program): the output
     // fades out over a few milliseconds first, and in again after it. fadeOut waits (host

@@ -146,9 +146,27 @@ void QZ_VST3_Processor::readEngine(const std::function<void()>& read)
     read();
 }
 
-QZ_VST3_Processor::EngineHold::EngineHold(QZ_VST3_Processor& owner)
-    : engine(owner.audioMan->getProcessLock()), records(owner.engineRecords)
+QZ_VST3_Processor::EngineHold::EngineHold(QZ_VST3_Processor& o)
+    : owner(o)
 {
+    owner.audioMan->getProcessLock().lock();
+    try
+    {
+        owner.engineRecords.lock();
+    }
+    catch (...)
+    {
+        owner.audioMan->getProcessLock().unlock();
+        throw;
+    }
+    audioThread.emplace(); // the engine is locked: this thread renders for it
+}
+
+QZ_VST3_Processor::EngineHold::~EngineHold()
+{
+    audioThread.reset();
+    owner.engineRecords.unlock();
+    owner.audioMan->getProcessLock().unlock();
 }
 
 std::int64_t QZ_VST3_Processor::steadyNanos()

@@ -76,6 +76,13 @@ public:
     // grow: the audio thread exports for other threads and must not allocate. Whether the last
     // export was refused so.
     void setExportMayGrow(bool may) { exportMayGrow = may; }
+    // Whether the state text being written names the complex parameter's data record (the
+    // marks are cleared as the records are collected).
+    bool marksDataRecord(int index) const
+    {
+        return index >= 0 && static_cast<std::size_t>(index) < dataRecordMarks.size() &&
+               dataRecordMarks[static_cast<std::size_t>(index)] != 0;
+    }
     bool exportWasRefused() const { return exportRefused; }
     int setStateInfo(const char* data, int size, int flag) override;
     void* getParameterChunk(int* size) override;

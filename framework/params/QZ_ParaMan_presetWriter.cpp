@@ -319,8 +319,10 @@ void QZ_ParaMan::writeParameter(QZ_ParaManReportProc report, void* user, int ind
             out.format("%s=%d\n", info.shortName, *dataIndex);
         ++*dataIndex;
         dataTotal += std::max(0, QZ_truncatedValue(info.maxValue)) + kBinaryChunkHeader;
-        if (static_cast<std::size_t>(index) < dataRecordMarks.size())
-            dataRecordMarks[static_cast<std::size_t>(index)] = 1;
+        // Sized by the state's export before it writes; a preset written alone sizes them here.
+        if (dataRecordMarks.size() < static_cast<std::size_t>(numParams))
+            dataRecordMarks.resize(static_cast<std::size_t>(numParams), 0);
+        dataRecordMarks[static_cast<std::size_t>(index)] = 1;
         break;
     case k_reference:
     {

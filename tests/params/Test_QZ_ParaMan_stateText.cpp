@@ -173,7 +173,11 @@ BOOST_FIXTURE_TEST_CASE(save_marksClearedAndMessagesAround, StateEngine)
     state();
     const QZ_ParameterInfo* table = e.paraMan->getParameterTable();
     for (int i = 0; i < e.paraMan->getParameterCount(); ++i)
+    {
+        BOOST_TEST(!e.paraMan->marksDataRecord(i));
+        // The records themselves carry no mark: other threads copy them while a save runs.
         BOOST_TEST((table[i].flags & kDataRecordMark) == 0);
+    }
     BOOST_TEST(recorder->messages == (std::vector<RecordedCall>{{"76", 0, 0}, {"76", 1, 0}}));
 }
 
