@@ -237,11 +237,6 @@ protected:
     char* presetBuffers[8] = {};
     int stateBufferSize = 0;
     char* stateBuffer = nullptr;
-    // The complex parameters whose records the state text being written names, by index: kept
-    // apart from the records, which other threads copy while the audio thread exports.
-    std::vector<std::uint8_t> dataRecordMarks;
-    bool exportMayGrow = true;
-    bool exportRefused = false;
     int revision = 4598;
 
     // Storage of the core parameters that live in the manager.
@@ -414,6 +409,12 @@ protected:
     float* meterLastValues = nullptr;
     int numMeters = 0;
     int meterSampleCounter = 0;
+
+    // The complex parameters whose records the state text being written names, by index: kept
+    // apart from the records, which other threads copy while the audio thread exports.
+    std::vector<std::uint8_t> dataRecordMarks;
+    bool exportMayGrow = true;
+    bool exportRefused = false;
 };
 
 template <typename Visit> void QZ_ParaMan::visitChanged(ChangeReader reader, Visit&& visit)
