@@ -24,8 +24,13 @@
 //   second only (2; the same bundle twice gives an open editor's cost). An open editor sits in a
 //   window of the X display DISPLAY names (Xvfb will do) and ticks every 25 ms of audio, as in a
 //   host's run loop, between the timed blocks. Both medians and their ratio.
+// - workWhileBlocksPlay: what a host's UI thread does while a held note plays in real time in
+//   blocks of 64 (another thread): the editor opens and closes (work:0; DISPLAY as above), a state
+//   is taken (1), the state held is set again (2), states of two sounds are set in turn (3). The
+//   median of the work's time and the blocks of exact silence per work (silent_blocks).
 // ZQ_BENCH_BUNDLE names another bundle to load (a build of an older commit, say), so two
 // plug-ins are measured through one host. Run by hand, never by ctest.
+#include "RealTimeBlocks.h"
 #include "Vst3Host.h"
 #include "Zelquorin_AudioMan.h"
 
@@ -606,6 +611,126 @@ void stateLoadsInTurn(benchmark::State& state)
     }
     reportInTurn(state, callsA, callsB, {"a_median_us", "b_median_us", "b_over_a"});
 }
+// A host's audio thread in real time for workWhileBlocksPlay: a held note in blocks of 64 at
+// 48 kHz, each due a block's length after the one before; it counts the blocks of exact silence
+// once the note sounds.
+class RealTimeBlocks
+{
+public:
+    static constexpr int kBlock = 64;
+    explicit RealTimeBlocks(LoadedPlugin& loaded) : loaded(loaded)
+    {
+        thread = std::thread([this] { play(); });
+        while (!sounding.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~RealTimeBlocks()
+    {
+        stop = true;
+        thread.join();
+    }
+    RealTimeBlocks(const RealTimeBlocks&) = delete;
+    RealTimeBlocks& operator=(const RealTimeBlocks&) = delete;
+    long silentBlocks() const { return silent.load(); }
+
+private:
+    void play()
+    {
+        vst3host::Plugin& plugin = *loaded.plugin;
+        plugin.events.noteOn(0, 57, 0.8f);
+        vst3host::BlockPace pace(kBlock, kRate);
+        while (!stop.load(std::memory_order_relaxed))
+        {
+            loaded.step(kBlock);
+            if (!vst3host::exactSilence(plugin, kBlock))
+                sounding = true;
+            else if (sounding.load(std::memory_order_relaxed))
+                silent.fetch_add(1, std::memory_order_relaxed);
+            pace.waitForNext();
+        }
+    }
+
+    LoadedPlugin& loaded;
+    std::atomic<bool> stop{false};
+    std::atomic<bool> sounding{false};
+    std::atomic<long> silent{0};
+    std::thread thread;
+};
+
+// range(0): what the UI thread does while a held note plays in real time: 0 the editor opens
+// and closes, 1 a state is taken, 2 the state held is set again, 3 another sound's state is set.
+// The median of the work's wall time and the blocks of exact silence it cost, per time.
+void workWhileBlocksPlay(benchmark::State& state)
+{
+    const int work = static_cast<int>(state.range(0));
+    // Prepared for the 256 frames twoStates renders.
+    LoadedPlugin loaded(256);
+    if (!loaded.ok())
+    {
+        state.SkipWithError(loaded.error.c_str());
+        return;
+    }
+    vst3host::Plugin& plugin = *loaded.plugin;
+    startContext(plugin);
+    std::vector<char> held;
+    plugin.getState(held);
+    const TwoStates states = twoStates(loaded);
+#if defined(ZQ_BENCH_X11)
+    Display* display = work == 0 ? XOpenDisplay(nullptr) : nullptr;
+    if (work == 0 && !display)
+    {
+        state.SkipWithError("an open editor needs an X display (DISPLAY)");
+        return;
+    }
+#else
+    if (work == 0)
+    {
+        state.SkipWithError("built without X11: no editor opens");
+        return;
+    }
+#endif
+    std::vector<std::int64_t> calls;
+    calls.reserve(1u << 16);
+    std::vector<char> taken;
+    long turn = 0;
+    long silent = 0;
+    {
+        const RealTimeBlocks blocks(loaded);
+        for (auto _ : state)
+        {
+            switch (work)
+            {
+#if defined(ZQ_BENCH_X11)
+            case 0:
+                timedCall(calls, [&] {
+                    OpenEditor editor(display, plugin);
+                    if (!editor.ok())
+                        state.SkipWithError("the editor did not open");
+                    editor.tick();
+                });
+                break;
+#endif
+            case 1: timedCall(calls, [&] { plugin.getState(taken); }); break;
+            case 2: timedCall(calls, [&] { plugin.setState(held); }); break;
+            default:
+                timedCall(calls, [&] { plugin.setState((turn++ % 2) != 0 ? states.second : states.first); });
+                break;
+            }
+            // A host's UI thread does other things between two of these.
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        silent = blocks.silentBlocks();
+    }
+#if defined(ZQ_BENCH_X11)
+    if (display)
+        XCloseDisplay(display);
+#endif
+    reportCalls(state, calls);
+    // Another sound ends the note: silence after its fade is no gap.
+    if (work < 3)
+        state.counters["silent_blocks"] =
+            benchmark::Counter(static_cast<double>(silent), benchmark::Counter::kAvgIterations);
+}
 } // namespace
 
 BENCHMARK(idleBlocks)->ArgName("block")->Arg(256)->Arg(32)->UseRealTime();
@@ -619,5 +744,6 @@ BENCHMARK(idleBlocksInTurn)
     ->UseRealTime()
     ->MinTime(2.0);
 BENCHMARK(stateLoadsInTurn)->ArgName("again")->Arg(0)->Arg(1)->UseRealTime()->MinTime(2.0);
+BENCHMARK(workWhileBlocksPlay)->ArgName("work")->Arg(0)->Arg(1)->Arg(2)->Arg(3)->UseRealTime()->MinTime(2.0);
 
 BENCHMARK_MAIN();

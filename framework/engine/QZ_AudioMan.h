@@ -301,6 +301,8 @@ public:
     // Applies the prepared program of the current bank (no parsing, allocation or file access);
     // false when there is none. outText, when given, receives its label (64 bytes).
     virtual bool setMidiProgram(int program, char* outText); // audio thread
+    // Whether setMidiProgram would apply a program for that number now.
+    bool namesMidiProgram(int program); // audio thread
     // Builds the product's program list from "/patches/MIDI Programs": the preset files of the
     // folder are bank 0, each subfolder a further bank. Loads every program into this instance,
     // which gets its previous state back afterwards. Each program is its file read into that

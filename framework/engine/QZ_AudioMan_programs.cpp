@@ -66,32 +66,50 @@ void QZ_MidiPrograms::destroy(QZ_MidiProgramList* list)
     delete list;
 }
 
+namespace
+{
+// The program of the number in the current bank, whether or not its file loaded; null for none.
+// The caller keeps a program change running while it uses it.
+const QZ_MidiProgram* findMidiProgram(QZ_AudioMan& manager, int program)
+{
+    QZ_InstanceRec* record = manager.getInstanceRecord();
+    if (!record)
+        return nullptr;
+    const QZ_MidiProgramList* list = record->midiPrograms.load();
+    if (!list || list->empty())
+        return nullptr;
+    const int bank = manager.getCurrentMidiBank();
+    for (const QZ_MidiProgram& entry : *list)
+        if (entry.bank == bank && entry.program == program)
+            return &entry;
+    return nullptr;
+}
+} // namespace
+
 bool QZ_AudioMan::setMidiProgram(int program, char* outText)
 {
     QZ_ThreadCheck::assertAudioThread();
     QZ_STD::trace("QZ_AudioMan::setMidiProgram( int inProgram, char* outText )");
     RunningProgramChange running;
     setMeter(kMidiActivity, 1.0f);
-    QZ_InstanceRec* record = getInstanceRecord();
-    if (!record)
+    if (!paraMan)
         return false;
-    const QZ_MidiProgramList* list = record->midiPrograms.load();
-    if (!list || list->empty() || !paraMan)
+    // A program whose file did not load changes nothing, as a number that names none.
+    const QZ_MidiProgram* entry = findMidiProgram(*this, program);
+    if (!entry || !entry->data)
         return false;
-    const int bank = getCurrentMidiBank();
-    for (const QZ_MidiProgram& entry : *list)
-    {
-        if (entry.bank != bank || entry.program != program)
-            continue;
-        // A program whose file did not load changes nothing, as a number that names none.
-        if (!entry.data)
-            return false;
-        if (outText)
-            std::memcpy(outText, entry.name, sizeof entry.name);
-        paraMan->setParameterChunk(entry.data, entry.size);
-        return true;
-    }
-    return false;
+    if (outText)
+        std::memcpy(outText, entry->name, sizeof entry->name);
+    paraMan->setParameterChunk(entry->data, entry->size);
+    return true;
+}
+
+bool QZ_AudioMan::namesMidiProgram(int program)
+{
+    QZ_ThreadCheck::assertAudioThread();
+    RunningProgramChange running;
+    const QZ_MidiProgram* entry = paraMan ? findMidiProgram(*this, program) : nullptr;
+    return entry && entry->data;
 }
 
 void QZ_AudioMan::createMidiPrograms()

@@ -320,6 +320,7 @@ tresult QZ_VST3_Processor::setupProcessing(ProcessSetup& setup)
                 state->sampleRateInt = static_cast<std::int64_t>(rate);
                 state->sampleRateD = rate;
                 state->secondsPerSample = 1.0 / rate;
+                fadeStep = static_cast<float>(1.0 / (kFadeSeconds * rate));
             }
             if (QZ_IdleThread* own = idleThread.load(std::memory_order_acquire))
                 own->setSampleRate(setup.sampleRate);

@@ -5,9 +5,11 @@
 // Threads, entry point by entry point. The engine (the audio manager and everything under
 // it) is guarded by the audio manager's process lock; the audio thread only ever tries it.
 // - process, process4598: the host's audio thread. Allocates nothing and never waits: it
-//   tries the engine's lock; when a state load holds it, the block is silence, its parameter
+//   tries the engine's lock, which other threads take only while no block comes or to load
+//   another sound after the output has faded out; then the block is silence, its parameter
 //   values wait in the hand-over below and its events in the engine's event queue. With the
-//   lock it first applies the values set outside the block, then the block's own.
+//   lock it first applies the values and editor blocks set outside the block, then the block's
+//   own, and after rendering runs the work another thread handed to it (withEngine).
 // - setParamNormalized: any host thread outside process (normally the GUI thread). While
 //   the component is active the value goes into a lock-free hand-over (one slot per
 //   parameter, the latest value wins) that the audio thread applies at the start of its
@@ -15,10 +17,13 @@
 //   and sets the engine at once.
 // - getParamNormalized: any thread; while active it reads the values the audio thread
 //   publishes after every block (atomics), never the engine itself.
-// - setState, getState: any host thread outside process; they hold the engine's lock for the
-//   whole load or export, so a state is applied as a whole between two blocks, after the
-//   values set before it. Blocks that fall into a load are skipped (the idle tick traces
-//   how many).
+// - setState, getState: any host thread outside process. While blocks render, a state is
+//   exported, and compared with one set, by the audio thread between two blocks (withEngine;
+//   the caller waits), after the values set before it; a state of the sound that plays
+//   changes nothing that sounds. A state of another sound, and a program change over sounding
+//   blocks, fade the output out over 5 ms first: the load holds the engine while the blocks are
+//   silent (skipped: the idle tick traces how many), then the output fades in. While no block
+//   comes they hold the engine's lock for the whole load or export.
 // - setActive, setupProcessing, setBusArrangements, initialize, terminate: the GUI thread
 //   while the host does not process; setActive and setupProcessing take the engine's lock.
 // - getParamStringByValue, getParamValueByString, normalizedParamToPlain,
@@ -30,14 +35,17 @@
 //   the editor must show are handed over through lock-free per-parameter flags that the
 //   editor's timer drains (drainViewChanges). The editor's own edits take the road of
 //   setParamNormalized (editParameter: a lock-free slot per parameter while active, the
-//   engine at once while inactive); its block parameters (texts, file names) and the
-//   presets it imports are set with the engine locked, as a state load is. The editor reads
+//   engine at once while inactive); the blocks it writes as it opens (MIDI learn targets, the
+//   audio preferences it asks for and sets) wait in a ring of copies for the next block
+//   (editBlockInBlocks); its other block parameters (texts, file names) and the presets it
+//   imports are set with the engine locked, as a state load is. The editor reads
 //   the values getParamNormalized reads (engineValue); meters, modulation activity and
 //   complex blocks (texts, level data), which only the engine writes, it reads from the copy
 //   that the end of a block, a load or an edit hands over (QZ_EngineReadings), and it hears of
 //   a program the audio thread loads only once that copy holds it. The records it copies as it
-//   opens (modules, parameters, the process description), which state loads and exports write,
-//   it copies with the engine held (readEngine).
+//   opens (modules, parameters, the process description), which state loads write, it copies
+//   under their own lock, which every host thread that writes them holds with the engine and
+//   the audio thread never takes (readEngine).
 // The component handler is called only on the thread that created this object, never inside
 // process and never inside a call the host is making into the plug-in: a host may hold its own
 // lock across a state load and take it again in restartComponent (Ardour does). Requests wait in
@@ -80,6 +88,7 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -230,6 +239,17 @@ public:
         const EngineEdit edit(*this);
         work(*audioMan);
     }
+    // The same for a preset the editor imports: another sound, which fades the output out first
+    // and in again after it, as a state of another sound does.
+    template <typename Work>
+    void editEngineNewSound(Work&& work)
+    {
+        if (!audioMan)
+            return;
+        const FadedOut faded(*this);
+        const EngineEdit edit(*this);
+        work(*audioMan);
+    }
     // The same for an edit that changes names only (the preset's file and folder, as a save
     // sets them): no value a host reads changed, so it asks the host for nothing.
     template <typename Work>
@@ -241,10 +261,21 @@ public:
         const MutedNotices muted(noticesMutedThread);
         work(*audioMan);
     }
+    // A block parameter of the editor's that takes no lock and allocates nothing in the engine
+    // (its MIDI learn targets, the audio preferences it asks for and sets as it opens): while
+    // blocks render a copy waits for the next block, which sets it; else (or with the copies
+    // full) it is set as editEngine sets it. GUI thread.
+    void editBlockInBlocks(int index, const void* data, int length);
     // A read of the engine's records by the editor (the copies it takes as it opens): with the
-    // engine held, as a state load holds it, so that no load or export on another host thread
-    // writes them meanwhile. GUI thread.
+    // records held, which every load on another host thread holds as it writes them; the audio
+    // thread never waits for it. GUI thread.
     void readEngine(const std::function<void()>& read);
+    // Work on the engine for another thread that must not stop the blocks: while blocks render
+    // on another thread, the audio thread runs it at the end of its next block, after the values
+    // set before it (work then must neither allocate nor wait, and says so through its result:
+    // false asks for the engine locked on this thread instead); else, or where no block comes
+    // in time, this thread runs it with the engine locked. True where the audio thread ran it.
+    bool withEngine(const std::function<bool()>& work);
     // A framework parameter's plain value as the GUI thread may read it: while active what
     // the audio thread last published or the editor or host set since, else the engine's.
     float engineValue(int index) const;
@@ -304,6 +335,24 @@ private:
         std::optional<QZ_ThreadCheck::AudioScope> audioThread;
     };
 
+    // While it lives the output is faded out (where blocks render): fadeOut, then fadeIn.
+    class FadedOut
+    {
+    public:
+        explicit FadedOut(QZ_VST3_Processor& owner) : owner(owner), faded(owner.fadeOut()) {}
+        ~FadedOut()
+        {
+            if (faded)
+                owner.fadeIn();
+        }
+        FadedOut(const FadedOut&) = delete;
+        FadedOut& operator=(const FadedOut&) = delete;
+
+    private:
+        QZ_VST3_Processor& owner;
+        const bool faded;
+    };
+
     struct OutgoingChange
     {
         std::int32_t index;
@@ -353,15 +402,23 @@ private:
     // names no program of the current bank. Engine locked.
     bool setProgram(ParamValue value); // audio thread
     // The state getState hands out, without its length; withProgram adds the program line
-    // (the program the host reads). Engine locked.
-    void exportState(std::vector<char>& state, bool withProgram);
+    // (the program the host reads). Engine held. On the audio thread false where the state does
+    // not fit the room prepared for it (exportRoom, reserved in state beforehand).
+    bool exportState(std::vector<char>& state, bool withProgram);
+    std::size_t exportRoom() const;
+    static constexpr int kProgramLineRoom = 16;
+    // setState while blocks render: true where the state holds the sound the engine plays, which
+    // then changes nothing that sounds; false where it must be loaded.
+    bool setHeldState(const char* bytes, int length, int program, bool inSong, bool answersOwnRestart);
     // After a state load: the state's program (-1: the state names none) is reported and
     // counts as applied. Engine locked.
     void takeStateProgram(int program);
-    // The normalised values getParamNormalized answers for the published parameters, and
-    // whether they now differ from such a reading. Engine locked.
+    // The normalised values getParamNormalized answers for the published parameters (into the
+    // room values has: no allocation where it has enough), and whether they now differ from such
+    // a reading. Engine held.
     void readHostValues(std::vector<float>& values);
     bool hostValuesDiffer(const std::vector<float>& before);
+    static bool hostValuesDiffer(const std::vector<float>& before, const std::vector<float>& now);
     // A checked value the host set outside the block, with the engine locked; it is
     // acknowledged to the change report (not sent back to the host).
     void applyNormalized(ParamID id, ParamValue value);
@@ -384,6 +441,37 @@ private:
     void showValue(ParamID id, ParamValue value);
     // A block the engine could not render: silence on every output channel.
     void skipBlock(Steinberg::Vst::ProcessData& data); // audio thread
+    // After an edit of the editor: it reads the copy of the edit's end now, and the workers a
+    // setting asks for start.
+    void endEngineEdit();
+    // True while blocks come on a thread other than the caller's.
+    bool blocksRender() const;
+    static std::int64_t steadyNanos();
+    // The work another thread asked for, at the end of a block with the engine held.
+    void runAskedWork(); // audio thread
+    // The engine held on a host thread outside process: its lock, the records the editor copies
+    // and the audio-thread role for the engine's own checks.
+    class EngineHold
+    {
+    public:
+        explicit EngineHold(QZ_VST3_Processor& owner);
+        ~EngineHold();
+        EngineHold(const EngineHold&) = delete;
+        EngineHold& operator=(const EngineHold&) = delete;
+
+    private:
+        QZ_VST3_Processor& owner;
+        std::optional<QZ_ThreadCheck::AudioScope> audioThread;
+    };
+    // A new sound replaces the one that plays (a state of another sound, a program): the output
+    // fades out over a few milliseconds first, and in again after it. fadeOut waits (host
+    // thread) until the blocks are silent or none come; false where it did not fade.
+    bool fadeOut();
+    void fadeIn();
+    void applyFade(Steinberg::Vst::ProcessData& data); // audio thread
+    // A program change that waited for the fade (engine held).
+    void takeFadedProgram();
+    static bool lastSampleSounds(const Steinberg::Vst::ProcessData& data); // audio thread
 
     // The idle work may announce a latency change on its own thread.
     std::atomic<bool> latencyLog{false};
@@ -495,4 +583,51 @@ private:
     bool idleStarted = false;
     // Owned; the audio thread reports its blocks to it.
     std::atomic<QZ_IdleThread*> idleThread{nullptr};
+
+    // Work other threads hand to the audio thread (withEngine): one at a time, its phase and,
+    // while asked, the work itself.
+    enum AskedPhase
+    {
+        kNoneAsked,
+        kAsked,
+        kRunning,
+        kRan,
+    };
+    std::mutex askingThread;
+    std::atomic<int> askedPhase{kNoneAsked};
+    const std::function<bool()>* askedWork = nullptr;
+    bool askedResult = false;
+    // The editor's blocks for the next block (editBlockInBlocks): copies in a ring that the GUI
+    // thread writes and whoever holds the engine takes.
+    static constexpr int kBlockEditBytes = 1024;
+    static constexpr unsigned kBlockEdits = 64;
+    struct BlockEdit
+    {
+        int index = -1;
+        int length = 0;
+        char data[kBlockEditBytes] = {};
+    };
+    std::unique_ptr<BlockEdit[]> blockEdits = std::make_unique<BlockEdit[]>(kBlockEdits);
+    std::mutex blockEditWriter;
+    std::atomic<unsigned> blockEditsWritten{0};
+    std::atomic<unsigned> blockEditsTaken{0};
+    // When the last block started (steady clock, nanoseconds) and on which thread.
+    std::atomic<std::int64_t> lastBlockNanos{0};
+    std::atomic<std::thread::id> lastBlockThread{};
+    // Held by every host thread that writes the records the editor copies (with the engine).
+    std::recursive_mutex engineRecords;
+    // The fade around a new sound: asked by host threads, run by the audio thread, which
+    // reports when its output is silent.
+    std::atomic<bool> fadeWanted{false};
+    // The length of the last state exported, for the room the next one is given.
+    std::atomic<int> exportedBytes{0};
+    std::atomic<bool> fadedOut{false};
+    float fadeGain = 1.0f;     // audio thread
+    // A program change over sounding blocks waits for the fade (audio thread, or the engine
+    // held while nothing renders).
+    std::atomic<bool> programFading{false};
+    Steinberg::Vst::ParamValue fadingProgram = 0.0;
+    bool blocksSound = false;
+    static constexpr double kFadeSeconds = 0.005;
+    float fadeStep = 1.0f / 240.0f; // per sample; setupProcessing
 };

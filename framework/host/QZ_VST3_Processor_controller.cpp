@@ -314,10 +314,15 @@ void QZ_VST3_Processor::readHostValues(std::vector<float>& values)
 
 bool QZ_VST3_Processor::hostValuesDiffer(const std::vector<float>& before)
 {
-    // A value the host wrote back as it read it may come back a rounding step away.
-    constexpr float kUnseen = 1e-5f;
     std::vector<float> now;
     readHostValues(now);
+    return hostValuesDiffer(before, now);
+}
+
+bool QZ_VST3_Processor::hostValuesDiffer(const std::vector<float>& before, const std::vector<float>& now)
+{
+    // A value the host wrote back as it read it may come back a rounding step away.
+    constexpr float kUnseen = 1e-5f;
     if (now.size() != before.size())
         return true;
     for (std::size_t i = 0; i < now.size(); ++i)

@@ -14,7 +14,11 @@
 
 #include <boost/thread/recursive_mutex.hpp>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstring>
+#include <thread>
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
@@ -70,6 +74,36 @@ void QZ_VST3_Processor::applyQueuedChanges()
         audioMan->setParameterValue(index, plain, false);
         shownValues.taken(index);
     });
+    // The editor's blocks, in the order it wrote them.
+    for (unsigned taken = blockEditsTaken.load(std::memory_order_relaxed);
+         taken != blockEditsWritten.load(std::memory_order_acquire); ++taken)
+    {
+        const BlockEdit& edit = blockEdits[taken % kBlockEdits];
+        audioMan->setComplexParameter(edit.index, edit.data, edit.length);
+        blockEditsTaken.store(taken + 1, std::memory_order_release);
+    }
+}
+
+void QZ_VST3_Processor::editBlockInBlocks(int index, const void* data, int length)
+{
+    if (!audioMan)
+        return;
+    if (data && length >= 0 && length <= kBlockEditBytes && blocksRender())
+    {
+        const std::lock_guard<std::mutex> writer(blockEditWriter);
+        const unsigned written = blockEditsWritten.load(std::memory_order_relaxed);
+        if (written - blockEditsTaken.load(std::memory_order_acquire) < kBlockEdits)
+        {
+            BlockEdit& edit = blockEdits[written % kBlockEdits];
+            edit.index = index;
+            edit.length = length;
+            std::memcpy(edit.data, data, static_cast<std::size_t>(length));
+            blockEditsWritten.store(written + 1, std::memory_order_release);
+            return;
+        }
+    }
+    // Nothing renders (or the blocks have not taken the edits before): the engine at once.
+    editEngine([&](QZ_AudioMan& man) { man.setComplexParameter(index, data, length); });
 }
 
 float QZ_VST3_Processor::editorPlain(int index, float plain) const
@@ -107,19 +141,114 @@ void QZ_VST3_Processor::editParameter(int index, float plain)
 
 void QZ_VST3_Processor::readEngine(const std::function<void()>& read)
 {
-    if (!audioMan)
-    {
-        read();
-        return;
-    }
-    boost::recursive_mutex::scoped_lock engine(audioMan->getProcessLock());
+    // The records change only where a host thread holds the engine and them: the blocks go on.
+    const std::lock_guard<std::recursive_mutex> records(engineRecords);
     read();
+}
+
+QZ_VST3_Processor::EngineHold::EngineHold(QZ_VST3_Processor& o)
+    : owner(o)
+{
+    owner.audioMan->getProcessLock().lock();
+    try
+    {
+        owner.engineRecords.lock();
+    }
+    catch (...)
+    {
+        owner.audioMan->getProcessLock().unlock();
+        throw;
+    }
+    audioThread.emplace(); // the engine is locked: this thread renders for it
+}
+
+QZ_VST3_Processor::EngineHold::~EngineHold()
+{
+    audioThread.reset();
+    owner.engineRecords.unlock();
+    owner.audioMan->getProcessLock().unlock();
+}
+
+std::int64_t QZ_VST3_Processor::steadyNanos()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+bool QZ_VST3_Processor::blocksRender() const
+{
+    // A host that stops calling process while active (or calls it on this very thread) gets
+    // its work done at once; blocks count as coming for a while after the last one started.
+    constexpr std::int64_t kBlocksGoneNanos = 100'000'000;
+    if (!active.load(std::memory_order_acquire) ||
+        lastBlockThread.load(std::memory_order_acquire) == std::this_thread::get_id())
+        return false;
+    const std::int64_t last = lastBlockNanos.load(std::memory_order_acquire);
+    return last != 0 && steadyNanos() - last < kBlocksGoneNanos;
+}
+
+bool QZ_VST3_Processor::withEngine(const std::function<bool()>& work)
+{
+    if (!audioMan)
+        return false;
+    if (blocksRender())
+    {
+        // A block comes within milliseconds; a host that stops meanwhile leaves the work to
+        // this thread.
+        constexpr std::int64_t kWaitNanos = 250'000'000;
+        const std::lock_guard<std::mutex> one(askingThread);
+        askedWork = &work;
+        askedPhase.store(kAsked, std::memory_order_release);
+        const std::int64_t deadline = steadyNanos() + kWaitNanos;
+        for (;;)
+        {
+            int phase = askedPhase.load(std::memory_order_acquire);
+            if (phase == kRan)
+            {
+                askedPhase.store(kNoneAsked, std::memory_order_relaxed);
+                askedWork = nullptr;
+                if (askedResult)
+                    return true;
+                break;
+            }
+            if (phase == kAsked && (steadyNanos() > deadline || !blocksRender()) &&
+                askedPhase.compare_exchange_strong(phase, kNoneAsked, std::memory_order_acq_rel))
+            {
+                askedWork = nullptr;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        }
+    }
+    const EngineHold hold(*this);
+    applyQueuedChanges();
+    // No block comes to end a program's fade: it loads first, as the blocks would have it.
+    if (programFading.load(std::memory_order_relaxed))
+        takeFadedProgram();
+    work();
+    return false;
+}
+
+void QZ_VST3_Processor::runAskedWork()
+{
+    QZ_ThreadCheck::assertAudioThread();
+    int phase = kAsked;
+    // While a program change fades the old sound out, the work waits for the program's load.
+    if (programFading.load(std::memory_order_relaxed) || askedPhase.load(std::memory_order_acquire) != kAsked ||
+        !askedPhase.compare_exchange_strong(phase, kRunning, std::memory_order_acq_rel))
+        return;
+    applyQueuedChanges();
+    bool done = false;
+    QZ_STD::guarded("QZ_VST3_Processor::runAskedWork", [&] { done = (*askedWork)(); });
+    askedResult = done;
+    askedPhase.store(kRan, std::memory_order_release);
 }
 
 QZ_VST3_Processor::EngineEdit::EngineEdit(QZ_VST3_Processor& o)
     : owner(o)
 {
     owner.audioMan->getProcessLock().lock();
+    owner.engineRecords.lock();
     audioThread.emplace(); // the engine is locked: this thread renders for it
     try
     {
@@ -129,6 +258,7 @@ QZ_VST3_Processor::EngineEdit::EngineEdit(QZ_VST3_Processor& o)
     {
         // No destructor runs for a constructor that throws: the lock must not stay held.
         audioThread.reset();
+        owner.engineRecords.unlock();
         owner.audioMan->getProcessLock().unlock();
         throw;
     }
@@ -140,9 +270,15 @@ QZ_VST3_Processor::EngineEdit::~EngineEdit()
     // meters as the edit left them (the editor's own work, so its thread takes the copy now).
     owner.mirrorEngineValues();
     audioThread.reset();
+    owner.engineRecords.unlock();
     owner.audioMan->getProcessLock().unlock();
-    owner.readings.take();
-    QZ_STD::guarded("QZ_VST3_Processor::EngineEdit", [&] { owner.audioMan->startWantedWorkers(); });
+    owner.endEngineEdit();
+}
+
+void QZ_VST3_Processor::endEngineEdit()
+{
+    readings.take();
+    QZ_STD::guarded("QZ_VST3_Processor::EngineEdit", [&] { audioMan->startWantedWorkers(); });
 }
 
 void QZ_VST3_Processor::mirrorEngineValues(bool changedOnly)
@@ -203,11 +339,18 @@ tresult QZ_VST3_Processor::setActive(TBool state)
         if (audioMan)
         {
             {
-                boost::recursive_mutex::scoped_lock engine(audioMan->getProcessLock());
-                const QZ_ThreadCheck::AudioScope audioThread; // the engine is locked: this thread renders for it
+                const EngineHold engine(*this);
                 applyQueuedChanges();
+                // A program that waited for its fade loads now: no block renders.
+                if (programFading.load(std::memory_order_relaxed))
+                    takeFadedProgram();
+                fadeGain = 1.0f;
                 audioMan->reset();
                 mirrorEngineValues();
+                // The blocks export states for other threads: the buffers are sized for this
+                // sound before the first.
+                std::vector<char> warm;
+                exportState(warm, false);
             }
             // The editor reads the copy from now on (or the engine again, once nothing renders).
             readings.take();
@@ -221,4 +364,51 @@ tresult QZ_VST3_Processor::setActive(TBool state)
             stopIdleThread();
         return AudioEffect::setActive(state);
     });
+}
+
+bool QZ_VST3_Processor::fadeOut()
+{
+    if (!blocksRender())
+        return false;
+    fadedOut.store(false, std::memory_order_relaxed);
+    fadeWanted.store(true, std::memory_order_release);
+    // The fade takes milliseconds of blocks; a host that stops meanwhile plays nothing anyway.
+    constexpr std::int64_t kWaitNanos = 250'000'000;
+    const std::int64_t deadline = steadyNanos() + kWaitNanos;
+    while (!fadedOut.load(std::memory_order_acquire) && blocksRender() && steadyNanos() < deadline)
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    return true;
+}
+
+void QZ_VST3_Processor::fadeIn()
+{
+    fadeWanted.store(false, std::memory_order_release);
+}
+
+void QZ_VST3_Processor::applyFade(ProcessData& data)
+{
+    QZ_ThreadCheck::assertAudioThread();
+    const bool out = fadeWanted.load(std::memory_order_acquire) || programFading.load(std::memory_order_relaxed);
+    if (!out && fadeGain >= 1.0f)
+        return;
+    const int32 samples = std::max<int32>(data.numSamples, 0);
+    const float step = out ? -fadeStep : fadeStep;
+    const float start = fadeGain;
+    for (int32 b = 0; data.outputs && b < data.numOutputs; ++b)
+    {
+        const AudioBusBuffers& bus = data.outputs[b];
+        for (int32 c = 0; bus.channelBuffers32 && c < bus.numChannels; ++c)
+            if (float* channel = bus.channelBuffers32[c])
+            {
+                float gain = start;
+                for (int32 i = 0; i < samples; ++i)
+                {
+                    gain = std::clamp(gain + step, 0.0f, 1.0f);
+                    channel[i] *= gain;
+                }
+            }
+    }
+    fadeGain = std::clamp(start + step * static_cast<float>(samples), 0.0f, 1.0f);
+    if (out && fadeGain <= 0.0f)
+        fadedOut.store(true, std::memory_order_release);
 }

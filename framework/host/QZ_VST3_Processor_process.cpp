@@ -21,6 +21,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
@@ -58,8 +59,11 @@ tresult QZ_VST3_Processor::processBlock(ProcessData& data)
         return kNotInitialized;
     {
         ProcessScope scope(processThread);
+        lastBlockThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
+        lastBlockNanos.store(steadyNanos(), std::memory_order_release);
         const QZ_Platform::DenormalGuard guard;
-        // A state load on another thread holds the engine: this block stays silent and its
+        // Other threads hand their work on the engine to the blocks (withEngine); only a load of
+        // another sound holds it, after the output faded out: this block stays silent and its
         // values and events wait for the next one.
         boost::unique_lock<boost::recursive_mutex> engine(audioMan->getProcessLock(), boost::try_to_lock);
         const bool locked = engine.owns_lock();
@@ -71,12 +75,20 @@ tresult QZ_VST3_Processor::processBlock(ProcessData& data)
             applyEvents(data.inputEvents, !locked);
         if (locked)
         {
+            // A program that waited for its fade loads before the block.
+            if (fadeGain <= 0.0f && programFading.load(std::memory_order_relaxed))
+                takeFadedProgram();
             applyTransport(data);
             renderAudio(data);
             mirrorEngineValues(true);
+            runAskedWork();
         }
         else
             skipBlock(data);
+        applyFade(data);
+        // Written with the engine held, as a load that takes a faded program writes it.
+        if (locked)
+            blocksSound = lastSampleSounds(data);
     }
     // Without a timer from the host the idle work follows rendered time.
     if (QZ_IdleThread* own = idleThread.load(std::memory_order_acquire))
@@ -141,6 +153,14 @@ bool QZ_VST3_Processor::setProgram(ParamValue value)
     const int bank = audioMan->getCurrentMidiBank();
     if (program == appliedProgram && bank == appliedBank)
         return false;
+    // Over sounding blocks the old sound fades out first: the program loads in the block where
+    // the output has gone silent (processBlock), and fades in.
+    if (onProcessThread() && blocksSound && audioMan->namesMidiProgram(program))
+    {
+        fadingProgram = value;
+        programFading.store(true, std::memory_order_relaxed);
+        return false;
+    }
     // A number that names no program of the bank (Qtractor folds the bank into it) keeps the
     // sound and the program applied before: nothing to show, nothing for the host to reread.
     char name[64] = {};
@@ -155,6 +175,27 @@ bool QZ_VST3_Processor::setProgram(ParamValue value)
     else
         guiChanges.markPresetChanged();
     return true;
+}
+
+void QZ_VST3_Processor::takeFadedProgram()
+{
+    programFading.store(false, std::memory_order_relaxed);
+    blocksSound = false;
+    if (setProgram(fadingProgram))
+        pendingRestartFlags.fetch_or(kParamValuesChanged | kParamTitlesChanged);
+}
+
+bool QZ_VST3_Processor::lastSampleSounds(const ProcessData& data)
+{
+    // A program changed where the last sample is not zero would step; checked on the main
+    // output's last sample alone, which costs a block nothing.
+    if (data.numOutputs <= 0 || !data.outputs || data.numSamples <= 0 || !data.outputs[0].channelBuffers32)
+        return false;
+    const AudioBusBuffers& out = data.outputs[0];
+    for (int32 c = 0; c < out.numChannels && c < 2; ++c)
+        if (const float* channel = out.channelBuffers32[c]; channel && channel[data.numSamples - 1] != 0.0f)
+            return true;
+    return false;
 }
 
 void QZ_VST3_Processor::applyParameterChanges(IParameterChanges* changes, bool deferred)

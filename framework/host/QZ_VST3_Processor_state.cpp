@@ -147,30 +147,50 @@ ProgramLine findProgramLine(const char* bytes, int length)
 }
 } // namespace
 
-void QZ_VST3_Processor::exportState(std::vector<char>& state, bool withProgram)
+bool QZ_VST3_Processor::exportState(std::vector<char>& state, bool withProgram)
 {
+    // On the audio thread (work handed to the blocks) nothing may grow: a state that does not fit
+    // the room prepared for it is exported with the engine locked instead.
+    const bool inBlock = onProcessThread();
+    state.clear();
     const char* name = nullptr;
     if (const QZ_ParameterInfo* file = audioMan->findParameter("PCore", "PFile"))
         name = static_cast<const char*>(audioMan->getComplexParameterModuleData(file->ParamID));
     // The name comes from a file name or a host: it must not start lines of its own.
     char header[64] = {};
     QZ_PresetName::programLine(header, sizeof(header), name);
-    QZ_STD::trace("Save preset with chunk-header %s", header);
+    // The host's take; the comparisons and the sizing of the buffers trace nothing.
+    if (withProgram)
+        QZ_STD::trace("Save preset with chunk-header %s", header);
     int size = 0;
+    if (paraMan)
+        paraMan->setExportMayGrow(!inBlock);
     const char* text = audioMan->getStateInfo(&size, true, header);
-    state.clear();
+    if (paraMan)
+        paraMan->setExportMayGrow(true);
+    if (inBlock && paraMan && paraMan->exportWasRefused())
+        return false;
     if (!text || size <= 0)
-        return;
+        return true;
+    exportedBytes.store(size, std::memory_order_relaxed);
+    if (inBlock && static_cast<std::size_t>(size) + kProgramLineRoom > state.capacity())
+        return false;
     state.assign(text, text + size);
     if (!withProgram)
-        return;
+        return true;
     // After the "#pgm=" line; older loaders take it for a line of no module and pass over it.
     const auto firstLineEnd = std::find(state.begin(), state.end(), '\n');
     if (firstLineEnd == state.end())
-        return;
-    char line[16];
+        return true;
+    char line[kProgramLineRoom];
     const int lineLength = QZ_STD::snprintf(line, sizeof(line), "%s%d\n", kProgramLine, takenProgram);
     state.insert(firstLineEnd + 1, line, line + lineLength);
+    return true;
+}
+
+std::size_t QZ_VST3_Processor::exportRoom() const
+{
+    return 2 * static_cast<std::size_t>(exportedBytes.load(std::memory_order_relaxed)) + 65536;
 }
 
 tresult QZ_VST3_Processor::getState(IBStream* stream)
@@ -181,14 +201,10 @@ tresult QZ_VST3_Processor::getState(IBStream* stream)
         QZ_STD::trace("getState called on processor");
         if (!stream || !audioMan)
             return kInvalidArgument;
+        // Values set before the export belong to it; the blocks export it between two of theirs.
         std::vector<char> state;
-        {
-            boost::recursive_mutex::scoped_lock lock(audioMan->getProcessLock());
-            const QZ_ThreadCheck::AudioScope audioThread; // the engine is locked: this thread renders for it
-            // Values set before the export belong to it.
-            applyQueuedChanges();
-            exportState(state, true);
-        }
+        state.reserve(exportRoom());
+        withEngine([&] { return exportState(state, true); });
         const std::int32_t length = static_cast<std::int32_t>(state.size());
         unsigned char prefix[4] = {static_cast<unsigned char>(length & 0xFF),
                                    static_cast<unsigned char>((length >> 8) & 0xFF),
@@ -247,16 +263,25 @@ tresult QZ_VST3_Processor::setState(IBStream* stream)
                              static_cast<std::size_t>(length - programLine.start - programLine.length));
                 length -= programLine.length;
             }
-            // Applied as a whole between two blocks, after the values set before it.
-            boost::recursive_mutex::scoped_lock engine(audioMan->getProcessLock());
-            const QZ_ThreadCheck::AudioScope audioThread; // the engine is locked: this thread renders for it
-            // The description is the engine's: an editor opening on the UI thread copies it with
-            // the engine held.
-            if (inSong)
-                audioMan->getProcessDescription()->loadedWithSong = 1;
             // Some hosts reread the values only when asked (Qtractor after opening a session);
             // a load that answers the plug-in's own restart call is the host's reread itself.
             const bool answersOwnRestart = std::this_thread::get_id() == uiThread && delivering;
+            if (blocksRender() && setHeldState(buffer.bytes, length, programLine.program, inSong, answersOwnRestart))
+            {
+                QZ_STD::trace("done with setState on processor");
+                return kResultOk;
+            }
+            // Another sound: the blocks fade out before the load holds the engine, and in after.
+            const FadedOut faded(*this);
+            // Applied as a whole between two blocks, after the values set before it.
+            const EngineHold engine(*this);
+            // A program change still fading out comes before the state, which replaces it.
+            if (programFading.load(std::memory_order_relaxed))
+                takeFadedProgram();
+            // The description is the engine's: an editor opening on the UI thread copies it with
+            // the records held.
+            if (inSong)
+                audioMan->getProcessDescription()->loadedWithSong = 1;
             // What the host read, for a held state that asks only where it changed a value.
             std::vector<float> shownBefore;
             if (!answersOwnRestart)
@@ -283,6 +308,8 @@ tresult QZ_VST3_Processor::setState(IBStream* stream)
                 soundLoaded = audioMan->setStateInfo(buffer.bytes, length, inSong ? 1 : 0) > 0;
                 if (!soundLoaded)
                     QZ_STD::trace("VST3 state: it sets no value; the program reported stays %d", takenProgram);
+                // The blocks export the next states: their buffers are sized for this sound now.
+                exportState(held, false);
             }
             // Either way every value reads back as the engine holds it: a value set within the
             // step the engine holds (a switch at 0.82) changed nothing in the state.
@@ -302,6 +329,52 @@ tresult QZ_VST3_Processor::setState(IBStream* stream)
         QZ_STD::trace("done with setState on processor");
         return kResultOk;
     });
+}
+
+bool QZ_VST3_Processor::setHeldState(const char* bytes, int length, int program, bool inSong, bool answersOwnRestart)
+{
+    // While blocks render, the held state is compared with what the blocks export between two
+    // of theirs: a state of the sound that plays (taken blocks apart, or differing in what the
+    // editor keeps) changes nothing that sounds, and the blocks go on. What the host reads is
+    // read there too, before and after, into room made here.
+    std::vector<float> shownBefore;
+    std::vector<float> shownAfter;
+    {
+        const std::lock_guard<std::recursive_mutex> records(engineRecords);
+        const std::size_t published = static_cast<std::size_t>(std::max(0, audioMan->getNumParameters(true)));
+        shownBefore.reserve(published);
+        shownAfter.reserve(published);
+    }
+    std::vector<char> held;
+    held.reserve(exportRoom());
+    int programBefore = 0;
+    withEngine([&] {
+        programBefore = takenProgram;
+        if (!answersOwnRestart)
+            readHostValues(shownBefore);
+        return exportState(held, false);
+    });
+    if (!QZ_ParaMan::sameSound(held.data(), static_cast<int>(held.size()), bytes, length))
+        return false;
+    QZ_STD::trace("VST3 state: the state the plug-in holds, nothing loaded");
+    int programAfter = 0;
+    withEngine([&] {
+        // Every value reads back as the engine holds it: a value set within the step the engine
+        // holds (a switch at 0.82) changed nothing in the state.
+        mirrorEngineValues();
+        takeStateProgram(program);
+        soundlessState = 0;
+        programAfter = takenProgram;
+        if (!answersOwnRestart)
+            readHostValues(shownAfter);
+        return true;
+    });
+    const std::lock_guard<std::recursive_mutex> records(engineRecords);
+    if (inSong)
+        audioMan->getProcessDescription()->loadedWithSong = 1;
+    if (!answersOwnRestart && (hostValuesDiffer(shownBefore, shownAfter) || programAfter != programBefore))
+        pendingRestartFlags.fetch_or(kParamValuesChanged);
+    return true;
 }
 
 void QZ_VST3_Processor::takeStateProgram(int program)
@@ -334,14 +407,15 @@ tresult QZ_VST3_Processor::setComponentState(IBStream* stream)
         const int program = findProgramLine(buffer.bytes, buffer.length).program;
         if (program < 0)
             return kResultOk;
-        // setState may run on another host thread: what it found is read with the engine held.
-        boost::recursive_mutex::scoped_lock engine(audioMan->getProcessLock());
-        // The same state the component found no sound in: its program does not sound either.
-        if (soundlessState != 0 && stateFingerprint(buffer.bytes, buffer.length) == soundlessState)
-            return kResultOk;
-        const QZ_ThreadCheck::AudioScope audioThread; // the engine is locked: this thread renders for it
-        applyQueuedChanges();
-        takeStateProgram(program);
+        // setState may run on another host thread: what it found is read with the engine held,
+        // by the blocks where they render.
+        const std::size_t fingerprint = stateFingerprint(buffer.bytes, buffer.length);
+        withEngine([&] {
+            // The same state the component found no sound in: its program does not sound either.
+            if (soundlessState == 0 || fingerprint != soundlessState)
+                takeStateProgram(program);
+            return true;
+        });
         return kResultOk;
     });
 }

@@ -427,6 +427,8 @@ void QZ_VST3_ViewInterface::view_setParameter(int index, const void* value)
             // reloads on a restart would only cut the notes.
             if (index == parameterIndexOf("PCore", "PFile") || index == parameterIndexOf("PCore", "PFold"))
                 processor->editEngineNamesOnly(set);
+            else if (editForBlocks(index, value))
+                processor->editBlockInBlocks(index, value, complexDataLength(*info, value));
             else
                 processor->editEngine(set);
         }
@@ -451,6 +453,35 @@ void QZ_VST3_ViewInterface::view_setParameter(int index, const void* value)
         }
     }
     QZ_View_Interface::view_setParameter(index, value);
+}
+
+void QZ_VST3_ViewInterface::sendInterComMessage(const char* addressees, const char* subject, const char* body)
+{
+    struct Marked
+    {
+        bool& flag;
+        const bool before;
+        ~Marked() { flag = before; }
+    } marked{messageForBlocks, messageForBlocks};
+    messageForBlocks = addressees && subject && std::strcmp(addressees, "AudioMan") == 0 &&
+                       (std::strcmp(subject, "COM_REQUEST_AUDIO_PREF") == 0 ||
+                        std::strcmp(subject, "COM_SET_AUDIO_PREF") == 0);
+    QZ_Base_View_Interface::sendInterComMessage(addressees, subject, body);
+}
+
+bool QZ_VST3_ViewInterface::editForBlocks(int index, const void* value)
+{
+    // The preferences' store is lock-free and the engine's settings are numbers; the MIDI learn
+    // targets are numbers too: starting and adding to a learn (modes 1 and 3) take no lock.
+    // Unlearning and clearing lock the assignments and save them, as the user's other messages
+    // do: those hold the engine.
+    if (messageForBlocks && index == parameterIndexOf("iCom", "iMSG"))
+        return true;
+    if (index != parameterIndexOf("PCore", "MidiC"))
+        return false;
+    std::int32_t command[2] = {};
+    std::memcpy(command, value, sizeof command);
+    return command[1] == 1 || command[1] == 3;
 }
 
 float QZ_VST3_ViewInterface::shownValue(int index)
@@ -556,9 +587,10 @@ void QZ_VST3_ViewInterface::setStateInfo(const void* data, int size, const char*
     setIgnorePresetNotification(true);
     const QZ_ModuleRecord* record = nullptr;
     const int selector = audioMan ? stateModuleSelector(module, record) : -1;
-    // The engine is the audio thread's: the import holds it as a state load does.
+    // The engine is the audio thread's: the import holds it as a state load does, after the
+    // output faded out.
     if (processor && audioMan)
-        processor->editEngine([&](QZ_AudioMan& man) {
+        processor->editEngineNewSound([&](QZ_AudioMan& man) {
             if (selector >= 0)
                 man.setParameterValue(selector, static_cast<float>(record->index), false);
             if (data && size > 0)

@@ -73,6 +73,9 @@ public:
     // Sets the value and tells the host (performEdit) for automatable parameters; outside a
     // gesture of the parameter the edit is one of its own (beginEdit, performEdit, endEdit).
     void view_setParameter(int index, const void* value) override;
+    // The audio preferences' requests and settings, which the editor sends as it opens, reach
+    // the engine through the blocks (see view_setParameter); other messages as before.
+    void sendInterComMessage(const char* addressees, const char* subject, const char* body) override;
     // beginEdit / endEdit for automatable parameters; the view counts the gestures open.
     void touchParameter(int index, bool begin) override;
     void nativePresetChanged(const char* name) override;
@@ -111,7 +114,7 @@ protected:
     // engine's own while blocks render.
     float shownValue(int index) override;
     QZ_EngineReadings* engineReadings() override;
-    // With the engine held: a host's worker thread may load or export a state meanwhile.
+    // With the records held: a host's worker thread may load a state meanwhile.
     void readEngineRecords(const std::function<void()>& read) override;
 
 private:
@@ -162,6 +165,10 @@ private:
     Steinberg::Linux::IRunLoop* runLoop = nullptr;
     bool timerRegistered = false;
     bool eventsRegistered = false;
+    // An edit the blocks make for the editor: no lock, no file, no allocation behind it.
+    bool editForBlocks(int index, const void* value);
+    // Set while sendInterComMessage sends such a message (GUI thread).
+    bool messageForBlocks = false;
     // Published ids with a gesture open and how many (GUI thread).
     std::map<Steinberg::uint32, int> openGestures;
 };

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <memory>
 #include <thread>
+#include <vector>
 
 class QZ_AudioMan;
 class QZ_MeterListener;
@@ -71,6 +72,18 @@ public:
     // the selected module; it reads a terminated copy of size bytes and gives the number of
     // values its parameter lines set (those of a nested load or a script block not counted).
     const char* getStateInfo(int* sizeOut, bool flag = false, const char* prefixLine = nullptr) override;
+    // While false, getStateInfo gives no text (nullptr, size 0) where its buffers would have to
+    // grow: the audio thread exports for other threads and must not allocate. Whether the last
+    // export was refused so.
+    void setExportMayGrow(bool may) { exportMayGrow = may; }
+    // Whether the state text being written names the complex parameter's data record (the
+    // marks are cleared as the records are collected).
+    bool marksDataRecord(int index) const
+    {
+        return index >= 0 && static_cast<std::size_t>(index) < dataRecordMarks.size() &&
+               dataRecordMarks[static_cast<std::size_t>(index)] != 0;
+    }
+    bool exportWasRefused() const { return exportRefused; }
     int setStateInfo(const char* data, int size, int flag) override;
     void* getParameterChunk(int* size) override;
     void setParameterChunk(const void* chunk, int size) override; // audio thread
@@ -346,6 +359,7 @@ protected:
     void writeStateDump(const char* state, int size);
     // Makes the level's preset buffer hold at least bytes; its old content is dropped.
     char* reservePresetBuffer(int level, int bytes);
+    const char* refuseExport();
 
     int dataTotal = 0;
     bool adapterFinishing = false;
@@ -395,6 +409,12 @@ protected:
     float* meterLastValues = nullptr;
     int numMeters = 0;
     int meterSampleCounter = 0;
+
+    // The complex parameters whose records the state text being written names, by index: kept
+    // apart from the records, which other threads copy while the audio thread exports.
+    std::vector<std::uint8_t> dataRecordMarks;
+    bool exportMayGrow = true;
+    bool exportRefused = false;
 };
 
 template <typename Visit> void QZ_ParaMan::visitChanged(ChangeReader reader, Visit&& visit)

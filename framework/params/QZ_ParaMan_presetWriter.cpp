@@ -22,7 +22,6 @@ namespace
 {
 constexpr std::uint32_t kWriteByName = 0x4000;
 constexpr std::uint32_t kInstanceSetting = 0x8000;
-constexpr std::uint32_t kDataRecordMark = 0x4000000;
 constexpr int kExtendedFormat = 2;
 constexpr int kFragment = 256;
 
@@ -320,7 +319,10 @@ void QZ_ParaMan::writeParameter(QZ_ParaManReportProc report, void* user, int ind
             out.format("%s=%d\n", info.shortName, *dataIndex);
         ++*dataIndex;
         dataTotal += std::max(0, QZ_truncatedValue(info.maxValue)) + kBinaryChunkHeader;
-        info.flags |= static_cast<std::int32_t>(kDataRecordMark);
+        // Sized by the state's export before it writes; a preset written alone sizes them here.
+        if (dataRecordMarks.size() < static_cast<std::size_t>(numParams))
+            dataRecordMarks.resize(static_cast<std::size_t>(numParams), 0);
+        dataRecordMarks[static_cast<std::size_t>(index)] = 1;
         break;
     case k_reference:
     {

@@ -1,6 +1,8 @@
 // Two state texts compared by what the sound depends on. A state carries the engine's running
 // count of processed units ("Slice" of "PCore"), which grows with every block: two states
-// taken blocks apart, with nothing changed, differ in that record alone. Host or GUI thread.
+// taken blocks apart, with nothing changed, differ in that record alone. It also carries what
+// the editor keeps for itself (how often it opened, whether it shows pages), which no sound
+// depends on. Host or GUI thread.
 #include "QZ_ParaMan.h"
 
 #include "QZ_BinaryText.h"
@@ -17,6 +19,8 @@ constexpr std::string_view kSectionMark = "$$$$";
 constexpr std::string_view kCoreSection = "\n#cm=PCore\n";
 constexpr std::string_view kNextSection = "\n#cm=";
 constexpr std::string_view kRunningCountLine = "\nSlice=";
+// The editor's own lines of "PCore".
+constexpr std::string_view kViewLines[] = {"UI_op=", "PagesOn="};
 // Beyond any data section a state of ours holds.
 constexpr int kMaxDataBytes = 64 << 20;
 
@@ -58,6 +62,30 @@ int runningCountRecord(std::string_view text)
     return index;
 }
 
+// The text without the editor's own lines of the core section.
+std::string withoutViewLines(std::string_view text)
+{
+    std::string kept;
+    kept.reserve(text.size());
+    const std::size_t core = text.find(kCoreSection);
+    const std::size_t coreEnd = core == std::string_view::npos ? core : text.find(kNextSection, core + 1);
+    std::size_t at = 0;
+    while (at < text.size())
+    {
+        std::size_t end = text.find('\n', at);
+        end = end == std::string_view::npos ? text.size() : end + 1;
+        const std::string_view line = text.substr(at, end - at);
+        bool viewLine = false;
+        if (core != std::string_view::npos && at > core && at <= coreEnd)
+            for (const std::string_view key : kViewLines)
+                viewLine = viewLine || line.starts_with(key);
+        if (!viewLine)
+            kept.append(line);
+        at = end;
+    }
+    return kept;
+}
+
 // The section's records, decoded; false when they cannot be read.
 bool decodeRecords(std::string_view section, std::vector<char>& records)
 {
@@ -87,7 +115,11 @@ bool QZ_ParaMan::sameSound(const char* a, int aLength, const char* b, int bLengt
         return true;
     const StateParts one = split(first);
     const StateParts other = split(second);
-    if (one.text != other.text || one.section.empty() || other.section.empty())
+    if (one.text != other.text && withoutViewLines(one.text) != withoutViewLines(other.text))
+        return false;
+    if (one.section == other.section)
+        return true;
+    if (one.section.empty() || other.section.empty())
         return false;
     const int count = runningCountRecord(one.text);
     if (count < 0)

@@ -19,7 +19,6 @@
 
 namespace
 {
-constexpr std::uint32_t kDataRecordMark = 0x4000000;
 constexpr int kStateSaveMessage = 76;
 constexpr int kDumpSetting = 3;
 constexpr char kSectionHeader[] = "\n\n// Section for ugly compressed binary Data\n// DON'T TOUCH THIS\n\n$$$$%d\n";
@@ -54,18 +53,24 @@ char* QZ_ParaMan::reservePresetBuffer(int level, int bytes)
     return presetBuffers[level];
 }
 
+const char* QZ_ParaMan::refuseExport()
+{
+    exportRefused = true;
+    return nullptr;
+}
+
 const char* QZ_ParaMan::getStateInfo(int* sizeOut, bool /*flag*/, const char* prefixLine)
 {
     if (sizeOut)
         *sizeOut = 0;
+    exportRefused = false;
     if (!params_Info)
         return "";
-    sendMessage(0, kStateSaveMessage, 0, nullptr);
-
     // Only what this save writes may leave a data record.
-    for (int i = 0; i < numParams; ++i)
-        if (params_Info[i].baseType() == k_complex)
-            params_Info[i].flags &= ~static_cast<std::int32_t>(kDataRecordMark);
+    if (dataRecordMarks.size() != static_cast<std::size_t>(numParams) && !exportMayGrow)
+        return refuseExport();
+    dataRecordMarks.assign(static_cast<std::size_t>(std::max(0, numParams)), 0);
+    sendMessage(0, kStateSaveMessage, 0, nullptr);
 
     dataTotal = 0;
     int textLength = 0;
@@ -78,12 +83,22 @@ const char* QZ_ParaMan::getStateInfo(int* sizeOut, bool /*flag*/, const char* pr
     const std::int64_t bytes = std::max<std::int64_t>(
         4 * static_cast<std::int64_t>(needed),
         static_cast<std::int64_t>(room) + kSectionHeaderRoom + encodedTextBound(total) + 2);
+    // The scratch of the data records, below, is sized as the buffer is.
+    const int scratchBytes = std::max(5 * total, 16384);
+    const bool scratchFits = total <= 0 || (stateInfoLevel == 0 && presetBuffers[0] && presetBufferSizes[0] >= scratchBytes);
+    if (!exportMayGrow && (!stateBuffer || stateBufferSize < bytes || !scratchFits))
+    {
+        sendMessage(0, kStateSaveMessage, 1, nullptr);
+        return refuseExport();
+    }
     if (!stateBuffer || stateBufferSize < bytes)
     {
         if (stateBuffer)
             QZ_FREE(stateBuffer);
-        stateBuffer = static_cast<char*>(QZ_ALLOC(static_cast<std::size_t>(bytes)));
-        stateBufferSize = static_cast<int>(bytes);
+        // Room to spare: a state that grows a little takes no new buffer.
+        const std::int64_t grown = std::min<std::int64_t>(2 * bytes, std::max<std::int64_t>(bytes, INT32_MAX / 2));
+        stateBuffer = static_cast<char*>(QZ_ALLOC(static_cast<std::size_t>(grown)));
+        stateBufferSize = static_cast<int>(grown);
     }
     std::memset(stateBuffer, 0, static_cast<std::size_t>(stateBufferSize));
 
@@ -100,7 +115,6 @@ const char* QZ_ParaMan::getStateInfo(int* sizeOut, bool /*flag*/, const char* pr
     if (dataTotal > 0)
     {
         // While a load runs (a script may save), its level-0 buffer still holds its records.
-        const int scratchBytes = std::max(5 * dataTotal, 16384);
         char* ownScratch = stateInfoLevel > 0 ? static_cast<char*>(QZ_ALLOC(static_cast<std::size_t>(scratchBytes))) : nullptr;
         char* records = ownScratch ? ownScratch : reservePresetBuffer(0, scratchBytes);
         const int recordBytes = collectBinaryChunks(records);
@@ -133,9 +147,11 @@ int QZ_ParaMan::collectBinaryChunks(char* target)
     for (int i = 0; i < numParams; ++i)
     {
         QZ_ParameterInfo& info = params_Info[i];
-        if (info.baseType() != k_complex || info.hasFlag(kPF_hidden | kPF_notSaved) || !info.hasFlag(kDataRecordMark))
+        const std::size_t at = static_cast<std::size_t>(i);
+        if (info.baseType() != k_complex || info.hasFlag(kPF_hidden | kPF_notSaved) || at >= dataRecordMarks.size() ||
+            !dataRecordMarks[at])
             continue;
-        info.flags &= ~static_cast<std::int32_t>(kDataRecordMark);
+        dataRecordMarks[at] = 0;
         const std::int32_t header[2] = {kBinaryChunkMagic, recordLength(info)};
         const int length = header[1];
         char* record = target + used;

@@ -1,10 +1,12 @@
 // What the thread stresses share: how long they run, the factory presets as the VST 3 states a
-// host stores, an instance whose programs name presets, and what a rendered block's samples say.
+// host stores, an instance whose programs name presets, what a rendered block's samples say, a
+// thread joined as the test leaves and the editor open in the host's X11 window.
 #pragma once
 
 #include "PrivateBundle.h"
 #include "ScopedEnv.h"
 #include "Vst3Host.h"
+#include "X11HostFrame.h"
 
 #include <boost/test/unit_test.hpp>
 
@@ -17,6 +19,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 // The seconds a stress runs (ZQ_STRESS_SECONDS, default 10).
@@ -55,11 +58,11 @@ inline std::vector<std::vector<char>> factoryPresetStates()
 
 // An instance of the bundle whose four programs name presets (a program change loads one on
 // the audio thread), with that bundle's user folder, prepared for real-time blocks of up to
-// maxBlock frames at 44.1 kHz.
+// maxBlock frames at the rate given (44.1 kHz unless told).
 class ProgramsInstance
 {
 public:
-    explicit ProgramsInstance(int maxBlock)
+    explicit ProgramsInstance(int maxBlock, double sampleRate = 44100.0)
         : bundle(bundleWithFourPrograms(ZQ_VST3_BUNDLE, ZQ_DATA_FOLDER)),
           base("ZELQUORIN_BASE", userFolderOf(bundle).c_str()), module(bundle),
           plugin(module, audioModuleOf(module))
@@ -69,6 +72,7 @@ public:
         BOOST_REQUIRE(controller);
         vst3host::PluginSetup setup;
         setup.maxBlock = maxBlock;
+        setup.sampleRate = sampleRate;
         setup.processMode = Steinberg::Vst::kRealtime;
         BOOST_REQUIRE(plugin.prepare(setup) == Steinberg::kResultOk);
     }
@@ -103,3 +107,40 @@ inline float blockPeak(const vst3host::Plugin& plugin, int frames, std::atomic<l
         }
     return peak;
 }
+
+// Stops and joins a thread as the test leaves, also where a check ends it early: the thread
+// renders into the plug-in that the test destroys afterwards.
+struct JoinedThread
+{
+    std::atomic<bool>& stop;
+    std::thread thread;
+    ~JoinedThread()
+    {
+        stop = true;
+        if (thread.joinable())
+            thread.join();
+    }
+};
+
+// The controller's editor, attached to the host's window for one scope.
+struct OpenEditor
+{
+    OpenEditor(Steinberg::Vst::IEditController* controller, TestX::HostFrame& host, vst3host::PlugFrame& frame)
+        : view(controller->createView("editor"))
+    {
+        BOOST_REQUIRE(view);
+        view->setFrame(&frame);
+        attached = view->attached(reinterpret_cast<void*>(host.frame), Steinberg::kPlatformTypeX11EmbedWindowID) ==
+                   Steinberg::kResultOk;
+    }
+    ~OpenEditor()
+    {
+        view->removed();
+        view->release();
+    }
+    OpenEditor(const OpenEditor&) = delete;
+    OpenEditor& operator=(const OpenEditor&) = delete;
+
+    Steinberg::IPlugView* const view;
+    bool attached = false;
+};

@@ -42,43 +42,6 @@ namespace
 constexpr ParamID kProgramId = 400001;
 constexpr ParamID kMidiBase = 200000;
 
-// Stops and joins a thread as the test leaves, also where a check ends it early: the thread
-// renders into the plug-in that the test destroys afterwards.
-struct JoinedThread
-{
-    std::atomic<bool>& stop;
-    std::thread thread;
-    ~JoinedThread()
-    {
-        stop = true;
-        if (thread.joinable())
-            thread.join();
-    }
-};
-
-// The controller's editor, attached to the host's window for one scope.
-struct OpenEditor
-{
-    OpenEditor(IEditController* controller, HostFrame& host, PlugFrame& frame)
-        : view(controller->createView("editor"))
-    {
-        BOOST_REQUIRE(view);
-        view->setFrame(&frame);
-        attached =
-            view->attached(reinterpret_cast<void*>(host.frame), kPlatformTypeX11EmbedWindowID) == kResultOk;
-    }
-    ~OpenEditor()
-    {
-        view->removed();
-        view->release();
-    }
-    OpenEditor(const OpenEditor&) = delete;
-    OpenEditor& operator=(const OpenEditor&) = delete;
-
-    IPlugView* const view;
-    bool attached = false;
-};
-
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(vst3_editor_thread_stress, *boost::unit_test::disabled() *

@@ -520,6 +520,9 @@ BOOST_AUTO_TEST_CASE(midiProgramChange_asALegacyEvent_loadsTheProgramOfTheBankSe
                     host.plugin->events.legacyMidi(40, kCtrlProgramChange, int8(change.program),
                                                    int8(channel));
                     host.plugin->process(256);
+                    // Over the sounding note the old sound fades out first (5 ms): the program
+                    // loads at the start of the next block.
+                    host.plugin->process(256);
                 });
             audio.join();
             BOOST_TEST(host.handler.restarts.size() == before, "nothing asked from the audio thread");

@@ -300,15 +300,22 @@ BOOST_DATA_TEST_CASE(aHostThatReloadsOnEveryRestart_reloadsOnlyForTheProgramChan
     while (programChanges.load(std::memory_order_relaxed) < kProgramChanges &&
            std::chrono::steady_clock::now() < deadline)
         callIn();
-    // The blocks go on without program changes. The last change asks once; a reload that
-    // took its state just before that change sets an older program back, which asks once more.
+    // The blocks go on without program changes. The last change asks once, as it loads after
+    // its fade (the blocks of 5 ms); a reload that took its state just before that change sets
+    // an older program back, which asks once more. A reload waits for blocks: the host calls in
+    // over blocks enough, however slow they come (ThreadSanitizer).
+    const auto callInOver = [&](int calls, long blocksToPass) {
+        const long until = blocks.load(std::memory_order_relaxed) + blocksToPass;
+        for (int i = 0; (i < calls || blocks.load(std::memory_order_relaxed) < until) &&
+                        std::chrono::steady_clock::now() < deadline;
+             ++i)
+            callIn();
+    };
     const int settled = handler.reloads;
-    for (int i = 0; i < 50; ++i)
-        callIn();
+    callInOver(50, 16);
     const int after = handler.reloads;
     // And then the reloads have ended, however long the host calls in.
-    for (int i = 0; i < 200; ++i)
-        callIn();
+    callInOver(200, 32);
     const int later = handler.reloads;
     stop = true;
     midi.join();

@@ -19,8 +19,6 @@ BOOST_AUTO_TEST_SUITE(presetWriter)
 
 namespace
 {
-constexpr int kDataRecordMark = 0x4000000;
-
 // Measures, then writes, and checks both passes agree.
 std::string presetText(QZ_ParaMan* paraMan)
 {
@@ -148,9 +146,8 @@ BOOST_FIXTURE_TEST_CASE(complex_numberedInWriteOrderAndMarked, BuiltEngine)
     for (const char* line : {"PFold=0", "PFile=1", "GFile=2", "CoreN=3", "Slice=4", "MidiA=5", "MidiP=6"})
         BOOST_TEST(hasLine(text, line), line);
     BOOST_TEST(text.find("MidiC=") == std::string::npos);
-    const QZ_ParameterInfo* table = e.paraMan->getParameterTable();
-    BOOST_TEST((table[id("PCore", "PFile")].flags & kDataRecordMark) != 0);
-    BOOST_TEST((table[id("PCore", "MidiC")].flags & kDataRecordMark) == 0);
+    BOOST_TEST(e.paraMan->marksDataRecord(id("PCore", "PFile")));
+    BOOST_TEST(!e.paraMan->marksDataRecord(id("PCore", "MidiC")));
 }
 
 BOOST_FIXTURE_TEST_CASE(locked_followedByItsLockLine, BuiltEngine)

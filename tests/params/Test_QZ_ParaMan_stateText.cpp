@@ -173,7 +173,11 @@ BOOST_FIXTURE_TEST_CASE(save_marksClearedAndMessagesAround, StateEngine)
     state();
     const QZ_ParameterInfo* table = e.paraMan->getParameterTable();
     for (int i = 0; i < e.paraMan->getParameterCount(); ++i)
+    {
+        BOOST_TEST(!e.paraMan->marksDataRecord(i));
+        // The records themselves carry no mark: other threads copy them while a save runs.
         BOOST_TEST((table[i].flags & kDataRecordMark) == 0);
+    }
     BOOST_TEST(recorder->messages == (std::vector<RecordedCall>{{"76", 0, 0}, {"76", 1, 0}}));
 }
 
@@ -400,6 +404,33 @@ BOOST_FIXTURE_TEST_CASE(sameSound_leavesOutTheRunningCountAlone, StateEngine)
         BOOST_TEST(!same(held, other.state), other.what);
         BOOST_TEST(!same(other.state, held), other.what);
     }
+}
+
+// What the editor keeps in the core section (how often it opened, whether it shows pages) is no
+// sound: a state that differs there alone is the same sound, one that differs anywhere else is
+// not, with or without the editor's lines.
+BOOST_FIXTURE_TEST_CASE(sameSound_leavesOutTheEditorsOwnLines, StateEngine)
+{
+    const auto same = [](const std::string& a, const std::string& b) {
+        return QZ_ParaMan::sameSound(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()));
+    };
+    const std::string held = state("#pgm=P");
+    e.paraMan->setParameterValue(id("PCore", "UI_op"), 7.0f, 44100.0f, true);
+    e.paraMan->setParameterValue(id("PCore", "PagesOn"), 1.0f, 44100.0f, true);
+    const std::string viewed = state("#pgm=P");
+    BOOST_TEST_REQUIRE((viewed != held), "the editor's lines are in the state");
+    BOOST_TEST(same(held, viewed));
+    BOOST_TEST(same(viewed, held));
+
+    block->block[3] = 9;
+    const std::string viewedOtherRecord = state("#pgm=P");
+    block->block[3] = 0;
+    e.paraMan->setParameterValue(id("PCore", "PAGE"), 3.0f, 44100.0f, true);
+    const std::string viewedOtherPage = state("#pgm=P");
+    BOOST_TEST(!same(held, viewedOtherRecord));
+    BOOST_TEST(!same(viewedOtherRecord, held));
+    BOOST_TEST(!same(held, viewedOtherPage));
+    BOOST_TEST(!same(viewed, viewedOtherPage));
 }
 
 BOOST_AUTO_TEST_CASE(swapWords_leavesTheRemainder)
