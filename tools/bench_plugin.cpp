@@ -1,5 +1,6 @@
 // Cost of the built plug-in's process call as a host sees it: the VST 3 bundle loaded through our
-// own test host (tools/vst3host), at 48 kHz in realtime mode.
+// own test host (tools/vst3host), at 48 kHz in realtime mode, or at the rate ZQ_BENCH_RATE gives
+// in Hz (the run's context says "rate").
 // - idleBlocks: no note, after the last note's release and the effect unit's tail, in host blocks
 //   of 256 and 32 samples: the floor a plug-in costs in a session where it is silent.
 // - heldVoices: 16 held voices of the default sound in blocks of 256, MultiCore off and on, on
@@ -39,6 +40,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -51,7 +53,17 @@ namespace
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 
-constexpr double kRate = 48000.0;
+// The rate every case runs at: ZQ_BENCH_RATE in Hz, 48 kHz when it is unset or not a rate
+// from 8 to 384 kHz.
+double benchRate()
+{
+    const char* text = std::getenv("ZQ_BENCH_RATE");
+    char* end = nullptr;
+    const double rate = text && *text ? std::strtod(text, &end) : 0.0;
+    return end && *end == '\0' && rate >= 8000.0 && rate <= 384000.0 ? rate : 48000.0;
+}
+
+const double kRate = benchRate();
 // Engine parameters that no host automates sit at this base plus their index.
 constexpr ParamID kUnpublishedBase = 100000;
 
@@ -620,4 +632,15 @@ BENCHMARK(idleBlocksInTurn)
     ->MinTime(2.0);
 BENCHMARK(stateLoadsInTurn)->ArgName("again")->Arg(0)->Arg(1)->UseRealTime()->MinTime(2.0);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    char rate[32];
+    std::snprintf(rate, sizeof rate, "%g", kRate);
+    benchmark::AddCustomContext("rate", rate);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

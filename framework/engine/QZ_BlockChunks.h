@@ -8,6 +8,8 @@
 
 #include "QZ_FloatRows.h"
 
+#include <cstdint>
+
 struct QZ_BlockChunks
 {
     static constexpr int kRow = 64;
@@ -32,6 +34,9 @@ struct QZ_BlockChunks
         int n;
     };
 
+    // The samples from a chunk start at unitClock to the next multiple of 64 of the clock.
+    static int gridChunk(std::uint64_t unitClock) { return kRow - 16 * static_cast<int>(unitClock & 3u); }
+
     int blockLength;
     int remaining;
     int inLeft;
@@ -47,12 +52,13 @@ struct QZ_BlockChunks
             inputFifoFill = kLatency - outputOverhang;
     }
 
-    // The next chunk's length: 64, or the rest in whole 16-sample units, the surplus then held
-    // as output overhang.
-    int next(int& outputOverhang)
+    // The next chunk's length: up to the next multiple of 64 of the engine's clock (unitClock
+    // 16-sample units since it started), so chunks fall alike whatever the host's blocks; or
+    // the rest in whole 16-sample units, the surplus then held as output overhang.
+    int next(int& outputOverhang, std::uint64_t unitClock)
     {
-        int chunk = kRow;
-        if (remaining < kRow)
+        int chunk = gridChunk(unitClock);
+        if (remaining < chunk)
         {
             chunk = (remaining + 15) & ~15;
             outputOverhang = chunk - remaining;
