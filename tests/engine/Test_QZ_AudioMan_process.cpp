@@ -38,7 +38,8 @@ BOOST_AUTO_TEST_CASE(stereoPath_blocksOf100_100_keepSixteenSamplesLatency)
 
     HostBlock second(100);
     f.run(second);
-    BOOST_TEST((f.man.ramp->chunks == std::vector<int>{64, 48, 64, 32}));
+    // Chunks end on multiples of 64 of the engine's clock: 16 up to 128, 64, then 16 ahead.
+    BOOST_TEST((f.man.ramp->chunks == std::vector<int>{64, 48, 16, 64, 16}));
     for (int k = 0; k < 100; ++k)
         BOOST_TEST(second.left[static_cast<std::size_t>(k)] == static_cast<float>(k + 101));
     // The second block's first chunk starts with the 4 held inputs 96..99.
@@ -49,7 +50,7 @@ BOOST_AUTO_TEST_CASE(stereoPath_blocksOf100_100_keepSixteenSamplesLatency)
 
     HostBlock third(8);
     f.run(third);
-    BOOST_TEST(f.man.ramp->chunks.size() == 4u);
+    BOOST_TEST(f.man.ramp->chunks.size() == 5u);
     BOOST_TEST(f.state->unitCounter == 13u);
     for (int k = 0; k < 8; ++k)
         BOOST_TEST(third.left[static_cast<std::size_t>(k)] == static_cast<float>(k + 201));
@@ -402,8 +403,10 @@ BOOST_AUTO_TEST_CASE(midiEvents_dispatchedPerChunk)
     BOOST_TEST(f.man.getEventQueue().pending() == 0);
     f.man.handleMidiEvent(0, 0, 60.0f, 1.0f, 130);
     f.run(block);
-    // Beyond the 96 samples processed this time: queued again at 34.
-    BOOST_TEST(f.man.getEventQueue().pending() == 1);
+    // 4 samples later behind the latency, at 134: beyond the 96 samples processed this time,
+    // it waits on the engine's clock for the next block rather than in the queue.
+    BOOST_TEST(f.man.getEventQueue().pending() == 0);
+    BOOST_TEST(f.man.latentEventsWaiting());
 }
 
 BOOST_AUTO_TEST_SUITE_END()
