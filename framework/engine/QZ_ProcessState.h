@@ -81,6 +81,9 @@ struct QZ_ProcessState
     std::int32_t currentVoice;
     std::int32_t currentKey;
     std::int32_t currentVelocity;
+    // While the voice circuit sends a voice's start: how many samples into its first unit the
+    // note falls (0..15), for the voice mixer to sound it there.
+    std::int32_t voiceStartOffset;
     // The random state of the voice a MultiCore job renders on this state (QZ_VoiceRandom),
     // null otherwise: then the sound modules' noise comes from the words below, and the audio
     // manager's draws from the instance's seeds. A worker's copy of the call's state leaves

@@ -8,9 +8,11 @@
 #include "QZ_ThreadCheck.h"
 #include "QZ_VoiceEvent.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -322,6 +324,29 @@ const MixShared* sharedValues(QZ_ProcessSlot* slot, const QZ_VoiceMixerGlobals& 
     return &c;
 }
 
+// A call's mixed samples into the channels `delay` samples later: first the samples the last
+// call held back, then these, the last `delay` of them held in turn.
+void addDelayed(QZ_VoiceMixerVoice& v, const float* wetL, const float* wetR, float* outL, float* outR, int samples)
+{
+    for (int k = 0; k < v.held; ++k)
+    {
+        outL[k] += v.heldL[k];
+        outR[k] += v.heldR[k];
+    }
+    const int d = v.delay;
+    for (int k = 0; k + d < samples; ++k)
+    {
+        outL[k + d] += wetL[k];
+        outR[k + d] += wetR[k];
+    }
+    for (int k = 0; k < d; ++k)
+    {
+        v.heldL[k] = wetL[samples - d + k];
+        v.heldR[k] = wetR[samples - d + k];
+    }
+    v.held = d;
+}
+
 template <bool stereo>
 void mixVoice(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state)
 {
@@ -421,10 +446,24 @@ void mixVoice(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* sta
     MixRamps r{v.amp, v.gainL, v.gainR, v.attackRamp};
     const MixInputs mi{amplitude, modulation, modDepth, stepL, stepR, values,
                        r.attackRamp < 1.0f ? QZ_SimpleVoiceMixer::attackStep(state) : 0.0f};
+    // A note between two units' starts: mixed aside, then moved to its sample.
+    alignas(32) float wet[2][64];
+    float* mixL = outL;
+    float* mixR = outR;
+    const bool delayed = v.delay != 0 || v.held != 0;
+    if (delayed)
+    {
+        std::memset(wet[0], 0, sizeof(float) * static_cast<std::size_t>(samples));
+        std::memset(wet[1], 0, sizeof(float) * static_cast<std::size_t>(samples));
+        mixL = wet[0];
+        mixR = wet[1];
+    }
     if (QZ_SimpleVoiceMixer::plainLoops())
-        mixPlain<stereo>(r, mi, inL, inR, outL, outR);
+        mixPlain<stereo>(r, mi, inL, inR, mixL, mixR);
     else
-        mixLanes<stereo>(r, mi, inL, inR, outL, outR);
+        mixLanes<stereo>(r, mi, inL, inR, mixL, mixR);
+    if (delayed)
+        addDelayed(v, wet[0], wet[1], outL, outR, samples);
     v.amp = r.amp;
     v.gainL = r.gainL;
     v.gainR = r.gainR;
@@ -527,6 +566,8 @@ void QZ_SimpleVoiceMixer::handleVoiceEvent(int voice, int code, float /*velocity
     {
         v->noteStart = 1;
         v->stopCountdown = 0;
+        // What an earlier note held back still comes out at the next call.
+        v->delay = std::clamp(state ? state->voiceStartOffset : 0, 0, 15);
     }
     else if (code == kVoiceStop)
     {

@@ -57,8 +57,7 @@ ZqHost::ZqHost(int sampleRate, int blockSize, bool multiCore, bool throughVst2) 
     }
     // Hosts run process calls before playback starts; the first one applies the voice
     // settings made during initialisation, which would drop notes queued ahead of it.
-    std::vector<float> scratch(static_cast<std::size_t>(2 * block));
-    render(scratch.data(), scratch.data() + block, block);
+    renderAhead();
     if (multiCore)
     {
         const int index = audioMan->findParameterIndex("VCC", "MuCore");
@@ -87,8 +86,25 @@ void ZqHost::loadPreset(const std::string& text)
     else
         audioMan->setStateInfo(text.data(), static_cast<int>(text.size()), 0);
     // As after initialisation: the first block applies the new voice settings.
+    renderAhead();
+}
+
+void ZqHost::renderAhead()
+{
+    // 256 samples, whole chunks of the engine, in blocks of at most the host's size: playback
+    // then starts at the same place of the engine's clock whatever the block size.
+    constexpr int total = 256;
     std::vector<float> scratch(static_cast<std::size_t>(2 * block));
-    render(scratch.data(), scratch.data() + block, block);
+    for (int done = 0; done < total; done += block)
+    {
+        const int n = std::min(block, total - done);
+        render(scratch.data(), scratch.data() + block, n);
+    }
+}
+
+int ZqHost::latency() const
+{
+    return std::max(0, audioMan->getProcessDescription()->latency);
 }
 
 void ZqHost::addMidi(unsigned char status, int key, int velocity, int offset)
@@ -250,9 +266,15 @@ RenderResult renderNotes(const std::vector<NoteEvent>& notes, const RenderSettin
         host.loadPreset(settings.presetText);
     const auto began = std::chrono::steady_clock::now();
     std::size_t next = 0;
-    for (std::size_t at = 0; at < frames; at += static_cast<std::size_t>(settings.blockSize))
+    // As a host that compensates the plug-in's latency: the render runs that much longer and
+    // its first samples, which come before the notes' time, are left out.
+    std::vector<float> left(static_cast<std::size_t>(settings.blockSize));
+    std::vector<float> right(left.size());
+    std::size_t latency = 0;
+    for (std::size_t at = 0; at < frames + latency; at += static_cast<std::size_t>(settings.blockSize))
     {
-        const int n = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(settings.blockSize), frames - at));
+        const int n = static_cast<int>(
+            std::min<std::size_t>(static_cast<std::size_t>(settings.blockSize), frames + latency - at));
         while (next < events.size() && events[next].frame < static_cast<long long>(at) + n)
         {
             const Timed& e = events[next++];
@@ -262,7 +284,17 @@ RenderResult renderNotes(const std::vector<NoteEvent>& notes, const RenderSettin
             else
                 host.noteOff(e.key, offset);
         }
-        host.render(result.left.data() + at, result.right.data() + at, n);
+        host.render(left.data(), right.data(), n);
+        latency = static_cast<std::size_t>(host.latency());
+        for (int k = 0; k < n; ++k)
+        {
+            const std::size_t to = at + static_cast<std::size_t>(k);
+            if (to >= latency && to - latency < frames)
+            {
+                result.left[to - latency] = left[static_cast<std::size_t>(k)];
+                result.right[to - latency] = right[static_cast<std::size_t>(k)];
+            }
+        }
     }
     result.renderSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     return result;

@@ -44,6 +44,8 @@ public:
     void loadPreset(const std::string& text);
     // One host block of at most blockSize frames.
     void render(float* left, float* right, int frames);
+    // The latency the engine reports to hosts, in samples.
+    int latency() const;
 
     Zelquorin_AudioMan& manager() { return *audioMan; }
     bool isThroughVst2() const { return effect != nullptr; }
@@ -52,6 +54,8 @@ public:
 
 private:
     void addMidi(unsigned char status, int key, int velocity, int offset);
+    // The process calls a host runs before playback: 256 samples, whatever the block size.
+    void renderAhead();
 
     std::unique_ptr<Zelquorin_AudioMan> ownedAudioMan;
     Zelquorin_AudioMan* audioMan = nullptr;
