@@ -15,7 +15,7 @@
 //   beyond a no-note run follows; pin it to one core and interleave two builds' bundles.
 // - heldVoiceCountInTurn: the same, and 16 voices (with heldVoices' voice count), on two builds'
 //   bundles in one process (ZQ_BENCH_BUNDLE and ZQ_BENCH_BUNDLE_B), eight blocks each in turn:
-//   both medians and their ratio.
+//   both medians and their ratio, with the notes on a 16-sample unit's start or between two.
 // - stateLoadsInTurn: a host's setState on the UI thread while the instance is active, on the
 //   two builds' bundles (ZQ_BENCH_BUNDLE and ZQ_BENCH_BUNDLE_B) in turn: two states one after
 //   the other (a host stepping between sounds), or the state the instance holds again (a host
@@ -272,12 +272,13 @@ void timedStep(LoadedPlugin& loaded, int block, std::vector<std::int64_t>& calls
     benchmark::DoNotOptimize(loaded.plugin->output(0));
 }
 
-// Voices held from the start, `lowest`, then `step` semitones apart, played in for half a second.
-void holdVoices(LoadedPlugin& loaded, int voices, int block, int lowest, int step)
+// Voices held from the start, `lowest`, then `step` semitones apart, played in for half a second;
+// with `between`, each note a few samples after the start, between two 16-sample units.
+void holdVoices(LoadedPlugin& loaded, int voices, int block, int lowest, int step, bool between = false)
 {
     startContext(*loaded.plugin);
     for (int v = 0; v < voices; ++v)
-        loaded.plugin->events.noteOn(0, static_cast<int16>(lowest + step * v), 0.8f);
+        loaded.plugin->events.noteOn(between ? 3 + v % 13 : 0, static_cast<int16>(lowest + step * v), 0.8f);
     loaded.play(block, 0.5);
 }
 
@@ -387,7 +388,8 @@ TwoBuilds loadTwoBuilds(benchmark::State& state, int block, bool manyVoices)
     return builds;
 }
 
-// range(0): held voices. heldVoiceCount on the bundle and on ZQ_BENCH_BUNDLE_B's in one process
+// range(0): held voices; range(1): the notes between two units' starts (1) or on one (0).
+// heldVoiceCount on the bundle and on ZQ_BENCH_BUNDLE_B's in one process
 // (two builds' libraries side by side), eight blocks each in turn: the medians of both and their
 // ratio, which the bursts of a shared machine disturb far less than two processes one after the
 // other.
@@ -400,8 +402,8 @@ void heldVoiceCountInTurn(benchmark::State& state)
         return;
     LoadedPlugin& a = *builds.a;
     LoadedPlugin& b = *builds.b;
-    holdVoices(a, static_cast<int>(state.range(0)), kBlock, 48, 2);
-    holdVoices(b, static_cast<int>(state.range(0)), kBlock, 48, 2);
+    holdVoices(a, static_cast<int>(state.range(0)), kBlock, 48, 2, state.range(1) != 0);
+    holdVoices(b, static_cast<int>(state.range(0)), kBlock, 48, 2, state.range(1) != 0);
     timeInTurn(state, a, b, kBlock, {"a_median_us", "b_median_us", "b_over_a"});
 }
 
@@ -623,7 +625,11 @@ void stateLoadsInTurn(benchmark::State& state)
 BENCHMARK(idleBlocks)->ArgName("block")->Arg(256)->Arg(32)->UseRealTime();
 BENCHMARK(heldVoices)->ArgNames({"MultiCore", "busy"})->ArgsProduct({{0, 1}, {0, 1}})->UseRealTime()->MinTime(2.0);
 BENCHMARK(heldVoiceCount)->ArgName("voices")->Arg(0)->Arg(1)->Arg(8)->UseRealTime()->MinTime(2.0);
-BENCHMARK(heldVoiceCountInTurn)->ArgName("voices")->Arg(0)->Arg(1)->Arg(8)->Arg(16)->UseRealTime()->MinTime(2.0);
+BENCHMARK(heldVoiceCountInTurn)
+    ->ArgNames({"voices", "between"})
+    ->ArgsProduct({{0, 1, 8, 16}, {0, 1}})
+    ->UseRealTime()
+    ->MinTime(2.0);
 BENCHMARK(heldVoicesInTurn)->ArgName("busy")->Arg(0)->Arg(1)->UseRealTime()->MinTime(2.0);
 BENCHMARK(idleBlocksInTurn)
     ->ArgNames({"block", "editor"})
