@@ -105,7 +105,7 @@ void QZ_AudioMan::processMultiChannel()
     float* work = state.workArea;
 
     QZ_BlockChunks chunks(N, outputOverhang, inputFifoFill);
-    // The block's events come 16 samples late, as its input does.
+    // The block's events on the engine's clock, as its input.
     beginLatentEvents(inputFifoFill);
 
     if (chunks.remaining <= 0)
@@ -114,7 +114,7 @@ void QZ_AudioMan::processMultiChannel()
         while (chunks.remaining > 0)
         {
             resetSeen |= resetRequests;
-            const int chunk = chunks.next(outputOverhang, clockUnits);
+            const int chunk = chunks.next(clockUnits);
             state.advanceTransport(chunk, &nextBar, true);
 
             // Inputs: the held samples first, then the block's, the rest held back again.

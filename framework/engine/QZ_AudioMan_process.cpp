@@ -456,7 +456,8 @@ void QZ_AudioMan::processStereo()
 
     double nextBar = state.firstBarLine();
     QZ_BlockChunks chunks(N, outputOverhang, inputFifoFill);
-    // The block's events come 16 samples late, as its input does.
+    // The block's events on the engine's clock, which is the host's: they start where its
+    // input does, behind the samples the rows hold.
     beginLatentEvents(inputFifoFill);
     // Whether all the block gives the host is zeros: the rows, then silent chunks only.
     bool silentOut = outputRowsClear;
@@ -468,7 +469,7 @@ void QZ_AudioMan::processStereo()
         {
             // A reset asked for during the block counts from this chunk on.
             resetSeen |= resetRequests;
-            const int chunk = chunks.next(outputOverhang, clockUnits);
+            const int chunk = chunks.next(clockUnits);
 
             // The transport moves before the modules run, so they see this chunk's position.
             state.advanceTransport(chunk, &nextBar);
@@ -592,8 +593,10 @@ void QZ_AudioMan::reset()
         std::memset(processState->rowArea, 0, sizeof(float) * 64 * 2);
     if (processState)
         processState->workRowsZero = 0;
-    outputOverhang = 0;
-    inputFifoFill = 16;
+    // The output rows hold 16 rendered samples (zeros now) ahead of the host, the input rows
+    // none: the engine's clock is the host's, its output 16 samples late.
+    outputOverhang = 16;
+    inputFifoFill = 0;
     renderer.setMode(description.channelsPerBus == 1 ? 4 : 0);
     renderer.resetChannelMatrix();
     if (mainCircuit)
