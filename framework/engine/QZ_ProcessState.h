@@ -57,6 +57,9 @@ struct QZ_ProcessState
     std::int32_t hostPositionMoving;
     std::uint64_t unitCounter; // "Slice" reads its low 32 bits
     std::int32_t unitsLeft;
+    // The chunk's first unit within the engine's 64-sample chunk grid (0..3): a chunk the
+    // host's block cut short starts part way into one.
+    std::int32_t gridUnit;
     std::int32_t pluginVersion;
     float* outputs[16];
     float* inputs[16];

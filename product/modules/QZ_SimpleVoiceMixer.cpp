@@ -324,26 +324,64 @@ const MixShared* sharedValues(QZ_ProcessSlot* slot, const QZ_VoiceMixerGlobals& 
     return &c;
 }
 
-// A call's mixed samples into the channels `delay` samples later: first the samples the last
-// call held back, then these, the last `delay` of them held in turn.
-void addDelayed(QZ_VoiceMixerVoice& v, const float* wetL, const float* wetR, float* outL, float* outR, int samples)
+template <bool stereo>
+void mixCall(MixRamps& r, const MixInputs& m, float* inL, float* inR, float* outL, float* outR)
 {
-    for (int k = 0; k < v.held; ++k)
-    {
-        outL[k] += v.heldL[k];
-        outR[k] += v.heldR[k];
-    }
+    if (QZ_SimpleVoiceMixer::plainLoops())
+        mixPlain<stereo>(r, m, inL, inR, outL, outR);
+    else
+        mixLanes<stereo>(r, m, inL, inR, outL, outR);
+}
+
+// A note between two units' starts: the call mixed into a row of its own, behind the samples the
+// last call held back, and added into the channels `delay` samples later in one pass; the
+// row's last `delay` samples wait for the next call. A changed delay (a note started anew)
+// first gives out what the old one held.
+template <bool stereo>
+void mixDelayed(QZ_VoiceMixerVoice& v, MixRamps& r, const MixInputs& m, float* inL, float* inR, float* outL,
+                float* outR, int samples)
+{
     const int d = v.delay;
-    for (int k = 0; k + d < samples; ++k)
+    // Copies of fixed length, which compile to a few vector moves where a call would cost more
+    // than the voice's whole mix.
+    alignas(32) float rows[2][16 + 64 + 16];
+    float* wetL = rows[0] + 16;
+    float* wetR = rows[1] + 16;
+    if (v.held == d)
     {
-        outL[k + d] += wetL[k];
-        outR[k + d] += wetR[k];
+        std::memcpy(wetL - d, v.heldL, sizeof v.heldL);
+        std::memcpy(wetR - d, v.heldR, sizeof v.heldR);
     }
-    for (int k = 0; k < d; ++k)
+    else
     {
-        v.heldL[k] = wetL[samples - d + k];
-        v.heldR[k] = wetR[samples - d + k];
+        for (int k = 0; k < v.held; ++k)
+        {
+            outL[k] += v.heldL[k];
+            outR[k] += v.heldR[k];
+        }
+        std::memset(rows[0], 0, sizeof(float) * 16);
+        std::memset(rows[1], 0, sizeof(float) * 16);
     }
+    std::memset(wetL, 0, sizeof(float) * 64);
+    std::memset(wetR, 0, sizeof(float) * 64);
+    mixCall<stereo>(r, m, inL, inR, wetL, wetR);
+    const float* fromL = wetL - d;
+    const float* fromR = wetR - d;
+    int k = 0;
+#if defined(__SSE2__)
+    for (; k + 4 <= samples; k += 4)
+    {
+        _mm_storeu_ps(outL + k, _mm_add_ps(_mm_loadu_ps(outL + k), _mm_loadu_ps(fromL + k)));
+        _mm_storeu_ps(outR + k, _mm_add_ps(_mm_loadu_ps(outR + k), _mm_loadu_ps(fromR + k)));
+    }
+#endif
+    for (; k < samples; ++k)
+    {
+        outL[k] += fromL[k];
+        outR[k] += fromR[k];
+    }
+    std::memcpy(v.heldL, wetL + samples - d, sizeof v.heldL);
+    std::memcpy(v.heldR, wetR + samples - d, sizeof v.heldR);
     v.held = d;
 }
 
@@ -446,24 +484,10 @@ void mixVoice(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* sta
     MixRamps r{v.amp, v.gainL, v.gainR, v.attackRamp};
     const MixInputs mi{amplitude, modulation, modDepth, stepL, stepR, values,
                        r.attackRamp < 1.0f ? QZ_SimpleVoiceMixer::attackStep(state) : 0.0f};
-    // A note between two units' starts: mixed aside, then moved to its sample.
-    alignas(32) float wet[2][64];
-    float* mixL = outL;
-    float* mixR = outR;
-    const bool delayed = v.delay != 0 || v.held != 0;
-    if (delayed)
-    {
-        std::memset(wet[0], 0, sizeof(float) * static_cast<std::size_t>(samples));
-        std::memset(wet[1], 0, sizeof(float) * static_cast<std::size_t>(samples));
-        mixL = wet[0];
-        mixR = wet[1];
-    }
-    if (QZ_SimpleVoiceMixer::plainLoops())
-        mixPlain<stereo>(r, mi, inL, inR, mixL, mixR);
+    if (v.delay != 0 || v.held != 0)
+        mixDelayed<stereo>(v, r, mi, inL, inR, outL, outR, samples);
     else
-        mixLanes<stereo>(r, mi, inL, inR, mixL, mixR);
-    if (delayed)
-        addDelayed(v, wet[0], wet[1], outL, outR, samples);
+        mixCall<stereo>(r, mi, inL, inR, outL, outR);
     v.amp = r.amp;
     v.gainL = r.gainL;
     v.gainR = r.gainR;
