@@ -71,7 +71,7 @@ struct MixInputs
 };
 
 // The plain loop: every ramp advances by its step sample after sample. The reference of mixLanes.
-template <bool stereo>
+template <bool stereo, bool assign = false>
 void mixPlain(MixRamps& r, const MixInputs& m, float* inL, float* inR, float* outL, float* outR)
 {
     float amp = r.amp;
@@ -96,16 +96,16 @@ void mixPlain(MixRamps& r, const MixInputs& m, float* inL, float* inR, float* ou
             const float a = amp * attackRamp;
             if (stereo)
             {
-                outL[n] += gainL * a * inL[n];
-                outR[n] += gainR * a * inR[n];
+                outL[n] = (assign ? 0.0f : outL[n]) + gainL * a * inL[n];
+                outR[n] = (assign ? 0.0f : outR[n]) + gainR * a * inR[n];
                 inL[n] = 0.0f;
                 inR[n] = 0.0f;
             }
             else
             {
                 const float x = inL[n];
-                outL[n] += gainL * a * x;
-                outR[n] += gainR * a * x;
+                outL[n] = (assign ? 0.0f : outL[n]) + gainL * a * x;
+                outR[n] = (assign ? 0.0f : outR[n]) + gainR * a * x;
                 inL[n] = 0.0f;
             }
         }
@@ -115,13 +115,15 @@ void mixPlain(MixRamps& r, const MixInputs& m, float* inL, float* inR, float* ou
 
 #if defined(__SSE2__)
 // Four samples of a voice into the channels at n, the voice's buffers cleared behind them.
-template <bool stereo>
+template <bool stereo, bool assign = false>
 inline void mixFour(int n, __m128 gainL, __m128 gainR, __m128 a, float* inL, float* inR, float* outL, float* outR)
 {
     const __m128 xL = _mm_loadu_ps(inL + n);
     const __m128 xR = stereo ? _mm_loadu_ps(inR + n) : xL;
-    _mm_storeu_ps(outL + n, _mm_add_ps(_mm_loadu_ps(outL + n), _mm_mul_ps(_mm_mul_ps(gainL, a), xL)));
-    _mm_storeu_ps(outR + n, _mm_add_ps(_mm_loadu_ps(outR + n), _mm_mul_ps(_mm_mul_ps(gainR, a), xR)));
+    const __m128 toL = _mm_mul_ps(_mm_mul_ps(gainL, a), xL);
+    const __m128 toR = _mm_mul_ps(_mm_mul_ps(gainR, a), xR);
+    _mm_storeu_ps(outL + n, assign ? toL : _mm_add_ps(_mm_loadu_ps(outL + n), toL));
+    _mm_storeu_ps(outR + n, assign ? toR : _mm_add_ps(_mm_loadu_ps(outR + n), toR));
     _mm_storeu_ps(inL + n, _mm_setzero_ps());
     if (stereo)
         _mm_storeu_ps(inR + n, _mm_setzero_ps());
@@ -133,7 +135,7 @@ inline void mixFour(int n, __m128 gainL, __m128 gainR, __m128 a, float* inL, flo
 // The steady call of mixLanes eight samples at a time: the targets four values at a time,
 // then two values' groups in one register, the same operations lane for lane. values is a
 // multiple of 4 (whole units). Returns the amplitude the call ends on.
-template <bool stereo>
+template <bool stereo, bool assign = false>
 QZ_WIDE float mixSteadyWide(float amp, const MixInputs& m, __m128 gainL4, __m128 gainR4, float* inL, float* inR,
                             float* outL, float* outR)
 {
@@ -160,8 +162,10 @@ QZ_WIDE float mixSteadyWide(float amp, const MixInputs& m, __m128 gainL4, __m128
         const int n = 4 * j;
         const __m256 xL = _mm256_loadu_ps(inL + n);
         const __m256 xR = stereo ? _mm256_loadu_ps(inR + n) : xL;
-        _mm256_storeu_ps(outL + n, _mm256_add_ps(_mm256_loadu_ps(outL + n), _mm256_mul_ps(_mm256_mul_ps(gainL, a), xL)));
-        _mm256_storeu_ps(outR + n, _mm256_add_ps(_mm256_loadu_ps(outR + n), _mm256_mul_ps(_mm256_mul_ps(gainR, a), xR)));
+        const __m256 toL = _mm256_mul_ps(_mm256_mul_ps(gainL, a), xL);
+        const __m256 toR = _mm256_mul_ps(_mm256_mul_ps(gainR, a), xR);
+        _mm256_storeu_ps(outL + n, assign ? toL : _mm256_add_ps(_mm256_loadu_ps(outL + n), toL));
+        _mm256_storeu_ps(outR + n, assign ? toR : _mm256_add_ps(_mm256_loadu_ps(outR + n), toR));
         _mm256_storeu_ps(inL + n, zero);
         if (stereo)
             _mm256_storeu_ps(inR + n, zero);
@@ -184,7 +188,7 @@ std::atomic<bool> wideMixWanted{true};
 // once rather than added one by one, so no sample waits on the one before it; the amplitude
 // moves a quarter of the way to each value per sample. The attack ramp moves in exact steps
 // of 1/64 from 0 or 1, so its lanes are the plain loop's values.
-template <bool stereo>
+template <bool stereo, bool assign = false>
 void mixLanes(MixRamps& r, const MixInputs& m, float* inL, float* inR, float* outL, float* outR)
 {
     const __m128 counts = _mm_setr_ps(1.0f, 2.0f, 3.0f, 4.0f);
@@ -208,7 +212,7 @@ void mixLanes(MixRamps& r, const MixInputs& m, float* inL, float* inR, float* ou
         const __m128 gainR = _mm_add_ps(startR, _mm_mul_ps(stepR, index));
 #if defined(QZ_MIXER_WIDE_LANES)
         if (kWideMixRuns && wideMixWanted.load(std::memory_order_relaxed) && m.values % 4 == 0 && m.values <= 64)
-            amp = mixSteadyWide<stereo>(amp, m, gainL, gainR, inL, inR, outL, outR);
+            amp = mixSteadyWide<stereo, assign>(amp, m, gainL, gainR, inL, inR, outL, outR);
         else
 #endif
         for (int j = 0; j < m.values; ++j)
@@ -216,7 +220,7 @@ void mixLanes(MixRamps& r, const MixInputs& m, float* inL, float* inR, float* ou
             const float target = (1.0f + m.modulation[j] * m.modDepth) * m.amplitude[j];
             const __m128 a = _mm_add_ps(_mm_set1_ps(amp), _mm_mul_ps(_mm_set1_ps(target - amp), quarters));
             amp = amp + (target - amp);
-            mixFour<stereo>(4 * j, gainL, gainR, a, inL, inR, outL, outR);
+            mixFour<stereo, assign>(4 * j, gainL, gainR, a, inL, inR, outL, outR);
         }
         const float last = static_cast<float>(4 * m.values);
         r.amp = amp;
@@ -235,7 +239,7 @@ void mixLanes(MixRamps& r, const MixInputs& m, float* inL, float* inR, float* ou
         const __m128 a = _mm_mul_ps(amps, attack);
         const __m128 gainL = _mm_add_ps(startL, _mm_mul_ps(stepL, index));
         const __m128 gainR = _mm_add_ps(startR, _mm_mul_ps(stepR, index));
-        mixFour<stereo>(4 * j, gainL, gainR, a, inL, inR, outL, outR);
+        mixFour<stereo, assign>(4 * j, gainL, gainR, a, inL, inR, outL, outR);
         index = _mm_add_ps(index, _mm_set1_ps(4.0f));
         attack = _mm_min_ps(_mm_add_ps(attack, attackStep), one);
     }
@@ -252,10 +256,10 @@ void mixLanes(MixRamps& r, const MixInputs& m, float* inL, float* inR, float* ou
     }
 }
 #else
-template <bool stereo>
+template <bool stereo, bool assign = false>
 void mixLanes(MixRamps& r, const MixInputs& m, float* inL, float* inR, float* outL, float* outR)
 {
-    mixPlain<stereo>(r, m, inL, inR, outL, outR);
+    mixPlain<stereo, assign>(r, m, inL, inR, outL, outR);
 }
 #endif
 
@@ -324,13 +328,13 @@ const MixShared* sharedValues(QZ_ProcessSlot* slot, const QZ_VoiceMixerGlobals& 
     return &c;
 }
 
-template <bool stereo>
+template <bool stereo, bool assign = false>
 void mixCall(MixRamps& r, const MixInputs& m, float* inL, float* inR, float* outL, float* outR)
 {
     if (QZ_SimpleVoiceMixer::plainLoops())
-        mixPlain<stereo>(r, m, inL, inR, outL, outR);
+        mixPlain<stereo, assign>(r, m, inL, inR, outL, outR);
     else
-        mixLanes<stereo>(r, m, inL, inR, outL, outR);
+        mixLanes<stereo, assign>(r, m, inL, inR, outL, outR);
 }
 
 // A note between two units' starts: the call mixed into a row of its own, behind the samples the
@@ -362,9 +366,7 @@ void mixDelayed(QZ_VoiceMixerVoice& v, MixRamps& r, const MixInputs& m, float* i
         std::memset(rows[0], 0, sizeof(float) * 16);
         std::memset(rows[1], 0, sizeof(float) * 16);
     }
-    std::memset(wetL, 0, sizeof(float) * 64);
-    std::memset(wetR, 0, sizeof(float) * 64);
-    mixCall<stereo>(r, m, inL, inR, wetL, wetR);
+    mixCall<stereo, true>(r, m, inL, inR, wetL, wetR);
     const float* fromL = wetL - d;
     const float* fromR = wetR - d;
     int k = 0;
