@@ -2,6 +2,7 @@
 #include "PluginRenderer.h"
 
 #include "IIdleWork.h"
+#include "Renderer.h"
 #include "Vst3Host.h"
 #include "Zelquorin_AudioMan.h"
 
@@ -266,15 +267,7 @@ PluginRenderResult renderThroughPlugin(const std::vector<NoteEvent>& notes, cons
             break;
         }
         latency = plugin.getProcessor()->getLatencySamples();
-        for (int k = 0; k < n; ++k)
-        {
-            const std::size_t to = at + static_cast<std::size_t>(k);
-            if (to >= latency && to - latency < frames)
-            {
-                result.left[to - latency] = plugin.output(0)[k];
-                result.right[to - latency] = plugin.output(1)[k];
-            }
-        }
+        keepCompensated(result.left, result.right, at, n, latency, plugin.output(0), plugin.output(1));
         // The idle timer runs on rendered time: one tick every 50 ms of audio.
         if (idle)
             idle->idle(static_cast<Steinberg::uint64>((at + static_cast<std::size_t>(n)) * 1000 /

@@ -196,7 +196,12 @@ void renderThroughAAX(const std::vector<Timed>& events, const RenderSettings& se
         throw std::runtime_error("the AAX instance failed: " + host.lastError());
     auto& adapter = dynamic_cast<QZ_AAX_Parameters&>(instance->effect());
     AAX_HostStub::Instance* batch[] = {instance.get()};
-    AAX_HostStub::render(batch, 1, settings.blockSize);
+    // 256 samples ahead of playback whatever the block size, as the direct road plays.
+    auto renderAhead = [&] {
+        for (int done = 0; done < 256; done += settings.blockSize)
+            AAX_HostStub::render(batch, 1, std::min(settings.blockSize, 256 - done));
+    };
+    renderAhead();
     if (!settings.presetText.empty())
     {
         std::vector<std::uint8_t> chunk(aaxChunkBytes(static_cast<std::uint32_t>(settings.presetText.size())), 0);
@@ -204,7 +209,7 @@ void renderThroughAAX(const std::vector<Timed>& events, const RenderSettings& se
         std::memcpy(chunk.data(), &size, sizeof size);
         std::memcpy(chunk.data() + aaxChunkBytes(0), settings.presetText.data(), settings.presetText.size());
         instance->writeChunk(QZ_AAX_Parameters::kChunkID, chunk);
-        AAX_HostStub::render(batch, 1, settings.blockSize);
+        renderAhead();
     }
     if (settings.multiCore)
     {
@@ -215,10 +220,13 @@ void renderThroughAAX(const std::vector<Timed>& events, const RenderSettings& se
     }
     const auto began = std::chrono::steady_clock::now();
     const std::size_t frames = result.left.size();
+    QZ_AudioMan& man = *adapter.getAudioMan();
     std::size_t next = 0;
-    for (std::size_t at = 0; at < frames; at += static_cast<std::size_t>(settings.blockSize))
+    std::size_t latency = 0;
+    for (std::size_t at = 0; at < frames + latency; at += static_cast<std::size_t>(settings.blockSize))
     {
-        const int n = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(settings.blockSize), frames - at));
+        const int n = static_cast<int>(
+            std::min<std::size_t>(static_cast<std::size_t>(settings.blockSize), frames + latency - at));
         while (next < events.size() && events[next].frame < static_cast<long long>(at) + n)
         {
             const Timed& e = events[next++];
@@ -227,8 +235,8 @@ void renderThroughAAX(const std::vector<Timed>& events, const RenderSettings& se
                                 static_cast<std::uint8_t>(e.velocity));
         }
         AAX_HostStub::render(batch, 1, n);
-        std::copy(instance->output(0), instance->output(0) + n, result.left.data() + at);
-        std::copy(instance->output(1), instance->output(1) + n, result.right.data() + at);
+        latency = static_cast<std::size_t>(std::max(0, man.getProcessDescription()->latency));
+        keepCompensated(result.left, result.right, at, n, latency, instance->output(0), instance->output(1));
         instance->clearPostedMidi();
     }
     result.renderSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
@@ -286,18 +294,24 @@ RenderResult renderNotes(const std::vector<NoteEvent>& notes, const RenderSettin
         }
         host.render(left.data(), right.data(), n);
         latency = static_cast<std::size_t>(host.latency());
-        for (int k = 0; k < n; ++k)
-        {
-            const std::size_t to = at + static_cast<std::size_t>(k);
-            if (to >= latency && to - latency < frames)
-            {
-                result.left[to - latency] = left[static_cast<std::size_t>(k)];
-                result.right[to - latency] = right[static_cast<std::size_t>(k)];
-            }
-        }
+        keepCompensated(result.left, result.right, at, n, latency, left.data(), right.data());
     }
     result.renderSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     return result;
+}
+
+void keepCompensated(std::vector<float>& left, std::vector<float>& right, std::size_t at, int n,
+                     std::size_t latency, const float* fromLeft, const float* fromRight)
+{
+    for (int k = 0; k < n; ++k)
+    {
+        const std::size_t to = at + static_cast<std::size_t>(k);
+        if (to >= latency && to - latency < left.size() && to - latency < right.size())
+        {
+            left[to - latency] = fromLeft[k];
+            right[to - latency] = fromRight[k];
+        }
+    }
 }
 
 Levels measureLevels(const std::vector<float>& left, const std::vector<float>& right)

@@ -81,4 +81,8 @@ struct Levels
 
 // Renders the notes and the tail after the last note end.
 RenderResult renderNotes(const std::vector<NoteEvent>& notes, const RenderSettings& settings);
+// A block of n samples the host received at `at` into the take, as a host that compensates
+// the plug-in's latency keeps it: `latency` samples earlier, those before the take left out.
+void keepCompensated(std::vector<float>& left, std::vector<float>& right, std::size_t at, int n,
+                     std::size_t latency, const float* fromLeft, const float* fromRight);
 Levels measureLevels(const std::vector<float>& left, const std::vector<float>& right);
