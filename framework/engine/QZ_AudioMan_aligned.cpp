@@ -290,7 +290,7 @@ void QZ_AudioMan::processBlockAligned()
             QZ_STD::trace("ALERT! - Rendering incomplete chunk");
         dispatchMidiEvents(static_cast<unsigned>(pos), static_cast<unsigned>(pos + chunk));
         state.unitsLeft = (N - pos - chunk) / 16;
-        state.gridUnit = static_cast<std::int32_t>(clockUnits & 3u);
+        state.setGrid(static_cast<int>(clockUnits & 3u), chunk / 16);
         // Modules with nothing to sound take their short paths; their silence needs no flush.
         const bool silent = runChunk(slot, chunk / 16);
         // Rows cleared in full, then only zeros written: the next chunk finds them clear.

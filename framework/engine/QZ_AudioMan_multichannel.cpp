@@ -139,7 +139,7 @@ void QZ_AudioMan::processMultiChannel()
 
             dispatchLatentEvents(static_cast<unsigned>(chunks.processed - chunk), static_cast<unsigned>(chunks.processed));
             state.unitsLeft = chunks.remaining > 0 ? chunks.remaining / 16 : 0;
-            state.gridUnit = static_cast<std::int32_t>(clockUnits & 3u);
+            state.setGrid(static_cast<int>(clockUnits & 3u), chunk / 16);
             int start = 0;
             int units = chunk / 16;
             slot.process(&start, &units, &slot, &state);

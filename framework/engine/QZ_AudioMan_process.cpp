@@ -493,7 +493,7 @@ void QZ_AudioMan::processStereo()
                 dispatchLatentEvents(static_cast<unsigned>(chunks.processed - chunk),
                                      static_cast<unsigned>(chunks.processed));
             state.unitsLeft = chunks.remaining > 0 ? chunks.remaining / 16 : 0;
-            state.gridUnit = static_cast<std::int32_t>(clockUnits & 3u);
+            state.setGrid(static_cast<int>(clockUnits & 3u), chunk / 16);
             // Modules with nothing to sound take their short paths; their silence needs no flush.
             const bool silent = runChunk(slot, chunk / 16);
             // Rows cleared in full, then only zeros written: the next chunk finds them clear.

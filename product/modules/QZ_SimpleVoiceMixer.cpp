@@ -472,8 +472,11 @@ void mixVoice(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* sta
         v.amp = (1.0f + modulation[0] * modDepth) * amplitude[0];
         v.attackRamp = 1.0f;
     }
-    const float stepL = perCallLength(targetL - v.gainL, samples);
-    const float stepR = perCallLength(targetR - v.gainR, samples);
+    // The gains reach their targets where the engine's 64-sample chunk ends: a chunk the host's
+    // block cut short ramps as the whole one would.
+    const int ramp = samples + (*start + u == state->chunkUnits ? 16 * state->gridRest : 0);
+    const float stepL = perCallLength(targetL - v.gainL, ramp);
+    const float stepR = perCallLength(targetR - v.gainR, ramp);
 
     float* inL = state->workArea + 64 * (slot->inputChannel + g.voiceSource) + firstSample;
     float* inR = stereo ? inL + 64 : inL;
