@@ -1,5 +1,6 @@
 // Cost of the built plug-in's process call as a host sees it: the VST 3 bundle loaded through our
-// own test host (tools/vst3host), at 48 kHz in realtime mode.
+// own test host (tools/vst3host), at 48 kHz in realtime mode, or at the rate ZQ_BENCH_RATE gives
+// in Hz (the run's context says "rate").
 // - idleBlocks: no note, after the last note's release and the effect unit's tail, in host blocks
 //   of 256 and 32 samples: the floor a plug-in costs in a session where it is silent.
 // - heldVoices: 16 held voices of the default sound in blocks of 256, MultiCore off and on, on
@@ -14,7 +15,7 @@
 //   beyond a no-note run follows; pin it to one core and interleave two builds' bundles.
 // - heldVoiceCountInTurn: the same, and 16 voices (with heldVoices' voice count), on two builds'
 //   bundles in one process (ZQ_BENCH_BUNDLE and ZQ_BENCH_BUNDLE_B), eight blocks each in turn:
-//   both medians and their ratio.
+//   both medians and their ratio, with the notes on a 16-sample unit's start or between two.
 // - stateLoadsInTurn: a host's setState on the UI thread while the instance is active, on the
 //   two builds' bundles (ZQ_BENCH_BUNDLE and ZQ_BENCH_BUNDLE_B) in turn: two states one after
 //   the other (a host stepping between sounds), or the state the instance holds again (a host
@@ -44,6 +45,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -56,7 +58,17 @@ namespace
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 
-constexpr double kRate = 48000.0;
+// The rate every case runs at: ZQ_BENCH_RATE in Hz, 48 kHz when it is unset or not a rate
+// from 8 to 384 kHz.
+double benchRate()
+{
+    const char* text = std::getenv("ZQ_BENCH_RATE");
+    char* end = nullptr;
+    const double rate = text && *text ? std::strtod(text, &end) : 0.0;
+    return end && *end == '\0' && rate >= 8000.0 && rate <= 384000.0 ? rate : 48000.0;
+}
+
+const double kRate = benchRate();
 // Engine parameters that no host automates sit at this base plus their index.
 constexpr ParamID kUnpublishedBase = 100000;
 
@@ -265,12 +277,13 @@ void timedStep(LoadedPlugin& loaded, int block, std::vector<std::int64_t>& calls
     benchmark::DoNotOptimize(loaded.plugin->output(0));
 }
 
-// Voices held from the start, `lowest`, then `step` semitones apart, played in for half a second.
-void holdVoices(LoadedPlugin& loaded, int voices, int block, int lowest, int step)
+// Voices held from the start, `lowest`, then `step` semitones apart, played in for half a second;
+// with `between`, each note a few samples after the start, between two 16-sample units.
+void holdVoices(LoadedPlugin& loaded, int voices, int block, int lowest, int step, bool between = false)
 {
     startContext(*loaded.plugin);
     for (int v = 0; v < voices; ++v)
-        loaded.plugin->events.noteOn(0, static_cast<int16>(lowest + step * v), 0.8f);
+        loaded.plugin->events.noteOn(between ? 3 + v % 13 : 0, static_cast<int16>(lowest + step * v), 0.8f);
     loaded.play(block, 0.5);
 }
 
@@ -380,7 +393,8 @@ TwoBuilds loadTwoBuilds(benchmark::State& state, int block, bool manyVoices)
     return builds;
 }
 
-// range(0): held voices. heldVoiceCount on the bundle and on ZQ_BENCH_BUNDLE_B's in one process
+// range(0): held voices; range(1): the notes between two units' starts (1) or on one (0).
+// heldVoiceCount on the bundle and on ZQ_BENCH_BUNDLE_B's in one process
 // (two builds' libraries side by side), eight blocks each in turn: the medians of both and their
 // ratio, which the bursts of a shared machine disturb far less than two processes one after the
 // other.
@@ -393,8 +407,8 @@ void heldVoiceCountInTurn(benchmark::State& state)
         return;
     LoadedPlugin& a = *builds.a;
     LoadedPlugin& b = *builds.b;
-    holdVoices(a, static_cast<int>(state.range(0)), kBlock, 48, 2);
-    holdVoices(b, static_cast<int>(state.range(0)), kBlock, 48, 2);
+    holdVoices(a, static_cast<int>(state.range(0)), kBlock, 48, 2, state.range(1) != 0);
+    holdVoices(b, static_cast<int>(state.range(0)), kBlock, 48, 2, state.range(1) != 0);
     timeInTurn(state, a, b, kBlock, {"a_median_us", "b_median_us", "b_over_a"});
 }
 
@@ -736,7 +750,11 @@ void workWhileBlocksPlay(benchmark::State& state)
 BENCHMARK(idleBlocks)->ArgName("block")->Arg(256)->Arg(32)->UseRealTime();
 BENCHMARK(heldVoices)->ArgNames({"MultiCore", "busy"})->ArgsProduct({{0, 1}, {0, 1}})->UseRealTime()->MinTime(2.0);
 BENCHMARK(heldVoiceCount)->ArgName("voices")->Arg(0)->Arg(1)->Arg(8)->UseRealTime()->MinTime(2.0);
-BENCHMARK(heldVoiceCountInTurn)->ArgName("voices")->Arg(0)->Arg(1)->Arg(8)->Arg(16)->UseRealTime()->MinTime(2.0);
+BENCHMARK(heldVoiceCountInTurn)
+    ->ArgNames({"voices", "between"})
+    ->ArgsProduct({{0, 1, 8, 16}, {0, 1}})
+    ->UseRealTime()
+    ->MinTime(2.0);
 BENCHMARK(heldVoicesInTurn)->ArgName("busy")->Arg(0)->Arg(1)->UseRealTime()->MinTime(2.0);
 BENCHMARK(idleBlocksInTurn)
     ->ArgNames({"block", "editor"})
@@ -746,4 +764,15 @@ BENCHMARK(idleBlocksInTurn)
 BENCHMARK(stateLoadsInTurn)->ArgName("again")->Arg(0)->Arg(1)->UseRealTime()->MinTime(2.0);
 BENCHMARK(workWhileBlocksPlay)->ArgName("work")->Arg(0)->Arg(1)->Arg(2)->Arg(3)->UseRealTime()->MinTime(2.0);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    char rate[32];
+    std::snprintf(rate, sizeof rate, "%g", kRate);
+    benchmark::AddCustomContext("rate", rate);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

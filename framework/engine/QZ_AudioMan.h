@@ -285,6 +285,14 @@ public:
     void sortMidiEvents();       // audio thread
     void dispatchMidiEvents(unsigned from, unsigned to); // audio thread
     void carryOverMidiEvents(unsigned processed);         // audio thread
+    // The paths behind the 16-sample base latency take every event 16 samples after it came,
+    // as they take the input: the block's events sit `shift` samples (its input FIFO's fill)
+    // after the start of its first chunk, and those the block leaves unrendered wait, at their
+    // place on the engine's clock, for the next block. audio thread
+    void beginLatentEvents(int shift);
+    void dispatchLatentEvents(unsigned from, unsigned to);
+    void carryOverLatentEvents(unsigned processed);
+    bool latentEventsWaiting() const { return latentCount != 0 || eventQueue.size() != 0; }
     const QZ_MidiEventQueue& getEventQueue() const { return eventQueue; }
 
     // --- MIDI input, learn and controller assignments (QZ_AudioMan_midi.cpp) -----------------
@@ -649,6 +657,15 @@ protected:
     int levelHold = 0;
     int settings[6] = {};
     QZ_MidiEventQueue eventQueue;
+    // Events of earlier blocks behind the base latency, in time stamps from the engine's next
+    // chunk; the block's shift for the events it brought.
+    static constexpr int kLatentCapacity = 512;
+    QZ_MidiEvent latentEvents[kLatentCapacity];
+    int latentCount = 0;
+    int latentShift = 0;
+    // 16-sample units rendered since the instance began, which places the chunks: unlike the
+    // state's unit counter, no state load sets it.
+    std::uint64_t clockUnits = 0;
     QZ_AudioObject* interCom = nullptr;
     QZ_StopWatch* stopWatch = nullptr;
     QZ_MultiChannelRenderer renderer;

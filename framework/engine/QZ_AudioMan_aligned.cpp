@@ -2,6 +2,7 @@
 // off) and the host channel routing it shares with the multichannel path.
 #include "QZ_AudioMan.h"
 
+#include "QZ_BlockChunks.h"
 #include "QZ_CircuitObject.h"
 #include "QZ_ParameterInterface.h"
 #include "QZ_ProcessSlot.h"
@@ -259,9 +260,11 @@ void QZ_AudioMan::processBlockAligned()
     copied += copied & 1;
 
     float* work = state.workArea;
-    for (int pos = 0; pos < N; pos += kRow)
+    for (int pos = 0; pos < N;)
     {
-        const int chunk = N - pos < kRow ? N - pos : kRow;
+        // Chunks end on multiples of 64 of the engine's clock, whatever the host's blocks.
+        const int grid = QZ_BlockChunks::gridChunk(clockUnits);
+        const int chunk = N - pos < grid ? N - pos : grid;
         resetSeen |= resetRequests;
         state.advanceTransport(chunk, &nextBar);
         bool input = false;
@@ -287,11 +290,13 @@ void QZ_AudioMan::processBlockAligned()
             QZ_STD::trace("ALERT! - Rendering incomplete chunk");
         dispatchMidiEvents(static_cast<unsigned>(pos), static_cast<unsigned>(pos + chunk));
         state.unitsLeft = (N - pos - chunk) / 16;
+        state.setGrid(static_cast<int>(clockUnits & 3u), chunk / 16);
         // Modules with nothing to sound take their short paths; their silence needs no flush.
         const bool silent = runChunk(slot, chunk / 16);
         // Rows cleared in full, then only zeros written: the next chunk finds them clear.
         state.workRowsZero = silent && !input ? 1 : 0;
         state.unitCounter += static_cast<std::uint64_t>(chunk / 16);
+        clockUnits += static_cast<std::uint64_t>(chunk / 16);
         for (int c = 0; c < 16; ++c)
         {
             const int from = outputMap[c];
@@ -305,6 +310,7 @@ void QZ_AudioMan::processBlockAligned()
                     out[pos + k] = channel[k] * (outputGain + static_cast<float>(pos + k + 1) * step);
         }
         state.commitTransport();
+        pos += chunk;
     }
 
     outputGain += static_cast<float>(N) * step;

@@ -74,6 +74,65 @@ void QZ_AudioMan::carryOverMidiEvents(unsigned processed)
     }
 }
 
+void QZ_AudioMan::beginLatentEvents(int shift)
+{
+    latentShift = shift > 0 ? shift : 0;
+}
+
+void QZ_AudioMan::dispatchLatentEvents(unsigned from, unsigned to)
+{
+    QZ_ThreadCheck::assertAudioThread();
+    if (!nextMidiReceiver)
+        return;
+    // The waiting events all came before the block's own, so they go first.
+    for (int i = 0; i < latentCount; ++i)
+    {
+        const QZ_MidiEvent& event = latentEvents[i];
+        if (event.timestamp >= from && event.timestamp < to)
+            nextMidiReceiver->receiveEvent(event.type, event.id, event.field1, event.field2, event.timestamp - from);
+    }
+    const auto shift = static_cast<unsigned>(latentShift);
+    const int count = eventQueue.size();
+    for (int i = 0; i < count; ++i)
+    {
+        const QZ_MidiEvent& event = eventQueue.at(i);
+        const unsigned at = event.timestamp + shift;
+        if (at >= from && at < to)
+            nextMidiReceiver->receiveEvent(event.type, event.id, event.field1, event.field2, at - from);
+    }
+}
+
+void QZ_AudioMan::carryOverLatentEvents(unsigned processed)
+{
+    QZ_ThreadCheck::assertAudioThread();
+    int kept = 0;
+    for (int i = 0; i < latentCount; ++i)
+    {
+        QZ_MidiEvent event = latentEvents[i];
+        if (event.timestamp < processed)
+            continue;
+        event.timestamp -= processed;
+        latentEvents[kept++] = event;
+    }
+    const auto shift = static_cast<unsigned>(latentShift);
+    const int count = eventQueue.size();
+    for (int i = 0; i < count; ++i)
+    {
+        const QZ_MidiEvent& event = eventQueue.at(i);
+        const unsigned at = event.timestamp + shift;
+        if (at < processed)
+            continue;
+        if (kept < kLatentCapacity)
+        {
+            latentEvents[kept] = event;
+            latentEvents[kept++].timestamp = at - processed;
+        }
+        else if (!queueMidiEvent(event.type, event.id, event.field1, event.field2, at - processed))
+            QZ_STD::trace("ALERT! latent MIDI events full, one lost");
+    }
+    latentCount = kept;
+}
+
 int QZ_AudioMan::receiveMidiBytes(const unsigned char* bytes, int timestamp)
 {
     QZ_ThreadCheck::assertAudioThread();

@@ -105,6 +105,8 @@ void QZ_AudioMan::processMultiChannel()
     float* work = state.workArea;
 
     QZ_BlockChunks chunks(N, outputOverhang, inputFifoFill);
+    // The block's events on the engine's clock, as its input.
+    beginLatentEvents(inputFifoFill);
 
     if (chunks.remaining <= 0)
         outputOverhang -= N; // the whole block comes from the output rows
@@ -112,7 +114,7 @@ void QZ_AudioMan::processMultiChannel()
         while (chunks.remaining > 0)
         {
             resetSeen |= resetRequests;
-            const int chunk = chunks.next(outputOverhang);
+            const int chunk = chunks.next(clockUnits);
             state.advanceTransport(chunk, &nextBar, true);
 
             // Inputs: the held samples first, then the block's, the rest held back again.
@@ -135,12 +137,14 @@ void QZ_AudioMan::processMultiChannel()
             for (int c = firstClear; c < numInternalChannels && c < numWorkChannels; ++c)
                 zeroFloats(work + c * kRow, kRow);
 
-            dispatchMidiEvents(static_cast<unsigned>(chunks.processed - chunk), static_cast<unsigned>(chunks.processed));
+            dispatchLatentEvents(static_cast<unsigned>(chunks.processed - chunk), static_cast<unsigned>(chunks.processed));
             state.unitsLeft = chunks.remaining > 0 ? chunks.remaining / 16 : 0;
+            state.setGrid(static_cast<int>(clockUnits & 3u), chunk / 16);
             int start = 0;
             int units = chunk / 16;
             slot.process(&start, &units, &slot, &state);
             state.unitCounter += static_cast<std::uint64_t>(chunk / 16);
+            clockUnits += static_cast<std::uint64_t>(chunk / 16);
 
             // Outputs: the held samples, then the chunk with the gain ramp, the rest held.
             const QZ_BlockChunks::Output output = chunks.takeOutput(chunk);
@@ -175,7 +179,7 @@ void QZ_AudioMan::processMultiChannel()
     outputOverhang = 16 - inputFifoFill;
     outputGain = gain;
     setMeter(kMidiActivity, meters[kMidiActivity] * 0.97f);
-    carryOverMidiEvents(static_cast<unsigned>(chunks.processed));
+    carryOverLatentEvents(static_cast<unsigned>(chunks.processed));
     measureLevels(1, C, N);
     if (paraMan)
         paraMan->pollMeters(N);

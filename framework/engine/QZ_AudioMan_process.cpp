@@ -427,7 +427,7 @@ void QZ_AudioMan::processStereo()
 
     int resetSeen = resetRequests;
     const float* in0 = state.inputs[0];
-    if (!in0 && eventQueue.size() == 0)
+    if (!in0 && !latentEventsWaiting())
     {
         eventlessBlocks = eventlessBlocks + 1 != 0 ? eventlessBlocks + 1 : 1;
         state.eventlessBlock = eventlessBlocks;
@@ -435,7 +435,7 @@ void QZ_AudioMan::processStereo()
     // A block with nothing new after a silent one is most likely silent too: the watch samples
     // such runs.
     if (stopWatch)
-        stopWatch->startBlock(!in0 && (resetSeen & 1) == 0 && eventQueue.size() == 0 && !state.fullPaths);
+        stopWatch->startBlock(!in0 && (resetSeen & 1) == 0 && !latentEventsWaiting() && !state.fullPaths);
     measureLevels(0, 2, N);
 
     const StereoSources sources(state);
@@ -456,6 +456,9 @@ void QZ_AudioMan::processStereo()
 
     double nextBar = state.firstBarLine();
     QZ_BlockChunks chunks(N, outputOverhang, inputFifoFill);
+    // The block's events on the engine's clock, which is the host's: they start where its
+    // input does, behind the samples the rows hold.
+    beginLatentEvents(inputFifoFill);
     // Whether all the block gives the host is zeros: the rows, then silent chunks only.
     bool silentOut = outputRowsClear;
 
@@ -466,7 +469,7 @@ void QZ_AudioMan::processStereo()
         {
             // A reset asked for during the block counts from this chunk on.
             resetSeen |= resetRequests;
-            const int chunk = chunks.next(outputOverhang);
+            const int chunk = chunks.next(clockUnits);
 
             // The transport moves before the modules run, so they see this chunk's position.
             state.advanceTransport(chunk, &nextBar);
@@ -486,15 +489,17 @@ void QZ_AudioMan::processStereo()
                 clearWorkRows(state, work, in0 ? firstClear : 2, numInternalChannels, numWorkChannels);
 
             // The chunk's MIDI events go out before the modules render it.
-            if (eventQueue.size() != 0)
-                dispatchMidiEvents(static_cast<unsigned>(chunks.processed - chunk),
-                                   static_cast<unsigned>(chunks.processed));
+            if (latentEventsWaiting())
+                dispatchLatentEvents(static_cast<unsigned>(chunks.processed - chunk),
+                                     static_cast<unsigned>(chunks.processed));
             state.unitsLeft = chunks.remaining > 0 ? chunks.remaining / 16 : 0;
+            state.setGrid(static_cast<int>(clockUnits & 3u), chunk / 16);
             // Modules with nothing to sound take their short paths; their silence needs no flush.
             const bool silent = runChunk(slot, chunk / 16);
             // Rows cleared in full, then only zeros written: the next chunk finds them clear.
             state.workRowsZero = silent && !in0 ? 1 : 0;
             state.unitCounter += static_cast<std::uint64_t>(chunk / 16);
+            clockUnits += static_cast<std::uint64_t>(chunk / 16);
             // The output rows are refilled from this chunk alone.
             silentOut = silentOut && state.workRowsZero;
             outputRowsClear = state.workRowsZero != 0;
@@ -533,7 +538,7 @@ void QZ_AudioMan::processStereo()
     outputOverhang = 16 - inputFifoFill;
     outputGain = output.gain;
     setMeter(kMidiActivity, meters[kMidiActivity] * 0.97f);
-    carryOverMidiEvents(static_cast<unsigned>(chunks.processed));
+    carryOverLatentEvents(static_cast<unsigned>(chunks.processed));
     // Zeros times a finite gain stay zeros.
     measureLevels(1, 2, N, silentOut && std::isfinite(outputGain));
     if (paraMan)
@@ -589,8 +594,10 @@ void QZ_AudioMan::reset()
         std::memset(processState->rowArea, 0, sizeof(float) * 64 * 2);
     if (processState)
         processState->workRowsZero = 0;
-    outputOverhang = 0;
-    inputFifoFill = 16;
+    // The output rows hold 16 rendered samples (zeros now) ahead of the host, the input rows
+    // none: the engine's clock is the host's, its output 16 samples late.
+    outputOverhang = 16;
+    inputFifoFill = 0;
     renderer.setMode(description.channelsPerBus == 1 ? 4 : 0);
     renderer.resetChannelMatrix();
     if (mainCircuit)

@@ -8,6 +8,8 @@
 
 #include "QZ_FloatRows.h"
 
+#include <cstdint>
+
 struct QZ_BlockChunks
 {
     static constexpr int kRow = 64;
@@ -32,6 +34,9 @@ struct QZ_BlockChunks
         int n;
     };
 
+    // The samples from a chunk start at unitClock to the next multiple of 64 of the clock.
+    static int gridChunk(std::uint64_t unitClock) { return kRow - 16 * static_cast<int>(unitClock & 3u); }
+
     int blockLength;
     int remaining;
     int inLeft;
@@ -39,24 +44,29 @@ struct QZ_BlockChunks
     int fifoOut;
     int processed = 0;
 
-    // A block of N samples; held counts that do not add up to the latency are mended.
-    QZ_BlockChunks(int N, int outputOverhang, int& inputFifoFill)
-        : blockLength(N), remaining(N - outputOverhang), inLeft(N), outLeft(N), fifoOut(outputOverhang)
+    // A block of N samples. The engine's clock is the host's: its output leaves 16 samples
+    // later, and it renders up to the last whole 16-sample unit the block's input and events
+    // reach, so a chunk never runs ahead of them. Held counts that do not add up to the
+    // latency, or leave no rendered sample waiting, are mended.
+    QZ_BlockChunks(int N, int& outputOverhang, int& inputFifoFill) : blockLength(N), inLeft(N), outLeft(N)
     {
-        if (outputOverhang + inputFifoFill != kLatency)
-            inputFifoFill = kLatency - outputOverhang;
+        if (outputOverhang + inputFifoFill != kLatency || outputOverhang < 1 || inputFifoFill < 0)
+        {
+            outputOverhang = kLatency;
+            inputFifoFill = 0;
+        }
+        fifoOut = outputOverhang;
+        remaining = (N + inputFifoFill) & ~15;
     }
 
-    // The next chunk's length: 64, or the rest in whole 16-sample units, the surplus then held
-    // as output overhang.
-    int next(int& outputOverhang)
+    // The next chunk's length: up to the next multiple of 64 of the engine's clock (unitClock
+    // 16-sample units since it started), so chunks fall alike whatever the host's blocks, or
+    // the whole units the block has left.
+    int next(std::uint64_t unitClock)
     {
-        int chunk = kRow;
-        if (remaining < kRow)
-        {
-            chunk = (remaining + 15) & ~15;
-            outputOverhang = chunk - remaining;
-        }
+        int chunk = gridChunk(unitClock);
+        if (remaining < chunk)
+            chunk = remaining;
         processed += chunk;
         remaining -= chunk;
         return chunk;

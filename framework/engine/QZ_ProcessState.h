@@ -57,6 +57,12 @@ struct QZ_ProcessState
     std::int32_t hostPositionMoving;
     std::uint64_t unitCounter; // "Slice" reads its low 32 bits
     std::int32_t unitsLeft;
+    // The chunk's first unit within the engine's 64-sample chunk grid (0..3), and the units
+    // left of that grid chunk after it (0..3): a chunk the host's block cut short starts or
+    // ends part way into one. The chunk's length in units.
+    std::int32_t gridUnit;
+    std::int32_t gridRest;
+    std::int32_t chunkUnits;
     std::int32_t pluginVersion;
     float* outputs[16];
     float* inputs[16];
@@ -81,6 +87,9 @@ struct QZ_ProcessState
     std::int32_t currentVoice;
     std::int32_t currentKey;
     std::int32_t currentVelocity;
+    // While the voice circuit sends a voice's start: how many samples into its first unit the
+    // note falls (0..15), for the voice mixer to sound it there.
+    std::int32_t voiceStartOffset;
     // The random state of the voice a MultiCore job renders on this state (QZ_VoiceRandom),
     // null otherwise: then the sound modules' noise comes from the words below, and the audio
     // manager's draws from the instance's seeds. A worker's copy of the call's state leaves
@@ -137,6 +146,14 @@ struct QZ_ProcessState
     // reducedSwing: the multichannel path's form, which keeps the swing origin, never raises
     // the swung position to the cycle count and leaves the swing phase fields alone.
     void advanceTransport(int n, double* nextBar, bool reducedSwing = false); // audio thread
+    // Where the chunk about to run lies in the engine's chunk grid: its first unit and length.
+    void setGrid(int firstUnit, int units) // audio thread
+    {
+        gridUnit = firstUnit;
+        chunkUnits = units;
+        const int rest = 4 - firstUnit - units;
+        gridRest = rest > 0 ? rest : 0;
+    }
     // After the chunk has been rendered.
     void commitTransport() // audio thread
     {

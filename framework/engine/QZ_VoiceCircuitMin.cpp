@@ -596,7 +596,7 @@ void QZ_VoiceCircuitMin::handleEvent(int eventType, int id, float value1, float 
     case QZ_MidiEventType::kSustain:
         if (!(value2 >= 0.0f && value2 <= 127.0f))
             return;
-        scheduler->setSustain(static_cast<int>(value2));
+        scheduler->setSustain(static_cast<int>(value2), static_cast<int>(std::min(timestamp, 1u << 20)));
         block->sustain = static_cast<int>(value2);
         break;
     default:

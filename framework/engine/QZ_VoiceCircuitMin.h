@@ -61,6 +61,9 @@ struct QZ_VoiceRecord
     std::int32_t nextKey2;
     std::int32_t nextVelocity; // 1..127; 0: pending note-off
     std::int32_t stackIndex;
+    // The pending note-on's sample within its 16-sample unit: the voice starts with the unit
+    // and sounds that many samples later, on the note's own sample.
+    std::int32_t startOffset;
     float modValues[32];
 };
 

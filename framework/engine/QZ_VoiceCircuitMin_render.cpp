@@ -78,6 +78,15 @@ void dispatch(QZ_ProcessState* state, int voice, int code, float velocity, float
         state->firstVoiceEventReceiver->dispatchVoiceEvent(voice, code, velocity, pitch, state);
 }
 
+// A note's start, on its own sample of the unit the voice starts with.
+void dispatchStart(QZ_ProcessState* state, const QZ_VoiceRecord& voice, int v, int code, float velocity,
+                   float pitch)
+{
+    state->voiceStartOffset = voice.startOffset;
+    dispatch(state, v, code, velocity, pitch);
+    state->voiceStartOffset = 0;
+}
+
 // Due events keep their count; INT_MAX stays "none" however long the voice waits.
 int chunksLeft(int t, int count)
 {
@@ -514,7 +523,7 @@ void PolyCall::start(QZ_VoiceRecord& voice, int L, int key, float v, float p)
     markVoice(voice, sign, g);
     beginGlide(voice, g, glideWanted(g) && flags.glide, glideFrom, p);
     if (!flags.tie)
-        dispatch(state, L, code, v, p);
+        dispatchStart(state, voice, L, code, v, p);
     if (mono && voice.stackIndex == 0 && g->continuousEnv == 0)
         cutOtherVoices(L, v, p);
     if (voice.stackIndex == 0 || poly)
@@ -637,6 +646,7 @@ void MonoCall::takeEvents()
             {
                 voices[j].stackIndex = j;
                 voices[j].nextVelocity = event->velocity;
+                voices[j].startOffset = event->time > 0 ? event->time % 16 : 0;
             }
             voices[j].chunksTillNextEvent = event->time / 16;
         }
@@ -735,7 +745,7 @@ void MonoCall::start(QZ_VoiceRecord& voice, int j, int key, float p1, float p2)
         voice.glideProgress = voice.glide2Progress = 1.0f;
     }
     if (send)
-        dispatch(state, j, code, v, p1);
+        dispatchStart(state, voice, j, code, v, p1);
 }
 
 void MonoCall::release(QZ_VoiceRecord& voice, int j, float p1)

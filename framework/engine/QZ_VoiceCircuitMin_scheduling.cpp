@@ -18,6 +18,12 @@ int chunksOf(int time)
     return time / 16;
 }
 
+// The sample of the unit chunksOf gives; releases due now start on the unit.
+int sampleInUnit(int time)
+{
+    return time > 0 ? time % 16 : 0;
+}
+
 int wrap(int slot, int slots)
 {
     return ((slot % slots) + slots) % slots;
@@ -107,6 +113,7 @@ void QZ_VoiceCircuitMin::schedulePolyNotes(QZ_ScheduleFlags* flags, int count)
             voice.nextKey = voice.nextKey2 = key;
             voice.nextVelocity = event->velocity;
             voice.chunksTillNextEvent = chunksOf(event->time);
+            voice.startOffset = sampleInUnit(event->time);
         }
     }
 }
@@ -176,6 +183,7 @@ void QZ_VoiceCircuitMin::scheduleMonoNotes(QZ_ScheduleFlags* flags, int count)
                 voice.stackIndex = j;
                 voice.nextVelocity = flags->tie ? static_cast<int>(voice.velocity * 127.0f) : event->velocity;
                 voice.chunksTillNextEvent = chunksOf(time);
+                voice.startOffset = sampleInUnit(time);
             }
             else
             {

@@ -77,9 +77,10 @@ void note_scheduler::setVoiceCount(int count, bool mono)
     reset();
 }
 
-void note_scheduler::setSustain(int value)
+void note_scheduler::setSustain(int value, int time)
 {
     sustainState = value != 0 ? 1 : 2;
+    sustainTime = time;
 }
 
 void note_scheduler::unlinkNote(note_node* node)
@@ -346,12 +347,14 @@ note_node* note_scheduler::nextEvent(int limit)
                 {
                     result.key = pendingRelease[v];
                     result.velocity = 0;
-                    result.time = -1;
+                    // On the pedal's sample, as a key let go there would be.
+                    result.time = sustainTime;
                     result.voice = v;
                     pendingRelease[v] = -1;
                     return &result;
                 }
             sustainState = 0;
+            sustainTime = -1;
         }
 
         // No node counts down (the last walk found none and no event came since): the walks

@@ -38,7 +38,8 @@ public:
     void reset();
     // A count outside 1..24 becomes 24; resets.
     void setVoiceCount(int count, bool mono);
-    void setSustain(int value);
+    // time: the pedal's sample offset in the call, where its releases fall; -1 at once.
+    void setSustain(int value, int time = -1);
     void putEvent(int key, int velocity, int timestamp); // audio thread
     // The next event due before limit samples, with its voice; key -1 when none. The record
     // belongs to the scheduler and is overwritten by the next call. audio thread
@@ -75,6 +76,7 @@ public:
     int busy[kMaxVoices] = {};
     int pendingRelease[kMaxVoices] = {};
     int sustainState = 0; // 0 off, 1 held, 2 lifted with releases pending
+    int sustainTime = -1;
     std::uint8_t heldCount[128] = {};
     int timeOffset = 0;
     int lastTimeStamp = 0;

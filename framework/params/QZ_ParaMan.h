@@ -37,9 +37,11 @@ using QZ_ParaManReportProc = void (*)(QZ_ParaMan* manager, const char* fragment,
 class QZ_ParaMan : public QZ_ParameterInterface
 {
 public:
-    // A smoothed change ramps over 50 process calls of 64 samples at 44.1 kHz, the rate the
-    // sound was voiced at, and over the same time at other rates.
+    // A smoothed change ramps over 50 chunks of 64 samples at 44.1 kHz, the rate the sound
+    // was voiced at, and over the same time at other rates: counted in 16-sample units, so a
+    // chunk the host's block cuts short moves the value by its share of a step.
     static constexpr int kSmoothingSteps = 50;
+    static constexpr int kUnitsPerStep = 4;
     static int smoothingSteps(float sampleRate);
     static constexpr int kNumTextBuffers = 6;
     static constexpr int kComplexQueueSlots = 32;
@@ -185,7 +187,7 @@ protected:
 
     // audio thread
     static void processCore(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* state);
-    void processParameters();
+    void processParameters(int units = kUnitsPerStep);
     bool handoffWaiting() const;
     void drainHandoff();
     void applyChange(int index, float value, float sampleRate, bool immediate);

@@ -205,7 +205,7 @@ void QZ_ParaMan::applyChange(int i, float v, float rate, bool immediate)
         if (!sameTarget)
         {
             s.increment = delta * factor;
-            s.stepsLeft = steps;
+            s.stepsLeft = steps * kUnitsPerStep;
         }
         if (before <= 0)
         {
@@ -398,9 +398,9 @@ QZ_ProcessFunction QZ_ParaMan::getProcessFunction(QZ_ProcessState* /*state*/)
     return &QZ_ParaMan::processCore;
 }
 
-void QZ_ParaMan::processCore(int* /*start*/, int* /*count*/, QZ_ProcessSlot* slot, QZ_ProcessState* /*state*/)
+void QZ_ParaMan::processCore(int* /*start*/, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* /*state*/)
 {
-    static_cast<QZ_ParaMan*>(slot->object)->processParameters();
+    static_cast<QZ_ParaMan*>(slot->object)->processParameters(*count);
 }
 
 bool QZ_ParaMan::processQuietly(int start, int count, QZ_ProcessSlot* slot, QZ_ProcessState* state)
@@ -408,7 +408,7 @@ bool QZ_ParaMan::processQuietly(int start, int count, QZ_ProcessSlot* slot, QZ_P
     // The core's pass is the same in a quiet chunk; it has no audio rows to look at after it.
     if (slot->process != &QZ_ParaMan::processCore || slot->object != this || getNumChannels() != 0)
         return QZ_AudioObject::processQuietly(start, count, slot, state);
-    processParameters();
+    processParameters(count);
     return true;
 }
 
@@ -423,7 +423,7 @@ float QZ_ParaMan::xyOffset(const QZ_XYAssignment& record, float x) const
     return x > 0.0f ? record.rangeRightUp * x * 0.01f : record.rangeLeftDown * x * -0.01f;
 }
 
-void QZ_ParaMan::processParameters()
+void QZ_ParaMan::processParameters(int units)
 {
     audioThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
     checkpoint("in");
@@ -443,10 +443,12 @@ void QZ_ParaMan::processParameters()
         QZ_ParameterSmoother& s = block->smoothers[block->queue[j]];
         const int p = s.paramIndex;
         float& value = block->values[p];
-        s.stepsLeft -= 1;
+        s.stepsLeft -= units;
         if (s.stepsLeft > 0)
         {
-            value += s.increment;
+            // A whole chunk adds the step itself, as it always did.
+            value += units == kUnitsPerStep ? s.increment
+                                            : s.increment * (static_cast<float>(units) / kUnitsPerStep);
             const QZ_ParameterInfo& info = params_Info[p];
             if (info.hasFlag(kPF_wrapAround))
             {

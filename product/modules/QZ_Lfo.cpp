@@ -98,30 +98,48 @@ void reportCompletedFade(const QZ_LfoVoice& v, double delayUnits, double sampleR
 
 // The increment for inputs that differ from the cached ones, stored in the cache.
 double newIncrement(QZ_LfoIncrement& c, float exponent, const QZ_LfoGlobals& g, const QZ_ProcessState* state,
-                    int units, double sampleRate)
+                    int units, int capFrom, double sampleRate)
 {
     const float factor = QZ_math::fastExp2(exponent);
     double increment = QZ_Lfo::baseIncrement(g.sync, units, sampleRate, state->tempo) * factor;
     // A rate that is no number (a modulation source's or a host tempo's) holds the phase
     // rather than carrying the number into it for good.
-    // The cap is 0.1 cycle per chunk of 64 samples at the voiced rate (69 Hz), the same
-    // speed at every rate and block length.
-    const double cap = 0.1 * (units / 4.0) * (kVoicedSampleRate / sampleRate);
+    // The cap is 0.1 cycle per chunk of 64 samples of the engine's clock at the voiced rate
+    // (69 Hz), the same time at every rate, shared out by length among the blocks a host
+    // cuts a chunk into. The part of a chunk from a note's start or release on counts as a
+    // whole one, as it always did.
+    const double cap = 0.1 * (units / (4.0 - capFrom)) * (kVoicedSampleRate / sampleRate);
     increment = !(increment > 0.0) ? 0.0 : (increment > cap ? cap : increment);
-    c = {exponent, g.sync, units, sampleRate, state->tempo, increment};
+    c = {exponent, g.sync, units, capFrom, sampleRate, state->tempo, increment};
     return increment;
 }
 
-// The block's phase increment, at most 0.1 cycle; the last one again when its inputs repeat.
+// Where in the engine's 64-sample chunk the voice's note began or was released, for the cap:
+// 0 when neither happened in this chunk.
+inline int capStart(QZ_LfoVoice& v, const QZ_ProcessState* state, int start)
+{
+    const int grid = std::clamp(static_cast<int>(state->gridUnit), 0, 3);
+    const std::uint64_t chunk = state->unitCounter - static_cast<std::uint64_t>(grid);
+    if (v.capPending)
+    {
+        v.capPending = 0;
+        v.capFrom = std::clamp(grid + start, 0, 3);
+        v.capChunk = chunk;
+    }
+    return v.capChunk == chunk ? v.capFrom : 0;
+}
+
+// The block's phase increment, at most the cap; the last one again when its inputs repeat.
 // The check is inline: it is what almost every block does.
 inline double blockIncrement(QZ_LfoVoice& v, const QZ_LfoGlobals& g, const QZ_ProcessState* state, int start,
                              int units, double sampleRate)
 {
     const float exponent = g.fmd1 * lastValueOf(state, g.fms1, start, units) + g.rate;
+    const int capFrom = capStart(v, state, start);
     QZ_LfoIncrement& c = v.increment;
-    if (c.units != units || !QZ_math::sameBits(c.exponent, exponent) ||
+    if (c.units != units || c.capFrom != capFrom || !QZ_math::sameBits(c.exponent, exponent) ||
         c.sync != g.sync || c.sampleRate != sampleRate || c.tempo != state->tempo)
-        return newIncrement(c, exponent, g, state, units, sampleRate);
+        return newIncrement(c, exponent, g, state, units, capFrom, sampleRate);
     return c.increment;
 }
 
@@ -566,7 +584,12 @@ void QZ_Lfo::handleVoiceEvent(int voice, int code, float /*velocity*/, float /*p
     QZ_ThreadCheck::assertAudioThread();
     auto* g = static_cast<QZ_LfoGlobals*>(globalData);
     QZ_LfoVoice* v = voiceRecord(voice);
-    if ((code != kVoiceStart && code != kVoiceRestart) || !g || !v || !perVoice)
+    if (!g || !v || !perVoice)
+        return;
+    // A note's start or release part way into a chunk begins a part that counts as whole.
+    if (code == kVoiceStart || code == kVoiceRestart || code == kVoiceRelease)
+        v->capPending = 1;
+    if (code != kVoiceStart && code != kVoiceRestart)
         return;
     switch (g->trig)
     {

@@ -50,6 +50,7 @@ struct QZ_LfoIncrement
     float exponent; // FMD1 x m(FMS1) + Rate
     std::int32_t sync;
     std::int32_t units;
+    std::int32_t capFrom;
     double sampleRate;
     double tempo;
     double increment;
@@ -134,6 +135,11 @@ struct QZ_LfoVoice
     std::uint64_t lastCycleSample;
     std::uint64_t lastHalfSample;
     std::int32_t restarted; // a gate or single restart since the last tick block
+    // The unit of the engine's 64-sample chunk (capChunk: the unit counter at its start) where
+    // the voice's note began or was released; capPending until its first block after that.
+    std::int32_t capPending;
+    std::int32_t capFrom;
+    std::uint64_t capChunk;
     QZ_LfoIncrement increment;
     QZ_LfoScaled scaled;
     QZ_LfoSmoothingSums unheardSums;

@@ -8,9 +8,11 @@
 #include "QZ_ThreadCheck.h"
 #include "QZ_VoiceEvent.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -69,7 +71,7 @@ struct MixInputs
 };
 
 // The plain loop: every ramp advances by its step sample after sample. The reference of mixLanes.
-template <bool stereo>
+template <bool stereo, bool assign = false>
 void mixPlain(MixRamps& r, const MixInputs& m, float* inL, float* inR, float* outL, float* outR)
 {
     float amp = r.amp;
@@ -94,16 +96,16 @@ void mixPlain(MixRamps& r, const MixInputs& m, float* inL, float* inR, float* ou
             const float a = amp * attackRamp;
             if (stereo)
             {
-                outL[n] += gainL * a * inL[n];
-                outR[n] += gainR * a * inR[n];
+                outL[n] = (assign ? 0.0f : outL[n]) + gainL * a * inL[n];
+                outR[n] = (assign ? 0.0f : outR[n]) + gainR * a * inR[n];
                 inL[n] = 0.0f;
                 inR[n] = 0.0f;
             }
             else
             {
                 const float x = inL[n];
-                outL[n] += gainL * a * x;
-                outR[n] += gainR * a * x;
+                outL[n] = (assign ? 0.0f : outL[n]) + gainL * a * x;
+                outR[n] = (assign ? 0.0f : outR[n]) + gainR * a * x;
                 inL[n] = 0.0f;
             }
         }
@@ -113,13 +115,15 @@ void mixPlain(MixRamps& r, const MixInputs& m, float* inL, float* inR, float* ou
 
 #if defined(__SSE2__)
 // Four samples of a voice into the channels at n, the voice's buffers cleared behind them.
-template <bool stereo>
+template <bool stereo, bool assign = false>
 inline void mixFour(int n, __m128 gainL, __m128 gainR, __m128 a, float* inL, float* inR, float* outL, float* outR)
 {
     const __m128 xL = _mm_loadu_ps(inL + n);
     const __m128 xR = stereo ? _mm_loadu_ps(inR + n) : xL;
-    _mm_storeu_ps(outL + n, _mm_add_ps(_mm_loadu_ps(outL + n), _mm_mul_ps(_mm_mul_ps(gainL, a), xL)));
-    _mm_storeu_ps(outR + n, _mm_add_ps(_mm_loadu_ps(outR + n), _mm_mul_ps(_mm_mul_ps(gainR, a), xR)));
+    const __m128 toL = _mm_mul_ps(_mm_mul_ps(gainL, a), xL);
+    const __m128 toR = _mm_mul_ps(_mm_mul_ps(gainR, a), xR);
+    _mm_storeu_ps(outL + n, assign ? toL : _mm_add_ps(_mm_loadu_ps(outL + n), toL));
+    _mm_storeu_ps(outR + n, assign ? toR : _mm_add_ps(_mm_loadu_ps(outR + n), toR));
     _mm_storeu_ps(inL + n, _mm_setzero_ps());
     if (stereo)
         _mm_storeu_ps(inR + n, _mm_setzero_ps());
@@ -131,7 +135,7 @@ inline void mixFour(int n, __m128 gainL, __m128 gainR, __m128 a, float* inL, flo
 // The steady call of mixLanes eight samples at a time: the targets four values at a time,
 // then two values' groups in one register, the same operations lane for lane. values is a
 // multiple of 4 (whole units). Returns the amplitude the call ends on.
-template <bool stereo>
+template <bool stereo, bool assign = false>
 QZ_WIDE float mixSteadyWide(float amp, const MixInputs& m, __m128 gainL4, __m128 gainR4, float* inL, float* inR,
                             float* outL, float* outR)
 {
@@ -158,8 +162,10 @@ QZ_WIDE float mixSteadyWide(float amp, const MixInputs& m, __m128 gainL4, __m128
         const int n = 4 * j;
         const __m256 xL = _mm256_loadu_ps(inL + n);
         const __m256 xR = stereo ? _mm256_loadu_ps(inR + n) : xL;
-        _mm256_storeu_ps(outL + n, _mm256_add_ps(_mm256_loadu_ps(outL + n), _mm256_mul_ps(_mm256_mul_ps(gainL, a), xL)));
-        _mm256_storeu_ps(outR + n, _mm256_add_ps(_mm256_loadu_ps(outR + n), _mm256_mul_ps(_mm256_mul_ps(gainR, a), xR)));
+        const __m256 toL = _mm256_mul_ps(_mm256_mul_ps(gainL, a), xL);
+        const __m256 toR = _mm256_mul_ps(_mm256_mul_ps(gainR, a), xR);
+        _mm256_storeu_ps(outL + n, assign ? toL : _mm256_add_ps(_mm256_loadu_ps(outL + n), toL));
+        _mm256_storeu_ps(outR + n, assign ? toR : _mm256_add_ps(_mm256_loadu_ps(outR + n), toR));
         _mm256_storeu_ps(inL + n, zero);
         if (stereo)
             _mm256_storeu_ps(inR + n, zero);
@@ -182,7 +188,7 @@ std::atomic<bool> wideMixWanted{true};
 // once rather than added one by one, so no sample waits on the one before it; the amplitude
 // moves a quarter of the way to each value per sample. The attack ramp moves in exact steps
 // of 1/64 from 0 or 1, so its lanes are the plain loop's values.
-template <bool stereo>
+template <bool stereo, bool assign = false>
 void mixLanes(MixRamps& r, const MixInputs& m, float* inL, float* inR, float* outL, float* outR)
 {
     const __m128 counts = _mm_setr_ps(1.0f, 2.0f, 3.0f, 4.0f);
@@ -206,7 +212,7 @@ void mixLanes(MixRamps& r, const MixInputs& m, float* inL, float* inR, float* ou
         const __m128 gainR = _mm_add_ps(startR, _mm_mul_ps(stepR, index));
 #if defined(QZ_MIXER_WIDE_LANES)
         if (kWideMixRuns && wideMixWanted.load(std::memory_order_relaxed) && m.values % 4 == 0 && m.values <= 64)
-            amp = mixSteadyWide<stereo>(amp, m, gainL, gainR, inL, inR, outL, outR);
+            amp = mixSteadyWide<stereo, assign>(amp, m, gainL, gainR, inL, inR, outL, outR);
         else
 #endif
         for (int j = 0; j < m.values; ++j)
@@ -214,7 +220,7 @@ void mixLanes(MixRamps& r, const MixInputs& m, float* inL, float* inR, float* ou
             const float target = (1.0f + m.modulation[j] * m.modDepth) * m.amplitude[j];
             const __m128 a = _mm_add_ps(_mm_set1_ps(amp), _mm_mul_ps(_mm_set1_ps(target - amp), quarters));
             amp = amp + (target - amp);
-            mixFour<stereo>(4 * j, gainL, gainR, a, inL, inR, outL, outR);
+            mixFour<stereo, assign>(4 * j, gainL, gainR, a, inL, inR, outL, outR);
         }
         const float last = static_cast<float>(4 * m.values);
         r.amp = amp;
@@ -233,7 +239,7 @@ void mixLanes(MixRamps& r, const MixInputs& m, float* inL, float* inR, float* ou
         const __m128 a = _mm_mul_ps(amps, attack);
         const __m128 gainL = _mm_add_ps(startL, _mm_mul_ps(stepL, index));
         const __m128 gainR = _mm_add_ps(startR, _mm_mul_ps(stepR, index));
-        mixFour<stereo>(4 * j, gainL, gainR, a, inL, inR, outL, outR);
+        mixFour<stereo, assign>(4 * j, gainL, gainR, a, inL, inR, outL, outR);
         index = _mm_add_ps(index, _mm_set1_ps(4.0f));
         attack = _mm_min_ps(_mm_add_ps(attack, attackStep), one);
     }
@@ -250,10 +256,10 @@ void mixLanes(MixRamps& r, const MixInputs& m, float* inL, float* inR, float* ou
     }
 }
 #else
-template <bool stereo>
+template <bool stereo, bool assign = false>
 void mixLanes(MixRamps& r, const MixInputs& m, float* inL, float* inR, float* outL, float* outR)
 {
-    mixPlain<stereo>(r, m, inL, inR, outL, outR);
+    mixPlain<stereo, assign>(r, m, inL, inR, outL, outR);
 }
 #endif
 
@@ -320,6 +326,65 @@ const MixShared* sharedValues(QZ_ProcessSlot* slot, const QZ_VoiceMixerGlobals& 
         lent->count = count;
     }
     return &c;
+}
+
+template <bool stereo, bool assign = false>
+void mixCall(MixRamps& r, const MixInputs& m, float* inL, float* inR, float* outL, float* outR)
+{
+    if (QZ_SimpleVoiceMixer::plainLoops())
+        mixPlain<stereo, assign>(r, m, inL, inR, outL, outR);
+    else
+        mixLanes<stereo, assign>(r, m, inL, inR, outL, outR);
+}
+
+// A note between two units' starts: the call mixed into a row of its own, behind the samples the
+// last call held back, and added into the channels `delay` samples later in one pass; the
+// row's last `delay` samples wait for the next call. A changed delay (a note started anew)
+// first gives out what the old one held.
+template <bool stereo>
+void mixDelayed(QZ_VoiceMixerVoice& v, MixRamps& r, const MixInputs& m, float* inL, float* inR, float* outL,
+                float* outR, int samples)
+{
+    const int d = v.delay;
+    // Copies of fixed length, which compile to a few vector moves where a call would cost more
+    // than the voice's whole mix.
+    alignas(32) float rows[2][16 + 64 + 16];
+    float* wetL = rows[0] + 16;
+    float* wetR = rows[1] + 16;
+    if (v.held == d)
+    {
+        std::memcpy(wetL - d, v.heldL, sizeof v.heldL);
+        std::memcpy(wetR - d, v.heldR, sizeof v.heldR);
+    }
+    else
+    {
+        for (int k = 0; k < v.held; ++k)
+        {
+            outL[k] += v.heldL[k];
+            outR[k] += v.heldR[k];
+        }
+        std::memset(rows[0], 0, sizeof(float) * 16);
+        std::memset(rows[1], 0, sizeof(float) * 16);
+    }
+    mixCall<stereo, true>(r, m, inL, inR, wetL, wetR);
+    const float* fromL = wetL - d;
+    const float* fromR = wetR - d;
+    int k = 0;
+#if defined(__SSE2__)
+    for (; k + 4 <= samples; k += 4)
+    {
+        _mm_storeu_ps(outL + k, _mm_add_ps(_mm_loadu_ps(outL + k), _mm_loadu_ps(fromL + k)));
+        _mm_storeu_ps(outR + k, _mm_add_ps(_mm_loadu_ps(outR + k), _mm_loadu_ps(fromR + k)));
+    }
+#endif
+    for (; k < samples; ++k)
+    {
+        outL[k] += fromL[k];
+        outR[k] += fromR[k];
+    }
+    std::memcpy(v.heldL, wetL + samples - d, sizeof v.heldL);
+    std::memcpy(v.heldR, wetR + samples - d, sizeof v.heldR);
+    v.held = d;
 }
 
 template <bool stereo>
@@ -407,8 +472,11 @@ void mixVoice(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* sta
         v.amp = (1.0f + modulation[0] * modDepth) * amplitude[0];
         v.attackRamp = 1.0f;
     }
-    const float stepL = perCallLength(targetL - v.gainL, samples);
-    const float stepR = perCallLength(targetR - v.gainR, samples);
+    // The gains reach their targets where the engine's 64-sample chunk ends: a chunk the host's
+    // block cut short ramps as the whole one would.
+    const int ramp = samples + (*start + u == state->chunkUnits ? 16 * state->gridRest : 0);
+    const float stepL = perCallLength(targetL - v.gainL, ramp);
+    const float stepR = perCallLength(targetR - v.gainR, ramp);
 
     float* inL = state->workArea + 64 * (slot->inputChannel + g.voiceSource) + firstSample;
     float* inR = stereo ? inL + 64 : inL;
@@ -421,10 +489,10 @@ void mixVoice(int* start, int* count, QZ_ProcessSlot* slot, QZ_ProcessState* sta
     MixRamps r{v.amp, v.gainL, v.gainR, v.attackRamp};
     const MixInputs mi{amplitude, modulation, modDepth, stepL, stepR, values,
                        r.attackRamp < 1.0f ? QZ_SimpleVoiceMixer::attackStep(state) : 0.0f};
-    if (QZ_SimpleVoiceMixer::plainLoops())
-        mixPlain<stereo>(r, mi, inL, inR, outL, outR);
+    if (v.delay != 0 || v.held != 0)
+        mixDelayed<stereo>(v, r, mi, inL, inR, outL, outR, samples);
     else
-        mixLanes<stereo>(r, mi, inL, inR, outL, outR);
+        mixCall<stereo>(r, mi, inL, inR, outL, outR);
     v.amp = r.amp;
     v.gainL = r.gainL;
     v.gainR = r.gainR;
@@ -527,6 +595,8 @@ void QZ_SimpleVoiceMixer::handleVoiceEvent(int voice, int code, float /*velocity
     {
         v->noteStart = 1;
         v->stopCountdown = 0;
+        // What an earlier note held back still comes out at the next call.
+        v->delay = std::clamp(state ? state->voiceStartOffset : 0, 0, 15);
     }
     else if (code == kVoiceStop)
     {

@@ -49,6 +49,12 @@ struct QZ_VoiceMixerVoice
     float attackRamp;
     float fadeValues[16]; // the block's amplitude values during a stop fade
     QZ_VoiceMixerGains targets;
+    // The note's sample within the unit it started with: the voice's output reaches the
+    // channels that many samples later, and the last ones of each call wait for the next.
+    std::int32_t delay;
+    std::int32_t held;
+    float heldL[16];
+    float heldR[16];
 };
 
 class QZ_SimpleVoiceMixer : public QZ_AudioObject

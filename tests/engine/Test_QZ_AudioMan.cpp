@@ -149,8 +149,8 @@ BOOST_AUTO_TEST_CASE(initialize_preparesModulesWithDefaultRate_andARateChangeRes
     man.reset(); // new rate: works although nested
     BOOST_TEST(man.module->preparedRates.size() == before + 1);
     BOOST_TEST(man.module->preparedRates.back() == 48000.0f);
-    BOOST_TEST(man.fifoFill() == 16);
-    BOOST_TEST(man.overhang() == 0);
+    BOOST_TEST(man.fifoFill() == 0);
+    BOOST_TEST(man.overhang() == 16);
 }
 
 BOOST_AUTO_TEST_CASE(pluginDefinition_productRecord)

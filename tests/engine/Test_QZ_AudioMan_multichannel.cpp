@@ -312,8 +312,9 @@ BOOST_AUTO_TEST_CASE(fourChannels_renderBehindTheBaseLatency)
         for (int k = 0; k < 100; ++k)
         {
             const int g = block * 100 + k; // global sample
-            // After a reset the latency sits on the input side: the rendered ramp comes at once.
-            const float ramp = static_cast<float>(g + 1);
+            // After a reset the latency sits on the output side: the rendered ramp comes 16
+            // samples late, as the input does.
+            const float ramp = g >= 16 ? static_cast<float>(g - 15) : 0.0f;
             BOOST_TEST_REQUIRE(b.at(0, k) == ramp * gain);
             BOOST_TEST_REQUIRE(b.at(1, k) == 2.0f * ramp * gain);
             // Channels the module leaves alone carry their input, 16 samples late.
@@ -333,7 +334,7 @@ BOOST_AUTO_TEST_CASE(fourChannels_missingOutputIsNotWritten)
     f.man.process();
     BOOST_TEST(f.state->outputs[3] == nullptr);
     BOOST_TEST(b.at(2, 20) == 1004.0f * f.man.gain());
-    BOOST_TEST(b.at(0, 20) == 21.0f * f.man.gain());
+    BOOST_TEST(b.at(0, 20) == 5.0f * f.man.gain());
 }
 
 BOOST_AUTO_TEST_SUITE_END()

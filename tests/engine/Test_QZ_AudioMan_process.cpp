@@ -16,43 +16,49 @@ using namespace BlockTest;
 
 BOOST_AUTO_TEST_SUITE(blockProcessing)
 
+// What the host receives at sample k of the stream: the engine's output 16 samples late, the
+// ramp's rendered sample k - 16 (its value one more), zeros before.
+float delayedRamp(int k)
+{
+    return k < 16 ? 0.0f : static_cast<float>(k - 15);
+}
+
 BOOST_AUTO_TEST_CASE(stereoPath_blocksOf100_100_keepSixteenSamplesLatency)
 {
     Fixture f;
     HostBlock first(100);
     f.run(first);
-    BOOST_TEST((f.man.ramp->chunks == std::vector<int>{64, 48}));
-    // The first chunk: 16 silent FIFO samples, then host samples 0..47.
-    for (int k = 0; k < 16; ++k)
-        BOOST_TEST(f.man.ramp->inputs[static_cast<std::size_t>(k)] == 0.0f);
-    for (int k = 16; k < 64; ++k)
-        BOOST_TEST(f.man.ramp->inputs[static_cast<std::size_t>(k)] == 1000.0f + static_cast<float>(k - 16));
-    // Every output is a rendered sample, in order.
+    // The whole units the block's input reaches, in chunks that end on the clock's multiples
+    // of 64; the input reaches the modules on its own sample.
+    BOOST_TEST((f.man.ramp->chunks == std::vector<int>{64, 32}));
+    for (int k = 0; k < 96; ++k)
+        BOOST_TEST(f.man.ramp->inputs[static_cast<std::size_t>(k)] == 1000.0f + static_cast<float>(k));
+    // The output leaves 16 samples later: 16 silent FIFO samples, then the rendered ones.
     for (int k = 0; k < 100; ++k)
     {
-        BOOST_TEST(first.left[static_cast<std::size_t>(k)] == static_cast<float>(k + 1));
-        BOOST_TEST(first.right[static_cast<std::size_t>(k)] == 2.0f * static_cast<float>(k + 1));
+        BOOST_TEST(first.left[static_cast<std::size_t>(k)] == delayedRamp(k));
+        BOOST_TEST(first.right[static_cast<std::size_t>(k)] == 2.0f * delayedRamp(k));
     }
     BOOST_TEST(f.man.overhang() == 12);
     BOOST_TEST(f.man.fifoFill() == 4);
 
     HostBlock second(100);
     f.run(second);
-    BOOST_TEST((f.man.ramp->chunks == std::vector<int>{64, 48, 64, 32}));
+    BOOST_TEST((f.man.ramp->chunks == std::vector<int>{64, 32, 32, 64}));
     for (int k = 0; k < 100; ++k)
-        BOOST_TEST(second.left[static_cast<std::size_t>(k)] == static_cast<float>(k + 101));
+        BOOST_TEST(second.left[static_cast<std::size_t>(k)] == delayedRamp(k + 100));
     // The second block's first chunk starts with the 4 held inputs 96..99.
     for (int k = 0; k < 4; ++k)
-        BOOST_TEST(f.man.ramp->inputs[static_cast<std::size_t>(112 + k)] == 1096.0f + static_cast<float>(k));
+        BOOST_TEST(f.man.ramp->inputs[static_cast<std::size_t>(96 + k)] == 1096.0f + static_cast<float>(k));
     BOOST_TEST(f.man.overhang() == 8);
     BOOST_TEST(f.man.fifoFill() == 8);
 
     HostBlock third(8);
     f.run(third);
-    BOOST_TEST(f.man.ramp->chunks.size() == 4u);
+    BOOST_TEST(f.man.ramp->chunks.size() == 5u);
     BOOST_TEST(f.state->unitCounter == 13u);
     for (int k = 0; k < 8; ++k)
-        BOOST_TEST(third.left[static_cast<std::size_t>(k)] == static_cast<float>(k + 201));
+        BOOST_TEST(third.left[static_cast<std::size_t>(k)] == delayedRamp(k + 200));
 }
 
 BOOST_AUTO_TEST_CASE(stereoPath_shortBlockComesFromTheFifo)
@@ -64,14 +70,14 @@ BOOST_AUTO_TEST_CASE(stereoPath_shortBlockComesFromTheFifo)
     f.run(small);
     BOOST_TEST(f.man.ramp->chunks.size() == 2u);
     for (int k = 0; k < 8; ++k)
-        BOOST_TEST(small.left[static_cast<std::size_t>(k)] == static_cast<float>(k + 101));
+        BOOST_TEST(small.left[static_cast<std::size_t>(k)] == delayedRamp(k + 100));
     BOOST_TEST(f.man.overhang() == 4);
     BOOST_TEST(f.man.fifoFill() == 12);
     // The next block continues the stream where the FIFO left it.
     HostBlock next(40);
     f.run(next);
     for (int k = 0; k < 40; ++k)
-        BOOST_TEST(next.left[static_cast<std::size_t>(k)] == static_cast<float>(k + 109));
+        BOOST_TEST(next.left[static_cast<std::size_t>(k)] == delayedRamp(k + 108));
 }
 
 BOOST_AUTO_TEST_CASE(stereoPath_withoutInput_rendersSilenceIn)
@@ -85,7 +91,7 @@ BOOST_AUTO_TEST_CASE(stereoPath_withoutInput_rendersSilenceIn)
     HostBlock next(100);
     f.run(next, true, false);
     for (int k = 0; k < 100; ++k)
-        BOOST_TEST(next.left[static_cast<std::size_t>(k)] == static_cast<float>(k + 101));
+        BOOST_TEST(next.left[static_cast<std::size_t>(k)] == delayedRamp(k + 100));
 }
 
 BOOST_AUTO_TEST_CASE(monoOutput_sumsThePairAtHalfGain)
@@ -95,10 +101,16 @@ BOOST_AUTO_TEST_CASE(monoOutput_sumsThePairAtHalfGain)
     f.run(first, false);
     // The gain ramps from 1 to the halved target over the first block.
     BOOST_TEST(f.man.gain() == 0.5f, boost::test_tools::tolerance(1e-6f));
+    // The second block's first 16 samples left the engine during the first one's ramp.
     HostBlock second(64);
     f.run(second, false);
+    for (int k = 16; k < 64; ++k)
+        BOOST_TEST(second.left[static_cast<std::size_t>(k)] == 3.0f * delayedRamp(k + 64) * 0.5f,
+                   boost::test_tools::tolerance(1e-5f));
+    HostBlock third(64);
+    f.run(third, false);
     for (int k = 0; k < 64; ++k)
-        BOOST_TEST(second.left[static_cast<std::size_t>(k)] == 3.0f * static_cast<float>(k + 65) * 0.5f,
+        BOOST_TEST(third.left[static_cast<std::size_t>(k)] == 3.0f * delayedRamp(k + 128) * 0.5f,
                    boost::test_tools::tolerance(1e-5f));
 }
 
@@ -110,12 +122,13 @@ BOOST_AUTO_TEST_CASE(outputLevel_rampsOverTheNextBlock)
     f.man.getMainCircuit()->globalHeader()->output = 50.0f;
     HostBlock second(48);
     f.run(second);
-    // Blocks of 48 leave no rendered sample waiting: the ramp starts at the first sample.
+    // The 16 samples waiting in the rows left with the gain of their block; the ramp starts at
+    // the first rendered one.
     const float step = -0.5f / 48.0f;
     for (int k = 0; k < 48; ++k)
     {
-        const float rendered = static_cast<float>(k + 49);
-        const float gain = 1.0f + static_cast<float>(k) * step;
+        const float rendered = delayedRamp(k + 48);
+        const float gain = k < 16 ? 1.0f : 1.0f + static_cast<float>(k - 16) * step;
         BOOST_TEST(second.left[static_cast<std::size_t>(k)] == rendered * gain, boost::test_tools::tolerance(1e-5f));
     }
     HostBlock third(48);
@@ -255,11 +268,12 @@ BOOST_AUTO_TEST_CASE(bufferOff_oddBlockSwitchesTheBufferOnAtOnce)
     BOOST_TEST(man.getProcessDescription()->latency == 16);
     BOOST_REQUIRE(man.getPreference("BaseLatencyBuffer16"));
     BOOST_TEST(man.getPreference("BaseLatencyBuffer16")->getName() == "YES");
-    // This block already runs behind the FIFO: the input reaches the modules 16 samples late.
+    // This block already runs behind the FIFO: its output reaches the host 16 samples late,
+    // the modules render the whole units its input reaches.
     for (int k = 0; k < 16; ++k)
-        BOOST_TEST(man.ramp->inputs[static_cast<std::size_t>(k)] == 0.0f);
-    BOOST_TEST(man.ramp->inputs[16] == 1000.0f);
-    BOOST_TEST((man.ramp->chunks == std::vector<int>{48}));
+        BOOST_TEST(block.left[static_cast<std::size_t>(k)] == 0.0f);
+    BOOST_TEST(man.ramp->inputs[0] == 1000.0f);
+    BOOST_TEST((man.ramp->chunks == std::vector<int>{32}));
     std::vector<std::string> texts;
     {
         boost::mutex::scoped_lock lock(QZ_InterComObject::getMutex());
@@ -402,8 +416,10 @@ BOOST_AUTO_TEST_CASE(midiEvents_dispatchedPerChunk)
     BOOST_TEST(f.man.getEventQueue().pending() == 0);
     f.man.handleMidiEvent(0, 0, 60.0f, 1.0f, 130);
     f.run(block);
-    // Beyond the 96 samples processed this time: queued again at 34.
-    BOOST_TEST(f.man.getEventQueue().pending() == 1);
+    // 4 samples later behind the latency, at 134: beyond the 96 samples processed this time,
+    // it waits on the engine's clock for the next block rather than in the queue.
+    BOOST_TEST(f.man.getEventQueue().pending() == 0);
+    BOOST_TEST(f.man.latentEventsWaiting());
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -7,6 +7,7 @@
 #include "SmfBytes.h"
 #include "SoundMeasures.h"
 
+#include <boost/test/data/monomorphic.hpp>
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
@@ -362,6 +363,66 @@ BOOST_AUTO_TEST_CASE(aBundleThatCannotLoad_isRefusedWithAMessage)
     const PluginRenderResult r = renderThroughPlugin(phrase(), s);
     BOOST_TEST(r.error.rfind("cannot load plug-in \"/no/such/Instrument.vst3\": cannot load", 0) == 0u);
     BOOST_TEST(r.left.empty());
+}
+
+namespace
+{
+// The first sample of a render above silence; -1 when none is.
+long long firstSound(const PluginRenderResult& r)
+{
+    for (std::size_t i = 0; i < r.left.size(); ++i)
+        if (std::fabs(r.left[i]) > 1e-7f || std::fabs(r.right[i]) > 1e-7f)
+            return static_cast<long long>(i);
+    return -1;
+}
+
+// The difference of two renders against the second one's power, in dB (-200 when equal).
+double differenceDb(const PluginRenderResult& a, const PluginRenderResult& b)
+{
+    double error = 0.0;
+    double power = 0.0;
+    const std::size_t n = std::min(a.left.size(), b.left.size());
+    for (std::size_t i = 0; i < n; ++i)
+    {
+        const double l = static_cast<double>(a.left[i]) - b.left[i];
+        const double r = static_cast<double>(a.right[i]) - b.right[i];
+        error += l * l + r * r;
+        power += static_cast<double>(b.left[i]) * b.left[i] + static_cast<double>(b.right[i]) * b.right[i];
+    }
+    return error > 0.0 ? 10.0 * std::log10(error / power) : -200.0;
+}
+
+const int kBlockSizes[] = {1, 7, 33, 64, 256, 1000};
+} // namespace
+
+// A note starts on its event's sample, after the latency the plug-in reports (which the render
+// takes off as hosts do), whatever the host's block size and wherever the note falls within
+// the engine's 16-sample units: its first sound is the attack's first control step, 4 samples
+// on. The render is the same at every block size that leaves the engine's chunks whole, and
+// within -60 dB at blocks of 1000.
+BOOST_DATA_TEST_CASE(aNotesFirstSample_isItsEventsWhateverTheBlock,
+                     boost::unit_test::data::make({22050, 48000}) * boost::unit_test::data::make(kBlockSizes), rate,
+                     block)
+{
+    PluginRenderSettings s = settings();
+    s.sampleRate = rate;
+    s.tailSeconds = 0.05;
+    PluginRenderSettings reference = s;
+    reference.blockSize = 256;
+    // One note at a unit's start at 48 kHz, the others a sample and 7 samples apart.
+    for (const double start : {0.05, 0.05 + 1.0 / rate, 0.05 + 7.0 / rate})
+    {
+        const std::vector<NoteEvent> note{{start, 60, 100, 0.1}};
+        s.blockSize = block;
+        const PluginRenderResult r = renderThroughPlugin(note, s);
+        const PluginRenderResult at256 = renderThroughPlugin(note, reference);
+        BOOST_TEST_REQUIRE((r.error.empty() && at256.error.empty()));
+        BOOST_TEST(firstSound(r) == std::llround(start * rate) + 4, "block " << block << ", note at " << start);
+        if (block % 64 == 0)
+            BOOST_TEST((r.left == at256.left && r.right == at256.right));
+        else if (block > 256)
+            BOOST_TEST(differenceDb(r, at256) < -60.0);
+    }
 }
 
 BOOST_AUTO_TEST_SUITE_END()

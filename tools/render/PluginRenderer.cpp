@@ -2,6 +2,7 @@
 #include "PluginRenderer.h"
 
 #include "IIdleWork.h"
+#include "Renderer.h"
 #include "Vst3Host.h"
 #include "Zelquorin_AudioMan.h"
 
@@ -239,9 +240,13 @@ PluginRenderResult renderThroughPlugin(const std::vector<NoteEvent>& notes, cons
     std::unordered_map<ParamID, int> pointsKept;
     std::vector<bool> keep(changes.size());
     std::chrono::steady_clock::duration busy{};
-    for (std::size_t at = 0; at < frames; at += static_cast<std::size_t>(settings.blockSize))
+    // As a host that compensates the plug-in's latency: the render runs that much longer and
+    // its first samples, which come before the notes' time, are left out.
+    std::size_t latency = 0;
+    for (std::size_t at = 0; at < frames + latency; at += static_cast<std::size_t>(settings.blockSize))
     {
-        const int n = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(settings.blockSize), frames - at));
+        const int n = static_cast<int>(
+            std::min<std::size_t>(static_cast<std::size_t>(settings.blockSize), frames + latency - at));
         const auto blockEnd = static_cast<long long>(at) + n;
         while (nextEvent < events.size() && events[nextEvent].frame < blockEnd)
         {
@@ -291,17 +296,11 @@ PluginRenderResult renderThroughPlugin(const std::vector<NoteEvent>& notes, cons
             result.error = "\"" + entry->name + "\" failed to process a block";
             break;
         }
-        if (settings.sink)
-        {
-            result.error = settings.sink(plugin.output(0), plugin.output(1), n);
-            if (!result.error.empty())
-                break;
-        }
-        else
-        {
-            std::copy_n(plugin.output(0), n, result.left.data() + at);
-            std::copy_n(plugin.output(1), n, result.right.data() + at);
-        }
+        latency = plugin.getProcessor()->getLatencySamples();
+        result.error = keepCompensated(settings.sink, result.left, result.right, frames, at, n, latency,
+                                       plugin.output(0), plugin.output(1));
+        if (!result.error.empty())
+            break;
         // The idle timer runs on rendered time: one tick every 50 ms of audio.
         if (idle)
             idle->idle(static_cast<Steinberg::uint64>((at + static_cast<std::size_t>(n)) * 1000 /

@@ -57,8 +57,7 @@ ZqHost::ZqHost(int sampleRate, int blockSize, bool multiCore, bool throughVst2) 
     }
     // Hosts run process calls before playback starts; the first one applies the voice
     // settings made during initialisation, which would drop notes queued ahead of it.
-    std::vector<float> scratch(static_cast<std::size_t>(2 * block));
-    render(scratch.data(), scratch.data() + block, block);
+    renderAhead();
     if (multiCore)
     {
         const int index = audioMan->findParameterIndex("VCC", "MuCore");
@@ -87,8 +86,25 @@ void ZqHost::loadPreset(const std::string& text)
     else
         audioMan->setStateInfo(text.data(), static_cast<int>(text.size()), 0);
     // As after initialisation: the first block applies the new voice settings.
+    renderAhead();
+}
+
+void ZqHost::renderAhead()
+{
+    // 256 samples, whole chunks of the engine, in blocks of at most the host's size: playback
+    // then starts at the same place of the engine's clock whatever the block size.
+    constexpr int total = 256;
     std::vector<float> scratch(static_cast<std::size_t>(2 * block));
-    render(scratch.data(), scratch.data() + block, block);
+    for (int done = 0; done < total; done += block)
+    {
+        const int n = std::min(block, total - done);
+        render(scratch.data(), scratch.data() + block, n);
+    }
+}
+
+int ZqHost::latency() const
+{
+    return std::max(0, audioMan->getProcessDescription()->latency);
 }
 
 void ZqHost::addMidi(unsigned char status, int key, int velocity, int offset)
@@ -181,7 +197,12 @@ void renderThroughAAX(const std::vector<Timed>& events, const RenderSettings& se
         throw std::runtime_error("the AAX instance failed: " + host.lastError());
     auto& adapter = dynamic_cast<QZ_AAX_Parameters&>(instance->effect());
     AAX_HostStub::Instance* batch[] = {instance.get()};
-    AAX_HostStub::render(batch, 1, settings.blockSize);
+    // 256 samples ahead of playback whatever the block size, as the direct road plays.
+    auto renderAhead = [&] {
+        for (int done = 0; done < 256; done += settings.blockSize)
+            AAX_HostStub::render(batch, 1, std::min(settings.blockSize, 256 - done));
+    };
+    renderAhead();
     if (!settings.presetText.empty())
     {
         std::vector<std::uint8_t> chunk(aaxChunkBytes(static_cast<std::uint32_t>(settings.presetText.size())), 0);
@@ -189,7 +210,7 @@ void renderThroughAAX(const std::vector<Timed>& events, const RenderSettings& se
         std::memcpy(chunk.data(), &size, sizeof size);
         std::memcpy(chunk.data() + aaxChunkBytes(0), settings.presetText.data(), settings.presetText.size());
         instance->writeChunk(QZ_AAX_Parameters::kChunkID, chunk);
-        AAX_HostStub::render(batch, 1, settings.blockSize);
+        renderAhead();
     }
     if (settings.multiCore)
     {
@@ -199,10 +220,13 @@ void renderThroughAAX(const std::vector<Timed>& events, const RenderSettings& se
             man.setParameterValue(index, 1.0f, false);
     }
     const auto began = std::chrono::steady_clock::now();
+    QZ_AudioMan& man = *adapter.getAudioMan();
     std::size_t next = 0;
-    for (std::size_t at = 0; at < frames; at += static_cast<std::size_t>(settings.blockSize))
+    std::size_t latency = 0;
+    for (std::size_t at = 0; at < frames + latency; at += static_cast<std::size_t>(settings.blockSize))
     {
-        const int n = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(settings.blockSize), frames - at));
+        const int n = static_cast<int>(
+            std::min<std::size_t>(static_cast<std::size_t>(settings.blockSize), frames + latency - at));
         while (next < events.size() && events[next].frame < static_cast<long long>(at) + n)
         {
             const Timed& e = events[next++];
@@ -211,17 +235,11 @@ void renderThroughAAX(const std::vector<Timed>& events, const RenderSettings& se
                                 static_cast<std::uint8_t>(e.velocity));
         }
         AAX_HostStub::render(batch, 1, n);
-        if (settings.sink)
-        {
-            result.error = settings.sink(instance->output(0), instance->output(1), n);
-            if (!result.error.empty())
-                break;
-        }
-        else
-        {
-            std::copy(instance->output(0), instance->output(0) + n, result.left.data() + at);
-            std::copy(instance->output(1), instance->output(1) + n, result.right.data() + at);
-        }
+        latency = static_cast<std::size_t>(std::max(0, man.getProcessDescription()->latency));
+        result.error = keepCompensated(settings.sink, result.left, result.right, frames, at, n, latency,
+                                       instance->output(0), instance->output(1));
+        if (!result.error.empty())
+            break;
         instance->clearPostedMidi();
     }
     result.renderSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
@@ -255,19 +273,27 @@ RenderResult renderNotes(const std::vector<NoteEvent>& notes, const RenderSettin
         renderThroughAAX(events, settings, frames, result);
         return result;
     }
-    // With a sink the blocks are rendered into one block's room; else into the whole take.
-    const std::size_t room = settings.sink ? std::min(frames, static_cast<std::size_t>(settings.blockSize)) : frames;
-    result.left.assign(room, 0.0f);
-    result.right.assign(room, 0.0f);
+    // With a sink the blocks go there as they come; else into the whole take.
+    if (!settings.sink)
+    {
+        result.left.assign(frames, 0.0f);
+        result.right.assign(frames, 0.0f);
+    }
 
     ZqHost host(settings.sampleRate, settings.blockSize, settings.multiCore, settings.throughVst2);
     if (!settings.presetText.empty())
         host.loadPreset(settings.presetText);
     const auto began = std::chrono::steady_clock::now();
     std::size_t next = 0;
-    for (std::size_t at = 0; at < frames; at += static_cast<std::size_t>(settings.blockSize))
+    // As a host that compensates the plug-in's latency: the render runs that much longer and
+    // its first samples, which come before the notes' time, are left out.
+    std::vector<float> left(static_cast<std::size_t>(settings.blockSize));
+    std::vector<float> right(left.size());
+    std::size_t latency = 0;
+    for (std::size_t at = 0; at < frames + latency; at += static_cast<std::size_t>(settings.blockSize))
     {
-        const int n = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(settings.blockSize), frames - at));
+        const int n = static_cast<int>(
+            std::min<std::size_t>(static_cast<std::size_t>(settings.blockSize), frames + latency - at));
         while (next < events.size() && events[next].frame < static_cast<long long>(at) + n)
         {
             const Timed& e = events[next++];
@@ -277,19 +303,12 @@ RenderResult renderNotes(const std::vector<NoteEvent>& notes, const RenderSettin
             else
                 host.noteOff(e.key, offset);
         }
-        const std::size_t to = settings.sink ? 0 : at;
-        host.render(result.left.data() + to, result.right.data() + to, n);
-        if (settings.sink)
-        {
-            result.error = settings.sink(result.left.data(), result.right.data(), n);
-            if (!result.error.empty())
-                break;
-        }
-    }
-    if (settings.sink)
-    {
-        result.left.clear();
-        result.right.clear();
+        host.render(left.data(), right.data(), n);
+        latency = static_cast<std::size_t>(host.latency());
+        result.error = keepCompensated(settings.sink, result.left, result.right, frames, at, n, latency, left.data(),
+                                       right.data());
+        if (!result.error.empty())
+            break;
     }
     result.renderSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     return result;
@@ -298,6 +317,24 @@ RenderResult renderNotes(const std::vector<NoteEvent>& notes, const RenderSettin
 std::size_t renderFrames(const std::vector<NoteEvent>& notes, const RenderSettings& settings)
 {
     return static_cast<std::size_t>(std::ceil((NoteList::endOf(notes) + settings.tailSeconds) * settings.sampleRate));
+}
+
+std::string keepCompensated(const BlockSink& sink, std::vector<float>& left, std::vector<float>& right,
+                            std::size_t frames, std::size_t at, int n, std::size_t latency, const float* fromLeft,
+                            const float* fromRight)
+{
+    // The block's frames at .. at + n - 1 are the take's from at - latency.
+    const std::size_t first = at < latency ? latency - at : 0;
+    const std::size_t block = static_cast<std::size_t>(n);
+    if (first >= block || at + first - latency >= frames)
+        return {};
+    const std::size_t to = at + first - latency;
+    const std::size_t count = std::min(block - first, frames - to);
+    if (sink)
+        return sink(fromLeft + first, fromRight + first, static_cast<int>(count));
+    std::copy_n(fromLeft + first, count, left.data() + to);
+    std::copy_n(fromRight + first, count, right.data() + to);
+    return {};
 }
 
 Levels measureLevels(const std::vector<float>& left, const std::vector<float>& right)

@@ -47,6 +47,8 @@ public:
     void loadPreset(const std::string& text);
     // One host block of at most blockSize frames.
     void render(float* left, float* right, int frames);
+    // The latency the engine reports to hosts, in samples.
+    int latency() const;
 
     Zelquorin_AudioMan& manager() { return *audioMan; }
     bool isThroughVst2() const { return effect != nullptr; }
@@ -55,6 +57,8 @@ public:
 
 private:
     void addMidi(unsigned char status, int key, int velocity, int offset);
+    // The process calls a host runs before playback: 256 samples, whatever the block size.
+    void renderAhead();
 
     std::unique_ptr<Zelquorin_AudioMan> ownedAudioMan;
     Zelquorin_AudioMan* audioMan = nullptr;
@@ -83,6 +87,13 @@ struct Levels
 RenderResult renderNotes(const std::vector<NoteEvent>& notes, const RenderSettings& settings);
 // The frames renderNotes makes of them.
 std::size_t renderFrames(const std::vector<NoteEvent>& notes, const RenderSettings& settings);
+// A block of n samples the host received at `at`, as a host that compensates the plug-in's
+// latency keeps it: `latency` samples earlier, those before the take or past its `frames` left
+// out; into the sink when there is one, else into left and right, which hold the take. The
+// sink's message when it failed, else empty.
+std::string keepCompensated(const BlockSink& sink, std::vector<float>& left, std::vector<float>& right,
+                            std::size_t frames, std::size_t at, int n, std::size_t latency, const float* fromLeft,
+                            const float* fromRight);
 Levels measureLevels(const std::vector<float>& left, const std::vector<float>& right);
 
 // The same levels measured block by block, as a take streams past.
