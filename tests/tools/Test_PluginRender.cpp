@@ -234,7 +234,10 @@ BOOST_AUTO_TEST_CASE(aMidiFilesProgramChanges_callUpThePrograms_inTime)
     // presets sound apart there.
     const auto block = static_cast<std::size_t>(s.blockSize);
     const std::size_t blockOfTheChange = static_cast<std::size_t>(2.0 * rate) / block * block;
-    BOOST_TEST(std::equal(asBowed.left.begin(), asBowed.left.begin() + long(blockOfTheChange), played.left.begin()));
+    // The take is the output less the plug-in's 16 samples of latency: the change's block
+    // starts there that much earlier, and the old sound's fade with it.
+    const std::size_t beforeTheChange = blockOfTheChange - 16;
+    BOOST_TEST(std::equal(asBowed.left.begin(), asBowed.left.begin() + long(beforeTheChange), played.left.begin()));
     BOOST_TEST(std::fabs(levelDb(asBowed, rate, 0.0, 0.25) - levelDb(asNylon, rate, 0.0, 0.25)) > 3.0);
     // The second note is no longer Bowed Strings' but nearer Nylon Pluck's (whose note here
     // follows another sound's)...
