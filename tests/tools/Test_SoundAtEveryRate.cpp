@@ -179,24 +179,24 @@ std::vector<StereoCase> stereoCases()
         if (p.stem() == "Breath Choir")
             sounds.push_back({p, true});
     }
-    // Still moving with the rate, for causes of their own: the high note of the bowed and blown
-    // loops (their pitch, pinned by the loop's filters, drifts with the rate, and two pipes
-    // on one pitch meet in another phase), the default sound's low note at 192 kHz (a first
-    // note after loading builds up faster at high rates), the releases of Comb Piano's low note
-    // (its Damp filter near the bottom of its range) and Square Harp's high note at 192 kHz,
-    // and Crackle Drone's high note at 22.05 kHz. Any rate (0), or the one rate.
+    // Still moving with the rate, for causes of their own: the bowed loop's high note at the
+    // lowest and highest rates (its band cannot reach its centre at 22.05 kHz, and the two
+    // strings on one pitch meet in another phase at 192 kHz), the default sound's low note at
+    // 192 kHz (a first note after loading builds up faster at high rates), the release of Comb
+    // Piano's low note at 192 kHz (its Damp filter near the bottom of its range) and Crackle
+    // Drone's high note at 22.05 kHz.
     struct Open
     {
         const char* stem;
         int note;
         int rate;
     };
-    static const Open kOpen[] = {{"Bowed Strings", 84, 0},     {"Breath Choir", 84, 0},
-                                 {"", 36, 192000},            {"Comb Piano", 36, 192000},
-                                 {"Square Harp", 84, 192000}, {"Crackle Drone", 84, 22050}};
+    static const Open kOpen[] = {{"Bowed Strings", 84, 22050}, {"Bowed Strings", 84, 192000},
+                                 {"", 36, 192000},             {"Comb Piano", 36, 192000},
+                                 {"Crackle Drone", 84, 22050}};
     const auto open = [](const StereoSound& sound, int note, int rate) {
         for (const Open& o : kOpen)
-            if (sound.preset.stem() == o.stem && note == o.note && (o.rate == 0 || o.rate == rate))
+            if (sound.preset.stem() == o.stem && note == o.note && o.rate == rate)
                 return true;
         return false;
     };
