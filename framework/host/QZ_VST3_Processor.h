@@ -319,6 +319,20 @@ private:
         std::atomic<std::thread::id>& thread;
         std::thread::id before;
     };
+    // The engine held on a host thread outside process: its lock, the records the editor copies
+    // and the audio-thread role for the engine's own checks.
+    class EngineHold
+    {
+    public:
+        explicit EngineHold(QZ_VST3_Processor& owner);
+        ~EngineHold();
+        EngineHold(const EngineHold&) = delete;
+        EngineHold& operator=(const EngineHold&) = delete;
+
+    private:
+        QZ_VST3_Processor& owner;
+        std::optional<QZ_ThreadCheck::AudioScope> audioThread;
+    };
     // Holds the engine for editEngine: queued values first, the publication last. The editor's
     // thread renders for the engine meanwhile (the queued values may be the audio thread's
     // kinds: MIDI controllers, programs).
@@ -332,7 +346,7 @@ private:
 
     private:
         QZ_VST3_Processor& owner;
-        std::optional<QZ_ThreadCheck::AudioScope> audioThread;
+        std::optional<EngineHold> hold;
     };
 
     // While it lives the output is faded out (where blocks render): fadeOut, then fadeIn.
@@ -449,20 +463,6 @@ private:
     static std::int64_t steadyNanos();
     // The work another thread asked for, at the end of a block with the engine held.
     void runAskedWork(); // audio thread
-    // The engine held on a host thread outside process: its lock, the records the editor copies
-    // and the audio-thread role for the engine's own checks.
-    class EngineHold
-    {
-    public:
-        explicit EngineHold(QZ_VST3_Processor& owner);
-        ~EngineHold();
-        EngineHold(const EngineHold&) = delete;
-        EngineHold& operator=(const EngineHold&) = delete;
-
-    private:
-        QZ_VST3_Processor& owner;
-        std::optional<QZ_ThreadCheck::AudioScope> audioThread;
-    };
     // A new sound replaces the one that plays (a state of another sound, a program): the output
     // fades out over a few milliseconds first, and in again after it. fadeOut waits (host
     // thread) until the blocks are silent or none come; false where it did not fade.

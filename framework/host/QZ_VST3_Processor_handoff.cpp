@@ -247,21 +247,9 @@ void QZ_VST3_Processor::runAskedWork()
 QZ_VST3_Processor::EngineEdit::EngineEdit(QZ_VST3_Processor& o)
     : owner(o)
 {
-    owner.audioMan->getProcessLock().lock();
-    owner.engineRecords.lock();
-    audioThread.emplace(); // the engine is locked: this thread renders for it
-    try
-    {
-        owner.applyQueuedChanges();
-    }
-    catch (...)
-    {
-        // No destructor runs for a constructor that throws: the lock must not stay held.
-        audioThread.reset();
-        owner.engineRecords.unlock();
-        owner.audioMan->getProcessLock().unlock();
-        throw;
-    }
+    // A throw below destroys the hold with the other members: the lock does not stay held.
+    hold.emplace(owner);
+    owner.applyQueuedChanges();
 }
 
 QZ_VST3_Processor::EngineEdit::~EngineEdit()
@@ -269,9 +257,7 @@ QZ_VST3_Processor::EngineEdit::~EngineEdit()
     // A preset sets many values: the GUI thread reads them at once, and the blocks and
     // meters as the edit left them (the editor's own work, so its thread takes the copy now).
     owner.mirrorEngineValues();
-    audioThread.reset();
-    owner.engineRecords.unlock();
-    owner.audioMan->getProcessLock().unlock();
+    hold.reset();
     owner.endEngineEdit();
 }
 
