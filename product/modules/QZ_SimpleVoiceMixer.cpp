@@ -12,7 +12,6 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -70,43 +69,63 @@ struct MixInputs
     float attackStep; // the attack ramp's rise per sample
 };
 
+// Where a call's samples go: with tail, its last unit (four values) goes to lastL and lastR
+// instead, both indexed by the sample as out is.
+template <bool tail>
+constexpr int mixParts = tail ? 2 : 1;
+
+template <bool tail>
+int partEnd(int part, int values)
+{
+    return tail && part == 0 ? values - 4 : values;
+}
+
 // The plain loop: every ramp advances by its step sample after sample. The reference of mixLanes.
-template <bool stereo, bool assign = false>
-void mixPlain(MixRamps& r, const MixInputs& m, float* inL, float* inR, float* outL, float* outR)
+template <bool stereo, bool tail = false>
+void mixPlain(MixRamps& r, const MixInputs& m, float* inL, float* inR, float* toL, float* toR,
+              float* lastL = nullptr, float* lastR = nullptr)
 {
     float amp = r.amp;
     float gainL = r.gainL;
     float gainR = r.gainR;
     float attackRamp = r.attackRamp;
     int n = 0;
-    for (int j = 0; j < m.values; ++j)
+    int j = 0;
+    for (int part = 0; part < mixParts<tail>; ++part)
     {
-        const float target = (1.0f + m.modulation[j] * m.modDepth) * m.amplitude[j];
-        const float ampStep = (target - amp) / 4.0f;
-        for (int k = 0; k < 4; ++k, ++n)
+        // The last unit, with tail, goes into the row as it is.
+        const bool put = tail && part == 1;
+        float* outL = part ? lastL : toL;
+        float* outR = part ? lastR : toR;
+        for (; j < partEnd<tail>(part, m.values); ++j)
         {
-            amp += ampStep;
-            gainL += m.stepL;
-            gainR += m.stepR;
-            if (attackRamp < 1.0f)
+            const float target = (1.0f + m.modulation[j] * m.modDepth) * m.amplitude[j];
+            const float ampStep = (target - amp) / 4.0f;
+            for (int k = 0; k < 4; ++k, ++n)
             {
-                const float raised = attackRamp + m.attackStep;
-                attackRamp = raised < 1.0f ? raised : 1.0f;
-            }
-            const float a = amp * attackRamp;
-            if (stereo)
-            {
-                outL[n] = (assign ? 0.0f : outL[n]) + gainL * a * inL[n];
-                outR[n] = (assign ? 0.0f : outR[n]) + gainR * a * inR[n];
-                inL[n] = 0.0f;
-                inR[n] = 0.0f;
-            }
-            else
-            {
-                const float x = inL[n];
-                outL[n] = (assign ? 0.0f : outL[n]) + gainL * a * x;
-                outR[n] = (assign ? 0.0f : outR[n]) + gainR * a * x;
-                inL[n] = 0.0f;
+                amp += ampStep;
+                gainL += m.stepL;
+                gainR += m.stepR;
+                if (attackRamp < 1.0f)
+                {
+                    const float raised = attackRamp + m.attackStep;
+                    attackRamp = raised < 1.0f ? raised : 1.0f;
+                }
+                const float a = amp * attackRamp;
+                if (stereo)
+                {
+                    outL[n] = (put ? 0.0f : outL[n]) + gainL * a * inL[n];
+                    outR[n] = (put ? 0.0f : outR[n]) + gainR * a * inR[n];
+                    inL[n] = 0.0f;
+                    inR[n] = 0.0f;
+                }
+                else
+                {
+                    const float x = inL[n];
+                    outL[n] = (put ? 0.0f : outL[n]) + gainL * a * x;
+                    outR[n] = (put ? 0.0f : outR[n]) + gainR * a * x;
+                    inL[n] = 0.0f;
+                }
             }
         }
     }
@@ -115,15 +134,16 @@ void mixPlain(MixRamps& r, const MixInputs& m, float* inL, float* inR, float* ou
 
 #if defined(__SSE2__)
 // Four samples of a voice into the channels at n, the voice's buffers cleared behind them.
-template <bool stereo, bool assign = false>
-inline void mixFour(int n, __m128 gainL, __m128 gainR, __m128 a, float* inL, float* inR, float* outL, float* outR)
+template <bool stereo>
+inline void mixFour(int n, __m128 gainL, __m128 gainR, __m128 a, float* inL, float* inR, float* outL, float* outR,
+                    bool put = false)
 {
     const __m128 xL = _mm_loadu_ps(inL + n);
     const __m128 xR = stereo ? _mm_loadu_ps(inR + n) : xL;
     const __m128 toL = _mm_mul_ps(_mm_mul_ps(gainL, a), xL);
     const __m128 toR = _mm_mul_ps(_mm_mul_ps(gainR, a), xR);
-    _mm_storeu_ps(outL + n, assign ? toL : _mm_add_ps(_mm_loadu_ps(outL + n), toL));
-    _mm_storeu_ps(outR + n, assign ? toR : _mm_add_ps(_mm_loadu_ps(outR + n), toR));
+    _mm_storeu_ps(outL + n, put ? toL : _mm_add_ps(_mm_loadu_ps(outL + n), toL));
+    _mm_storeu_ps(outR + n, put ? toR : _mm_add_ps(_mm_loadu_ps(outR + n), toR));
     _mm_storeu_ps(inL + n, _mm_setzero_ps());
     if (stereo)
         _mm_storeu_ps(inR + n, _mm_setzero_ps());
@@ -135,9 +155,9 @@ inline void mixFour(int n, __m128 gainL, __m128 gainR, __m128 a, float* inL, flo
 // The steady call of mixLanes eight samples at a time: the targets four values at a time,
 // then two values' groups in one register, the same operations lane for lane. values is a
 // multiple of 4 (whole units). Returns the amplitude the call ends on.
-template <bool stereo, bool assign = false>
+template <bool stereo, bool tail = false>
 QZ_WIDE float mixSteadyWide(float amp, const MixInputs& m, __m128 gainL4, __m128 gainR4, float* inL, float* inR,
-                            float* outL, float* outR)
+                            float* toL, float* toR, float* lastL, float* lastR)
 {
     alignas(16) float targets[64];
     const __m128 one = _mm_set1_ps(1.0f);
@@ -150,25 +170,33 @@ QZ_WIDE float mixSteadyWide(float amp, const MixInputs& m, __m128 gainL4, __m128
     const __m256 gainL = _mm256_insertf128_ps(_mm256_castps128_ps256(gainL4), gainL4, 1);
     const __m256 gainR = _mm256_insertf128_ps(_mm256_castps128_ps256(gainR4), gainR4, 1);
     const __m256 zero = _mm256_setzero_ps();
-    for (int j = 0; j < m.values; j += 2)
+    int j = 0;
+    for (int part = 0; part < mixParts<tail>; ++part)
     {
-        const float d0 = targets[j] - amp;
-        const float amp1 = amp + d0;
-        const float d1 = targets[j + 1] - amp1;
-        const __m256 from = _mm256_insertf128_ps(_mm256_set1_ps(amp), _mm_set1_ps(amp1), 1);
-        const __m256 by = _mm256_insertf128_ps(_mm256_set1_ps(d0), _mm_set1_ps(d1), 1);
-        const __m256 a = _mm256_add_ps(from, _mm256_mul_ps(by, quarters));
-        amp = amp1 + d1;
-        const int n = 4 * j;
-        const __m256 xL = _mm256_loadu_ps(inL + n);
-        const __m256 xR = stereo ? _mm256_loadu_ps(inR + n) : xL;
-        const __m256 toL = _mm256_mul_ps(_mm256_mul_ps(gainL, a), xL);
-        const __m256 toR = _mm256_mul_ps(_mm256_mul_ps(gainR, a), xR);
-        _mm256_storeu_ps(outL + n, assign ? toL : _mm256_add_ps(_mm256_loadu_ps(outL + n), toL));
-        _mm256_storeu_ps(outR + n, assign ? toR : _mm256_add_ps(_mm256_loadu_ps(outR + n), toR));
-        _mm256_storeu_ps(inL + n, zero);
-        if (stereo)
-            _mm256_storeu_ps(inR + n, zero);
+        // The last unit, with tail, goes into the row as it is.
+        const bool put = tail && part == 1;
+        float* outL = part ? lastL : toL;
+        float* outR = part ? lastR : toR;
+        for (; j < partEnd<tail>(part, m.values); j += 2)
+        {
+            const float d0 = targets[j] - amp;
+            const float amp1 = amp + d0;
+            const float d1 = targets[j + 1] - amp1;
+            const __m256 from = _mm256_insertf128_ps(_mm256_set1_ps(amp), _mm_set1_ps(amp1), 1);
+            const __m256 by = _mm256_insertf128_ps(_mm256_set1_ps(d0), _mm_set1_ps(d1), 1);
+            const __m256 a = _mm256_add_ps(from, _mm256_mul_ps(by, quarters));
+            amp = amp1 + d1;
+            const int n = 4 * j;
+            const __m256 xL = _mm256_loadu_ps(inL + n);
+            const __m256 xR = stereo ? _mm256_loadu_ps(inR + n) : xL;
+            const __m256 toL = _mm256_mul_ps(_mm256_mul_ps(gainL, a), xL);
+            const __m256 toR = _mm256_mul_ps(_mm256_mul_ps(gainR, a), xR);
+            _mm256_storeu_ps(outL + n, put ? toL : _mm256_add_ps(_mm256_loadu_ps(outL + n), toL));
+            _mm256_storeu_ps(outR + n, put ? toR : _mm256_add_ps(_mm256_loadu_ps(outR + n), toR));
+            _mm256_storeu_ps(inL + n, zero);
+            if (stereo)
+                _mm256_storeu_ps(inR + n, zero);
+        }
     }
     return amp;
 }
@@ -188,8 +216,9 @@ std::atomic<bool> wideMixWanted{true};
 // once rather than added one by one, so no sample waits on the one before it; the amplitude
 // moves a quarter of the way to each value per sample. The attack ramp moves in exact steps
 // of 1/64 from 0 or 1, so its lanes are the plain loop's values.
-template <bool stereo, bool assign = false>
-void mixLanes(MixRamps& r, const MixInputs& m, float* inL, float* inR, float* outL, float* outR)
+template <bool stereo, bool tail = false>
+void mixLanes(MixRamps& r, const MixInputs& m, float* inL, float* inR, float* toL, float* toR,
+              float* lastL = nullptr, float* lastR = nullptr)
 {
     const __m128 counts = _mm_setr_ps(1.0f, 2.0f, 3.0f, 4.0f);
     const __m128 one = _mm_set1_ps(1.0f);
@@ -212,15 +241,25 @@ void mixLanes(MixRamps& r, const MixInputs& m, float* inL, float* inR, float* ou
         const __m128 gainR = _mm_add_ps(startR, _mm_mul_ps(stepR, index));
 #if defined(QZ_MIXER_WIDE_LANES)
         if (kWideMixRuns && wideMixWanted.load(std::memory_order_relaxed) && m.values % 4 == 0 && m.values <= 64)
-            amp = mixSteadyWide<stereo, assign>(amp, m, gainL, gainR, inL, inR, outL, outR);
+            amp = mixSteadyWide<stereo, tail>(amp, m, gainL, gainR, inL, inR, toL, toR, lastL, lastR);
         else
 #endif
-        for (int j = 0; j < m.values; ++j)
         {
-            const float target = (1.0f + m.modulation[j] * m.modDepth) * m.amplitude[j];
-            const __m128 a = _mm_add_ps(_mm_set1_ps(amp), _mm_mul_ps(_mm_set1_ps(target - amp), quarters));
-            amp = amp + (target - amp);
-            mixFour<stereo, assign>(4 * j, gainL, gainR, a, inL, inR, outL, outR);
+            int j = 0;
+            for (int part = 0; part < mixParts<tail>; ++part)
+            {
+                // The last unit, with tail, goes into the row as it is.
+                const bool put = tail && part == 1;
+                float* outL = part ? lastL : toL;
+                float* outR = part ? lastR : toR;
+                for (; j < partEnd<tail>(part, m.values); ++j)
+                {
+                const float target = (1.0f + m.modulation[j] * m.modDepth) * m.amplitude[j];
+                const __m128 a = _mm_add_ps(_mm_set1_ps(amp), _mm_mul_ps(_mm_set1_ps(target - amp), quarters));
+                amp = amp + (target - amp);
+                mixFour<stereo>(4 * j, gainL, gainR, a, inL, inR, outL, outR, put);
+                }
+            }
         }
         const float last = static_cast<float>(4 * m.values);
         r.amp = amp;
@@ -229,19 +268,27 @@ void mixLanes(MixRamps& r, const MixInputs& m, float* inL, float* inR, float* ou
         r.attackRamp = 1.0f;
         return;
     }
-    for (int j = 0; j < m.values; ++j)
+    int j = 0;
+    for (int part = 0; part < mixParts<tail>; ++part)
     {
-        // The amplitude's last lane is amp + (target - amp), the next value's start: the
-        // values wait on each other by two additions only.
-        const float target = (1.0f + m.modulation[j] * m.modDepth) * m.amplitude[j];
-        const __m128 amps = _mm_add_ps(_mm_set1_ps(amp), _mm_mul_ps(_mm_set1_ps(target - amp), quarters));
-        amp = amp + (target - amp);
-        const __m128 a = _mm_mul_ps(amps, attack);
-        const __m128 gainL = _mm_add_ps(startL, _mm_mul_ps(stepL, index));
-        const __m128 gainR = _mm_add_ps(startR, _mm_mul_ps(stepR, index));
-        mixFour<stereo, assign>(4 * j, gainL, gainR, a, inL, inR, outL, outR);
-        index = _mm_add_ps(index, _mm_set1_ps(4.0f));
-        attack = _mm_min_ps(_mm_add_ps(attack, attackStep), one);
+        // The last unit, with tail, goes into the row as it is.
+        const bool put = tail && part == 1;
+        float* outL = part ? lastL : toL;
+        float* outR = part ? lastR : toR;
+        for (; j < partEnd<tail>(part, m.values); ++j)
+        {
+            // The amplitude's last lane is amp + (target - amp), the next value's start: the
+            // values wait on each other by two additions only.
+            const float target = (1.0f + m.modulation[j] * m.modDepth) * m.amplitude[j];
+            const __m128 amps = _mm_add_ps(_mm_set1_ps(amp), _mm_mul_ps(_mm_set1_ps(target - amp), quarters));
+            amp = amp + (target - amp);
+            const __m128 a = _mm_mul_ps(amps, attack);
+            const __m128 gainL = _mm_add_ps(startL, _mm_mul_ps(stepL, index));
+            const __m128 gainR = _mm_add_ps(startR, _mm_mul_ps(stepR, index));
+            mixFour<stereo>(4 * j, gainL, gainR, a, inL, inR, outL, outR, put);
+            index = _mm_add_ps(index, _mm_set1_ps(4.0f));
+            attack = _mm_min_ps(_mm_add_ps(attack, attackStep), one);
+        }
     }
     const float last = static_cast<float>(4 * m.values);
     r.amp = amp;
@@ -256,10 +303,11 @@ void mixLanes(MixRamps& r, const MixInputs& m, float* inL, float* inR, float* ou
     }
 }
 #else
-template <bool stereo, bool assign = false>
-void mixLanes(MixRamps& r, const MixInputs& m, float* inL, float* inR, float* outL, float* outR)
+template <bool stereo, bool tail = false>
+void mixLanes(MixRamps& r, const MixInputs& m, float* inL, float* inR, float* outL, float* outR,
+              float* lastL = nullptr, float* lastR = nullptr)
 {
-    mixPlain<stereo, assign>(r, m, inL, inR, outL, outR);
+    mixPlain<stereo, tail>(r, m, inL, inR, outL, outR, lastL, lastR);
 }
 #endif
 
@@ -328,62 +376,48 @@ const MixShared* sharedValues(QZ_ProcessSlot* slot, const QZ_VoiceMixerGlobals& 
     return &c;
 }
 
-template <bool stereo, bool assign = false>
-void mixCall(MixRamps& r, const MixInputs& m, float* inL, float* inR, float* outL, float* outR)
+template <bool stereo, bool tail = false>
+void mixCall(MixRamps& r, const MixInputs& m, float* inL, float* inR, float* outL, float* outR,
+             float* lastL = nullptr, float* lastR = nullptr)
 {
     if (QZ_SimpleVoiceMixer::plainLoops())
-        mixPlain<stereo, assign>(r, m, inL, inR, outL, outR);
+        mixPlain<stereo, tail>(r, m, inL, inR, outL, outR, lastL, lastR);
     else
-        mixLanes<stereo, assign>(r, m, inL, inR, outL, outR);
+        mixLanes<stereo, tail>(r, m, inL, inR, outL, outR, lastL, lastR);
 }
 
-// A note between two units' starts: the call mixed into a row of its own, behind the samples the
-// last call held back, and added into the channels `delay` samples later in one pass; the
-// row's last `delay` samples wait for the next call. A changed delay (a note started anew)
-// first gives out what the old one held.
+// Sixteen samples added into a channel.
+inline void addSixteen(float* out, const float* from)
+{
+#if defined(__SSE2__)
+    for (int k = 0; k < 16; k += 4)
+        _mm_storeu_ps(out + k, _mm_add_ps(_mm_loadu_ps(out + k), _mm_loadu_ps(from + k)));
+#else
+    for (int k = 0; k < 16; ++k)
+        out[k] += from[k];
+#endif
+}
+
+// A note between two units' starts: the call mixed straight into the channels `delay` samples
+// on, but for its last unit, whose last `delay` samples would land past the call's end: that
+// unit goes into the voice's rows, and its first samples into the channels from there. The
+// rows' zeros around each unit make both adds whole sixteens at a shifted start, so no count
+// of samples is looped over: the last call's last `held` samples go in ahead of the mix (a
+// changed delay, a note started anew, gives out what the old one held), the new unit's first
+// samples after it.
 template <bool stereo>
 void mixDelayed(QZ_VoiceMixerVoice& v, MixRamps& r, const MixInputs& m, float* inL, float* inR, float* outL,
                 float* outR, int samples)
 {
     const int d = v.delay;
-    // Copies of fixed length, which compile to a few vector moves where a call would cost more
-    // than the voice's whole mix.
-    alignas(32) float rows[2][16 + 64 + 16];
-    float* wetL = rows[0] + 16;
-    float* wetR = rows[1] + 16;
-    if (v.held == d)
-    {
-        std::memcpy(wetL - d, v.heldL, sizeof v.heldL);
-        std::memcpy(wetR - d, v.heldR, sizeof v.heldR);
-    }
-    else
-    {
-        for (int k = 0; k < v.held; ++k)
-        {
-            outL[k] += v.heldL[k];
-            outR[k] += v.heldR[k];
-        }
-        std::memset(rows[0], 0, sizeof(float) * 16);
-        std::memset(rows[1], 0, sizeof(float) * 16);
-    }
-    mixCall<stereo, true>(r, m, inL, inR, wetL, wetR);
-    const float* fromL = wetL - d;
-    const float* fromR = wetR - d;
-    int k = 0;
-#if defined(__SSE2__)
-    for (; k + 4 <= samples; k += 4)
-    {
-        _mm_storeu_ps(outL + k, _mm_add_ps(_mm_loadu_ps(outL + k), _mm_loadu_ps(fromL + k)));
-        _mm_storeu_ps(outR + k, _mm_add_ps(_mm_loadu_ps(outR + k), _mm_loadu_ps(fromR + k)));
-    }
-#endif
-    for (; k < samples; ++k)
-    {
-        outL[k] += fromL[k];
-        outR[k] += fromR[k];
-    }
-    std::memcpy(v.heldL, wetL + samples - d, sizeof v.heldL);
-    std::memcpy(v.heldR, wetR + samples - d, sizeof v.heldR);
+    const int last = samples - 16;
+    float* unitL = v.heldRows + QZ_VoiceMixerVoice::kHeldLeft;
+    float* unitR = v.heldRows + QZ_VoiceMixerVoice::kHeldRight;
+    addSixteen(outL, unitL + 16 - v.held);
+    addSixteen(outR, unitR + 16 - v.held);
+    mixCall<stereo, true>(r, m, inL, inR, outL + d, outR + d, unitL - last, unitR - last);
+    addSixteen(outL + last, unitL - d);
+    addSixteen(outR + last, unitR - d);
     v.held = d;
 }
 

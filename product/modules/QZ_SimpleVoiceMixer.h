@@ -50,11 +50,14 @@ struct QZ_VoiceMixerVoice
     float fadeValues[16]; // the block's amplitude values during a stop fade
     QZ_VoiceMixerGains targets;
     // The note's sample within the unit it started with: the voice's output reaches the
-    // channels that many samples later, and the last ones of each call wait for the next.
+    // channels that many samples later, and the last `held` ones of each call wait for the next.
     std::int32_t delay;
     std::int32_t held;
-    float heldL[16];
-    float heldR[16];
+    // The last call's last unit, left at kHeldLeft and right at kHeldRight, each between
+    // sixteen zeros that are never written.
+    static constexpr int kHeldLeft = 16;
+    static constexpr int kHeldRight = 48;
+    float heldRows[80];
 };
 
 class QZ_SimpleVoiceMixer : public QZ_AudioObject
