@@ -402,23 +402,39 @@ inline void addSixteen(float* out, const float* from)
 // on, but for its last unit, whose last `delay` samples would land past the call's end: that
 // unit goes into the voice's rows, and its first samples into the channels from there. The
 // rows' zeros around each unit make both adds whole sixteens at a shifted start, so no count
-// of samples is looped over: the last call's last `held` samples go in ahead of the mix (a
-// changed delay, a note started anew, gives out what the old one held), the new unit's first
-// samples after it.
+// of samples is looped over. The units of two calls take turns in two places: the last call's
+// last `held` samples (a changed delay, a note started anew, gives out what the old one held)
+// go in from the other place after the mix, while its stores to this one drain (a load across
+// two stores waits for both).
 template <bool stereo>
 void mixDelayed(QZ_VoiceMixerVoice& v, MixRamps& r, const MixInputs& m, float* inL, float* inR, float* outL,
                 float* outR, int samples)
 {
     const int d = v.delay;
     const int last = samples - 16;
-    float* unitL = v.heldRows + QZ_VoiceMixerVoice::kHeldLeft;
-    float* unitR = v.heldRows + QZ_VoiceMixerVoice::kHeldRight;
-    addSixteen(outL, unitL + 16 - v.held);
-    addSixteen(outR, unitR + 16 - v.held);
+    const int turn = v.heldTurn;
+    float* const heldL = v.heldRows + QZ_VoiceMixerVoice::heldUnit(turn);
+    float* const heldR = heldL + QZ_VoiceMixerVoice::kHeldChannel;
+    float* const unitL = v.heldRows + QZ_VoiceMixerVoice::heldUnit(turn ^ 1);
+    float* const unitR = unitL + QZ_VoiceMixerVoice::kHeldChannel;
+    // A held run longer than the delay meets the mix's first samples: it goes in first, as
+    // it always did. Otherwise the two never meet.
+    const bool first = v.held > d;
+    if (first)
+    {
+        addSixteen(outL, heldL + 16 - v.held);
+        addSixteen(outR, heldR + 16 - v.held);
+    }
     mixCall<stereo, true>(r, m, inL, inR, outL + d, outR + d, unitL - last, unitR - last);
+    if (!first)
+    {
+        addSixteen(outL, heldL + 16 - v.held);
+        addSixteen(outR, heldR + 16 - v.held);
+    }
     addSixteen(outL + last, unitL - d);
     addSixteen(outR + last, unitR - d);
     v.held = d;
+    v.heldTurn = turn ^ 1;
 }
 
 template <bool stereo>

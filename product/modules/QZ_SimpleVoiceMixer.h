@@ -53,11 +53,12 @@ struct QZ_VoiceMixerVoice
     // channels that many samples later, and the last `held` ones of each call wait for the next.
     std::int32_t delay;
     std::int32_t held;
-    // The last call's last unit, left at kHeldLeft and right at kHeldRight, each between
-    // sixteen zeros that are never written.
-    static constexpr int kHeldLeft = 16;
-    static constexpr int kHeldRight = 48;
-    float heldRows[80];
+    // The last call's last unit, in one of two places by turns (heldUnit(heldTurn)), right
+    // kHeldChannel after left, each unit between sixteen zeros that are never written.
+    std::int32_t heldTurn;
+    static constexpr int kHeldChannel = 80;
+    static constexpr int heldUnit(int turn) { return 16 + 32 * turn; }
+    float heldRows[2 * kHeldChannel];
 };
 
 class QZ_SimpleVoiceMixer : public QZ_AudioObject
