@@ -128,7 +128,11 @@ inline void design(BiquadRamp& q, float cutoffPitch, float resonance, const QZ_P
     if (excite) states = _mm_setzero_ps();
     __m128 steps = _mm_setzero_ps();
     float stepA2 = 0.0f;
-    if (excite || invN <= 1e-5f)
+    const bool ramped = !excite && invN > 1e-5f;
+    const bool awayFromVoicedRate = ramped && state->sampleRate != kVoicedSampleRate;
+    // Away from the voiced rate a design that holds is taken at once (rampAwayFromVoicedRate):
+    // here before the rows are stored, so no store lands over another.
+    if (!ramped || (awayFromVoicedRate && !designedAnew))
     {
         _mm_storeu_ps(&q.b0, coefRow);
         q.a2 = coef[4];
@@ -142,8 +146,11 @@ inline void design(BiquadRamp& q, float cutoffPitch, float resonance, const QZ_P
     _mm_storeu_ps(&q.s1L, CombPrimitives::flushLanes(states));
     _mm_storeu_ps(q.step, steps);
     q.step[4] = stepA2;
-    if (!excite && invN > 1e-5f && state->sampleRate != kVoicedSampleRate)
-        rampAwayFromVoicedRate(q, designedAnew, oldA1, oldA2, invN);
+    if (awayFromVoicedRate && designedAnew)
+    {
+        q.step[3] = stableStep(oldA1, coef[3], invN);
+        q.step[4] = stableStep(oldA2, coef[4], invN);
+    }
 }
 #else
 inline void design(BiquadRamp& q, float cutoffPitch, float resonance, const QZ_ProcessState* state,
