@@ -80,6 +80,24 @@ int partEnd(int part, int values)
     return tail && part == 0 ? values - 4 : values;
 }
 
+// Runs unit(j, outL, outR, put) for a call's values j, `step` at a time: into the channels at
+// toL and toR, but with tail the last unit's into the rows at lastL and lastR, put there as
+// it is. All four are indexed by the call's sample.
+template <bool tail, int step = 1, class Unit>
+[[gnu::always_inline]] inline void forEachValue(int values, float* toL, float* toR, float* lastL, float* lastR,
+                                                Unit&& unit)
+{
+    int j = 0;
+    for (int part = 0; part < mixParts<tail>; ++part)
+    {
+        const bool put = tail && part == 1;
+        float* outL = part ? lastL : toL;
+        float* outR = part ? lastR : toR;
+        for (; j < partEnd<tail>(part, values); j += step)
+            unit(j, outL, outR, put);
+    }
+}
+
 // The plain loop: every ramp advances by its step sample after sample. The reference of mixLanes.
 template <bool stereo, bool tail = false>
 void mixPlain(MixRamps& r, const MixInputs& m, float* inL, float* inR, float* toL, float* toR,
@@ -89,46 +107,36 @@ void mixPlain(MixRamps& r, const MixInputs& m, float* inL, float* inR, float* to
     float gainL = r.gainL;
     float gainR = r.gainR;
     float attackRamp = r.attackRamp;
-    int n = 0;
-    int j = 0;
-    for (int part = 0; part < mixParts<tail>; ++part)
-    {
-        // The last unit, with tail, goes into the row as it is.
-        const bool put = tail && part == 1;
-        float* outL = part ? lastL : toL;
-        float* outR = part ? lastR : toR;
-        for (; j < partEnd<tail>(part, m.values); ++j)
+    forEachValue<tail>(m.values, toL, toR, lastL, lastR, [&](int j, float* outL, float* outR, bool put) {
+        const float target = (1.0f + m.modulation[j] * m.modDepth) * m.amplitude[j];
+        const float ampStep = (target - amp) / 4.0f;
+        for (int n = 4 * j; n < 4 * j + 4; ++n)
         {
-            const float target = (1.0f + m.modulation[j] * m.modDepth) * m.amplitude[j];
-            const float ampStep = (target - amp) / 4.0f;
-            for (int k = 0; k < 4; ++k, ++n)
+            amp += ampStep;
+            gainL += m.stepL;
+            gainR += m.stepR;
+            if (attackRamp < 1.0f)
             {
-                amp += ampStep;
-                gainL += m.stepL;
-                gainR += m.stepR;
-                if (attackRamp < 1.0f)
-                {
-                    const float raised = attackRamp + m.attackStep;
-                    attackRamp = raised < 1.0f ? raised : 1.0f;
-                }
-                const float a = amp * attackRamp;
-                if (stereo)
-                {
-                    outL[n] = (put ? 0.0f : outL[n]) + gainL * a * inL[n];
-                    outR[n] = (put ? 0.0f : outR[n]) + gainR * a * inR[n];
-                    inL[n] = 0.0f;
-                    inR[n] = 0.0f;
-                }
-                else
-                {
-                    const float x = inL[n];
-                    outL[n] = (put ? 0.0f : outL[n]) + gainL * a * x;
-                    outR[n] = (put ? 0.0f : outR[n]) + gainR * a * x;
-                    inL[n] = 0.0f;
-                }
+                const float raised = attackRamp + m.attackStep;
+                attackRamp = raised < 1.0f ? raised : 1.0f;
+            }
+            const float a = amp * attackRamp;
+            if (stereo)
+            {
+                outL[n] = (put ? 0.0f : outL[n]) + gainL * a * inL[n];
+                outR[n] = (put ? 0.0f : outR[n]) + gainR * a * inR[n];
+                inL[n] = 0.0f;
+                inR[n] = 0.0f;
+            }
+            else
+            {
+                const float x = inL[n];
+                outL[n] = (put ? 0.0f : outL[n]) + gainL * a * x;
+                outR[n] = (put ? 0.0f : outR[n]) + gainR * a * x;
+                inL[n] = 0.0f;
             }
         }
-    }
+    });
     r = {amp, gainL, gainR, attackRamp};
 }
 
@@ -170,34 +178,27 @@ QZ_WIDE float mixSteadyWide(float amp, const MixInputs& m, __m128 gainL4, __m128
     const __m256 gainL = _mm256_insertf128_ps(_mm256_castps128_ps256(gainL4), gainL4, 1);
     const __m256 gainR = _mm256_insertf128_ps(_mm256_castps128_ps256(gainR4), gainR4, 1);
     const __m256 zero = _mm256_setzero_ps();
-    int j = 0;
-    for (int part = 0; part < mixParts<tail>; ++part)
-    {
-        // The last unit, with tail, goes into the row as it is.
-        const bool put = tail && part == 1;
-        float* outL = part ? lastL : toL;
-        float* outR = part ? lastR : toR;
-        for (; j < partEnd<tail>(part, m.values); j += 2)
-        {
-            const float d0 = targets[j] - amp;
-            const float amp1 = amp + d0;
-            const float d1 = targets[j + 1] - amp1;
-            const __m256 from = _mm256_insertf128_ps(_mm256_set1_ps(amp), _mm_set1_ps(amp1), 1);
-            const __m256 by = _mm256_insertf128_ps(_mm256_set1_ps(d0), _mm_set1_ps(d1), 1);
-            const __m256 a = _mm256_add_ps(from, _mm256_mul_ps(by, quarters));
-            amp = amp1 + d1;
-            const int n = 4 * j;
-            const __m256 xL = _mm256_loadu_ps(inL + n);
-            const __m256 xR = stereo ? _mm256_loadu_ps(inR + n) : xL;
-            const __m256 toL = _mm256_mul_ps(_mm256_mul_ps(gainL, a), xL);
-            const __m256 toR = _mm256_mul_ps(_mm256_mul_ps(gainR, a), xR);
-            _mm256_storeu_ps(outL + n, put ? toL : _mm256_add_ps(_mm256_loadu_ps(outL + n), toL));
-            _mm256_storeu_ps(outR + n, put ? toR : _mm256_add_ps(_mm256_loadu_ps(outR + n), toR));
-            _mm256_storeu_ps(inL + n, zero);
-            if (stereo)
-                _mm256_storeu_ps(inR + n, zero);
-        }
-    }
+    // Eight lanes in the lambda too, or it would not go inline.
+    const auto group = [&](int j, float* outL, float* outR, bool put) __attribute__((target("avx"))) {
+        const float d0 = targets[j] - amp;
+        const float amp1 = amp + d0;
+        const float d1 = targets[j + 1] - amp1;
+        const __m256 from = _mm256_insertf128_ps(_mm256_set1_ps(amp), _mm_set1_ps(amp1), 1);
+        const __m256 by = _mm256_insertf128_ps(_mm256_set1_ps(d0), _mm_set1_ps(d1), 1);
+        const __m256 a = _mm256_add_ps(from, _mm256_mul_ps(by, quarters));
+        amp = amp1 + d1;
+        const int n = 4 * j;
+        const __m256 xL = _mm256_loadu_ps(inL + n);
+        const __m256 xR = stereo ? _mm256_loadu_ps(inR + n) : xL;
+        const __m256 mixL = _mm256_mul_ps(_mm256_mul_ps(gainL, a), xL);
+        const __m256 mixR = _mm256_mul_ps(_mm256_mul_ps(gainR, a), xR);
+        _mm256_storeu_ps(outL + n, put ? mixL : _mm256_add_ps(_mm256_loadu_ps(outL + n), mixL));
+        _mm256_storeu_ps(outR + n, put ? mixR : _mm256_add_ps(_mm256_loadu_ps(outR + n), mixR));
+        _mm256_storeu_ps(inL + n, zero);
+        if (stereo)
+            _mm256_storeu_ps(inR + n, zero);
+    };
+    forEachValue<tail, 2>(m.values, toL, toR, lastL, lastR, group);
     return amp;
 }
 #undef QZ_WIDE
@@ -244,23 +245,12 @@ void mixLanes(MixRamps& r, const MixInputs& m, float* inL, float* inR, float* to
             amp = mixSteadyWide<stereo, tail>(amp, m, gainL, gainR, inL, inR, toL, toR, lastL, lastR);
         else
 #endif
-        {
-            int j = 0;
-            for (int part = 0; part < mixParts<tail>; ++part)
-            {
-                // The last unit, with tail, goes into the row as it is.
-                const bool put = tail && part == 1;
-                float* outL = part ? lastL : toL;
-                float* outR = part ? lastR : toR;
-                for (; j < partEnd<tail>(part, m.values); ++j)
-                {
+            forEachValue<tail>(m.values, toL, toR, lastL, lastR, [&](int j, float* outL, float* outR, bool put) {
                 const float target = (1.0f + m.modulation[j] * m.modDepth) * m.amplitude[j];
                 const __m128 a = _mm_add_ps(_mm_set1_ps(amp), _mm_mul_ps(_mm_set1_ps(target - amp), quarters));
                 amp = amp + (target - amp);
                 mixFour<stereo>(4 * j, gainL, gainR, a, inL, inR, outL, outR, put);
-                }
-            }
-        }
+            });
         const float last = static_cast<float>(4 * m.values);
         r.amp = amp;
         r.gainL += last * m.stepL;
@@ -268,28 +258,19 @@ void mixLanes(MixRamps& r, const MixInputs& m, float* inL, float* inR, float* to
         r.attackRamp = 1.0f;
         return;
     }
-    int j = 0;
-    for (int part = 0; part < mixParts<tail>; ++part)
-    {
-        // The last unit, with tail, goes into the row as it is.
-        const bool put = tail && part == 1;
-        float* outL = part ? lastL : toL;
-        float* outR = part ? lastR : toR;
-        for (; j < partEnd<tail>(part, m.values); ++j)
-        {
-            // The amplitude's last lane is amp + (target - amp), the next value's start: the
-            // values wait on each other by two additions only.
-            const float target = (1.0f + m.modulation[j] * m.modDepth) * m.amplitude[j];
-            const __m128 amps = _mm_add_ps(_mm_set1_ps(amp), _mm_mul_ps(_mm_set1_ps(target - amp), quarters));
-            amp = amp + (target - amp);
-            const __m128 a = _mm_mul_ps(amps, attack);
-            const __m128 gainL = _mm_add_ps(startL, _mm_mul_ps(stepL, index));
-            const __m128 gainR = _mm_add_ps(startR, _mm_mul_ps(stepR, index));
-            mixFour<stereo>(4 * j, gainL, gainR, a, inL, inR, outL, outR, put);
-            index = _mm_add_ps(index, _mm_set1_ps(4.0f));
-            attack = _mm_min_ps(_mm_add_ps(attack, attackStep), one);
-        }
-    }
+    forEachValue<tail>(m.values, toL, toR, lastL, lastR, [&](int j, float* outL, float* outR, bool put) {
+        // The amplitude's last lane is amp + (target - amp), the next value's start: the
+        // values wait on each other by two additions only.
+        const float target = (1.0f + m.modulation[j] * m.modDepth) * m.amplitude[j];
+        const __m128 amps = _mm_add_ps(_mm_set1_ps(amp), _mm_mul_ps(_mm_set1_ps(target - amp), quarters));
+        amp = amp + (target - amp);
+        const __m128 a = _mm_mul_ps(amps, attack);
+        const __m128 gainL = _mm_add_ps(startL, _mm_mul_ps(stepL, index));
+        const __m128 gainR = _mm_add_ps(startR, _mm_mul_ps(stepR, index));
+        mixFour<stereo>(4 * j, gainL, gainR, a, inL, inR, outL, outR, put);
+        index = _mm_add_ps(index, _mm_set1_ps(4.0f));
+        attack = _mm_min_ps(_mm_add_ps(attack, attackStep), one);
+    });
     const float last = static_cast<float>(4 * m.values);
     r.amp = amp;
     if (m.values > 0)
