@@ -403,4 +403,104 @@ BOOST_DATA_TEST_CASE(laneLoop_mixesAsThePlainLoop, boost::unit_test::data::make(
     }
 }
 
+namespace
+{
+enum class MixLoop
+{
+    plain,
+    fourLanes,
+    eightLanes
+};
+struct DelayCase
+{
+    MixLoop loop;
+    int units; // per call
+    int delay; // the note's sample in its first unit
+};
+std::ostream& operator<<(std::ostream& os, const DelayCase& c)
+{
+    static const char* const kLoops[] = {"plain", "four lanes", "eight lanes"};
+    return os << kLoops[static_cast<int>(c.loop)] << ", " << c.units << " units, delay " << c.delay;
+}
+const DelayCase kDelayCases[] = {{MixLoop::plain, 4, 13},     {MixLoop::plain, 1, 3},       {MixLoop::fourLanes, 4, 13},
+                                 {MixLoop::fourLanes, 2, 7},  {MixLoop::fourLanes, 1, 15},  {MixLoop::eightLanes, 4, 13},
+                                 {MixLoop::eightLanes, 2, 1}, {MixLoop::eightLanes, 1, 9}};
+
+// The loop a case names, for the calls made while it lives.
+struct ChosenLoop
+{
+    explicit ChosenLoop(MixLoop loop)
+    {
+        QZ_SimpleVoiceMixer::usePlainLoops(loop == MixLoop::plain);
+        QZ_SimpleVoiceMixer::useWideLanes(loop == MixLoop::eightLanes);
+    }
+    ~ChosenLoop()
+    {
+        QZ_SimpleVoiceMixer::usePlainLoops(false);
+        QZ_SimpleVoiceMixer::useWideLanes(true);
+    }
+};
+} // namespace
+
+// A note between two units' starts is the same note on a unit's start, `delay` samples later,
+// to the bit, across calls of every size and in every loop; a new note at a smaller delay over
+// the held end of the last one adds to it.
+BOOST_DATA_TEST_CASE(delayedNote_isTheNoteOnItsOwnSample, boost::unit_test::data::make(kDelayCases), c)
+{
+    MixerRig onUnit;
+    MixerRig between;
+    const auto start = [](MixerRig& rig, int delay) {
+        rig.state.voiceStartOffset = delay;
+        rig.mixer.handleVoiceEvent(0, 1, 1.0f, 60.0f, &rig.state);
+        rig.state.voiceStartOffset = 0;
+    };
+    start(between, c.delay);
+    const int restartDelay = c.delay / 2;
+    constexpr int kBlocks = 8;
+    constexpr int kRestart = 5;
+    std::mt19937 random(5u);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    std::vector<float> onLeft, onRight, betweenLeft, betweenRight;
+    for (int block = 0; block < kBlocks; ++block)
+    {
+        if (block == kRestart)
+        {
+            start(onUnit, 0);
+            start(between, restartDelay);
+        }
+        std::vector<float> values(16), voice(128);
+        for (float& x : values)
+            x = 0.5f + 0.5f * unit(random);
+        for (float& x : voice)
+            x = unit(random);
+        for (MixerRig* rig : {&onUnit, &between})
+        {
+            std::copy(values.begin(), values.end(), rig->buffer(MixerRig::kAmp));
+            std::copy(voice.begin(), voice.end(), rig->channel(2));
+            rig->clearOutput();
+            const ChosenLoop loop(c.loop);
+            for (int first = 0; first < 4; first += c.units)
+                rig->run(rig->s, first, c.units);
+        }
+        onLeft.insert(onLeft.end(), onUnit.channel(0), onUnit.channel(0) + 64);
+        onRight.insert(onRight.end(), onUnit.channel(1), onUnit.channel(1) + 64);
+        betweenLeft.insert(betweenLeft.end(), between.channel(0), between.channel(0) + 64);
+        betweenRight.insert(betweenRight.end(), between.channel(1), between.channel(1) + 64);
+    }
+    // The first note's samples up to the restart, then the second's, each at its delay.
+    const int split = 64 * kRestart;
+    const auto expected = [&](const std::vector<float>& on, int k) {
+        const int first = k - c.delay;
+        const int second = k - restartDelay;
+        const float a = first >= 0 && first < split ? on[static_cast<std::size_t>(first)] : 0.0f;
+        const float b = second >= split ? on[static_cast<std::size_t>(second)] : 0.0f;
+        return a + b;
+    };
+    for (int k = 0; k < 64 * kBlocks; ++k)
+    {
+        BOOST_TEST_REQUIRE(betweenLeft[static_cast<std::size_t>(k)] == expected(onLeft, k), "left sample " << k);
+        BOOST_TEST_REQUIRE(betweenRight[static_cast<std::size_t>(k)] == expected(onRight, k), "right sample " << k);
+    }
+}
+
 BOOST_AUTO_TEST_SUITE_END()
