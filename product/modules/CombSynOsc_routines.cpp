@@ -143,6 +143,18 @@ inline float breathBlocker(const QZ_ProcessState* state)
     return 1.0f - 300.0f / state->sampleRate;
 }
 
+// The bowed and blown blocker passes what lies above its corner (48 Hz) with a gain of about
+// 1 / sqrt(k) = 1 + 150 / rate a pass, where the other losses of a high note's low partials
+// are smaller: they would grow at 22.05 kHz, where that gain is twice the voiced rate's, and
+// fade at 192 kHz, where it is a quarter. The loop gain times this keeps the voiced gain a
+// pass. // audio thread
+inline float blockerPassAsVoiced(const QZ_ProcessState* state)
+{
+    if (moduleSampleRate(state) == kVoicedSampleRate)
+        return 1.0f;
+    return std::sqrt(breathBlocker(state) / (1.0f - 300.0f / kVoicedSampleRate));
+}
+
 // A loop of the lowpass aa and the blocker k, for its tuning. // audio thread
 inline CombLoop dampedLoop(float aa, float k, std::uint32_t form = 0u)
 {
@@ -1693,6 +1705,7 @@ void CombSynOsc::processBowed(int* start, int* count, QZ_ProcessSlot* slot, QZ_P
     loop.centreHarmonics = 4.0f;
     CombTap tap;
     pitchToDelay(v.line1, tap, b.pitch, 1.0f, state, b.excite, loop);
+    tap.newLoopGain *= blockerPassAsVoiced(state);
     float s = v.stateA;
     float low = v.svfLow;
     float band = v.svfBand;

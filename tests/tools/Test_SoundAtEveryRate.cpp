@@ -179,18 +179,15 @@ std::vector<StereoCase> stereoCases()
         if (p.stem() == "Breath Choir")
             sounds.push_back({p, true});
     }
-    // Still moving with the rate, for causes of their own: the bowed loop's high note at the
-    // lowest and highest rates (its band cannot reach its centre at 22.05 kHz, and the two
-    // strings on one pitch meet in another phase at 192 kHz) and Crackle Drone's high note at
-    // 22.05 kHz.
+    // Still moving with the rate, for causes of their own: the bowed loop's high note at 22.05
+    // kHz (its band cannot reach its centre there) and Crackle Drone's high note at 22.05 kHz.
     struct Open
     {
         const char* stem;
         int note;
         int rate;
     };
-    static const Open kOpen[] = {
-        {"Bowed Strings", 84, 22050}, {"Bowed Strings", 84, 192000}, {"Crackle Drone", 84, 22050}};
+    static const Open kOpen[] = {{"Bowed Strings", 84, 22050}, {"Crackle Drone", 84, 22050}};
     const auto open = [](const StereoSound& sound, int note, int rate) {
         for (const Open& o : kOpen)
             if (sound.preset.stem() == o.stem && note == o.note && o.rate == rate)
