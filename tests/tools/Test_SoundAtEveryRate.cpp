@@ -179,8 +179,13 @@ std::vector<StereoCase> stereoCases()
         if (p.stem() == "Breath Choir")
             sounds.push_back({p, true});
     }
-    // Still moving with the rate, for causes of their own: the bowed loop's high note at 22.05
-    // kHz (its band cannot reach its centre there) and Crackle Drone's high note at 22.05 kHz.
+    // Still moving with the rate, below the voiced rate, for the loops' own causes: the loop
+    // lowpass carried there loses up to half its voiced loss a pass near Nyquist, and there the
+    // fraction's allpass delays every partial by about one sample, whatever its coefficient.
+    // The bowed high note's upper partials ring 3 to 5 dB louder at 22.05 kHz (its left
+    // channel 1.48 dB above 48 kHz's, too close to the bound to hold); Crackle Drone's two
+    // resonators, detuned apart, meet on their upper partials there, the one without loss
+    // rings on them until its level holds it back, and its note falls by 3 dB.
     struct Open
     {
         const char* stem;
