@@ -143,11 +143,11 @@ inline float breathBlocker(const QZ_ProcessState* state)
     return 1.0f - 300.0f / state->sampleRate;
 }
 
-// The bowed and blown blocker passes what lies above its corner (48 Hz) with a gain of about
-// 1 / sqrt(k) = 1 + 150 / rate a pass, where the other losses of a high note's low partials
-// are smaller: they would grow at 22.05 kHz, where that gain is twice the voiced rate's, and
-// fade at 192 kHz, where it is a quarter. The loop gain times this keeps the voiced gain a
-// pass. // audio thread
+// The breath blocker passes what lies above its corner (48 Hz) with a gain of about
+// 1 / sqrt(k) = 1 + 150 / rate a pass. In the bowed loop the other losses of a high note's low
+// partials are smaller: they would grow at 22.05 kHz, where that gain is twice the voiced
+// rate's, and fade at 192 kHz, where it is a quarter. Its loop gain times this keeps the voiced
+// gain a pass. // audio thread
 inline float blockerPassAsVoiced(const QZ_ProcessState* state)
 {
     if (moduleSampleRate(state) == kVoicedSampleRate)
