@@ -179,32 +179,11 @@ std::vector<StereoCase> stereoCases()
         if (p.stem() == "Breath Choir")
             sounds.push_back({p, true});
     }
-    // Still moving with the rate, below the voiced rate, for the loops' own causes: the loop
-    // lowpass carried there loses up to half its voiced loss a pass near Nyquist, and there the
-    // fraction's allpass delays every partial by about one sample, whatever its coefficient.
-    // The bowed high note's upper partials ring 3 to 5 dB louder at 22.05 kHz (its left
-    // channel 1.48 dB above 48 kHz's, too close to the bound to hold); Crackle Drone's two
-    // resonators, detuned apart, meet on their upper partials there, the one without loss
-    // rings on them until its level holds it back, and its note falls by 3 dB.
-    struct Open
-    {
-        const char* stem;
-        int note;
-        int rate;
-    };
-    static const Open kOpen[] = {{"Bowed Strings", 84, 22050}, {"Crackle Drone", 84, 22050}};
-    const auto open = [](const StereoSound& sound, int note, int rate) {
-        for (const Open& o : kOpen)
-            if (sound.preset.stem() == o.stem && note == o.note && o.rate == rate)
-                return true;
-        return false;
-    };
     std::vector<StereoCase> all;
     for (const StereoSound& sound : sounds)
         for (int note : {36, 60, 84})
             for (int rate : {22050, 44100, 88200, 192000})
-                if (!open(sound, note, rate))
-                    all.push_back({sound, note, rate});
+                all.push_back({sound, note, rate});
     return all;
 }
 
