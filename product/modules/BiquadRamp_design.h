@@ -58,12 +58,14 @@ inline bool designCoefficients(BiquadRamp& q, float cutoffPitch, float resonance
     // rate, is 1 - 0.00001 x (voiced rate / rate)^2. Each path through the first state is
     // scaled by it over the built-in one, so the filter behaves as at the voiced rate. The leak
     // and w^2 together keep the poles inside the unit circle against the rounding of the
-    // coefficients (a few 1e-7 near 2; rampAwayFromVoicedRate keeps the ramp from adding to
-    // it): a cutoff so low that w^2 is below 4e-6 (under 61 Hz at 192 kHz) keeps that much leak.
+    // coefficients (up to 2.6e-7 near 2; rampAwayFromVoicedRate keeps the ramp from adding to
+    // it): where they come to less than 1e-6 (a cutoff under 21 Hz at 192 kHz) the leak makes
+    // up the rest. More would move the low cutoffs that the voiced leak leaves in place: a
+    // Damp filter at 33 Hz, a low note's, would pass its note louder at 192 kHz.
     if (state->sampleRate != kVoicedSampleRate && state->sampleRate > 0.0f)
     {
         const float voiced = kVoicedSampleRate / state->sampleRate;
-        const float leak = 1.0f - std::fmax((1.0f - kBiquadLeak) * (voiced * voiced), 4e-6f - w * w);
+        const float leak = 1.0f - std::fmax((1.0f - kBiquadLeak) * (voiced * voiced), 1e-6f - w * w);
         const float scale = leak / kBiquadLeak;
         for (int i = 1; i < 5; ++i)
             coef[i] *= scale;

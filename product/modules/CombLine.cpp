@@ -10,6 +10,12 @@
 namespace
 {
 constexpr float kPi = 3.14159265f;
+constexpr double kPiDouble = 3.14159265358979;
+
+// dampingCoefficient below the voiced rate: the least pole of a loop lowpass, for each halving
+// of the rate, and the fraction of the rate at which the loss is carried.
+constexpr double kLeastPoleBelowVoiced = 0.0005;
+constexpr double kLossMatchBelowVoiced = 0.15;
 
 // atan2(y, x) by the fifth-degree odd polynomial of the arctangent on [0, 1] (within 1e-5
 // radians), for any signs: a retune's phases need far less, and it costs no library call.
@@ -235,13 +241,31 @@ float dampingCoefficient(float pitch, float damp, const QZ_ProcessState* state, 
     if (voiced)
         *voiced = a;
     const float rate = state->sampleRate;
-    if (rate == kVoicedSampleRate || !(rate > 0.0f) || !(a > 0.0f))
+    if (rate == kVoicedSampleRate || !(rate > 0.0f))
         return a;
-    // The same loss at the actual rate: solve pole / (1 - pole)^2 = c for the pole, in the
-    // form without cancellation for small c.
-    const float pole = a * a;
     const float ratio = rate / kVoicedSampleRate;
-    const double c = static_cast<double>(pole) / ((1.0 - pole) * (1.0 - pole)) * ratio * ratio;
+    // Below the voiced rate the fraction's allpass delays the partials near Nyquist by about a
+    // sample whatever its coefficient, so they are out of tune there: two loops detuned apart
+    // meet on them, and one without loss rings on them until its level holds the loop back.
+    // Every loop keeps at least this pole there, which takes 2 x the pole a pass off a partial
+    // at Nyquist and next to nothing off the low ones.
+    const double least = rate < kVoicedSampleRate ? kLeastPoleBelowVoiced * (1.0 / ratio - 1.0) : 0.0;
+    if (!(a > 0.0f))
+        return least > 0.0 && !(static_cast<double>(a) * a >= least) ? static_cast<float>(std::sqrt(least)) : a;
+    // The same loss at the actual rate: solve pole / (1 - pole)^2 = c for the pole, in the
+    // form without cancellation for small c. A partial's loss goes with 1 - cos w (w in
+    // radians a sample): matched at the low partials above the voiced rate; below it at 0.15 x
+    // the rate, where the low partials lose a few percent more than voiced, and the top ones,
+    // which the low partials' match would leave at half their voiced loss, come closer to it.
+    const float pole = a * a;
+    double c = static_cast<double>(pole) / ((1.0 - pole) * (1.0 - pole));
+    if (rate < kVoicedSampleRate)
+    {
+        const double w = 2.0 * kPiDouble * kLossMatchBelowVoiced;
+        c *= (1.0 - std::cos(w * ratio)) / (1.0 - std::cos(w));
+    }
+    else
+        c = c * ratio * ratio;
     const double carried = 2.0 * c / (2.0 * c + 1.0 + std::sqrt(4.0 * c + 1.0));
-    return static_cast<float>(std::sqrt(carried));
+    return static_cast<float>(std::sqrt(std::fmax(carried, least)));
 }

@@ -227,7 +227,8 @@ inline void commitCombLine(CombLine& line, CombTap& tap, float invN, const CombL
 // the routines apply it squared: s <- x + (s - x) * a^2. Designed at the voiced rate, then
 // carried to the actual rate so that the loop loses as much per period: a pole p at rate r
 // damps a partial of frequency f by about p / (1 - p)^2 x (2 pi f / r)^2 per pass, so
-// p / (1 - p)^2 grows with the square of the rate. // audio thread
+// p / (1 - p)^2 grows with the square of the rate; below the voiced rate, matched higher up
+// and kept above a least pole. // audio thread
 // voiced, when given, receives the coefficient of the voiced rate.
 float dampingCoefficient(float pitch, float damp, const QZ_ProcessState* state, float* voiced = nullptr);
 

@@ -143,6 +143,18 @@ inline float breathBlocker(const QZ_ProcessState* state)
     return 1.0f - 300.0f / state->sampleRate;
 }
 
+// The breath blocker passes what lies above its corner (48 Hz) with a gain of about
+// 1 / sqrt(k) = 1 + 150 / rate a pass. In the bowed loop the other losses of a high note's low
+// partials are smaller: they would grow at 22.05 kHz, where that gain is twice the voiced
+// rate's, and fade at 192 kHz, where it is a quarter. Its loop gain times this keeps the voiced
+// gain a pass. // audio thread
+inline float blockerPassAsVoiced(const QZ_ProcessState* state)
+{
+    if (moduleSampleRate(state) == kVoicedSampleRate)
+        return 1.0f;
+    return std::sqrt(breathBlocker(state) / (1.0f - 300.0f / kVoicedSampleRate));
+}
+
 // A loop of the lowpass aa and the blocker k, for its tuning. // audio thread
 inline CombLoop dampedLoop(float aa, float k, std::uint32_t form = 0u)
 {
@@ -309,16 +321,33 @@ struct SvfTuning
     float q;
     float cubic; // the band's soft limit per sample: 0.0001 at the voiced rate, the same per second
 };
-SvfTuning svfTuning(float centrePitch, float qLimit, const QZ_ProcessState* state)
+SvfTuning svfTuning(float centrePitch, float qLimit, const QZ_ProcessState* state, bool voicedBelow = false)
 {
     const float fc = CombPrimitives::pitchToFrequency(centrePitch);
+    const float rate = moduleSampleRate(state);
+    const SvfTuning t{0.0f, 0.0f, 0.0001f * (kVoicedSampleRate / rate)};
     // F stops at 0.499999 (sin x = 0.25 near x = 0.2527); beyond that the Taylor sine of a
     // centre near or above Nyquist would turn F negative and the filter unstable.
-    float F = 2.0f * CombPrimitives::polySin(std::fmin(3.14159265f * fc / state->sampleRate, 0.26f));
-    if (F > 0.499999f)
-        F = 0.499999f;
-    const float q = std::fmin(qLimit, 2.0f / F - F / 2.0f);
-    return {F, q, 0.0001f * (kVoicedSampleRate / moduleSampleRate(state))};
+    const auto design = [&](float r) {
+        const float F = std::fmin(2.0f * CombPrimitives::polySin(std::fmin(3.14159265f * fc / r, 0.26f)), 0.499999f);
+        return SvfTuning{F, std::fmin(qLimit, 2.0f / F - F / 2.0f), t.cubic};
+    };
+    if (rate >= kVoicedSampleRate || !voicedBelow)
+        return design(rate);
+    // Below the voiced rate that stop would hold the band an octave below its voiced centre:
+    // with voicedBelow (the bow's band, outside its loop; the blown one is the pipe's, tuned
+    // with it) the band takes the poles of the voiced rate's design in time. A pass maps by a
+    // matrix of trace 2 - Fq - F^2 and determinant 1 - Fq; its poles r e^(+-j theta) become
+    // r^k e^(+-j k theta) for k voiced samples a sample, F and q follow from the new trace and
+    // determinant, and the poles stay inside the unit circle.
+    const SvfTuning voiced = design(kVoicedSampleRate);
+    const double ratio = kVoicedSampleRate / rate;
+    const double det = 1.0 - static_cast<double>(voiced.F) * voiced.q;
+    const double trace = 2.0 - static_cast<double>(voiced.F) * voiced.q - static_cast<double>(voiced.F) * voiced.F;
+    const double angle = std::fmin(std::acos(trace / (2.0 * std::sqrt(det))) * ratio, 0.95 * 3.14159265358979);
+    const double detHere = std::pow(det, ratio);
+    const double F = std::sqrt(1.0 + detHere - 2.0 * std::sqrt(detHere) * std::cos(angle));
+    return {static_cast<float>(F), static_cast<float>((1.0 - detHere) / F), t.cubic};
 }
 
 // Where the two passes a sample put the band's centre, in radians a sample: twice the angle
@@ -1684,7 +1713,7 @@ void CombSynOsc::processBowed(int* start, int* count, QZ_ProcessSlot* slot, QZ_P
     const float k = breathBlocker(state);
     // The tone's modulation is counted a second time in the bow band.
     const float t2 = clamp(b.tone + b.toneMod, 0.0f, 1.0f);
-    const SvfTuning t = svfTuning(b.pitch - 36.0f + 84.0f * t2, 1.0f - std::pow(0.001f, 0.25f), state);
+    const SvfTuning t = svfTuning(b.pitch - 36.0f + 84.0f * t2, 1.0f - std::pow(0.001f, 0.25f), state, true);
     // The two lowpass steps on the line's output make one of pole a^2. The bow lifts the
     // harmonics up to its band, which the loop's lowpass takes down from about the fourth: the
     // blocker leads the fundamental by up to a tenth of a period, and the sound stands on them.
@@ -1693,6 +1722,7 @@ void CombSynOsc::processBowed(int* start, int* count, QZ_ProcessSlot* slot, QZ_P
     loop.centreHarmonics = 4.0f;
     CombTap tap;
     pitchToDelay(v.line1, tap, b.pitch, 1.0f, state, b.excite, loop);
+    tap.newLoopGain *= blockerPassAsVoiced(state);
     float s = v.stateA;
     float low = v.svfLow;
     float band = v.svfBand;

@@ -292,7 +292,7 @@ BOOST_DATA_TEST_CASE(dampingCoefficient_losesAsMuchPerPeriodAtEveryRate, boost::
     const float f = 110.0f * std::pow(2.0f, (r.pitch - 69.0f) / 12.0f);
     LineFixture voiced(44100.0f);
     const float aVoiced = dampingCoefficient(r.pitch, r.damp, &voiced.state);
-    for (float rate : {48000.0f, 96000.0f, 192000.0f})
+    for (float rate : {22050.0f, 48000.0f, 96000.0f, 192000.0f})
     {
         LineFixture here(rate);
         const float a = dampingCoefficient(r.pitch, r.damp, &here.state);
@@ -306,6 +306,32 @@ BOOST_DATA_TEST_CASE(dampingCoefficient_losesAsMuchPerPeriodAtEveryRate, boost::
                             << " at 44.1 kHz");
         }
     }
+}
+
+// A loop without damping stays without loss at the voiced rate and above; below it, where the
+// partials near Nyquist cannot be placed in tune, it loses a little there (a pole of 0.0005 at
+// 22.05 kHz, growing as the rate falls), and next to nothing at a high note's fundamental.
+BOOST_AUTO_TEST_CASE(dampingCoefficient_keepsALeastLossBelowTheVoicedRate_only)
+{
+    for (float rate : {44100.0f, 48000.0f, 96000.0f, 192000.0f})
+    {
+        LineFixture f(rate);
+        BOOST_TEST(dampingCoefficient(84.0f, 0.0f, &f.state) == 0.0f, rate << " Hz");
+    }
+    LineFixture half(22050.0f);
+    const float a = dampingCoefficient(84.0f, 0.0f, &half.state);
+    BOOST_TEST(a * a == 0.0005f, boost::test_tools::tolerance(1e-3f));
+    LineFixture low(11025.0f);
+    const float aLow = dampingCoefficient(84.0f, 0.0f, &low.state);
+    BOOST_TEST(aLow * aLow == 0.0015f, boost::test_tools::tolerance(1e-3f));
+    // A damped loop's own pole is far above the least one, and is kept.
+    BOOST_TEST(dampingCoefficient(84.0f, 0.3f, &half.state) > 0.1f);
+    // The loss a pass of s <- x + (s - x) p at Nyquist, 2p to the first order, and at a
+    // partial of 527 Hz: 1 - |H| = p (1 - cos w).
+    const double p = double(a) * a;
+    const double w = 2.0 * 3.14159265358979 * 527.0 / 22050.0;
+    const double atFundamental = 1.0 - (1.0 - p) / std::sqrt(1.0 - 2.0 * p * std::cos(w) + p * p);
+    BOOST_TEST(atFundamental < 1e-5);
 }
 
 // A line's level follows its calls' RMS: at the voiced rate by 0.01 and a leak of 0.999 each

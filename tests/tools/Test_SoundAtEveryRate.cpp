@@ -179,33 +179,11 @@ std::vector<StereoCase> stereoCases()
         if (p.stem() == "Breath Choir")
             sounds.push_back({p, true});
     }
-    // Still moving with the rate, for causes of their own: the bowed loop's high note at the
-    // lowest and highest rates (its band cannot reach its centre at 22.05 kHz, and the two
-    // strings on one pitch meet in another phase at 192 kHz), the default sound's low note at
-    // 192 kHz (a first note after loading builds up faster at high rates), the release of Comb
-    // Piano's low note at 192 kHz (its Damp filter near the bottom of its range) and Crackle
-    // Drone's high note at 22.05 kHz.
-    struct Open
-    {
-        const char* stem;
-        int note;
-        int rate;
-    };
-    static const Open kOpen[] = {{"Bowed Strings", 84, 22050}, {"Bowed Strings", 84, 192000},
-                                 {"", 36, 192000},             {"Comb Piano", 36, 192000},
-                                 {"Crackle Drone", 84, 22050}};
-    const auto open = [](const StereoSound& sound, int note, int rate) {
-        for (const Open& o : kOpen)
-            if (sound.preset.stem() == o.stem && note == o.note && o.rate == rate)
-                return true;
-        return false;
-    };
     std::vector<StereoCase> all;
     for (const StereoSound& sound : sounds)
         for (int note : {36, 60, 84})
             for (int rate : {22050, 44100, 88200, 192000})
-                if (!open(sound, note, rate))
-                    all.push_back({sound, note, rate});
+                all.push_back({sound, note, rate});
     return all;
 }
 
