@@ -90,6 +90,13 @@ inline float stableStep(float old, float designed, float invN)
     return std::floor((old - designed) * invN / spacing) * spacing;
 }
 
+// The exact steps of a1 and a2 from the coefficients in use to a new design.
+inline void stableA1A2Steps(BiquadRamp& q, float oldA1, float oldA2, float invN)
+{
+    q.step[3] = stableStep(oldA1, q.designed[3], invN);
+    q.step[4] = stableStep(oldA2, q.designed[4], invN);
+}
+
 // Away from the voiced rate the leak is smaller than the rounding of a plain ramp: a1 near -2
 // steps by whole floats of 1.2e-7 and a2 near 1 of 6e-8, so a ramp of 64 steps ends up to 64
 // half steps off its line (5.7e-6 of 1 + a1 + a2, the low pole's distance from 1), and a slow
@@ -101,8 +108,7 @@ inline void rampAwayFromVoicedRate(BiquadRamp& q, bool designedAnew, float oldA1
 {
     if (designedAnew)
     {
-        q.step[3] = stableStep(oldA1, q.designed[3], invN);
-        q.step[4] = stableStep(oldA2, q.designed[4], invN);
+        stableA1A2Steps(q, oldA1, oldA2, invN);
         return;
     }
     std::memcpy(&q.b0, q.designed, sizeof q.designed);
@@ -149,10 +155,7 @@ inline void design(BiquadRamp& q, float cutoffPitch, float resonance, const QZ_P
     _mm_storeu_ps(q.step, steps);
     q.step[4] = stepA2;
     if (awayFromVoicedRate && designedAnew)
-    {
-        q.step[3] = stableStep(oldA1, coef[3], invN);
-        q.step[4] = stableStep(oldA2, coef[4], invN);
-    }
+        stableA1A2Steps(q, oldA1, oldA2, invN);
 }
 #else
 inline void design(BiquadRamp& q, float cutoffPitch, float resonance, const QZ_ProcessState* state,

@@ -138,9 +138,13 @@ inline float slowBlocker(const QZ_ProcessState* state)
 {
     return 1.0f - 1.0f / state->sampleRate;
 }
+inline float breathBlockerAt(float rate)
+{
+    return 1.0f - 300.0f / rate;
+}
 inline float breathBlocker(const QZ_ProcessState* state)
 {
-    return 1.0f - 300.0f / state->sampleRate;
+    return breathBlockerAt(state->sampleRate);
 }
 
 // The breath blocker passes what lies above its corner (48 Hz) with a gain of about
@@ -152,7 +156,7 @@ inline float blockerPassAsVoiced(const QZ_ProcessState* state)
 {
     if (moduleSampleRate(state) == kVoicedSampleRate)
         return 1.0f;
-    return std::sqrt(breathBlocker(state) / (1.0f - 300.0f / kVoicedSampleRate));
+    return std::sqrt(breathBlocker(state) / breathBlockerAt(kVoicedSampleRate));
 }
 
 // A loop of the lowpass aa and the blocker k, for its tuning. // audio thread
