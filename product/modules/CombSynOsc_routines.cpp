@@ -329,12 +329,12 @@ SvfTuning svfTuning(float centrePitch, float qLimit, const QZ_ProcessState* stat
 {
     const float fc = CombPrimitives::pitchToFrequency(centrePitch);
     const float rate = moduleSampleRate(state);
-    const SvfTuning t{0.0f, 0.0f, 0.0001f * (kVoicedSampleRate / rate)};
+    const float cubic = 0.0001f * (kVoicedSampleRate / rate);
     // F stops at 0.499999 (sin x = 0.25 near x = 0.2527); beyond that the Taylor sine of a
     // centre near or above Nyquist would turn F negative and the filter unstable.
     const auto design = [&](float r) {
         const float F = std::fmin(2.0f * CombPrimitives::polySin(std::fmin(3.14159265f * fc / r, 0.26f)), 0.499999f);
-        return SvfTuning{F, std::fmin(qLimit, 2.0f / F - F / 2.0f), t.cubic};
+        return SvfTuning{F, std::fmin(qLimit, 2.0f / F - F / 2.0f), cubic};
     };
     if (rate >= kVoicedSampleRate || !voicedBelow)
         return design(rate);
@@ -351,7 +351,7 @@ SvfTuning svfTuning(float centrePitch, float qLimit, const QZ_ProcessState* stat
     const double angle = std::fmin(std::acos(trace / (2.0 * std::sqrt(det))) * ratio, 0.95 * 3.14159265358979);
     const double detHere = std::pow(det, ratio);
     const double F = std::sqrt(1.0 + detHere - 2.0 * std::sqrt(detHere) * std::cos(angle));
-    return {static_cast<float>(F), static_cast<float>((1.0 - detHere) / F), t.cubic};
+    return {static_cast<float>(F), static_cast<float>((1.0 - detHere) / F), cubic};
 }
 
 // Where the two passes a sample put the band's centre, in radians a sample: twice the angle
