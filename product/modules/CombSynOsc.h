@@ -84,7 +84,9 @@ struct CombSynOscVoice
     CombSynOscGainCache gains;
     CombSynOscHundredths hundredths;
     // Last, so the fields every block reads keep their places.
-    CombNoise noise;  // Bowed and Blown: the voice's own, seeded for the oscillator and the slot
+    // The voice's own generator: seeded for the oscillator and the slot (Bowed, Blown), or the
+    // shared one's state taken as a note starts (Noise, Crackle).
+    CombNoise noise;
     float noiseClock; // Bowed, Blown and Noise away from the voiced rate: voiced ticks to the next draw
     float noiseHeld;  // the draw of the tick that noiseClock runs in
 };

@@ -169,6 +169,21 @@ inline CombLoop dampedLoop(float aa, float k, std::uint32_t form = 0u)
     return loop;
 }
 
+// The generator a Noise or Crackle voice draws from: its own, which takes the shared one's
+// state as the note starts while the shared one moves on to an unrelated state. What a note
+// draws then does not hang on how the host's blocks interleave the voices' calls, and a lone
+// note draws what the shared generator gave it before. // audio thread
+CombNoise voiceNoise(CombSynOscVoice& v, bool excite, QZ_ProcessState* state)
+{
+    if (excite)
+    {
+        CombNoise& shared = CombNoise::of(state);
+        v.noise = shared;
+        shared = CombNoise::seeded(shared.word1 ^ std::rotl(shared.word2, 16));
+    }
+    return v.noise;
+}
+
 // The Pluck burst: count + 1 samples of lowpassed noise at y, their mean removed and their
 // mean absolute value brought near 1 over a line of the given length; a zero burst stays zero.
 void fillBurst(float* y, std::uint32_t count, float length, float pole, CombNoise& noise)
@@ -1814,12 +1829,13 @@ void CombSynOsc::processNoise(int* start, int* count, QZ_ProcessSlot* slot, QZ_P
         return;
     CombSynOscBlock b = decodeCombSynOscBlock(*start, *count, slot, state);
     CombSynOscVoice& v = *b.voice;
-    CombNoise& noise = CombNoise::of(state);
+    CombNoise noise = voiceNoise(v, b.excite, state);
     float s = b.excite ? 0.0f : v.stateA;
     const float a = damping(v, b.pitch, b.damp, state);
     const float aa = a * a;
     runOnVoicedNoise(v, b.excite, state, noise,
                      [&](auto draw) { addMonoSegment(b, [&] { return s = lowpass(s, whiteOf(draw()), aa); }); });
+    v.noise = noise;
     v.stateA = s;
     finishCombSynOscBlock(b);
 }
@@ -1859,7 +1875,7 @@ void CombSynOsc::processCrackle(int* start, int* count, QZ_ProcessSlot* slot, QZ
         return;
     CombSynOscBlock b = decodeCombSynOscBlock(*start, *count, slot, state);
     CombSynOscVoice& v = *b.voice;
-    CombNoise& noise = CombNoise::of(state);
+    CombNoise noise = voiceNoise(v, b.excite, state);
     float s = v.stateA;
     float held = v.stateB;
     if (b.excite)
@@ -1891,6 +1907,7 @@ void CombSynOsc::processCrackle(int* start, int* count, QZ_ProcessSlot* slot, QZ
         });
         v.crackleClock = clock;
     }
+    v.noise = noise;
     v.stateA = s;
     v.stateB = held;
     finishCombSynOscBlock(b);
