@@ -428,4 +428,30 @@ BOOST_DATA_TEST_CASE(aNotesFirstSample_isItsEventsWhateverTheBlock,
     }
 }
 
+// Crackle Drone's voices draw random clicks while they sound together: each voice the same
+// clicks however the host's blocks interleave their calls, so its overlapping notes render as
+// a single note does, the same at blocks that leave the chunks whole and within -60 dB at
+// blocks of 1000.
+BOOST_DATA_TEST_CASE(overlappingNoiseVoices_drawAlikeWhateverTheBlock,
+                     boost::unit_test::data::make({22050, 48000}) * boost::unit_test::data::make({64, 1000}), rate,
+                     block)
+{
+    PluginRenderSettings s = settings();
+    s.sampleRate = rate;
+    s.tailSeconds = 0.3;
+    s.state = presetTextAsState(factoryPreset("Textures/Crackle Drone.zqp"));
+    PluginRenderSettings reference = s;
+    reference.blockSize = 256;
+    s.blockSize = block;
+    const std::vector<NoteEvent> notes{{0.0101, 48, 110, 0.35}, {0.0512, 55, 80, 0.2}, {0.163, 64, 100, 0.3}};
+    const PluginRenderResult r = renderThroughPlugin(notes, s);
+    const PluginRenderResult at256 = renderThroughPlugin(notes, reference);
+    BOOST_TEST_REQUIRE((r.error.empty() && at256.error.empty()));
+    BOOST_TEST_REQUIRE(sounds(at256));
+    if (block % 64 == 0)
+        BOOST_TEST((r.left == at256.left && r.right == at256.right));
+    else
+        BOOST_TEST(differenceDb(r, at256) < -60.0, "block " << block << " dB " << differenceDb(r, at256));
+}
+
 BOOST_AUTO_TEST_SUITE_END()
