@@ -201,6 +201,42 @@ QZ_WIDE float mixSteadyWide(float amp, const MixInputs& m, __m128 gainL4, __m128
     forEachValue<tail, 2>(m.values, toL, toR, lastL, lastR, group);
     return amp;
 }
+
+// Sixteen samples of both channels added in, eight at a time.
+QZ_WIDE inline void addSixteenWide(float* outL, float* outR, const float* fromL, const float* fromR)
+{
+    for (int k = 0; k < 16; k += 8)
+    {
+        _mm256_storeu_ps(outL + k, _mm256_add_ps(_mm256_loadu_ps(outL + k), _mm256_loadu_ps(fromL + k)));
+        _mm256_storeu_ps(outR + k, _mm256_add_ps(_mm256_loadu_ps(outR + k), _mm256_loadu_ps(fromR + k)));
+    }
+}
+
+// Where a delayed call's rows are (see mixDelayed): the last call's unit and this one's.
+struct DelayedRows
+{
+    int delay, held, last;
+    float *heldL, *heldR, *unitL, *unitR;
+};
+
+// mixDelayed's steady call in eight lanes throughout, the adds around the mix and the mix
+// itself in one routine: the same sums in the same order.
+template <bool stereo>
+[[gnu::flatten]] QZ_WIDE float mixDelayedSteadyWide(float amp, const MixInputs& m, __m128 gainL, __m128 gainR,
+                                                    float* inL, float* inR, float* outL, float* outR,
+                                                    const DelayedRows& w)
+{
+    const int d = w.delay;
+    const bool first = w.held > d;
+    if (first)
+        addSixteenWide(outL, outR, w.heldL + 16 - w.held, w.heldR + 16 - w.held);
+    amp = mixSteadyWide<stereo, true>(amp, m, gainL, gainR, inL, inR, outL + d, outR + d, w.unitL - w.last,
+                                      w.unitR - w.last);
+    if (!first)
+        addSixteenWide(outL, outR, w.heldL + 16 - w.held, w.heldR + 16 - w.held);
+    addSixteenWide(outL + w.last, outR + w.last, w.unitL - d, w.unitR - d);
+    return amp;
+}
 #undef QZ_WIDE
 #endif
 
@@ -212,6 +248,28 @@ const bool kWideMixRuns =
     false;
 #endif
 std::atomic<bool> wideMixWanted{true};
+
+// A held voice's usual call: the attack over, the gains steady.
+inline bool steadyCall(const MixRamps& r, const MixInputs& m)
+{
+    return m.stepL == 0.0f && m.stepR == 0.0f && r.attackRamp >= 1.0f && m.values > 0;
+}
+
+// Whether a steady call runs in eight lanes.
+inline bool wideSteadyRuns(const MixInputs& m)
+{
+    return kWideMixRuns && wideMixWanted.load(std::memory_order_relaxed) && m.values % 4 == 0 && m.values <= 64;
+}
+
+// The ramps after a steady call that ended on amplitude amp.
+inline void finishSteady(MixRamps& r, const MixInputs& m, float amp)
+{
+    const float last = static_cast<float>(4 * m.values);
+    r.amp = amp;
+    r.gainL += last * m.stepL;
+    r.gainR += last * m.stepR;
+    r.attackRamp = 1.0f;
+}
 
 // Four samples per step: the ramps at sample n are their start plus (n + 1) steps, taken at
 // once rather than added one by one, so no sample waits on the one before it; the amplitude
@@ -236,12 +294,12 @@ void mixLanes(MixRamps& r, const MixInputs& m, float* inL, float* inR, float* to
     // A held voice's usual call: the attack over, the gains steady. Its gains are the same in
     // every group (the start plus a zero increment) and its attack is 1, which leaves the amplitude
     // as it is: both leave the loop, the bits stay.
-    if (m.stepL == 0.0f && m.stepR == 0.0f && r.attackRamp >= 1.0f && m.values > 0)
+    if (steadyCall(r, m))
     {
         const __m128 gainL = _mm_add_ps(startL, _mm_mul_ps(stepL, index));
         const __m128 gainR = _mm_add_ps(startR, _mm_mul_ps(stepR, index));
 #if defined(QZ_MIXER_WIDE_LANES)
-        if (kWideMixRuns && wideMixWanted.load(std::memory_order_relaxed) && m.values % 4 == 0 && m.values <= 64)
+        if (wideSteadyRuns(m))
             amp = mixSteadyWide<stereo, tail>(amp, m, gainL, gainR, inL, inR, toL, toR, lastL, lastR);
         else
 #endif
@@ -251,11 +309,7 @@ void mixLanes(MixRamps& r, const MixInputs& m, float* inL, float* inR, float* to
                 amp = amp + (target - amp);
                 mixFour<stereo>(4 * j, gainL, gainR, a, inL, inR, outL, outR, put);
             });
-        const float last = static_cast<float>(4 * m.values);
-        r.amp = amp;
-        r.gainL += last * m.stepL;
-        r.gainR += last * m.stepR;
-        r.attackRamp = 1.0f;
+        finishSteady(r, m, amp);
         return;
     }
     forEachValue<tail>(m.values, toL, toR, lastL, lastR, [&](int j, float* outL, float* outR, bool put) {
@@ -398,6 +452,20 @@ void mixDelayed(QZ_VoiceMixerVoice& v, MixRamps& r, const MixInputs& m, float* i
     float* const heldR = heldL + QZ_VoiceMixerVoice::kHeldChannel;
     float* const unitL = v.heldRows + QZ_VoiceMixerVoice::heldUnit(turn ^ 1);
     float* const unitR = unitL + QZ_VoiceMixerVoice::kHeldChannel;
+#if defined(QZ_MIXER_WIDE_LANES)
+    if (!QZ_SimpleVoiceMixer::plainLoops() && steadyCall(r, m) && wideSteadyRuns(m))
+    {
+        // mixLanes' steady gains: the start plus a zero step.
+        const __m128 counts = _mm_setr_ps(1.0f, 2.0f, 3.0f, 4.0f);
+        const __m128 gainL = _mm_add_ps(_mm_set1_ps(r.gainL), _mm_mul_ps(_mm_set1_ps(m.stepL), counts));
+        const __m128 gainR = _mm_add_ps(_mm_set1_ps(r.gainR), _mm_mul_ps(_mm_set1_ps(m.stepR), counts));
+        const DelayedRows rows{d, v.held, last, heldL, heldR, unitL, unitR};
+        finishSteady(r, m, mixDelayedSteadyWide<stereo>(r.amp, m, gainL, gainR, inL, inR, outL, outR, rows));
+        v.held = d;
+        v.heldTurn = turn ^ 1;
+        return;
+    }
+#endif
     // A held run longer than the delay meets the mix's first samples: it goes in first, as
     // it always did. Otherwise the two never meet.
     const bool first = v.held > d;
