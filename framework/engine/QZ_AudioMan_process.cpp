@@ -198,6 +198,24 @@ struct StereoOutput
     // The chunk's last count samples into the output rows, with the gain.
     void hold(float* rowL, float* rowR, const float* left, const float* right, int count)
     {
+        // A steady gain (the usual case): the same products, without the chain of additions,
+        // which would leave the gain as it is (not a -0, which the first addition makes +0).
+        if (step == 0.0f && !std::signbit(gain))
+        {
+#if defined(QZ_OUTPUT_WIDE_LANES)
+            if (count >= 8 && kWideOutputRuns && wideOutputWanted.load(std::memory_order_relaxed))
+            {
+                scalePairWide(rowL, rowR, left, right, count, gain);
+                return;
+            }
+#endif
+            for (int k = 0; k < count; ++k)
+            {
+                rowL[k] = left[k] * gain;
+                rowR[k] = right[k] * gain;
+            }
+            return;
+        }
         for (int k = 0; k < count; ++k)
         {
             rowL[k] = left[k] * gain;
