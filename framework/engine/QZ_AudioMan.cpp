@@ -623,6 +623,13 @@ std::size_t align16(std::size_t bytes)
 {
     return (bytes + 15) & ~std::size_t{15};
 }
+
+// To a cache line: the rows below then start on one whatever the state's size, and no eight-lane
+// load or store of a row's eight floats spans two lines.
+std::size_t align64(std::size_t bytes)
+{
+    return (bytes + 63) & ~std::size_t{63};
+}
 } // namespace
 
 void QZ_AudioMan::layoutModules()
@@ -646,9 +653,9 @@ void QZ_AudioMan::layoutModules()
     numWorkChannels = workChannels;
     const int voiceBytes = mainCircuit->computeVoiceDataSize();
     const int globalBytes = mainCircuit->computeGlobalDataSize();
-    std::size_t bytes = align16(sizeof(QZ_ProcessState));
+    std::size_t bytes = align64(sizeof(QZ_ProcessState));
     const std::size_t modBufferOffset = bytes;
-    bytes += align16(sizeof(float) * 16 * static_cast<std::size_t>(numModBuffers + 1));
+    bytes += align64(sizeof(float) * 16 * static_cast<std::size_t>(numModBuffers + 1));
     const std::size_t fifoOffset = bytes;
     bytes += sizeof(float) * 64 * 3 * static_cast<std::size_t>(busChannels);
     const std::size_t workOffset = bytes;
