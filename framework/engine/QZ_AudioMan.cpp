@@ -675,7 +675,7 @@ void QZ_AudioMan::layoutModules()
     blockBytes = static_cast<int>(bytes);
 
     // Zeroed and resident in one go, beside the modules' lines, where a cleared heap block
-    // faults its pages in one by one; page-aligned, so 16-aligned as the layout wants.
+    // faults its pages in one by one; page-aligned, so on a cache line as the layout wants.
     processBlock = QZ_Platform::allocateZeroedPages(bytes);
     if (!processBlock)
         throw std::bad_alloc();

@@ -524,7 +524,7 @@ void QZ_AudioMan::processStereo()
 
             if (!silent || in0)
             {
-                // The work area is 16-byte aligned, the rows whole chunks.
+                // The work area starts on a cache line, the rows are whole chunks.
                 QZ_STD::flushDenormalsWide(work, kRow + chunk);
             }
 
