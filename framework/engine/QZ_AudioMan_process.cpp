@@ -95,6 +95,24 @@ const bool kWideOutputRuns =
 #endif
 std::atomic<bool> wideOutputWanted{true};
 
+// A pair of rows times a steady gain into another pair, eight samples at a time where the
+// processor runs them: the same products either way. audio thread
+inline void scalePair(float* to0, float* to1, const float* left, const float* right, int n, float g)
+{
+#if defined(QZ_OUTPUT_WIDE_LANES)
+    if (n >= 8 && kWideOutputRuns && wideOutputWanted.load(std::memory_order_relaxed))
+    {
+        scalePairWide(to0, to1, left, right, n, g);
+        return;
+    }
+#endif
+    for (int k = 0; k < n; ++k)
+    {
+        to0[k] = left[k] * g;
+        to1[k] = right[k] * g;
+    }
+}
+
 // The stereo path's way to the host: a pair of outputs, or one that takes the pair's sum
 // (mono), and the block's gain ramp. audio thread
 struct StereoOutput
@@ -142,16 +160,8 @@ struct StereoOutput
         if (mono)
             for (int k = 0; k < n; ++k)
                 out0[at + k] = left[k] * g + right[k] * g;
-#if defined(QZ_OUTPUT_WIDE_LANES)
-        else if (n >= 8 && kWideOutputRuns && wideOutputWanted.load(std::memory_order_relaxed))
-            scalePairWide(out0 + at, out1 + at, left, right, n, g);
-#endif
         else
-            for (int k = 0; k < n; ++k)
-            {
-                out0[at + k] = left[k] * g;
-                out1[at + k] = right[k] * g;
-            }
+            scalePair(out0 + at, out1 + at, left, right, n, g);
     }
 
     // n samples of the pair from zero rows: with a steady, finite, positive gain each is +0, as
@@ -202,18 +212,7 @@ struct StereoOutput
         // which would leave the gain as it is (not a -0, which the first addition makes +0).
         if (step == 0.0f && !std::signbit(gain))
         {
-#if defined(QZ_OUTPUT_WIDE_LANES)
-            if (count >= 8 && kWideOutputRuns && wideOutputWanted.load(std::memory_order_relaxed))
-            {
-                scalePairWide(rowL, rowR, left, right, count, gain);
-                return;
-            }
-#endif
-            for (int k = 0; k < count; ++k)
-            {
-                rowL[k] = left[k] * gain;
-                rowR[k] = right[k] * gain;
-            }
+            scalePair(rowL, rowR, left, right, count, gain);
             return;
         }
         for (int k = 0; k < count; ++k)
