@@ -69,6 +69,31 @@ struct MixInputs
     float attackStep; // the attack ramp's rise per sample
 };
 
+// Where a delayed call's rows are (see mixDelayed): the last call's unit and this one's.
+struct DelayedRows
+{
+    int delay, held, last;
+    float *heldL, *heldR, *unitL, *unitR;
+};
+
+// A delayed call (see mixDelayed): add(outL, outR, fromL, fromR) adds sixteen samples of both
+// channels, mix(toL, toR, lastL, lastR) mixes the call with its last unit into the rows. A held
+// run longer than the delay meets the mix's first samples: it goes in first, as it always did.
+// Otherwise the two never meet, and it goes in after the mix, while the mix's stores to this
+// call's unit drain.
+template <class Add, class Mix>
+[[gnu::always_inline]] inline void delayedCall(const DelayedRows& w, float* outL, float* outR, Add&& add, Mix&& mix)
+{
+    const int d = w.delay;
+    const bool first = w.held > d;
+    if (first)
+        add(outL, outR, w.heldL + 16 - w.held, w.heldR + 16 - w.held);
+    mix(outL + d, outR + d, w.unitL - w.last, w.unitR - w.last);
+    if (!first)
+        add(outL, outR, w.heldL + 16 - w.held, w.heldR + 16 - w.held);
+    add(outL + w.last, outR + w.last, w.unitL - d, w.unitR - d);
+}
+
 // Where a call's samples go: with tail, its last unit (four values) goes to lastL and lastR
 // instead, both indexed by the sample as out is.
 template <bool tail>
@@ -212,13 +237,6 @@ QZ_WIDE inline void addSixteenWide(float* outL, float* outR, const float* fromL,
     }
 }
 
-// Where a delayed call's rows are (see mixDelayed): the last call's unit and this one's.
-struct DelayedRows
-{
-    int delay, held, last;
-    float *heldL, *heldR, *unitL, *unitR;
-};
-
 // mixDelayed's steady call in eight lanes throughout, the adds around the mix and the mix
 // itself in one routine: the same sums in the same order.
 template <bool stereo>
@@ -226,15 +244,13 @@ template <bool stereo>
                                                     float* inL, float* inR, float* outL, float* outR,
                                                     const DelayedRows& w)
 {
-    const int d = w.delay;
-    const bool first = w.held > d;
-    if (first)
-        addSixteenWide(outL, outR, w.heldL + 16 - w.held, w.heldR + 16 - w.held);
-    amp = mixSteadyWide<stereo, true>(amp, m, gainL, gainR, inL, inR, outL + d, outR + d, w.unitL - w.last,
-                                      w.unitR - w.last);
-    if (!first)
-        addSixteenWide(outL, outR, w.heldL + 16 - w.held, w.heldR + 16 - w.held);
-    addSixteenWide(outL + w.last, outR + w.last, w.unitL - d, w.unitR - d);
+    delayedCall(
+        w, outL, outR,
+        [](float* toL, float* toR, const float* fromL, const float* fromR)
+            __attribute__((target("avx"))) { addSixteenWide(toL, toR, fromL, fromR); },
+        [&](float* toL, float* toR, float* lastL, float* lastR) __attribute__((target("avx"))) {
+            amp = mixSteadyWide<stereo, true>(amp, m, gainL, gainR, inL, inR, toL, toR, lastL, lastR);
+        });
     return amp;
 }
 #undef QZ_WIDE
@@ -271,6 +287,16 @@ inline void finishSteady(MixRamps& r, const MixInputs& m, float amp)
     r.attackRamp = 1.0f;
 }
 
+#if defined(__SSE2__)
+// A steady call's gains in the four lanes of a group: the start plus one to four zero steps.
+inline void steadyGains(const MixRamps& r, const MixInputs& m, __m128& gainL, __m128& gainR)
+{
+    const __m128 counts = _mm_setr_ps(1.0f, 2.0f, 3.0f, 4.0f);
+    gainL = _mm_add_ps(_mm_set1_ps(r.gainL), _mm_mul_ps(_mm_set1_ps(m.stepL), counts));
+    gainR = _mm_add_ps(_mm_set1_ps(r.gainR), _mm_mul_ps(_mm_set1_ps(m.stepR), counts));
+}
+#endif
+
 // Four samples per step: the ramps at sample n are their start plus (n + 1) steps, taken at
 // once rather than added one by one, so no sample waits on the one before it; the amplitude
 // moves a quarter of the way to each value per sample. The attack ramp moves in exact steps
@@ -296,8 +322,8 @@ void mixLanes(MixRamps& r, const MixInputs& m, float* inL, float* inR, float* to
     // as it is: both leave the loop, the bits stay.
     if (steadyCall(r, m))
     {
-        const __m128 gainL = _mm_add_ps(startL, _mm_mul_ps(stepL, index));
-        const __m128 gainR = _mm_add_ps(startR, _mm_mul_ps(stepR, index));
+        __m128 gainL, gainR;
+        steadyGains(r, m, gainL, gainR);
 #if defined(QZ_MIXER_WIDE_LANES)
         if (wideSteadyRuns(m))
             amp = mixSteadyWide<stereo, tail>(amp, m, gainL, gainR, inL, inR, toL, toR, lastL, lastR);
@@ -452,38 +478,27 @@ void mixDelayed(QZ_VoiceMixerVoice& v, MixRamps& r, const MixInputs& m, float* i
     float* const heldR = heldL + QZ_VoiceMixerVoice::kHeldChannel;
     float* const unitL = v.heldRows + QZ_VoiceMixerVoice::heldUnit(turn ^ 1);
     float* const unitR = unitL + QZ_VoiceMixerVoice::kHeldChannel;
+    const DelayedRows rows{d, v.held, last, heldL, heldR, unitL, unitR};
+    v.held = d;
+    v.heldTurn = turn ^ 1;
 #if defined(QZ_MIXER_WIDE_LANES)
     if (!QZ_SimpleVoiceMixer::plainLoops() && steadyCall(r, m) && wideSteadyRuns(m))
     {
-        // mixLanes' steady gains: the start plus a zero step.
-        const __m128 counts = _mm_setr_ps(1.0f, 2.0f, 3.0f, 4.0f);
-        const __m128 gainL = _mm_add_ps(_mm_set1_ps(r.gainL), _mm_mul_ps(_mm_set1_ps(m.stepL), counts));
-        const __m128 gainR = _mm_add_ps(_mm_set1_ps(r.gainR), _mm_mul_ps(_mm_set1_ps(m.stepR), counts));
-        const DelayedRows rows{d, v.held, last, heldL, heldR, unitL, unitR};
+        __m128 gainL, gainR;
+        steadyGains(r, m, gainL, gainR);
         finishSteady(r, m, mixDelayedSteadyWide<stereo>(r.amp, m, gainL, gainR, inL, inR, outL, outR, rows));
-        v.held = d;
-        v.heldTurn = turn ^ 1;
         return;
     }
 #endif
-    // A held run longer than the delay meets the mix's first samples: it goes in first, as
-    // it always did. Otherwise the two never meet.
-    const bool first = v.held > d;
-    if (first)
-    {
-        addSixteen(outL, heldL + 16 - v.held);
-        addSixteen(outR, heldR + 16 - v.held);
-    }
-    mixCall<stereo, true>(r, m, inL, inR, outL + d, outR + d, unitL - last, unitR - last);
-    if (!first)
-    {
-        addSixteen(outL, heldL + 16 - v.held);
-        addSixteen(outR, heldR + 16 - v.held);
-    }
-    addSixteen(outL + last, unitL - d);
-    addSixteen(outR + last, unitR - d);
-    v.held = d;
-    v.heldTurn = turn ^ 1;
+    delayedCall(
+        rows, outL, outR,
+        [](float* toL, float* toR, const float* fromL, const float* fromR) {
+            addSixteen(toL, fromL);
+            addSixteen(toR, fromR);
+        },
+        [&](float* toL, float* toR, float* lastL, float* lastR) {
+            mixCall<stereo, true>(r, m, inL, inR, toL, toR, lastL, lastR);
+        });
 }
 
 template <bool stereo>
